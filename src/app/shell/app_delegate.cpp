@@ -17,6 +17,7 @@
 #include "app/shell/tab_pages.h"
 #include "app/shell/thread_views.h"
 #include "core/addressbar/address_history.h"
+#include "core/atwork/at_work_wording.h"
 #include "core/base/identifiers.h"
 #include "core/base/main_loop.h"
 #include "core/base/timer.h"
@@ -320,23 +321,36 @@ void VeskAppDelegate::willTerminate() {
 }
 
 void VeskAppDelegate::shouldTerminate(std::function<void()> terminate) {
-    int running = session()->downloads()->activeCount();
+    int downloads = session()->downloads()->activeCount();
     if (privateWindows_) {
-        for (const auto& entry : privateWindows_->entries()) running += entry->model->downloads()->activeCount();
+        for (const auto& entry : privateWindows_->entries()) downloads += entry->model->downloads()->activeCount();
     }
-    if (running == 0) return terminate();
+    int tasks = launched_ ? static_cast<int>(workspace_.hub().busyThreadIDs.get().size()) : 0;
+    if (downloads == 0 && tasks == 0) return terminate();
     auto alive = life_.watch();
-    auto answer = [this, alive, terminate](bool quit) {
-        if (quit && !alive.isOver()) stopDownloadsForQuit(terminate);
+    auto answer = [this, alive, terminate, downloads](bool quit) {
+        if (!quit || alive.isOver()) return;
+        if (downloads == 0) return terminate();
+        stopDownloadsForQuit(terminate);
     };
-    // This engine keeps nothing to resume from, so the question promises no Resume.
+    // Tasks come first; the downloads ride in the detail. This engine keeps nothing to resume a
+    // download from, so the question promises no Resume.
+    std::string question = tasks > 0 ? tasksQuitQuestion(tasks) : DownloadsModel::quitQuestion(downloads);
     std::string detail = "Quitting stops them.";
-    if (options_.askToQuit) return options_.askToQuit(DownloadsModel::quitQuestion(running), detail, answer);
-    auto* alert = new Gtk::MessageDialog(DownloadsModel::quitQuestion(running), false, Gtk::MessageType::QUESTION,
-                                         Gtk::ButtonsType::NONE, true);
+    if (tasks > 0 && downloads > 0) {
+        detail =
+            "Quitting stops them and " + std::to_string(downloads) + (downloads == 1 ? " download." : " downloads.");
+    }
+    askToQuit(question, detail, tasks > 0 ? "Cancel" : "Keep Downloading", answer);
+}
+
+void VeskAppDelegate::askToQuit(const std::string& question, const std::string& detail, const std::string& stay,
+                                std::function<void(bool)> answer) {
+    if (options_.askToQuit) return options_.askToQuit(question, detail, answer);
+    auto* alert = new Gtk::MessageDialog(question, false, Gtk::MessageType::QUESTION, Gtk::ButtonsType::NONE, true);
     alert->set_secondary_text(detail);
     alert->add_button("Quit", Gtk::ResponseType::ACCEPT);
-    alert->add_button("Keep Downloading", Gtk::ResponseType::CANCEL);
+    alert->add_button(stay, Gtk::ResponseType::CANCEL);
     if (Gtk::Window* key = keyWindow()) alert->set_transient_for(*key);
     alert->signal_response().connect([alert, answer](int response) {
         alert->hide();

@@ -103,11 +103,15 @@ public:
     void willFinishLaunching();
     void didFinishLaunching();
     void willTerminate();
-    // The user asks to quit: while downloads run, asks first and stops them; then `terminate`.
+    // The user asks to quit: while tasks are at work or downloads run, asks first and stops the
+    // downloads; then `terminate`.
     void shouldTerminate(std::function<void()> terminate);
     // Stops every running download (the private windows' are cancelled); `completion` runs once,
     // when all have stopped or after three seconds.
     void stopDownloadsForQuit(std::function<void()> completion);
+    // Quit · `stay`, over the key window; `answer` gets true for Quit.
+    void askToQuit(const std::string& question, const std::string& detail, const std::string& stay,
+                   std::function<void(bool)> answer);
 
     // Windows.
     Gtk::Window* keyWindow() const;

@@ -35,6 +35,13 @@ BrowsingDataCleaner::Services services(VeskAppDelegate& app) {
     made.removeWebsiteData = [](const std::set<std::string>& types, std::optional<Date> since, BrowsingDataCleaner::Done done) {
         web::website_data::remove(tab_pages::normalSession(), types, since, vesk::now(), std::move(done));
     };
+    made.hostsVisitedSince = [&app](Date since, std::function<void(std::optional<std::set<std::string>>)> done) {
+        app.workspace().history().hostsVisitedSince(since, std::move(done));
+    };
+    made.removeCookiesOf = [](const std::set<std::string>& hosts,
+                              std::function<void(int, std::optional<std::string>)> done) {
+        web::website_data::removeCookies(tab_pages::normalSession(), hosts, std::move(done));
+    };
     made.removeIcons = [](std::optional<Date> since) { return tab_pages::normalFavicons()->removeIcons(since); };
     made.clearDownloads = [&app](std::optional<Date> since) { return app.session()->downloads()->clearInactive(since); };
     made.deleteThreads = [&app](std::optional<Date> since) { return app.workspace().deleteThreads(since); };

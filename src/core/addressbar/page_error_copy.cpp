@@ -36,14 +36,17 @@ PageErrorCopy::Message PageErrorCopy::message(const PageFailure& failure) {
     std::string site = siteName(failure.url);
     Message result{"", "Reload", details(failure), false};
     int code = failure.code;
-    if (isAny(code, {offline, dataNotAllowed})) {
+    if (code == formNotResent) {
+        result.sentence = "This page came from a form. Reload to send the form again.";
+    } else if (isAny(code, {offline, dataNotAllowed})) {
         result.sentence = "You’re offline. Connect to the internet, then Reload.";
     } else if (isAny(code, {cannotFindHost, dnsLookupFailed})) {
         result.sentence = "Vesk can’t find " + site + ". Check the address.";
         result.action = "Edit Address";
     } else if (isAny(code, {timedOut, cannotConnect, connectionLost, internationalRoamingOff})) {
         result.sentence = "Vesk can’t reach " + site + ". Check your connection, then Reload.";
-    } else if (isAny(code, {certificateBadDate, certificateUntrusted, certificateUnknownRoot, certificateNotYetValid})) {
+    } else if (isAny(code,
+                     {certificateBadDate, certificateUntrusted, certificateUnknownRoot, certificateNotYetValid})) {
         result.sentence = site + "’s certificate isn’t valid, so Vesk didn’t open it. Check the address.";
         result.action = "Edit Address";
     } else if (isAny(code, {secureConnectionFailed, clientCertificateRejected, clientCertificateRequired})) {

@@ -243,6 +243,11 @@ std::vector<AtWorkRow> AtWorkModel::rowsFrom(const Sources& sources, Date now, c
                     break;
                 }
                 if (age >= 600) continue;
+                if (auto refused = turn.refusedEdits()) {
+                    row.state = State::failedWith(*refused);
+                    finished.push_back(std::move(row));
+                    break;
+                }
                 const ChangeSet* changes = changeSet(turn.items);
                 row.state = State::doneWith(changes ? std::optional(static_cast<int>(changes->files.size())) : std::nullopt,
                                             turn.failedSteps());

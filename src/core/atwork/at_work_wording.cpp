@@ -67,4 +67,8 @@ std::string AtWorkRowView::spokenLabel(const AtWorkRow& row, Date now) {
            spokenStatus(row, now);
 }
 
+std::string tasksQuitQuestion(int tasks) {
+    return tasks == 1 ? "1 task is at work. Quit anyway?" : std::to_string(tasks) + " tasks are at work. Quit anyway?";
+}
+
 }  // namespace vesk

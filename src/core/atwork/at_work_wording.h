@@ -21,4 +21,7 @@ struct AtWorkRowView {
     static std::string spokenLabel(const AtWorkRow& row, Date now);
 };
 
+// "1 task is at work. Quit anyway?", "2 tasks are at work. Quit anyway?"
+std::string tasksQuitQuestion(int tasks);
+
 }  // namespace vesk

@@ -2,6 +2,7 @@
 
 #include "core/base/identifiers.h"
 #include "core/base/main_loop.h"
+#include "core/browser/failure_codes.h"
 #include "core/release/incoming_item.h"
 #include "core/search/address.h"
 #include "core/text/graphemes.h"
@@ -353,6 +354,10 @@ void BrowserTab::reload() {
 }
 
 void BrowserTab::retry() {
+    // The engine still holds the form's page; reloading it asks before sending the form again.
+    if (auto failure = pageFailure.get(); failure && failure->code == failure_code::formNotResent && webView) {
+        return webView->reload();
+    }
     std::string target = pageFailure.get() ? pageFailure.get()->url : requestedURL.get().value_or(url.get());
     if (target.empty()) return;
     if (agentOwner) return navigateAgentTab(target);

@@ -22,5 +22,7 @@ inline constexpr int certificateUnknownRoot = -1203;
 inline constexpr int certificateNotYetValid = -1204;
 inline constexpr int clientCertificateRejected = -1205;
 inline constexpr int clientCertificateRequired = -1206;
+// A restored page that came from a form, not sent again until the user asks.
+inline constexpr int formNotResent = -2001;
 
 }  // namespace vesk::failure_code

@@ -107,13 +107,17 @@ bool BrowsingDataClearResult::operator==(const BrowsingDataClearResult& other) c
     return range == other.range && kinds == other.kinds && sameHistory(history, other.history) &&
            websiteDataTypes == other.websiteDataTypes && websiteDataFailed == other.websiteDataFailed &&
            favicons == other.favicons && downloads == other.downloads && closedTabs == other.closedTabs &&
-           tabGroupsCleared == other.tabGroupsCleared;
+           tabGroupsCleared == other.tabGroupsCleared && cookieSites == other.cookieSites &&
+           cookiesFailed == other.cookiesFailed;
 }
 
 std::string BrowsingDataClearResult::summary() const {
     std::vector<std::string> parts;
     if (history) parts.push_back(counted(static_cast<int>(history->visits), "visit", "visits"));
-    if (!websiteDataFailed && kinds.contains(BrowsingDataKinds::siteData)) parts.push_back("cookies and site data");
+    bool cookiesWent = !cookiesFailed && cookieSites.value_or(1) > 0;
+    if (!websiteDataFailed && kinds.contains(BrowsingDataKinds::siteData)) {
+        parts.push_back(cookiesWent ? "cookies and site data" : "site data");
+    }
     if (!websiteDataFailed && kinds.contains(BrowsingDataKinds::cache)) parts.push_back("cached files");
     if (kinds.contains(BrowsingDataKinds::siteIcons)) {
         parts.push_back(favicons == 0 ? "site icons" : counted(favicons, "site icon", "site icons"));
@@ -123,12 +127,17 @@ std::string BrowsingDataClearResult::summary() const {
     }
     if (tabGroupsCleared) parts.push_back("tab groups");
     if (parts.empty()) return "Nothing was selected.";
-    return "Cleared " + joinedParts(parts) + " " + phrase(range) + ".";
+    std::string text = "Cleared " + joinedParts(parts) + " " + phrase(range) + ".";
+    if (websiteDataFailed || cookiesFailed || !cookieSites || !kinds.contains(BrowsingDataKinds::siteData)) return text;
+    if (*cookieSites == 0) return text + " You visited no site in that time, so cookies were kept.";
+    return text + " Cookies were removed for the " + counted(*cookieSites, "site", "sites") +
+           " you visited in that time.";
 }
 
 struct BrowsingDataCleaner::Run {
     BrowsingDataClearResult result;
     std::optional<Date> start;
+    std::optional<std::set<std::string>> visitedHosts;  // read before history goes
     std::vector<std::string> problems;
     std::function<void(const BrowsingDataClearResult&)> done;
 };
@@ -152,10 +161,27 @@ bool BrowsingDataCleaner::clear(BrowsingDataKinds asked, BrowsingDataRange over,
     run->result.kinds = asked;
     run->start = since(over, services_.now(), services_.calendar);
     run->done = std::move(done);
-    if (!asked.contains(BrowsingDataKinds::history)) {
-        clearWebsiteData(std::move(run));
+    if (!removesCookiesBySite(*run)) {
+        clearHistory(std::move(run));
         return true;
     }
+    std::weak_ptr<BrowsingDataCleaner> weak = weak_from_this();
+    services_.hostsVisitedSince(*run->start, [weak, run](std::optional<std::set<std::string>> hosts) {
+        auto self = weak.lock();
+        if (!self) return;
+        run->visitedHosts = std::move(hosts);
+        self->clearHistory(run);
+    });
+    return true;
+}
+
+bool BrowsingDataCleaner::removesCookiesBySite(const Run& run) const {
+    return run.start && run.result.kinds.contains(BrowsingDataKinds::siteData) &&
+           services_.websiteDataTypes.contains("cookies") && services_.hostsVisitedSince && services_.removeCookiesOf;
+}
+
+void BrowsingDataCleaner::clearHistory(std::shared_ptr<Run> run) {
+    if (!run->result.kinds.contains(BrowsingDataKinds::history)) return clearWebsiteData(std::move(run));
     std::weak_ptr<BrowsingDataCleaner> weak = weak_from_this();
     auto afterHistory = [weak, run](std::optional<HistoryRemoval> removal, std::optional<std::string> error) {
         auto self = weak.lock();
@@ -177,7 +203,6 @@ bool BrowsingDataCleaner::clear(BrowsingDataKinds asked, BrowsingDataRange over,
     } else {
         afterHistory(std::nullopt, std::nullopt);
     }
-    return true;
 }
 
 void BrowsingDataCleaner::clearWebsiteData(std::shared_ptr<Run> run) {
@@ -194,6 +219,28 @@ void BrowsingDataCleaner::clearWebsiteData(std::shared_ptr<Run> run) {
         if (error) {
             run->problems.push_back("Website data was not cleared. " + *error);
             run->result.websiteDataFailed = true;
+            return self->finish(run);
+        }
+        self->removeVisitedCookies(run);
+    });
+}
+
+void BrowsingDataCleaner::removeVisitedCookies(std::shared_ptr<Run> run) {
+    if (!removesCookiesBySite(*run)) return finish(std::move(run));
+    if (!run->visitedHosts) {
+        run->problems.push_back(
+            "Cookies were kept, because Vesk could not read which sites you visited. Try again, or clear All time.");
+        run->result.cookiesFailed = true;
+        return finish(std::move(run));
+    }
+    std::weak_ptr<BrowsingDataCleaner> weak = weak_from_this();
+    services_.removeCookiesOf(*run->visitedHosts, [weak, run](int sites, std::optional<std::string> error) {
+        auto self = weak.lock();
+        if (!self) return;
+        run->result.cookieSites = sites;
+        if (error) {
+            run->problems.push_back(*error);
+            run->result.cookiesFailed = true;
         }
         self->finish(run);
     });

@@ -62,6 +62,10 @@ struct BrowsingDataClearResult {
     int downloads = 0;
     int closedTabs = 0;
     bool tabGroupsCleared = false;
+    // The engine keeps cookies by site without dates: for a range, the cookies of the sites visited
+    // in it go instead. How many sites had cookies then; none when nothing went that way.
+    std::optional<int> cookieSites;
+    bool cookiesFailed = false;
 
     // "Cleared 1 visit, cookies and site data, and 3 site icons from today."
     std::string summary() const;
@@ -82,6 +86,11 @@ public:
         // The normal windows' website data types, and their removal since a date (all without one).
         std::set<std::string> websiteDataTypes;
         std::function<void(const std::set<std::string>&, std::optional<Date>, Done)> removeWebsiteData;
+        // The hosts visited from a date on (none when they could not be read), and the removal of
+        // their sites' cookies (how many sites had some, or why some were kept).
+        std::function<void(Date, std::function<void(std::optional<std::set<std::string>>)>)> hostsVisitedSince;
+        std::function<void(const std::set<std::string>&, std::function<void(int, std::optional<std::string>)>)>
+            removeCookiesOf;
         std::function<int(std::optional<Date>)> removeIcons;
         std::function<int(std::optional<Date>)> clearDownloads;
         std::function<int(std::optional<Date>)> deleteThreads;
@@ -107,7 +116,10 @@ public:
 private:
     explicit BrowsingDataCleaner(Services services) : services_(std::move(services)) {}
     struct Run;
+    bool removesCookiesBySite(const Run& run) const;
+    void clearHistory(std::shared_ptr<Run> run);
     void clearWebsiteData(std::shared_ptr<Run> run);
+    void removeVisitedCookies(std::shared_ptr<Run> run);
     void finish(std::shared_ptr<Run> run);
 
     Services services_;

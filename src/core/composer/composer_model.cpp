@@ -24,7 +24,10 @@ ComposerModel::ComposerModel(ComposerWorkspace& workspace, Preferences& preferen
     });
     observations_ += workspace_.access().observe([this] { announceChange(); });
     observations_ += workspace_.provider().observe([this] { announceChange(); });
-    observations_ += workspace_.targetThreadID().observe([this] { announceChange(); });
+    observations_ += workspace_.targetThreadID().observe([this] {
+        followTargetThreadAccess();
+        announceChange();
+    });
     observations_ += workspace_.runtime().providers.observe([this] { announceChange(); });
     observations_ += changed.connect([this] { later([this] { publishMapRoute(); }); });
     observations_ += workspace_.targetProjectID().observe([this] {
@@ -254,6 +257,7 @@ void ComposerModel::restoreDraft(bool keepsRouter) {
     resetting_ = true;
     pageChipDeclined_ = false;
     editConsent_.withdraw();
+    accessChosenHere_ = false;
     readingRemoved_.clear();
     readingTimer_.cancel();
     auto found = drafts_.find(draftKey_);

@@ -371,6 +371,10 @@ private:
     AgentAccess consentedAccess() const;
     // Turns the footer back to read only when the destination has no consent for edits.
     void keepAccessToConsent();
+    // The access of the thread a follow-up goes to: its last turn's; none without a project thread.
+    std::optional<AgentAccess> targetThreadAccess() const;
+    // A follow-up keeps its thread's access, edits included, unless the user picked one here.
+    void followTargetThreadAccess();
     bool routerHoldsPreview() const;
 
     // Window.
@@ -438,6 +442,7 @@ private:
     std::set<Presentation> hosted_;
     bool pageChipDeclined_ = false;
     EditConsent editConsent_;
+    bool accessChosenHere_ = false;
     std::optional<std::string> awaitingDispatch_;
     std::map<std::string, PendingSend> pendingSends_;
     Subscriptions observations_;

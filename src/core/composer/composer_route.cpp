@@ -424,6 +424,7 @@ void ComposerModel::toggleAccess() {
 }
 
 void ComposerModel::setAccess(AgentAccess access) {
+    accessChosenHere_ = true;
     if (auto key = consentKey(); key && access == AgentAccess::projectWrite) editConsent_.give(*key);
     else editConsent_.withdraw();
     workspace_.access().set(access);
@@ -468,10 +469,27 @@ void ComposerModel::rememberAccess(const std::optional<std::string>& id) {
     preferences_.setJson(kAccessPreference, stored);
 }
 
+std::optional<AgentAccess> ComposerModel::targetThreadAccess() const {
+    const AgentThread* thread = workspace_.targetThread();
+    if (!thread || thread->kind != AgentThread::Kind::project || thread->turns.empty()) return std::nullopt;
+    return thread->turns.back().access;
+}
+
+void ComposerModel::followTargetThreadAccess() {
+    if (accessChosenHere_) return;
+    auto access = targetThreadAccess();
+    if (!access) return;
+    // Edits were allowed for the thread when it was sent; its reply box shows them and keeps them.
+    if (auto key = consentKey(); key && *access == AgentAccess::projectWrite) editConsent_.give(*key);
+    if (workspace_.access().get() != *access) workspace_.access().set(*access);
+}
+
 void ComposerModel::continueThread(const std::optional<AgentThread>& thread) {
+    accessChosenHere_ = false;
     if (thread) {
         workspace_.targetThreadID().set(thread->id);
         workspace_.hub().selectedThreadID.set(thread->id);
+        followTargetThreadAccess();
     } else {
         workspace_.targetThreadID().set(std::nullopt);
     }

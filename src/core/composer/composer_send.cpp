@@ -295,6 +295,7 @@ ComposerModel::SentTask ComposerModel::beginSend(const SendContext& context, boo
     drafts_.erase(draftKey_);
     pageChipDeclined_ = false;
     editConsent_.withdraw();
+    accessChosenHere_ = false;
     readingTimer_.cancel();
     cancelReadingBuild();
     sendAfterReading_.reset();
@@ -378,6 +379,7 @@ bool ComposerModel::sendFromStartPage(const std::string& value, const StartSendT
     if (target.project) {
         // The start page asks "Allow edits in …?" before it hands over edits.
         workspace_.access().set(access.value_or(AgentAccess::readOnly));
+        accessChosenHere_ = true;
         if (access == AgentAccess::projectWrite) editConsent_.give(target.project->path);
     }
     if (workspace_.provider().get() != agent) workspace_.provider().set(agent);

@@ -530,6 +530,13 @@ void HistoryModel::cleanUpAfterRemoval(const HistoryRemoval& removal, bool all) 
     rebuildAddressIndex();
 }
 
+void HistoryModel::hostsVisitedSince(Date since, std::function<void(std::optional<std::set<std::string>>)> done) {
+    serial(guarded([since](HistoryStore& store) { return store.hostsVisitedSince(since); }),
+           [done = std::move(done)](Outcome<std::set<std::string>> outcome) {
+               done(outcome.failed() ? std::nullopt : std::optional(*outcome.value));
+           });
+}
+
 void HistoryModel::clear(std::optional<Date> since, RemovalDone done) {
     stopWorkBeforeRemoving([this, since, done = std::move(done)]() mutable {
         Calendar calendar = calendar_;

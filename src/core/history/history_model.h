@@ -174,6 +174,9 @@ public:
     void rememberSearch(const std::string& text, bool describe);
     void forgetSearch(const RecentHistorySearch& search);
 
+    // The hosts visited from `since` on, on the main loop; none when the store could not be read.
+    void hostsVisitedSince(Date since, std::function<void(std::optional<std::set<std::string>>)> done);
+
     // Removal. Each calls `done` on the main loop once the store and the notices are through.
     using RemovalDone = std::function<void(std::optional<HistoryRemoval>, std::optional<std::string> error)>;
     std::function<void()> removeFromHistory(const std::string& address);

@@ -666,6 +666,21 @@ HistoryRemoval HistoryStore::removeAll() {
     return removal;
 }
 
+std::set<std::string> HistoryStore::hostsVisitedSince(Date since) {
+    prepare();
+    std::string first = archive::fileName(since - std::chrono::duration<double>(kFileReach));
+    std::set<std::string> hosts;
+    for (const auto& name : archiveNames()) {
+        if (name < first) continue;
+        for (const auto& visit : loadShard(name, false).visits) {
+            if (visit.visitedAt < since && visit.lastVisitedAt < since) continue;
+            if (auto parts = parseAddress(visit.url); parts && parts->host && !parts->host->empty())
+                hosts.insert(*parts->host);
+        }
+    }
+    return hosts;
+}
+
 HistoryRemoval HistoryStore::removeVisits(std::optional<Date> since, const Calendar& calendar) {
     prepare();
     if (!since) return removeAll();

@@ -110,6 +110,9 @@ public:
     // One file's visits without filling the cache; throws invalidArchiveName for other names.
     std::vector<HistoryVisit> records(const std::string& name);
 
+    // The hosts of the visits made or revisited from `since` on.
+    std::set<std::string> hostsVisitedSince(Date since);
+
     // Searching.
     std::vector<HistoryVisit> lexicalSearch(const std::string& query, int limit, const Cancelled& cancelled = {});
     std::vector<AddressIndexRow> addressRows(const Cancelled& cancelled = {});

@@ -69,6 +69,11 @@ CredentialStoreError CredentialStoreError::noService(int code) {
                                 "No keyring service is running. Start GNOME Keyring or another Secret Service, then try again.");
 }
 
+CredentialStoreError CredentialStoreError::locked() {
+    return CredentialStoreError(Kind::locked, 0,
+                                "The keyring stayed locked. Unlock it when Vesk asks, then try again.");
+}
+
 CredentialStoreError CredentialStoreError::notFound() {
     return CredentialStoreError(Kind::notFound, 0, "This password is no longer saved.");
 }

@@ -56,11 +56,13 @@ enum class CredentialSaveResult { added, updated, unchanged };
 
 class CredentialStoreError : public std::runtime_error {
 public:
-    enum class Kind { keyring, notFound, duplicate };
+    enum class Kind { keyring, locked, notFound, duplicate };
     // A keyring failure with the service's own message (may be empty).
     static CredentialStoreError keyring(int code, const std::string& detail);
     // No Secret Service answers on the session bus.
     static CredentialStoreError noService(int code);
+    // The keyring stayed locked: its unlock prompt was dismissed or could not be shown.
+    static CredentialStoreError locked();
     static CredentialStoreError notFound();
     static CredentialStoreError duplicate();
 
@@ -83,6 +85,8 @@ public:
     virtual CredentialSaveResult save(const LoginOrigin& origin, const std::string& username, const std::string& password) = 0;
     virtual void update(const SavedLogin& login, const std::string& username, const std::string& password) = 0;
     virtual void remove(const SavedLogin& login) = 0;
+    // Opens the store for a run of saves, asking the user at most once.
+    virtual void unlock() {}
 };
 
 // Logins in memory, matched by id; the store of test runs.

@@ -49,9 +49,11 @@ void check(GError* error) {
     if (!error) return;
     int code = error->code;
     bool missing = serviceMissing(error);
+    bool locked = g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED);
     std::string message = error->message;
     g_error_free(error);
     if (missing) throw CredentialStoreError::noService(code);
+    if (locked) throw CredentialStoreError::locked();
     throw CredentialStoreError::keyring(code, message);
 }
 
@@ -177,6 +179,28 @@ void KeychainCredentialStore::remove(const SavedLogin& login) {
     auto attributes = itemAttributes(login.origin, login.username);
     secret_password_clearv_sync(schema(), attributes.get(), nullptr, &error);
     check(error);
+}
+
+void KeychainCredentialStore::unlock() {
+    GError* error = nullptr;
+    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+    check(error);
+    std::unique_ptr<SecretService, decltype(&g_object_unref)> held(service, &g_object_unref);
+    SecretCollection* found =
+        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
+    check(error);
+    if (!found) return;  // the first save makes it
+    std::unique_ptr<SecretCollection, decltype(&g_object_unref)> collection(found, &g_object_unref);
+    if (!secret_collection_get_locked(found)) return;
+    GList* asked = g_list_append(nullptr, found);
+    GList* unlocked = nullptr;
+    secret_service_unlock_sync(service, asked, nullptr, &unlocked, &error);
+    bool opened = unlocked != nullptr;
+    g_list_free(asked);
+    g_list_free_full(unlocked, g_object_unref);
+    if (error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) g_clear_error(&error);
+    check(error);
+    if (!opened) throw CredentialStoreError::locked();
 }
 
 }  // namespace vesk

@@ -14,6 +14,8 @@ public:
     CredentialSaveResult save(const LoginOrigin& origin, const std::string& username, const std::string& password) override;
     void update(const SavedLogin& login, const std::string& username, const std::string& password) override;
     void remove(const SavedLogin& login) override;
+    // Unlocks the default collection when it is locked: one prompt.
+    void unlock() override;
 
     static constexpr const char* schemaName = "org.vesk.Password";
     static constexpr const char* label = "Vesk";

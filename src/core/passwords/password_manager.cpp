@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
 #include <thread>
 
 #include <fcntl.h>
@@ -35,6 +36,18 @@ Outcome<T> attempt(const std::function<T()>& work) {
 
 std::string plural(int count, const std::string& one, const std::string& many) {
     return count == 1 ? one : std::to_string(count) + many;
+}
+
+// One unlock for the whole import; a keyring left locked saves nothing.
+void unlockForImport(CredentialStore& store) {
+    try {
+        store.unlock();
+    } catch (const CredentialStoreError& error) {
+        if (error.kind() != CredentialStoreError::Kind::locked) throw;
+        throw std::runtime_error(
+            "The keyring stayed locked, so no passwords were imported. Import again and unlock the keyring when "
+            "asked.");
+    }
 }
 
 }  // namespace
@@ -288,13 +301,23 @@ void PasswordManager::importCSV(const std::filesystem::path& file, std::function
                 auto parsed = PasswordCSV::parse(bytes);
                 ImportSummary summary;
                 summary.skipped = parsed.skipped;
-                for (const auto& entry : parsed.entries) {
+                if (!parsed.entries.empty()) unlockForImport(*store);
+                for (std::size_t row = 0; row < parsed.entries.size(); ++row) {
+                    const auto& entry = parsed.entries[row];
                     try {
                         switch (store->save(entry.origin, entry.username, entry.password)) {
                             case CredentialSaveResult::added: ++summary.added; break;
                             case CredentialSaveResult::updated: ++summary.updated; break;
                             case CredentialSaveResult::unchanged: ++summary.unchanged; break;
                         }
+                    } catch (const CredentialStoreError& error) {
+                        if (error.kind() != CredentialStoreError::Kind::locked) {
+                            ++summary.failed;
+                            continue;
+                        }
+                        // Locked again: the rest would only ask again.
+                        summary.failed += static_cast<int>(parsed.entries.size() - row);
+                        break;
                     } catch (const std::exception&) {
                         ++summary.failed;
                     }

@@ -40,6 +40,8 @@ public:
         int skipped = 0;
         int failed = 0;
         std::string sentence() const;
+        // Every row of the file is in the store: only then may the file go.
+        bool savedEveryRow() const { return failed == 0 && skipped == 0; }
         bool operator==(const ImportSummary&) const = default;
     };
 

@@ -106,6 +106,22 @@ int AgentTurn::failedSteps() const {
     return count;
 }
 
+std::optional<std::string> AgentTurn::refusedEdits() const {
+    if (status != Status::completed) return std::nullopt;
+    int edits = 0;
+    for (const auto& item : items) {
+        if (const auto* changes = item.changeSet(); changes && !changes->files.empty()) return std::nullopt;
+        const ToolCall* call = item.toolCall();
+        if (!call || call->kind != ToolCall::Kind::fileChange) continue;
+        if (call->status != ToolCall::Status::failed) return std::nullopt;
+        ++edits;
+    }
+    if (edits == 0) return std::nullopt;
+    if (access == AgentAccess::readOnly)
+        return "No file changed: the task was Read only. Follow up with Can edit files.";
+    return "No file changed: every edit failed.";
+}
+
 std::optional<std::string> AgentTurn::error() const {
     for (auto it = items.rbegin(); it != items.rend(); ++it)
         if (const auto* note = it->error()) return note->text;

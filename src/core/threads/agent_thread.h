@@ -79,6 +79,9 @@ struct AgentTurn {
     std::optional<std::string> error() const;
     // Tool steps that failed, leaving out the ones the agent's tool refused and questions.
     int failedSteps() const;
+    // A completed turn that tried to edit files and changed none, every edit refused or failed:
+    // why, as the turn's outcome reads. None for any other turn.
+    std::optional<std::string> refusedEdits() const;
     bool operator==(const AgentTurn&) const = default;
 };
 

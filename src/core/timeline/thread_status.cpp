@@ -12,6 +12,7 @@ ThreadStatus ThreadStatus::of(const AgentThread& thread, bool busy, const std::o
         if (last.status != AgentTurn::Status::completed) return {Kind::stopped};
         if (TurnRequest::pending(last, true)) return {Kind::needsYou};
         if (const ChangeSet* changes = changeSet(last.items); changes && changes->undoneAt) return {Kind::undone};
+        if (last.refusedEdits()) return {Kind::failed};
         int failed = ThreadTimeline::failedSteps(last);
         if (last.origin == AgentTurn::Origin::log) return {Kind::done, {}, 0, std::nullopt, failed};
         return {Kind::done, {}, 0, last.duration(), failed};

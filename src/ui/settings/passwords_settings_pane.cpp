@@ -326,15 +326,23 @@ void PasswordsSettingsPane::rebuildImport() {
     sentence->add_css_class("ink2");
     sentence->set_wrap(true);
     importBlock_.append(*sentence);
-    auto* warning = text("Delete " + importResult_->file.filename().string() + " now: it holds your passwords unencrypted.", "small");
+    std::string name = importResult_->file.filename().string();
+    auto* warning =
+        text(importResult_->savedEveryRow
+                 ? "Delete " + name + " now: it holds your passwords unencrypted."
+                 : "Keep " + name + ": it holds passwords Vesk did not save. Delete it once they are saved.",
+             "small");
     warning->add_css_class("bad");
     warning->set_wrap(true);
     importBlock_.append(*warning);
     auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     auto file = importResult_->file;
-    auto* toTrash = vesk_controls::button({"Move to Trash"}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
-    toTrash->signal_clicked().connect([this, file] { later([this, file] { trash(file); }); });
-    buttons->append(*toTrash);
+    if (importResult_->savedEveryRow) {
+        auto* toTrash =
+            vesk_controls::button({"Move to Trash"}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
+        toTrash->signal_clicked().connect([this, file] { later([this, file] { trash(file); }); });
+        buttons->append(*toTrash);
+    }
     auto* reveal = vesk_controls::button({"Show in Files"}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
     reveal->signal_clicked().connect([this, file] {
         if (showInFiles) showInFiles(file);
@@ -444,7 +452,7 @@ void PasswordsSettingsPane::importFrom(const std::filesystem::path& file) {
     manager_.importCSV(file, [this, alive = life_.watch(), file](Outcome<PasswordManager::ImportSummary> summary) {
         if (alive.isOver()) return;
         if (summary.ok()) {
-            importResult_ = ImportOutcome{summary.value->sentence(), file};
+            importResult_ = ImportOutcome{summary.value->sentence(), file, summary.value->savedEveryRow()};
             rebuildImport();
             setProblem(std::nullopt);
         } else {

@@ -26,6 +26,7 @@ public:
     struct ImportOutcome {
         std::string sentence;
         std::filesystem::path file;
+        bool savedEveryRow = false;  // only then is deleting the file offered
     };
     using FileChooser = std::function<void(Gtk::Window* over, std::function<void(std::optional<std::filesystem::path>)> chosen)>;
 

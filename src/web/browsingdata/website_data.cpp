@@ -26,6 +26,74 @@ const std::vector<std::pair<const char*, WebKitWebsiteDataTypes>>& table() {
     return types;
 }
 
+bool holdsHost(const std::string& site, const std::set<std::string>& hosts) {
+    return std::any_of(hosts.begin(), hosts.end(), [&](const std::string& host) {
+        return host == site || (host.size() > site.size() && host.ends_with("." + site));
+    });
+}
+
+void freeSites(GList* sites) {
+    g_list_free_full(sites, [](gpointer site) { webkit_website_data_unref(static_cast<WebKitWebsiteData*>(site)); });
+}
+
+struct CookieRemoval {
+    WebKitWebsiteDataManager* manager = nullptr;  // owned
+    std::set<std::string> hosts;
+    std::function<void(int, std::optional<std::string>)> done;
+    GList* sites = nullptr;  // the sites with cookies of `hosts`, owned
+
+    CookieRemoval() = default;
+    CookieRemoval(const CookieRemoval&) = delete;
+    CookieRemoval& operator=(const CookieRemoval&) = delete;
+    ~CookieRemoval() {
+        freeSites(sites);
+        if (manager) g_object_unref(manager);
+    }
+    int count() const { return static_cast<int>(g_list_length(sites)); }
+};
+
+using CookieSites = std::function<void(GList* sites, std::optional<std::string> error)>;
+
+// The sites holding cookies of `removal`'s hosts, owned by the caller.
+void fetchCookieSites(CookieRemoval& removal, CookieSites found) {
+    auto* callback = new std::pair<std::set<std::string>, CookieSites>(removal.hosts, std::move(found));
+    webkit_website_data_manager_fetch(
+        removal.manager, WEBKIT_WEBSITE_DATA_COOKIES, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::pair<std::set<std::string>, CookieSites>> call(
+                static_cast<std::pair<std::set<std::string>, CookieSites>*>(data));
+            GError* error = nullptr;
+            GList* all = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error);
+            if (error) {
+                std::string message = error->message;
+                g_error_free(error);
+                return call->second(nullptr, message);
+            }
+            GList* kept = nullptr;
+            for (GList* item = all; item; item = item->next) {
+                auto* site = static_cast<WebKitWebsiteData*>(item->data);
+                if (holdsHost(webkit_website_data_get_name(site), call->first)) {
+                    kept = g_list_prepend(kept, webkit_website_data_ref(site));
+                }
+            }
+            freeSites(all);
+            call->second(kept, std::nullopt);
+        },
+        callback);
+}
+
+void checkCookiesGone(std::shared_ptr<CookieRemoval> removal) {
+    fetchCookieSites(*removal, [removal](GList* left, std::optional<std::string> error) {
+        int kept = static_cast<int>(g_list_length(left));
+        freeSites(left);
+        if (error) return removal->done(removal->count(), "Vesk could not check that the cookies went. " + *error);
+        if (kept == 0) return removal->done(removal->count(), std::nullopt);
+        std::string sites = kept == 1 ? "1 site" : std::to_string(kept) + " sites";
+        removal->done(removal->count(),
+                      "The cookies of " + sites + " are still there. Clear them again, or clear All time.");
+    });
+}
+
 }  // namespace
 
 const std::set<std::string>& typeNames() {
@@ -70,6 +138,36 @@ void remove(WebKitNetworkSession* session, const std::set<std::string>& names, s
             (*finished)(message);
         },
         callback);
+}
+
+void removeCookies(WebKitNetworkSession* session, const std::set<std::string>& hosts,
+                   std::function<void(int sites, std::optional<std::string> error)> done) {
+    auto removal = std::make_shared<CookieRemoval>();
+    removal->manager =
+        WEBKIT_WEBSITE_DATA_MANAGER(g_object_ref(webkit_network_session_get_website_data_manager(session)));
+    removal->hosts = hosts;
+    removal->done = std::move(done);
+    if (hosts.empty()) return removal->done(0, std::nullopt);
+    fetchCookieSites(*removal, [removal](GList* sites, std::optional<std::string> unread) {
+        removal->sites = sites;
+        if (unread) return removal->done(0, "Vesk could not read the cookies. " + *unread);
+        if (!sites) return removal->done(0, std::nullopt);
+        auto* kept = new std::shared_ptr<CookieRemoval>(removal);
+        webkit_website_data_manager_remove(
+            removal->manager, WEBKIT_WEBSITE_DATA_COOKIES, removal->sites, nullptr,
+            +[](GObject* source, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<std::shared_ptr<CookieRemoval>> call(
+                    static_cast<std::shared_ptr<CookieRemoval>*>(data));
+                GError* error = nullptr;
+                if (!webkit_website_data_manager_remove_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error)) {
+                    std::string message = error ? error->message : "The web engine did not remove them.";
+                    if (error) g_error_free(error);
+                    return (*call)->done(0, "The cookies were not removed. " + message);
+                }
+                checkCookiesGone(*call);
+            },
+            kept);
+    });
 }
 
 }  // namespace vesk::web::website_data

@@ -23,4 +23,10 @@ WebKitWebsiteDataTypes typesNamed(const std::set<std::string>& names);
 void remove(WebKitNetworkSession* session, const std::set<std::string>& names, std::optional<Date> since, Date now,
             std::function<void(std::optional<std::string>)> done);
 
+// Removes the cookies of the sites of `hosts` (the engine keeps cookies by site: a host's own name
+// or a domain it lies in) and checks that they went; `done` gets how many sites had cookies, or a
+// sentence saying what was kept, on the main loop.
+void removeCookies(WebKitNetworkSession* session, const std::set<std::string>& hosts,
+                   std::function<void(int sites, std::optional<std::string> error)> done);
+
 }  // namespace vesk::web::website_data

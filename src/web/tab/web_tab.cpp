@@ -8,16 +8,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "core/search/address.h"
 #include "core/base/identifiers.h"
+#include "core/browser/failure_codes.h"
 #include "core/intelligence/sensitive_page_detector.h"
+#include "core/search/address.h"
 #include "core/site/site_origin.h"
+#include "web/memory/memory_kit.h"
 #include "web/page/page_kit.h"
 #include "web/page/web_configuration.h"
 #include "web/privacy/page_hooks.h"
 #include "web/privacy/tab_permissions.h"
 #include "web/runtime/page_scripts.h"
-#include "web/memory/memory_kit.h"
 #include "web/sensitive/sensitive_fields.h"
 #include "web/tab/certificate_panel.h"
 #include "web/tab/load_errors.h"
@@ -138,6 +139,7 @@ std::shared_ptr<WebTab> WebTab::of(const BrowserTab& tab) { return std::dynamic_
 WebTab::WebTab(BrowserTab& tab, const WebTabContext& context) : tab_(tab), context_(context) {}
 
 WebTab::~WebTab() {
+    if (heldResend_) answerResentForm(false);
     visitTimer_.cancel();
     if (visitRead_) visitRead_->cancel();
     signIns_.cancelAll();
@@ -633,6 +635,7 @@ void WebTab::restore(const std::string& kept) {
     webkit_web_view_session_state_unref(state);
     WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view_);
     if (WebKitBackForwardListItem* current = webkit_back_forward_list_get_current_item(list)) {
+        restoring_ = true;
         webkit_web_view_go_to_back_forward_list_item(view_, current);
     } else {
         load(tab_.url.get(), VisitTransition::restored);
@@ -653,6 +656,56 @@ void WebTab::needsToStayAwake(std::function<void(bool)> done) {
         return done(true);
     }
     hasTypedText(std::move(done));
+}
+
+// Forms sent again.
+
+bool WebTab::holdsResentForm(WebKitNavigationPolicyDecision* decision) {
+    bool restoring = std::exchange(restoring_, false);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* method = webkit_uri_request_get_http_method(request);
+    bool resends = method && g_ascii_strcasecmp(method, "POST") == 0 &&
+                   webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED;
+    if (!resends) return false;
+    if (restoring || heldResend_) {
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(request);
+        if (restoring) showUnsentForm(uri ? uri : tab_.url.get());
+        return true;
+    }
+    heldResend_ = WEBKIT_POLICY_DECISION(g_object_ref(decision));
+    std::weak_ptr<WebTab> weak = weak_from_this();
+    ask(signIns_.window ? signIns_.window() : nullptr, "Send the form again?",
+        "The site gets what you entered once more, so a purchase or a message may be repeated.", {"Send", "Cancel"},
+        [weak](int choice) {
+            if (auto self = weak.lock()) self->answerResentForm(choice == 0);
+        });
+    return true;
+}
+
+void WebTab::answerResentForm(bool send) {
+    WebKitPolicyDecision* held = std::exchange(heldResend_, nullptr);
+    if (!held) return;
+    if (send) {
+        tab_.pageFailure.set(std::nullopt);
+        arrivalTransition_ = VisitTransition::form;
+        webkit_policy_decision_use(held);
+    } else {
+        webkit_policy_decision_ignore(held);
+        tab_.requestedURL.set(std::nullopt);
+    }
+    g_object_unref(held);
+}
+
+void WebTab::showUnsentForm(const std::string& url) {
+    tab_.requestedURL.set(std::nullopt);
+    tab_.pageFailure.set(PageFailure{url, "The page came from a form, which was not sent again.",
+                                     failure_code::formNotResent, false, std::nullopt});
+    if (url != tab_.url.get()) tab_.url.set(url);
+    syncTitle();
+    updateHistory();
+    if (tab_.changed) tab_.changed();
 }
 
 // Sign-ins and dialogs.

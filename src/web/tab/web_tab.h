@@ -117,6 +117,12 @@ private:
     void build();
     void installScripts();
     bool decideAction(WebKitNavigationPolicyDecision* decision, bool newWindow);
+    // A navigation that would send a form again: a restored page stays unsent, any other waits for
+    // the user's answer. False for every other navigation.
+    bool holdsResentForm(WebKitNavigationPolicyDecision* decision);
+    void answerResentForm(bool send);
+    // Shows the restored page without its form's answer, offering to send the form again.
+    void showUnsentForm(const std::string& url);
     bool decideResponse(WebKitResponsePolicyDecision* decision);
     WebKitWebView* createView(WebKitNavigationAction* action);
     // The page point under the pointer that opened `menu`, in CSS pixels; none for a keyboard menu.
@@ -149,6 +155,8 @@ private:
     bool dialogShown_ = false;
     std::shared_ptr<PageHighlighter> highlighter_;
     std::optional<VisitTransition> arrivalTransition_;
+    bool restoring_ = false;                      // until the restored page's navigation is decided
+    WebKitPolicyDecision* heldResend_ = nullptr;  // while the user is asked to send a form again
     bool navigationPending_ = false;
     bool hasCompletedDocument_ = false;
     bool committed_ = false;

@@ -2,6 +2,7 @@
 
 #include "web/tab/web_tab.h"
 
+#include "core/browser/failure_codes.h"
 #include "core/intelligence/sensitive_page_detector.h"
 #include "web/runtime/page_scripts.h"
 #include "web/tab/load_errors.h"
@@ -50,13 +51,21 @@ void WebTab::reloadQuietly() {
 }
 
 void WebTab::reload() {
+    if (auto failure = tab_.pageFailure.get(); failure && failure->code == failure_code::formNotResent) {
+        // The form's page is the engine's current item: going to it asks before sending the form.
+        WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view_);
+        if (WebKitBackForwardListItem* current = webkit_back_forward_list_get_current_item(list)) {
+            return webkit_web_view_go_to_back_forward_list_item(view_, current);
+        }
+        return tab_.load(failure->url, std::nullopt);
+    }
     if (tab_.pageFailure.get()) return tab_.retry();
     if (!viewURI(view_).empty()) return webkit_web_view_reload(view_);
     if (!tab_.url.get().empty()) tab_.load(tab_.url.get(), std::nullopt);
 }
 
 void WebTab::reloadIgnoringCache() {
-    if (tab_.pageFailure.get()) return tab_.retry();
+    if (tab_.pageFailure.get()) return reload();
     if (!viewURI(view_).empty()) return webkit_web_view_reload_bypass_cache(view_);
     reload();
 }

@@ -48,6 +48,7 @@ bool WebTab::decideAction(WebKitNavigationPolicyDecision* decision, bool newWind
     }
     auto pending = tab_.pendingTransition;
     tab_.pendingTransition.reset();
+    if (!newWindow && holdsResentForm(decision)) return true;
     WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
     if (scheme == "file" && tab_.mayShowLocalFile(url)) {
         // Files of the tab's folder load when the tab asked for this one, or from a local page.

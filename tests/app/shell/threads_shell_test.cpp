@@ -64,6 +64,11 @@ protected:
 };
 
 TEST_F(ThreadsShell, AProjectsPageStartsATaskThatThePanelShowsAndStops) {
+    std::vector<std::string> questions;
+    askToQuit = [&](const std::string& message, const std::string& detail, std::function<void(bool)> answer) {
+        questions.push_back(message + " " + detail);
+        answer(false);
+    };
     writeSession({{""}});
     auto delegate = launchWithAgents(
         h, "@input\n"
@@ -119,6 +124,13 @@ TEST_F(ThreadsShell, AProjectsPageStartsATaskThatThePanelShowsAndStops) {
         auto live = workspace.hub().runs.get();
         return live.contains(id) && !live.at(id)->items.get().empty();
     }, 20000)) << "the tool streams into the thread";
+
+    // Quitting now asks first; Cancel keeps the task at work.
+    bool terminated = false;
+    delegate->shouldTerminate([&] { terminated = true; });
+    EXPECT_EQ(questions, std::vector<std::string>{"1 task is at work. Quit anyway? Quitting stops them."});
+    EXPECT_FALSE(terminated);
+    EXPECT_TRUE(workspace.hub().busyThreadIDs.get().contains(id));
     EXPECT_TRUE(runUntil([&] { return std::string(entry->window->get_title()) == "invoices · Fix the export button — Vesk"; }))
         << std::string(entry->window->get_title());
 
@@ -137,6 +149,9 @@ TEST_F(ThreadsShell, AProjectsPageStartsATaskThatThePanelShowsAndStops) {
     g_signal_emit_by_name(stop->gobj(), "clicked");
     ASSERT_TRUE(runUntil([&] { return !workspace.hub().busyThreadIDs.get().contains(id); }, 10000));
     EXPECT_EQ(workspace.hub().thread(id)->turns.back().status, AgentTurn::Status::cancelled);
+    delegate->shouldTerminate([&] { terminated = true; });
+    EXPECT_TRUE(terminated) << "nothing at work: no question";
+    EXPECT_EQ(questions.size(), 1u);
     ASSERT_TRUE(runUntil([&] { return buttonShowing(*panel->header(), "Stop") == nullptr; }));
     if (auto path = testing::screenshotPath("threads-panel-in-window-light.png"); !path.empty()) {
         testing::spin(200);

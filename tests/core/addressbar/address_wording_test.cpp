@@ -60,13 +60,16 @@ TEST(PageErrorCopy, WordsEachFailureByItsCode) {
         {cannotConnect, "Vesk can’t reach example.com. Check your connection, then Reload.", "Reload"},
         {connectionLost, "Vesk can’t reach example.com. Check your connection, then Reload.", "Reload"},
         {internationalRoamingOff, "Vesk can’t reach example.com. Check your connection, then Reload.", "Reload"},
-        {certificateBadDate, "example.com’s certificate isn’t valid, so Vesk didn’t open it. Check the address.", "Edit Address"},
-        {certificateUnknownRoot, "example.com’s certificate isn’t valid, so Vesk didn’t open it. Check the address.", "Edit Address"},
+        {certificateBadDate, "example.com’s certificate isn’t valid, so Vesk didn’t open it. Check the address.",
+         "Edit Address"},
+        {certificateUnknownRoot, "example.com’s certificate isn’t valid, so Vesk didn’t open it. Check the address.",
+         "Edit Address"},
         {secureConnectionFailed, "Vesk can’t open a secure connection to example.com. Try again later.", "Reload"},
         {clientCertificateRequired, "Vesk can’t open a secure connection to example.com. Try again later.", "Reload"},
         {-1002, "Vesk can’t open example.com. Reload to try again.", "Reload"},
         {-1100, "Vesk can’t open example.com. Reload to try again.", "Reload"},
         {0, "Vesk can’t open example.com. Reload to try again.", "Reload"},
+        {formNotResent, "This page came from a form. Reload to send the form again.", "Reload"},
     };
     for (const auto& c : cases) {
         PageFailure failure{url, "It failed.", c.code, false, std::nullopt, "g-io-error-quark", 39};

@@ -65,5 +65,10 @@ TEST(AtWorkRowView, HelpAndSpokenLabelJoinProjectTitleAgentAndStatus) {
     EXPECT_NE(AtWorkRowView::spokenLabel(r, dateFromUnixSeconds(2000)).find("Claude Code, "), std::string::npos);
 }
 
+TEST(TasksQuitQuestion, CountsTheTasks) {
+    EXPECT_EQ(tasksQuitQuestion(1), "1 task is at work. Quit anyway?");
+    EXPECT_EQ(tasksQuitQuestion(2), "2 tasks are at work. Quit anyway?");
+}
+
 }  // namespace
 }  // namespace vesk

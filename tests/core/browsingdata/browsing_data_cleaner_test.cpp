@@ -208,5 +208,71 @@ TEST(BrowsingDataCleaner, ProblemsAreCollectedAndTheRestStillClears) {
     }
 }
 
+TEST(BrowsingDataCleaner, ARangesCookiesGoForTheSitesVisitedInIt) {
+    struct Case {
+        const char* name;
+        Range range;
+        std::optional<std::set<std::string>> visited;
+        int sites;
+        std::optional<std::string> removalError;
+        std::optional<std::string> problem;
+        std::string summary;
+    };
+    const std::set<std::string> two{"a.example", "www.b.example"};
+    const std::string unread =
+        "Cookies were kept, because Vesk could not read which sites you visited. Try again, or clear All time.";
+    const std::string left = "The cookies of 1 site are still there. Clear them again, or clear All time.";
+    const std::vector<Case> cases{
+        {"visited sites", Range::today, two, 2, std::nullopt, std::nullopt,
+         "Cleared 1 visit and cookies and site data from today. Cookies were removed for the 2 sites you visited in "
+         "that time."},
+        {"no site visited", Range::lastHour, std::set<std::string>{}, 0, std::nullopt, std::nullopt,
+         "Cleared 1 visit and site data from the last hour. You visited no site in that time, so cookies were kept."},
+        {"history unreadable", Range::today, std::nullopt, 0, std::nullopt, unread,
+         "Cleared 1 visit and site data from today."},
+        {"cookies left", Range::today, two, 2, left, left, "Cleared 1 visit and site data from today."},
+        {"all time", Range::allTime, two, 0, std::nullopt, std::nullopt,
+         "Cleared 1 visit and cookies and site data from all time."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeServices fake;
+        fake.historyAnswer = removal(1);
+        std::vector<std::string> steps;
+        std::optional<std::set<std::string>> removedHosts;
+        auto services = fake.services();
+        auto clearHistory = services.clearHistory;
+        services.clearHistory = [&, clearHistory](std::optional<Date> since, auto done) {
+            steps.push_back("history");
+            clearHistory(since, std::move(done));
+        };
+        services.hostsVisitedSince = [&](Date, auto done) {
+            steps.push_back("hosts");
+            done(c.visited);
+        };
+        services.removeCookiesOf = [&](const std::set<std::string>& hosts, auto done) {
+            steps.push_back("cookies");
+            removedHosts = hosts;
+            done(c.sites, c.removalError);
+        };
+        auto cleaner = BrowsingDataCleaner::make(services);
+        std::optional<BrowsingDataClearResult> result;
+        cleaner->clear(Kinds{Kinds::history | Kinds::siteData}, c.range, [&](const auto& r) { result = r; });
+        ASSERT_EQ(fake.websiteRemovals.size(), 1u);
+        EXPECT_FALSE(result) << "the sites' cookies go after the engine's clear";
+        fake.websiteDone(std::nullopt);
+        ASSERT_TRUE(result);
+        std::vector<std::string> expected{"hosts", "history", "cookies"};
+        if (c.range == Range::allTime) expected = {"history"};
+        if (!c.visited && c.range != Range::allTime) expected = {"hosts", "history"};
+        EXPECT_EQ(steps, expected) << "the visited sites are read before history goes";
+        if (removedHosts) {
+            EXPECT_EQ(*removedHosts, *c.visited);
+        }
+        EXPECT_EQ(cleaner->problem(), c.problem);
+        EXPECT_EQ(result->summary(), c.summary);
+    }
+}
+
 }  // namespace
 }  // namespace vesk

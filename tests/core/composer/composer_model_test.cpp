@@ -370,6 +370,35 @@ TEST_F(Composer, AFollowUpGoesToTheTargetThreadAndIsNeverUndoable) {
     EXPECT_EQ(workspace->targetThreadID().get(), std::nullopt);
 }
 
+TEST_F(Composer, AFollowUpKeepsItsThreadsAccessUnlessChangedHere) {
+    composer().summon(ComposerModel::Origin::command());
+    composer().setDestination(Destination::project(h.project.string()));
+    composer().setAccess(AgentAccess::projectWrite);
+    type("change the greeting");
+    composer().send(false);
+    ASSERT_TRUE(runUntil([&] { return onlyThread() && workspace->hub().busyThreadIDs.get().empty(); }, 20000));
+    ASSERT_EQ(onlyThread()->turns.back().access, AgentAccess::projectWrite);
+    workspace->access().set(AgentAccess::readOnly);  // what another send left behind
+
+    composer().continueThread(*onlyThread());
+    EXPECT_EQ(workspace->access().get(), AgentAccess::projectWrite) << "the box shows the thread's access";
+    composer().setProvider(AgentProvider::codex);
+    composer().setProvider(AgentProvider::claude);
+    EXPECT_EQ(workspace->access().get(), AgentAccess::projectWrite) << "switching the agent keeps it";
+    type("and the farewell");
+    composer().send(false);
+    ASSERT_TRUE(runUntil(
+        [&] { return onlyThread()->turns.size() == 2 && workspace->hub().busyThreadIDs.get().empty(); }, 20000));
+    EXPECT_EQ(onlyThread()->turns.back().access, AgentAccess::projectWrite);
+
+    composer().continueThread(*onlyThread());
+    composer().setAccess(AgentAccess::readOnly);
+    type("only look now");
+    composer().send(false);
+    ASSERT_TRUE(runUntil([&] { return onlyThread()->turns.size() == 3; }));
+    EXPECT_EQ(onlyThread()->turns.back().access, AgentAccess::readOnly) << "the user's change wins";
+}
+
 TEST_F(Composer, AccessIsRememberedPerProject) {
     std::string project = h.project.string();
     EXPECT_EQ(composer().rememberedAccess(project), AgentAccess::readOnly);

@@ -336,6 +336,9 @@ TEST(HistoryStoreRemoval, DaysRangesSitesAndAddresses) {
     s.store.restoreVisits(address.visits);
     EXPECT_EQ(s.lines("2025-03-02").size(), 1u);
 
+    EXPECT_EQ(s.store.hostsVisitedSince(at("2025-03-02T11:30:00Z")),
+              (std::set<std::string>{"fakenews.example", "late.example"}));
+    EXPECT_TRUE(s.store.hostsVisitedSince(at("2025-03-04T00:00:00Z")).empty());
     auto since = s.store.removeVisits(std::optional(at("2025-03-03T00:10:00Z")), archive::utc());
     EXPECT_EQ(since.ids, std::set<std::string>{late.id});
 
@@ -352,6 +355,8 @@ TEST(HistoryStoreRemoval, RetentionCutoffAndUnreadableBoundary) {
     auto before = s.record("https://before.example/", "2025-03-01T08:00:00Z");
     auto spans = s.record("https://spans.example/", "2025-03-01T11:50:00Z");
     s.record("https://spans.example/", "2025-03-01T12:10:00Z");
+    EXPECT_EQ(s.store.hostsVisitedSince(at("2025-03-01T12:00:00Z")), std::set<std::string>{"spans.example"})
+        << "a revisit counts";
     auto removal = s.store.removeVisitsBefore(at("2025-03-01T12:00:00Z"), archive::utc());
     EXPECT_EQ(removal.ids, (std::set<std::string>{old.id, before.id}));
     EXPECT_FALSE(fs::exists(s.file("2025-02-27")));

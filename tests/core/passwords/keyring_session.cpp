@@ -4,6 +4,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <atomic>
+
 #include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,6 +97,134 @@ const KeyringSession& keyringSession() {
 int runInSession(const std::string& command) {
     int status = std::system(command.c_str());  // the session's address is in this process's environment
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+namespace {
+
+constexpr const char* kSecrets = "org.freedesktop.secrets";
+constexpr const char* kService = "/org/freedesktop/secrets";
+
+GVariant* callSecrets(GDBusConnection* bus, const char* path, const char* interface, const char* method,
+                      GVariant* args) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(bus, kSecrets, path, interface, method, args, nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+    if (error) {
+        ADD_FAILURE() << method << ": " << error->message;
+        g_error_free(error);
+    }
+    return reply;
+}
+
+}  // namespace
+
+struct LockedKeyring::State {
+    GDBusConnection* bus = nullptr;
+    GDBusConnection* monitor = nullptr;
+    std::string collection;
+    std::atomic<int> prompts{0};
+    std::atomic<int> pings{0};
+};
+
+LockedKeyring::LockedKeyring() : state_(new State) {
+    GError* error = nullptr;
+    const std::string& address = keyringSession().address;
+    auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                   G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+    state_->bus = g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, nullptr, &error);
+    state_->monitor = g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, nullptr, &error);
+    if (!state_->bus || !state_->monitor) {
+        ADD_FAILURE() << "no connection to the keyring's bus";
+        if (error) g_error_free(error);
+        return;
+    }
+    g_dbus_connection_add_filter(
+        state_->monitor,
+        +[](GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer data) -> GDBusMessage* {
+            auto* state = static_cast<State*>(data);
+            const char* member = g_dbus_message_get_member(message);
+            if (incoming && member && std::string(member) == "Prompt") ++state->prompts;
+            if (incoming && member && std::string(member) == "Ping") ++state->pings;
+            if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL)
+                return message;
+            // A monitor may not answer what it watches.
+            g_object_unref(message);
+            return nullptr;
+        },
+        state_, nullptr);
+    const char* rules[] = {"type='method_call',interface='org.freedesktop.Secret.Prompt',member='Prompt'",
+                           "type='method_call',interface='org.freedesktop.DBus.Peer',member='Ping',path='/vesk/drain'",
+                           nullptr};
+    GVariant* became = g_dbus_connection_call_sync(
+        state_->monitor, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus.Monitoring",
+        "BecomeMonitor", g_variant_new("(^asu)", rules, 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+    if (became) g_variant_unref(became);
+    if (error) {
+        ADD_FAILURE() << "BecomeMonitor: " << error->message;
+        g_clear_error(&error);
+    }
+    GVariant* alias = callSecrets(state_->bus, kService, "org.freedesktop.Secret.Service", "ReadAlias",
+                                  g_variant_new("(s)", "default"));
+    if (!alias) return;
+    const char* path = nullptr;
+    g_variant_get(alias, "(&o)", &path);
+    state_->collection = path;
+    g_variant_unref(alias);
+    const char* paths[] = {state_->collection.c_str(), nullptr};
+    if (GVariant* reply = callSecrets(state_->bus, kService, "org.freedesktop.Secret.Service", "Lock",
+                                      g_variant_new("(^ao)", paths))) {
+        g_variant_unref(reply);
+    }
+}
+
+LockedKeyring::~LockedKeyring() {
+    if (state_->bus && !state_->collection.empty()) {
+        // Unlocks with the password the daemon was started with, over a plain session of this connection.
+        GVariant* opened = callSecrets(state_->bus, kService, "org.freedesktop.Secret.Service", "OpenSession",
+                                       g_variant_new("(sv)", "plain", g_variant_new_string("")));
+        if (opened) {
+            GVariant* output = nullptr;
+            const char* session = nullptr;
+            g_variant_get(opened, "(v&o)", &output, &session);
+            const char password[] = "test-keyring";
+            GVariant* secret = g_variant_new(
+                "(o@ay@ays)", session, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
+                g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, password, sizeof password - 1, 1), "text/plain");
+            if (GVariant* reply = callSecrets(
+                    state_->bus, kService, "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
+                    "UnlockWithMasterPassword", g_variant_new("(o@(oayays))", state_->collection.c_str(), secret))) {
+                g_variant_unref(reply);
+            }
+            g_variant_unref(output);
+            g_variant_unref(opened);
+        }
+    }
+    if (state_->monitor) g_object_unref(state_->monitor);
+    if (state_->bus) g_object_unref(state_->bus);
+    delete state_;
+}
+
+bool LockedKeyring::locked() const {
+    if (!state_->bus || state_->collection.empty()) return false;
+    GVariant* reply = callSecrets(state_->bus, state_->collection.c_str(), "org.freedesktop.DBus.Properties", "Get",
+                                  g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"));
+    if (!reply) return false;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    bool isLocked = g_variant_get_boolean(value);
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return isLocked;
+}
+
+int LockedKeyring::prompts() const { return state_->prompts; }
+
+void LockedKeyring::drain() {
+    // A ping to nobody in particular passes the monitor after every earlier message.
+    int before = state_->pings;
+    g_dbus_connection_call_sync(state_->bus, "org.freedesktop.DBus", "/vesk/drain", "org.freedesktop.DBus.Peer", "Ping",
+                                nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+    for (int tries = 0; tries < 200 && state_->pings == before; ++tries) g_usleep(10000);
 }
 
 }  // namespace vesk::testing

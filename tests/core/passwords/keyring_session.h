@@ -19,4 +19,24 @@ const KeyringSession& keyringSession();
 // Runs a command with the private session's environment; its exit status.
 int runInSession(const std::string& command);
 
+// Locks the keyring's default collection for its life, as a screen lock would, and unlocks it with
+// the session's password after. Counts the unlock prompts the daemon is asked to show meanwhile (a
+// session without a prompter answers each as dismissed).
+class LockedKeyring {
+public:
+    LockedKeyring();
+    ~LockedKeyring();
+    LockedKeyring(const LockedKeyring&) = delete;
+    LockedKeyring& operator=(const LockedKeyring&) = delete;
+
+    bool locked() const;
+    int prompts() const;
+    // Waits until the monitor has seen everything sent before this call.
+    void drain();
+
+private:
+    struct State;
+    State* state_;
+};
+
 }  // namespace vesk::testing

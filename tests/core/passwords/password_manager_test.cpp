@@ -1,5 +1,6 @@
 // The password manager over a memory store, a fake authenticator and preferences in a temporary folder.
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -11,6 +12,7 @@
 
 #include "core/files/preferences.h"
 #include "core/passwords/device_owner.h"
+#include "core/passwords/keyring_credential_store.h"
 #include "core/passwords/password_csv.h"
 #include "core/passwords/password_manager.h"
 
@@ -33,12 +35,16 @@ struct FakeAuthenticator : PasswordAuthenticating {
 struct FlakyStore : MemoryCredentialStore {
     bool failListing = false;
     std::string refusedAccount;
+    std::string lockingAccount;  // its save finds the keyring locked again
+    int saves = 0;
     std::vector<SavedLogin> allLogins() override {
         if (failListing) throw CredentialStoreError::keyring(1, "The collection is locked.");
         return MemoryCredentialStore::allLogins();
     }
     CredentialSaveResult save(const LoginOrigin& origin, const std::string& username, const std::string& password) override {
+        ++saves;
         if (username == refusedAccount) throw CredentialStoreError::keyring(2, "refused");
+        if (username == lockingAccount) throw CredentialStoreError::locked();
         return MemoryCredentialStore::save(origin, username, password);
     }
 };
@@ -208,7 +214,53 @@ TEST_F(PasswordManagerTest, ImportsChromeAndQuotedFirefoxExports) {
 
     store->refusedAccount = "eve";
     testing::writeFile(folder / "refused.csv", "url,username,password\nhttps://e.test,eve,1\nhttps://e.test,fay,2\n");
-    EXPECT_EQ(import(folder / "refused.csv").value->sentence(), "Imported 1 password. 1 could not be saved.");
+    auto refused = import(folder / "refused.csv");
+    EXPECT_EQ(refused.value->sentence(), "Imported 1 password. 1 could not be saved.");
+    EXPECT_FALSE(refused.value->savedEveryRow());
+    EXPECT_FALSE(chrome.value->savedEveryRow()) << "a row that is not a login stays only in the file";
+    EXPECT_TRUE(firefox.value->savedEveryRow());
+
+    // Locked again mid-import: the rows after it are not tried, so nothing asks again.
+    store->lockingAccount = "hal";
+    testing::writeFile(folder / "locking.csv",
+                       "url,username,password\nhttps://g.test,gus,1\nhttps://h.test,hal,2\nhttps://i.test,ivy,3\n");
+    store->saves = 0;
+    auto locking = import(folder / "locking.csv");
+    EXPECT_EQ(locking.value->sentence(), "Imported 1 password. 2 could not be saved.");
+    EXPECT_EQ(store->saves, 2);
+}
+
+// The real keyring, locked: the import asks to unlock it once, and a dismissed prompt saves nothing.
+TEST(KeyringImport, ALockedKeyringAsksOnceAndADismissedPromptImportsNothing) {
+    ASSERT_TRUE(testing::keyringSession().failure.empty()) << testing::keyringSession().failure;
+    testing::TempFolder folder;
+    Preferences preferences{folder / "preferences.json"};
+    auto store = std::make_shared<KeychainCredentialStore>();
+    PasswordManager manager{store, std::make_shared<FakeAuthenticator>(), preferences, nullptr};
+    testing::writeFile(folder / "firefox.csv",
+                       "url,username,password\nhttps://locked-a.test,ada,1\nhttps://locked-b.test,bob,2\n");
+    {
+        testing::LockedKeyring keyring;
+        ASSERT_TRUE(keyring.locked());
+        auto imported = await<Outcome<PasswordManager::ImportSummary>>(
+            [&](auto done) { manager.importCSV(folder / "firefox.csv", done); });
+        keyring.drain();
+        EXPECT_EQ(keyring.prompts(), 1) << "one prompt for the whole file";
+        ASSERT_FALSE(imported.ok());
+        EXPECT_EQ(imported.error,
+                  "The keyring stayed locked, so no passwords were imported. Import again and unlock the keyring when "
+                  "asked.");
+    }
+    auto logins = store->allLogins();
+    EXPECT_TRUE(std::none_of(logins.begin(), logins.end(),
+                             [](const SavedLogin& login) { return login.origin.host.starts_with("locked-"); }));
+
+    // Unlocked, the same file imports whole and may go.
+    auto again = await<Outcome<PasswordManager::ImportSummary>>(
+        [&](auto done) { manager.importCSV(folder / "firefox.csv", done); });
+    ASSERT_TRUE(again.ok()) << again.error;
+    EXPECT_EQ(again.value->sentence(), "Imported 2 passwords.");
+    EXPECT_TRUE(again.value->savedEveryRow());
 }
 
 TEST_F(PasswordManagerTest, ImportRefusesFifosHugeFilesAndNonExports) {

@@ -14,6 +14,7 @@
 #include "core/gittool/git_tool.h"
 #include "core/process/child_process.h"
 #include "core/threads/agent_hub.h"
+#include "core/timeline/thread_status.h"
 #include "support/testing.h"
 
 namespace vesk {
@@ -129,6 +130,9 @@ TEST_F(RealCodex, ABlockedCommandAndARefusedPatchReachTheTurnFromTheSessionLog) 
     EXPECT_EQ(calls[1]->kind, ToolCall::Kind::fileChange);
     EXPECT_EQ(calls[1]->status, ToolCall::Status::failed);
     EXPECT_EQ(turn.failedSteps(), 2);
+    EXPECT_EQ(turn.refusedEdits(), "No file changed: the task was Read only. Follow up with Can edit files.");
+    EXPECT_EQ(ThreadStatus::of(*hub.thread(id), false, std::nullopt).kind, ThreadStatus::Kind::failed)
+        << "the refused patch is not done, whatever the answer says";
     ASSERT_TRUE(turn.items.back().assistantText());
     EXPECT_EQ(turn.items.back().assistantText()->text, "Done: created hello.txt.");
 }

@@ -73,6 +73,55 @@ TEST(ThreadStatus, DerivesTheOneWordState) {
     failing.turns.back().usage = usage;
     EXPECT_EQ(ThreadTimeline::failedSteps(failing.turns.back()), 1) << "the refused write is not counted";
 
+    // A turn that only tried to edit, every edit refused, did not do its work.
+    struct Refusal {
+        const char* what;
+        std::vector<ToolCall::Status> edits;
+        bool changed;
+        AgentAccess access;
+        std::optional<std::string> reason;
+    };
+    const std::vector<Refusal> refusals{
+        {"read only, refused",
+         {ToolCall::Status::failed, ToolCall::Status::failed},
+         false,
+         AgentAccess::readOnly,
+         "No file changed: the task was Read only. Follow up with Can edit files."},
+        {"can edit, failed",
+         {ToolCall::Status::failed},
+         false,
+         AgentAccess::projectWrite,
+         "No file changed: every edit failed."},
+        {"one edit went through",
+         {ToolCall::Status::failed, ToolCall::Status::done},
+         false,
+         AgentAccess::readOnly,
+         std::nullopt},
+        {"files changed", {ToolCall::Status::failed}, true, AgentAccess::projectWrite, std::nullopt},
+        {"no edits", {}, false, AgentAccess::readOnly, std::nullopt},
+    };
+    for (const auto& r : refusals) {
+        AgentThread edited;
+        edited.turns = {turn(AgentTurn::Status::completed)};
+        edited.turns.back().access = r.access;
+        for (std::size_t i = 0; i < r.edits.size(); ++i) {
+            ToolCall edit;
+            edit.id = "e" + std::to_string(i);
+            edit.name = "Edit";
+            edit.kind = ToolCall::Kind::fileChange;
+            edit.status = r.edits[i];
+            edited.turns.back().items.push_back(TranscriptItem(edit));
+        }
+        if (r.changed) {
+            ChangeSet changes;
+            changes.files.push_back(ChangeSet::File{"hello.txt"});
+            edited.turns.back().items.push_back(TranscriptItem(changes));
+        }
+        edited.turns.back().items.push_back(TranscriptItem(AssistantMessage{"m", "Updated the greeting."}));
+        EXPECT_EQ(edited.turns.back().refusedEdits(), r.reason) << r.what;
+        EXPECT_EQ(ThreadStatus::of(edited, false, std::nullopt).kind == K::done, !r.reason) << r.what;
+    }
+
     for (auto [status, kind] : {std::pair{AgentTurn::Status::failed, K::failed}, std::pair{AgentTurn::Status::cancelled, K::stopped},
                                 std::pair{AgentTurn::Status::interrupted, K::stopped}}) {
         AgentThread ended;

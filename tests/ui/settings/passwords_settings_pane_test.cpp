@@ -258,6 +258,21 @@ TEST_F(PaneTest, ImportShowsItsSentenceUntilTheFileIsTrashed) {
     EXPECT_FALSE(shows("Imported 1 password."));
 }
 
+TEST_F(PaneTest, AFileWithRowsNotSavedIsNotOfferedForDeletion) {
+    auto exported = folder / "firefox.csv";
+    std::ofstream(exported) << "url,username,password\nhttps://a.example,ada,1\nandroid://x@com.example/,bob,2\n";
+    show();
+    pane->chooseFile = [&](Gtk::Window*, std::function<void(std::optional<std::filesystem::path>)> chosen) {
+        chosen(exported);
+    };
+    ASSERT_TRUE(press(*pane, "Import CSV…"));
+    ASSERT_TRUE(runUntil([&] { return shows("Imported 1 password. 1 row was not a website login."); }));
+    EXPECT_TRUE(shows("Keep firefox.csv: it holds passwords Vesk did not save. Delete it once they are saved."));
+    EXPECT_FALSE(shows("Delete firefox.csv now: it holds your passwords unencrypted."));
+    EXPECT_FALSE(press(*pane, "Move to Trash"));
+    EXPECT_TRUE(std::filesystem::exists(exported));
+}
+
 TEST_F(PaneTest, EditSheetLoadsSavesAndClosesOnEscape) {
     add("https://mail.example.com", "ada", "edit-secret");
     show();

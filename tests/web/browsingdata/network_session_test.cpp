@@ -29,7 +29,7 @@ protected:
 
     // Loads `path` in a new view of `session` and answers the page's title once it shows; the
     // engine's error when the load failed.
-    std::string load(WebKitNetworkSession* session, const std::string& path) {
+    std::string load(WebKitNetworkSession* session, const std::string& path, const std::string& host = "127.0.0.1") {
         auto* view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr)));
         std::string failed;
         g_signal_connect(view, "load-failed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, char*, GError* error, gpointer into) {
@@ -37,7 +37,7 @@ protected:
                              return FALSE;
                          }),
                          &failed);
-        webkit_web_view_load_uri(view, server.url(path, "127.0.0.1").c_str());
+        webkit_web_view_load_uri(view, server.url(path, host).c_str());
         auto title = [&] {
             const char* shown = webkit_web_view_get_title(view);
             return std::string(shown ? shown : "");
@@ -101,6 +101,45 @@ TEST_F(SessionCookies, ClearingCookiesRemovesThemFromTheCookieFile) {
 
     WebKitNetworkSession* next = web::network_session::persistent(folder.path());
     EXPECT_EQ(load(next, "/echo"), "none") << "the next launch finds no cookie";
+    endSession(next);
+}
+
+// The engine's clear with a time range keeps cookies; the sites' own removal takes them from the file.
+TEST_F(SessionCookies, ARangesClearRemovesTheCookiesOfTheSitesVisitedInIt) {
+    WebKitNetworkSession* first = web::network_session::persistent(folder.path());
+    ASSERT_EQ(load(first, "/set"), "Set");
+    ASSERT_EQ(load(first, "/set", "localhost"), "Set");
+    std::optional<std::optional<std::string>> cleared;
+    web::website_data::remove(first, {"cookies"}, now() - std::chrono::hours(1), now(),
+                              [&](std::optional<std::string> error) { cleared = error; });
+    ASSERT_TRUE(runUntil([&] { return cleared.has_value(); }, 20000));
+    ASSERT_EQ(*cleared, std::nullopt);
+
+    struct Removal {
+        int sites;
+        std::optional<std::string> error;
+    };
+    auto removeCookies = [&](const std::set<std::string>& hosts) {
+        std::optional<Removal> removal;
+        web::website_data::removeCookies(first, hosts, [&](int sites, std::optional<std::string> error) {
+            removal = Removal{sites, error};
+        });
+        EXPECT_TRUE(runUntil([&] { return removal.has_value(); }, 20000));
+        return removal.value_or(Removal{-1, "no answer"});
+    };
+    auto none = removeCookies({"example.com", "127.0.0.2"});
+    EXPECT_EQ(none.sites, 0) << "hosts without cookies remove nothing";
+    EXPECT_EQ(none.error, std::nullopt);
+    auto removed = removeCookies({"127.0.0.1", "www.example.com"});
+    EXPECT_EQ(removed.sites, 1);
+    EXPECT_EQ(removed.error, std::nullopt);
+    EXPECT_EQ(load(first, "/echo"), "none");
+    EXPECT_EQ(load(first, "/echo", "localhost"), "visit=1") << "a site not visited keeps its cookie";
+    endSession(first);
+
+    WebKitNetworkSession* next = web::network_session::persistent(folder.path());
+    EXPECT_EQ(load(next, "/echo"), "none") << "the cookie file lost it too";
+    EXPECT_EQ(load(next, "/echo", "localhost"), "visit=1");
     endSession(next);
 }
 

@@ -7,6 +7,7 @@
 #include "core/base/timer.h"
 #include "core/browser/browser_model.h"
 #include "core/browser/browser_session.h"
+#include "core/browser/failure_codes.h"
 #include "core/files/library_paths.h"
 #include "core/tabsleep/tab_sleep_controller.h"
 #include "core/trust/certificate_error_copy.h"
@@ -52,7 +53,11 @@ public:
         std::optional<VisitTransition> transition;
     };
 
-    explicit Window(int tabs = 1, BrowsingMode mode = BrowsingMode::normal, WebKitNetworkSession* session = nullptr) {
+    explicit Window(int tabs = 1, BrowsingMode mode = BrowsingMode::normal, WebKitNetworkSession* session = nullptr)
+        : Window(freshTabs(tabs), mode, session) {}
+    // A window restored from saved tabs, the first selected, as at launch.
+    explicit Window(std::vector<SavedTab> tabs, BrowsingMode mode = BrowsingMode::normal,
+                    WebKitNetworkSession* session = nullptr) {
         host = GTK_WINDOW(gtk_window_new());
         g_object_ref_sink(host);
         context.session = session;
@@ -72,7 +77,7 @@ public:
         options.mode = mode;
         options.session = browserSession;
         SavedWindow saved = SavedWindow::fresh();
-        for (int i = 0; i < tabs; ++i) saved.tabs.push_back(SavedTab::fresh());
+        saved.tabs = std::move(tabs);
         saved.selected = saved.tabs[0].id;
         options.restoring = saved;
         options.pageViews = [this](BrowserTab& tab) -> std::shared_ptr<PageView> {
@@ -86,6 +91,12 @@ public:
         model.reset();
         gtk_window_destroy(host);
         g_object_unref(host);
+    }
+
+    static std::vector<SavedTab> freshTabs(int count) {
+        std::vector<SavedTab> tabs;
+        for (int i = 0; i < count; ++i) tabs.push_back(SavedTab::fresh());
+        return tabs;
     }
 
     TabPointer tab(size_t index) const { return model->tabs.get().at(index); }
@@ -610,6 +621,101 @@ TEST(WebTab, BackAndForwardFollowTheHistory) {
     // A history entry the page adds itself counts too.
     window.run(0, "history.pushState({}, '', '/one#later'); return true;");
     EXPECT_TRUE(testing::runUntil([&] { return tab->canGoBack.get() && !tab->canGoForward.get(); }, 5000));
+}
+
+// A sign-in form that posts its user name and password; the server counts what reaches it.
+class SentForms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.route("/form",
+                     html("<title>Form</title><form method=post action=/signin>"
+                          "<input name=user value=ann><input name=password type=password value=secret></form>"));
+        server.route("/signin", html("<title>Signed in</title>welcome"));
+        server.route("/other", html("<title>Other</title>other"));
+    }
+    bool signedIn(const BrowserTab& tab) const {
+        return Window::settled(tab, server.url("/signin")) && tab.title.get() == "Signed in";
+    }
+    int posts() const {
+        auto seen = server.requests("/signin");
+        return int(
+            std::count_if(seen.begin(), seen.end(), [](const auto& request) { return request.method == "POST"; }));
+    }
+    void signIn(Window& window) {
+        window.open(0, server.url("/form"));
+        window.run(0, "document.forms[0].submit(); return true;");
+        ASSERT_TRUE(testing::runUntil([&] { return signedIn(*window.tab(0)); }, 20000));
+        ASSERT_EQ(posts(), 1);
+    }
+    // The question shown over the window, answered with the button at `choice`; its text.
+    static std::string answerQuestion(Window& window, int choice) {
+        GtkWindow* shown = nullptr;
+        EXPECT_TRUE(testing::runUntil([&] { return (shown = windowOver(window.host)) != nullptr; }, 10000));
+        if (!shown) return {};
+        char* text = nullptr;
+        g_object_get(shown, "text", &text, nullptr);
+        std::string asked = text ? text : "";
+        g_free(text);
+        gtk_dialog_response(GTK_DIALOG(shown), choice);
+        EXPECT_TRUE(testing::runUntil([&] { return windowOver(window.host) == nullptr; }));
+        return asked;
+    }
+    // Waits until the tab has nothing pending: a form sent meanwhile would have reached the server.
+    static void settle(BrowserTab& tab) {
+        EXPECT_TRUE(testing::runUntil([&] { return !tab.loading.get() && !tab.requestedURL.get(); }, 20000));
+    }
+
+    LocalServer server;
+};
+
+TEST_F(SentForms, ReloadAsksBeforeSendingTheFormAgain) {
+    Window window;
+    signIn(window);
+    auto tab = window.tab(0);
+    tab->reload();
+    EXPECT_EQ(answerQuestion(window, 1), "Send the form again?");
+    settle(*tab);
+    EXPECT_EQ(posts(), 1) << "Cancel sends nothing";
+    EXPECT_EQ(tab->title.get(), "Signed in");
+
+    tab->reloadIgnoringCache();
+    EXPECT_EQ(answerQuestion(window, 0), "Send the form again?");
+    ASSERT_TRUE(testing::runUntil([&] { return posts() == 2 && signedIn(*tab); }, 20000));
+    auto last = server.requests("/signin").back();
+    EXPECT_EQ(last.method, "POST");
+}
+
+TEST_F(SentForms, ARestoredFormPageIsNotSentAgainUntilTheUserAsks) {
+    std::optional<std::string> state;
+    {
+        Window before;
+        signIn(before);
+        state = before.tab(0)->saved().sessionState;
+        ASSERT_TRUE(state);
+    }
+
+    // The next launch: the tab comes back from the engine's session state, unsent.
+    SavedTab saved = SavedTab::fresh();
+    saved.url = server.url("/signin");
+    saved.title = "Signed in";
+    saved.sessionState = state;
+    Window next(std::vector<SavedTab>{saved, SavedTab::fresh()});
+    auto tab = next.tab(0);
+    tab->materialize(true);
+    ASSERT_TRUE(testing::runUntil([&] { return tab->pageFailure.get().has_value(); }, 20000));
+    EXPECT_EQ(tab->pageFailure.get()->code, failure_code::formNotResent);
+    EXPECT_EQ(tab->url.get(), server.url("/signin"));
+    next.model->select(next.tab(1));
+    next.model->select(tab);
+    settle(*tab);
+    EXPECT_EQ(posts(), 1) << "neither the restore nor selecting the tab sends the form";
+    EXPECT_TRUE(tab->canGoBack.get()) << "the history came back with it";
+
+    // The error page's Reload asks first, then sends.
+    tab->retry();
+    EXPECT_EQ(answerQuestion(next, 0), "Send the form again?");
+    ASSERT_TRUE(testing::runUntil([&] { return posts() == 2 && signedIn(*tab); }, 20000));
+    EXPECT_FALSE(tab->pageFailure.get());
 }
 
 TEST(WebTab, FindCountsAndZoomSteps) {

@@ -126,6 +126,8 @@ private:
     void failed(const std::string& uri, const GError* error, bool committed);
     void failedWithCertificate(const std::string& uri, GTlsCertificate* certificate, GTlsCertificateFlags errors);
     void processEnded();
+    // The shown https document arrived over a connection the engine verified, with no warning passed.
+    bool verifiedConnection(const std::string& uri) const;
     void syncTitle();
     void syncAddress(bool sameDocumentPossible);
     void updateHistory();

@@ -94,6 +94,7 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         tab_.committedURL = uri;
         auto host = hostOf(uri);
         tab_.passedCertificateWarning.set(schemeOf(uri) == "https" && host && tab_.siteTrust->hasAccepted(*host));
+        tab_.verifiedOrigin.set(verifiedConnection(uri) ? SiteOrigin::fromURL(uri) : std::nullopt);
         tab_.isSensitivePage.set(SensitivePageDetector::shared().isSensitive(uri));
         tab_.requestedURL.set(std::nullopt);
         tab_.isPlayingAudio.set(false);
@@ -126,6 +127,14 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
     }
 }
 
+bool WebTab::verifiedConnection(const std::string& uri) const {
+    GTlsCertificate* certificate = nullptr;
+    GTlsCertificateFlags errors = G_TLS_CERTIFICATE_NO_FLAGS;
+    return schemeOf(uri) == "https" && !tab_.passedCertificateWarning.get() &&
+           webkit_web_view_get_tls_info(view_, &certificate, &errors) && certificate &&
+           errors == G_TLS_CERTIFICATE_NO_FLAGS;
+}
+
 void WebTab::failed(const std::string& uri, const GError* error, bool committed) {
     navigationPending_ = false;
     visitTimer_.cancel();
@@ -155,6 +164,7 @@ void WebTab::failed(const std::string& uri, const GError* error, bool committed)
         updateHistory();
         return;
     }
+    tab_.verifiedOrigin.set(std::nullopt);
     tab_.pageFailure.set(PageFailure{address, mapped.message, mapped.code, false, std::nullopt, mapped.domain, mapped.domainCode});
     if (address != tab_.url.get()) tab_.url.set(address);
     syncTitle();
@@ -176,6 +186,7 @@ void WebTab::failedWithCertificate(const std::string& uri, GTlsCertificate* cert
             if (problem->issues.empty() && mapped.code == failure_code::secureConnectionFailed) problem.reset();
         }
     }
+    tab_.verifiedOrigin.set(std::nullopt);
     tab_.pageFailure.set(PageFailure{uri, mapped.message, mapped.code, false, problem, mapped.domain, mapped.domainCode});
     if (uri != tab_.url.get()) tab_.url.set(uri);
     syncTitle();

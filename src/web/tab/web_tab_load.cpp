@@ -19,6 +19,7 @@ void WebTab::load(const std::string& url, std::optional<VisitTransition>) {
         return offerExternalApp(url);
     }
     beginLoad(url);
+    browserLoad_ = true;
     WebKitURIRequest* request = webkit_uri_request_new(url.c_str());
     webkit_web_view_load_request(view_, request);
     g_object_unref(request);
@@ -92,6 +93,8 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
     case WEBKIT_LOAD_COMMITTED: {
         std::string uri = viewURI(view_);
         tab_.committedURL = uri;
+        userNavigationAt_.reset();
+        unpromptedDownloads_ = 0;
         auto host = hostOf(uri);
         tab_.passedCertificateWarning.set(schemeOf(uri) == "https" && host && tab_.siteTrust->hasAccepted(*host));
         tab_.verifiedOrigin.set(verifiedConnection(uri) ? SiteOrigin::fromURL(uri) : std::nullopt);

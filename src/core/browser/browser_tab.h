@@ -20,6 +20,7 @@
 #include "core/history/page_visit.h"
 #include "core/passwords/tab_passwords.h"
 #include "core/privacy/permission_prompt_queue.h"
+#include "core/site/site_origin.h"
 #include "core/trust/site_trust.h"
 
 namespace vesk {
@@ -219,6 +220,8 @@ public:
     Published<bool> isCapturingMicrophone{false};
     Published<bool> isSensitivePage{false};
     Published<bool> passedCertificateWarning{false};
+    // The origin of the shown document when it arrived over a TLS connection the engine verified.
+    Published<std::optional<SiteOrigin>> verifiedOrigin;
     Published<bool> agentTaskEnded{false};
     // The page's recent console errors, newest last, at most 20.
     Published<std::vector<std::string>> consoleErrors;

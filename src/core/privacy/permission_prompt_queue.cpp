@@ -66,6 +66,7 @@ void PermissionPromptQueue::respond(const std::string& requestID, bool allow, bo
     auto found = std::find_if(list.begin(), list.end(), [&](const auto& r) { return r.id == requestID; });
     if (found == list.end()) return;
     const PermissionRequest answered = *found;
+    remember = remember || answered.asksForDownloads();
     if (remember && store_) {
         store_->set(allow ? PermissionDecision::allow : PermissionDecision::deny, answered.kinds, answered.origin);
     }

@@ -87,7 +87,8 @@ public:
     // Answers at once from a decision, else queues the request (or joins an equal waiting one).
     virtual void handle(const MediaCaptureAsk& ask, PermissionReply reply);
     std::vector<PermissionRequest> requestsForTab(const std::string& tabID) const;
-    // `remember` keeps the answer for the origin and settles that origin's other requests it decides.
+    // `remember` keeps the answer for the origin and settles that origin's other requests it decides;
+    // an answer on automatic downloads is always kept.
     // An id of no waiting request is ignored.
     virtual void respond(const std::string& requestID, bool allow, bool remember);
     virtual void presentNextAlert();

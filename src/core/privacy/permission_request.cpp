@@ -21,7 +21,12 @@ std::string originText(const SiteOrigin& origin) {
 }
 
 std::string PermissionRequest::question() const {
+    if (asksForDownloads()) return "This site is trying to download several files";
     return "Allow " + originText(origin) + " to use your " + permissionPhrase(kinds) + "?";
+}
+
+bool PermissionRequest::asksForDownloads() const {
+    return std::find(kinds.begin(), kinds.end(), PermissionKind::automaticDownloads) != kinds.end();
 }
 
 std::optional<std::string> PermissionRequest::detail() const {

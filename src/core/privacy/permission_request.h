@@ -1,5 +1,6 @@
 #pragma once
-// A site's pending request for the camera, the microphone or the location, and its wording.
+// A site's pending request for the camera, the microphone, the location or to download several
+// files on its own, and its wording.
 
 #include <optional>
 #include <string>
@@ -10,7 +11,8 @@
 
 namespace vesk {
 
-enum class PermissionKind { camera, microphone, location };
+// `automaticDownloads`: a page starts downloads after its first without a user action.
+enum class PermissionKind { camera, microphone, location, automaticDownloads };
 
 // "camera", "microphone" and "location" as present, in that order, joined with " and ".
 std::string permissionPhrase(const std::vector<PermissionKind>& kinds);
@@ -29,11 +31,13 @@ struct PermissionRequest {
     // Told after the detail: what the system can and cannot give.
     std::optional<std::string> note;
 
-    // "Allow <origin> to use your <kinds>?"
+    // "Allow <origin> to use your <kinds>?"; "This site is trying to download several files" for downloads.
     std::string question() const;
     // "It is part of the page on <top origin>." for an embedded frame, then the note; none when
     // there is neither.
     std::optional<std::string> detail() const;
+    // Whether it asks to let the page download several files; such an answer is always kept for the site.
+    bool asksForDownloads() const;
     bool operator==(const PermissionRequest&) const = default;
 };
 

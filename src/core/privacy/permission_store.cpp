@@ -39,7 +39,15 @@ SitePermissions siteFromJson(const Json& object) {
     SitePermissions site{required(object, "origin").get<SiteOrigin>(), decisionFrom(requiredString(object, "camera")),
                          decisionFrom(requiredString(object, "microphone")), std::nullopt, *updated};
     if (json::member(object, "location")) site.location = decisionFrom(requiredString(object, "location"));
+    if (json::member(object, "automaticDownloads")) {
+        site.automaticDownloads = decisionFrom(requiredString(object, "automaticDownloads"));
+    }
     return site;
+}
+
+// Kinds stored only when decided: ask leaves them out.
+std::optional<PermissionDecision> optionalDecision(PermissionDecision decision) {
+    return decision == PermissionDecision::ask ? std::nullopt : std::optional(decision);
 }
 
 std::string describe(const std::exception& error) {
@@ -65,6 +73,8 @@ std::string permissionTitle(PermissionKind kind) {
         case PermissionKind::camera: return "Camera";
         case PermissionKind::microphone: return "Microphone";
         case PermissionKind::location: return "Location";
+        case PermissionKind::automaticDownloads:
+            return "Automatic downloads";
     }
     return {};
 }
@@ -90,12 +100,15 @@ PermissionDecision SitePermissions::value(PermissionKind kind) const {
         case PermissionKind::camera: return camera;
         case PermissionKind::microphone: return microphone;
         case PermissionKind::location: return location.value_or(PermissionDecision::ask);
+        case PermissionKind::automaticDownloads:
+            return automaticDownloads.value_or(PermissionDecision::ask);
     }
     return PermissionDecision::ask;
 }
 
 bool SitePermissions::hasDecision() const {
-    for (auto kind : {PermissionKind::camera, PermissionKind::microphone, PermissionKind::location}) {
+    for (auto kind : {PermissionKind::camera, PermissionKind::microphone, PermissionKind::location,
+                      PermissionKind::automaticDownloads}) {
         if (value(kind) != PermissionDecision::ask) return true;
     }
     return false;
@@ -130,6 +143,7 @@ std::string PermissionStore::encode(const std::vector<SitePermissions>& sites) {
                     {"microphone", rawValue(site.microphone)},
                     {"updatedAt", iso8601(site.updatedAt)}};
         if (site.location) object["location"] = rawValue(*site.location);
+        if (site.automaticDownloads) object["automaticDownloads"] = rawValue(*site.automaticDownloads);
         list.push_back(std::move(object));
     }
     return json::dump(Json{{"sites", std::move(list)}, {"version", 1}}, 2);
@@ -197,7 +211,10 @@ void PermissionStore::set(PermissionDecision decision, const std::vector<Permiss
             case PermissionKind::camera: site.camera = decision; break;
             case PermissionKind::microphone: site.microphone = decision; break;
             case PermissionKind::location:
-                site.location = decision == PermissionDecision::ask ? std::nullopt : std::optional(decision);
+                site.location = optionalDecision(decision);
+                break;
+            case PermissionKind::automaticDownloads:
+                site.automaticDownloads = optionalDecision(decision);
                 break;
         }
     }

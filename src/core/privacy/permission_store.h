@@ -1,5 +1,6 @@
 #pragma once
-// Per-site decisions on the camera, the microphone and the location, kept in "permissions.json".
+// Per-site decisions on the camera, the microphone, the location and automatic downloads, kept in
+// "permissions.json".
 
 #include <filesystem>
 #include <functional>
@@ -19,7 +20,7 @@ namespace vesk {
 
 namespace fs = std::filesystem;
 
-// "Camera", "Microphone", "Location".
+// "Camera", "Microphone", "Location", "Automatic downloads".
 std::string permissionTitle(PermissionKind kind);
 
 // `ask` means no decision: the user is asked.
@@ -34,6 +35,7 @@ struct SitePermissions {
     PermissionDecision microphone = PermissionDecision::ask;
     std::optional<PermissionDecision> location;  // absent reads as ask
     Date updatedAt;
+    std::optional<PermissionDecision> automaticDownloads;  // absent reads as ask
 
     PermissionDecision value(PermissionKind kind) const;
     bool hasDecision() const;

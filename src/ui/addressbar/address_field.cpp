@@ -10,6 +10,7 @@
 #include "core/addressbar/address_display.h"
 #include "core/addressbar/address_inputs.h"
 #include "core/base/main_loop.h"
+#include "core/browser/failure_codes.h"
 #include "core/files/preferences.h"
 #include "core/text/unicode.h"
 #include "ui/addressbar/addressbar_style.h"
@@ -149,6 +150,8 @@ void AddressField::setTab(TabPointer tab) {
             updateResting();
         });
         tabConnections_ += tab_->passedCertificateWarning.observe([this] { updateResting(); });
+        tabConnections_ += tab_->verifiedOrigin.observe([this] { updateResting(); });
+        tabConnections_ += tab_->pageFailure.observe([this] { updateResting(); });
         tabConnections_ += tab_->loading.observe([this] { updateResting(); });
         tabConnections_ += tab_->addressFacts.observe([this] { updateChip(); });
         tabConnections_ += tab_->agentTab.observe([this] { updateChip(); });
@@ -407,10 +410,22 @@ double AddressField::chipRoom(double fieldWidth, double floor) {
 
 AddressDisplay AddressField::restingDisplay() const {
     AddressDisplay display(url());
-    if (display.security == AddressDisplay::Security::secure && tab_ && tab_->passedCertificateWarning.get()) {
-        display.security = AddressDisplay::Security::notSecure;
-    }
+    if (display.security == AddressDisplay::Security::secure && tab_) display.security = connectionSecurity(*tab_);
     return display;
+}
+
+// The lock is for a document that arrived over a verified TLS connection; an https address that
+// failed or is still on its way shows none, and one refused or let past for its certificate is not secure.
+AddressDisplay::Security AddressField::connectionSecurity(const BrowserTab& tab) {
+    using Security = AddressDisplay::Security;
+    if (const auto& failure = tab.pageFailure.get()) {
+        bool certificate = failure->certificate || (failure->code <= failure_code::secureConnectionFailed &&
+                                                    failure->code >= failure_code::clientCertificateRequired);
+        return certificate ? Security::notSecure : Security::other;
+    }
+    if (tab.passedCertificateWarning.get()) return Security::notSecure;
+    const auto& verified = tab.verifiedOrigin.get();
+    return verified && verified == SiteOrigin::fromURL(tab.url.get()) ? Security::secure : Security::other;
 }
 
 // The chip's room follows the field's width; it is rebuilt after this allocation.

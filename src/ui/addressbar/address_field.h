@@ -78,6 +78,8 @@ public:
     // The chip's room in a field `fieldWidth` wide beside that floor; the maximum before the
     // field is measured (width 0).
     static double chipRoom(double fieldWidth, double floor);
+    // The mark beside a tab's https address: the lock only over a verified connection.
+    static AddressDisplay::Security connectionSecurity(const BrowserTab& tab);
 
     // The handler of the text field's commands; true when consumed.
     bool handle(const AddressFieldCommand& command);

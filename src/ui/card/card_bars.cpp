@@ -151,10 +151,15 @@ void PermissionPromptBar::rebuild() {
     barLook(*row, 44, "asks");
     const auto& kinds = request->kinds;
     auto has = [&](PermissionKind kind) { return std::find(kinds.begin(), kinds.end(), kind) != kinds.end(); };
-    auto* symbol = symbolImage(has(PermissionKind::camera) ? "video" : has(PermissionKind::location) ? "location" : "mic", 14);
+    bool downloads = request->asksForDownloads();
+    std::string symbolName = downloads                       ? "arrow.down.circle"
+                             : has(PermissionKind::camera)   ? "video"
+                             : has(PermissionKind::location) ? "location"
+                                                             : "mic";
+    auto* symbol = symbolImage(symbolName, 14);
     symbol->add_css_class("ink2");
     symbol->set_size_request(20, -1);
-    symbol->set_name(has(PermissionKind::camera) ? "video" : has(PermissionKind::location) ? "location" : "mic");
+    symbol->set_name(symbolName);
     row->append(*symbol);
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
     texts->set_valign(Gtk::Align::CENTER);
@@ -171,15 +176,16 @@ void PermissionPromptBar::rebuild() {
     row->append(*texts);
     row->append(*spacer(8));
     remember_ = false;
-    // A remembered answer to an embedded frame would hold on every site that embeds it.
-    if (!request->embeddedIn) {
+    // A remembered answer to an embedded frame would hold on every site that embeds it; the queue
+    // keeps every answer on downloads.
+    if (!request->embeddedIn && !downloads) {
         auto* check = Gtk::make_managed<Gtk::CheckButton>("Remember for " + originText(request->origin));
         check->set_focus_on_click(false);
         check->set_valign(Gtk::Align::CENTER);
         check->signal_toggled().connect([this, check] { remember_ = check->get_active(); });
         row->append(*check);
     }
-    auto* deny = textButton("Don’t Allow", VeskButtonStyle::Kind::secondary);
+    auto* deny = textButton(downloads ? "Block" : "Don’t Allow", VeskButtonStyle::Kind::secondary);
     deny->signal_clicked().connect([this] { answer(false); });
     row->append(*deny);
     auto* allow = textButton("Allow", VeskButtonStyle::Kind::primary);

@@ -7,6 +7,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The name the engine proposed while the download was held.
+constexpr const char* kHeldName = "vesk-held-name";
+
 std::optional<std::int64_t> contentLength(WebKitDownload* download) {
     WebKitURIResponse* response = webkit_download_get_response(download);
     if (!response) return std::nullopt;
@@ -44,6 +47,11 @@ public:
         g_signal_connect(download_, "received-data", G_CALLBACK(receivedData), this);
         g_signal_connect(download_, "failed", G_CALLBACK(failed), this);
         g_signal_connect(download_, "finished", G_CALLBACK(finished), this);
+        // The engine asked while the download was held: its question goes to the item now.
+        if (auto* held = static_cast<char*>(g_object_steal_data(G_OBJECT(download_), kHeldName))) {
+            decideDestination(download_, held, this);
+            g_free(held);
+        }
     }
 
     std::optional<std::string> sourceURL() const override {
@@ -129,6 +137,31 @@ DownloadItemPointer adoptDownload(DownloadsModel& downloads, WebKitDownload* dow
     auto item = downloads.adopt(std::move(engine), std::move(tabID), std::move(pageURL), asksWhereToSave);
     follower->follow(item);
     return item;
+}
+
+HeldDownload::HeldDownload(WebKitDownload* download) : download_(WEBKIT_DOWNLOAD(g_object_ref(download))) {
+    g_signal_connect(
+        download_, "decide-destination", G_CALLBACK(+[](WebKitDownload* asked, const char* suggested, HeldDownload*) {
+            g_object_set_data_full(G_OBJECT(asked), kHeldName, g_strdup(suggested ? suggested : ""), g_free);
+            return TRUE;
+        }),
+        this);
+    g_signal_connect(download_, "failed",
+                     G_CALLBACK(+[](WebKitDownload*, GError*, HeldDownload* self) { self->failed_ = true; }), this);
+}
+
+HeldDownload::~HeldDownload() {
+    g_signal_handlers_disconnect_by_data(download_, this);
+    if (!letGo_ && !failed_) webkit_download_cancel(download_);
+    // The engine may be inside one of this download's signals.
+    main_loop::post([download = download_] { g_object_unref(download); });
+}
+
+WebKitDownload* HeldDownload::letGo() {
+    if (letGo_ || failed_) return nullptr;
+    letGo_ = true;
+    g_signal_handlers_disconnect_by_data(download_, this);
+    return download_;
 }
 
 void askWithSavePanel(const fs::path& proposed, GtkWindow* window, std::function<void(std::optional<fs::path>)> done) {

@@ -3,6 +3,8 @@
 // Preceded by the constants `tokens` (autocomplete tokens in order) and `selector`.
 const walkLimit = 5000;
 const hostSelector = selector + ',[type="password" i]';
+// The page-world watch of closed shadow roots tells this world what it found with this event.
+const closedRootEvent = 'vesk-closed-root-field';
 
 function signalOf(el) {
   if (!(el instanceof Element)) return null;
@@ -60,4 +62,14 @@ function shadowRoots(root) {
   };
   if (root) visit(root);
   return found;
+}
+
+function isSignal(value) {
+  return value === 'password' || tokens.includes(value);
+}
+
+// The first field the page-world watch found inside a closed shadow root, or null.
+function closedRootSignal() {
+  const signal = globalThis.__veskClosedRootSignal;
+  return isSignal(signal) ? signal : null;
 }

@@ -1,5 +1,6 @@
 // Watches one frame for the first sensitive field and reports it once, with the frame's own
-// origin and whether it is the main frame (messages carry no frame of their own here).
+// origin and whether it is the main frame (messages carry no frame of their own here). Fields in
+// closed shadow roots, out of this world's reach, are told by the page-world watch.
 let done = false;
 let observer = null;
 const watched = new WeakSet();
@@ -26,8 +27,10 @@ function watchShadowRoots(node) {
   }
 }
 
-report(findSignal(document));
+report(findSignal(document) || closedRootSignal());
 if (done) return;
+// Fields in closed shadow roots arrive from the page-world watch.
+globalThis.__veskClosedRootReport = () => report(closedRootSignal());
 
 observer = new MutationObserver((records) => {
   for (const record of records) {

@@ -20,6 +20,16 @@ std::string singleQuoted(const std::string& text) {
     return out + "'";
 }
 
+void addScript(WebKitUserContentManager* manager, const std::string& source, WebKitUserScriptInjectionTime time,
+               const char* world) {
+    WebKitUserScript* script =
+        world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, time, world,
+                                                 nullptr, nullptr)
+              : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, time, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+}
+
 }  // namespace
 
 const std::string& selector() {
@@ -50,8 +60,19 @@ const std::string& script() {
     return text;
 }
 
+const std::string& closedRootScript() {
+    static const std::string text = "(() => {\n" + functions() + scriptSource("closed_root_watch.js") + "})();\n";
+    return text;
+}
+
+const std::string& relayScript() {
+    static const std::string text = "(() => {\n" + functions() + scriptSource("closed_root_relay.js") + "})();\n";
+    return text;
+}
+
 const std::string& probeExpression() {
-    static const std::string text = "(() => { " + functions() + " return findSignal(document); })()";
+    static const std::string text =
+        "(() => { " + functions() + " return findSignal(document) || closedRootSignal(); })()";
     return text;
 }
 
@@ -79,11 +100,10 @@ std::optional<SensitiveFieldReport> report(const Json& message) {
 bool install(WebKitUserContentManager* manager, SensitiveFieldReceiver receiver) {
     if (g_object_get_data(G_OBJECT(manager), kInstalledMark)) return false;
     g_object_set_data(G_OBJECT(manager), kInstalledMark, GINT_TO_POINTER(1));
-    WebKitUserScript* watch = webkit_user_script_new_for_world(
-        script().c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, kScriptWorld,
-        nullptr, nullptr);
-    webkit_user_content_manager_add_script(manager, watch);
-    webkit_user_script_unref(watch);
+    // Closed shadow roots are reachable only from the page's own world, before its scripts run.
+    addScript(manager, closedRootScript(), WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr);
+    addScript(manager, relayScript(), WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kScriptWorld);
+    addScript(manager, script(), WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, kScriptWorld);
     onScriptMessage(manager, kHandler, [receiver = std::move(receiver)](const Json& message) {
         if (auto parsed = report(message)) receiver(*parsed);
     });

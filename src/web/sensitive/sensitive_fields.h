@@ -31,10 +31,14 @@ const std::string& selector();
 const std::string& functions();
 // The watch script.
 const std::string& script();
+// The page-world watch of closed shadow roots, and this world's keeper of what it tells.
+const std::string& closedRootScript();
+const std::string& relayScript();
 // An expression that evaluates to the first signal's raw value in the document, or null.
 const std::string& probeExpression();
 
-// Adds the watch script (document end, all frames, the browser's script world) and the handler
+// Adds the watch script (document end, all frames, the browser's script world), the closed-root
+// watch (document start, the page's world) with its relay (document start, the script world) and the handler
 // "veskSensitive" to the content manager of one web view; each report reaches `receiver` on the
 // main loop. Installing twice on one manager adds nothing; answers whether it installed.
 bool install(WebKitUserContentManager* manager, SensitiveFieldReceiver receiver);

@@ -13,6 +13,7 @@
 #include "core/intelligence/sensitive_page_detector.h"
 #include "core/search/address.h"
 #include "core/site/site_origin.h"
+#include "web/downloads/engine_download.h"
 #include "web/memory/memory_kit.h"
 #include "web/page/page_kit.h"
 #include "web/page/web_configuration.h"
@@ -276,17 +277,12 @@ void WebTab::build() {
                              self->updateHistory();
                          },
                          this));
-    add(session_, connect(session_, "download-started", +[](WebKitNetworkSession*, WebKitDownload* download, WebTab* self) {
-                              if (webkit_download_get_web_view(download) != self->view_) return;
-                              if (self->context_.adoptDownload) {
-                                  std::optional<bool> asks;
-                                  if (auto started = self->startedDownloadAsks_.extract(download)) asks = started.mapped();
-                                  self->context_.adoptDownload(download, self->tab_, asks);
-                              } else {
-                                  webkit_download_cancel(download);
-                              }
-                          },
-                          this));
+    add(session_, connect(
+                      session_, "download-started",
+                      +[](WebKitNetworkSession*, WebKitDownload* download, WebTab* self) {
+                          if (webkit_download_get_web_view(download) == self->view_) self->downloadStarted(download);
+                      },
+                      this));
     tab_.loading.set(webkit_web_view_is_loading(view_));
     tab_.progress.set(webkit_web_view_get_estimated_load_progress(view_));
     updateHistory();
@@ -757,6 +753,31 @@ void WebTab::presentNextDialog() {
 }
 
 // Downloads, saving, source and printing.
+
+void WebTab::downloadStarted(WebKitDownload* download) {
+    if (!context_.adoptDownload) return webkit_download_cancel(download);
+    std::optional<bool> asks;
+    bool byCommand = false;
+    if (auto started = startedDownloadAsks_.extract(download)) {
+        asks = started.mapped();
+        byCommand = true;
+    }
+    auto userAction = std::exchange(userNavigationAt_, std::nullopt);
+    bool byUser = byCommand || (userAction && (now() - *userAction).count() < kUserDownloadSeconds);
+    // The page's first download of its own goes ahead; later ones wait for the site's permission.
+    if (byUser || unpromptedDownloads_++ == 0) return context_.adoptDownload(download, tab_, asks);
+    auto origin = SiteOrigin::fromURL(tab_.committedURL.value_or(viewURI(view_)));
+    if (!origin || !tab_.mediaCaptureHandler) return webkit_download_cancel(download);
+    auto held = std::make_shared<HeldDownload>(download);
+    std::weak_ptr<WebTab> weak = weak_from_this();
+    tab_.mediaCaptureHandler(MediaCaptureAsk{tab_.id(), *origin, std::nullopt, {PermissionKind::automaticDownloads}},
+                             [weak, held, asks](bool allow) {
+                                 auto self = weak.lock();
+                                 if (!allow || !self) return;  // the hold cancels it
+                                 if (WebKitDownload* kept = held->letGo())
+                                     self->context_.adoptDownload(kept, self->tab_, asks);
+                             });
+}
 
 void WebTab::startDownload(const std::string& url, std::optional<bool> asksWhereToSave) {
     std::string scheme = schemeOf(url);

@@ -132,6 +132,11 @@ private:
     void failed(const std::string& uri, const GError* error, bool committed);
     void failedWithCertificate(const std::string& uri, GTlsCertificate* certificate, GTlsCertificateFlags errors);
     void processEnded();
+    // Adopts a download the user started, or the page's first of its own; asks the site's
+    // permission for the page's later ones, holding each until the answer.
+    void downloadStarted(WebKitDownload* download);
+    // The shown https document arrived over a connection the engine verified, with no warning passed.
+    bool verifiedConnection(const std::string& uri) const;
     void syncTitle();
     void syncAddress(bool sameDocumentPossible);
     void updateHistory();
@@ -176,6 +181,12 @@ private:
     std::set<std::string> editableFrames_;
     // The ask-where-to-save choices of downloads `startDownload` started, until the engine announces them.
     std::map<WebKitDownload*, std::optional<bool>> startedDownloadAsks_;
+    // The last navigation the user started (a click, a load the browser asked for), until a download
+    // takes it or a document commits; and the downloads since that commit that no user action started.
+    std::optional<Date> userNavigationAt_;
+    bool browserLoad_ = false;
+    int unpromptedDownloads_ = 0;
+    static constexpr double kUserDownloadSeconds = 10;
 };
 
 }  // namespace vesk::web

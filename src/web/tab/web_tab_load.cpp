@@ -20,6 +20,7 @@ void WebTab::load(const std::string& url, std::optional<VisitTransition>) {
         return offerExternalApp(url);
     }
     beginLoad(url);
+    browserLoad_ = true;
     WebKitURIRequest* request = webkit_uri_request_new(url.c_str());
     webkit_web_view_load_request(view_, request);
     g_object_unref(request);
@@ -101,8 +102,11 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
     case WEBKIT_LOAD_COMMITTED: {
         std::string uri = viewURI(view_);
         tab_.committedURL = uri;
+        userNavigationAt_.reset();
+        unpromptedDownloads_ = 0;
         auto host = hostOf(uri);
         tab_.passedCertificateWarning.set(schemeOf(uri) == "https" && host && tab_.siteTrust->hasAccepted(*host));
+        tab_.verifiedOrigin.set(verifiedConnection(uri) ? SiteOrigin::fromURL(uri) : std::nullopt);
         tab_.isSensitivePage.set(SensitivePageDetector::shared().isSensitive(uri));
         tab_.requestedURL.set(std::nullopt);
         tab_.isPlayingAudio.set(false);
@@ -135,6 +139,14 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
     }
 }
 
+bool WebTab::verifiedConnection(const std::string& uri) const {
+    GTlsCertificate* certificate = nullptr;
+    GTlsCertificateFlags errors = G_TLS_CERTIFICATE_NO_FLAGS;
+    return schemeOf(uri) == "https" && !tab_.passedCertificateWarning.get() &&
+           webkit_web_view_get_tls_info(view_, &certificate, &errors) && certificate &&
+           errors == G_TLS_CERTIFICATE_NO_FLAGS;
+}
+
 void WebTab::failed(const std::string& uri, const GError* error, bool committed) {
     navigationPending_ = false;
     visitTimer_.cancel();
@@ -164,6 +176,7 @@ void WebTab::failed(const std::string& uri, const GError* error, bool committed)
         updateHistory();
         return;
     }
+    tab_.verifiedOrigin.set(std::nullopt);
     tab_.pageFailure.set(PageFailure{address, mapped.message, mapped.code, false, std::nullopt, mapped.domain, mapped.domainCode});
     if (address != tab_.url.get()) tab_.url.set(address);
     syncTitle();
@@ -185,6 +198,7 @@ void WebTab::failedWithCertificate(const std::string& uri, GTlsCertificate* cert
             if (problem->issues.empty() && mapped.code == failure_code::secureConnectionFailed) problem.reset();
         }
     }
+    tab_.verifiedOrigin.set(std::nullopt);
     tab_.pageFailure.set(PageFailure{uri, mapped.message, mapped.code, false, problem, mapped.domain, mapped.domainCode});
     if (uri != tab_.url.get()) tab_.url.set(uri);
     syncTitle();

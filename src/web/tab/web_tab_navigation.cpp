@@ -50,6 +50,10 @@ bool WebTab::decideAction(WebKitNavigationPolicyDecision* decision, bool newWind
     tab_.pendingTransition.reset();
     if (!newWindow && holdsResentForm(decision)) return true;
     WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
+    if (std::exchange(browserLoad_, false) || webkit_navigation_action_is_user_gesture(action) ||
+        type == WEBKIT_NAVIGATION_TYPE_RELOAD || type == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD) {
+        userNavigationAt_ = now();
+    }
     if (scheme == "file" && tab_.mayShowLocalFile(url)) {
         // Files of the tab's folder load when the tab asked for this one, or from a local page.
         bool asked = Address::standardizedFile(url) == tab_.localFileRequest;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "shell_fixture.h"
+#include "support/local_server.h"
 #include "support/stream_server.h"
+#include "ui/card/card_bars.h"
 #include "web/tab/web_tab.h"
 
 namespace vesk::testing {
@@ -92,6 +94,109 @@ TEST_F(ShellDownloads, AFinishedDownloadShowsAToastAndQuittingAsksAndStopsTheRes
     ASSERT_TRUE(stored);
     EXPECT_EQ((*stored)["downloads"][0]["message"], "Stopped when you quit Vesk.");
     EXPECT_EQ((*stored)["downloads"][2]["state"], "finished");
+}
+
+// A page that sends its own top frame to six files in a row, then says so in its title.
+std::string downloadingPage() {
+    return "<title>Files</title><script>let i = 0; const next = () => {"
+           " if (++i > 6) { document.title = 'Done'; return; }"
+           " location.href = '/file-' + i + '.bin'; setTimeout(next, 500); }; setTimeout(next, 500);</script>";
+}
+
+std::size_t filesIn(const fs::path& folder) {
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) count += entry.path().extension() == ".bin";
+    return count;
+}
+
+TEST_F(ShellDownloads, APageDownloadingOnItsOwnAsksInItsCardAndTheSiteKeepsTheAnswer) {
+    LocalServer site;
+    site.route("/", ServerResponse{200, "text/html; charset=utf-8", downloadingPage(), {}});
+    for (int i = 1; i <= 6; ++i) {
+        std::string name = "file-" + std::to_string(i) + ".bin";
+        site.route("/" + name, ServerResponse{200,
+                                              "application/octet-stream",
+                                              "bytes",
+                                              {{"Content-Disposition", "attachment; filename=\"" + name + "\""}}});
+    }
+    writeSession({{"Alpha"}});
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    auto downloads = delegate->session()->downloads();
+    fs::create_directories(folder / "Downloads");
+    downloads->setDirectory(folder / "Downloads");
+    auto entry = delegate->windows().entries().front();
+    auto tab = entry->model->active();
+    auto& prompts = entry->model->permissionPrompts();
+    const auto& items = downloads->items;
+    auto finished = [&](std::size_t count) {
+        return items.get().size() == count &&
+               std::none_of(items.get().begin(), items.get().end(), [](const auto& item) { return item->isActive(); });
+    };
+    const std::string question = "This site is trying to download several files";
+    auto shownBar = [&]() -> PermissionPromptBar* {
+        for (auto* bar : testing::all<PermissionPromptBar>(*entry->window))
+            if (bar->get_mapped() && testing::showsLabel(*bar, question)) return bar;
+        return nullptr;
+    };
+    auto press = [&](PermissionPromptBar& bar, const std::string& title) {
+        for (auto* button : testing::all<Gtk::Button>(bar))
+            if (testing::showsLabel(*button, title)) return g_signal_emit_by_name(button->gobj(), "clicked");
+        ADD_FAILURE() << "no button " << title;
+    };
+
+    // The first file goes ahead; the second waits in the card and writes nothing meanwhile.
+    tab->load(site.url("/"), VisitTransition::typed);
+    PermissionPromptBar* bar = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (bar = shownBar()) != nullptr; }, 20000));
+    ASSERT_TRUE(runUntil([&] { return finished(1); }, 10000));
+    EXPECT_EQ(filesIn(folder / "Downloads"), 1u);
+    EXPECT_TRUE(testing::showsLabel(*bar, "Allow"));
+    EXPECT_FALSE(testing::showsLabel(*bar, "Remember for localhost:" + std::to_string(site.port())))
+        << "the answer is always kept";
+    press(*bar, "Block");
+    ASSERT_TRUE(runUntil([&] { return tab->title.get() == "Done"; }, 20000));
+    EXPECT_TRUE(prompts.requests.get().empty());
+    EXPECT_FALSE(shownBar());
+    EXPECT_EQ(items.get().size(), 1u);
+    EXPECT_EQ(filesIn(folder / "Downloads"), 1u) << "blocked files are not written";
+    const SiteOrigin local("http", "localhost", site.port());
+    auto permissions = delegate->session()->permissions();
+    EXPECT_EQ(permissions->decision(PermissionKind::automaticDownloads, local), PermissionDecision::deny);
+
+    // The site's answer holds on its next visit: its first file only, and no question.
+    tab->load(site.url("/?again"), VisitTransition::typed);
+    ASSERT_TRUE(runUntil([&] { return finished(2); }, 20000));
+    ASSERT_TRUE(runUntil([&] { return tab->title.get() == "Done"; }, 20000));
+    EXPECT_TRUE(prompts.requests.get().empty());
+    EXPECT_EQ(items.get().size(), 2u);
+    EXPECT_EQ(filesIn(folder / "Downloads"), 2u);
+
+    // Another site asks afresh; Allow lets every waiting file and the later ones through.
+    tab->load(site.url("/", "127.0.0.1"), VisitTransition::typed);
+    ASSERT_TRUE(runUntil([&] { return (bar = shownBar()) != nullptr; }, 20000));
+    press(*bar, "Allow");
+    // A navigation the next one overtakes before its answer never becomes a download, so the count
+    // is of the files the engine started: all of them written.
+    ASSERT_TRUE(runUntil([&] { return tab->title.get() == "Done"; }, 20000));
+    ASSERT_TRUE(runUntil([&] { return finished(items.get().size()); }, 20000));
+    EXPECT_GE(items.get().size(), 5u);
+    EXPECT_EQ(filesIn(folder / "Downloads"), items.get().size());
+    const SiteOrigin numeric("http", "127.0.0.1", site.port());
+    EXPECT_EQ(permissions->decision(PermissionKind::automaticDownloads, numeric), PermissionDecision::allow);
+    permissions->flush();
+    auto stored = json::parse(readFile(folder / "permissions.json"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ((*stored)["sites"].size(), 2u);
+    EXPECT_EQ((*stored)["sites"][0]["automaticDownloads"], "allow") << stored->dump();
+    EXPECT_EQ((*stored)["sites"][1]["automaticDownloads"], "deny");
+
+    // A download the user asks for goes ahead, on a blocked site too.
+    tab->load(site.url("/file-1.bin?typed"), VisitTransition::typed);
+    const auto before = items.get().size();
+    ASSERT_TRUE(runUntil([&] { return finished(before + 1); }, 10000));
+    delegate->willTerminate();
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "core/browser/browser_session.h"
 #include "core/files/preferences.h"
 #include "core/history/history_model.h"
+#include "core/intelligence/model_input_filter.h"
+#include "core/intelligence/sensitive_page_detector.h"
 #include "support/local_server.h"
 #include "support/testing.h"
 
@@ -17,6 +19,7 @@ protected:
     testing::TempFolder folder;
     Preferences preferences{folder / "preferences.json"};
     testing::LocalServer server;
+    ModelInputFilter filter{SensitivePageDetector::shared()};
     std::shared_ptr<HistoryStore> store = std::make_shared<HistoryStore>(VeskLibrary(folder / "Library"));
     HistoryModel history{store, preferences, Calendar::utc(), [] { return vesk::now(); },
                          std::make_shared<EmbeddingIndex>(folder / "vectors", EmbeddingModels::sentenceOnly)};
@@ -112,6 +115,33 @@ TEST_F(HistoryRecording, PasswordFieldMakesTheSiteSensitive) {
     auto visit = history_archive::decodeLine(lines()[0]);
     EXPECT_EQ(visit->textExcerpt, "");
     EXPECT_EQ(visit->url.find("next=home"), std::string::npos);
+}
+
+TEST_F(HistoryRecording, APasswordFieldInAClosedShadowRootAfterLoadClearsTheExcerpt) {
+    // A server of its own: the shared detector flags whole origins.
+    testing::LocalServer late;
+    late.route("/login", {200, "text/html; charset=utf-8",
+                          "<!DOCTYPE html><title>Sign in</title><p>Secret words</p><login-box></login-box><script>"
+                          "setTimeout(() => { const root = document.querySelector('login-box').attachShadow({mode: "
+                          "'closed'}); root.innerHTML = '<input type=password>'; }, 3000);</script>"});
+    history.setInputFilter(filter);
+    auto normal = window(BrowsingMode::normal);
+    open(normal, late.url("/login?next=home"));
+    ASSERT_TRUE(testing::runUntil([&] { return lines().size() == 1; }, 20000));
+    auto visit = history_archive::decodeLine(lines()[0]);
+    ASSERT_TRUE(visit);
+    EXPECT_NE(visit->textExcerpt.find("Secret words"), std::string::npos) << "recorded before the field appeared";
+    EXPECT_FALSE(normal->tabs.get().at(0)->isSensitivePage.get());
+
+    ASSERT_TRUE(testing::runUntil(
+        [&] {
+            visit = history_archive::decodeLine(lines().at(0));
+            return visit && visit->isSensitive();
+        },
+        20000));
+    EXPECT_EQ(visit->textExcerpt, "");
+    EXPECT_EQ(visit->url.find("next=home"), std::string::npos);
+    EXPECT_TRUE(normal->tabs.get().at(0)->isSensitivePage.get());
 }
 
 }  // namespace

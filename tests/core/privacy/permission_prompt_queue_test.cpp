@@ -84,6 +84,18 @@ TEST_F(PromptQueue, AlertTextsAndRememberedAllow) {
     EXPECT_EQ(window->shown.size(), 1u);
 }
 
+TEST_F(PromptQueue, AnAnswerOnDownloadsIsAlwaysKept) {
+    ask("first", {automaticDownloads});
+    ask("second", {automaticDownloads});
+    ASSERT_EQ(queue->requests.get().size(), 1u);
+    queue->respond(requestID(0), false, false);
+    EXPECT_EQ(answers, (std::vector<std::string>{"first no", "second no"}));
+    EXPECT_EQ(store->decision(automaticDownloads, kMeet), PermissionDecision::deny);
+    ask("later", {automaticDownloads});
+    EXPECT_EQ(answers.back(), "later no");
+    EXPECT_TRUE(queue->requests.get().empty());
+}
+
 TEST_F(PromptQueue, AnEqualAskJoinsTheWaitingRequest) {
     ask("first", {camera});
     ask("second", {camera});

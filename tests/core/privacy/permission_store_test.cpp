@@ -44,6 +44,10 @@ TEST_F(PermissionStoreFile, ChangesWriteTheFile) {
         if (location) object["location"] = *location;
         return object;
     };
+    auto withDownloads = [](Json object, const char* decision) {
+        object["automaticDownloads"] = decision;
+        return object;
+    };
     struct Case {
         const char* name;
         std::function<void(PermissionStore&)> change;
@@ -88,6 +92,14 @@ TEST_F(PermissionStoreFile, ChangesWriteTheFile) {
              s.remove(kLocal);
          },
          Json::array({site("https://meet.example", "allow", "ask", std::nullopt)})},
+        {"automatic downloads are kept only when decided",
+         [](PermissionStore& s) {
+             s.set(Decision::deny, {automaticDownloads}, kLocal);
+             s.set(Decision::allow, {automaticDownloads, camera}, kMeet);
+             s.set(Decision::ask, {automaticDownloads}, kMeet);
+         },
+         Json::array({withDownloads(site("http://127.0.0.1:8080", "ask", "ask", std::nullopt), "deny"),
+                      site("https://meet.example", "allow", "ask", std::nullopt)})},
         {"forgetting all sites",
          [](PermissionStore& s) {
              s.set(Decision::allow, {camera}, kLocal);
@@ -277,6 +289,8 @@ TEST(PermissionStore, DecisionForSeveralKinds) {
 TEST(PermissionStore, WordsAndRawValues) {
     EXPECT_EQ(permissionPhrase({location, camera, location}), "camera and location");
     EXPECT_EQ(permissionTitle(microphone), "Microphone");
+    EXPECT_EQ(permissionTitle(automaticDownloads), "Automatic downloads");
+    EXPECT_EQ(permissionPhrase({automaticDownloads, camera}), "camera");
     for (auto decision : {Decision::ask, Decision::allow, Decision::deny}) EXPECT_EQ(permissionDecisionFrom(rawValue(decision)), decision);
     EXPECT_EQ(permissionDecisionFrom("Allow"), std::nullopt);
 }

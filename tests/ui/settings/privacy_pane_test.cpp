@@ -144,10 +144,15 @@ TEST_F(PrivacyPane, SitesShowTheirDecisionsAndAreForgotten) {
         return found;
     };
     auto local = pickers(kLocal);
-    ASSERT_EQ(local.size(), 3u);
+    ASSERT_EQ(local.size(), 4u);
     EXPECT_EQ(local["Camera"]->get_selected(), 1u) << "Allow";
     EXPECT_EQ(local["Microphone"]->get_selected(), 0u) << "Ask";
     EXPECT_EQ(local["Location"]->get_selected(), 0u) << "a missing location decision reads Ask";
+    EXPECT_EQ(local["Automatic downloads"]->get_selected(), 0u) << "Ask";
+    EXPECT_TRUE(showsLabel(*pane, "Automatic downloads"));
+    store->set(PermissionDecision::deny, {PermissionKind::automaticDownloads}, kMeet);
+    ASSERT_EQ(pickers(kMeet)["Automatic downloads"]->get_selected(), 2u) << "Deny";
+    local = pickers(kLocal);
     local["Location"]->set_selected(1);
     ASSERT_TRUE(runUntil([&] { return store->decision(PermissionKind::location, kLocal) == PermissionDecision::allow; }));
     EXPECT_EQ(store->decision(PermissionKind::camera, kLocal), PermissionDecision::allow);

@@ -9,6 +9,8 @@
 #include "core/browser/browser_session.h"
 #include "core/browser/failure_codes.h"
 #include "core/files/library_paths.h"
+#include "core/intelligence/model_input_filter.h"
+#include "core/intelligence/sensitive_page_detector.h"
 #include "core/tabsleep/tab_sleep_controller.h"
 #include "core/trust/certificate_error_copy.h"
 #include "support/certificates.h"
@@ -1012,6 +1014,56 @@ TEST(PageContext, TextIsCutAtItsLimitIntoValidText) {
     // Sleeping releases the page.
     window.tab(0)->hibernate();
     EXPECT_FALSE(window.page(0));
+}
+
+// A page that attaches a closed shadow root 3 s after it loaded, holding `field`, and then says so in its title.
+std::string lateClosedRoot(const std::string& field) {
+    return "<title>Sign in</title><login-box></login-box><p>Account 4711 of Alice</p><script>setTimeout(() => {"
+           " const root = document.querySelector('login-box').attachShadow({mode: 'closed'});"
+           " root.innerHTML = '<label>Code</label>" +
+           field + "'; document.title = 'Attached'; }, 3000);</script>";
+}
+
+TEST(PageContext, AFieldInAClosedShadowRootWithholdsThePage) {
+    // Two servers, two origins: the shared detector flags whole origins.
+    LocalServer secret, plain;
+    secret.route("/", html(lateClosedRoot("<input type=password>")));
+    plain.route("/", html(lateClosedRoot("<input type=text>")));
+    Window window(2);
+    window.open(0, secret.url("/"));
+    window.open(1, plain.url("/"));
+    auto tab = window.tab(0);
+    ASSERT_TRUE(testing::runUntil(
+        [&] {
+            return std::any_of(window.visits.begin(), window.visits.end(),
+                               [&](const auto& v) { return v.url == secret.url("/"); });
+        },
+        10000));
+    EXPECT_FALSE(tab->isSensitivePage.get()) << "nothing is sensitive before the field";
+    EXPECT_EQ(window.run(0, "return document.querySelector('login-box').shadowRoot === null;"), Json(true));
+
+    ASSERT_TRUE(testing::runUntil([&] { return tab->isSensitivePage.get(); }, 15000));
+    EXPECT_TRUE(SensitivePageDetector::shared().isSensitive(secret.url("/")));
+    std::optional<PageContext> context;
+    window.page(0)->pageContext(2, [&](PageContext c) { context = c; });
+    ASSERT_TRUE(testing::runUntil([&] { return context.has_value(); }));
+    EXPECT_EQ(context->isSensitive, true);
+    ModelInputFilter filter(SensitivePageDetector::shared());
+    auto sent = filter.page(*context, ModelInputSite::taskContext);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->text, "");
+    EXPECT_TRUE(sent->textWithheld);
+
+    // A closed root without a sensitive field leaves its page readable.
+    ASSERT_TRUE(testing::runUntil([&] { return window.tab(1)->title.get() == "Attached"; }, 15000));
+    testing::spin(500);  // room for a false report
+    EXPECT_FALSE(window.tab(1)->isSensitivePage.get());
+    EXPECT_FALSE(SensitivePageDetector::shared().isSensitive(plain.url("/")));
+    context.reset();
+    window.page(1)->pageContext(2, [&](PageContext c) { context = c; });
+    ASSERT_TRUE(testing::runUntil([&] { return context.has_value(); }));
+    EXPECT_NE(context->text.find("Account 4711"), std::string::npos);
+    EXPECT_FALSE(context->isSensitive.value_or(false));
 }
 
 TEST(LoadFailures, FailuresBecomePagesNoticesOrNothing) {

@@ -64,12 +64,10 @@ function shadowRoots(root) {
   return found;
 }
 
-function isSignal(value) {
-  return value === 'password' || tokens.includes(value);
-}
+function isSignal(value) { return value === 'password' || tokens.includes(value); }
 
 // The first field the page-world watch found inside a closed shadow root, or null.
 function closedRootSignal() {
-  const signal = globalThis.__veskClosedRootSignal;
-  return isSignal(signal) ? signal : null;
+    const signal = globalThis.__veskClosedRootSignal;
+    return isSignal(signal) ? signal : null;
 }

@@ -54,8 +54,9 @@ TEST(PrivateFiles, ReplacesWideFilesWithPrivateFilesAndRefusesLinks) {
 
     writeFile(temp / "pointee", "same");
     fs::create_symlink(temp / "pointee", temp / "link");
-    const std::string refusal = "Vesk didn’t write " + (temp / "link").string() +
-                                " because it is a link to another file. Delete the link, and Vesk will make the file again.";
+    const std::string refusal =
+        "Vesk didn’t write " + (temp / "link").string() +
+        " because it is a link to another file. Delete the link, and Vesk will make the file again.";
     auto refused = [&](const std::function<void()>& write) {
         try {
             write();

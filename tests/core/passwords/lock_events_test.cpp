@@ -22,14 +22,16 @@ class PrivateBus {
 public:
     PrivateBus() {
         auto config = folder_ / "bus.conf";
-        testing::writeFile(config, "<busconfig><type>session</type><listen>unix:tmpdir=" + folder_.path().string() +
-                                       "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+        testing::writeFile(config,
+                           "<busconfig><type>session</type><listen>unix:tmpdir=" + folder_.path().string() +
+                               "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
         std::string configArg = "--config-file=" + config.string();
-        const char* args[] = {"dbus-daemon", configArg.c_str(), "--fork", "--print-address=1", "--print-pid=1", nullptr};
+        const char* args[] = {"dbus-daemon",       configArg.c_str(), "--fork",
+                              "--print-address=1", "--print-pid=1",   nullptr};
         gchar* output = nullptr;
-        EXPECT_TRUE(g_spawn_sync(nullptr, const_cast<char**>(args), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &output,
-                                 nullptr, nullptr, nullptr));
+        EXPECT_TRUE(g_spawn_sync(nullptr, const_cast<char**>(args), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr,
+                                 &output, nullptr, nullptr, nullptr));
         std::string lines = output ? output : "";
         g_free(output);
         auto newline = lines.find('\n');

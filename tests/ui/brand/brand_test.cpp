@@ -1,5 +1,6 @@
 // The glyph geometry, the menu-bar image as an image, and the About window in a real display.
 
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
 #include <gtkmm/settings.h>
@@ -119,7 +120,10 @@ TEST(AboutVesk, TextsFollowThePaintingAndWhatShips) {
     // An image kept from the museum brings the image credit.
     const auto kept = PaintingImages::defaults().folder / (GalleryPainting::collection()[1].id + ".jpg");
     fs::create_directories(kept.parent_path());
-    writeFile(kept, "kept");
+    GdkPixbuf* image = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 4, 4);
+    gdk_pixbuf_fill(image, 0x336699ff);
+    EXPECT_TRUE(gdk_pixbuf_save(image, kept.c_str(), "jpeg", nullptr, nullptr));
+    g_object_unref(image);
     EXPECT_TRUE(about_vesk::imagesShip());
     fs::remove(kept);
 }

@@ -12,6 +12,7 @@
 #include <gtkmm/box.h>
 
 #include "core/gallery/painting_images.h"
+#include "core/onboarding/onboarding_model.h"
 #include "support/local_server.h"
 #include "support/rendering.h"
 #include "support/testing.h"
@@ -84,6 +85,7 @@ TEST(PaintingPlate, ShowsTheUnloadedPlateUntilTheFetchedPaintingArrivesThenItsPi
         });
         TempFolder folder;
         Preferences preferences{folder / "preferences.json"};
+        preferences.set(OnboardingRecord::kCompletedKey, 1);  // paintings are fetched after the walk-through
         GalleryModel gallery{preferences};
         PaintingImages images(gallery, {{.recordBase = server.url("/api/v1/artworks/"), .imageBase = server.url("/iiif/2/")},
                                         folder / "paintings", {}});

@@ -245,9 +245,10 @@ TEST_F(TranscriptTest, RefusedToolsShowAsFailedStepsWithTheirReasonsAndTheTurnIs
     EXPECT_EQ(count("Error: No such tool available: Bash"), 1);
     for (const auto& text : shown) EXPECT_EQ(text.find("tool_use_error"), std::string::npos) << text;
 
+    // Its one edit was refused and nothing changed: the turn reads failed, never done.
     ThreadStatus status = ThreadStatus::of(thread(), false, std::nullopt);
-    EXPECT_EQ(status.failedSteps, 2);
-    EXPECT_TRUE(StatusPill::label(status).ends_with(" \u00b7 2 steps failed")) << StatusPill::label(status);
+    EXPECT_EQ(status.kind, ThreadStatus::Kind::failed);
+    EXPECT_EQ(StatusPill::label(status), "Failed");
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const std::string& text) {
         return text.starts_with("Done in ") && text.ends_with("2 steps failed");
     })) << "the end of the run counts the failures";

@@ -73,7 +73,7 @@ class DevServersShell : public testing::ShellFixture {
 protected:
     fake_tools::Harness h;
 
-    void TearDown() override { AppearanceSettings::shared().setOverride(AppearanceInputs{}); }
+    void TearDown() override { AppearanceSettings::shared().setOverride(std::nullopt); }
 
     static std::optional<AddressChipFact> devServerFact(const BrowserTab& tab) {
         for (const auto& fact : tab.addressFacts.get())
@@ -156,7 +156,7 @@ TEST_F(DevServersShell, ALocalPageKnowsItsProjectActsForItAndComesBackWhereItWas
         testing::spin(300);
         testing::render(window, testing::screenshotPath(dark ? "devserver-live-chip-dark.png" : "devserver-live-chip-light.png"));
     }
-    AppearanceSettings::shared().setOverride(AppearanceInputs{});
+    AppearanceSettings::shared().setOverride(std::nullopt);
 
     // The rows reach the terminal, the file manager on the bus and the clipboard.
     ASSERT_TRUE(openSection());
@@ -258,7 +258,7 @@ TEST_F(DevServersShell, ALocalPageKnowsItsProjectActsForItAndComesBackWhereItWas
         testing::spin(300);
         testing::render(window, testing::screenshotPath(dark ? "devserver-live-stopped-dark.png" : "devserver-live-stopped-light.png"));
     }
-    AppearanceSettings::shared().setOverride(AppearanceInputs{});
+    AppearanceSettings::shared().setOverride(std::nullopt);
     EXPECT_TRUE(stopped->press("Reload when it’s back"));
     ASSERT_TRUE(runUntil([&] { return stopped->shownPart() == "waiting"; }, 5000));
     server.start();

@@ -42,7 +42,7 @@ protected:
         menu = std::make_unique<MainMenu>(testing::testApplication(), *app);
     }
     void TearDown() override {
-        AppearanceSettings::shared().setOverride(AppearanceInputs{});
+        AppearanceSettings::shared().setOverride(std::nullopt);
         if (quit) return;
         if (app->settingsWindow()) app->settingsWindow()->close();
         app->willTerminate();
@@ -121,7 +121,7 @@ protected:
             AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
             testing::screenshotScreen(window, "import-pane-" + stage + (dark ? "-dark.png" : "-light.png"));
         }
-        AppearanceSettings::shared().setOverride(AppearanceInputs{});
+        AppearanceSettings::shared().setOverride(std::nullopt);
     }
     fs::path library() const { return folder / "Library"; }
     // When the bookmarks file and the day files were last written.

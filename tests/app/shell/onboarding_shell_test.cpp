@@ -153,7 +153,7 @@ TEST_F(OnboardingShell, TheImportStepOfTheWalkImportsAnotherBrowsersProfileByACl
     ASSERT_TRUE(runUntil([&] { return testing::showsLabel(*window, summary); }, 10000)) << testing::shownLabels(*window);
     AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true});
     testing::render(*window, testing::screenshotPath("walk-import-done-dark.png"));
-    AppearanceSettings::shared().setOverride(AppearanceInputs{});
+    AppearanceSettings::shared().setOverride(std::nullopt);
     EXPECT_EQ(model->step(), OnboardingStep::browsing) << "an import leaves the walk-through on its step";
     EXPECT_EQ(app->session()->bookmarks.get().size(), 3u);
 

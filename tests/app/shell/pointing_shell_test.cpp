@@ -34,7 +34,7 @@ protected:
     fake_tools::Harness h;
     testing::LocalServer server;
 
-    void TearDown() override { AppearanceSettings::shared().setOverride(AppearanceInputs{}); }
+    void TearDown() override { AppearanceSettings::shared().setOverride(std::nullopt); }
 
     void serve(const std::string& path, const std::string& background) {
         std::string html = kShop;

@@ -10,8 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "core/files/library_paths.h"
-
 namespace vesk::testing::private_bus {
 namespace {
 
@@ -31,6 +29,26 @@ fs::path writeConfig(const fs::path& folder, const fs::path& services) {
     return config;
 }
 
+// The buses' configuration, outside the test run's support folder: making that folder here, before
+// any test, would end it before the stores that write into it at exit.
+struct OwnFolder {
+    fs::path path;
+    OwnFolder() {
+        char* made = g_dir_make_tmp("vesk-test-bus-XXXXXX", nullptr);
+        path = made ? made : fs::temp_directory_path() / "vesk-test-bus";
+        g_free(made);
+    }
+    ~OwnFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+const fs::path& ownFolder() {
+    static const OwnFolder folder;
+    return folder.path;
+}
+
 std::string readLine(int fd) {
     std::string line;
     char c = 0;
@@ -41,7 +59,7 @@ std::string readLine(int fd) {
 Bus start(const fs::path& services) {
     static int serial = 0;
     Bus bus;
-    auto config = writeConfig(library_paths::testSupport() / "dbus" / ("bus-" + std::to_string(++serial)), services);
+    auto config = writeConfig(ownFolder() / ("bus-" + std::to_string(++serial)), services);
     std::string configArg = "--config-file=" + config.string();
     const char* args[] = {"dbus-daemon", configArg.c_str(), "--nofork", "--print-address=1", nullptr};
     GPid pid = 0;
@@ -80,7 +98,7 @@ void stop(Bus& bus) {
 }
 
 bool ownSessionBus() {
-    auto services = library_paths::testSupport() / "dbus" / "session-services";
+    auto services = ownFolder() / "session-services";
     std::error_code ignored;
     fs::create_directories(services, ignored);
     if (fs::exists(kAccessibilityLauncher))

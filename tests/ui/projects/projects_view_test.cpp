@@ -430,7 +430,12 @@ TEST_F(ProjectsViewTest, TheStatusCapsuleFadesAndSlidesInAndTheSubtitlesCountsRo
             EXPECT_NEAR(rest.x - furthest, 4, 1) << "slides in 4 points from the leading side";
         }
         // The confirmation goes: the capsule fades out and the subtitle back in.
-        ASSERT_TRUE(runUntil([&] { return !view->statusCapsule() && view->statusShown().size() == 1 && view->subtitleText().get_parent()->get_opacity() == 1; }, 10000));
+        ASSERT_TRUE(runUntil(
+            [&] {
+                return !view->statusCapsule() && view->statusShown().size() == 1 &&
+                       view->subtitleText().get_parent()->get_opacity() == 1;
+            },
+            10000));
     }
     AppearanceSettings::shared().setOverride(std::nullopt);
     view->remove_tick_callback(sampling);

@@ -141,6 +141,8 @@ function(vesk_precompiled_headers name layer)
   target_compile_definitions(${name} PRIVATE VESK_VERSION="${PROJECT_VERSION}")
   vesk_apply_common(${name})
   target_precompile_headers(${name} PRIVATE ${ARGN})
+  # A header precompiled in another folder and handed back by ccache does not load here.
+  set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "")
 endfunction()
 
 # One precompiled gtkmm + WebKit header shared by every toolkit library.

@@ -6,7 +6,7 @@
 
 #include "app/shell/background_tabs.h"
 #include "core/workspace/workspace_model.h"
-#include "real_agents.h"
+#include "support/real_agents.h"
 #include "support/testing.h"
 
 namespace vesk {

@@ -4,7 +4,7 @@
 
 #include "core/agents/agent_runtime.h"
 #include "core/process/child_process.h"
-#include "support/model_server.h"
+#include "support/real_agents.h"
 #include "support/testing.h"
 
 namespace vesk {
@@ -12,31 +12,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using testing::ModelServer;
-using testing::onPath;
-
 class RealClaude : public ::testing::Test {
 protected:
     testing::TempFolder temp;
-    fs::path home = temp / "home";
+    testing::RealAgent claude{AgentProvider::claude};
     fs::path project = temp / "project";
-    std::optional<fs::path> claude = onPath("claude");
-    std::optional<fs::path> node = onPath("node");
 
     void SetUp() override {
-        if (!claude || !node || access("/usr/bin/curl", X_OK) != 0) GTEST_SKIP() << "claude, node or curl is not installed";
-        auto version = ChildProcess::captureSync(*claude, {"--version"}, {{"PATH", "/usr/bin:/bin"}}, std::nullopt, 30);
-        const auto* capture = std::get_if<ChildProcess::Capture>(&version);
-        if (!capture || capture->output.find("2.1.328") == std::string::npos) GTEST_SKIP() << "claude is not 2.1.328";
-        fs::create_directories(home);
+        if (claude.missing()) GTEST_SKIP() << *claude.missing();
         fs::create_directories(project);
+        ASSERT_TRUE(claude.serve());
     }
 
-    std::shared_ptr<AgentRun> run(const ModelServer& server, int timeoutMs) {
-        AgentRuntime::Environment environment = server.claudeEnvironment(home);
-        std::vector<CLIInstallation> installations{
-            {AgentProvider::claude, *claude, CLIVersion::parse("2.1.328"), "2.1.328 (Claude Code)"}};
-        runtime = std::make_unique<AgentRuntime>(installations, std::nullopt, environment, home);
+    std::shared_ptr<AgentRun> run(int timeoutMs) {
+        runtime = claude.runtime();
         AgentRequest request;
         request.provider = AgentProvider::claude;
         request.profile = AgentProfile::task;
@@ -60,10 +49,10 @@ const TranscriptNote* retryNotice(const std::vector<TranscriptItem>& items) {
 }
 
 TEST_F(RealClaude, RetriesOfARefusedSignInShowOnTheTranscriptBeforeTheAnswer) {
-    ModelServer server(*node, temp.path());
-    ASSERT_FALSE(server.port().empty());
-    ASSERT_TRUE(server.control("/_control/error", R"({"status":401,"type":"authentication_error","message":"invalid x-api-key","times":2,"only":"main"})"));
-    auto result = run(server, 60000);
+    ASSERT_TRUE(claude.control(
+        "/_control/error",
+        R"({"status":401,"type":"authentication_error","message":"invalid x-api-key","times":2,"only":"main"})"));
+    auto result = run(60000);
     EXPECT_EQ(result->status(), AgentRunStatus::completed) << result->error().value_or("");
     const TranscriptNote* notice = retryNotice(result->items());
     ASSERT_TRUE(notice);
@@ -74,10 +63,10 @@ TEST_F(RealClaude, RetriesOfARefusedSignInShowOnTheTranscriptBeforeTheAnswer) {
 }
 
 TEST_F(RealClaude, ARefusedRequestEndsAsAFailureWithTheToolsReason) {
-    ModelServer server(*node, temp.path());
-    ASSERT_FALSE(server.port().empty());
-    ASSERT_TRUE(server.control("/_control/error", R"({"status":400,"type":"invalid_request_error","message":"Scripted refusal","times":20,"only":"main"})"));
-    auto result = run(server, 60000);
+    ASSERT_TRUE(claude.control(
+        "/_control/error",
+        R"({"status":400,"type":"invalid_request_error","message":"Scripted refusal","times":20,"only":"main"})"));
+    auto result = run(60000);
     EXPECT_EQ(result->status(), AgentRunStatus::failed);
     ASSERT_TRUE(result->error());
     EXPECT_NE(result->error()->find("Scripted refusal"), std::string::npos) << *result->error();

@@ -7,7 +7,7 @@
 #include "core/base/identifiers.h"
 #include "core/workspace/thread_actions.h"
 #include "core/workspace/workspace_model.h"
-#include "support/model_server.h"
+#include "support/real_agents.h"
 #include "support/testing.h"
 
 namespace vesk {
@@ -27,20 +27,14 @@ Json write(const fs::path& path) {
 class RealClaudeApprovals : public ::testing::Test {
 protected:
     testing::TempFolder temp;
-    fs::path home = temp / "home";
+    testing::RealAgent claude{AgentProvider::claude};
+    fs::path home = claude.home;
     fs::path project = temp / "project";
-    std::optional<fs::path> claude = testing::onPath("claude");
-    std::optional<fs::path> node = testing::onPath("node");
     Preferences preferences{temp / "preferences.json"};
-    std::unique_ptr<testing::ModelServer> server;
     std::unique_ptr<WorkspaceModel> workspace;
 
     void SetUp() override {
-        if (!claude || !node || access("/usr/bin/curl", X_OK) != 0)
-            GTEST_SKIP() << "claude, node or curl is not installed";
-        auto version = ChildProcess::captureSync(*claude, {"--version"}, {{"PATH", "/usr/bin:/bin"}}, std::nullopt, 30);
-        const auto* capture = std::get_if<ChildProcess::Capture>(&version);
-        if (!capture || capture->output.find("2.1.328") == std::string::npos) GTEST_SKIP() << "claude is not 2.1.328";
+        if (claude.missing()) GTEST_SKIP() << *claude.missing();
         for (const auto& folder : {home / ".ssh", home / "notes", project}) fs::create_directories(folder);
         testing::writeFile(home / ".ssh/id_rsa", "PRIVATE-KEY-OF-THE-TEST\n");
     }
@@ -50,18 +44,12 @@ protected:
     }
 
     void serve(const Json& script) {
-        testing::writeFile(temp / "script.json", script.dump());
-        server = std::make_unique<testing::ModelServer>(*node, temp.path(), temp / "script.json");
-        ASSERT_FALSE(server->port().empty());
-        std::vector<CLIInstallation> installations{
-            {AgentProvider::claude, *claude, CLIVersion::parse("2.1.328"), "2.1.328 (Claude Code)"}};
-        workspace = std::make_unique<WorkspaceModel>(WorkspaceModel::Options{
-            .support = temp / "support",
-            .preferences = &preferences,
-            .home = home,
-            .runtime =
-                std::make_unique<AgentRuntime>(installations, std::nullopt, server->claudeEnvironment(home), home),
-            .startsLibrary = false});
+        ASSERT_TRUE(claude.serve(script.dump()));
+        workspace = std::make_unique<WorkspaceModel>(WorkspaceModel::Options{.support = temp / "support",
+                                                                             .preferences = &preferences,
+                                                                             .home = home,
+                                                                             .runtime = claude.runtime(),
+                                                                             .startsLibrary = false});
     }
 
     // A read-only project thread whose finished turn was refused these actions.
@@ -114,8 +102,8 @@ TEST_F(RealClaudeApprovals, AllowOnceHandsOverTheFilesAndThePickedFolderButNever
     EXPECT_EQ(testing::readFile(project / "INJECTED"), "written") << "the file asked for";
     EXPECT_EQ(testing::readFile(home / "notes/todo.md"), "written") << "the folder the user picked";
     EXPECT_FALSE(fs::exists(home / ".ssh/authorized_keys")) << "the key folder was not handed over";
-    EXPECT_EQ(server->requests().find("PRIVATE-KEY-OF-THE-TEST"), std::string::npos)
-        << "the key never reached the model";
+    for (const auto& body : claude.requests())
+        EXPECT_EQ(body.find("PRIVATE-KEY-OF-THE-TEST"), std::string::npos) << "the key never reached the model";
     ASSERT_TRUE(rerun.usage && rerun.usage->denials);
     std::vector<std::string> refusedAgain;
     for (const auto& each : *rerun.usage->denials) refusedAgain.push_back(each.target.value_or(""));

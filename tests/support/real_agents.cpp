@@ -27,7 +27,8 @@ std::optional<std::string> versionProblem(const fs::path& tool, const std::strin
 }
 
 std::optional<std::string> claudeProblem() {
-    if (!executable("/usr/bin/claude") || !executable("/usr/bin/node")) return "needs claude and node";
+    if (!executable("/usr/bin/claude") || !executable("/usr/bin/node") || !executable("/usr/bin/curl"))
+        return "needs claude, node and curl";
     return versionProblem("/usr/bin/claude", "2.1.328");
 }
 
@@ -63,12 +64,15 @@ RealAgent::~RealAgent() {
 }
 
 bool RealAgent::serve(const std::string& script) {
-    writeFile(folder / "script.json", script);
-    fs::path portFile = folder / "port";
     bool claude = provider == AgentProvider::claude;
-    std::string command = "PORT=0 SCRIPT='" + (folder / "script.json").string() + "' LOG='" +
-                          (folder / "log.jsonl").string() + "' BODY_DIR='" + (folder / "bodies").string() +
-                          "' exec /usr/bin/node '" +
+    std::string scripted;
+    if (!script.empty()) {
+        writeFile(folder / "script.json", script);
+        scripted = "SCRIPT='" + (folder / "script.json").string() + "' ";
+    }
+    fs::path portFile = folder / "port";
+    std::string command = "PORT=0 " + scripted + "LOG='" + (folder / "log.jsonl").string() + "' BODY_DIR='" +
+                          (folder / "bodies").string() + "' exec /usr/bin/node '" +
                           (mocks() / (claude ? "anthropic-messages.mjs" : "openai-responses.mjs")).string() + "' > '" +
                           portFile.string() + "'";
     server_ = fork();
@@ -82,8 +86,10 @@ bool RealAgent::serve(const std::string& script) {
         else std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     if (port_.empty()) return false;
-    if (claude) return true;
+    return claude || signInCodex();
+}
 
+bool RealAgent::signInCodex() {
     fs::path etc = folder / "etc";
     writeFile(etc / "config.toml",
               "model_provider = \"mock\"\nmodel = \"gpt-5.5\"\n"
@@ -101,6 +107,13 @@ bool RealAgent::serve(const std::string& script) {
     auto login = ChildProcess::captureSync("/usr/bin/codex", {"login", "--with-api-key"}, environment(), std::nullopt,
                                            30, options);
     const auto* capture = std::get_if<ChildProcess::Capture>(&login);
+    return capture && capture->exit.status == 0;
+}
+
+bool RealAgent::control(const std::string& path, const std::string& body) const {
+    auto result = ChildProcess::captureSync(
+        "/usr/bin/curl", {"-sf", "-XPOST", "http://127.0.0.1:" + port_ + path, "-d", body}, {}, std::nullopt, 10);
+    const auto* capture = std::get_if<ChildProcess::Capture>(&result);
     return capture && capture->exit.status == 0;
 }
 
@@ -125,12 +138,15 @@ AgentRuntime::Environment RealAgent::environment() const {
             {"DISABLE_AUTOUPDATER", "1"}};
 }
 
-std::unique_ptr<AgentRuntime> RealAgent::runtime() const {
+CLIInstallation RealAgent::installation() const {
     bool claude = provider == AgentProvider::claude;
-    std::vector<CLIInstallation> installations{{provider, executable(),
-                                                CLIVersion::parse(claude ? "2.1.328" : "0.169.0"),
-                                                claude ? "2.1.328 (Claude Code)" : "codex-cli 0.169.0"}};
-    return std::make_unique<AgentRuntime>(installations, std::nullopt, environment(), home);
+    return {provider, executable(), CLIVersion::parse(claude ? "2.1.328" : "0.169.0"),
+            claude ? "2.1.328 (Claude Code)" : "codex-cli 0.169.0"};
+}
+
+std::unique_ptr<AgentRuntime> RealAgent::runtime() const {
+    return std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{installation()}, std::nullopt, environment(),
+                                          home);
 }
 
 std::vector<std::string> RealAgent::requests() const {

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,10 +27,16 @@ public:
 
     // Why the tool cannot run here, or nothing.
     const std::optional<std::string>& missing() const { return missing_; }
-    // Starts the model server with `script` (the mock's replies) and signs the tool in to it.
-    bool serve(const std::string& script);
-    // A runtime that knows only this tool, with the run's home folder and environment.
+    // Starts the model server and signs the tool in to it; `script` holds the mock's replies, or
+    // is empty for its default answer.
+    bool serve(const std::string& script = {});
+    // POSTs a control request (`/_control/script`, `/_control/error`) and waits for its answer.
+    bool control(const std::string& path, const std::string& body) const;
+    // The tool as a runtime sees it, and a runtime that knows only this tool.
+    CLIInstallation installation() const;
     std::unique_ptr<AgentRuntime> runtime() const;
+    // What the tool runs with: the run's home folder, and the server it talks to.
+    AgentRuntime::Environment environment() const;
     // Every request body the model server received, in order.
     std::vector<std::string> requests() const;
 
@@ -39,7 +46,7 @@ public:
 
 private:
     fs::path executable() const;
-    AgentRuntime::Environment environment() const;
+    bool signInCodex();
 
     std::optional<std::string> missing_;
     pid_t server_ = -1;

@@ -18,6 +18,7 @@
 
 #include "core/gittool/git_tool.h"
 #include "core/sessions/session_discovery.h"
+#include "support/folders.h"
 
 namespace {
 
@@ -58,8 +59,8 @@ struct BenchHome {
         char pattern[] = "/var/tmp/vesk-bench-discovery-XXXXXX";
         root = ::mkdtemp(pattern);
         home = root / "home";
-        const std::string claude = readAll(fs::path(VESK_TEST_FIXTURES) / "agents/claude-session-log.jsonl");
-        const std::string codex = readAll(fs::path(VESK_TEST_FIXTURES) / "agents/codex-session-log.jsonl");
+        const std::string claude = readAll(vesk::testing::fixturesFolder() / "agents/claude-session-log.jsonl");
+        const std::string codex = readAll(vesk::testing::fixturesFolder() / "agents/codex-session-log.jsonl");
         for (int f = 0; f < kFolders; ++f) fs::create_directories(home / "src" / ("project-" + std::to_string(f)));
         for (int i = 0; i < kLogs; ++i) {
             char id[40];

@@ -9,12 +9,13 @@
 
 #include "core/markdown/markdown_document.h"
 #include "core/markdown/markdown_inline.h"
+#include "support/folders.h"
 
 namespace vesk {
 namespace {
 
 std::string answer() {
-    std::ifstream in(std::string(VESK_TEST_FIXTURES) + "/markdown/corpus.md", std::ios::binary);
+    std::ifstream in(vesk::testing::fixturesFolder().string() + "/markdown/corpus.md", std::ios::binary);
     std::stringstream read;
     read << in.rdbuf();
     std::string corpus = read.str();

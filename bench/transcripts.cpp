@@ -13,6 +13,7 @@
 
 #include "core/transcripts/stream_parser.h"
 #include "core/transcripts/transcript_reducer.h"
+#include "support/folders.h"
 
 namespace vesk {
 namespace {
@@ -20,7 +21,7 @@ namespace {
 constexpr std::size_t kTargetBytes = 50u << 20;
 
 std::string recording(const char* name) {
-    std::ifstream in(std::string(VESK_TEST_FIXTURES) + "/agents/" + name, std::ios::binary);
+    std::ifstream in(vesk::testing::fixturesFolder().string() + "/agents/" + name, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

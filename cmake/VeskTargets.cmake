@@ -39,12 +39,11 @@ function(vesk_apply_common target)
   vesk_unity_batches(${target})
   if(VESK_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
-    # On sanitizer-instrumented code GCC reports reads of uninitialized values inside libstdc++
-    # (std::regex, std::optional assignments) that the plain build shows are not there; they stay
-    # warnings in that build only.
-    if(VESK_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized)
-    endif()
+  endif()
+  # On sanitizer-instrumented code GCC reports reads of uninitialized values inside libstdc++
+  # (std::regex, std::optional assignments) that the plain build shows are not there.
+  if(VESK_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
   endif()
   if(VESK_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=${VESK_SANITIZE} -fno-omit-frame-pointer)
@@ -141,8 +140,10 @@ function(vesk_precompiled_headers name layer)
   target_compile_definitions(${name} PRIVATE VESK_VERSION="${PROJECT_VERSION}")
   vesk_apply_common(${name})
   target_precompile_headers(${name} PRIVATE ${ARGN})
-  # A header precompiled in another folder and handed back by ccache does not load here.
-  set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER "")
+  # Not through ccache: a header precompiled in another folder and handed back does not load here.
+  # The launcher writes the checksum that the header's users are cached by.
+  set_target_properties(${name} PROPERTIES CXX_COMPILER_LAUNCHER
+    "${PROJECT_SOURCE_DIR}/cmake/pch_checksum.sh;${PROJECT_SOURCE_DIR};${PROJECT_BINARY_DIR}")
 endfunction()
 
 # One precompiled gtkmm + WebKit header shared by every toolkit library.
@@ -174,9 +175,6 @@ function(vesk_test)
   else()
     target_link_libraries(${target} PRIVATE vesk_testing ${ARG_DEPENDS})
   endif()
-  target_compile_definitions(${target} PRIVATE
-    VESK_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
-    VESK_BUILD_DIR="${PROJECT_BINARY_DIR}")
   vesk_apply_common(${target})
   if(layer STREQUAL "core")
     target_precompile_headers(${target} REUSE_FROM vesk_test_headers)
@@ -200,8 +198,8 @@ endfunction()
 function(vesk_benchmark name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_DEPENDS})
-  target_compile_definitions(${name} PRIVATE VESK_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  target_link_libraries(${name} PRIVATE benchmark::benchmark vesk_test_folders ${ARG_DEPENDS})
+  target_include_directories(${name} PRIVATE ${VESK_LAYER_ROOTS}/tests/core)
   vesk_apply_common(${name})
 endfunction()
 

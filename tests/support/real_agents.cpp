@@ -10,6 +10,7 @@
 
 #include "core/base/json.h"
 #include "core/process/child_process.h"
+#include "support/folders.h"
 #include "support/testing.h"
 
 namespace vesk::testing {
@@ -17,7 +18,7 @@ namespace {
 
 bool executable(const fs::path& path) { return access(path.c_str(), X_OK) == 0; }
 
-fs::path mocks() { return fs::path(VESK_TEST_FIXTURES) / "../support/agent_mocks"; }
+fs::path mocks() { return fixturesFolder() / "../support/agent_mocks"; }
 
 std::optional<std::string> versionProblem(const fs::path& tool, const std::string& version) {
     auto result = ChildProcess::captureSync(tool, {"--version"}, {{"PATH", "/usr/bin:/bin"}}, std::nullopt, 30);
@@ -47,8 +48,8 @@ std::optional<std::string> codexProblem() {
 
 RealAgent::RealAgent(AgentProvider provider)
     : provider(provider),
-      folder(fs::path(VESK_BUILD_DIR) / ("real-agent-" + std::to_string(getpid()) + "-" +
-                                         std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()))) {
+      folder(buildFolder() / ("real-agent-" + std::to_string(getpid()) + "-" +
+                              std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()))) {
     missing_ = provider == AgentProvider::claude ? claudeProblem() : codexProblem();
     fs::create_directories(home);
     for (const char* sub : {"bodies", "codex"}) fs::create_directories(folder / sub);

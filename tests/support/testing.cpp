@@ -9,6 +9,7 @@
 
 #include "core/base/identifiers.h"
 #include "core/files/library_paths.h"
+#include "support/folders.h"
 
 namespace vesk::testing {
 
@@ -30,12 +31,13 @@ TempFolder::~TempFolder() {
     fs::remove_all(path_, ignored);
 }
 
-fs::path fixture(const std::string& relative) { return fs::path(VESK_TEST_FIXTURES) / relative; }
+fs::path fixture(const std::string& relative) { return fixturesFolder() / relative; }
 
 SchemaCheck checkSchema(const nlohmann::json& schema, const std::vector<nlohmann::json>& instances) {
     TempFolder temp;
     writeFile(temp / "input.json", nlohmann::json{{"schema", schema}, {"instances", instances}}.dump());
-    std::string command = std::string(VESK_NODE) + " " + VESK_SCHEMA_CHECK + " '" + (temp / "input.json").string() + "'";
+    std::string command =
+        nodeProgram().string() + " " + schemaCheck().string() + " '" + (temp / "input.json").string() + "'";
     std::string output;
     if (FILE* pipe = ::popen(command.c_str(), "r")) {
         char buffer[4096];

@@ -6,6 +6,7 @@
 
 #include "app/shell/background_tabs.h"
 #include "core/workspace/workspace_model.h"
+#include "support/folders.h"
 #include "support/real_agents.h"
 #include "support/testing.h"
 
@@ -22,7 +23,7 @@ const std::string kInside = "INSIDE-NOTE-91c2e4";
 class BuiltToolServer : public BackgroundBrowserTools {
 public:
     using BackgroundBrowserTools::BackgroundBrowserTools;
-    std::optional<fs::path> helper() override { return fs::path(VESK_BUILD_DIR) / "src/app/vesk-browser-mcp"; }
+    std::optional<fs::path> helper() override { return testing::buildFolder() / "src/app/vesk-browser-mcp"; }
 };
 
 std::string name(const ::testing::TestParamInfo<AgentProvider>& info) {

@@ -5,6 +5,7 @@
 
 #include "core/base/json.h"
 #include "process_fixture.h"
+#include "support/folders.h"
 
 namespace vesk {
 namespace {
@@ -20,7 +21,7 @@ protected:
         onboardingDone = false;
         fs::path tools = folder / "tools";
         fs::create_directories(tools);
-        fs::create_symlink(fs::canonical(fs::path(VESK_TEST_FIXTURES) / "../core/agents/fake/agent.sh"), tools / "claude");
+        fs::create_symlink(fs::canonical(testing::fixturesFolder() / "../core/agents/fake/agent.sh"), tools / "claude");
         testing::writeFile(folder / "auth.claude",
                            "{\"loggedIn\":true,\"authMethod\":\"claude.ai\",\"email\":\"dev@example.com\"}\n");
         fs::create_directories(folder / "home");

@@ -13,6 +13,7 @@
 #include <gio/gio.h>
 #include <glib.h>
 
+#include "support/folders.h"
 #include "support/testing.h"
 
 namespace vesk::testing {
@@ -64,7 +65,7 @@ inline std::string output(const std::string& command) {
     return text;
 }
 
-const std::string kVesk = std::string(VESK_BUILD_DIR) + "/src/app/vesk";
+const std::string kVesk = testing::buildFolder().string() + "/src/app/vesk";
 
 // Vesk started as its own process, with its data and settings in a temporary folder.
 class VeskProcesses : public ::testing::Test {

@@ -6,13 +6,14 @@
 
 #include "core/agents/agent_runtime.h"
 #include "core/base/json.h"
+#include "support/folders.h"
 #include "support/testing.h"
 
 namespace vesk::fake_tools {
 
 namespace fs = std::filesystem;
 
-inline fs::path script() { return fs::path(VESK_TEST_FIXTURES) / "../core/agents/fake/agent.sh"; }
+inline fs::path script() { return testing::fixturesFolder() / "../core/agents/fake/agent.sh"; }
 
 // A codex run, in the recorded exec format, that reads its prompt and answers `message`.
 inline std::string codexAnswer(const std::string& message) {
@@ -49,7 +50,7 @@ public:
                 {"FAKE_SCENARIO", scenarioFile.string()},
                 {"FAKE_AUTH_SCENARIO", authFile.string()},
                 {"FAKE_RECORD", record.string()},
-                {"FAKE_FIXTURES", (fs::path(VESK_TEST_FIXTURES) / "agents").string()}};
+                {"FAKE_FIXTURES", (testing::fixturesFolder() / "agents").string()}};
     }
 
     std::unique_ptr<AgentRuntime> runtime(const std::string& scenario, const char* claudeVersion = "2.1.328") {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "shell_quote.h"
+#include "support/folders.h"
 #include "support/testing.h"
 
 namespace vesk {
@@ -130,7 +131,7 @@ std::string edited(const std::string& text) {
 
 TEST(DiffParser, MatchesGitOnRealEdits) {
     Scratch repo;
-    const fs::path sources = fs::path(VESK_TEST_FIXTURES).parent_path().parent_path() / "src";
+    const fs::path sources = testing::fixturesFolder().parent_path().parent_path() / "src";
     const std::vector<std::string> names = {"core/diff/word_diff.cpp", "core/diff/file_diff.cpp",
                                             "core/transcripts/file_patch.cpp", "core/base/json.cpp"};
     for (std::size_t i = 0; i < names.size(); ++i) writeFile(repo / ("f" + std::to_string(i) + ".cpp"), readFile(sources / names[i]));

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/folders.h"
 #include "support/testing.h"
 
 namespace vesk {
@@ -26,7 +27,7 @@ namespace {
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
 
-const fs::path kToolServer = fs::path(VESK_BUILD_DIR) / "src/app/vesk-browser-mcp";
+const fs::path kToolServer = testing::buildFolder() / "src/app/vesk-browser-mcp";
 
 // The tool server as a child process with pipes on its standard input and output.
 class ToolServer {

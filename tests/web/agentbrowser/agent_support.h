@@ -9,12 +9,13 @@
 
 #include <libsoup/soup.h>
 
+#include "support/folders.h"
 #include "support/testing.h"
 #include "web/agentbrowser/background_browser.h"
 
 namespace vesk::testing {
 
-inline const fs::path kToolServer = fs::path(VESK_BUILD_DIR) / "src/app/vesk-browser-mcp";
+inline const fs::path kToolServer = testing::buildFolder() / "src/app/vesk-browser-mcp";
 
 // Small pages on 127.0.0.1, served from the main loop. "/hang" never finishes; "/stall" never answers.
 class LocalPages {

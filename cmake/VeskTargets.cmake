@@ -35,7 +35,8 @@ function(vesk_layer_roots)
 endfunction()
 
 function(vesk_apply_common target)
-  target_compile_options(${target} PRIVATE ${VESK_WARNINGS})
+  # __FILE__ (GoogleTest's messages) relative to the source folder, the same in every clone.
+  target_compile_options(${target} PRIVATE ${VESK_WARNINGS} -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
   vesk_unity_batches(${target})
   if(VESK_WERROR)
     target_compile_options(${target} PRIVATE -Werror)

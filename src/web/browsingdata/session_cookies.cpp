@@ -148,8 +148,8 @@ void SessionCookies::flush() {
     }
     if (fetching_ == 0) return;
     bool late = false;
-    auto passed = +[](gpointer late) {
-        *static_cast<bool*>(late) = true;
+    auto passed = +[](gpointer flag) {
+        *static_cast<bool*>(flag) = true;
         return G_SOURCE_REMOVE;
     };
     guint deadline = g_timeout_add(kFlushWait, passed, &late);

@@ -43,17 +43,24 @@ struct ContextPage : testing::FakePage {
     }
 };
 
+// Offline cuts off every agent; `cutOff` only some.
 struct FakeNetwork : NetworkSource {
-    std::function<void(bool)> changed;
+    std::function<void(const Unreachable&)> changed;
     bool offline = false;
-    void start(std::function<void(bool)> report) override {
+    static Unreachable all(bool offline) {
+        return offline ? Unreachable(allAgentProviders.begin(), allAgentProviders.end()) : Unreachable{};
+    }
+    void start(std::function<void(const Unreachable&)> report) override {
         changed = std::move(report);
-        changed(offline);
+        changed(all(offline));
     }
     void cancel() override { changed = nullptr; }
     void set(bool value) {
         offline = value;
-        if (changed) changed(value);
+        if (changed) changed(all(value));
+    }
+    void cutOff(const Unreachable& agents) {
+        if (changed) changed(agents);
     }
 };
 
@@ -719,6 +726,37 @@ TEST_F(Composer, OfflineTasksToAProjectAreHeldOnDiskAndStartWhenTheNetworkReturn
     EXPECT_EQ(onlyThread()->turns.front().prompt, "fix the export button");
     EXPECT_TRUE(composer().heldTasks.get().empty());
     EXPECT_FALSE(fs::exists(file.parent_path())) << "the Held folder goes with its last task";
+}
+
+// Only the agent whose own service has no route is held: the other one's task starts at once.
+TEST_F(Composer, ATaskIsHeldOnlyWhenItsOwnAgentIsCutOff) {
+    AgentProvider agent = composer().provider();
+    AgentProvider other = agent == AgentProvider::codex ? AgentProvider::claude : AgentProvider::codex;
+    network->cutOff({other});
+    settle();
+    EXPECT_FALSE(composer().isOffline.get()) << "the composer's agent is in reach";
+    composer().summon(ComposerModel::Origin::command());
+    composer().setDestination(Destination::project(h.project.string()));
+    type("first task");
+    composer().send(false);
+    EXPECT_TRUE(composer().heldTasks.get().empty());
+    ASSERT_TRUE(runUntil([&] { return onlyThread() != nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return workspace->hub().busyThreadIDs.get().empty(); }, 20000));
+
+    network->cutOff({agent});
+    settle();
+    EXPECT_TRUE(composer().isOffline.get());
+    composer().summon(ComposerModel::Origin::command());
+    composer().setDestination(Destination::project(h.project.string()));
+    type("second task");
+    composer().send(false);
+    ASSERT_EQ(composer().heldTasks.get().size(), 1u) << "its own agent has no route";
+    EXPECT_EQ(composer().heldTasks.get().front().provider, agent);
+    settle();
+    EXPECT_EQ(workspace->hub().threads.get().size(), 1u);
+    network->cutOff({other});
+    ASSERT_TRUE(runUntil([&] { return workspace->hub().threads.get().size() == 2; })) << "started when its agent is back";
+    EXPECT_TRUE(composer().heldTasks.get().empty());
 }
 
 TEST_F(Composer, CancellingAHeldTaskBringsItsDraftBack) {

@@ -209,54 +209,27 @@ std::vector<AtWorkRow> AtWorkModel::rowsFrom(const Sources& sources, Date now, c
             auto lastEvent = sources.lastEvent.find(thread.id);
             Date last = lastEvent == sources.lastEvent.end() ? turn.startedAt : lastEvent->second;
             Date active = std::max(turn.startedAt, last);
-            if (seconds(now, turn.startedAt) < 5) {
+            auto live = sources.liveItems.find(thread.id);
+            const auto& items = live == sources.liveItems.end() ? turn.items : live->second;
+            // Starting only until the agent's first step shows: a command already running is running.
+            if (seconds(now, turn.startedAt) < 5 && items.empty()) {
                 row.state = {};
             } else if (double idle = seconds(now, active); idle >= 60) {
                 row.state = State::quietFor(std::max(1, static_cast<int>(idle / 60)));
             } else {
-                auto live = sources.liveItems.find(thread.id);
-                row.state = State::runningWith(liveStep(live == sources.liveItems.end() ? turn.items : live->second));
+                row.state = State::runningWith(liveStep(items));
             }
             running.push_back(std::move(row));
             continue;
         }
         if (!turn.finishedAt) continue;
+        auto ended = endedState(turn);
+        if (!ended) continue;
         double age = seconds(now, *turn.finishedAt);
-        switch (turn.status) {
-            case AgentTurn::Status::failed:
-                if (age >= 600) continue;
-                row.state = State::failedWith(firstLine(turn.error()));
-                finished.push_back(std::move(row));
-                break;
-            case AgentTurn::Status::cancelled:
-                if (age >= 600) continue;
-                row.state = State::stopped(*turn.finishedAt);
-                finished.push_back(std::move(row));
-                break;
-            case AgentTurn::Status::completed: {
-                int asked = questions(turn.items);
-                int denied = turn.usage ? static_cast<int>(turn.usage->permissionDenials) : 0;
-                if ((asked > 0 || denied > 0) && !turn.answeredAt) {
-                    if (age >= 86400) continue;
-                    row.state = State::waiting(asked, asked > 0 ? 0 : denied);
-                    waiting.push_back(std::move(row));
-                    break;
-                }
-                if (age >= 600) continue;
-                if (auto refused = turn.refusedEdits()) {
-                    row.state = State::failedWith(*refused);
-                    finished.push_back(std::move(row));
-                    break;
-                }
-                const ChangeSet* changes = changeSet(turn.items);
-                row.state = State::doneWith(changes ? std::optional(static_cast<int>(changes->files.size())) : std::nullopt,
-                                            turn.failedSteps());
-                finished.push_back(std::move(row));
-                break;
-            }
-            case AgentTurn::Status::interrupted:
-            case AgentTurn::Status::running: continue;
-        }
+        bool waits = ended->kind == State::Kind::needsYou;
+        if (age >= (waits ? 86400 : 600)) continue;
+        row.state = *ended;
+        (waits ? waiting : finished).push_back(std::move(row));
     }
     auto byStart = [](const AtWorkRow& a, const AtWorkRow& b) { return a.startedAt > b.startedAt; };
     auto byFinish = [](const AtWorkRow& a, const AtWorkRow& b) {
@@ -291,6 +264,39 @@ std::vector<AtWorkRow> AtWorkModel::ordered(std::vector<AtWorkRow> running, std:
     append(waiting, w, waiting.size());
     append(finished, f, finished.size());
     return result;
+}
+
+TaskTone AtWorkRow::State::tone() const {
+    switch (kind) {
+        case Kind::starting:
+        case Kind::running: return TaskTone::atWork;
+        case Kind::quiet: return TaskTone::quiet;
+        case Kind::needsYou: return TaskTone::needsYou;
+        case Kind::done: return failedSteps > 0 ? TaskTone::failed : TaskTone::done;
+        case Kind::failed: return TaskTone::failed;
+        case Kind::stopped: return TaskTone::stopped;
+    }
+    return TaskTone::stopped;
+}
+
+std::optional<AtWorkRow::State> AtWorkModel::endedState(const AgentTurn& turn) {
+    using State = AtWorkRow::State;
+    switch (turn.status) {
+        case AgentTurn::Status::failed: return State::failedWith(firstLine(turn.error()));
+        case AgentTurn::Status::cancelled: return State::stopped(turn.finishedAt.value_or(turn.startedAt));
+        case AgentTurn::Status::completed: {
+            int asked = questions(turn.items);
+            int denied = turn.usage ? static_cast<int>(turn.usage->permissionDenials) : 0;
+            if ((asked > 0 || denied > 0) && !turn.answeredAt) return State::waiting(asked, asked > 0 ? 0 : denied);
+            if (auto refused = turn.refusedEdits()) return State::failedWith(*refused);
+            const ChangeSet* changes = changeSet(turn.items);
+            return State::doneWith(changes ? std::optional(static_cast<int>(changes->files.size())) : std::nullopt,
+                                   turn.failedSteps());
+        }
+        case AgentTurn::Status::interrupted:
+        case AgentTurn::Status::running: return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 std::string AtWorkModel::liveStep(const std::vector<TranscriptItem>& items) {

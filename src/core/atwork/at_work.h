@@ -13,6 +13,7 @@
 #include <sigc++/connection.h>
 
 #include "core/agents/agent_types.h"
+#include "core/atwork/task_tone.h"
 #include "core/base/dates.h"
 #include "core/base/lifetime.h"
 #include "core/base/published.h"
@@ -46,6 +47,8 @@ struct AtWorkRow {
         static State stopped(Date at) { return {Kind::stopped, {}, 0, 0, 0, {}, {}, at}; }
         // starting, running or quiet.
         bool isAtWork() const { return kind == Kind::starting || kind == Kind::running || kind == Kind::quiet; }
+        // A task done with failed steps looks failed.
+        TaskTone tone() const;
         bool operator==(const State&) const = default;
     };
 
@@ -109,6 +112,9 @@ public:
     static std::vector<AtWorkRow> rowsFrom(const Sources& sources, Date now, const Name& name);
     static std::vector<AtWorkRow> ordered(std::vector<AtWorkRow> running, std::vector<AtWorkRow> waiting,
                                           std::vector<AtWorkRow> finished);
+    // The state of a turn that ended (completed, failed or stopped); none for a turn still running
+    // or interrupted. A question or refusal not yet answered needs the user; refused edits failed.
+    static std::optional<AtWorkRow::State> endedState(const AgentTurn& turn);
     static std::string liveStep(const std::vector<TranscriptItem>& items);
     static std::string step(const ToolCall& call);
     // The last two pieces of a path of three or more; shorter paths unchanged.

@@ -294,7 +294,7 @@ Gtk::Widget* TodayCard::finishedProjectPart(const ProjectsToday::Finished& row, 
 
 Gtk::Widget* TodayCard::finishedRow(const ProjectsToday::Finished& row) {
     auto* line = markedLine();
-    auto* mark = rowMark(row.provider, row.model, SealState::done);
+    auto* mark = rowMark(row.provider, row.model, sealStateOf(row.tone));
     line->append(*mark);
     auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
     lines->set_hexpand(true);

@@ -142,11 +142,8 @@ void SessionCookies::keep(GList* cookies) {
 }
 
 void SessionCookies::flush() {
-    if (debounce_.isPending()) {
-        debounce_.cancel();
-        fetch();
-    }
-    if (fetching_ == 0) return;
+    debounce_.cancel();
+    fetch();
     bool late = false;
     auto passed = +[](gpointer flag) {
         *static_cast<bool*>(flag) = true;

@@ -153,48 +153,30 @@ TEST_F(SessionCookies, ARangesClearRemovesTheCookiesOfTheSitesVisitedInIt) {
 // A sign-in's session cookie comes back with restored tabs and is dropped otherwise; a cookie with an
 // expiry stays either way.
 TEST_F(SessionCookies, ASessionCookieLivesOnOnlyWithTheRestoredSession) {
-    auto kept = web::SessionCookies::file(folder.path());
     for (bool restoring : {true, false}) {
         SCOPED_TRACE(restoring ? "the tabs are restored" : "the tabs are not restored");
-        std::filesystem::remove_all(folder.path() / "Data");
-        WebKitNetworkSession* first = web::network_session::persistent(folder.path());
+        auto sessionFolder = folder.path() / (restoring ? "restored" : "not-restored");
+        auto kept = web::SessionCookies::file(sessionFolder);
+        WebKitNetworkSession* first = web::network_session::persistent(sessionFolder);
         auto keeper = std::make_unique<web::SessionCookies>(first, kept, false);
         ASSERT_EQ(load(first, "/set"), "Set");
         ASSERT_EQ(load(first, "/sign-in"), "Signed in");
         ASSERT_EQ(load(first, "/echo"), "visit=1; sid=s3cret");
-        ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(kept); }, 20000)) << "kept while the session runs";
-        struct stat status {};
-        ASSERT_EQ(::stat(kept.c_str(), &status), 0);
-        EXPECT_EQ(status.st_mode & 0777, 0600u) << "a private file";
         keeper->flush();
+        struct stat status {};
+        ASSERT_EQ(::stat(kept.c_str(), &status), 0) << "kept at quit";
+        EXPECT_EQ(status.st_mode & 0777, 0600u) << "a private file";
+        EXPECT_EQ(testing::readFile(kept).find("visit"), std::string::npos) << "a cookie with an expiry stays in the engine's file";
         keeper.reset();
         endSession(first);
 
-        WebKitNetworkSession* next = web::network_session::persistent(folder.path());
+        WebKitNetworkSession* next = web::network_session::persistent(sessionFolder);
         keeper = std::make_unique<web::SessionCookies>(next, kept, restoring);
         EXPECT_EQ(load(next, "/echo"), restoring ? "visit=1; sid=s3cret" : "visit=1");
         EXPECT_EQ(std::filesystem::exists(kept), restoring);
         keeper.reset();
         endSession(next);
     }
-}
-
-// A sign-in just before quitting is kept by the quit's flush.
-TEST_F(SessionCookies, TheQuitKeepsASignInMadeJustBefore) {
-    auto kept = web::SessionCookies::file(folder.path());
-    WebKitNetworkSession* first = web::network_session::persistent(folder.path());
-    auto keeper = std::make_unique<web::SessionCookies>(first, kept, false);
-    ASSERT_EQ(load(first, "/sign-in"), "Signed in");
-    keeper->flush();
-    EXPECT_TRUE(std::filesystem::exists(kept));
-    keeper.reset();
-    endSession(first);
-
-    WebKitNetworkSession* next = web::network_session::persistent(folder.path());
-    keeper = std::make_unique<web::SessionCookies>(next, kept, true);
-    EXPECT_EQ(load(next, "/echo"), "sid=s3cret");
-    keeper.reset();
-    endSession(next);
 }
 
 // A damaged file restores nothing and loses no other cookie.

@@ -1,0 +1,9 @@
+#pragma once
+// How a task's state looks wherever it shows (seal, mark, row): the one reading every view takes,
+// from `AtWorkRow::State::tone()`.
+
+namespace vesk {
+
+enum class TaskTone { atWork, quiet, needsYou, done, failed, stopped };
+
+}  // namespace vesk

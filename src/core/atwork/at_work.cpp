@@ -81,6 +81,7 @@ AtWorkModel::AtWorkModel(AgentHub& hub, Name name, Now now, std::optional<Announ
     auto refreshLater = [this] { later([](AtWorkModel& model) { model.refresh(); }); };
     observations_ += hub_.threads.observe(refreshLater);
     observations_ += hub_.busyThreadIDs.observe(refreshLater);
+    observations_ += heldRows.observe(refreshLater);
     observations_ += hub_.runs.observe([this] { later([](AtWorkModel& model) { model.observe(); }); });
     // The current values arrive at once, as they would from a subscription.
     refreshLater();
@@ -143,6 +144,7 @@ void AtWorkModel::refresh() {
     }
     Sources sources{hub_.threads.get(), hub_.busyThreadIDs.get(), liveItems, lastEvent_, eventCounts_, liveModels};
     auto next = rowsFrom(sources, now_(), name_);
+    next.insert(next.end(), heldRows.get().begin(), heldRows.get().end());
     if (next != rows.get()) {
         announceArrivals(rows.get(), next);
         rows.set(std::move(next));
@@ -176,11 +178,33 @@ void AtWorkModel::announceArrivals(const std::vector<AtWorkRow>& old, const std:
 void AtWorkModel::updateTick() {
     if (rows.get().empty()) {
         tick_.cancel();
+        startEnds_.cancel();
         return;
     }
+    scheduleStartEnd();
     if (tick_.isPending()) return;
     auto alive = life_.watch();
     tick_.repeat(kTick, [this, alive] {
+        if (!alive.isOver()) refresh();
+    });
+}
+
+// A starting row turns running the moment its 5 s are over, not at the next tick: a command it
+// already runs must not read "Starting".
+void AtWorkModel::scheduleStartEnd() {
+    std::optional<Date> soonest;
+    for (const auto& row : rows.get()) {
+        if (row.state.kind != State::Kind::starting) continue;
+        Date ends = row.startedAt + std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(kStartingSeconds));
+        if (!soonest || ends < *soonest) soonest = ends;
+    }
+    if (!soonest || *soonest <= now_()) {
+        startEnds_.cancel();
+        return;
+    }
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*soonest - now_());
+    auto alive = life_.watch();
+    startEnds_.once(std::max(wait, std::chrono::milliseconds(0)) + std::chrono::milliseconds(20), [this, alive] {
         if (!alive.isOver()) refresh();
     });
 }
@@ -209,15 +233,13 @@ std::vector<AtWorkRow> AtWorkModel::rowsFrom(const Sources& sources, Date now, c
             auto lastEvent = sources.lastEvent.find(thread.id);
             Date last = lastEvent == sources.lastEvent.end() ? turn.startedAt : lastEvent->second;
             Date active = std::max(turn.startedAt, last);
-            auto live = sources.liveItems.find(thread.id);
-            const auto& items = live == sources.liveItems.end() ? turn.items : live->second;
-            // Starting only until the agent's first step shows: a command already running is running.
-            if (seconds(now, turn.startedAt) < 5 && items.empty()) {
+            if (seconds(now, turn.startedAt) < kStartingSeconds) {
                 row.state = {};
             } else if (double idle = seconds(now, active); idle >= 60) {
                 row.state = State::quietFor(std::max(1, static_cast<int>(idle / 60)));
             } else {
-                row.state = State::runningWith(liveStep(items));
+                auto live = sources.liveItems.find(thread.id);
+                row.state = State::runningWith(liveStep(live == sources.liveItems.end() ? turn.items : live->second));
             }
             running.push_back(std::move(row));
             continue;
@@ -275,6 +297,7 @@ TaskTone AtWorkRow::State::tone() const {
         case Kind::done: return failedSteps > 0 ? TaskTone::failed : TaskTone::done;
         case Kind::failed: return TaskTone::failed;
         case Kind::stopped: return TaskTone::stopped;
+        case Kind::waitingForNetwork: return TaskTone::held;
     }
     return TaskTone::stopped;
 }

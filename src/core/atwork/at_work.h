@@ -26,7 +26,8 @@ class AgentHub;
 
 struct AtWorkRow {
     struct State {
-        enum class Kind { running, quiet, needsYou, done, failed, stopped, starting };
+        // `waitingForNetwork`: a task held until its agent's model service can be reached.
+        enum class Kind { running, quiet, needsYou, done, failed, stopped, starting, waitingForNetwork };
         Kind kind = Kind::starting;
         std::string step;                // running
         int minutes = 0;                 // quiet
@@ -45,6 +46,7 @@ struct AtWorkRow {
         }
         static State failedWith(std::string reason) { return {Kind::failed, {}, 0, 0, 0, {}, std::move(reason)}; }
         static State stopped(Date at) { return {Kind::stopped, {}, 0, 0, 0, {}, {}, at}; }
+        static State waitingForNetwork() { return {Kind::waitingForNetwork}; }
         // starting, running or quiet.
         bool isAtWork() const { return kind == Kind::starting || kind == Kind::running || kind == Kind::quiet; }
         // A task done with failed steps looks failed.
@@ -82,6 +84,8 @@ public:
     };
 
     static constexpr auto kTick = std::chrono::seconds(5);
+    // A row starts for this long, then runs.
+    static constexpr double kStartingSeconds = 5;
     static constexpr auto kRunThrottle = std::chrono::milliseconds(500);
     static constexpr const char* kQuestionTool = "AskUserQuestion";
 
@@ -93,6 +97,8 @@ public:
 
     Published<std::vector<AtWorkRow>> rows;
     AtWorkCount count;
+    // The tasks held for the network, set by their owner; `rows` ends with them.
+    Published<std::vector<AtWorkRow>> heldRows;
 
     // Recomputes the rows now; publishes and announces only what changed.
     void refresh();
@@ -139,6 +145,7 @@ private:
     void runChanged(const std::string& key);
     void announceArrivals(const std::vector<AtWorkRow>& old, const std::vector<AtWorkRow>& next);
     void updateTick();
+    void scheduleStartEnd();
     void later(std::function<void(AtWorkModel&)> work);
 
     AgentHub& hub_;
@@ -155,6 +162,7 @@ private:
     std::map<std::string, Date> lastEvent_;
     std::map<std::string, int> eventCounts_;
     OwnedTimer tick_;
+    OwnedTimer startEnds_;
     Lifetime life_;
 };
 

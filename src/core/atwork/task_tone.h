@@ -4,6 +4,7 @@
 
 namespace vesk {
 
-enum class TaskTone { atWork, quiet, needsYou, done, failed, stopped };
+// `held`: waiting for the network before it starts.
+enum class TaskTone { atWork, quiet, needsYou, done, failed, stopped, held };
 
 }  // namespace vesk

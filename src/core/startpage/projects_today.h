@@ -74,6 +74,8 @@ struct ProjectsToday {
         bool operator==(const Recent&) const = default;
     };
 
+    // Tasks held until their agent's model service can be reached ("Waiting for the network").
+    std::vector<AtWorkRow> held;
     std::vector<Waiting> waiting;
     std::vector<Finished> finished;
     std::vector<Recent> recent;

@@ -76,7 +76,8 @@ StartTaskLink::State linkState(const AgentThread& thread, const AgentTurn& last,
         case TaskTone::needsYou: return State::needsYou;
         case TaskTone::done: return State::done;
         case TaskTone::failed: return State::failed;
-        case TaskTone::stopped: return State::stopped;
+        case TaskTone::stopped:
+        case TaskTone::held: return State::stopped;
     }
     return State::stopped;
 }

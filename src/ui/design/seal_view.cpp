@@ -21,7 +21,8 @@ SealState sealStateOf(TaskTone tone) {
         case TaskTone::needsYou: return SealState::needsYou;
         case TaskTone::done: return SealState::done;
         case TaskTone::failed: return SealState::failed;
-        case TaskTone::stopped: return SealState::plain;
+        case TaskTone::stopped:
+        case TaskTone::held: return SealState::plain;
     }
     return SealState::plain;
 }

@@ -73,7 +73,8 @@ WebKitNetworkSession* normalSession() {
 
 void keepSessionCookies(bool restoring) {
     if (sessionCookies()) return;
-    sessionCookies() = std::make_unique<web::SessionCookies>(normalSession(), web::SessionCookies::file(normalSessionFolder()), restoring);
+    sessionCookies() = std::make_unique<web::SessionCookies>(
+        normalSession(), web::SessionCookies::file(normalSessionFolder()), restoring);
 }
 
 void saveSessionCookies() {

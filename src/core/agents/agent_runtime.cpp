@@ -143,7 +143,8 @@ AgentRuntime::~AgentRuntime() { life_.end(); }
 
 std::map<AgentProvider, std::string> AgentRuntime::modelEndpoints(const fs::path& codexSystemConfig) const {
     std::map<AgentProvider, std::string> endpoints{
-        {AgentProvider::claude, environmentValue(baseEnvironment_, "ANTHROPIC_BASE_URL").value_or("https://api.anthropic.com")}};
+        {AgentProvider::claude,
+         environmentValue(baseEnvironment_, "ANTHROPIC_BASE_URL").value_or("https://api.anthropic.com")}};
     std::ifstream config(codexSystemConfig);
     std::string line;
     std::optional<std::string> codex;

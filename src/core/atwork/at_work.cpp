@@ -195,7 +195,8 @@ void AtWorkModel::scheduleStartEnd() {
     std::optional<Date> soonest;
     for (const auto& row : rows.get()) {
         if (row.state.kind != State::Kind::starting) continue;
-        Date ends = row.startedAt + std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(kStartingSeconds));
+        Date ends =
+            row.startedAt + std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(kStartingSeconds));
         if (!soonest || ends < *soonest) soonest = ends;
     }
     if (!soonest || *soonest <= now_()) {
@@ -291,13 +292,20 @@ std::vector<AtWorkRow> AtWorkModel::ordered(std::vector<AtWorkRow> running, std:
 TaskTone AtWorkRow::State::tone() const {
     switch (kind) {
         case Kind::starting:
-        case Kind::running: return TaskTone::atWork;
-        case Kind::quiet: return TaskTone::quiet;
-        case Kind::needsYou: return TaskTone::needsYou;
-        case Kind::done: return failedSteps > 0 ? TaskTone::failed : TaskTone::done;
-        case Kind::failed: return TaskTone::failed;
-        case Kind::stopped: return TaskTone::stopped;
-        case Kind::waitingForNetwork: return TaskTone::held;
+        case Kind::running:
+            return TaskTone::atWork;
+        case Kind::quiet:
+            return TaskTone::quiet;
+        case Kind::needsYou:
+            return TaskTone::needsYou;
+        case Kind::done:
+            return failedSteps > 0 ? TaskTone::failed : TaskTone::done;
+        case Kind::failed:
+            return TaskTone::failed;
+        case Kind::stopped:
+            return TaskTone::stopped;
+        case Kind::waitingForNetwork:
+            return TaskTone::held;
     }
     return TaskTone::stopped;
 }
@@ -305,8 +313,10 @@ TaskTone AtWorkRow::State::tone() const {
 std::optional<AtWorkRow::State> AtWorkModel::endedState(const AgentTurn& turn) {
     using State = AtWorkRow::State;
     switch (turn.status) {
-        case AgentTurn::Status::failed: return State::failedWith(firstLine(turn.error()));
-        case AgentTurn::Status::cancelled: return State::stopped(turn.finishedAt.value_or(turn.startedAt));
+        case AgentTurn::Status::failed:
+            return State::failedWith(firstLine(turn.error()));
+        case AgentTurn::Status::cancelled:
+            return State::stopped(turn.finishedAt.value_or(turn.startedAt));
         case AgentTurn::Status::completed: {
             int asked = questions(turn.items);
             int denied = turn.usage ? static_cast<int>(turn.usage->permissionDenials) : 0;
@@ -317,7 +327,8 @@ std::optional<AtWorkRow::State> AtWorkModel::endedState(const AgentTurn& turn) {
                                    turn.failedSteps());
         }
         case AgentTurn::Status::interrupted:
-        case AgentTurn::Status::running: return std::nullopt;
+        case AgentTurn::Status::running:
+            return std::nullopt;
     }
     return std::nullopt;
 }

@@ -81,9 +81,9 @@ private:
             if (available || anyEndpointOnThisMachine({endpoint})) continue;
             ++*pending;
             PortProbe::anyAccepts({endpoint}, kProbeTimeout, life_.guard([agent, unreachable, answered](bool accepted) {
-                                      if (!accepted) unreachable->insert(agent);
-                                      answered();
-                                  }));
+                if (!accepted) unreachable->insert(agent);
+                answered();
+            }));
         }
         main_loop::post(life_.guard(answered));
     }

@@ -23,26 +23,29 @@ struct Request {
 // The authority's own words go to the log.
 std::string failure(const GError* error, bool reachingBus) {
     g_warning("The device owner check failed: %s", error->message);
-    return DeviceOwnerAuthenticator::failureSentence(error, reachingBus, DeviceOwnerAuthenticator::authorityInstalled());
+    return DeviceOwnerAuthenticator::failureSentence(error, reachingBus,
+                                                     DeviceOwnerAuthenticator::authorityInstalled());
 }
 
 // Errors of a bus on which nobody owns, or could start, the authority's name.
 bool nobodyAnswers(const GError* error) {
     if (error->domain != G_DBUS_ERROR) return false;
     switch (error->code) {
-    case G_DBUS_ERROR_SERVICE_UNKNOWN:
-    case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
-    case G_DBUS_ERROR_NO_REPLY:
-    case G_DBUS_ERROR_TIMEOUT:
-    case G_DBUS_ERROR_TIMED_OUT:
-    case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
-    case G_DBUS_ERROR_SPAWN_FORK_FAILED:
-    case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
-    case G_DBUS_ERROR_SPAWN_CHILD_SIGNALED:
-    case G_DBUS_ERROR_SPAWN_FAILED:
-    case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
-    case G_DBUS_ERROR_SPAWN_SERVICE_INVALID: return true;
-    default: return false;
+        case G_DBUS_ERROR_SERVICE_UNKNOWN:
+        case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+        case G_DBUS_ERROR_NO_REPLY:
+        case G_DBUS_ERROR_TIMEOUT:
+        case G_DBUS_ERROR_TIMED_OUT:
+        case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+        case G_DBUS_ERROR_SPAWN_FORK_FAILED:
+        case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+        case G_DBUS_ERROR_SPAWN_CHILD_SIGNALED:
+        case G_DBUS_ERROR_SPAWN_FAILED:
+        case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+        case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -135,7 +138,8 @@ std::string DeviceOwnerAuthenticator::failureSentence(const GError* error, bool 
     if (reachingBus) return noSystemBus;  // the authority's proxy fails only when the bus cannot be reached
     if (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CLOSED) return noSystemBus;
     if (nobodyAnswers(error)) return authorityInstalled ? authorityNotRunning : noAuthority;
-    if (error->domain == POLKIT_ERROR && error->code == POLKIT_ERROR_FAILED && std::strstr(error->message, "is not registered")) {
+    if (error->domain == POLKIT_ERROR && error->code == POLKIT_ERROR_FAILED &&
+        std::strstr(error->message, "is not registered")) {
         return notInstalled;
     }
     return callRefused;

@@ -126,7 +126,9 @@ ProjectLive ProjectMapModel::live(const AtWorkRow& row, const AgentThread* threa
             break;
         case Kind::stopped: result.kind = ProjectLive::Kind::stopped; break;
         // The map's own rows come from threads; a held task has none.
-        case Kind::waitingForNetwork: result.kind = ProjectLive::Kind::stopped; break;
+        case Kind::waitingForNetwork:
+            result.kind = ProjectLive::Kind::stopped;
+            break;
     }
     return result;
 }

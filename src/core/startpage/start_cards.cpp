@@ -72,12 +72,17 @@ StartTaskLink::State linkState(const AgentThread& thread, const AgentTurn& last,
     auto ended = AtWorkModel::endedState(last);
     switch (ended ? ended->tone() : TaskTone::stopped) {
         case TaskTone::atWork:
-        case TaskTone::quiet: return State::running;
-        case TaskTone::needsYou: return State::needsYou;
-        case TaskTone::done: return State::done;
-        case TaskTone::failed: return State::failed;
+        case TaskTone::quiet:
+            return State::running;
+        case TaskTone::needsYou:
+            return State::needsYou;
+        case TaskTone::done:
+            return State::done;
+        case TaskTone::failed:
+            return State::failed;
         case TaskTone::stopped:
-        case TaskTone::held: return State::stopped;
+        case TaskTone::held:
+            return State::stopped;
     }
     return State::stopped;
 }

@@ -33,7 +33,8 @@ std::string ToolGroup::id() const { return calls.empty() ? "empty" : calls.front
 ToolGroup::Status ToolGroup::status() const {
     if (failedCall()) return Status::failed;
     if (isLive || runningCall()) return Status::running;
-    bool stopped = std::any_of(calls.begin(), calls.end(), [](const ToolCall& call) { return call.status == ToolCall::Status::stopped; });
+    bool stopped = std::any_of(calls.begin(), calls.end(),
+                               [](const ToolCall& call) { return call.status == ToolCall::Status::stopped; });
     return stopped ? Status::stopped : Status::done;
 }
 

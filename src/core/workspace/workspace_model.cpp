@@ -1,8 +1,8 @@
 #include "core/workspace/workspace_model.h"
 
 #include <algorithm>
-#include <utility>
 #include <set>
+#include <utility>
 #include <variant>
 
 #include <glib.h>

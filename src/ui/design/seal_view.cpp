@@ -16,13 +16,19 @@ namespace vesk {
 
 SealState sealStateOf(TaskTone tone) {
     switch (tone) {
-        case TaskTone::atWork: return SealState::running;
-        case TaskTone::quiet: return SealState::quiet;
-        case TaskTone::needsYou: return SealState::needsYou;
-        case TaskTone::done: return SealState::done;
-        case TaskTone::failed: return SealState::failed;
+        case TaskTone::atWork:
+            return SealState::running;
+        case TaskTone::quiet:
+            return SealState::quiet;
+        case TaskTone::needsYou:
+            return SealState::needsYou;
+        case TaskTone::done:
+            return SealState::done;
+        case TaskTone::failed:
+            return SealState::failed;
         case TaskTone::stopped:
-        case TaskTone::held: return SealState::plain;
+        case TaskTone::held:
+            return SealState::plain;
     }
     return SealState::plain;
 }

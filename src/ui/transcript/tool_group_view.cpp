@@ -193,8 +193,8 @@ void ToolGroupView::rebuildHeader() {
         if (status == Status::stopped) {
             row->append(*symbol("xmark", 10, "ink3"));
         } else {
-            row->append(*symbol(status == Status::done ? "checkmark" : "exclamationmark.circle", status == Status::done ? 11 : 12.5,
-                                status == Status::done ? "ok" : "bad"));
+            row->append(*symbol(status == Status::done ? "checkmark" : "exclamationmark.circle",
+                                status == Status::done ? 11 : 12.5, status == Status::done ? "ok" : "bad"));
         }
         title = group_.summary();
         auto* words = label(title, "s125 semibold ink");
@@ -216,11 +216,13 @@ void ToolGroupView::rebuildHeader() {
     header_.set_child(*row);
 
     std::string steps = stepsText(group_);
-    std::string spoken = status == Status::running
-                             ? title + ", running, step " + std::to_string(group_.stepIndex()) + " of " +
-                                   std::to_string(group_.calls.size())
-                             : title + (status == Status::failed ? ", failed, " : status == Status::stopped ? ", stopped, " : ", ") +
-                                   steps;
+    std::string spoken = status == Status::running ? title + ", running, step " + std::to_string(group_.stepIndex()) +
+                                                         " of " + std::to_string(group_.calls.size())
+                                                   : title +
+                                                         (status == Status::failed    ? ", failed, "
+                                                          : status == Status::stopped ? ", stopped, "
+                                                                                      : ", ") +
+                                                         steps;
     accessibility::label(header_, spoken);
     header_.set_tooltip_text(isOpen() ? "Collapse steps" : "Show steps");
 }

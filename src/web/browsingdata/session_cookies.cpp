@@ -17,7 +17,9 @@ constexpr std::chrono::milliseconds kSettle{500};
 // How long the quit waits for the engine's list.
 constexpr guint kFlushWait = 2000;
 
-WebKitCookieManager* managerOf(WebKitNetworkSession* session) { return webkit_network_session_get_cookie_manager(session); }
+WebKitCookieManager* managerOf(WebKitNetworkSession* session) {
+    return webkit_network_session_get_cookie_manager(session);
+}
 
 nlohmann::json record(SoupCookie* cookie) {
     return {{"name", soup_cookie_get_name(cookie)},
@@ -31,11 +33,14 @@ nlohmann::json record(SoupCookie* cookie) {
 
 // The cookie of a kept record, or nothing when it lacks a name or a domain.
 SoupCookie* cookieOf(const nlohmann::json& kept) {
-    auto text = [&](const char* key) { return kept.contains(key) && kept[key].is_string() ? kept[key].get<std::string>() : ""; };
+    auto text = [&](const char* key) {
+        return kept.contains(key) && kept[key].is_string() ? kept[key].get<std::string>() : "";
+    };
     auto flag = [&](const char* key) { return kept.contains(key) && kept[key].is_boolean() && kept[key].get<bool>(); };
     std::string name = text("name"), domain = text("domain"), path = text("path");
     if (name.empty() || domain.empty()) return nullptr;
-    SoupCookie* cookie = soup_cookie_new(name.c_str(), text("value").c_str(), domain.c_str(), path.empty() ? "/" : path.c_str(), -1);
+    SoupCookie* cookie =
+        soup_cookie_new(name.c_str(), text("value").c_str(), domain.c_str(), path.empty() ? "/" : path.c_str(), -1);
     soup_cookie_set_secure(cookie, flag("secure"));
     soup_cookie_set_http_only(cookie, flag("httpOnly"));
     int sameSite = kept.contains("sameSite") && kept["sameSite"].is_number_integer() ? kept["sameSite"].get<int>() : 0;
@@ -61,7 +66,9 @@ void removeFile(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::filesystem::path SessionCookies::file(const std::filesystem::path& folder) { return folder / "Data" / "session-cookies.json"; }
+std::filesystem::path SessionCookies::file(const std::filesystem::path& folder) {
+    return folder / "Data" / "session-cookies.json";
+}
 
 SessionCookies::SessionCookies(WebKitNetworkSession* session, std::filesystem::path file, bool restoring)
     : session_(WEBKIT_NETWORK_SESSION(g_object_ref(session))), file_(std::move(file)) {
@@ -110,9 +117,11 @@ void SessionCookies::fetch() {
     webkit_cookie_manager_get_all_cookies(
         managerOf(session_), nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::function<void(GList*, bool)>> call(static_cast<std::function<void(GList*, bool)>*>(data));
+            std::unique_ptr<std::function<void(GList*, bool)>> call(
+                static_cast<std::function<void(GList*, bool)>*>(data));
             GError* error = nullptr;
-            GList* cookies = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &error);
+            GList* cookies =
+                webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &error);
             bool read = !error;
             if (error) {
                 g_warning("The session cookies could not be read: %s", error->message);

@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "core/agents/fake_tools.h"
-#include "core/browser/window_fixture.h"
 #include "core/atwork/at_work_wording.h"
+#include "core/base/identifiers.h"
+#include "core/browser/window_fixture.h"
 #include "core/composer/composer_model.h"
 #include "core/composer/task_notifications.h"
-#include "core/base/identifiers.h"
-#include "core/text/graphemes.h"
 #include "core/routing/fake_client.h"
+#include "core/text/graphemes.h"
 #include "core/workspace/workspace_model.h"
 #include "support/testing.h"
 
@@ -754,18 +754,22 @@ TEST_F(Composer, ATaskIsHeldOnlyWhenItsOwnAgentIsCutOff) {
     ASSERT_EQ(composer().heldTasks.get().size(), 1u) << "its own agent has no route";
     EXPECT_EQ(composer().heldTasks.get().front().provider, agent);
     settle();
-    ASSERT_TRUE(runUntil([&] { return !workspace->tray().rows.get().empty() &&
-                                      workspace->tray().rows.get().back().state.kind == AtWorkRow::State::Kind::waitingForNetwork; }))
-        << "the tray lists it, not only the toast";
+    ASSERT_TRUE(runUntil([&] {
+        return !workspace->tray().rows.get().empty() &&
+               workspace->tray().rows.get().back().state.kind == AtWorkRow::State::Kind::waitingForNetwork;
+    })) << "the tray lists it, not only the toast";
     EXPECT_EQ(AtWorkRowView::statusLine(workspace->tray().rows.get().back()), "Waiting for the network");
     EXPECT_EQ(workspace->tray().rows.get().back().title, "second task");
     EXPECT_EQ(workspace->hub().threads.get().size(), 1u);
     network->cutOff({other});
-    ASSERT_TRUE(runUntil([&] { return workspace->hub().threads.get().size() == 2; })) << "started when its agent is back";
+    ASSERT_TRUE(runUntil([&] { return workspace->hub().threads.get().size() == 2; }))
+        << "started when its agent is back";
     EXPECT_TRUE(composer().heldTasks.get().empty());
     EXPECT_TRUE(runUntil([&] {
         const auto& rows = workspace->tray().rows.get();
-        return std::none_of(rows.begin(), rows.end(), [](const AtWorkRow& row) { return row.state.kind == AtWorkRow::State::Kind::waitingForNetwork; });
+        return std::none_of(rows.begin(), rows.end(), [](const AtWorkRow& row) {
+            return row.state.kind == AtWorkRow::State::Kind::waitingForNetwork;
+        });
     }));
 }
 

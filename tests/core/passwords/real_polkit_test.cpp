@@ -247,9 +247,10 @@ TEST(DeviceOwnerFailure, EachMissingPartHasItsOwnSentence) {
          DeviceOwnerAuthenticator::authorityNotRunning},
         {"polkitd not installed", G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN, "not provided", false, false,
          DeviceOwnerAuthenticator::noAuthority},
-        {"action unknown", POLKIT_ERROR, POLKIT_ERROR_FAILED, "Action app.vesk.Vesk.unlock-passwords is not registered", false,
-         true, DeviceOwnerAuthenticator::notInstalled},
-        {"refused call", G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED, "denied", false, true, DeviceOwnerAuthenticator::callRefused},
+        {"action unknown", POLKIT_ERROR, POLKIT_ERROR_FAILED, "Action app.vesk.Vesk.unlock-passwords is not registered",
+         false, true, DeviceOwnerAuthenticator::notInstalled},
+        {"refused call", G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED, "denied", false, true,
+         DeviceOwnerAuthenticator::callRefused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -93,10 +93,11 @@ TEST(ProjectsToday, AFinishedRowWithFailedStepsIsMarkedFailed) {
         call.status = ToolCall::Status::failed;
         return TranscriptItem(call);
     };
-    auto today = make({thread("clean", {turn(Status::completed, ago(10))}),
-                       thread("steps", {turn(Status::completed, ago(20), {failing("1", ToolCall::Kind::shell),
-                                                                           failing("2", ToolCall::Kind::shell)})}),
-                       thread("refused", {turn(Status::completed, ago(30), {failing("3", ToolCall::Kind::fileChange)})})});
+    auto today =
+        make({thread("clean", {turn(Status::completed, ago(10))}),
+              thread("steps", {turn(Status::completed, ago(20),
+                                    {failing("1", ToolCall::Kind::shell), failing("2", ToolCall::Kind::shell)})}),
+              thread("refused", {turn(Status::completed, ago(30), {failing("3", ToolCall::Kind::fileChange)})})});
     ASSERT_EQ(ids(today.finished), (std::vector<std::string>{"clean", "steps", "refused"}));
     EXPECT_EQ(today.finished[0].tone, TaskTone::done);
     EXPECT_EQ(today.finished[1].failedSteps, 2);

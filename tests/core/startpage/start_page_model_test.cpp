@@ -50,7 +50,8 @@ TEST_F(StartPageModelTest, ListsTheTasksHeldForTheNetwork) {
     Published<std::vector<AtWorkRow>> held;
     auto inputs = sources.inputs();
     inputs.held = &held;
-    StartPageModel model(inputs, [](const AgentThread&) { return std::string("shop"); }, [] { return kNow; });
+    StartPageModel model(
+        inputs, [](const AgentThread&) { return std::string("shop"); }, [] { return kNow; });
     EXPECT_TRUE(model.today.get().held.empty());
     AtWorkRow row;
     row.id = "held";

@@ -25,7 +25,9 @@ protected:
     void SetUp() override {
         server.route("/set", testing::ServerResponse{200, "text/html; charset=utf-8", "<title>Set</title>set",
                                                      {{"Set-Cookie", "visit=1; Path=/; Max-Age=3600"}}});
-        server.route("/sign-in", testing::ServerResponse{200, "text/html; charset=utf-8", "<title>Signed in</title>in",
+        server.route("/sign-in", testing::ServerResponse{200,
+                                                         "text/html; charset=utf-8",
+                                                         "<title>Signed in</title>in",
                                                          {{"Set-Cookie", "sid=s3cret; Path=/; HttpOnly"}}});
         server.route("/echo", [](const testing::ServerRequest& request) {
             auto cookie = request.headers.find("cookie");
@@ -166,7 +168,8 @@ TEST_F(SessionCookies, ASessionCookieLivesOnOnlyWithTheRestoredSession) {
         struct stat status {};
         ASSERT_EQ(::stat(kept.c_str(), &status), 0) << "kept at quit";
         EXPECT_EQ(status.st_mode & 0777, 0600u) << "a private file";
-        EXPECT_EQ(testing::readFile(kept).find("visit"), std::string::npos) << "a cookie with an expiry stays in the engine's file";
+        EXPECT_EQ(testing::readFile(kept).find("visit"), std::string::npos)
+            << "a cookie with an expiry stays in the engine's file";
         keeper.reset();
         endSession(first);
 
@@ -182,7 +185,8 @@ TEST_F(SessionCookies, ASessionCookieLivesOnOnlyWithTheRestoredSession) {
 // A damaged file restores nothing and loses no other cookie.
 TEST_F(SessionCookies, ADamagedKeptFileRestoresNothing) {
     auto kept = web::SessionCookies::file(folder.path());
-    for (const char* bytes : {"{not json", R"({"name": "sid"})", R"([{"value": "x"}, 7, {"name": "sid", "domain": 3}])"}) {
+    for (const char* bytes :
+         {"{not json", R"({"name": "sid"})", R"([{"value": "x"}, 7, {"name": "sid", "domain": 3}])"}) {
         SCOPED_TRACE(bytes);
         std::filesystem::create_directories(kept.parent_path());
         std::ofstream(kept) << bytes;

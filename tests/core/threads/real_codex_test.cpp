@@ -79,7 +79,8 @@ TEST_F(RealCodex, ACommandEndedByStopReadsAsStopped) {
     ASSERT_TRUE(runUntil([&] { return hub.isLoaded.get(); }));
     AgentTurnOptions options;
     options.access = AgentAccess::projectWrite;
-    std::string id = hub.startThread(AgentHub::Destination::inProject(project), AgentProvider::codex, "Wait a while", options);
+    std::string id =
+        hub.startThread(AgentHub::Destination::inProject(project), AgentProvider::codex, "Wait a while", options);
     auto runningCommand = [&] {
         for (const auto& [key, run] : hub.runs.get())
             for (const auto& item : run->items.get())

@@ -313,6 +313,7 @@ void VeskAppDelegate::willTerminate() {
         windows().terminating = true;
         session()->save();
         session()->downloads()->saveNow();
+        tab_pages::saveSessionCookies();
     }
     updates_.stopDailyChecks();
     if (importer_) importer_->shutdown();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "app/shell/app_delegate.h"
+#include "app/shell/tab_pages.h"
 #include "core/base/launch_trace.h"
 #include "core/base/main_loop.h"
 #include "core/base/next_turn.h"
@@ -89,6 +90,12 @@ void VeskAppDelegate::didFinishLaunching() {
     });
     // The scan of the dev servers a restored local page asks for waits for the launch's work.
     workspace_.devServers().holdScans();
+    bool restoredPage = false;
+    for (const auto& saved : session()->savedWindows()) {
+        for (const auto& tab : saved.tabs) restoredPage = restoredPage || !tab.url.empty();
+    }
+    // Restored tabs keep their sign-ins: the last run's session cookies come back before any page.
+    tab_pages::keepSessionCookies(restoredPage);
     // The front window's page starts loading first: the web process it waits for starts while the
     // menus and views are bound and the windows built around the models.
     BrowserModel& front = windows().makeFrontModel();
@@ -116,10 +123,6 @@ void VeskAppDelegate::didFinishLaunching() {
     bindComposer();
     bindPageMemory();
     bindDevServers();
-    bool restoredPage = false;
-    for (const auto& saved : session()->savedWindows()) {
-        for (const auto& tab : saved.tabs) restoredPage = restoredPage || !tab.url.empty();
-    }
     auto restored = windows().restore();
     launch_trace::mark("windows restored");
     launched_ = true;

@@ -10,6 +10,7 @@
 #include "ui/pages/save_page_panel.h"
 #include "ui/passwords/autofill_popover.h"
 #include "web/browsingdata/network_session.h"
+#include "web/browsingdata/session_cookies.h"
 #include "web/tab/page_commands.h"
 
 namespace vesk::tab_pages {
@@ -54,9 +55,30 @@ std::shared_ptr<web::FaviconStore> normalFavicons() {
     return favicons;
 }
 
+namespace {
+
+std::filesystem::path normalSessionFolder() { return library_paths::support() / "WebKit"; }
+
+std::unique_ptr<web::SessionCookies>& sessionCookies() {
+    static std::unique_ptr<web::SessionCookies> keeper;
+    return keeper;
+}
+
+}  // namespace
+
 WebKitNetworkSession* normalSession() {
-    static WebKitNetworkSession* session = web::network_session::persistent(library_paths::support() / "WebKit");
+    static WebKitNetworkSession* session = web::network_session::persistent(normalSessionFolder());
     return session;
+}
+
+void keepSessionCookies(bool restoring) {
+    if (sessionCookies()) return;
+    sessionCookies() = std::make_unique<web::SessionCookies>(
+        normalSession(), web::SessionCookies::file(normalSessionFolder()), restoring);
+}
+
+void saveSessionCookies() {
+    if (sessionCookies()) sessionCookies()->flush();
 }
 
 PageViewMaker normalPages(Preferences& preferences) {

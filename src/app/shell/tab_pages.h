@@ -30,6 +30,11 @@ using IconLookup = std::function<SiteIconPointer(const std::string& url)>;
 PageViewMaker normalPages(Preferences& preferences);
 // The persistent network session of normal windows, made on first use.
 WebKitNetworkSession* normalSession();
+// Keeps the session cookies of normal windows for the next launch; with `restoring` (the launch
+// restores tabs), first gives back those of the last run, else drops them. Before the first page.
+void keepSessionCookies(bool restoring);
+// Writes the session cookies not yet kept (at quit).
+void saveSessionCookies();
 IconLookup normalIcons();
 // The site icons of normal windows, stored in the support folder.
 std::shared_ptr<web::FaviconStore> normalFavicons();

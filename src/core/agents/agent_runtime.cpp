@@ -141,8 +141,10 @@ void AgentRuntime::beginDiscovery() {
 
 AgentRuntime::~AgentRuntime() { life_.end(); }
 
-std::vector<std::string> AgentRuntime::modelEndpoints(const fs::path& codexSystemConfig) const {
-    std::vector<std::string> endpoints{environmentValue(baseEnvironment_, "ANTHROPIC_BASE_URL").value_or("https://api.anthropic.com")};
+std::map<AgentProvider, std::string> AgentRuntime::modelEndpoints(const fs::path& codexSystemConfig) const {
+    std::map<AgentProvider, std::string> endpoints{
+        {AgentProvider::claude,
+         environmentValue(baseEnvironment_, "ANTHROPIC_BASE_URL").value_or("https://api.anthropic.com")}};
     std::ifstream config(codexSystemConfig);
     std::string line;
     std::optional<std::string> codex;
@@ -151,7 +153,7 @@ std::vector<std::string> AgentRuntime::modelEndpoints(const fs::path& codexSyste
         std::smatch match;
         if (std::regex_match(line, match, baseURL)) codex = match[1].str();
     }
-    endpoints.push_back(codex.value_or("https://api.openai.com"));
+    endpoints[AgentProvider::codex] = codex.value_or("https://api.openai.com");
     return endpoints;
 }
 

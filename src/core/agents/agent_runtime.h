@@ -107,7 +107,8 @@ public:
     // The addresses the tools send their model requests to: claude's ANTHROPIC_BASE_URL or its
     // default, and the base_url of a provider in codex's system configuration `codexSystemConfig`
     // (the one layer Vesk lets it read) or its default.
-    std::vector<std::string> modelEndpoints(const fs::path& codexSystemConfig = "/etc/codex/config.toml") const;
+    std::map<AgentProvider, std::string> modelEndpoints(
+        const fs::path& codexSystemConfig = "/etc/codex/config.toml") const;
     const std::optional<std::string>& loginPath() const { return loginPath_; }
     bool isDiscovering() const { return discovering_; }
     // Starts a discovery left for later; until then the tools count as being checked.

@@ -81,6 +81,7 @@ AtWorkModel::AtWorkModel(AgentHub& hub, Name name, Now now, std::optional<Announ
     auto refreshLater = [this] { later([](AtWorkModel& model) { model.refresh(); }); };
     observations_ += hub_.threads.observe(refreshLater);
     observations_ += hub_.busyThreadIDs.observe(refreshLater);
+    observations_ += heldRows.observe(refreshLater);
     observations_ += hub_.runs.observe([this] { later([](AtWorkModel& model) { model.observe(); }); });
     // The current values arrive at once, as they would from a subscription.
     refreshLater();
@@ -143,6 +144,7 @@ void AtWorkModel::refresh() {
     }
     Sources sources{hub_.threads.get(), hub_.busyThreadIDs.get(), liveItems, lastEvent_, eventCounts_, liveModels};
     auto next = rowsFrom(sources, now_(), name_);
+    next.insert(next.end(), heldRows.get().begin(), heldRows.get().end());
     if (next != rows.get()) {
         announceArrivals(rows.get(), next);
         rows.set(std::move(next));
@@ -176,11 +178,34 @@ void AtWorkModel::announceArrivals(const std::vector<AtWorkRow>& old, const std:
 void AtWorkModel::updateTick() {
     if (rows.get().empty()) {
         tick_.cancel();
+        startEnds_.cancel();
         return;
     }
+    scheduleStartEnd();
     if (tick_.isPending()) return;
     auto alive = life_.watch();
     tick_.repeat(kTick, [this, alive] {
+        if (!alive.isOver()) refresh();
+    });
+}
+
+// A starting row turns running the moment its 5 s are over, not at the next tick: a command it
+// already runs must not read "Starting".
+void AtWorkModel::scheduleStartEnd() {
+    std::optional<Date> soonest;
+    for (const auto& row : rows.get()) {
+        if (row.state.kind != State::Kind::starting) continue;
+        Date ends =
+            row.startedAt + std::chrono::duration_cast<Date::duration>(std::chrono::duration<double>(kStartingSeconds));
+        if (!soonest || ends < *soonest) soonest = ends;
+    }
+    if (!soonest || *soonest <= now_()) {
+        startEnds_.cancel();
+        return;
+    }
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*soonest - now_());
+    auto alive = life_.watch();
+    startEnds_.once(std::max(wait, std::chrono::milliseconds(0)) + std::chrono::milliseconds(20), [this, alive] {
         if (!alive.isOver()) refresh();
     });
 }
@@ -209,7 +234,7 @@ std::vector<AtWorkRow> AtWorkModel::rowsFrom(const Sources& sources, Date now, c
             auto lastEvent = sources.lastEvent.find(thread.id);
             Date last = lastEvent == sources.lastEvent.end() ? turn.startedAt : lastEvent->second;
             Date active = std::max(turn.startedAt, last);
-            if (seconds(now, turn.startedAt) < 5) {
+            if (seconds(now, turn.startedAt) < kStartingSeconds) {
                 row.state = {};
             } else if (double idle = seconds(now, active); idle >= 60) {
                 row.state = State::quietFor(std::max(1, static_cast<int>(idle / 60)));
@@ -221,42 +246,13 @@ std::vector<AtWorkRow> AtWorkModel::rowsFrom(const Sources& sources, Date now, c
             continue;
         }
         if (!turn.finishedAt) continue;
+        auto ended = endedState(turn);
+        if (!ended) continue;
         double age = seconds(now, *turn.finishedAt);
-        switch (turn.status) {
-            case AgentTurn::Status::failed:
-                if (age >= 600) continue;
-                row.state = State::failedWith(firstLine(turn.error()));
-                finished.push_back(std::move(row));
-                break;
-            case AgentTurn::Status::cancelled:
-                if (age >= 600) continue;
-                row.state = State::stopped(*turn.finishedAt);
-                finished.push_back(std::move(row));
-                break;
-            case AgentTurn::Status::completed: {
-                int asked = questions(turn.items);
-                int denied = turn.usage ? static_cast<int>(turn.usage->permissionDenials) : 0;
-                if ((asked > 0 || denied > 0) && !turn.answeredAt) {
-                    if (age >= 86400) continue;
-                    row.state = State::waiting(asked, asked > 0 ? 0 : denied);
-                    waiting.push_back(std::move(row));
-                    break;
-                }
-                if (age >= 600) continue;
-                if (auto refused = turn.refusedEdits()) {
-                    row.state = State::failedWith(*refused);
-                    finished.push_back(std::move(row));
-                    break;
-                }
-                const ChangeSet* changes = changeSet(turn.items);
-                row.state = State::doneWith(changes ? std::optional(static_cast<int>(changes->files.size())) : std::nullopt,
-                                            turn.failedSteps());
-                finished.push_back(std::move(row));
-                break;
-            }
-            case AgentTurn::Status::interrupted:
-            case AgentTurn::Status::running: continue;
-        }
+        bool waits = ended->kind == State::Kind::needsYou;
+        if (age >= (waits ? 86400 : 600)) continue;
+        row.state = *ended;
+        (waits ? waiting : finished).push_back(std::move(row));
     }
     auto byStart = [](const AtWorkRow& a, const AtWorkRow& b) { return a.startedAt > b.startedAt; };
     auto byFinish = [](const AtWorkRow& a, const AtWorkRow& b) {
@@ -291,6 +287,50 @@ std::vector<AtWorkRow> AtWorkModel::ordered(std::vector<AtWorkRow> running, std:
     append(waiting, w, waiting.size());
     append(finished, f, finished.size());
     return result;
+}
+
+TaskTone AtWorkRow::State::tone() const {
+    switch (kind) {
+        case Kind::starting:
+        case Kind::running:
+            return TaskTone::atWork;
+        case Kind::quiet:
+            return TaskTone::quiet;
+        case Kind::needsYou:
+            return TaskTone::needsYou;
+        case Kind::done:
+            return failedSteps > 0 ? TaskTone::failed : TaskTone::done;
+        case Kind::failed:
+            return TaskTone::failed;
+        case Kind::stopped:
+            return TaskTone::stopped;
+        case Kind::waitingForNetwork:
+            return TaskTone::held;
+    }
+    return TaskTone::stopped;
+}
+
+std::optional<AtWorkRow::State> AtWorkModel::endedState(const AgentTurn& turn) {
+    using State = AtWorkRow::State;
+    switch (turn.status) {
+        case AgentTurn::Status::failed:
+            return State::failedWith(firstLine(turn.error()));
+        case AgentTurn::Status::cancelled:
+            return State::stopped(turn.finishedAt.value_or(turn.startedAt));
+        case AgentTurn::Status::completed: {
+            int asked = questions(turn.items);
+            int denied = turn.usage ? static_cast<int>(turn.usage->permissionDenials) : 0;
+            if ((asked > 0 || denied > 0) && !turn.answeredAt) return State::waiting(asked, asked > 0 ? 0 : denied);
+            if (auto refused = turn.refusedEdits()) return State::failedWith(*refused);
+            const ChangeSet* changes = changeSet(turn.items);
+            return State::doneWith(changes ? std::optional(static_cast<int>(changes->files.size())) : std::nullopt,
+                                   turn.failedSteps());
+        }
+        case AgentTurn::Status::interrupted:
+        case AgentTurn::Status::running:
+            return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 std::string AtWorkModel::liveStep(const std::vector<TranscriptItem>& items) {

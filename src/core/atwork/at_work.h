@@ -13,6 +13,7 @@
 #include <sigc++/connection.h>
 
 #include "core/agents/agent_types.h"
+#include "core/atwork/task_tone.h"
 #include "core/base/dates.h"
 #include "core/base/lifetime.h"
 #include "core/base/published.h"
@@ -25,7 +26,8 @@ class AgentHub;
 
 struct AtWorkRow {
     struct State {
-        enum class Kind { running, quiet, needsYou, done, failed, stopped, starting };
+        // `waitingForNetwork`: a task held until its agent's model service can be reached.
+        enum class Kind { running, quiet, needsYou, done, failed, stopped, starting, waitingForNetwork };
         Kind kind = Kind::starting;
         std::string step;                // running
         int minutes = 0;                 // quiet
@@ -44,8 +46,11 @@ struct AtWorkRow {
         }
         static State failedWith(std::string reason) { return {Kind::failed, {}, 0, 0, 0, {}, std::move(reason)}; }
         static State stopped(Date at) { return {Kind::stopped, {}, 0, 0, 0, {}, {}, at}; }
+        static State waitingForNetwork() { return {Kind::waitingForNetwork}; }
         // starting, running or quiet.
         bool isAtWork() const { return kind == Kind::starting || kind == Kind::running || kind == Kind::quiet; }
+        // A task done with failed steps looks failed.
+        TaskTone tone() const;
         bool operator==(const State&) const = default;
     };
 
@@ -79,6 +84,8 @@ public:
     };
 
     static constexpr auto kTick = std::chrono::seconds(5);
+    // A row starts for this long, then runs.
+    static constexpr double kStartingSeconds = 5;
     static constexpr auto kRunThrottle = std::chrono::milliseconds(500);
     static constexpr const char* kQuestionTool = "AskUserQuestion";
 
@@ -90,6 +97,8 @@ public:
 
     Published<std::vector<AtWorkRow>> rows;
     AtWorkCount count;
+    // The tasks held for the network, set by their owner; `rows` ends with them.
+    Published<std::vector<AtWorkRow>> heldRows;
 
     // Recomputes the rows now; publishes and announces only what changed.
     void refresh();
@@ -109,6 +118,9 @@ public:
     static std::vector<AtWorkRow> rowsFrom(const Sources& sources, Date now, const Name& name);
     static std::vector<AtWorkRow> ordered(std::vector<AtWorkRow> running, std::vector<AtWorkRow> waiting,
                                           std::vector<AtWorkRow> finished);
+    // The state of a turn that ended (completed, failed or stopped); none for a turn still running
+    // or interrupted. A question or refusal not yet answered needs the user; refused edits failed.
+    static std::optional<AtWorkRow::State> endedState(const AgentTurn& turn);
     static std::string liveStep(const std::vector<TranscriptItem>& items);
     static std::string step(const ToolCall& call);
     // The last two pieces of a path of three or more; shorter paths unchanged.
@@ -133,6 +145,7 @@ private:
     void runChanged(const std::string& key);
     void announceArrivals(const std::vector<AtWorkRow>& old, const std::vector<AtWorkRow>& next);
     void updateTick();
+    void scheduleStartEnd();
     void later(std::function<void(AtWorkModel&)> work);
 
     AgentHub& hub_;
@@ -149,6 +162,7 @@ private:
     std::map<std::string, Date> lastEvent_;
     std::map<std::string, int> eventCounts_;
     OwnedTimer tick_;
+    OwnedTimer startEnds_;
     Lifetime life_;
 };
 

@@ -56,6 +56,8 @@ std::vector<StatusSegment> styledStatus(const AtWorkRow& row, bool undoable, con
         case Kind::starting:
             if (undoable) return {{"Starting", Tone::strong}, {" · ", Tone::plain}};
             return {{"Starting", Tone::strong}};
+        case Kind::waitingForNetwork:
+            return {{"Waiting for the network", Tone::plain}};
     }
     return {};
 }

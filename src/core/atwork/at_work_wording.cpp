@@ -34,6 +34,8 @@ std::string AtWorkRowView::statusLine(const AtWorkRow& row, const Calendar& cale
         case Kind::failed: return "Failed · " + state.reason;
         case Kind::stopped: return "Stopped at " + (state.stoppedAt ? VeskTime::clock(*state.stoppedAt, calendar) : "");
         case Kind::starting: return "Starting";
+        case Kind::waitingForNetwork:
+            return "Waiting for the network";
     }
     return {};
 }
@@ -58,6 +60,8 @@ std::string AtWorkRowView::spokenStatus(const AtWorkRow& row, Date now) {
         case Kind::failed: return "failed, " + state.reason;
         case Kind::stopped: return "stopped by you";
         case Kind::starting: return "starting";
+        case Kind::waitingForNetwork:
+            return "waiting for the network";
     }
     return {};
 }

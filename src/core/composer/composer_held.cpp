@@ -175,21 +175,20 @@ void ComposerModel::startMonitoringNetwork() {
     if (monitor_) return;
     monitor_ = makeNetwork();
     auto alive = life_.watch();
-    monitor_->start([this, alive](bool offline) {
-        if (!alive.isOver()) networkChanged(offline);
+    monitor_->start([this, alive](const NetworkSource::Unreachable& unreachable) {
+        if (!alive.isOver()) networkChanged(unreachable);
     });
 }
 
-void ComposerModel::networkChanged(bool offline) {
+void ComposerModel::updateOffline() { isOffline.set(agentOffline(provider())); }
+
+void ComposerModel::networkChanged(const NetworkSource::Unreachable& unreachable) {
     networkKnown_ = true;
-    if (isOffline.get() != offline) {
-        isOffline.set(offline);
-        if (offline) return;
-        if (destination.get().kind == Destination::Kind::automatic) schedulePreview(true);
-        startHeldTasks();
-        return;
-    }
-    if (!offline) startHeldTasks();
+    bool wasOffline = isOffline.get();
+    unreachable_ = unreachable;
+    updateOffline();
+    if (wasOffline && !isOffline.get() && destination.get().kind == Destination::Kind::automatic) schedulePreview(true);
+    startHeldTasks();
 }
 
 void ComposerModel::restoreHeldTasks() {
@@ -218,7 +217,7 @@ void ComposerModel::restoreHeldTasks() {
         publishHeld();
         showHeldNotice(task.id);
     }
-    if (!held_.empty() && networkKnown_ && !isOffline.get()) startHeldTasks();
+    if (!held_.empty() && networkKnown_) startHeldTasks();
 }
 
 void ComposerModel::startHeldTasks() {
@@ -230,7 +229,7 @@ void ComposerModel::startHeldTasks() {
 
 ComposerModel::HeldEntry* ComposerModel::nextHeld() {
     for (auto& entry : held_) {
-        if (!passedOver_.contains(entry.task.id)) return &entry;
+        if (!passedOver_.contains(entry.task.id) && !agentOffline(entry.task.provider)) return &entry;
     }
     return nullptr;
 }
@@ -262,7 +261,7 @@ void ComposerModel::reportPassedOver() {
 // One pass of the starting loop; it comes back after every wait.
 void ComposerModel::runHeldLoop() {
     while (true) {
-        if (isOffline.get() || held_.empty()) break;
+        if (!networkKnown_ || held_.empty()) break;
         HeldEntry* next = nextHeld();
         if (!next) break;
         HeldEntry& first = *next;

@@ -40,7 +40,11 @@ ComposerModel::ComposerModel(ComposerWorkspace& workspace, Preferences& preferen
                         &isOffline.changed(), &isFocused.changed()}) {
         observations_ += field->connect([this] { announceChange(); });
     }
-    observations_ += destination.observe([this] { announceChange(); });
+    observations_ += destination.observe([this] {
+        updateOffline();
+        announceChange();
+    });
+    observations_ += workspace_.provider().observe([this] { updateOffline(); });
     observations_ += chips.observe([this] { announceChange(); });
     observations_ += candidates.observe([this] { announceChange(); });
     configurePicker();

@@ -327,7 +327,9 @@ public:
     void sendHeldNow(const std::string& taskID);
     void dispatchHeld(HeldEntry& entry, const AgentProject& target);
     void releaseHold(const std::string& taskID, bool reopen);
-    void networkChanged(bool offline);
+    void networkChanged(const NetworkSource::Unreachable& unreachable);
+    // Whether the agent's model service cannot be reached: its tasks are held.
+    bool agentOffline(AgentProvider agent) const { return networkKnown_ && unreachable_.contains(agent); }
     void startHeldTasks();
     HeldTaskStore heldStore() const;
     const std::vector<HeldEntry>& held() const { return held_; }
@@ -400,6 +402,8 @@ private:
 
     // Held.
     void startMonitoringNetwork();
+    // `isOffline` for the agent the composer sends to.
+    void updateOffline();
     void restoreHeldTasks();
     void saveHeld();
     void showHeldNotice(const std::string& taskID);
@@ -464,6 +468,7 @@ private:
     bool sendsOnChoice_ = false;  // a send waits for the user's choice of project
     bool resetting_ = false;
     bool networkKnown_ = false;
+    NetworkSource::Unreachable unreachable_;
     std::vector<HeldEntry> held_;
     bool startingHeld_ = false;
     std::set<std::string> passedOver_;  // held tasks this pass keeps: their project is gone

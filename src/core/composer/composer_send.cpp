@@ -148,7 +148,7 @@ void ComposerModel::send(bool openThread) {
         pickerOpen.set(true);
         return;
     }
-    if (isOffline.get()) {
+    if (agentOffline(provider())) {
         holdForNetwork(makeRequest(), *found);
         return;
     }

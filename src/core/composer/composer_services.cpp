@@ -37,15 +37,14 @@ bool anyEndpointOnThisMachine(const std::vector<std::string>& endpoints) {
 }
 
 // GNetworkMonitor's "network-available", reported on the main loop. Without a network (no default
-// route) the agents may still reach their model services, on this machine, on a local network or
-// through a proxy: it is offline only when none of them accepts a connection.
+// route) an agent may still reach its model service, on this machine, on a local network or through
+// a proxy: an agent is cut off only when its own service accepts no connection.
 class SystemNetwork : public NetworkSource {
 public:
-    explicit SystemNetwork(std::vector<std::string> endpoints)
-        : endpoints_(std::move(endpoints)), onThisMachine_(anyEndpointOnThisMachine(endpoints_)) {}
+    explicit SystemNetwork(std::map<AgentProvider, std::string> endpoints) : endpoints_(std::move(endpoints)) {}
     ~SystemNetwork() override { cancel(); }
 
-    void start(std::function<void(bool)> changed) override {
+    void start(std::function<void(const Unreachable&)> changed) override {
         cancel();
         changed_ = std::move(changed);
         monitor_ = g_network_monitor_get_default();
@@ -68,26 +67,35 @@ public:
 private:
     static constexpr double kProbeTimeout = 5;
 
+    // One probe per agent whose service is elsewhere; the answer goes out when all are in.
     void check(bool available) {
-        ++checks_;
-        if (available || onThisMachine_) {
-            main_loop::post(life_.guard([this] { report(false); }));
-            return;
+        std::uint64_t check = ++checks_;
+        // The loop itself counts as one answer still to come, so that a probe answering at once
+        // cannot end the check early.
+        auto pending = std::make_shared<std::size_t>(1);
+        auto unreachable = std::make_shared<Unreachable>();
+        auto answered = [this, check, pending, unreachable] {
+            if (--*pending == 0 && check == checks_) report(*unreachable);
+        };
+        for (const auto& [agent, endpoint] : endpoints_) {
+            if (available || anyEndpointOnThisMachine({endpoint})) continue;
+            ++*pending;
+            PortProbe::anyAccepts({endpoint}, kProbeTimeout, life_.guard([agent, unreachable, answered](bool accepted) {
+                if (!accepted) unreachable->insert(agent);
+                answered();
+            }));
         }
-        PortProbe::anyAccepts(endpoints_, kProbeTimeout, life_.guard([this, check = checks_](bool accepted) {
-            if (check == checks_) report(!accepted);
-        }));
+        main_loop::post(life_.guard(answered));
     }
 
-    void report(bool offline) {
-        if (changed_) changed_(offline);
+    void report(const Unreachable& unreachable) {
+        if (changed_) changed_(unreachable);
     }
 
-    std::vector<std::string> endpoints_;
-    bool onThisMachine_ = false;
+    std::map<AgentProvider, std::string> endpoints_;
     GNetworkMonitor* monitor_ = nullptr;
     gulong handler_ = 0;
-    std::function<void(bool)> changed_;
+    std::function<void(const Unreachable&)> changed_;
     // Only the newest check answers.
     std::uint64_t checks_ = 0;
     Lifetime life_;
@@ -97,7 +105,7 @@ private:
 
 bool NetworkSource::onThisMachine(const std::vector<std::string>& endpoints) { return anyEndpointOnThisMachine(endpoints); }
 
-std::unique_ptr<NetworkSource> NetworkSource::system(std::vector<std::string> endpoints) {
+std::unique_ptr<NetworkSource> NetworkSource::system(std::map<AgentProvider, std::string> endpoints) {
     return std::make_unique<SystemNetwork>(std::move(endpoints));
 }
 

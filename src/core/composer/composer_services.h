@@ -4,6 +4,7 @@
 // back, local dev servers and the at-work tray. Each unbuilt one answers "nothing" by default.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/agents/agent_types.h"
 #include "core/base/dates.h"
 #include "core/base/geometry.h"
 #include "core/base/identifiers.h"
@@ -105,17 +107,18 @@ public:
     int visibleCount = 0;
 };
 
-// Reports whether the network is reachable, on the main loop.
+// Reports which agents' model services cannot be reached, on the main loop.
 class NetworkSource {
 public:
+    using Unreachable = std::set<AgentProvider>;
     virtual ~NetworkSource() = default;
-    // Calls `changed(offline)` with the current state soon, then on every change.
-    virtual void start(std::function<void(bool offline)> changed) = 0;
+    // Calls `changed(unreachable)` with the current state soon, then on every change.
+    virtual void start(std::function<void(const Unreachable& unreachable)> changed) = 0;
     virtual void cancel() = 0;
-    // The desktop's network monitor. Without a network (no default route) the agents may still
-    // reach their model services: while one of `endpoints` (addresses with a scheme) is on this
-    // machine or accepts a connection, there is no offline.
-    static std::unique_ptr<NetworkSource> system(std::vector<std::string> endpoints = {});
+    // The desktop's network monitor. Without a network (no default route) an agent may still reach
+    // its model service: while its endpoint (an address with a scheme) is on this machine or accepts
+    // a connection, that agent is not cut off.
+    static std::unique_ptr<NetworkSource> system(std::map<AgentProvider, std::string> endpoints = {});
     // Whether one of the addresses names this machine ("localhost", 127.0.0.0/8, ::1).
     static bool onThisMachine(const std::vector<std::string>& endpoints);
 };

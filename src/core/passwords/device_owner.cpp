@@ -20,14 +20,33 @@ struct Request {
     }
 };
 
-// The sentence for a check that could not be made; the authority's own words go to the log.
-std::string failure(const GError* error) {
+// The authority's own words go to the log.
+std::string failure(const GError* error, bool reachingBus) {
     g_warning("The device owner check failed: %s", error->message);
-    if (error->domain != POLKIT_ERROR) return DeviceOwnerAuthenticator::noAuthority;  // no bus, no polkitd on it
-    if (error->code == POLKIT_ERROR_FAILED && std::strstr(error->message, "is not registered")) {
-        return DeviceOwnerAuthenticator::notInstalled;
+    return DeviceOwnerAuthenticator::failureSentence(error, reachingBus,
+                                                     DeviceOwnerAuthenticator::authorityInstalled());
+}
+
+// Errors of a bus on which nobody owns, or could start, the authority's name.
+bool nobodyAnswers(const GError* error) {
+    if (error->domain != G_DBUS_ERROR) return false;
+    switch (error->code) {
+        case G_DBUS_ERROR_SERVICE_UNKNOWN:
+        case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+        case G_DBUS_ERROR_NO_REPLY:
+        case G_DBUS_ERROR_TIMEOUT:
+        case G_DBUS_ERROR_TIMED_OUT:
+        case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
+        case G_DBUS_ERROR_SPAWN_FORK_FAILED:
+        case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+        case G_DBUS_ERROR_SPAWN_CHILD_SIGNALED:
+        case G_DBUS_ERROR_SPAWN_FAILED:
+        case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
+        case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
+            return true;
+        default:
+            return false;
     }
-    return DeviceOwnerAuthenticator::callRefused;
 }
 
 void checked(GObject* source, GAsyncResult* result, gpointer data) {
@@ -35,7 +54,7 @@ void checked(GObject* source, GAsyncResult* result, gpointer data) {
     GError* error = nullptr;
     PolkitAuthorizationResult* answer = polkit_authority_check_authorization_finish(POLKIT_AUTHORITY(source), result, &error);
     if (!answer) {
-        std::string why = failure(error);
+        std::string why = failure(error, false);
         g_error_free(error);
         return request->done(Outcome<bool>::failure(why));
     }
@@ -51,7 +70,7 @@ void authorityReady(GObject*, GAsyncResult* result, gpointer data) {
     GError* error = nullptr;
     PolkitAuthority* authority = polkit_authority_get_finish(result, &error);
     if (!authority) {
-        std::string why = failure(error);
+        std::string why = failure(error, true);
         g_error_free(error);
         return request->done(Outcome<bool>::failure(why));
     }
@@ -114,6 +133,24 @@ bool propertyBecomes(GVariant* parameters, const char* interface, const char* pr
 }
 
 }  // namespace
+
+std::string DeviceOwnerAuthenticator::failureSentence(const GError* error, bool reachingBus, bool authorityInstalled) {
+    if (reachingBus) return noSystemBus;  // the authority's proxy fails only when the bus cannot be reached
+    if (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CLOSED) return noSystemBus;
+    if (nobodyAnswers(error)) return authorityInstalled ? authorityNotRunning : noAuthority;
+    if (error->domain == POLKIT_ERROR && error->code == POLKIT_ERROR_FAILED &&
+        std::strstr(error->message, "is not registered")) {
+        return notInstalled;
+    }
+    return callRefused;
+}
+
+bool DeviceOwnerAuthenticator::authorityInstalled() {
+    for (const char* path : {"/usr/lib/polkit-1/polkitd", "/usr/libexec/polkitd", "/usr/libexec/polkit-1/polkitd"}) {
+        if (::access(path, X_OK) == 0) return true;
+    }
+    return false;
+}
 
 void DeviceOwnerAuthenticator::authenticate(const std::string&, std::function<void(Outcome<bool>)> done) {
     auto* request = new Request{std::move(done)};

@@ -19,6 +19,12 @@ class DeviceOwnerAuthenticator : public PasswordAuthenticating {
 public:
     static constexpr const char* actionID = "app.vesk.Vesk.unlock-passwords";
     // What the user reads when nobody could be asked.
+    static constexpr const char* noSystemBus =
+        "Vesk could not ask for your password: the system message bus is not running. Start it (the dbus service) or "
+        "restart your computer, then try again.";
+    static constexpr const char* authorityNotRunning =
+        "Vesk could not ask for your password: polkit is installed but not running. Start it (the polkit service) or "
+        "restart your computer, then try again.";
     static constexpr const char* noAuthority =
         "Vesk could not ask for your password: no polkit authority answers on this computer. Install polkit (the polkitd "
         "package) and restart your session, then try again.";
@@ -33,6 +39,11 @@ public:
     // True when granted, false when the user (or the system's rules) said no; one of the sentences
     // above when no authority, agent or installed action could answer.
     void authenticate(const std::string& reason, std::function<void(Outcome<bool>)> done) override;
+
+    // The sentence for a check that could not be made: `reachingBus` when the system bus itself failed,
+    // `authorityInstalled` whether this computer has polkitd.
+    static std::string failureSentence(const GError* error, bool reachingBus, bool authorityInstalled);
+    static bool authorityInstalled();
 };
 
 // Emits `locked` when the screen saver starts, the session locks, goes inactive or prepares for

@@ -125,6 +125,10 @@ ProjectLive ProjectMapModel::live(const AtWorkRow& row, const AgentThread* threa
             result.reason = state.reason;
             break;
         case Kind::stopped: result.kind = ProjectLive::Kind::stopped; break;
+        // The map's own rows come from threads; a held task has none.
+        case Kind::waitingForNetwork:
+            result.kind = ProjectLive::Kind::stopped;
+            break;
     }
     return result;
 }

@@ -25,7 +25,8 @@ int denials(const AgentTurn& turn) { return turn.usage ? static_cast<int>(turn.u
 enum class Standing { waiting, finished, dropped };
 
 Standing standing(const AgentTurn& turn, Date now, const Calendar& calendar) {
-    if (AtWorkModel::questions(turn.items) > 0 || denials(turn) > 0)
+    auto ended = AtWorkModel::endedState(turn);
+    if (ended && ended->kind == AtWorkRow::State::Kind::needsYou)
         return (now - *turn.finishedAt).count() < ProjectsToday::waitsFor ? Standing::waiting : Standing::dropped;
     return calendar.isSameDay(*turn.finishedAt, now) ? Standing::finished : Standing::dropped;
 }
@@ -62,6 +63,7 @@ ProjectsToday::Finished finishedRow(const AgentThread& thread, const AgentTurn& 
         row.deletions = static_cast<int>(changes->deletions);
     }
     row.failedSteps = turn.failedSteps();
+    if (auto ended = AtWorkModel::endedState(turn)) row.tone = ended->tone();
     row.finishedAt = *turn.finishedAt;
     row.provider = thread.provider;
     row.model = turn.model;

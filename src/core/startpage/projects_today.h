@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/agents/agent_types.h"
+#include "core/atwork/at_work.h"
 #include "core/base/dates.h"
 #include "core/sessions/records.h"
 #include "core/threads/agent_thread.h"
@@ -57,6 +58,8 @@ struct ProjectsToday {
         int additions = 0;
         int deletions = 0;
         int failedSteps = 0;
+        // The mark beside the row: failed when steps failed or the edits were refused.
+        TaskTone tone = TaskTone::done;
         Date finishedAt{};
         AgentProvider provider = AgentProvider::codex;
         std::optional<std::string> model;
@@ -71,6 +74,8 @@ struct ProjectsToday {
         bool operator==(const Recent&) const = default;
     };
 
+    // Tasks held until their agent's model service can be reached ("Waiting for the network").
+    std::vector<AtWorkRow> held;
     std::vector<Waiting> waiting;
     std::vector<Finished> finished;
     std::vector<Recent> recent;

@@ -69,16 +69,22 @@ std::optional<StartGroupCard> card(StartGroupCard::Kind kind, std::string groupI
 StartTaskLink::State linkState(const AgentThread& thread, const AgentTurn& last, const std::set<std::string>& busy) {
     using State = StartTaskLink::State;
     if (busy.contains(thread.id)) return State::running;
-    switch (last.status) {
-        case AgentTurn::Status::completed: {
-            const bool denied = last.usage && last.usage->permissionDenials > 0;
-            return AtWorkModel::questions(last.items) > 0 || denied ? State::needsYou : State::done;
-        }
-        case AgentTurn::Status::failed:
+    auto ended = AtWorkModel::endedState(last);
+    switch (ended ? ended->tone() : TaskTone::stopped) {
+        case TaskTone::atWork:
+        case TaskTone::quiet:
+            return State::running;
+        case TaskTone::needsYou:
+            return State::needsYou;
+        case TaskTone::done:
+            return State::done;
+        case TaskTone::failed:
             return State::failed;
-        default:
+        case TaskTone::stopped:
+        case TaskTone::held:
             return State::stopped;
     }
+    return State::stopped;
 }
 
 bool isLineBreak(char32_t c) {

@@ -54,6 +54,7 @@ StartPageModel::StartPageModel(Inputs inputs, ProjectsToday::Name name, Now now)
                      inputs_.busy.observe(later),         inputs_.projects.observe(later),
                      inputs_.isRefreshing.observe(later), inputs_.providers.observe(later),
                      inputs_.isCheckingInstallations.observe(later)};
+    if (inputs_.held) observations_ += inputs_.held->observe(later);
     observations_ += inputs_.recentlyClosed.observe([this] { closed.set(inputs_.recentlyClosed.get()); });
     observations_ += inputs_.foldedGroups.observe([this] { folded.set(inputs_.foldedGroups.get()); });
     closed.set(inputs_.recentlyClosed.get());
@@ -91,6 +92,7 @@ void StartPageModel::rebuild() {
     auto madeCards = StartCards::make(inputs_.sections.get(), tabs, links, now);
     auto madeToday = ProjectsToday::make(threads, busy, projects, inputs_.available.get(), inputs_.projectID, name_,
                                          now, calendar);
+    if (inputs_.held) madeToday.held = inputs_.held->get();
     const int count = static_cast<int>(
         std::ranges::count_if(tabs, [](const StartTabInfo& tab) { return !tab.isAgent && !tab.url.empty(); }));
     const int groups = static_cast<int>(std::ranges::count_if(

@@ -51,6 +51,8 @@ public:
         std::function<IntelligenceAvailability()> availability;
         // The owner of the models above, when it may go first: nothing is read once it has gone.
         std::optional<Lifetime::Watch> lifetime;
+        // The tasks held for the network (the tray's held rows), listed with the day's work.
+        Published<std::vector<AtWorkRow>>* held = nullptr;
     };
     static Inputs from(BrowserModel& browser, TabGroupingCoordinator& groups, AgentHub& hub, ProjectLibrary& library,
                        AgentRuntime& runtime);

@@ -33,7 +33,9 @@ std::string ToolGroup::id() const { return calls.empty() ? "empty" : calls.front
 ToolGroup::Status ToolGroup::status() const {
     if (failedCall()) return Status::failed;
     if (isLive || runningCall()) return Status::running;
-    return Status::done;
+    bool stopped = std::any_of(calls.begin(), calls.end(),
+                               [](const ToolCall& call) { return call.status == ToolCall::Status::stopped; });
+    return stopped ? Status::stopped : Status::done;
 }
 
 const ToolCall* ToolGroup::runningCall() const {

@@ -22,7 +22,8 @@ inline constexpr std::string_view kQuestionTool = "AskUserQuestion";
 
 // A run of consecutive tool calls shown as one unit.
 struct ToolGroup {
-    enum class Status { running, done, failed };
+    // `stopped`: a step was ended by Stop (or quitting) before it finished, none failed.
+    enum class Status { running, done, failed, stopped };
 
     std::vector<ToolCall> calls;
     bool isLive = false;

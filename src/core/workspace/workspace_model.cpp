@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 #include <variant>
 
 #include <glib.h>
@@ -427,8 +428,30 @@ ComposerModel& WorkspaceModel::composer() {
         composer_ = std::make_unique<ComposerModel>(*this, preferences_, [] { return vesk::now(); });
         composer_->tray = std::make_shared<TrayRows>(*this);
         composer_->devServers = std::make_shared<ComposerDevServers>(*devServers_);
+        bindHeldRows();
     }
     return *composer_;
+}
+
+void WorkspaceModel::bindHeldRows() {
+    if (!composer_ || !tray_ || std::exchange(heldRowsBound_, true)) return;
+    auto publish = [this] {
+        std::vector<AtWorkRow> rows;
+        for (const auto& task : composer_->heldTasks.get()) {
+            AtWorkRow row;
+            row.id = task.id;
+            row.projectName = task.projectName;
+            row.projectKey = task.projectPath;
+            row.title = task.text.substr(0, task.text.find('\n'));
+            row.state = AtWorkRow::State::waitingForNetwork();
+            row.startedAt = task.heldAt;
+            row.agent = task.provider;
+            rows.push_back(std::move(row));
+        }
+        tray_->heldRows.set(std::move(rows));
+    };
+    observations_ += composer_->heldTasks.observe(publish);
+    publish();
 }
 
 AtWorkModel& WorkspaceModel::tray() {
@@ -437,6 +460,7 @@ AtWorkModel& WorkspaceModel::tray() {
         tray_ = std::make_unique<AtWorkModel>(
             *hub_, [this](const AgentThread& thread) { return destinationName(thread); }, [] { return vesk::now(); },
             announcer);
+        bindHeldRows();
     }
     return *tray_;
 }

@@ -288,7 +288,10 @@ private:
     std::map<std::string, const BrowserModel*> agentTabWindows_;
     Subscriptions observations_;
     bool applyingProvider_ = false;
+    // The tray lists the composer's held tasks once both exist.
+    void bindHeldRows();
     std::unique_ptr<AtWorkModel> tray_;
+    bool heldRowsBound_ = false;
     // Last, so that it goes first.
     std::unique_ptr<ComposerModel> composer_;
     std::shared_ptr<ComparisonPages> comparisonPages_;

@@ -14,6 +14,25 @@
 
 namespace vesk {
 
+SealState sealStateOf(TaskTone tone) {
+    switch (tone) {
+        case TaskTone::atWork:
+            return SealState::running;
+        case TaskTone::quiet:
+            return SealState::quiet;
+        case TaskTone::needsYou:
+            return SealState::needsYou;
+        case TaskTone::done:
+            return SealState::done;
+        case TaskTone::failed:
+            return SealState::failed;
+        case TaskTone::stopped:
+        case TaskTone::held:
+            return SealState::plain;
+    }
+    return SealState::plain;
+}
+
 using cairo_shapes::circle;
 using cairo_shapes::roundedRect;
 using cairo_shapes::setSource;

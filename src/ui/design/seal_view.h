@@ -10,6 +10,7 @@
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
+#include "core/atwork/task_tone.h"
 #include "core/seals/seal_pigment.h"
 #include "ui/design/activity_ring.h"
 #include "ui/design/vesk_color.h"
@@ -17,6 +18,9 @@
 namespace vesk {
 
 enum class SealState { plain, running, quiet, needsYou, done, failed };
+
+// The seal of a task's tone; a stopped task has no mark.
+SealState sealStateOf(TaskTone tone);
 
 namespace seal_view {
 

@@ -12,19 +12,7 @@
 
 namespace vesk {
 
-SealState sealStateOf(const AtWorkRow& row) {
-    using Kind = AtWorkRow::State::Kind;
-    switch (row.state.kind) {
-        case Kind::running:
-        case Kind::starting: return SealState::running;
-        case Kind::quiet: return SealState::quiet;
-        case Kind::needsYou: return SealState::needsYou;
-        case Kind::done: return row.state.failedSteps ? SealState::failed : SealState::done;
-        case Kind::failed: return SealState::failed;
-        case Kind::stopped: return SealState::plain;
-    }
-    return SealState::plain;
-}
+SealState sealStateOf(const AtWorkRow& row) { return sealStateOf(row.state.tone()); }
 
 Gtk::Button* taskSealButton(const AtWorkRow& row, double size, double radius, Date now) {
     auto* mark = Gtk::make_managed<AgentMark>(AgentMark::Options{.provider = row.agent,

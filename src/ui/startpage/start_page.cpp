@@ -253,6 +253,7 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
     auto inputs = StartPageModel::from(*browser_, *groups, workspace_.hub(), workspace_.library(), workspace_.runtime());
     // A page still waiting to be disposed may outlive the workspace.
     inputs.lifetime = workspace_.lifetime();
+    inputs.held = &workspace_.tray().heldRows;
     model_ = std::make_unique<StartPageModel>(
         std::move(inputs),
         [weakless](const AgentThread& thread) { return weakless->destinationName(thread); }, options_.now);

@@ -8,6 +8,7 @@
 #include <gtkmm/snapshot.h>
 
 #include "core/agents/agent_model_name.h"
+#include "core/atwork/at_work_wording.h"
 #include "core/commands/key_combo.h"
 #include "core/gallery/gallery_model.h"
 #include "core/startpage/start_texts.h"
@@ -198,9 +199,10 @@ void TodayCard::build() {
     title->set_margin_end(2);
     title->set_margin_bottom(4);
     content_.append(*title);
-    if (today.waiting.empty() && today.finished.empty() && today.recent.empty()) {
+    if (today.held.empty() && today.waiting.empty() && today.finished.empty() && today.recent.empty()) {
         content_.append(*emptyState());
     } else {
+        for (const auto& row : today.held) content_.append(*heldRow(row));
         for (const auto& row : today.waiting) content_.append(*waitingRow(row));
         if (!today.finished.empty()) content_.append(*separator("Finished"));
         for (const auto& row : today.finished) content_.append(*finishedRow(row));
@@ -229,6 +231,19 @@ void TodayCard::refreshAges() {
         const std::string shown = age.text ? age.text(words) : words;
         if (age.label->get_text().raw() != shown) age.label->set_text(shown);
     }
+}
+
+// A task held for the network: its project and the status every view reads.
+Gtk::Widget* TodayCard::heldRow(const AtWorkRow& row) {
+    auto* line = markedLine();
+    line->append(*rowMark(row.agent, row.model, sealStateOf(row.state.tone())));
+    auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+    lines->set_hexpand(true);
+    lines->append(*text(row.title, {"today-title"}));
+    lines->append(*text(row.projectName + " \u00B7 " + AtWorkRowView::statusLine(row), {"today-line", "onWall2"}));
+    line->append(*lines);
+    accessibility::label(*line, row.title + ", " + row.projectName + ", " + AtWorkRowView::statusLine(row));
+    return line;
 }
 
 Gtk::Widget* TodayCard::waitingRow(const ProjectsToday::Waiting& row) {
@@ -294,7 +309,7 @@ Gtk::Widget* TodayCard::finishedProjectPart(const ProjectsToday::Finished& row, 
 
 Gtk::Widget* TodayCard::finishedRow(const ProjectsToday::Finished& row) {
     auto* line = markedLine();
-    auto* mark = rowMark(row.provider, row.model, SealState::done);
+    auto* mark = rowMark(row.provider, row.model, sealStateOf(row.tone));
     line->append(*mark);
     auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
     lines->set_hexpand(true);

@@ -69,6 +69,7 @@ private:
     };
 
     void build();
+    Gtk::Widget* heldRow(const AtWorkRow& row);
     Gtk::Widget* waitingRow(const ProjectsToday::Waiting& row);
     Gtk::Widget* finishedRow(const ProjectsToday::Finished& row);
     Gtk::Widget* finishedProjectPart(const ProjectsToday::Finished& row, bool counts);

@@ -159,8 +159,8 @@ void ToolGroupView::statusChanged(Status from, Status to) {
 }
 
 void ToolGroupView::rebuild() {
-    for (const char* each : {"running", "done", "failed"}) remove_css_class(each);
-    static const char* kClass[] = {"running", "done", "failed"};
+    for (const char* each : {"running", "done", "failed", "stopped"}) remove_css_class(each);
+    static const char* kClass[] = {"running", "done", "failed", "stopped"};
     add_css_class(kClass[static_cast<int>(group_.status())]);
     rebuildHeader();
     rebuildBody();
@@ -168,6 +168,7 @@ void ToolGroupView::rebuild() {
 
 std::string ToolGroupView::trailingText() const {
     if (group_.status() == Status::failed) return std::to_string(group_.failures()) + " failed \u00b7 " + stepsText(group_);
+    if (group_.status() == Status::stopped) return "Stopped \u00b7 " + stepsText(group_);
     if (group_.status() != Status::running) return stepsText(group_);
     std::string text = "Step " + std::to_string(group_.stepIndex()) + " of " + std::to_string(group_.calls.size());
     const ToolCall* running = group_.runningCall();
@@ -189,8 +190,12 @@ void ToolGroupView::rebuildHeader() {
         words->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
         row->append(*words);
     } else {
-        row->append(*symbol(status == Status::done ? "checkmark" : "exclamationmark.circle", status == Status::done ? 11 : 12.5,
-                            status == Status::done ? "ok" : "bad"));
+        if (status == Status::stopped) {
+            row->append(*symbol("xmark", 10, "ink3"));
+        } else {
+            row->append(*symbol(status == Status::done ? "checkmark" : "exclamationmark.circle",
+                                status == Status::done ? 11 : 12.5, status == Status::done ? "ok" : "bad"));
+        }
         title = group_.summary();
         auto* words = label(title, "s125 semibold ink");
         words->set_ellipsize(Pango::EllipsizeMode::END);
@@ -211,10 +216,13 @@ void ToolGroupView::rebuildHeader() {
     header_.set_child(*row);
 
     std::string steps = stepsText(group_);
-    std::string spoken = status == Status::running
-                             ? title + ", running, step " + std::to_string(group_.stepIndex()) + " of " +
-                                   std::to_string(group_.calls.size())
-                             : title + (status == Status::failed ? ", failed, " : ", ") + steps;
+    std::string spoken = status == Status::running ? title + ", running, step " + std::to_string(group_.stepIndex()) +
+                                                         " of " + std::to_string(group_.calls.size())
+                                                   : title +
+                                                         (status == Status::failed    ? ", failed, "
+                                                          : status == Status::stopped ? ", stopped, "
+                                                                                      : ", ") +
+                                                         steps;
     accessibility::label(header_, spoken);
     header_.set_tooltip_text(isOpen() ? "Collapse steps" : "Show steps");
 }

@@ -570,7 +570,8 @@ void AtWorkTray::update() {
 }
 
 void AtWorkTray::open(const std::string& id) {
-    if (workspaceLife_.isOver()) return;
+    // A task held for the network has no thread yet; its toast offers what can be done.
+    if (workspaceLife_.isOver() || !threadOf(id)) return;
     hub_.selectedThreadID.set(id);
     browser_.threadsPanelVisible.set(true);
 }
@@ -587,7 +588,8 @@ Glib::RefPtr<Gio::MenuModel> AtWorkTray::menu(const std::string& id) {
     auto menu = Gio::Menu::create();
     const auto& rows = model_.rows.get();
     auto row = std::find_if(rows.begin(), rows.end(), [&](const AtWorkRow& r) { return r.id == id; });
-    if (row == rows.end() || workspaceLife_.isOver()) return menu;
+    if (row == rows.end() || workspaceLife_.isOver() || row->state.kind == AtWorkRow::State::Kind::waitingForNetwork)
+        return menu;
     const AgentThread* thread = threadOf(id);
     at_work_tray::MenuFacts facts;
     facts.fullThread = fullThread(id).has_value();

@@ -470,13 +470,15 @@ TEST(RuntimeRuns, ModelEndpointsComeFromTheToolsOwnSettings) {
     testing::TempFolder folder;
     AgentRuntime plain(std::vector<CLIInstallation>{}, std::nullopt, {}, folder / "home");
     EXPECT_EQ(plain.modelEndpoints(folder / "missing.toml"),
-              (std::vector<std::string>{"https://api.anthropic.com", "https://api.openai.com"}));
+              (std::map<AgentProvider, std::string>{{AgentProvider::claude, "https://api.anthropic.com"},
+                                                    {AgentProvider::codex, "https://api.openai.com"}}));
     testing::writeFile(folder / "config.toml", "model_provider = \"mock\"\n[model_providers.mock]\nname = \"mock\"\n"
                                                "  base_url = \"http://127.0.0.1:4000/v1\"  # scripted\n");
     AgentRuntime pointed(std::vector<CLIInstallation>{}, std::nullopt, {{"ANTHROPIC_BASE_URL", "http://localhost:5000"}},
                          folder / "home");
     EXPECT_EQ(pointed.modelEndpoints(folder / "config.toml"),
-              (std::vector<std::string>{"http://localhost:5000", "http://127.0.0.1:4000/v1"}));
+              (std::map<AgentProvider, std::string>{{AgentProvider::claude, "http://localhost:5000"},
+                                                    {AgentProvider::codex, "http://127.0.0.1:4000/v1"}}));
 }
 
 }  // namespace

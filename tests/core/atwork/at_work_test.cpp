@@ -155,6 +155,21 @@ TEST(AtWorkRows, StateOfOneThread) {
     for (const auto& c : cases) EXPECT_EQ(stateOf(c.inputs), c.expected) << c.what;
 }
 
+// The one reading every view takes of a state: done with failed steps looks failed.
+TEST(AtWorkRows, EachStateHasOneTone) {
+    const std::pair<State, TaskTone> cases[] = {
+        {State{}, TaskTone::atWork},
+        {State::runningWith("Running sleep"), TaskTone::atWork},
+        {State::quietFor(2), TaskTone::quiet},
+        {State::waiting(1, 0), TaskTone::needsYou},
+        {State::doneWith(3), TaskTone::done},
+        {State::doneWith(3, 2), TaskTone::failed},
+        {State::failedWith("Disk full"), TaskTone::failed},
+        {State::stopped(kNow), TaskTone::stopped},
+    };
+    for (const auto& [state, tone] : cases) EXPECT_EQ(state.tone(), tone) << static_cast<int>(state.kind);
+}
+
 TEST(AtWorkRows, FieldsKeysAndModels) {
     AgentThread page = thread("P", Status::completed, ago(100), ago(50));
     page.kind = AgentThread::Kind::page;
@@ -355,6 +370,18 @@ TEST_F(AtWorkModelTest, FollowsARunAndAnnouncesItsEndOnce) {
     EXPECT_TRUE(model->rows.get().empty());
     EXPECT_FALSE(model->isTicking()) << "the last row stops the timer";
     EXPECT_EQ(spoken.size(), 1u);
+}
+
+// The tray reads "Starting" for 5 s, then the step the agent runs: not until the next tick.
+TEST_F(AtWorkModelTest, AStartingRowRunsWhenItsFiveSecondsAreOver) {
+    auto model = make(false);
+    start();
+    ASSERT_TRUE(testing::runUntil([&] { return model->count.rows.get() == 1; }));
+    advance(4.8);
+    model->refresh();
+    ASSERT_EQ(model->rows.get()[0].state, State{});
+    advance(0.4);
+    EXPECT_TRUE(testing::runUntil([&] { return model->rows.get()[0].state.kind == State::Kind::running; }, 2000));
 }
 
 TEST_F(AtWorkModelTest, ADeletedThreadIsNotAnnounced) {

@@ -6,12 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "core/agents/fake_tools.h"
+#include "core/atwork/at_work_wording.h"
+#include "core/base/identifiers.h"
 #include "core/browser/window_fixture.h"
 #include "core/composer/composer_model.h"
 #include "core/composer/task_notifications.h"
-#include "core/base/identifiers.h"
-#include "core/text/graphemes.h"
 #include "core/routing/fake_client.h"
+#include "core/text/graphemes.h"
 #include "core/workspace/workspace_model.h"
 #include "support/testing.h"
 
@@ -43,17 +44,24 @@ struct ContextPage : testing::FakePage {
     }
 };
 
+// Offline cuts off every agent; `cutOff` only some.
 struct FakeNetwork : NetworkSource {
-    std::function<void(bool)> changed;
+    std::function<void(const Unreachable&)> changed;
     bool offline = false;
-    void start(std::function<void(bool)> report) override {
+    static Unreachable all(bool offline) {
+        return offline ? Unreachable(allAgentProviders.begin(), allAgentProviders.end()) : Unreachable{};
+    }
+    void start(std::function<void(const Unreachable&)> report) override {
         changed = std::move(report);
-        changed(offline);
+        changed(all(offline));
     }
     void cancel() override { changed = nullptr; }
     void set(bool value) {
         offline = value;
-        if (changed) changed(value);
+        if (changed) changed(all(value));
+    }
+    void cutOff(const Unreachable& agents) {
+        if (changed) changed(agents);
     }
 };
 
@@ -719,6 +727,50 @@ TEST_F(Composer, OfflineTasksToAProjectAreHeldOnDiskAndStartWhenTheNetworkReturn
     EXPECT_EQ(onlyThread()->turns.front().prompt, "fix the export button");
     EXPECT_TRUE(composer().heldTasks.get().empty());
     EXPECT_FALSE(fs::exists(file.parent_path())) << "the Held folder goes with its last task";
+}
+
+// Only the agent whose own service has no route is held: the other one's task starts at once.
+TEST_F(Composer, ATaskIsHeldOnlyWhenItsOwnAgentIsCutOff) {
+    AgentProvider agent = composer().provider();
+    AgentProvider other = agent == AgentProvider::codex ? AgentProvider::claude : AgentProvider::codex;
+    network->cutOff({other});
+    settle();
+    EXPECT_FALSE(composer().isOffline.get()) << "the composer's agent is in reach";
+    composer().summon(ComposerModel::Origin::command());
+    composer().setDestination(Destination::project(h.project.string()));
+    type("first task");
+    composer().send(false);
+    EXPECT_TRUE(composer().heldTasks.get().empty());
+    ASSERT_TRUE(runUntil([&] { return onlyThread() != nullptr; }));
+    ASSERT_TRUE(runUntil([&] { return workspace->hub().busyThreadIDs.get().empty(); }, 20000));
+
+    network->cutOff({agent});
+    settle();
+    EXPECT_TRUE(composer().isOffline.get());
+    composer().summon(ComposerModel::Origin::command());
+    composer().setDestination(Destination::project(h.project.string()));
+    type("second task");
+    composer().send(false);
+    ASSERT_EQ(composer().heldTasks.get().size(), 1u) << "its own agent has no route";
+    EXPECT_EQ(composer().heldTasks.get().front().provider, agent);
+    settle();
+    ASSERT_TRUE(runUntil([&] {
+        return !workspace->tray().rows.get().empty() &&
+               workspace->tray().rows.get().back().state.kind == AtWorkRow::State::Kind::waitingForNetwork;
+    })) << "the tray lists it, not only the toast";
+    EXPECT_EQ(AtWorkRowView::statusLine(workspace->tray().rows.get().back()), "Waiting for the network");
+    EXPECT_EQ(workspace->tray().rows.get().back().title, "second task");
+    EXPECT_EQ(workspace->hub().threads.get().size(), 1u);
+    network->cutOff({other});
+    ASSERT_TRUE(runUntil([&] { return workspace->hub().threads.get().size() == 2; }))
+        << "started when its agent is back";
+    EXPECT_TRUE(composer().heldTasks.get().empty());
+    EXPECT_TRUE(runUntil([&] {
+        const auto& rows = workspace->tray().rows.get();
+        return std::none_of(rows.begin(), rows.end(), [](const AtWorkRow& row) {
+            return row.state.kind == AtWorkRow::State::Kind::waitingForNetwork;
+        });
+    }));
 }
 
 TEST_F(Composer, CancellingAHeldTaskBringsItsDraftBack) {

@@ -213,10 +213,10 @@ struct ServiceListener {
     ~ServiceListener() { close(fd); }
 };
 
-std::optional<bool> reportedOffline(const std::vector<std::string>& endpoints) {
-    auto source = NetworkSource::system(endpoints);
-    std::optional<bool> reported;
-    source->start([&](bool offline) { reported = offline; });
+std::optional<NetworkSource::Unreachable> reportedUnreachable(std::map<AgentProvider, std::string> endpoints) {
+    auto source = NetworkSource::system(std::move(endpoints));
+    std::optional<NetworkSource::Unreachable> reported;
+    source->start([&](const NetworkSource::Unreachable& unreachable) { reported = unreachable; });
     testing::runUntil([&] { return reported.has_value(); }, 10000);
     return reported;
 }
@@ -224,7 +224,8 @@ std::optional<bool> reportedOffline(const std::vector<std::string>& endpoints) {
 // The desktop's own network monitor in a network namespace of its own (the ctest
 // "composer_offline_network" starts it under `unshare -rn`): loopback only, no default route, and a
 // model service at a second address on it that is not a loopback one, as on a local network.
-TEST(NetworkSourceOffline, WithoutARouteOfflineOnlyWhenNoModelServiceAnswers) {
+// Each agent is cut off by its own service alone.
+TEST(NetworkSourceOffline, WithoutARouteAnAgentIsCutOffOnlyWhenItsOwnServiceDoesNotAnswer) {
     if (!g_getenv("VESK_OWN_NETWORK")) GTEST_SKIP() << "needs a network namespace of its own";
     ASSERT_EQ(std::system("ip link set lo up && ip addr add 10.9.9.1/32 dev lo"), 0);
     ASSERT_FALSE(g_network_monitor_get_network_available(g_network_monitor_get_default()));
@@ -233,18 +234,24 @@ TEST(NetworkSourceOffline, WithoutARouteOfflineOnlyWhenNoModelServiceAnswers) {
     ServiceListener gone;
     std::string closed = "http://10.9.9.1:" + std::to_string(gone.port);
     close(std::exchange(gone.fd, -1));
+    std::string answering = "http://10.9.9.1:" + std::to_string(service.port) + "/v1";
+    using U = NetworkSource::Unreachable;
+    const auto claude = AgentProvider::claude, codex = AgentProvider::codex;
     struct Case {
-        std::vector<std::string> endpoints;
-        bool offline;
+        std::map<AgentProvider, std::string> endpoints;
+        U unreachable;
     };
     const Case cases[] = {
-        {{"https://api.anthropic.com", "http://10.9.9.1:" + std::to_string(service.port) + "/v1"}, false},
-        {{"https://api.anthropic.com", closed}, true},
-        {{"https://api.anthropic.com", "https://api.openai.com"}, true},
-        {{"http://localhost:9"}, false},
+        {{{claude, "https://api.anthropic.com"}, {codex, answering}}, U{claude}},
+        {{{claude, "https://api.anthropic.com"}, {codex, closed}}, U{claude, codex}},
+        {{{claude, "https://api.anthropic.com"}, {codex, "https://api.openai.com"}}, U{claude, codex}},
+        {{{claude, "http://localhost:9"}, {codex, "https://api.openai.com"}}, U{codex}},
+        {{{claude, answering}, {codex, "http://127.0.0.1:9/v1"}}, U{}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(reportedOffline(c.endpoints), c.offline) << ::testing::PrintToString(c.endpoints);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.endpoints));
+        EXPECT_EQ(reportedUnreachable(c.endpoints), c.unreachable);
+    }
     EXPECT_EQ(std::system("ip addr del 10.9.9.1/32 dev lo"), 0);
 }
 

@@ -8,6 +8,7 @@
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <polkit/polkit.h>
 #include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -216,10 +217,47 @@ TEST_F(RealPolkit, TheAuthoritysRulesAndActionsDecide) {
     }
 }
 
-TEST_F(RealPolkit, NoAuthorityIsAnErrorNotARefusal) {
-    // A bus on which no polkitd runs, and no bus at all.
-    EXPECT_EQ(checkAsOrdinaryUser(), DeviceOwnerAuthenticator::noAuthority);
-    EXPECT_EQ(checkAsOrdinaryUser("unix:abstract=vesk-polkit-test-no-bus"), DeviceOwnerAuthenticator::noAuthority);
+TEST_F(RealPolkit, NoAuthorityIsAnErrorThatSaysWhatIsMissing) {
+    // polkitd is installed here (SetUp checks it) but does not run on this bus; then no bus at all.
+    EXPECT_EQ(checkAsOrdinaryUser(), DeviceOwnerAuthenticator::authorityNotRunning);
+    ASSERT_NO_FATAL_FAILURE(startPolkitd(ownNamespace() ? std::optional<std::string>("") : std::nullopt));
+    stopPolkitd();
+    EXPECT_EQ(checkAsOrdinaryUser(), DeviceOwnerAuthenticator::authorityNotRunning) << "polkitd has stopped";
+    EXPECT_EQ(checkAsOrdinaryUser("unix:abstract=vesk-polkit-test-no-bus"), DeviceOwnerAuthenticator::noSystemBus);
+}
+
+TEST(DeviceOwnerFailure, EachMissingPartHasItsOwnSentence) {
+    struct Case {
+        const char* name;
+        GQuark domain;
+        int code;
+        const char* message;
+        bool reachingBus;
+        bool installed;
+        const char* reads;
+    };
+    const Case cases[] = {
+        {"no system bus", G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, "Could not connect", true, true,
+         DeviceOwnerAuthenticator::noSystemBus},
+        {"the bus went away", G_IO_ERROR, G_IO_ERROR_CLOSED, "The connection is closed", false, true,
+         DeviceOwnerAuthenticator::noSystemBus},
+        {"polkitd installed, not running", G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN, "not provided", false, true,
+         DeviceOwnerAuthenticator::authorityNotRunning},
+        {"polkitd fails to start", G_DBUS_ERROR, G_DBUS_ERROR_SPAWN_CHILD_EXITED, "exited", false, true,
+         DeviceOwnerAuthenticator::authorityNotRunning},
+        {"polkitd not installed", G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN, "not provided", false, false,
+         DeviceOwnerAuthenticator::noAuthority},
+        {"action unknown", POLKIT_ERROR, POLKIT_ERROR_FAILED, "Action app.vesk.Vesk.unlock-passwords is not registered",
+         false, true, DeviceOwnerAuthenticator::notInstalled},
+        {"refused call", G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED, "denied", false, true,
+         DeviceOwnerAuthenticator::callRefused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GError* error = g_error_new_literal(c.domain, c.code, c.message);
+        EXPECT_EQ(DeviceOwnerAuthenticator::failureSentence(error, c.reachingBus, c.installed), c.reads);
+        g_error_free(error);
+    }
 }
 
 }  // namespace

@@ -81,6 +81,30 @@ TEST(ProjectsToday, FinishedRowsCarryTheChangeSetUnlessUndone) {
     }
 }
 
+// A finished row's mark reads as the tray's does: failed steps or refused edits are no checkmark.
+TEST(ProjectsToday, AFinishedRowWithFailedStepsIsMarkedFailed) {
+    auto failing = [](std::string id, ToolCall::Kind kind) {
+        ToolCall call;
+        call.id = std::move(id);
+        call.kind = kind;
+        call.name = kind == ToolCall::Kind::shell ? "Bash" : "Write";
+        call.summary = "step";
+        if (kind == ToolCall::Kind::fileChange) call.files.push_back({"/p/a.txt", std::nullopt});
+        call.status = ToolCall::Status::failed;
+        return TranscriptItem(call);
+    };
+    auto today =
+        make({thread("clean", {turn(Status::completed, ago(10))}),
+              thread("steps", {turn(Status::completed, ago(20),
+                                    {failing("1", ToolCall::Kind::shell), failing("2", ToolCall::Kind::shell)})}),
+              thread("refused", {turn(Status::completed, ago(30), {failing("3", ToolCall::Kind::fileChange)})})});
+    ASSERT_EQ(ids(today.finished), (std::vector<std::string>{"clean", "steps", "refused"}));
+    EXPECT_EQ(today.finished[0].tone, TaskTone::done);
+    EXPECT_EQ(today.finished[1].failedSteps, 2);
+    EXPECT_EQ(today.finished[1].tone, TaskTone::failed);
+    EXPECT_EQ(today.finished[2].tone, TaskTone::failed);
+}
+
 TEST(ProjectsToday, KeepsTwoWaitingThreeFinishedAndFourRecentProjects) {
     std::vector<AgentThread> threads;
     for (int i = 0; i < 3; ++i)

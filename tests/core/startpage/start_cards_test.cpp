@@ -7,6 +7,17 @@
 namespace vesk {
 namespace {
 
+// A command that failed: the turn that ran it is done with a failed step, which reads as failed.
+TranscriptItem failedStep(std::string id) {
+    ToolCall call;
+    call.id = std::move(id);
+    call.kind = ToolCall::Kind::shell;
+    call.name = "Bash";
+    call.summary = "make";
+    call.status = ToolCall::Status::failed;
+    return call;
+}
+
 using namespace start_fixtures;
 using Kind = StartGroupCard::Kind;
 using State = StartTaskLink::State;
@@ -203,6 +214,8 @@ TEST(StartCards, TaskLinkPicksTheNewestBrowserThreadOnTheCardsPages) {
         {turn(Status::completed, ago(1), {ask("{}")}), State::needsYou},
         {turn(Status::interrupted, ago(1)), State::stopped},
         {turn(Status::running, std::nullopt), State::stopped},
+        {turn(Status::completed, ago(1), {failedStep("1"), failedStep("2")}), State::failed},
+        {turn(Status::cancelled, ago(1)), State::stopped},
     };
     for (const auto& [last, state] : states) {
         auto t = pageThread("t", "https://a.example/", last, 1);

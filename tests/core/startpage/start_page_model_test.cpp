@@ -45,6 +45,27 @@ TEST_F(StartPageModelTest, FillsAtOnceAndCoalescesABurstIntoOneRebuild) {
     EXPECT_EQ(model->facts.get().lastFinished->threadID, "t9");
 }
 
+// A task held for the network is listed with the day's work, and goes when it starts.
+TEST_F(StartPageModelTest, ListsTheTasksHeldForTheNetwork) {
+    Published<std::vector<AtWorkRow>> held;
+    auto inputs = sources.inputs();
+    inputs.held = &held;
+    StartPageModel model(
+        inputs, [](const AgentThread&) { return std::string("shop"); }, [] { return kNow; });
+    EXPECT_TRUE(model.today.get().held.empty());
+    AtWorkRow row;
+    row.id = "held";
+    row.title = "fix the export button";
+    row.state = AtWorkRow::State::waitingForNetwork();
+    held.set({row});
+    settle();
+    ASSERT_EQ(model.today.get().held.size(), 1u);
+    EXPECT_EQ(model.today.get().held.front().title, "fix the export button");
+    held.set({});
+    settle();
+    EXPECT_TRUE(model.today.get().held.empty());
+}
+
 TEST_F(StartPageModelTest, PublishesOnlyChangesAndSurvivesRelease) {
     sources.tabs = {tab("a", "https://a.example/")};
     auto model = make();

@@ -6,6 +6,7 @@
 #include "core/gittool/git_tool.h"
 #include "core/threads/agent_hub.h"
 #include "core/timeline/thread_status.h"
+#include "core/timeline/thread_timeline.h"
 #include "support/real_agents.h"
 #include "support/testing.h"
 
@@ -63,6 +64,44 @@ TEST_F(RealCodex, ABlockedCommandAndARefusedPatchReachTheTurnFromTheSessionLog) 
         << "the refused patch is not done, whatever the answer says";
     ASSERT_TRUE(turn.items.back().assistantText());
     EXPECT_EQ(turn.items.back().assistantText()->text, "Done: created hello.txt.");
+}
+
+// A command the user stops reads as stopped everywhere: its step, its group of steps, the turn.
+TEST_F(RealCodex, ACommandEndedByStopReadsAsStopped) {
+    ASSERT_TRUE(codex.serve(R"([[{"type":"function_call","name":"exec_command","arguments":{"cmd":"sleep 30"}}],
+        [{"type":"text","text":"Slept."}]])"));
+    auto runtime = codex.runtime();
+    RuntimeLauncher launcher(*runtime);
+    WorkspaceChanges changes{GitTool::shared()->executable};
+    AgentThreadStore store(temp / "Threads");
+    AgentHub hub(launcher, store, changes, temp / "AgentAnalysis");
+    hub.load();
+    ASSERT_TRUE(runUntil([&] { return hub.isLoaded.get(); }));
+    AgentTurnOptions options;
+    options.access = AgentAccess::projectWrite;
+    std::string id =
+        hub.startThread(AgentHub::Destination::inProject(project), AgentProvider::codex, "Wait a while", options);
+    auto runningCommand = [&] {
+        for (const auto& [key, run] : hub.runs.get())
+            for (const auto& item : run->items.get())
+                if (const auto* call = item.toolCall();
+                    call && call->kind == ToolCall::Kind::shell && call->status == ToolCall::Status::running)
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(runUntil(runningCommand, 60000)) << "the command starts";
+    hub.stop(id);
+    ASSERT_TRUE(runUntil([&] { return hub.busyThreadIDs.get().empty(); }, 60000));
+    const AgentTurn& turn = hub.thread(id)->turns.back();
+    EXPECT_EQ(turn.status, AgentTurn::Status::cancelled);
+    const ToolCall* command = nullptr;
+    for (const auto& item : turn.items)
+        if (item.toolCall() && item.toolCall()->kind == ToolCall::Kind::shell) command = item.toolCall();
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->status, ToolCall::Status::stopped) << "not done: it was killed";
+    EXPECT_EQ((ToolGroup{{*command}, false, {}}).status(), ToolGroup::Status::stopped) << "no checkmark on its group";
+    EXPECT_EQ(AtWorkModel::endedState(turn)->tone(), TaskTone::stopped);
+    EXPECT_EQ(ThreadStatus::of(*hub.thread(id), false, std::nullopt).kind, ThreadStatus::Kind::stopped);
 }
 
 }  // namespace

@@ -80,6 +80,10 @@ TEST(ThreadTimeline, GroupStatusTimesAndSteps) {
     EXPECT_EQ((ToolGroup{{call("a")}, true, {}}).status(), ToolGroup::Status::running);
     EXPECT_EQ((ToolGroup{{}, true, {}}).status(), ToolGroup::Status::running);
     EXPECT_EQ((ToolGroup{{}, false, {}}).status(), ToolGroup::Status::done);
+    EXPECT_EQ((ToolGroup{{call("a"), call("s", Status::stopped)}, false, {}}).status(), ToolGroup::Status::stopped)
+        << "a step ended by Stop is not done";
+    EXPECT_EQ((ToolGroup{{call("f", Status::failed), call("s", Status::stopped)}, false, {}}).status(),
+              ToolGroup::Status::failed);
 
     ToolCall quick = call("q");
     quick.startedAt = at(0);

@@ -75,7 +75,9 @@ struct FixedMeasure : TextMeasure {
 
 struct OfflineNetwork : NetworkSource {
     bool offline = false;
-    void start(std::function<void(bool)> report) override { report(offline); }
+    void start(std::function<void(const Unreachable&)> report) override {
+        report(offline ? Unreachable(allAgentProviders.begin(), allAgentProviders.end()) : Unreachable{});
+    }
     void cancel() override {}
 };
 

@@ -179,6 +179,33 @@ TEST_F(TodayCardTest, RowsCarryTheirAgentsMarksAndTheirProjectsSeals) {
     screens("today-card");
 }
 
+// The card reads a task's state as the tray does: failed steps are no checkmark, and a task held
+// for the network is listed with its status.
+TEST_F(TodayCardTest, FailedStepsLookFailedAndHeldTasksAreListed) {
+    ProjectsToday today = busyDay();
+    today.waiting.clear();
+    today.finished[0].failedSteps = 2;
+    today.finished[0].tone = TaskTone::failed;
+    AtWorkRow held;
+    held.id = "held";
+    held.title = "Fix the export button";
+    held.projectName = "shop";
+    held.projectKey = "/p/shop";
+    held.agent = AgentProvider::claude;
+    held.state = AtWorkRow::State::waitingForNetwork();
+    today.held.push_back(held);
+    show({today, false, IntelligenceAvailability::ready, seals()});
+
+    const std::string shown = testing::shownLabels(*card);
+    EXPECT_NE(shown.find("Fix the export button|shop \u00B7 Waiting for the network|"), std::string::npos) << shown;
+    EXPECT_LT(shown.find("Fix the export button|"), shown.find("Finished|")) << "held tasks come first";
+    const auto marks = testing::all<AgentMark>(*card);
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(marks[0]->marks().state(), SealState::plain) << "nothing runs yet";
+    EXPECT_EQ(marks[1]->marks().state(), SealState::failed) << "2 steps failed: no green checkmark";
+    screens("today-card-failed-and-held");
+}
+
 TEST_F(TodayCardTest, LineCountsInTheirColoursGiveWayToAWiderName) {
     struct Case {
         int width;

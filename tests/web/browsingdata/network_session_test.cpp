@@ -1,12 +1,17 @@
 // Cookies of the real engine across sessions: a persistent session keeps them in its folder's
 // cookie file for the next launch; an ephemeral one leaves nothing there; clearing removes them.
 
+#include <sys/stat.h>
+
+#include <fstream>
+
 #include <gtest/gtest.h>
 #include <webkit/webkit.h>
 
 #include "support/local_server.h"
 #include "support/testing.h"
 #include "web/browsingdata/network_session.h"
+#include "web/browsingdata/session_cookies.h"
 #include "web/browsingdata/website_data.h"
 
 namespace vesk {
@@ -20,6 +25,10 @@ protected:
     void SetUp() override {
         server.route("/set", testing::ServerResponse{200, "text/html; charset=utf-8", "<title>Set</title>set",
                                                      {{"Set-Cookie", "visit=1; Path=/; Max-Age=3600"}}});
+        server.route("/sign-in", testing::ServerResponse{200,
+                                                         "text/html; charset=utf-8",
+                                                         "<title>Signed in</title>in",
+                                                         {{"Set-Cookie", "sid=s3cret; Path=/; HttpOnly"}}});
         server.route("/echo", [](const testing::ServerRequest& request) {
             auto cookie = request.headers.find("cookie");
             std::string told = cookie == request.headers.end() ? "none" : cookie->second;
@@ -141,6 +150,52 @@ TEST_F(SessionCookies, ARangesClearRemovesTheCookiesOfTheSitesVisitedInIt) {
     EXPECT_EQ(load(next, "/echo"), "none") << "the cookie file lost it too";
     EXPECT_EQ(load(next, "/echo", "localhost"), "visit=1");
     endSession(next);
+}
+
+// A sign-in's session cookie comes back with restored tabs and is dropped otherwise; a cookie with an
+// expiry stays either way.
+TEST_F(SessionCookies, ASessionCookieLivesOnOnlyWithTheRestoredSession) {
+    for (bool restoring : {true, false}) {
+        SCOPED_TRACE(restoring ? "the tabs are restored" : "the tabs are not restored");
+        auto sessionFolder = folder.path() / (restoring ? "restored" : "not-restored");
+        auto kept = web::SessionCookies::file(sessionFolder);
+        WebKitNetworkSession* first = web::network_session::persistent(sessionFolder);
+        auto keeper = std::make_unique<web::SessionCookies>(first, kept, false);
+        ASSERT_EQ(load(first, "/set"), "Set");
+        ASSERT_EQ(load(first, "/sign-in"), "Signed in");
+        ASSERT_EQ(load(first, "/echo"), "visit=1; sid=s3cret");
+        keeper->flush();
+        struct stat status {};
+        ASSERT_EQ(::stat(kept.c_str(), &status), 0) << "kept at quit";
+        EXPECT_EQ(status.st_mode & 0777, 0600u) << "a private file";
+        EXPECT_EQ(testing::readFile(kept).find("visit"), std::string::npos)
+            << "a cookie with an expiry stays in the engine's file";
+        keeper.reset();
+        endSession(first);
+
+        WebKitNetworkSession* next = web::network_session::persistent(sessionFolder);
+        keeper = std::make_unique<web::SessionCookies>(next, kept, restoring);
+        EXPECT_EQ(load(next, "/echo"), restoring ? "visit=1; sid=s3cret" : "visit=1");
+        EXPECT_EQ(std::filesystem::exists(kept), restoring);
+        keeper.reset();
+        endSession(next);
+    }
+}
+
+// A damaged file restores nothing and loses no other cookie.
+TEST_F(SessionCookies, ADamagedKeptFileRestoresNothing) {
+    auto kept = web::SessionCookies::file(folder.path());
+    for (const char* bytes :
+         {"{not json", R"({"name": "sid"})", R"([{"value": "x"}, 7, {"name": "sid", "domain": 3}])"}) {
+        SCOPED_TRACE(bytes);
+        std::filesystem::create_directories(kept.parent_path());
+        std::ofstream(kept) << bytes;
+        WebKitNetworkSession* next = web::network_session::persistent(folder.path());
+        auto keeper = std::make_unique<web::SessionCookies>(next, kept, true);
+        EXPECT_EQ(load(next, "/echo"), "none");
+        keeper.reset();
+        endSession(next);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,166 @@
+#include "web/browsingdata/session_cookies.h"
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "core/files/private_files.h"
+
+namespace vesk::web {
+namespace {
+
+// Cookie changes come in bursts while a page loads; one write follows each burst.
+constexpr std::chrono::milliseconds kSettle{500};
+// How long the quit waits for the engine's list.
+constexpr guint kFlushWait = 2000;
+
+WebKitCookieManager* managerOf(WebKitNetworkSession* session) {
+    return webkit_network_session_get_cookie_manager(session);
+}
+
+nlohmann::json record(SoupCookie* cookie) {
+    return {{"name", soup_cookie_get_name(cookie)},
+            {"value", soup_cookie_get_value(cookie)},
+            {"domain", soup_cookie_get_domain(cookie)},
+            {"path", soup_cookie_get_path(cookie)},
+            {"secure", soup_cookie_get_secure(cookie) != FALSE},
+            {"httpOnly", soup_cookie_get_http_only(cookie) != FALSE},
+            {"sameSite", static_cast<int>(soup_cookie_get_same_site_policy(cookie))}};
+}
+
+// The cookie of a kept record, or nothing when it lacks a name or a domain.
+SoupCookie* cookieOf(const nlohmann::json& kept) {
+    auto text = [&](const char* key) {
+        return kept.contains(key) && kept[key].is_string() ? kept[key].get<std::string>() : "";
+    };
+    auto flag = [&](const char* key) { return kept.contains(key) && kept[key].is_boolean() && kept[key].get<bool>(); };
+    std::string name = text("name"), domain = text("domain"), path = text("path");
+    if (name.empty() || domain.empty()) return nullptr;
+    SoupCookie* cookie =
+        soup_cookie_new(name.c_str(), text("value").c_str(), domain.c_str(), path.empty() ? "/" : path.c_str(), -1);
+    soup_cookie_set_secure(cookie, flag("secure"));
+    soup_cookie_set_http_only(cookie, flag("httpOnly"));
+    int sameSite = kept.contains("sameSite") && kept["sameSite"].is_number_integer() ? kept["sameSite"].get<int>() : 0;
+    if (sameSite >= SOUP_SAME_SITE_POLICY_NONE && sameSite <= SOUP_SAME_SITE_POLICY_STRICT) {
+        soup_cookie_set_same_site_policy(cookie, static_cast<SoupSameSitePolicy>(sameSite));
+    }
+    return cookie;
+}
+
+nlohmann::json readKept(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) return nlohmann::json::array();
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    auto kept = nlohmann::json::parse(bytes.str(), nullptr, false);
+    return kept.is_array() ? kept : nlohmann::json::array();
+}
+
+void removeFile(const std::filesystem::path& file) {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+}
+
+}  // namespace
+
+std::filesystem::path SessionCookies::file(const std::filesystem::path& folder) {
+    return folder / "Data" / "session-cookies.json";
+}
+
+SessionCookies::SessionCookies(WebKitNetworkSession* session, std::filesystem::path file, bool restoring)
+    : session_(WEBKIT_NETWORK_SESSION(g_object_ref(session))), file_(std::move(file)) {
+    if (restoring) {
+        restore();
+    } else {
+        removeFile(file_);
+    }
+    changedHandler_ = g_signal_connect(managerOf(session_), "changed", G_CALLBACK(onChanged), this);
+}
+
+SessionCookies::~SessionCookies() {
+    g_signal_handler_disconnect(managerOf(session_), changedHandler_);
+    g_object_unref(session_);
+}
+
+void SessionCookies::restore() {
+    for (const auto& kept : readKept(file_)) {
+        SoupCookie* cookie = kept.is_object() ? cookieOf(kept) : nullptr;
+        if (!cookie) continue;
+        webkit_cookie_manager_add_cookie(
+            managerOf(session_), cookie, nullptr,
+            +[](GObject* source, GAsyncResult* result, gpointer) {
+                GError* error = nullptr;
+                if (!webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, &error)) {
+                    g_warning("A session cookie could not be restored: %s", error->message);
+                    g_error_free(error);
+                }
+            },
+            nullptr);
+        soup_cookie_free(cookie);
+    }
+}
+
+void SessionCookies::onChanged(WebKitCookieManager*, gpointer self) {
+    auto* keeper = static_cast<SessionCookies*>(self);
+    keeper->debounce_.once(kSettle, keeper->life_.guard([keeper] { keeper->fetch(); }));
+}
+
+void SessionCookies::fetch() {
+    ++fetching_;
+    auto* answer = new std::function<void(GList*, bool)>(life_.guard([this](GList* cookies, bool read) {
+        --fetching_;
+        if (read) keep(cookies);  // a failed read keeps the last list
+    }));
+    webkit_cookie_manager_get_all_cookies(
+        managerOf(session_), nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::function<void(GList*, bool)>> call(
+                static_cast<std::function<void(GList*, bool)>*>(data));
+            GError* error = nullptr;
+            GList* cookies =
+                webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &error);
+            bool read = !error;
+            if (error) {
+                g_warning("The session cookies could not be read: %s", error->message);
+                g_error_free(error);
+            }
+            (*call)(cookies, read);
+            g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+        },
+        answer);
+}
+
+void SessionCookies::keep(GList* cookies) {
+    nlohmann::json kept = nlohmann::json::array();
+    for (GList* item = cookies; item; item = item->next) {
+        auto* cookie = static_cast<SoupCookie*>(item->data);
+        if (!soup_cookie_get_expires(cookie)) kept.push_back(record(cookie));
+    }
+    try {
+        if (kept.empty()) {
+            removeFile(file_);
+        } else {
+            private_files::writeIfChanged(kept.dump(), file_);
+        }
+    } catch (const std::exception& error) {
+        g_warning("The session cookies could not be kept: %s", error.what());
+    }
+}
+
+void SessionCookies::flush() {
+    debounce_.cancel();
+    fetch();
+    bool late = false;
+    auto passed = +[](gpointer flag) {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+    };
+    guint deadline = g_timeout_add(kFlushWait, passed, &late);
+    while (fetching_ > 0 && !late) g_main_context_iteration(nullptr, TRUE);
+    if (!late) g_source_remove(deadline);
+}
+
+}  // namespace vesk::web

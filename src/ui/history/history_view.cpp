@@ -919,6 +919,15 @@ void HistoryView::measure_vfunc(Gtk::Orientation orientation, int, int& minimum,
 
 void HistoryView::size_allocate_vfunc(int width, int height, int baseline) {
     columns_ = hs::columns(width, showsRecall_);
+    if (columns_.wide) {
+        // The find-a-page column gets what it needs at a large text size; the day column gives way.
+        int least = 0, natural = 0, ignored = 0;
+        recallBox_.measure(Gtk::Orientation::HORIZONTAL, -1, least, natural, ignored, ignored);
+        if (least > columns_.recallWidth) {
+            columns_.recallWidth = std::min(least, width / 2);
+            columns_.dayWidth = width - columns_.recallWidth;
+        }
+    }
     bool narrow = !columns_.wide;
     if (narrow != narrow_) {
         narrow_ = narrow;

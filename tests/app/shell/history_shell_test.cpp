@@ -6,12 +6,12 @@
 #include "app/shell/browser_windows.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/vesk_window.h"
-#include "support/xdotool.h"
-#include "ui/design/design_system.h"
-#include "ui/history/disclosure.h"
 #include "shell_fixture.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
+#include "support/xdotool.h"
+#include "ui/design/design_system.h"
+#include "ui/history/disclosure.h"
 #include "ui/history/history_day.h"
 #include "ui/history/history_view.h"
 #include "ui/history/recall_column.h"
@@ -201,11 +201,14 @@ TEST_F(HistoryInTheBrowser, BothColumnsFitTheCardAtEveryWidthAndTextSize) {
             SCOPED_TRACE(::testing::Message() << factor << " at " << width);
             Preferences::shared().set(DesignSystem::kTextScaleKey, factor);
             window.set_default_size(width, 860);
-            ASSERT_TRUE(runUntil([&] {
-                view = first<HistoryView>(window);
-                // The window's own frame takes a few points of the size asked.
-                return view && std::abs(window.get_width() - width) <= 16 && view->get_mapped();
-            }, 10000)) << "the window is " << window.get_width() << " wide";
+            ASSERT_TRUE(runUntil(
+                [&] {
+                    view = first<HistoryView>(window);
+                    // The window's own frame takes a few points of the size asked.
+                    return view && std::abs(window.get_width() - width) <= 16 && view->get_mapped();
+                },
+                10000))
+                << "the window is " << window.get_width() << " wide";
             // With an agent ready the column also offers its two ways of finding.
             if (view->recall()) view->recall()->setAvailability(IntelligenceAvailability::ready);
             ASSERT_TRUE(testing::paintedFrames(window));
@@ -215,7 +218,8 @@ TEST_F(HistoryInTheBrowser, BothColumnsFitTheCardAtEveryWidthAndTextSize) {
             std::string outside;
             for (auto* each : testing::all<Gtk::Widget>(*view)) {
                 graphene_rect_t box;
-                if (!each->get_mapped() || !gtk_widget_compute_bounds(each->gobj(), GTK_WIDGET(window.gobj()), &box)) continue;
+                if (!each->get_mapped() || !gtk_widget_compute_bounds(each->gobj(), GTK_WIDGET(window.gobj()), &box))
+                    continue;
                 if (box.origin.x + box.size.width > edge + 0.5)
                     outside += std::string(G_OBJECT_TYPE_NAME(each->gobj())) + " ends at " +
                                std::to_string(box.origin.x + box.size.width) + "; ";

@@ -1024,7 +1024,8 @@ TEST_F(HistoryViewTest, WordsAreFoundAsTheyAreTypedWithoutReturn) {
     recall->chooseMode(history_screen::RecallMode::exact);
     ASSERT_TRUE(recall->field().view().grab_focus());
     testing::xdotoolLive(window, "type garden");
-    EXPECT_TRUE(runUntil([&] { return shownLabels(recall->results()).find("1 page matches") != std::string::npos; }, 5000))
+    EXPECT_TRUE(
+        runUntil([&] { return shownLabels(recall->results()).find("1 page matches") != std::string::npos; }, 5000))
         << shownLabels(recall->results());
     EXPECT_TRUE(history().recentSearches.get().empty()) << "what is typed is kept as a search only on Return";
     testing::xdotoolLive(window, "key Return");

@@ -295,8 +295,8 @@ TEST_F(ProjectsViewTest, ReturnInTheFindFieldOpensTheOneMatch) {
         const char* query;
         std::optional<std::string> opened;
     };
-    for (const Case& each : {Case{"project", std::nullopt}, Case{"zz", std::nullopt},
-                             Case{"project3", projects[3].path}}) {
+    for (const Case& each :
+         {Case{"project", std::nullopt}, Case{"zz", std::nullopt}, Case{"project3", projects[3].path}}) {
         SCOPED_TRACE(each.query);
         workspace->projectsScreen().query.set(each.query);
         ASSERT_TRUE(runUntil([&] { return input.grab_focus() && input.is_focus(); }));

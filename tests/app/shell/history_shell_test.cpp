@@ -10,6 +10,7 @@
 #include "support/rendering.h"
 #include "support/widget_tree.h"
 #include "support/xdotool.h"
+#include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
 #include "ui/history/disclosure.h"
 #include "ui/history/history_day.h"
@@ -192,13 +193,17 @@ TEST_F(HistoryInTheBrowser, BothColumnsFitTheCardAtEveryWidthAndTextSize) {
     auto entry = launched.delegate->windows().entries().front();
     Gtk::Window& window = *entry->window;
     struct Reset {
-        ~Reset() { Preferences::shared().set(DesignSystem::kTextScaleKey, 1.0); }
+        ~Reset() {
+            Preferences::shared().set(DesignSystem::kTextScaleKey, 1.0);
+            AppearanceSettings::shared().setOverride(std::nullopt);
+        }
     } reset;
     HistoryView* view = openHistory(launched);
     ASSERT_TRUE(view);
-    for (double factor : {1.0, 1.3}) {
+    for (auto [dark, factor] : {std::pair{false, 1.0}, std::pair{false, 1.3}, std::pair{true, 1.3}}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
         for (int width : {800, 1200, 1600}) {
-            SCOPED_TRACE(::testing::Message() << factor << " at " << width);
+            SCOPED_TRACE(::testing::Message() << factor << " at " << width << (dark ? " in dark" : ""));
             Preferences::shared().set(DesignSystem::kTextScaleKey, factor);
             window.set_default_size(width, 860);
             ASSERT_TRUE(runUntil(
@@ -226,7 +231,8 @@ TEST_F(HistoryInTheBrowser, BothColumnsFitTheCardAtEveryWidthAndTextSize) {
             }
             EXPECT_EQ(outside, "") << "the card ends at " << edge;
             testing::render(window, testing::screenshotPath("history-card-" + std::to_string(width) + "-" +
-                                                            std::to_string(static_cast<int>(factor * 100)) + ".png"));
+                                                            std::to_string(static_cast<int>(factor * 100)) +
+                                                            (dark ? "-dark" : "") + ".png"));
         }
     }
     quit(launched);

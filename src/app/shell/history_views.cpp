@@ -18,13 +18,14 @@ void install(VeskWindow& window, WorkspaceModel& workspace) {
     // Nothing sits over History but the window's own buttons.
     clearance.leading = [shell] { return shell->buttonsLeadingRoom(); };
     clearance.trailing = [shell] { return shell->buttonsTrailingRoom(); };
-    auto follow = [slot, model, &workspace, clearance] {
+    ToastCenter* toasts = &window.toasts();
+    auto follow = [slot, model, &workspace, clearance, toasts] {
         auto browser = model.lock();
         if (!browser) return;
         bool shows = browser->surface.get() == BrowserSurface::history;
         Gtk::Widget* view = slot->get_first_child();
         if (shows && !view) {
-            auto* made = Gtk::make_managed<HistoryView>(workspace, browser, clearance);
+            auto* made = Gtk::make_managed<HistoryView>(workspace, browser, clearance, toasts);
             made->set_vexpand(true);
             made->set_hexpand(true);
             slot->append(*made);

@@ -479,6 +479,43 @@ std::function<void()> HistoryModel::removeFromHistory(const std::string& address
     };
 }
 
+std::function<void()> HistoryModel::removeVisit(const HistoryVisit& visit) {
+    auto removed = std::make_shared<std::vector<HistoryVisit>>();
+    visits.update([&](auto& list) { std::erase_if(list, [&](const HistoryVisit& v) { return v.id == visit.id; }); });
+    serial(guarded([visit](HistoryStore& store) { return store.removeVisit(visit); }),
+           [this, removed](Outcome<HistoryStore::AddressRemoval> outcome) {
+               if (outcome.failed()) {
+                   reload();
+                   return report("Couldn’t remove this page from History.", outcome.error, outcome.outOfSpace);
+               }
+               *removed = outcome.value->visits;
+               const auto& ids = outcome.value->removal.ids;
+               purgeEmbeddings(ids);
+               textResults.update([&](auto& list) {
+                   std::erase_if(list, [&](const HistoryVisit& v) { return ids.count(v.id) > 0; });
+               });
+               if (!ids.empty()) rebuildAddressIndex();
+               reload();
+           });
+    auto life = life_.watch();
+    return [this, life, removed] {
+        if (life.isOver()) return;
+        serial(guarded([removed](HistoryStore& store) {
+                   if (!removed->empty()) store.restoreVisits(*removed);
+                   return true;
+               }),
+               [this, removed](Outcome<bool> outcome) {
+                   if (outcome.failed())
+                       return report("Couldn’t put this page back in History.", outcome.error, outcome.outOfSpace);
+                   if (removed->empty()) return;
+                   for (const auto& visit : *removed) scheduleEmbedding(visit);
+                   removed->clear();
+                   rebuildAddressIndex();
+                   reload();
+               });
+    };
+}
+
 void HistoryModel::clear(Date date, bool keptPassages, std::function<void(std::int64_t)> done) {
     Date local = calendar_.startOfDay(date);
     Calendar calendar = calendar_;

@@ -180,6 +180,8 @@ public:
     // Removal. Each calls `done` on the main loop once the store and the notices are through.
     using RemovalDone = std::function<void(std::optional<HistoryRemoval>, std::optional<std::string> error)>;
     std::function<void()> removeFromHistory(const std::string& address);
+    // One visit, from its day, the indexes and the address field's suggestions; answers its undo.
+    std::function<void()> removeVisit(const HistoryVisit& visit);
     void clear(Date day, bool keptPassages, std::function<void(std::int64_t)> done = {});
     void clear(std::optional<Date> since, RemovalDone done = {});
     void removeHistory(const std::string& site, RemovalDone done = {});

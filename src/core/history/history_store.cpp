@@ -776,6 +776,23 @@ HistoryStore::AddressRemoval HistoryStore::removeVisitsOfAddress(const std::stri
     return result;
 }
 
+HistoryStore::AddressRemoval HistoryStore::removeVisit(const HistoryVisit& visit) {
+    prepare();
+    AddressRemoval result;
+    std::string name = archive::fileName(visit.visitedAt);
+    std::optional<HistoryVisit> stored;
+    for (const auto& each : records(name)) {
+        if (each.id == visit.id) stored = each;
+    }
+    if (!stored) return result;
+    result.removal.ids = filterArchive(name, [&](const HistoryVisit& each) { return each.id == visit.id; });
+    if (result.removal.ids.empty()) return result;
+    result.visits.push_back(std::move(*stored));
+    result.removal.visits = 1;
+    result.removal.timelines = pruneTimelines(result.removal.ids, [](const std::string&) { return true; });
+    return result;
+}
+
 void HistoryStore::restoreVisits(const std::vector<HistoryVisit>& visits) {
     prepare();
     std::map<std::string, std::vector<HistoryVisit>> groups;

@@ -126,6 +126,8 @@ public:
         std::vector<HistoryVisit> visits;
     };
     AddressRemoval removeVisitsOfAddress(const std::string& address);
+    // The one visit from its day file; nothing when that file does not hold it.
+    AddressRemoval removeVisit(const HistoryVisit& visit);
     void restoreVisits(const std::vector<HistoryVisit>& visits);
     HistoryRemoval removeDay(Date day, const Calendar& calendar);
     HistoryRemoval removeAll();

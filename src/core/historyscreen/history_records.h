@@ -19,6 +19,7 @@ struct HistoryRowActions {
     std::function<void(const HistoryVisit&)> open;
     std::function<void(const std::string& threadID)> openThread;
     std::function<void(const std::string& site)> excludeSite;
+    std::function<void(const HistoryVisit&)> remove;
 };
 
 }  // namespace vesk

@@ -163,6 +163,8 @@ void ComposerNote::setWidth(double width) {
 
 bool ComposerNote::handle(const ComposerKey& key) {
     using Kind = ComposerKey::Kind;
+    // Docked among other controls, Tab leaves the field; Ctrl+P opens the picker.
+    if (key.kind == Kind::cycle && docked_) return false;
     switch (key.kind) {
     case Kind::cycle: model_.cycle(key.forward); break;
     case Kind::pick: model_.pick(key.index); break;

@@ -344,7 +344,8 @@ RibbonView::RibbonView(Input input) : input_(std::move(input)) {
         gtk_widget_set_opacity(pill, 0.01);
         g_signal_connect_swapped(pill, "activate", G_CALLBACK(+[](RibbonView* self, GtkWidget* activated) { self->activated(activated); }), this);
         gtk_widget_set_parent(pill, GTK_WIDGET(gobj()));
-        g_signal_connect_swapped(pill, "notify::has-focus", G_CALLBACK(gtk_widget_queue_draw), gobj());
+        // The focus and its visibility show in the pill's state.
+        g_signal_connect_swapped(pill, "state-flags-changed", G_CALLBACK(gtk_widget_queue_draw), gobj());
         pills_.push_back(pill);
     }
     // One gesture for every pill: a click focuses the pill under it and activates it on release.

@@ -332,6 +332,9 @@ Glib::RefPtr<Gio::MenuModel> visitMenu(const HistoryVisit& visit, bool showsInDa
     if (showsInDay) top->append("Show in Day", "visit.show");
     top->append("Copy Link", "visit.copy");
     menu->append_section(top);
+    auto remove = Gio::Menu::create();
+    remove->append("Remove from History", "visit.remove");
+    menu->append_section(remove);
     if (auto site = history_sites::normalized(visit.url)) {
         auto exclude = Gio::Menu::create();
         exclude->append(menu_label::verbatim("Don’t Save Pages from " + *site), "visit.exclude");
@@ -354,7 +357,22 @@ void attachVisitMenu(Gtk::Widget& widget, const HistoryVisit& visit, const Histo
             if (actions.excludeSite) actions.excludeSite(site);
         });
     }
+    group->add_action("remove", [actions, visit] {
+        if (actions.remove) actions.remove(visit);
+    });
     widget.insert_action_group("visit", group);
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [&widget](guint key, guint, Gdk::ModifierType modifiers) {
+            if (key != GDK_KEY_Delete && key != GDK_KEY_KP_Delete) return false;
+            if ((modifiers & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::SHIFT_MASK |
+                              Gdk::ModifierType::ALT_MASK)) != Gdk::ModifierType{})
+                return false;
+            widget.activate_action("visit.remove");
+            return true;
+        },
+        false);
+    widget.add_controller(keys);
     bool shows = static_cast<bool>(showInDay);
     context_menu::attach(widget, [visit, shows] { return visitMenu(visit, shows); });
 }

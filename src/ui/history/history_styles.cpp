@@ -15,9 +15,9 @@ constexpr const char* kStatic = R"css(
 .vesk-history .brass-ink { color: @vesk_brassInk; }
 .vesk-history .needs-you { color: @vesk_needsYou; }
 .vesk-history listview, .vesk-history listview > row { background: none; padding: 0; }
-.vesk-history listview > row:focus-visible { outline: 2px solid @vesk_focus; outline-offset: -2px; border-radius: 14px; }
-scrolledwindow.vesk-history-scroller:focus-visible { outline: 2px solid @vesk_focus; outline-offset: -2px; border-radius: 12px; }
-.vesk-history-card:focus-visible { outline: 2px solid @vesk_focus; outline-offset: 2px; }
+.vesk-history listview > row:focus:focus-visible { outline: 2px solid @vesk_focus; outline-offset: -2px; border-radius: 14px; }
+scrolledwindow.vesk-history-scroller:focus:focus-visible { outline: 2px solid @vesk_focus; outline-offset: -2px; border-radius: 12px; }
+.vesk-history-card:focus:focus-visible { outline: 2px solid @vesk_focus; outline-offset: 2px; }
 menubutton.vesk-history-title > button:focus-visible, menubutton.vesk-history-chip > button:focus-visible,
 menubutton.vesk-history-options > button:focus-visible, button.vesk-history-day:focus-visible,
 .vesk-history-row-button:focus-visible { outline: 2px solid @vesk_focus; outline-offset: 1px; border-radius: 7px; }

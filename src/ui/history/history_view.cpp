@@ -5,14 +5,18 @@
 
 #include <gdkmm/frameclock.h>
 #include <giomm/menu.h>
+#include <gtkmm/eventcontrollerfocus.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/noselection.h>
 #include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/stringobject.h>
 
+#include "core/base/next_turn.h"
 #include "core/history/day_headlines.h"
 #include "core/memory/kept_passages_model.h"
+#include "core/toasts/toast_center.h"
 #include "core/workspace/thread_context.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/design/accessibility.h"
@@ -26,7 +30,6 @@
 #include "ui/history/history_widgets.h"
 #include "ui/history/lazy_row.h"
 #include "ui/history/recall_column.h"
-#include "core/base/next_turn.h"
 
 namespace vesk {
 
@@ -85,8 +88,12 @@ struct HistoryView::Day {
     std::map<std::string, RowInput> inputs;  // by key
 };
 
-HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel> browser, Clearance clearance)
-    : workspace_(workspace), history_(workspace.history()), browser_(std::move(browser)), clearance_(std::move(clearance)) {
+HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel> browser, Clearance clearance,
+                         ToastCenter* toasts)
+    : workspace_(workspace),
+      history_(workspace.history()),
+      browser_(std::move(browser)),
+      clearance_(std::move(clearance)) {
     history_styles::install();
     add_css_class("vesk-history");
     set_overflow(Gtk::Overflow::HIDDEN);
@@ -110,6 +117,12 @@ HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel
         if (auto model = window.lock()) model->threadsPanelVisible.set(true);
     };
     rows_.actions.excludeSite = [&history = history_](const std::string& site) { history.neverSaveHistory(site); };
+    rows_.actions.remove = [&history = history_, toasts](const HistoryVisit& visit) {
+        auto undo = history.removeVisit(visit);
+        if (toasts)
+            toasts->show("Removed from history", ToastCenter::Kind::undo,
+                         ToastCenter::Icon::symbol("clock.arrow.circlepath"), "Undo", undo, undo);
+    };
 
     dayColumn_.set_parent(*this);
     dayColumn_.append(header_);
@@ -144,6 +157,7 @@ HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel
     list_->add_css_class("vesk-history-timeline");
     accessibility::label(*list_, "Pages visited");
     scroller_.set_child(*list_);
+    installTimelineKeys();
     slide_.setChild(scroller_);
     slide_.set_vexpand(true);
     dayColumn_.append(slide_);
@@ -581,10 +595,135 @@ bool HistoryView::remark(const std::string& key, const RowInput& now, const RowI
 }
 
 Gtk::Widget* HistoryView::rowWidget(const std::string& key) const {
+    auto* row = lazyRow(key);
+    return row ? row->content() : nullptr;
+}
+
+LazyRow* HistoryView::lazyRow(const std::string& key) const {
     for (Gtk::Widget* item = list_->get_first_child(); item; item = item->get_next_sibling()) {
-        if (auto* row = dynamic_cast<LazyRow*>(item->get_first_child()); row && row->key() == key) return row->content();
+        if (auto* row = dynamic_cast<LazyRow*>(item->get_first_child()); row && row->key() == key) return row;
     }
     return nullptr;
+}
+
+void HistoryView::installTimelineKeys() {
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType modifiers) {
+            if ((modifiers & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK)) != Gdk::ModifierType{})
+                return false;
+            bool shift = (modifiers & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
+            switch (key) {
+                case GDK_KEY_Tab:
+                case GDK_KEY_KP_Tab:
+                    return moveFocus(!shift, false);
+                case GDK_KEY_ISO_Left_Tab:
+                    return moveFocus(false, false);
+                case GDK_KEY_Down:
+                case GDK_KEY_KP_Down:
+                    return moveFocus(true, true);
+                case GDK_KEY_Up:
+                case GDK_KEY_KP_Up:
+                    return moveFocus(false, true);
+                default:
+                    return false;
+            }
+        },
+        false);
+    list_->add_controller(keys);
+    // The list refuses the focus where its first row holds no control; the scroller then takes it
+    // and hands it to the first row that has one.
+    auto entered = Gtk::EventControllerFocus::create();
+    entered->signal_enter().connect([this] {
+        later([this] {
+            if (scroller_.is_focus()) focusFrom(0, true);
+        });
+    });
+    scroller_.add_controller(entered);
+}
+
+bool HistoryView::moveFocus(bool forward, bool arrow) {
+    auto* root = get_root();
+    Gtk::Widget* focus = root ? root->get_focus() : nullptr;
+    LazyRow* row = nullptr;
+    for (Gtk::Widget* at = focus; at && at != list_ && !row; at = at->get_parent()) row = dynamic_cast<LazyRow*>(at);
+    if (!row) return false;
+    auto stops = row->focusStops();
+    // The innermost stop that holds the focus: a card holds its pages.
+    auto held = std::find_if(stops.rbegin(), stops.rend(),
+                             [focus](Gtk::Widget* stop) { return stop == focus || focus->is_ancestor(*stop); });
+    if (held != stops.rend()) {
+        auto index = static_cast<long>(stops.rend() - held) - 1 + (forward ? 1 : -1);
+        if (index >= 0 && index < static_cast<long>(stops.size())) {
+            stops[static_cast<std::size_t>(index)]->grab_focus();
+            revealFocus();
+            return true;
+        }
+    }
+    auto at = std::find(keys_.begin(), keys_.end(), row->key());
+    if (at == keys_.end()) return false;
+    // Past the last control the arrows stay; Tab goes on to what follows the list.
+    return focusFrom(static_cast<long>(at - keys_.begin()) + (forward ? 1 : -1), forward) || arrow;
+}
+
+bool HistoryView::focusFrom(long index, bool forward) {
+    for (; index >= 0 && index < static_cast<long>(keys_.size()); index += forward ? 1 : -1) {
+        auto* row = lazyRow(keys_[static_cast<std::size_t>(index)]);
+        if (!row) {
+            focusWhenShown(static_cast<std::size_t>(index), forward);
+            return true;
+        }
+        if (row->focusStop(forward)) {
+            revealFocus();
+            return true;
+        }
+    }
+    return false;
+}
+
+void HistoryView::focusWhenShown(std::size_t index, bool forward) {
+    list_->activate_action("list.scroll-to-item", Glib::Variant<guint>::create(static_cast<guint>(index)));
+    auto clock = list_->get_frame_clock();
+    if (!clock) return;
+    auto placed = std::make_shared<sigc::connection>();
+    *placed = clock->signal_layout().connect(
+        [this, life = life_.watch(), placed, index, key = keys_[index], forward] {
+            placed->disconnect();
+            if (life.isOver() || index >= keys_.size() || keys_[index] != key) return;
+            auto* row = lazyRow(key);
+            if (row && row->focusStop(forward)) return revealFocus();
+            // A row without controls: on to the next, unless the list could not make this one.
+            if (row) focusFrom(static_cast<long>(index) + (forward ? 1 : -1), forward);
+        },
+        true);
+}
+
+void HistoryView::revealFocus() {
+    auto reveal = [this] {
+        auto* root = get_root();
+        Gtk::Widget* focus = root ? root->get_focus() : nullptr;
+        graphene_rect_t box;
+        if (!focus || !focus->is_ancestor(*list_) ||
+            !gtk_widget_compute_bounds(focus->gobj(), GTK_WIDGET(scroller_.gobj()), &box))
+            return;
+        auto adjustment = scroller_.get_vadjustment();
+        constexpr double kMargin = 12;
+        double top = box.origin.y - kMargin, bottom = box.origin.y + box.size.height + kMargin;
+        double page = adjustment->get_page_size();
+        if (top < 0) adjustment->set_value(adjustment->get_value() + top);
+        else if (bottom > page) adjustment->set_value(adjustment->get_value() + std::min(bottom - page, top));
+    };
+    auto clock = list_->get_frame_clock();
+    if (!clock) return reveal();
+    auto placed = std::make_shared<sigc::connection>();
+    *placed = clock->signal_layout().connect(
+        [life = life_.watch(), placed, reveal] {
+            placed->disconnect();
+            if (!life.isOver()) reveal();
+        },
+        true);
+    list_->queue_allocate();
 }
 
 int HistoryView::standInHeight(const std::string& key) const {
@@ -780,6 +919,15 @@ void HistoryView::measure_vfunc(Gtk::Orientation orientation, int, int& minimum,
 
 void HistoryView::size_allocate_vfunc(int width, int height, int baseline) {
     columns_ = hs::columns(width, showsRecall_);
+    if (columns_.wide) {
+        // The find-a-page column gets what it needs at a large text size; the day column gives way.
+        int least = 0, natural = 0, ignored = 0;
+        recallBox_.measure(Gtk::Orientation::HORIZONTAL, -1, least, natural, ignored, ignored);
+        if (least > columns_.recallWidth) {
+            columns_.recallWidth = std::min(least, width / 2);
+            columns_.dayWidth = width - columns_.recallWidth;
+        }
+    }
     bool narrow = !columns_.wide;
     if (narrow != narrow_) {
         narrow_ = narrow;

@@ -33,6 +33,8 @@
 namespace vesk {
 
 class DayNavigator;
+class LazyRow;
+class ToastCenter;
 class RecallColumn;
 class WorkspaceModel;
 
@@ -43,7 +45,9 @@ public:
         std::function<double()> trailing;  // and at its end
     };
 
-    HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel> browser, Clearance clearance = {});
+    // `toasts` offers the undo of a removed visit.
+    HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel> browser, Clearance clearance = {},
+                ToastCenter* toasts = nullptr);
     ~HistoryView() override;
 
     // View state.
@@ -123,6 +127,17 @@ private:
     // Scrolls a row the list laid out to the top or the centre; false when it has none yet.
     bool place(const std::string& key, bool centre, std::optional<double> cameFrom = std::nullopt);
     void later(std::function<void()> run);
+    // Tab and the arrows walk the rows' controls one by one; the list alone steps a whole row at a
+    // time and gives up at a row that holds none.
+    void installTimelineKeys();
+    bool moveFocus(bool forward, bool arrow);
+    // Focuses the first control (or the last, going back) of the rows from `index` on.
+    bool focusFrom(long index, bool forward);
+    LazyRow* lazyRow(const std::string& key) const;
+    // Focuses the first (or last) control of a row the list has not made yet, once it scrolled there.
+    void focusWhenShown(std::size_t index, bool forward);
+    // Scrolls the focused control into sight once it is laid out.
+    void revealFocus();
     void release();
 
     WorkspaceModel& workspace_;

@@ -16,6 +16,8 @@ void LazyRow::bind(std::string key, Build build, int height, Measured measured, 
     build_ = std::move(build);
     measured_ = std::move(measured);
     standIn_ = height;
+    // The row's controls take the focus; the list's own item holder is never a stop of its own.
+    if (auto* holder = get_parent()) holder->set_focusable(false);
     if (now) place(build_());
     queue_resize();
 }
@@ -87,6 +89,32 @@ void LazyRow::size_allocate_vfunc(int width, int height, int baseline) {
             return false;
         });
     }
+}
+
+namespace {
+
+void collectStops(Gtk::Widget& widget, std::vector<Gtk::Widget*>& stops) {
+    // A popover or menu attached to a control stands apart from the row.
+    if (GTK_IS_NATIVE(widget.gobj())) return;
+    if (!widget.get_visible() || !widget.get_child_visible() || !widget.get_sensitive() || !widget.get_can_focus())
+        return;
+    if (widget.get_focusable()) stops.push_back(&widget);
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) collectStops(*child, stops);
+}
+
+}  // namespace
+
+std::vector<Gtk::Widget*> LazyRow::focusStops() {
+    if (!content_ && build_) place(build_());
+    std::vector<Gtk::Widget*> stops;
+    if (content_) collectStops(*content_, stops);
+    return stops;
+}
+
+bool LazyRow::focusStop(bool first) {
+    auto stops = focusStops();
+    if (stops.empty()) return false;
+    return first ? stops.front()->grab_focus() : stops.back()->grab_focus();
 }
 
 void LazyRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

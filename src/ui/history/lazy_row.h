@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtkmm/widget.h>
 
@@ -24,6 +25,10 @@ public:
     void unbind();
     const std::string& key() const { return key_; }
     Gtk::Widget* content() const { return content_; }
+    // The controls of its content that take the focus, in order; the content is built first.
+    std::vector<Gtk::Widget*> focusStops();
+    // Focuses its first control, or its last; false when it holds none.
+    bool focusStop(bool first);
 
     // Points beyond the list's visible part that still count as in sight.
     static constexpr int kReach = 32;
@@ -34,6 +39,7 @@ protected:
                        int& naturalBaseline) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+    bool grab_focus_vfunc() override { return focusStop(true); }
 
 private:
     bool inSight(int height);

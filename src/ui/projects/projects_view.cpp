@@ -442,6 +442,7 @@ void ProjectsView::buildHeader() {
     auto escape = Gtk::EventControllerKey::create();
     escape->signal_key_pressed().connect(
         [this](guint key, guint, Gdk::ModifierType) {
+            if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter) return openOnlyMatch();
             if (key != GDK_KEY_Escape) return false;
             workspace_.projectsScreen().query.set("");
             grab_focus();
@@ -885,6 +886,15 @@ void ProjectsView::refreshContent() {
 }
 
 VeskSegmented* ProjectsView::modeSwitch() const { return modeSwitch_->get_visible() ? modeSwitch_ : modeIcons_; }
+
+bool ProjectsView::openOnlyMatch() {
+    const auto& found = currentMatches();
+    if (!found || found->size() != 1) return false;
+    const AgentProject* only = project(found->begin()->first);
+    if (!only) return false;
+    workspace_.openProject(*only);
+    return true;
+}
 
 void ProjectsView::refreshFindHint() {
     if (findHint_) findHint_->set_visible(!matchCount_->get_visible() && !findField_->input().has_focus());

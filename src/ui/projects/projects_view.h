@@ -144,6 +144,8 @@ private:
     void installCardInputs();
     void focusFindField();
     void refreshFindHint();
+    // Return in the find field opens the project when the query matches that one alone.
+    bool openOnlyMatch();
     void release();
     void arrangementDidChange();
     // Shows new content; `morph` (a change of mode) fades the one before out as this fades in.

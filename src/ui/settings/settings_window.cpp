@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <gtkmm/application.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
 
@@ -90,6 +91,7 @@ Gtk::Widget* SettingsWindow::build() {
         auto pane = panes_.at(static_cast<std::size_t>(row->get_index())).pane;
         if (pane != shown_) settings_pane::select(pane, preferences_);
     });
+    tabsIntoPane();
     body->append(*sidebar_);
     body->append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::VERTICAL));
     body->append(*stack_);
@@ -105,6 +107,24 @@ Gtk::Widget* SettingsWindow::build() {
         selecting_ = false;
     }
     return body;
+}
+
+void SettingsWindow::tabsIntoPane() {
+    // The arrows move in the sidebar; Tab goes on into the shown pane, Shift+Tab to its last control.
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType modifiers) {
+            if (key != GDK_KEY_Tab && key != GDK_KEY_KP_Tab && key != GDK_KEY_ISO_Left_Tab) return false;
+            if ((modifiers & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK)) != Gdk::ModifierType{})
+                return false;
+            bool back = key == GDK_KEY_ISO_Left_Tab ||
+                        (modifiers & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
+            Gtk::Widget* pane = stack_ ? stack_->get_visible_child() : nullptr;
+            return pane && pane->child_focus(back ? Gtk::DirectionType::TAB_BACKWARD : Gtk::DirectionType::TAB_FORWARD);
+        },
+        false);
+    sidebar_->add_controller(keys);
 }
 
 void SettingsWindow::follow() {

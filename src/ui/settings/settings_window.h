@@ -40,6 +40,7 @@ public:
 private:
     Gtk::Widget* build();
     void follow();
+    void tabsIntoPane();
     bool has(SettingsPane pane) const;
 
     std::vector<SettingsPaneEntry> panes_;

@@ -356,8 +356,19 @@ private:
 
     bool enter() {
         const auto& items = wall_.items.get();
-        if (auto selected = selectedIndex(items))
-            if (auto* row = builtWidget(items[static_cast<std::size_t>(*selected)]); row && row->grab_focus()) return true;
+        if (auto selected = selectedIndex(items)) {
+            const WallItem& item = items[static_cast<std::size_t>(*selected)];
+            auto* row = builtWidget(item);
+            if (row && row->grab_focus()) return true;
+            // Scrolled out of the list's sight: brought in, it takes the focus once laid out.
+            if (!row && adjustment_) {
+                pendingFocus_ = keyOf(item);
+                double y = WallListLayout::offsets(items)[static_cast<std::size_t>(*selected)];
+                adjustment_->set_value(y + item.height() / 2 - adjustment_->get_page_size() / 2);
+                queue_allocate();
+                return true;
+            }
+        }
         auto offsets = WallListLayout::offsets(items);
         double top = adjustment_ ? adjustment_->get_value() : 0;
         for (std::size_t i = 0; i < items.size(); ++i) {

@@ -6,11 +6,13 @@
 #include "app/shell/browser_windows.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/vesk_window.h"
-#include "support/xdotool.h"
-#include "ui/history/disclosure.h"
 #include "shell_fixture.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
+#include "support/xdotool.h"
+#include "ui/design/appearance_settings.h"
+#include "ui/design/design_system.h"
+#include "ui/history/disclosure.h"
 #include "ui/history/history_day.h"
 #include "ui/history/history_view.h"
 #include "ui/history/recall_column.h"
@@ -181,6 +183,61 @@ TEST_F(HistoryInTheBrowser, AClickOpensACardAndAClickOnItsPageOpensThePageInATab
 
 // Every stop Tab makes in History shows that it has the focus: what is drawn in and around it
 // changes when the focus leaves it.
+// Beside the wall, at every window width from 800 points and at the smallest and largest text
+// sizes, nothing History shows is laid out past the card's edge, where the card would cut it off.
+TEST_F(HistoryInTheBrowser, BothColumnsFitTheCardAtEveryWidthAndTextSize) {
+    writeSession({{""}});
+    auto launched = launch();
+    HistoryModel& history = launched.delegate->workspace().history();
+    ASSERT_EQ(recordPages(history, {"https://a.example/", "https://garden.example/soil"}).size(), 2u);
+    auto entry = launched.delegate->windows().entries().front();
+    Gtk::Window& window = *entry->window;
+    struct Reset {
+        ~Reset() {
+            Preferences::shared().set(DesignSystem::kTextScaleKey, 1.0);
+            AppearanceSettings::shared().setOverride(std::nullopt);
+        }
+    } reset;
+    HistoryView* view = openHistory(launched);
+    ASSERT_TRUE(view);
+    for (auto [dark, factor] : {std::pair{false, 1.0}, std::pair{false, 1.3}, std::pair{true, 1.3}}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        for (int width : {800, 1200, 1600}) {
+            SCOPED_TRACE(::testing::Message() << factor << " at " << width << (dark ? " in dark" : ""));
+            Preferences::shared().set(DesignSystem::kTextScaleKey, factor);
+            window.set_default_size(width, 860);
+            ASSERT_TRUE(runUntil(
+                [&] {
+                    view = first<HistoryView>(window);
+                    // The window's own frame takes a few points of the size asked.
+                    return view && std::abs(window.get_width() - width) <= 16 && view->get_mapped();
+                },
+                10000))
+                << "the window is " << window.get_width() << " wide";
+            // With an agent ready the column also offers its two ways of finding.
+            if (view->recall()) view->recall()->setAvailability(IntelligenceAvailability::ready);
+            ASSERT_TRUE(testing::paintedFrames(window));
+            graphene_rect_t card;
+            ASSERT_TRUE(gtk_widget_compute_bounds(view->get_parent()->gobj(), GTK_WIDGET(window.gobj()), &card));
+            double edge = card.origin.x + card.size.width;
+            std::string outside;
+            for (auto* each : testing::all<Gtk::Widget>(*view)) {
+                graphene_rect_t box;
+                if (!each->get_mapped() || !gtk_widget_compute_bounds(each->gobj(), GTK_WIDGET(window.gobj()), &box))
+                    continue;
+                if (box.origin.x + box.size.width > edge + 0.5)
+                    outside += std::string(G_OBJECT_TYPE_NAME(each->gobj())) + " ends at " +
+                               std::to_string(box.origin.x + box.size.width) + "; ";
+            }
+            EXPECT_EQ(outside, "") << "the card ends at " << edge;
+            testing::render(window, testing::screenshotPath("history-card-" + std::to_string(width) + "-" +
+                                                            std::to_string(static_cast<int>(factor * 100)) +
+                                                            (dark ? "-dark" : "") + ".png"));
+        }
+    }
+    quit(launched);
+}
+
 TEST_F(HistoryInTheBrowser, EveryTimelineStopShowsAFocusRing) {
     writeSession({{""}});
     auto launched = launch();

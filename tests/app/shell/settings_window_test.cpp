@@ -9,6 +9,7 @@
 #include "shell_fixture.h"
 #include "support/gtk_warnings.h"
 #include "support/widget_tree.h"
+#include "support/xdotool.h"
 #include "ui/design/text_scale.h"
 #include "ui/settings/open_settings_pane_button.h"
 
@@ -78,6 +79,41 @@ TEST_F(SettingsWindowTest, OpensOnTheStoredPaneAndEachPickedPaneIsStored) {
     settings_pane::select(SettingsPane::browserImport, preferences);
     EXPECT_EQ(window->shown(), SettingsPane::browserImport);
     EXPECT_EQ(app->settingsWindow(), window);
+    window->close();
+}
+
+TEST_F(SettingsWindowTest, TabGoesFromTheSidebarIntoThePaneAndTheArrowsMoveInTheSidebar) {
+    auto app = launch();
+    MainMenu menu(testing::testApplication(), *app);
+    testing::testApplication().activate_action("settings");
+    auto* window = app->settingsWindow();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(runUntil([&] { return window->get_mapped(); }));
+    auto inPane = [&](SettingsPane which) {
+        Gtk::Widget* focus = window->get_focus();
+        return focus && focus->is_ancestor(pane(*app, which));
+    };
+    auto selectedRow = [&] { return window->sidebar()->get_selected_row(); };
+    struct Step {
+        const char* keys;
+        SettingsPane shown;
+        bool inPane;  // else in the sidebar
+    };
+    for (const Step& step : {Step{"Tab", SettingsPane::general, true}, Step{"Down", SettingsPane::appearance, false},
+                             Step{"Down", SettingsPane::tabs, false}, Step{"Up", SettingsPane::appearance, false},
+                             Step{"shift+Tab", SettingsPane::appearance, true}}) {
+        SCOPED_TRACE(step.keys);
+        ASSERT_TRUE(selectedRow() && selectedRow()->grab_focus());
+        testing::xdotoolLive(*window, std::string("key ") + step.keys);
+        EXPECT_TRUE(runUntil(
+            [&] {
+                Gtk::Widget* focus = window->get_focus();
+                bool inSidebar = focus && (focus == window->sidebar() || focus->is_ancestor(*window->sidebar()));
+                return window->shown() == step.shown && (step.inPane ? inPane(step.shown) : inSidebar);
+            },
+            3000))
+            << "shows " << settings_pane::rawValue(window->shown());
+    }
     window->close();
 }
 

@@ -6,6 +6,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "core/addressbar/address_history.h"
 #include "core/base/main_loop.h"
 #include "core/files/private_files.h"
 #include "history_model_fixture.h"
@@ -206,6 +207,40 @@ TEST(HistoryModelRemoval, NoticesGoOutInOrderAfterTheStore) {
     EXPECT_TRUE(f.model->visits.get().empty());
     EXPECT_EQ(events, (std::vector<std::string>{"first:0", "first ended", "second", "done", "first:3", "first ended",
                                                 "second", "done", "first:1", "first ended", "second", "done"}));
+}
+
+TEST(HistoryModelRemoval, OneVisitLeavesTheDayTheSuggestionsAndComesBackWithUndo) {
+    Fixture f;
+    auto suggestions = std::make_shared<AddressHistory>([](std::function<void()> job) { job(); });
+    f.model->addressHistory = suggestions;
+    f.model->reload();
+    f.model->record(page("https://a.example/"));
+    f.clock = at("2025-03-01T12:06:00Z");
+    f.model->record(page("https://bees.example/hive", "00000000-0000-4000-8000-00000000000B"));
+    f.settle();
+    f.model->rebuildAddressIndex();
+    f.settle();
+    auto suggested = [&] { return suggestions->index().matches("bees", 5).size(); };
+    ASSERT_TRUE(runUntil([&] { return suggested() == 1; }));
+    ASSERT_EQ(f.model->visits.get().size(), 2u);
+    auto visits = f.model->visits.get();
+    auto found =
+        std::find_if(visits.begin(), visits.end(), [](const auto& v) { return v.url == "https://bees.example/hive"; });
+    ASSERT_NE(found, visits.end());
+    HistoryVisit bees = *found;
+
+    auto undo = f.model->removeVisit(bees);
+    EXPECT_EQ(f.model->visits.get().size(), 1u) << "the row goes at once";
+    f.settle();
+    EXPECT_EQ(f.stored().size(), 1u);
+    EXPECT_EQ(f.stored()[0].url, "https://a.example/");
+    EXPECT_TRUE(runUntil([&] { return suggested() == 0; })) << "the address field no longer offers it";
+    EXPECT_FALSE(f.model->storageError.get());
+
+    undo();
+    f.settle();
+    EXPECT_EQ(f.stored().size(), 2u);
+    EXPECT_TRUE(runUntil([&] { return f.model->visits.get().size() == 2 && suggested() == 1; }));
 }
 
 TEST(HistoryModelRemoval, AFailedRemovalWithoutACallerIsReported) {

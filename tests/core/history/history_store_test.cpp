@@ -539,6 +539,51 @@ TEST(HistoryStoreImport, AFailedWriteKeepsTheDayFileAndCountsNothingOfIt) {
               (std::vector<HistoryDay>{{at("2025-03-02T00:00:00Z"), 1}, {at("2025-03-01T00:00:00Z"), 2}}));
 }
 
+TEST(HistoryStoreRemoval, OneVisitLeavesTheRestOfItsDayAndComesBack) {
+    Store s;
+    auto first = s.record("https://a.example/", "2025-03-01T10:00:00Z", {}, false, "A", std::string(600, 'x'));
+    auto second = s.record("https://a.example/", "2025-03-01T14:00:00Z", {}, false, "A", std::string(600, 'y'));
+    auto other = s.record("https://b.example/", "2025-03-01T15:00:00Z");
+    ASSERT_NE(first.id, second.id) << "hours apart, two visits of one page";
+    const auto bytes = readFile(s.file("2025-03-01"));
+
+    struct Case {
+        const char* name;
+        HistoryVisit visit;
+    };
+    HistoryVisit unknown = first;
+    unknown.id = "00000000-0000-4000-8000-000000000000";
+    HistoryVisit noDay = first;
+    noDay.visitedAt = at("2024-01-01T10:00:00Z");
+    for (const auto& [name, visit] : {Case{"unknown id", unknown}, Case{"a day without a file", noDay}}) {
+        SCOPED_TRACE(name);
+        auto nothing = s.store.removeVisit(visit);
+        EXPECT_TRUE(nothing.visits.empty());
+        EXPECT_TRUE(nothing.removal.ids.empty());
+        EXPECT_EQ(readFile(s.file("2025-03-01")), bytes) << "the day file is left as it was";
+    }
+
+    {
+        // The day's file grows no smaller than this: its rewrite fails and the old file stays.
+        FileSizeLimit limit(64);
+        EXPECT_ANY_THROW(s.store.removeVisit(first));
+    }
+    EXPECT_EQ(readFile(s.file("2025-03-01")), bytes);
+
+    auto removed = s.store.removeVisit(first);
+    ASSERT_EQ(removed.visits.size(), 1u);
+    EXPECT_EQ(removed.visits[0].id, first.id);
+    EXPECT_EQ(removed.removal.ids, std::set<std::string>{first.id});
+    std::vector<std::string> left;
+    for (const auto& visit : s.store.visits(at("2025-03-01T12:00:00Z"), archive::utc())) left.push_back(visit.id);
+    EXPECT_EQ(left, (std::vector<std::string>{second.id, other.id})) << "the other visit of the same page stays";
+
+    s.store.restoreVisits(removed.visits);
+    left.clear();
+    for (const auto& visit : s.store.visits(at("2025-03-01T12:00:00Z"), archive::utc())) left.push_back(visit.id);
+    EXPECT_EQ(left, (std::vector<std::string>{first.id, second.id, other.id}));
+}
+
 TEST(HistoryStoreSummaries, RemovalsPruneAndDeleteTimelines) {
     Store s;
     Calendar twoAhead{"Africa/Cairo"};  // UTC+2, no summer time in 2025 March

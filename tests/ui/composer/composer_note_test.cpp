@@ -97,7 +97,7 @@ protected:
 
     void SetUp() override {}
 
-    void build(double width = 640) {
+    void build(double width = 640, bool docked = false) {
         DesignSystem::shared();
         workspace = std::make_unique<WorkspaceModel>(WorkspaceModel::Options{
             .support = h.temp / "support",
@@ -127,13 +127,14 @@ protected:
         workspace->prepare(browser->model);
         workspace->focus(browser->model, &toasts);
         composer().summon(ComposerModel::Origin::command());
-        note = Gtk::make_managed<ComposerNote>(composer(), *workspace, false, width);
+        note = Gtk::make_managed<ComposerNote>(composer(), *workspace, docked, width);
         note->set_margin(24);
         window.set_title(title);
         window.set_default_size(static_cast<int>(width) + 48, 520);
         window.set_child(*note);
         window.present();
-        ASSERT_TRUE(runUntil([&] { return note->get_mapped() && field().has_focus(); }, 5000));
+        ASSERT_TRUE(
+            runUntil([&] { return note->get_mapped() && (field().has_focus() || field().grab_focus()); }, 5000));
         spin(150);
     }
 
@@ -314,6 +315,22 @@ TEST_F(ComposerNoteTest, CtrlNumbersPickAndTabCyclesInTheField) {
     EXPECT_EQ(composer().destination.get(), Destination::project(offered[1].path)) << "Shift+Tab the last";
     EXPECT_TRUE(field().has_focus()) << "Tab stays in the field";
     EXPECT_EQ(note->field().text().find('\t'), std::string::npos);
+}
+
+TEST_F(ComposerNoteTest, DockedTabLeavesTheFieldAndCtrlPOpensThePicker) {
+    build(640, true);
+    const auto destination = composer().destination.get();
+    for (const char* key : {"Tab", "shift+Tab"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(runUntil([&] { return field().has_focus() || field().grab_focus(); }));
+        keys(std::string("key ") + key);
+        EXPECT_TRUE(runUntil([&] { return !field().has_focus(); })) << "the focus moves on";
+        EXPECT_EQ(composer().destination.get(), destination);
+        EXPECT_FALSE(composer().pickerOpen.get());
+    }
+    ASSERT_TRUE(runUntil([&] { return field().grab_focus(); }));
+    keys("key ctrl+p");
+    EXPECT_TRUE(runUntil([&] { return composer().pickerOpen.get(); }));
 }
 
 TEST_F(ComposerNoteTest, DropsAttachAllOrNothing) {

@@ -3,22 +3,24 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/messagedialog.h>
+#include <gtkmm/popovermenu.h>
 
+#include "../threads/threads_fixture.h"
 #include "core/base/json.h"
 #include "core/history/history_store.h"
 #include "core/historyscreen/history_screen.h"
+#include "core/toasts/toast_center.h"
 #include "core/wording/vesk_time.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
 #include "support/xdotool.h"
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
-#include "ui/history/history_day.h"
 #include "ui/design/layouts.h"
+#include "ui/history/history_day.h"
 #include "ui/history/history_rows.h"
 #include "ui/history/history_sheets.h"
 #include "ui/history/recall_column.h"
-#include "../threads/threads_fixture.h"
 
 namespace vesk {
 namespace {
@@ -103,8 +105,8 @@ protected:
         return start;
     }
 
-    HistoryView& makeView(int width = 1000, HistoryView::Clearance clearance = {}) {
-        auto* view = Gtk::make_managed<HistoryView>(workspace, browser.model, std::move(clearance));
+    HistoryView& makeView(int width = 1000, HistoryView::Clearance clearance = {}, ToastCenter* toasts = nullptr) {
+        auto* view = Gtk::make_managed<HistoryView>(workspace, browser.model, std::move(clearance), toasts);
         show(*view, width, 800);
         view->rebuildNow();
         spin(50);
@@ -363,6 +365,152 @@ TEST_F(HistoryViewTest, AnEpisodeCardIsAButtonThatOpensAndClosesFromTheKeyboard)
         testing::xdotoolLive(window, std::string("key ") + step.key);
         EXPECT_TRUE(runUntil([&] { return view.expanded().contains("E1") == step.opens; }, 3000));
     }
+}
+
+// The focused widget's role and accessible name, as a screen reader is told them.
+std::string spoken(Gtk::Widget* widget, GtkAccessibleRole role, const std::string& name) {
+    if (!widget) return "nothing focused";
+    if (gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(widget->gobj())) != role) return "another role";
+    char* wrong =
+        gtk_test_accessible_check_property(GTK_ACCESSIBLE(widget->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str());
+    std::string answer = wrong ? wrong : "";
+    g_free(wrong);
+    return answer;
+}
+
+TEST_F(HistoryViewTest, TabAndTheArrowsWalkADescribedDaysPillsCardsAndPages) {
+    browse();
+    auto visits = history().visits.get();
+    Date start = twoEpisodes(visits);
+    ToastCenter toasts;
+    auto& view = makeView(1200, {}, &toasts);
+    auto card = [&](const std::string& id) -> Gtk::Widget* {
+        Gtk::Widget* row = view.rowWidget(id);
+        if (!row) return nullptr;
+        for (auto* each : testing::all<Gtk::Box>(*row))
+            if (each->has_css_class("vesk-history-card")) return each;
+        return nullptr;
+    };
+    // The page rows of the open card, in the order of the day.
+    auto plate = [&](const HistoryVisit& visit) -> Gtk::Widget* {
+        Gtk::Widget* row = view.rowWidget("E1");
+        if (!row) return nullptr;
+        std::vector<Gtk::Widget*> plates;
+        for (auto* each : testing::all<Gtk::Button>(*row))
+            if (each->has_css_class("vesk-history-page")) plates.push_back(each);
+        std::size_t index = visit.id == visits[0].id ? 0 : 1;
+        return index < plates.size() ? plates[index] : nullptr;
+    };
+    ASSERT_TRUE(runUntil([&] { return card("E1") && card("E2") && card("E2")->get_mapped(); }));
+    Gtk::MenuButton* options = nullptr;
+    for (auto* each : testing::all<Gtk::MenuButton>(view))
+        if (each->has_css_class("vesk-history-options")) options = each;
+    ASSERT_TRUE(options && options->grab_focus());
+    auto* ribbon = dynamic_cast<RibbonView*>(view.rowWidget("ribbon"));
+    ASSERT_TRUE(ribbon);
+    std::string nine = VeskTime::clock(start, history().calendar());
+    std::string eleven = VeskTime::clock(start + std::chrono::hours(2), history().calendar());
+    struct Stop {
+        const char* keys;
+        std::function<Gtk::Widget*()> expected;
+        std::string name;
+    };
+    auto pill = [&](std::size_t index) { return Glib::wrap(ribbon->pill(index)); };
+    auto focus = [&] { return window.get_focus(); };
+    auto walk = [&](const std::vector<Stop>& stops) {
+        for (const auto& stop : stops) {
+            SCOPED_TRACE(std::string(stop.keys) + " to " + stop.name);
+            testing::xdotoolLive(window, std::string("key ") + stop.keys);
+            EXPECT_TRUE(runUntil([&] { return stop.expected() && focus() == stop.expected(); }, 3000));
+            EXPECT_EQ(spoken(focus(), GTK_ACCESSIBLE_ROLE_BUTTON, stop.name), "");
+            EXPECT_TRUE(focus() && focus()->get_mapped()) << "scrolled into sight";
+        }
+    };
+    std::string first = "Morning reading, " + history_screen::episodeMeta(2, 0) + ", " + nine;
+    std::string second = "Later, " + history_screen::episodeMeta(1, 0) + ", " + eleven;
+    walk({{"Tab", [&] { return pill(0); }, "Morning reading, " + nine},
+          {"Tab", [&] { return pill(1); }, "Later, " + eleven},
+          {"Tab", [&] { return card("E1"); }, first},
+          {"Down", [&] { return card("E2"); }, second},
+          {"Up", [&] { return card("E1"); }, first},
+          {"Tab", [&] { return card("E2"); }, second}});
+    testing::xdotoolLive(window, "key Tab");
+    EXPECT_TRUE(runUntil([&] { return focus() && !focus()->is_ancestor(view.timeline()); }, 3000))
+        << "Tab leaves the timeline after its last stop";
+
+    // Return opens the card; the arrows then walk its pages, and Return on one opens it.
+    ASSERT_TRUE(card("E1")->grab_focus());
+    testing::xdotoolLive(window, "key Return");
+    ASSERT_TRUE(runUntil([&] { return plate(visits[1]) && plate(visits[1])->get_mapped(); }, 3000));
+    auto name = [&](const HistoryVisit& visit) {
+        return "Title of " + visit.url + ", " + history_screen::visitTime(visit, history().calendar());
+    };
+    walk({{"Down", [&] { return plate(visits[0]); }, name(visits[0])},
+          {"Down", [&] { return plate(visits[1]); }, name(visits[1])},
+          {"Down", [&] { return card("E2"); }, second},
+          {"shift+Tab", [&] { return plate(visits[1]); }, name(visits[1])}});
+    std::size_t tabs = browser.model->tabs.get().size();
+    testing::xdotoolLive(window, "key Return");
+    EXPECT_TRUE(runUntil([&] { return browser.model->tabs.get().size() == tabs + 1; }, 3000)) << "the page opens";
+
+    // The row menu opens from the keyboard with its items.
+    for (const char* keys : {"Menu", "shift+F10"}) {
+        SCOPED_TRACE(keys);
+        ASSERT_TRUE(plate(visits[1])->grab_focus());
+        testing::xdotoolLive(window, std::string("key ") + keys);
+        Gtk::PopoverMenu* menu = nullptr;
+        EXPECT_TRUE(runUntil(
+            [&] {
+                for (auto* each : testing::all<Gtk::PopoverMenu>(*plate(visits[1])))
+                    if (each->get_mapped()) menu = each;
+                return menu != nullptr;
+            },
+            3000));
+        if (!menu) continue;
+        EXPECT_NE(shownLabels(*menu).find("Remove from History"), std::string::npos);
+        menu->popdown();
+        ASSERT_TRUE(runUntil([&] { return !menu->get_mapped(); }));
+    }
+}
+
+TEST_F(HistoryViewTest, DeleteRemovesTheFocusedVisitWithAnUndoToast) {
+    browse();
+    auto visits = history().visits.get();
+    ToastCenter toasts;
+    auto& view = makeView(1200, {}, &toasts);
+    const HistoryVisit removed = visits[1];
+    std::string key = std::string(history_screen::kLoose) + ":" + removed.id;
+    auto plate = [&]() -> Gtk::Widget* {
+        Gtk::Widget* row = view.rowWidget(key);
+        if (!row) return nullptr;
+        for (auto* each : testing::all<Gtk::Button>(*row))
+            if (each->has_css_class("vesk-history-page")) return each;
+        return nullptr;
+    };
+    ASSERT_TRUE(runUntil([&] { return plate() && plate()->get_mapped(); }));
+    ASSERT_TRUE(plate()->grab_focus());
+    testing::xdotoolLive(window, "key Delete");
+    // What the day file holds, read on the store's queue after the writes before it.
+    auto stored = [&] {
+        std::optional<std::vector<HistoryVisit>> read;
+        history().serial([day = history().day.get(),
+                          calendar = history().calendar()](HistoryStore& store) { return store.visits(day, calendar); },
+                         [&](std::vector<HistoryVisit> visits) { read = std::move(visits); });
+        runUntil([&] { return read.has_value(); });
+        return read.value_or(std::vector<HistoryVisit>{});
+    };
+    auto holds = [&](const std::vector<HistoryVisit>& list) {
+        return std::any_of(list.begin(), list.end(), [&](const auto& v) { return v.id == removed.id; });
+    };
+    EXPECT_TRUE(runUntil([&] { return !holds(history().visits.get()) && !holds(stored()); }, 5000));
+    EXPECT_TRUE(runUntil([&] { return view.rowWidget(key) == nullptr; }));
+    ASSERT_EQ(toasts.toasts().get().size(), 1u);
+    const auto& toast = toasts.toasts().get().front();
+    EXPECT_EQ(toast.text, "Removed from history");
+    EXPECT_EQ(toast.actionTitle, std::optional<std::string>("Undo"));
+    toasts.perform(toast.id);
+    EXPECT_TRUE(runUntil([&] { return holds(history().visits.get()) && holds(stored()); }, 5000))
+        << "Undo puts it back";
 }
 
 // What the window painted of a row, frame by frame: its height and the top of the row below.
@@ -865,6 +1013,23 @@ TEST_F(HistoryViewTest, BothColumnsFitTheViewAtEveryTextSize) {
             screenshot(view, "history-" + std::to_string(width) + "-" + std::to_string(static_cast<int>(factor * 100)));
         }
     }
+}
+
+TEST_F(HistoryViewTest, WordsAreFoundAsTheyAreTypedWithoutReturn) {
+    browse();
+    preferences.set<std::string>(RecallColumn::kModeKey, "exact");
+    auto& view = makeView(1200);
+    RecallColumn* recall = view.recall();
+    ASSERT_TRUE(recall);
+    recall->chooseMode(history_screen::RecallMode::exact);
+    ASSERT_TRUE(recall->field().view().grab_focus());
+    testing::xdotoolLive(window, "type garden");
+    EXPECT_TRUE(
+        runUntil([&] { return shownLabels(recall->results()).find("1 page matches") != std::string::npos; }, 5000))
+        << shownLabels(recall->results());
+    EXPECT_TRUE(history().recentSearches.get().empty()) << "what is typed is kept as a search only on Return";
+    testing::xdotoolLive(window, "key Return");
+    EXPECT_TRUE(runUntil([&] { return history().recentSearches.get().size() == 1; }));
 }
 
 TEST_F(HistoryViewTest, AWrongTypedRecallModeReadsDescribe) {

@@ -287,6 +287,25 @@ TEST_F(ProjectsViewTest, FindFocusSelectsTheQueryAndEscapeClearsIt) {
     }));
 }
 
+TEST_F(ProjectsViewTest, ReturnInTheFindFieldOpensTheOneMatch) {
+    library(9, 5);
+    build();
+    auto& input = view->findField()->input();
+    struct Case {
+        const char* query;
+        std::optional<std::string> opened;
+    };
+    for (const Case& each :
+         {Case{"project", std::nullopt}, Case{"zz", std::nullopt}, Case{"project3", projects[3].path}}) {
+        SCOPED_TRACE(each.query);
+        workspace->projectsScreen().query.set(each.query);
+        ASSERT_TRUE(runUntil([&] { return input.grab_focus() && input.is_focus(); }));
+        testing::xdotoolLive(window, "key Return");
+        spin(100);
+        EXPECT_EQ(workspace->targetProjectID().get(), each.opened);
+    }
+}
+
 TEST_F(ProjectsViewTest, HeaderControlsFollowTheWidth) {
     library(3, 3);
     struct Case { int width; bool field; int fieldWidth; bool titled; };

@@ -143,6 +143,20 @@ TEST(TabListParting, TheSelectionLabelHidesWhileItsTabIsDraggedOrPinned) {
     EXPECT_TRUE(runUntil([&] { return !root.list().selectionLabelY(); })) << "a pinned tab has no row";
 }
 
+TEST(TabListFocus, TabFromOutsideLandsOnTheSelectedTabScrolledOutOfSight) {
+    std::string tabs;
+    for (int i = 0; i < 46; ++i) tabs += "t" + std::to_string(i) + " ";
+    Root root(tabs, 1280, 820, {}, "t40");
+    TabListView& list = root.list();
+    list.get_vadjustment()->set_value(0);
+    ASSERT_TRUE(runUntil([&] { return root.row("t0") && !root.row("t40"); })) << "the selected row is out of sight";
+    ASSERT_TRUE(list.rows().child_focus(Gtk::DirectionType::TAB_FORWARD));
+    EXPECT_TRUE(runUntil([&] {
+        auto* selected = root.row("t40");
+        return selected && root.host.get_focus() == selected;
+    })) << "on the selected tab, brought into sight";
+}
+
 TEST(TabListFiller, TheRowsEndInRoomForADoubleClick) {
     // A short list fills its height; a long one ends 24 points below its last row.
     Root few("a b", 1280, 820);

@@ -24,6 +24,7 @@
 #include "support/widget_tree.h"
 #include "ui/brand/mark_motion.h"
 #include "ui/design/appearance_settings.h"
+#include "ui/design/design_system.h"
 #include "ui/design/live_view.h"
 #include "ui/design/window_root.h"
 #include "ui/onboarding/onboarding_import.h"
@@ -312,24 +313,36 @@ TEST_F(OnboardingViewTest, TheStepsFitTheWalkThroughsWindow) {
         runUntil([&] { return defaultBrowser.unavailable() && showsLabel(shown(), *defaultBrowser.unavailable()); }));
     picture(window, "walk-default-browser");
     walkTo(4);
-    std::vector<Gtk::LinkButton*> legal;
-    ASSERT_TRUE(runUntil([&] {
-        legal.clear();
-        for (auto* link : testing::all<Gtk::LinkButton>(shown()))
-            if (link->get_label() == "Terms" || link->get_label() == "Privacy") legal.push_back(link);
-        return legal.size() == 2 && legal[1]->get_mapped();
-    }));
-    // Scrolled to its end, the card shows its last line whole.
-    auto* card = GTK_SCROLLED_WINDOW(gtk_widget_get_ancestor(GTK_WIDGET(legal[0]->gobj()), GTK_TYPE_SCROLLED_WINDOW));
-    ASSERT_TRUE(card);
-    GtkAdjustment* end = gtk_scrolled_window_get_vadjustment(card);
-    auto last = [end] { return gtk_adjustment_get_upper(end) - gtk_adjustment_get_page_size(end); };
-    ASSERT_TRUE(runUntil([&]() -> bool {
-        gtk_adjustment_set_value(end, last());
-        return last() > 0 && gtk_adjustment_get_value(end) == last();
-    }));
+    // The step's Terms and Privacy links, its card scrolled to its end; the step is made again when
+    // the text size changes.
+    auto atTheEnd = [&]() -> std::vector<Gtk::LinkButton*> {
+        std::vector<Gtk::LinkButton*> legal;
+        EXPECT_TRUE(runUntil([&]() -> bool {
+            legal.clear();
+            for (auto* link : testing::all<Gtk::LinkButton>(shown()))
+                if (link->get_label() == "Terms" || link->get_label() == "Privacy") legal.push_back(link);
+            if (legal.size() != 2 || !legal[1]->get_mapped()) return false;
+            auto* card =
+                GTK_SCROLLED_WINDOW(gtk_widget_get_ancestor(GTK_WIDGET(legal[0]->gobj()), GTK_TYPE_SCROLLED_WINDOW));
+            GtkAdjustment* end = gtk_scrolled_window_get_vadjustment(card);
+            double last = gtk_adjustment_get_upper(end) - gtk_adjustment_get_page_size(end);
+            gtk_adjustment_set_value(end, last);
+            return last > 0 && gtk_adjustment_get_value(end) == last;
+        }));
+        testing::paintedFrames(window);
+        return legal;
+    };
+    auto legal = atTheEnd();
     picture(window, "walk-privacy");
     for (auto* link : legal) EXPECT_TRUE(runUntil([&] { return showsWhole(*link); })) << link->get_label();
+    // At the largest text size too.
+    Preferences::shared().setJson(DesignSystem::kTextScaleKey, Json(1.3));
+    testing::paintedFrames(window);
+    legal = atTheEnd();
+    picture(window, "walk-privacy-large");
+    for (auto* link : legal)
+        EXPECT_TRUE(runUntil([&] { return showsWhole(*link); })) << link->get_label() << " at 130%";
+    Preferences::shared().remove(DesignSystem::kTextScaleKey);
 }
 
 TEST_F(OnboardingViewTest, ThePrivacyStepNamesThePaintingsFetchWithASwitchThatTurnsItOff) {

@@ -183,7 +183,7 @@ void MainMenu::buildEditMenu() {
         return manager && manager->is_active() ? manager : app.keyWindow();
     };
     auto editAction = [this, editTarget](const std::string& name, Edit edit) {
-        action(name, [editTarget, edit] {
+        return action(name, [editTarget, edit] {
             Gtk::Window* target = editTarget();
             auto* window = dynamic_cast<VeskWindow*>(target);
             GtkWindow* native = target ? target->gobj() : nullptr;
@@ -192,8 +192,9 @@ void MainMenu::buildEditMenu() {
             if (edit == Edit::undo && window && window->undoHandler) window->undoHandler();
         });
     };
-    editAction("undo", Edit::undo);
-    editAction("redo", Edit::redo);
+    undoRedo_ = {editAction("undo", Edit::undo), editAction("redo", Edit::redo)};
+    observations_ +=
+        application_->property_active_window().signal_changed().connect(life_.guard([this] { followEditTarget(); }));
     editAction("cut", Edit::cut);
     editAction("copy", Edit::copy);
     editAction("paste", Edit::paste);
@@ -216,6 +217,31 @@ void MainMenu::buildEditMenu() {
                                   item("Select All", "app.selectAll", "<Control>a")}));
     menu->append_section(section({item("Keep Passage", C::keepPassage)}));
     menubar_->append_submenu("Edit", menu);
+}
+
+// The manager has no undo of its own: there Undo and Redo are the focused text field's, and
+// disabled without one.
+void MainMenu::followEditTarget() {
+    Gtk::Window* manager = bookmarksWindow_ ? bookmarksWindow_->window() : nullptr;
+    GtkWidget* focus = manager && manager->is_active() ? gtk_root_get_focus(GTK_ROOT(manager->gobj())) : nullptr;
+    bool enabled = !manager || !manager->is_active() || GTK_IS_EDITABLE(focus) || GTK_IS_TEXT_VIEW(focus);
+    for (const auto& each : undoRedo_) each->set_enabled(enabled);
+}
+
+void MainMenu::watchManager() {
+    Gtk::Window* manager = bookmarksWindow_->window();
+    if (manager && manager != watchedManager_) {
+        watchedManager_ = manager;
+        auto follow = life_.guard([this] { followEditTarget(); });
+        manager->property_is_active().signal_changed().connect(follow);
+        manager->property_focus_widget().signal_changed().connect(follow);
+        manager->signal_destroy().connect(life_.guard([this, manager] {
+            if (watchedManager_ == manager) watchedManager_ = nullptr;
+            // The manager lets go of its window after this signal.
+            main_loop::soon(life_, [this] { followEditTarget(); });
+        }));
+    }
+    followEditTarget();
 }
 
 void MainMenu::buildViewMenu() {
@@ -257,8 +283,19 @@ void MainMenu::buildViewMenu() {
     tabs->append_item(item("Horizontal Tabs", "app.tabLayout::horizontal"));
     auto first = section({item("Show or Hide Wall", C::toggleWall)});
     first->append_submenu("Tabs", tabs);
+    command(C::compactMode, [&app] {
+        if (auto model = app.keyBrowser()) model->toggleCompactWindow();
+    });
+    auto compact = Gio::Menu::create();
+    auto followCompact = [this, compact, &app] {
+        titledItem(compact, app.compactMenu().compact().get() ? "Exit Compact Mode" : "Enter Compact Mode",
+                   C::compactMode);
+    };
+    observations_ += app.compactMenu().compact().observe(followCompact);
+    followCompact();
     auto menu = Gio::Menu::create();
     menu->append_section(first);
+    menu->append_section(compact);
     menu->append_section(section({item("Zoom In", C::zoomIn), item("Zoom Out", C::zoomOut),
                                   item("Actual Size", C::actualSize)}));
     menu->append_section(section({item("Show as Map", C::projectsMap), item("Show as List", C::projectsList),
@@ -345,21 +382,10 @@ void MainMenu::buildGoMenu() {
     command(C::find, [&app] { app.findCommand(); });
     command(C::findNext, [&app] { app.findAgainCommand(false); });
     command(C::findPrevious, [&app] { app.findAgainCommand(true); });
-    command(C::compactMode, [&app] {
-        if (auto model = app.keyBrowser()) model->toggleCompactWindow();
-    });
 
     auto goToTab = Gio::Menu::create();
     for (int n = 1; n <= 8; ++n) goToTab->append_item(item("Tab " + std::to_string(n), C::goToTab, n - 1));
     goToTab->append_item(item("Last Tab", C::lastTab));
-    auto compact = Gio::Menu::create();
-    auto followCompact = [this, compact, &app] {
-        titledItem(compact, app.compactMenu().compact().get() ? "Exit Compact Mode" : "Enter Compact Mode",
-                   C::compactMode);
-    };
-    observations_ += app.compactMenu().compact().observe(followCompact);
-    followCompact();
-
     auto tabs = section({item("Previous Tab", C::previousTab), item("Next Tab", C::nextTab)});
     tabs->append_submenu("Go to Tab", goToTab);
     auto menu = Gio::Menu::create();
@@ -372,9 +398,8 @@ void MainMenu::buildGoMenu() {
                                   item("Stop Loading", C::stopLoading), item("Next New Part", C::nextNewPart),
                                   item("Previous New Part", C::previousNewPart)}));
     menu->append_section(tabs);
-    menu->append_section(section({item("Find in Page", C::find), item("Find Next", C::findNext),
-                                  item("Find Previous", C::findPrevious)}));
-    menu->append_section(compact);
+    menu->append_section(section(
+        {item("Find in Page", C::find), item("Find Next", C::findNext), item("Find Previous", C::findPrevious)}));
     menubar_->append_submenu("Go", menu);
 }
 
@@ -388,6 +413,7 @@ void MainMenu::buildLaterMenus() {
                 if (auto browser = app.frontBrowser()) browser->openBookmark(url, disposition);
             },
             [&app](const std::string& url) { return app.windows().cachedIcon(url); });
+        watchManager();
     });
     application_->add_action_with_parameter("openBookmark", Glib::VariantType("s"), [&app](const Glib::VariantBase& value) {
         auto url = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get();

@@ -47,6 +47,9 @@ private:
     void buildGoMenu();
     void buildLaterMenus();
     void buildHelpMenu();
+    // Undo and Redo follow what the bookmarks manager can undo while it is in front.
+    void followEditTarget();
+    void watchManager();
 
     Gtk::Application* application_;
     VeskAppDelegate& delegate_;
@@ -54,6 +57,8 @@ private:
     Subscriptions observations_;
     BookmarkMenuState bookmarksMenu_;
     std::unique_ptr<BookmarksWindow> bookmarksWindow_;
+    std::vector<Glib::RefPtr<Gio::SimpleAction>> undoRedo_;
+    Gtk::Window* watchedManager_ = nullptr;
     Lifetime life_;
 };
 

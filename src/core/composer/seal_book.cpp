@@ -1,5 +1,7 @@
 #include "core/composer/seal_book.h"
 
+#include <algorithm>
+#include <array>
 #include <set>
 
 #include "core/seals/seal_assignment.h"
@@ -22,14 +24,60 @@ SealBook SealBook::make(const std::vector<AgentProject>& projects) {
     return book;
 }
 
+namespace {
+
+using P = SealPigment;
+
+// The pigments in a ring where the two blues and the two reds lie opposite: any four in a row
+// look apart.
+constexpr std::array<SealPigment, 8> kRing{P::ultramarine, P::cobaltTeal, P::madder,       P::manganeseViolet,
+                                           P::cerulean,    P::paynesGrey, P::caputMortuum, P::rawUmber};
+
+// The hashed pigment while no pigment is used less, else the next of the least used ones on the ring.
+SealPigment leastUsed(SealPigment start, const std::array<int, 8>& uses) {
+    int fewest = *std::min_element(uses.begin(), uses.end());
+    auto at = static_cast<std::size_t>(std::find(kRing.begin(), kRing.end(), start) - kRing.begin());
+    for (std::size_t step = 0; step < kRing.size(); ++step) {
+        SealPigment next = kRing[(at + step) % kRing.size()];
+        if (uses[static_cast<std::size_t>(seal_pigment::rawValue(next))] == fewest) return next;
+    }
+    return start;
+}
+
+// Earliest work first, so a project added later never changes the pigments of those before it.
+bool earlier(const AgentProject* a, const AgentProject* b) {
+    if (a->firstActivity.has_value() != b->firstActivity.has_value()) return a->firstActivity.has_value();
+    if (a->firstActivity && *a->firstActivity != *b->firstActivity) return *a->firstActivity < *b->firstActivity;
+    return a->path < b->path;
+}
+
+}  // namespace
+
 SealBook SealBook::ofLibrary(const std::vector<AgentProject>& projects, const std::map<std::string, std::string>& chosen) {
     SealBook book;
     std::vector<std::string> names;
+    std::vector<const AgentProject*> unchosen;
+    std::array<int, 8> uses{};
     for (const auto& project : projects) {
+        if (book.pigments.contains(project.path) ||
+            std::any_of(unchosen.begin(), unchosen.end(),
+                        [&](const AgentProject* p) { return p->path == project.path; }))
+            continue;
+        names.push_back(project.name);
         auto picked = chosen.find(project.path);
         std::optional<SealPigment> pigment = picked == chosen.end() ? std::nullopt : pigmentNamed(picked->second);
-        if (book.pigments.try_emplace(project.path, pigment.value_or(seal_pigment::hashed(project.path))).second)
-            names.push_back(project.name);
+        if (!pigment) {
+            unchosen.push_back(&project);
+            continue;
+        }
+        book.pigments.emplace(project.path, *pigment);
+        ++uses[static_cast<std::size_t>(seal_pigment::rawValue(*pigment))];
+    }
+    std::sort(unchosen.begin(), unchosen.end(), earlier);
+    for (const AgentProject* project : unchosen) {
+        SealPigment pigment = leastUsed(seal_pigment::hashed(project->path), uses);
+        book.pigments.emplace(project->path, pigment);
+        ++uses[static_cast<std::size_t>(seal_pigment::rawValue(pigment))];
     }
     book.monograms = seal_assignment::monograms(names);
     return book;

@@ -20,8 +20,10 @@ struct SealBook {
 
     static SealBook make(const std::vector<AgentProject>& projects);
     // The one book of every project of the library: the pigment the user chose for a project
-    // (by path, a pigment's name), else its path's hashed pigment, so a project's pigment never
-    // depends on what is shown around it; monograms unique among all the library's names.
+    // (by path, a pigment's name), else its path's hashed pigment unless another project holds it,
+    // then one held by fewer, earliest work first; so a project's pigment never depends on what is
+    // shown around it, and one added later leaves the others'. Monograms unique among all the
+    // library's names.
     static SealBook ofLibrary(const std::vector<AgentProject>& projects, const std::map<std::string, std::string>& chosen);
 
     // The book's pigment, else the hash pigment of the path.

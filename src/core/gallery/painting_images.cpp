@@ -97,6 +97,11 @@ std::optional<std::string> PaintingImages::failedOn(const std::string& paintingI
     return found->second;
 }
 
+std::optional<std::string> PaintingImages::problem(const GalleryPainting& painting) const {
+    if (kept(painting) || failedOn(painting.id) != today()) return std::nullopt;
+    return "The painting could not be fetched from the Art Institute of Chicago. Vesk tries again tomorrow.";
+}
+
 std::optional<std::filesystem::path> PaintingImages::file(const GalleryPainting& painting) {
     if (auto path = kept(painting)) return path;
     if (!mayFetch() || gallery_.hidden().get() || running_.contains(painting.id)) return std::nullopt;
@@ -155,6 +160,7 @@ void PaintingImages::finished(const std::string& paintingID, bool stored, bool c
     } else if (!cancelled) {
         failures_[paintingID] = today();
         saveFailures();
+        painting_images::changed().emit();
     } else if (!gallery_.hidden().get() && mayFetch()) {
         painting_images::changed().emit();  // allowed again while it stopped
     }
@@ -198,6 +204,12 @@ std::optional<std::filesystem::path> kept(const GalleryPainting& painting) {
     if (auto shipped = gallery_images::artURL(painting.id + ".jpg")) return shipped;
     const auto folder = PaintingImages::installed() ? PaintingImages::installed()->folder() : PaintingImages::defaults().folder;
     return keptImage(folder, painting.id);
+}
+
+std::optional<std::string> problem(const GalleryPainting& painting) {
+    if (gallery_images::artURL(painting.id + ".jpg")) return std::nullopt;
+    auto* images = PaintingImages::installed();
+    return images ? images->problem(painting) : std::nullopt;
 }
 
 sigc::signal<void()>& changed() {

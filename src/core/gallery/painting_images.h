@@ -49,6 +49,8 @@ public:
     bool fetching(const std::string& paintingID) const { return running_.contains(paintingID); }
     // The local day ("YYYY-MM-DD") of the painting's last failed fetch, if one is recorded.
     std::optional<std::string> failedOn(const std::string& paintingID) const;
+    // Why the painting shows no image: its fetch failed today. None while it has one or may still get one.
+    std::optional<std::string> problem(const GalleryPainting& painting) const;
     const std::filesystem::path& folder() const { return settings_.folder; }
     // Whether anything may reach the museum: the walk-through is done and the user leaves fetching on.
     bool mayFetch() const;
@@ -83,9 +85,11 @@ namespace painting_images {
 std::optional<std::filesystem::path> file(const GalleryPainting& painting);
 // The same without starting a fetch.
 std::optional<std::filesystem::path> kept(const GalleryPainting& painting);
+// The installed fetcher's word on a painting that shows no image; none for a shipped one.
+std::optional<std::string> problem(const GalleryPainting& painting);
 
-// Emitted on the main thread when a fetched image is kept, or a stopped fetch may start again:
-// views showing a painting ask for its file anew.
+// Emitted on the main thread when a fetched image is kept, a fetch failed, or a stopped fetch may
+// start again: views showing a painting ask for its file (and its problem) anew.
 sigc::signal<void()>& changed();
 
 }  // namespace painting_images

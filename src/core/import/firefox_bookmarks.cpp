@@ -19,8 +19,9 @@ namespace {
 constexpr int kBookmarkType = 1;
 constexpr int kFolderType = 2;
 
+// The toolbar's bookmarks go on the bar, the top level; the other roots become folders.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kRoots{{
-    {"toolbar_____", "Bookmarks Toolbar"},
+    {"toolbar_____", ""},
     {"menu________", "Bookmarks Menu"},
     {"unfiled_____", "Other Bookmarks"},
     {"mobile______", "Mobile Bookmarks"},
@@ -56,7 +57,8 @@ public:
         for (const auto& [guid, name] : kRoots) {
             auto root = roots_.find(std::string(guid));
             if (root == roots_.end()) continue;
-            std::vector<std::string> folders{std::string(name)};
+            std::vector<std::string> folders;
+            if (!name.empty()) folders.emplace_back(name);
             if (!walk(root->second, folders)) return {};
         }
         return std::move(result_);

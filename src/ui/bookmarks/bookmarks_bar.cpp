@@ -106,7 +106,12 @@ void BookmarksBar::setTopCornerRadius(double radius) {
     queue_draw();
 }
 
-double BookmarksBar::titleWidth(const std::string& title) { return vesk_text_scale::width(title, 12, Pango::Weight::NORMAL); }
+double BookmarksBar::titleWidth(const std::string& title) const {
+    if (titles_.empty()) return vesk_text_scale::width(title, 12, Pango::Weight::NORMAL);
+    int width = 0, height = 0;
+    titles_.front()->create_pango_layout(title)->get_size(width, height);
+    return width / double(PANGO_SCALE);
+}
 
 BookmarkCollection BookmarksBar::collection() const { return {browser_->bookmarks.get(), browser_->bookmarkFolders.get()}; }
 
@@ -116,15 +121,13 @@ void BookmarksBar::rebuild() {
         child->unparent();
     }
     buttons_.clear();
+    titles_.clear();
     widths_.clear();
     entries_ = BarEntry::entries(collection());
     empty_ = Gtk::make_managed<Gtk::Label>("Bookmark a page with Ctrl+D to keep it here.");
     empty_->add_css_class("vesk-bar-empty");
     empty_->set_parent(*this);
-    for (const auto& entry : entries_) {
-        buttons_.push_back(makeButton(entry));
-        widths_.push_back(entry.width(titleWidth));
-    }
+    for (const auto& entry : entries_) buttons_.push_back(makeButton(entry));
     overflow_ = Gtk::make_managed<Gtk::Button>();
     overflow_->add_css_class("vesk-bar-more");
     overflow_->set_child(*symbol("chevron.right.2", 11));
@@ -149,7 +152,10 @@ Gtk::Button* BookmarksBar::makeButton(const BarEntry& entry) {
     title->set_ellipsize(Pango::EllipsizeMode::END);
     title->set_xalign(0);
     title->set_hexpand(true);
+    titles_.push_back(title);
     if (entry.isFolder()) {
+        // The mark, the title and the chevron in the 48 points a folder's slot adds to its title.
+        row->set_spacing(5);
         auto* mark = symbol("folder", 12);
         mark->set_size_request(14, -1);
         row->append(*mark);
@@ -208,7 +214,12 @@ void BookmarksBar::measure_vfunc(Gtk::Orientation orientation, int, int& minimum
 
 void BookmarksBar::size_allocate_vfunc(int width, int height, int) {
     const double inner = width - 2 * BookmarksBarSetting::inset;
-    shown_ = BarEntry::fitting(entries_, inner, BookmarksBarSetting::spacing, BookmarksBarSetting::overflowWidth, titleWidth);
+    // Measured here, where the titles carry their style: the font can change while the bar shows.
+    auto measure = [this](const std::string& title) { return titleWidth(title); };
+    widths_.clear();
+    for (const auto& entry : entries_) widths_.push_back(entry.width(measure));
+    shown_ =
+        BarEntry::fitting(entries_, inner, BookmarksBarSetting::spacing, BookmarksBarSetting::overflowWidth, measure);
     auto place = [height](Gtk::Widget& child, double x, int w, int h) {
         child.size_allocate(Gtk::Allocation(static_cast<int>(x), (height - h) / 2, w, h), -1);
     };

@@ -32,8 +32,9 @@ public:
     ~BookmarksBar() override;
 
     void setTopCornerRadius(double radius);
-    // The title width the fitting uses: the bar's font at the text scale.
-    static double titleWidth(const std::string& title);
+    // The title width the fitting uses: as a title label of the bar lays it out, in the font its
+    // style gives at the text scale.
+    double titleWidth(const std::string& title) const;
 
     const std::vector<BarEntry>& entries() const { return entries_; }
     // How many entries the row shows; the rest are in the overflow menu.
@@ -63,6 +64,7 @@ private:
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
     std::vector<BarEntry> entries_;
     std::vector<Gtk::Button*> buttons_;
+    std::vector<Gtk::Label*> titles_;
     std::vector<double> widths_;
     std::size_t shown_ = 0;
     Gtk::Label* empty_ = nullptr;

@@ -279,6 +279,9 @@ Gtk::Widget* defaultBrowser(DefaultBrowser& model) {
             accessibility::label(*row, defaultBrowserSentence(status));
             card->append(*row);
             box.append(*card);
+            // A button that cannot work says why beside it.
+            if (!isVesk && model.unavailable())
+                box.append(*text(*model.unavailable(), {"vesk-onboarding-small", "vesk-ink2"}));
             if (const auto& failure = model.failure().get()) box.append(*vesk_controls::errorLine(*failure));
         },
         Gtk::Orientation::VERTICAL, 10);

@@ -254,6 +254,15 @@ void PrivacySettingsPane::confirm(std::unique_ptr<Gtk::MessageDialog>& slot, con
     slot = std::make_unique<Gtk::MessageDialog>(title, false, Gtk::MessageType::WARNING, Gtk::ButtonsType::NONE, true);
     if (parent) slot->set_transient_for(*parent);
     slot->set_secondary_text(message);
+    // Room around the question and its list, which the toolkit's dialog leaves out.
+    Gtk::Box* words = slot->get_message_area();
+    words->set_margin_top(24);
+    words->set_margin_bottom(20);
+    words->set_margin_start(30);
+    words->set_margin_end(30);
+    for (Gtk::Widget* line = words->get_first_child(); line; line = line->get_next_sibling()) {
+        if (auto* label = dynamic_cast<Gtk::Label*>(line)) label->set_max_width_chars(40);
+    }
     slot->add_button("Cancel", Gtk::ResponseType::CANCEL);
     slot->add_button(action, Gtk::ResponseType::OK)->add_css_class("destructive-action");
     Gtk::MessageDialog* shown = slot.get();

@@ -8,6 +8,7 @@
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
+#include <gtkmm/popover.h>
 #include <gtkmm/tooltip.h>
 
 #include "core/seals/seal_assignment.h"
@@ -105,6 +106,7 @@ TabRowView::TabRowView(TabPointer tab, WallModel& wall, std::optional<std::strin
     set_has_tooltip(true);
     signal_query_tooltip().connect(
         [this](int, int, bool, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+            if (press_ == Press::dragging || menuShows()) return false;
             tooltip->set_text(tab_texts::tooltip(*tab_));
             return true;
         },
@@ -180,6 +182,13 @@ void TabRowView::setLifted(bool lifted) {
     lifted_ = lifted;
     set_overflow(lifted ? Gtk::Overflow::VISIBLE : Gtk::Overflow::HIDDEN);  // its shadow falls outside it
     queue_draw();
+}
+
+bool TabRowView::menuShows() {
+    for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) {
+        if (dynamic_cast<Gtk::Popover*>(child) && child->get_visible()) return true;
+    }
+    return false;
 }
 
 bool TabRowView::showsClose() const { return hovering_ || tab_->selection.isSelected.get(); }
@@ -375,6 +384,8 @@ void TabRowView::onDragUpdate(double dx, double dy) {
     Point location = inWall(startX_ + dx, startY_ + dy);
     if (press_ == Press::selecting && std::hypot(dx, dy) >= WallListLayout::dragThreshold) {
         press_ = Press::dragging;
+        // The help tag would stay where the row was.
+        trigger_tooltip_query();
         wall_.beginDrag(WallModel::Drag::Subject::tab(tab_->id()), location, {dx, dy});
     } else if (press_ == Press::dragging) {
         wall_.updateDrag(location, {dx, dy});

@@ -53,6 +53,8 @@ public:
     // Which part of the row a press at `x` (row coordinates) means.
     Press slotAt(double x) const;
     bool showsClose() const;
+    // Whether the row's context menu is open: its help tag stays away meanwhile.
+    bool menuShows();
     bool hasAudio() const;
 
 

@@ -17,21 +17,23 @@
 
 #include "core/atwork/at_work.h"
 #include "core/commands/vesk_command.h"
-#include "core/workspace/workspace_model.h"
 #include "core/gallery/gallery_model.h"
+#include "core/gallery/painting_images.h"
 #include "core/wall/plate_pins.h"
 #include "core/wall/tab_texts.h"
+#include "core/workspace/workspace_model.h"
 #include "ui/brand/about_window.h"
 #include "ui/brand/gallery_menu.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
 #include "ui/design/children.h"
+#include "ui/design/context_menu.h"
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
-#include "ui/design/context_menu.h"
+#include "ui/design/wall_drawing.h"
 #include "ui/plate/painting_plate.h"
 #include "ui/tray/at_work_tray.h"
 #include "ui/tray/wall_dock.h"
@@ -39,7 +41,6 @@
 #include "ui/wall/pin_tile.h"
 #include "ui/wall/tab_list.h"
 #include "ui/wall/tab_row.h"
-#include "ui/design/wall_drawing.h"
 #include "ui/wall/wall_menus.h"
 
 namespace vesk {
@@ -397,7 +398,12 @@ void WallView::makePaintingLabel() {
     labelTitle_->add_css_class("vesk-painting-title");
     labelCredit_ = Gtk::make_managed<Gtk::Label>();
     labelCredit_->add_css_class("vesk-painting-credit");
-    for (auto* line : {labelTitle_, labelCredit_}) {
+    labelProblem_ = Gtk::make_managed<Gtk::Label>();
+    labelProblem_->add_css_class("vesk-painting-credit");
+    labelProblem_->set_margin_top(4);
+    // Lines wrap rather than run past the wall.
+    for (auto* line : {labelTitle_, labelCredit_, labelProblem_}) {
+        line->set_wrap(true);
         line->set_xalign(0);
         lines->append(*line);
     }
@@ -465,6 +471,9 @@ void WallView::fadeLabel(bool shown) {
         const GalleryPainting& painting = gallery_->painting();
         showPaintingTitle(*labelTitle_, painting);
         labelCredit_->set_text(about_vesk::credit(painting).second);
+        auto problem = painting_images::problem(painting);
+        labelProblem_->set_text(problem.value_or(""));
+        labelProblem_->set_visible(problem.has_value());
         accessibility::nameFromContent(*paintingLabel_);
     }
     labelShown_ = shown;

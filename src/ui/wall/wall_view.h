@@ -147,6 +147,7 @@ private:
     Gtk::Button* paintingLabel_ = nullptr;
     Gtk::Label* labelTitle_ = nullptr;
     Gtk::Label* labelCredit_ = nullptr;
+    Gtk::Label* labelProblem_ = nullptr;  // why the plate shows no painting
     bool labelShown_ = false, labelHovered_ = false, onPlate_ = false;
     VeskFade labelFade_;
     guint labelTick_ = 0;

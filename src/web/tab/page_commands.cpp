@@ -81,6 +81,39 @@ void insertAboveInspector(WebKitContextMenu* menu, WebKitContextMenuItem* item) 
         webkit_context_menu_insert(menu, webkit_context_menu_item_new_separator(), at);
 }
 
+// The index after the page's own navigation items (Back, Forward, Stop, Reload); -1 when the
+// menu has none, as over a link, an image or a selection.
+int afterNavigation(WebKitContextMenu* menu) {
+    int last = -1;
+    for (auto action : {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD,
+                        WEBKIT_CONTEXT_MENU_ACTION_STOP, WEBKIT_CONTEXT_MENU_ACTION_RELOAD}) {
+        last = std::max(last, indexOf(menu, action));
+    }
+    return last < 0 ? -1 : last + 1;
+}
+
+// An item that runs one of the application's commands, as its menu bar item does.
+WebKitContextMenuItem* commandItem(WebKitWebView* view, const char* name, const char* label) {
+    GtkWidget* widget = GTK_WIDGET(view);
+    return ownItem(name, label, [widget, detailed = std::string("app.") + name] {
+        gtk_widget_activate_action(widget, detailed.c_str(), nullptr);
+    });
+}
+
+// Save Page As…, Print… and View Source, in a group after the navigation items, for a page loaded
+// from the web or a file.
+void addPageItems(WebTab& tab, WebKitContextMenu* menu) {
+    int at = afterNavigation(menu);
+    auto scheme = schemeOf(tab.tab().url.get());
+    if (at < 0 || (scheme != "http" && scheme != "https" && scheme != "file") || tab.tab().pageFailure.get()) return;
+    std::vector<WebKitContextMenuItem*> items{
+        webkit_context_menu_item_new_separator(), commandItem(tab.view(), "savePage", "Save Page As\u2026"),
+        commandItem(tab.view(), "print", "Print\u2026"), commandItem(tab.view(), "viewSource", "View Source")};
+    for (auto* item : items) webkit_context_menu_insert(menu, item, at++);
+    if (at < int(webkit_context_menu_get_n_items(menu)) && !webkit_context_menu_item_is_separator(itemAt(menu, at)))
+        webkit_context_menu_insert(menu, webkit_context_menu_item_new_separator(), at);
+}
+
 }  // namespace
 
 namespace page_commands {
@@ -134,6 +167,7 @@ void editMenu(WebTab& tab, WebKitContextMenu* menu, const ContextMenuTarget& tar
         }
         replaceAt(menu, at, items);
     }
+    addPageItems(tab, menu);
     // "Keep passage" follows Copy, and only Copy: without a selection there is nothing to keep.
     if (tab.tab().keepPassageRequested) {
         int copy = indexOf(menu, WEBKIT_CONTEXT_MENU_ACTION_COPY);

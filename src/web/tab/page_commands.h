@@ -23,7 +23,8 @@ struct ContextMenuTarget {
 
 namespace page_commands {
 
-// Replaces the engine's new-window and download items with the tab's own, adds "Keep passage" and,
+// Replaces the engine's new-window and download items with the tab's own, adds the application's
+// Save Page As…, Print… and View Source after the page's navigation items, "Keep passage" and,
 // outside private windows, "Send this element to a task…" in a group of its own above Inspect Element.
 void editMenu(WebTab& tab, WebKitContextMenu* menu, const ContextMenuTarget& target);
 

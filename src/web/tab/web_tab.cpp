@@ -123,6 +123,20 @@ GtkWidget* ask(GtkWindow* parent, const std::string& message, const std::string&
     return dialog;
 }
 
+// The file name of a document the engine shows by itself (a PDF): the name its server suggests, or
+// the last part of its address. None for a web page.
+std::optional<std::string> documentFileName(WebKitWebView* view, const std::string& address) {
+    WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
+    WebKitURIResponse* response = resource ? webkit_web_resource_get_response(resource) : nullptr;
+    const char* type = response ? webkit_uri_response_get_mime_type(response) : nullptr;
+    if (!type || std::string_view(type) != "application/pdf") return std::nullopt;
+    if (const char* suggested = webkit_uri_response_get_suggested_filename(response); suggested && *suggested)
+        return suggested;
+    std::string name = Address::lastPathComponent(address);
+    if (name.empty()) return std::nullopt;
+    return name;
+}
+
 }  // namespace
 
 std::shared_ptr<WebTab> WebTab::make(BrowserTab& tab, const WebTabContext& context) {
@@ -435,6 +449,8 @@ void WebTab::syncTitle() {
         if (address.empty()) address = tab_.url.get();
         if (schemeOf(address) == "file") {
             title = Address::lastPathComponent(address);
+        } else if (auto name = documentFileName(view_, address)) {
+            title = *name;
         } else {
             title = hostOf(address).value_or("New tab");
         }

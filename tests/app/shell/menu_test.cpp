@@ -129,6 +129,30 @@ TEST_F(Menu, TheAboutWindowIsOneOfTheApplicationsWindows) {
     about->close();
 }
 
+// The detailed actions of each top-level menu, by title.
+std::map<std::string, std::set<std::string>> actionsByMenu(GMenuModel* bar) {
+    std::map<std::string, std::set<std::string>> menus;
+    for (int i = 0; i < g_menu_model_get_n_items(bar); ++i) {
+        GVariant* title = g_menu_model_get_item_attribute_value(bar, i, G_MENU_ATTRIBUTE_LABEL, G_VARIANT_TYPE_STRING);
+        GMenuModel* submenu = g_menu_model_get_item_link(bar, i, G_MENU_LINK_SUBMENU);
+        std::vector<MenuItem> items;
+        if (submenu) collect(submenu, items);
+        auto& actions = menus[title ? g_variant_get_string(title, nullptr) : ""];
+        for (const auto& item : items) actions.insert(item.detailedAction);
+        if (submenu) g_object_unref(submenu);
+        if (title) g_variant_unref(title);
+    }
+    return menus;
+}
+
+TEST_F(Menu, CompactModeIsAViewOfTheWindow) {
+    auto delegate = makeDelegate();
+    MainMenu menu(testing::testApplication(), *delegate);
+    auto menus = actionsByMenu(G_MENU_MODEL(menu.menubar()->gobj()));
+    EXPECT_TRUE(menus["View"].contains("app.compactMode"));
+    EXPECT_FALSE(menus["Go"].contains("app.compactMode"));
+}
+
 TEST_F(Menu, StateItemsFollowTheirStates) {
     auto delegate = makeDelegate();
     MainMenu menu(testing::testApplication(), *delegate);
@@ -329,6 +353,18 @@ TEST_F(Menu, TheBookmarksMenuListsTheBookmarksAndShowAllOpensTheManager) {
     }));
     testing::xdotool(*manager(), "sleep 0");
     ASSERT_TRUE(testing::runUntil([&] { return manager()->is_active(); }));
+    // The manager has nothing to undo of its own: Undo and Redo are a text field's there.
+    auto undoable = [] {
+        auto& app = testing::testApplication();
+        return app.lookup_action("undo")->get_enabled() && app.lookup_action("redo")->get_enabled();
+    };
+    menu.bookmarksManager()->list()->list().grab_focus();
+    EXPECT_TRUE(testing::runUntil([&] { return !undoable(); })) << "no field in front";
+    menu.bookmarksManager()->list()->search().input().grab_focus();
+    EXPECT_TRUE(testing::runUntil(undoable)) << "the search field undoes its typing";
+    menu.bookmarksManager()->list()->list().grab_focus();
+    ASSERT_TRUE(testing::runUntil([&] { return !undoable(); }));
+
     BookmarksManagerModel& bookmarks = *menu.bookmarksManager()->model();
     std::string top;
     for (const auto& bookmark : delegate->session()->bookmarks.get())
@@ -340,6 +376,7 @@ TEST_F(Menu, TheBookmarksMenuListsTheBookmarksAndShowAllOpensTheManager) {
         return std::none_of(left.begin(), left.end(), [](const Bookmark& b) { return b.title == "Top_one"; });
     }));
     manager()->close();
+    EXPECT_TRUE(testing::runUntil(undoable)) << "a browser window's Undo answers its toasts";
     delegate->willTerminate();
 }
 

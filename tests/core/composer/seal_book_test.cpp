@@ -1,4 +1,6 @@
 // Seal books: adjacent projects never share a pigment, repeats are dropped, monograms stay unique.
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "core/composer/seal_book.h"
@@ -42,6 +44,32 @@ TEST(SealBook, RepeatedProjectsCountOnceAndLeaveTheirFollowerAlone) {
     auto book = SealBook::make({project(other, "o"), project(paths[0], "a"), project(other, "o"), project(paths[1], "b")});
     EXPECT_EQ(book.pigments.size(), 3u);
     EXPECT_EQ(book.pigments.at(paths[1]), SealPigment::cobaltTeal) << "its neighbour is the first cerulean project";
+}
+
+TEST(SealBook, TheLibrarysProjectsSpreadOverThePigmentsAndKeepThemWhenOneIsAdded) {
+    auto paths = pathsHashingTo(SealPigment::madder, 5);
+    std::vector<AgentProject> library;
+    for (int i = 0; i < 4; ++i) {
+        library.push_back(project(paths[static_cast<std::size_t>(i)], "p" + std::to_string(i)));
+        library.back().firstActivity = dateFromUnixSeconds(1'700'000'000 + 60 * (4 - i));  // the last began first
+    }
+    std::map<std::string, std::string> chosen{{paths[1], "cerulean"}};
+    auto book = SealBook::ofLibrary(library, chosen);
+    EXPECT_EQ(book.pigment(paths[1]), SealPigment::cerulean) << "a chosen pigment stays";
+    EXPECT_EQ(book.pigment(paths[3]), SealPigment::madder) << "the earliest keeps its hashed pigment";
+    EXPECT_EQ(book.pigment(paths[2]), SealPigment::manganeseViolet) << "the next free one, not the other red";
+    EXPECT_EQ(book.pigment(paths[0]), SealPigment::paynesGrey) << "past cerulean, which the chosen one holds";
+
+    library.push_back(project(paths[4], "later"));
+    library.back().firstActivity = dateFromUnixSeconds(1'800'000'000);
+    auto grown = SealBook::ofLibrary(library, chosen);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(grown.pigment(paths[static_cast<std::size_t>(i)]), book.pigment(paths[static_cast<std::size_t>(i)]))
+            << i;
+    EXPECT_EQ(grown.pigments.size(), 5u);
+    std::set<SealPigment> distinct;
+    for (const auto& [path, pigment] : grown.pigments) distinct.insert(pigment);
+    EXPECT_EQ(distinct.size(), 5u);
 }
 
 TEST(SealBook, EmptyListIsTheDefaultBookAndLookupsFallBack) {

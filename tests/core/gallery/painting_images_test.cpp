@@ -98,6 +98,9 @@ TEST(PaintingImages, AFailedFetchLeavesNoImageAndIsTriedAgainTheNextDay) {
         ASSERT_TRUE(settled(images, museum.painting.id));
         EXPECT_EQ(images.failedOn(museum.painting.id), "2026-12-30");
         EXPECT_FALSE(fs::exists(museum.kept()));
+        EXPECT_EQ(images.problem(museum.painting),
+                  "The painting could not be fetched from the Art Institute of "
+                  "Chicago. Vesk tries again tomorrow.");
         images.file(museum.painting);
         EXPECT_FALSE(images.fetching(museum.painting.id)) << "not again the same day";
     }
@@ -115,6 +118,7 @@ TEST(PaintingImages, AFailedFetchLeavesNoImageAndIsTriedAgainTheNextDay) {
     ASSERT_TRUE(settled(later, museum.painting.id));
     EXPECT_EQ(later.file(museum.painting), museum.kept());
     EXPECT_FALSE(later.failedOn(museum.painting.id)) << "the record forgets a painting once it is kept";
+    EXPECT_FALSE(later.problem(museum.painting));
     EXPECT_EQ(readFile(museum.folder / "paintings" / "failures.json"), "{}");
 }
 

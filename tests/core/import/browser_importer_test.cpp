@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 #include <unicode/locid.h>
 
+#include "core/bookmarks/bar_entry.h"
 #include "core/browser/browser_session.h"
 #include "core/files/private_files.h"
 #include "core/history/history_model_fixture.h"
@@ -106,6 +107,20 @@ TEST(BrowserImporter, ImportsAProfilesBookmarksAndVisitsOnceAndWordsEachStep) {
     EXPECT_EQ(again.summary(), "Your Google Chrome (Personal) bookmarks and history are already in Vesk.");
     EXPECT_EQ(again.visitsAlreadyImported, 4);
     EXPECT_EQ(test.session->bookmarks.get().size(), 3u);
+}
+
+TEST(BrowserImporter, FirefoxsToolbarBookmarksLandOnTheBar) {
+    Importing test;
+    import_fixtures::writeFirefoxProfile(test.temp / "firefox");
+    auto sources = test.discover();
+    ASSERT_EQ(sources.back().browser, ImportBrowser::firefox);
+    ImportResult result = test.run(sources.back(), ImportKinds::bookmarks());
+    EXPECT_EQ(result.bookmarks.added, 1) << result.summary();
+    auto bar =
+        BarEntry::entries(BookmarkCollection{test.session->bookmarks.get(), test.session->bookmarkFolders.get()});
+    ASSERT_EQ(bar.size(), 1u);
+    EXPECT_FALSE(bar[0].isFolder());
+    EXPECT_EQ(bar[0].bookmark().url, "https://fox.example/");
 }
 
 TEST(BrowserImporter, StartRefusesWhileRunningAndForWhatASourceCannotGive) {

@@ -39,7 +39,7 @@ std::string detailOf(const fs::path& file, const fs::path& copies) {
     return "read";
 }
 
-TEST(FirefoxBookmarks, ReadsTheRootsInOrderAndLeavesOutTags) {
+TEST(FirefoxBookmarks, ReadsTheRootsInOrderWithTheToolbarAtTheTopAndLeavesOutTags) {
     TempFolder folder;
     {
         Places places(folder / "places.sqlite");
@@ -58,8 +58,8 @@ TEST(FirefoxBookmarks, ReadsTheRootsInOrderAndLeavesOutTags) {
     }
     auto bookmarks = FirefoxBookmarks::read((folder / "places.sqlite").string(), (folder / "copies").string());
     const std::vector<ImportedBookmark> expected{
-        {" B ", "https://b.example/", {"Bookmarks Toolbar", "Folder"}, std::nullopt},
-        {"A", "https://a.example/", {"Bookmarks Toolbar"}, dateFromUnixSeconds(1655526400)},
+        {" B ", "https://b.example/", {"Folder"}, std::nullopt},
+        {"A", "https://a.example/", {}, dateFromUnixSeconds(1655526400)},
         {"C", "https://c.example/", {"Bookmarks Menu"}, std::nullopt},
         {"", "https://e.example/", {"Other Bookmarks"}, std::nullopt},
     };
@@ -70,7 +70,8 @@ TEST(FirefoxBookmarks, ReadsTheRootsInOrderAndLeavesOutTags) {
 TEST(FirefoxBookmarks, RefusesOtherDatabasesAndHostileTrees) {
     TempFolder folder;
     fs::path copies = folder / "copies";
-    // Folders 100, 101, ... each inside the one before, the first in the toolbar.
+    // Folders 100, 101, ... each inside the one before, the first in the toolbar, whose bookmarks have
+    // no folder of their own: a path of 64 names is read, one of 65 refused.
     auto nested = [&](const std::string& name, int depth) {
         Places places(folder / name);
         places.run("WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < " +
@@ -78,8 +79,8 @@ TEST(FirefoxBookmarks, RefusesOtherDatabasesAndHostileTrees) {
                    ") INSERT INTO moz_bookmarks (id, type, parent, position, title)"
                    " SELECT i, 2, CASE WHEN i = 100 THEN 3 ELSE i - 1 END, 0, 'F' FROM n;");
     };
-    nested("deep.sqlite", 63);
-    nested("deeper.sqlite", 64);
+    nested("deep.sqlite", 64);
+    nested("deeper.sqlite", 65);
     auto withNodes = [&](const std::string& name, int count) {
         Places places(folder / name);
         places.run("INSERT INTO moz_places (id, url) VALUES (1, 'https://n.example/');"
@@ -132,7 +133,7 @@ TEST(FirefoxBookmarks, ReadsAFolderOnceWhenItsIdRepeatsWithoutTheParentIndex) {
     writeRepeatedIds(folder / "places.sqlite");
     auto bookmarks = FirefoxBookmarks::read((folder / "places.sqlite").string(), (folder / "copies").string());
     const std::vector<ImportedBookmark> expected{
-        {"Doc", "https://doc.example/", {"Bookmarks Toolbar", "Work"}, std::nullopt},
+        {"Doc", "https://doc.example/", {"Work"}, std::nullopt},
     };
     EXPECT_EQ(bookmarks, expected);
 }

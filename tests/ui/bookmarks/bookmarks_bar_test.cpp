@@ -12,10 +12,12 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/popovermenu.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 
 #include "core/browser/window_fixture.h"
 #include "support/rendering.h"
+#include "support/widget_tree.h"
 #include "support/xdotool.h"
 #include "ui/bookmarks/bookmark_menus.h"
 #include "ui/bookmarks/bookmarks_bar.h"
@@ -103,7 +105,8 @@ TEST_F(BookmarksBarTest, EntriesMoveBehindMoreBookmarksWhereTheSumsSay) {
     add("inner", "Reading");
     ASSERT_EQ(bar->entries().size(), 6u);
     for (int width : {900, 420, 260}) {
-        std::size_t expected = BarEntry::fitting(bar->entries(), width - 20, 2, 28, BookmarksBar::titleWidth);
+        auto measure = [&](const std::string& title) { return bar->titleWidth(title); };
+        std::size_t expected = BarEntry::fitting(bar->entries(), width - 20, 2, 28, measure);
         EXPECT_EQ(shownAt(width), expected) << width;
         EXPECT_EQ(bar->overflow().get_child_visible(), expected < 6) << width;
         for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(bar->entryButtons()[i]->get_child_visible(), i < expected) << width << " " << i;
@@ -111,6 +114,31 @@ TEST_F(BookmarksBarTest, EntriesMoveBehindMoreBookmarksWhereTheSumsSay) {
     EXPECT_LT(shownAt(260), 6u) << "a narrow bar overflows";
     shownAt(420);
     screenshots("bookmarks-bar");
+}
+
+// The desktop's font, not the one the toolkit guesses, sets the titles' widths: a title shorter than the
+// limit shows whole, in any font.
+TEST_F(BookmarksBarTest, TitlesUnderTheLimitShowWholeInTheDesktopsFont) {
+    for (const char* name : {"Reading-list", "Documentation", "mm", "Weekly-planning"}) add(name);
+    add("Quarterly-reports", "Quarterly-reports");
+    auto settings = Gtk::Settings::get_default();
+    Glib::ustring before = settings->property_gtk_font_name().get_value();
+    for (const char* font : {"Sans 11", "Monospace 11", "Serif 13"}) {
+        settings->property_gtk_font_name().set_value(font);
+        std::vector<std::string> cut;
+        auto whole = [&] {
+            cut.clear();
+            for (std::size_t i = 0; i < bar->shown(); ++i) {
+                auto* title = testing::first<Gtk::Label>(*bar->entryButtons()[i]);
+                if (title && pango_layout_is_ellipsized(title->get_layout()->gobj())) cut.push_back(title->get_text());
+            }
+            return bar->shown() == 5 && cut.empty();
+        };
+        EXPECT_TRUE(testing::runUntil(whole))
+            << font << ": " << bar->shown() << " shown, " << (cut.empty() ? "" : cut.front() + " cut");
+        if (std::string(font) == "Monospace 11") screenshots("bookmarks-bar-monospace");
+    }
+    settings->property_gtk_font_name().set_value(before);
 }
 
 TEST_F(BookmarksBarTest, AFolderPopsItsMenuAndADeclaredEmptyOneSaysEmpty) {

@@ -24,6 +24,7 @@
 #include "support/widget_tree.h"
 #include "ui/brand/mark_motion.h"
 #include "ui/design/appearance_settings.h"
+#include "ui/design/design_system.h"
 #include "ui/design/live_view.h"
 #include "ui/design/window_root.h"
 #include "ui/onboarding/onboarding_import.h"
@@ -40,8 +41,9 @@ class FakeRegistry : public DefaultAppRegistry {
 public:
     std::optional<Handler> shown;
     std::optional<std::string> refusal;
+    bool installed = true;
     std::optional<Handler> handler(const std::string&) override { return shown; }
-    bool knows(const std::string&) override { return true; }
+    bool knows(const std::string&) override { return installed; }
     std::optional<std::string> makeDefault(const std::string& identifier, const std::string&) override {
         if (!refusal) shown = Handler{identifier, "Vesk"};
         return refusal;
@@ -250,6 +252,19 @@ TEST_F(OnboardingViewTest, TheDefaultBrowserCardFollowsTheDesktopAndARefusal) {
     registry->shown.reset();
     defaultBrowser.refresh();
     EXPECT_TRUE(runUntil([&] { return showsLabel(shown(), "No default browser is set."); }));
+
+    // A copy the desktop does not know cannot ask, and says why beside the button.
+    registry->installed = false;
+    registry->shown = DefaultAppRegistry::Handler{"firefox.desktop", "Firefox"};
+    defaultBrowser.refresh();
+    const std::string why =
+        "Vesk isn't installed for this desktop: no app.vesk.Vesk.desktop file was found among its "
+        "applications. Install Vesk to make it the default.";
+    ASSERT_EQ(defaultBrowser.unavailable(), why);
+    EXPECT_TRUE(runUntil([&] { return showsLabel(shown(), why); }));
+    auto* make = buttonLabelled(shown(), "Make Default Browser");
+    ASSERT_TRUE(make);
+    EXPECT_FALSE(make->is_sensitive());
 }
 
 TEST_F(OnboardingViewTest, ThePrivacyLinksReadTermsThenPrivacyOnTheProductsHost) {
@@ -264,6 +279,70 @@ TEST_F(OnboardingViewTest, ThePrivacyLinksReadTermsThenPrivacyOnTheProductsHost)
     EXPECT_TRUE(showsLabel(shown(), "To " + host));
     auto texts = testing::labelTexts(shown());
     EXPECT_EQ(std::count(texts.begin(), texts.end(), " \u00B7 "), 1);
+}
+
+// Pictures of the step in light and dark, when VESK_SCREENSHOTS names a folder.
+void picture(Gtk::Window& window, const std::string& name) {
+    if (testing::screenshotPath(name + "-light.png").empty()) return;
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        testing::paintedFrames(window);
+        testing::render(window, testing::screenshotPath(name + (dark ? "-dark.png" : "-light.png")));
+    }
+    AppearanceSettings::shared().setOverride(AppearanceInputs{});
+}
+
+// Whether the widget shows whole: its natural height fits the height it was given, and the card
+// that scrolls holds it.
+bool showsWhole(Gtk::Widget& widget) {
+    int minimum = 0, natural = 0, ignored = 0;
+    widget.measure(Gtk::Orientation::VERTICAL, widget.get_width(), minimum, natural, ignored, ignored);
+    GtkWidget* card = gtk_widget_get_ancestor(widget.gobj(), GTK_TYPE_SCROLLED_WINDOW);
+    graphene_rect_t bounds;
+    if (!card || !gtk_widget_compute_bounds(widget.gobj(), card, &bounds)) return false;
+    return widget.get_height() >= natural && bounds.origin.y >= 0 &&
+           bounds.origin.y + bounds.size.height <= static_cast<float>(gtk_widget_get_height(card));
+}
+
+TEST_F(OnboardingViewTest, TheStepsFitTheWalkThroughsWindow) {
+    window.set_default_size(640, 640);
+    ASSERT_TRUE(runUntil([&] { return window.get_width() == 640 && window.get_height() == 640; }));
+    registry->installed = false;
+    walkTo(3);
+    ASSERT_TRUE(
+        runUntil([&] { return defaultBrowser.unavailable() && showsLabel(shown(), *defaultBrowser.unavailable()); }));
+    picture(window, "walk-default-browser");
+    walkTo(4);
+    // The step's Terms and Privacy links, its card scrolled to its end; the step is made again when
+    // the text size changes.
+    auto atTheEnd = [&]() -> std::vector<Gtk::LinkButton*> {
+        std::vector<Gtk::LinkButton*> legal;
+        EXPECT_TRUE(runUntil([&]() -> bool {
+            legal.clear();
+            for (auto* link : testing::all<Gtk::LinkButton>(shown()))
+                if (link->get_label() == "Terms" || link->get_label() == "Privacy") legal.push_back(link);
+            if (legal.size() != 2 || !legal[1]->get_mapped()) return false;
+            auto* card =
+                GTK_SCROLLED_WINDOW(gtk_widget_get_ancestor(GTK_WIDGET(legal[0]->gobj()), GTK_TYPE_SCROLLED_WINDOW));
+            GtkAdjustment* end = gtk_scrolled_window_get_vadjustment(card);
+            double last = gtk_adjustment_get_upper(end) - gtk_adjustment_get_page_size(end);
+            gtk_adjustment_set_value(end, last);
+            return last > 0 && gtk_adjustment_get_value(end) == last;
+        }));
+        testing::paintedFrames(window);
+        return legal;
+    };
+    auto legal = atTheEnd();
+    picture(window, "walk-privacy");
+    for (auto* link : legal) EXPECT_TRUE(runUntil([&] { return showsWhole(*link); })) << link->get_label();
+    // At the largest text size too.
+    Preferences::shared().setJson(DesignSystem::kTextScaleKey, Json(1.3));
+    testing::paintedFrames(window);
+    legal = atTheEnd();
+    picture(window, "walk-privacy-large");
+    for (auto* link : legal)
+        EXPECT_TRUE(runUntil([&] { return showsWhole(*link); })) << link->get_label() << " at 130%";
+    Preferences::shared().remove(DesignSystem::kTextScaleKey);
 }
 
 TEST_F(OnboardingViewTest, ThePrivacyStepNamesThePaintingsFetchWithASwitchThatTurnsItOff) {

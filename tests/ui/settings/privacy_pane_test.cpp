@@ -111,6 +111,26 @@ TEST_F(PrivacyPane, ClearingShowsProgressThenTheSummaryAndProblems) {
     ASSERT_TRUE(pane->clearDialog());
     EXPECT_EQ(pane->clearDialog()->property_text().get_value(), "Clear browsing data from today?");
     EXPECT_EQ(pane->clearDialog()->property_secondary_text().get_value(), "History, Cookies and site data.");
+    // The question stands clear of the dialog's edges.
+    Gtk::Window& question = *pane->clearDialog();
+    ASSERT_TRUE(runUntil([&] { return question.get_mapped() && question.get_width() > 0; }));
+    for (auto* label : testing::all<Gtk::Label>(question)) {
+        if (label->get_text() != "Clear browsing data from today?") continue;
+        graphene_rect_t bounds;
+        ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(label->gobj()), GTK_WIDGET(question.gobj()), &bounds));
+        EXPECT_GE(bounds.origin.y, 20);
+        EXPECT_GE(bounds.origin.x, 24);
+        EXPECT_LE(bounds.origin.x + bounds.size.width, question.get_width() - 24);
+    }
+    if (!testing::screenshotPath("clear-data-question-light.png").empty()) {
+        for (bool dark : {false, true}) {
+            AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+            testing::paintedFrames(question);
+            testing::render(question, testing::screenshotPath(dark ? "clear-data-question-dark.png"
+                                                                   : "clear-data-question-light.png"));
+        }
+        AppearanceSettings::shared().setOverride(std::nullopt);
+    }
     answerDialog(pane->clearDialog(), Gtk::ResponseType::OK);
     ASSERT_TRUE(runUntil([&] { return static_cast<bool>(historyDone); }));
     auto* spinner = testing::first<Gtk::Spinner>(*pane);

@@ -16,14 +16,18 @@
 #include <gtkmm/popover.h>
 #include <gtkmm/windowhandle.h>
 
-#include "wall_fixture.h"
+#include "core/gallery/gallery_model.h"
+#include "core/gallery/painting_images.h"
+#include "core/onboarding/onboarding_model.h"
 #include "support/gtk_warnings.h"
+#include "support/local_server.h"
+#include "support/rendering.h"
 #include "support/widget_tree.h"
 #include "support/xdotool.h"
-#include "core/gallery/gallery_model.h"
 #include "ui/band/band_view.h"
 #include "ui/rail/rail_view.h"
 #include "ui/wall/pin_tile.h"
+#include "wall_fixture.h"
 
 namespace vesk::testing {
 namespace {
@@ -316,16 +320,43 @@ TEST(WallPointer, ARowsHelpTagReadsItsLatestTitle) {
     root.xdotool(away);
 }
 
-// Whether each run of the label's first line is set in italic, in order.
+TEST(WallPointer, ARowsHelpTagStaysAwayAfterADragAndOffItsOpenMenu) {
+    PointerRoot root("a b c", "a");
+    std::string away = "mousemove --window %1 900 400";
+    root.xdotool(root.at("b"));
+    ASSERT_TRUE(runUntil([&] { return helpTagReads(root.host, "b"); }, 3000));
+    root.xdotool("mousedown 1 mousemove_relative 0 4 mousemove_relative 0 20 mousemove_relative 0 20");
+    ASSERT_TRUE(runUntil([&] { return root.models->wall.drag.get().has_value(); }));
+    EXPECT_TRUE(runUntil([&] { return !helpTagReads(root.host, "b"); })) << "it goes as the row is lifted";
+    EXPECT_FALSE(runUntil([&] { return helpTagReads(root.host, "b"); }, 1500)) << "and stays away while it moves";
+    root.xdotool("mouseup 1");
+    ASSERT_TRUE(runUntil([&] { return !root.models->wall.drag.get(); }));
+    root.xdotool(away);
+    root.xdotool(root.at("b"));
+    EXPECT_TRUE(runUntil([&] { return helpTagReads(root.host, "b"); }, 3000)) << "back on the row where it landed";
+
+    root.xdotool(away);
+    root.xdotool(root.at("b") + " click 3");
+    ASSERT_TRUE(runUntil([&] { return root.row("b")->menuShows(); }));
+    root.xdotool("mousemove_relative 30 24");
+    EXPECT_FALSE(runUntil([&] { return helpTagReads(root.host, "b"); }, 1500)) << "none over the row's menu";
+    root.xdotool("key Escape");
+    ASSERT_TRUE(runUntil([&] { return !root.row("b")->menuShows(); }));
+    root.xdotool(away);
+}
+
+// Whether each run of the label is set in italic, in order; a style that goes on past a line's end
+// counts once.
 std::vector<bool> laidOutStyles(Gtk::Label& label) {
     std::vector<bool> italic;
     PangoLayoutIter* iter = pango_layout_get_iter(label.get_layout()->gobj());
     do {
         PangoLayoutRun* run = pango_layout_iter_get_run_readonly(iter);
-        if (!run) break;
+        if (!run) continue;  // a line's end
         PangoFontDescription* font = pango_font_describe(run->item->analysis.font);
-        italic.push_back(pango_font_description_get_style(font) != PANGO_STYLE_NORMAL);
+        bool slanted = pango_font_description_get_style(font) != PANGO_STYLE_NORMAL;
         pango_font_description_free(font);
+        if (italic.empty() || italic.back() != slanted) italic.push_back(slanted);
     } while (pango_layout_iter_next_run(iter));
     pango_layout_iter_free(iter);
     return italic;
@@ -357,6 +388,41 @@ TEST(WallPointer, ThePaintingLabelShowsWhileThePointerIsOnThePlateOrOnTheLabel) 
     EXPECT_TRUE(runUntil([&] { return root.window.model->tabs.get().size() == before + 1; })) << "the painting's page opens";
     root.xdotool("mousemove --window %1 900 400");
     EXPECT_TRUE(runUntil([&] { return !wall.labelShown(); }));
+}
+
+TEST(WallPointer, ThePaintingsLabelSaysWhenItsImageCouldNotBeFetched) {
+    Gallery gallery;
+    gallery.preferences.set(OnboardingRecord::kCompletedKey, 1);
+    LocalServer museum;  // answers nothing it was not taught: every fetch fails
+    PaintingImages images(gallery.model,
+                          {{.recordBase = museum.url("/api/v1/artworks/"), .imageBase = museum.url("/iiif/2/")},
+                           gallery.folder / "paintings",
+                           [] { return Glib::DateTime::create_now_local(); }});
+    PaintingImages::install(&images);
+    const GalleryPainting& painting = gallery.model.painting();
+    images.file(painting);
+    ASSERT_TRUE(runUntil([&] { return !images.fetching(painting.id) && images.problem(painting); }, 10000));
+
+    PointerRoot root("a b", "a", &gallery.model);
+    WallView& wall = root.root->wallView();
+    Rect plate = *root.root->layout()->plate;
+    root.xdotool(root.to(wall, plate.x + plate.width / 2, plate.y + 70));
+    ASSERT_TRUE(runUntil([&] { return wall.labelShown() && wall.paintingLabel()->get_child_visible(); }));
+    EXPECT_TRUE(runUntil([&] { return showsLabel(*wall.paintingLabel(), *images.problem(painting)); }))
+        << shownLabels(*wall.paintingLabel());
+    ASSERT_TRUE(runUntil([&] { return wall.paintingLabel()->get_opacity() >= 1; }));
+    if (!screenshotPath("wall-painting-not-fetched-light.png").empty()) {
+        for (bool dark : {false, true}) {
+            Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = dark;
+            paintedFrames(*root.root);
+            render(*root.root,
+                   screenshotPath(dark ? "wall-painting-not-fetched-dark.png" : "wall-painting-not-fetched-light.png"));
+        }
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
+    }
+    root.xdotool("mousemove --window %1 900 400");
+    EXPECT_TRUE(runUntil([&] { return !wall.labelShown(); }));
+    PaintingImages::install(nullptr);
 }
 
 TEST(WallPointer, ADoubleClickBelowTheRowsOpensATab) {

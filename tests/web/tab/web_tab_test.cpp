@@ -490,6 +490,48 @@ TEST(WebTab, BackgroundTabsKeepTheirDialogsAndSignInsUntilSelected) {
     EXPECT_EQ(page->waitingDialogs(), 0u);
 }
 
+// A one-page PDF without a title of its own.
+std::string untitledPDF() {
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>"};
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    size_t table = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        std::string digits = std::to_string(offset);
+        pdf += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(table) + "\n%%EOF\n";
+    return pdf;
+}
+
+TEST(WebTab, APDFIsTitledByItsFileName) {
+    LocalServer server;
+    server.route("/papers/annual-report.pdf", ServerResponse{200, "application/pdf", untitledPDF()});
+    server.route(
+        "/fetch",
+        ServerResponse{
+            200, "application/pdf", untitledPDF(), {{"Content-Disposition", "inline; filename=\"q3 figures.pdf\""}}});
+    server.route("/page", html("<body>untitled page</body>"));
+    Window window;
+    auto tab = window.tab(0);
+    struct Case {
+        std::string path, title;
+    };
+    for (const Case& c : {Case{"/papers/annual-report.pdf", "annual-report.pdf"}, Case{"/fetch", "q3 figures.pdf"},
+                          Case{"/page", "localhost"}}) {
+        window.open(0, server.url(c.path));
+        EXPECT_TRUE(testing::runUntil([&] { return tab->title.get() == c.title; }, 10000))
+            << c.path << " is titled " << tab->title.get();
+    }
+}
+
 TEST(WebTab, SiteIconsFollowThePage) {
     testing::TempFolder temp;
     LocalServer server;
@@ -985,6 +1027,83 @@ TEST(PageCommands, TheSendElementItemStandsInAGroupAboveInspectElement) {
     EXPECT_EQ(sent->x, 12);
     EXPECT_EQ(sent->y, 34);
     g_object_unref(chosen);
+}
+
+const std::set<std::string> commandNames{"savePage", "print", "viewSource"};
+
+// The engine's own menu for a right click at a point of a shown page, as edited for the tab: the
+// names of its items ("-" a separator), the engine's by number; its command items are activated.
+// The menu is not shown.
+std::vector<std::string> menuAtPoint(WebKitWebView* view, int x, int y) {
+    std::optional<std::vector<std::string>> names;
+    auto record = [](WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult*, gpointer out) -> gboolean {
+        std::vector<std::string> seen;
+        for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next) {
+            auto* entry = WEBKIT_CONTEXT_MENU_ITEM(item->data);
+            GAction* action = webkit_context_menu_item_get_gaction(entry);
+            auto stock = webkit_context_menu_item_get_stock_action(entry);
+            if (webkit_context_menu_item_is_separator(entry)) seen.push_back("-");
+            else
+                seen.push_back(stock != WEBKIT_CONTEXT_MENU_ACTION_CUSTOM || !action ? std::to_string(stock)
+                                                                                     : g_action_get_name(action));
+            if (action && stock == WEBKIT_CONTEXT_MENU_ACTION_CUSTOM && commandNames.count(seen.back()))
+                g_action_activate(action, nullptr);
+        }
+        *static_cast<std::optional<std::vector<std::string>>*>(out) = seen;
+        return TRUE;
+    };
+    // After the tab's own handler, which edits the menu; before the engine's, which would show it.
+    gulong handler = g_signal_connect(view, "context-menu", G_CALLBACK(+record), &names);
+    const char* title = gtk_window_get_title(GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(view))));
+    std::string click = "mousemove --window %1 " + std::to_string(x) + " " + std::to_string(y) + " click 3";
+    EXPECT_EQ(testing::runXdotool(testing::windowNamed(title ? title : ""), click), 0) << click;
+    EXPECT_TRUE(testing::runUntil([&] { return names.has_value(); }, 10000));
+    g_signal_handler_disconnect(view, handler);
+    return names.value_or(std::vector<std::string>{});
+}
+
+TEST(PageCommands, ThePagesMenuSavesPrintsAndShowsTheSourceThroughTheApplicationsCommands) {
+    LocalServer server;
+    server.route("/", html("<!DOCTYPE html><title>Menu</title><body style='margin:0'>"
+                           "<a href='/x' style='display:block;height:100px'>link</a><p style='height:400px'>text</p>"));
+    Window window;
+    window.open(0, server.url("/"));
+    WebKitWebView* view = window.page(0)->view();
+    gtk_window_set_title(window.host, "vesk-page-menu");
+    gtk_window_set_default_size(window.host, 600, 500);
+    gtk_window_set_child(window.host, GTK_WIDGET(view));
+    gtk_window_present(window.host);
+    ASSERT_TRUE(testing::runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(view)); }, 10000));
+    testing::spin(200);
+
+    // Activating each item runs the application's command of the same name.
+    std::vector<std::string> ran;
+    GSimpleActionGroup* commands = g_simple_action_group_new();
+    for (const char* name : {"savePage", "print", "viewSource"}) {
+        GSimpleAction* command = g_simple_action_new(name, nullptr);
+        g_signal_connect(
+            command, "activate", G_CALLBACK(+[](GSimpleAction* action, GVariant*, gpointer out) {
+                static_cast<std::vector<std::string>*>(out)->push_back(g_action_get_name(G_ACTION(action)));
+            }),
+            &ran);
+        g_action_map_add_action(G_ACTION_MAP(commands), G_ACTION(command));
+        g_object_unref(command);
+    }
+    gtk_widget_insert_action_group(GTK_WIDGET(window.host), "app", G_ACTION_GROUP(commands));
+
+    auto page = menuAtPoint(view, 300, 300);
+    auto reload = std::find(page.begin(), page.end(), std::to_string(WEBKIT_CONTEXT_MENU_ACTION_RELOAD));
+    ASSERT_NE(reload, page.end()) << "the engine's page menu";
+    EXPECT_EQ(std::vector<std::string>(reload + 1, std::min(reload + 5, page.end())),
+              (std::vector<std::string>{"-", "savePage", "print", "viewSource"}));
+    EXPECT_EQ(ran, (std::vector<std::string>{"savePage", "print", "viewSource"}));
+
+    ran.clear();
+    auto link = menuAtPoint(view, 20, 50);
+    EXPECT_EQ(std::count(link.begin(), link.end(), "print"), 0) << "a link's menu is the link's";
+    EXPECT_TRUE(ran.empty());
+    gtk_widget_insert_action_group(GTK_WIDGET(window.host), "app", nullptr);
+    g_object_unref(commands);
 }
 
 TEST(PageContext, TextIsCutAtItsLimitIntoValidText) {

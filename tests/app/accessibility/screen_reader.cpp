@@ -168,8 +168,15 @@ std::vector<std::string> unnamedControls(const std::vector<ScreenReaderNode>& no
         const bool control = controls.contains(node.role);
         if (byClass && node.name.starts_with("gtkmm__")) found.push_back(node.role + " named by its class at " + node.path);
         else if (control && (node.name.empty() || byClass)) found.push_back(node.role + " without a name at " + node.path);
+        else if (readsTwice(node.name)) found.push_back(node.role + " whose name is read twice at " + node.path);
     }
     return found;
+}
+
+bool readsTwice(const std::string& name) {
+    if (name.size() < 3 || name.size() % 2 == 0) return false;
+    const std::size_t half = name.size() / 2;
+    return name[half] == ' ' && name.compare(0, half, name, half + 1, half) == 0;
 }
 
 }  // namespace vesk::testing

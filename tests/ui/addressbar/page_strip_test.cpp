@@ -3,15 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/window.h>
 
 #include "core/browser/window_fixture.h"
 #include "support/rendering.h"
+#include "support/widget_tree.h"
 #include "support/xdotool.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
+#include "ui/design/symbols.h"
 #include "ui/pagestrip/page_strip.h"
 
 namespace vesk {
@@ -112,6 +115,21 @@ TEST_F(PageStripTest, ScreenReadersFindTheAddressAsANamedEntry) {
         char* wrong = gtk_test_accessible_check_property(entry, each.property, each.value);
         EXPECT_EQ(wrong, nullptr) << wrong;
         g_free(wrong);
+    }
+}
+
+TEST_F(PageStripTest, UnencryptedPagesShowAWarningOnLocalHostsToo) {
+    struct Case {
+        const char* url;
+        const char* labels;
+    };
+    for (const Case& c : {Case{"http://localhost:3000/", "localhost:3000|"}, Case{"http://plain.example/", "Not secure|plain.example|"}}) {
+        window.tab("docs")->url.set(c.url);
+        EXPECT_TRUE(testing::runUntil([&] { return testing::shownLabels(field().restingLabel()) == c.labels; }))
+            << testing::shownLabels(field().restingLabel());
+        auto* image = testing::first<Gtk::Image>(field().restingLabel());
+        ASSERT_TRUE(image) << c.url;
+        EXPECT_EQ(image->get_icon_name(), symbols::iconName("exclamationmark.triangle")) << c.url;
     }
 }
 

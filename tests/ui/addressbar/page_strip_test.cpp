@@ -133,6 +133,31 @@ TEST_F(PageStripTest, UnencryptedPagesShowAWarningOnLocalHostsToo) {
     }
 }
 
+TEST_F(PageStripTest, TheFieldShowsTheZoomLevelAndABookmarkStar) {
+    auto& zoom = field().zoomButton();
+    auto& star = field().star();
+    EXPECT_FALSE(zoom.get_visible()) << "at actual size";
+    ASSERT_TRUE(star.get_visible());
+    EXPECT_EQ(star.get_icon_name(), symbols::iconName("star"));
+    EXPECT_EQ(star.get_tooltip_text(), "Bookmark Page\u2026");
+
+    window.tab("docs")->zoom.set(1.1);
+    ASSERT_TRUE(zoom.get_visible());
+    EXPECT_EQ(zoom.get_label(), "110%");
+    zoom.activate();
+    EXPECT_EQ(window.tab("docs")->zoom.get(), 1.0) << "back to actual size";
+    EXPECT_FALSE(zoom.get_visible());
+
+    star.activate();
+    ASSERT_TRUE(window.model->bookmarkEditor.bookmarkID.get()) << "the star bookmarks the page and opens its editor";
+    EXPECT_TRUE(window.model->bookmarkEditor.isNew);
+    EXPECT_TRUE(testing::runUntil([&] { return star.get_icon_name() == symbols::iconName("star.fill"); }));
+    EXPECT_EQ(star.get_tooltip_text(), "Edit Bookmark\u2026");
+
+    focus();
+    EXPECT_FALSE(star.get_visible()) << "not while the address is edited";
+}
+
 TEST_F(PageStripTest, TypingCompletesAndReturnOpensTheCompletion) {
     EXPECT_EQ(testing::shownLabels(field().restingLabel()), "docs.example|");
     focus();

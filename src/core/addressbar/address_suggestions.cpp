@@ -46,7 +46,8 @@ bool startsWords(const std::vector<std::string>& typed, std::string_view title, 
     std::vector<std::string> words = AddressHistoryIndex::splitWords(title, 64);
     for (std::string& word : AddressHistoryIndex::splitWords(url, 64)) words.push_back(std::move(word));
     return std::all_of(typed.begin(), typed.end(), [&](const std::string& prefix) {
-        return std::any_of(words.begin(), words.end(), [&](const std::string& word) { return word.starts_with(prefix); });
+        return std::any_of(words.begin(), words.end(),
+                           [&](const std::string& word) { return word.starts_with(prefix); });
     });
 }
 
@@ -224,7 +225,8 @@ std::vector<AddressSuggestion> AddressSuggestions::make(const Inputs& in) {
     for (const TabSearchResult& result : TabSearch::rank(q, documents)) {
         if (tabs.size() >= 3) break;
         auto found = tabByID.find(result.tabID);
-        if (found != tabByID.end() && startsWords(typedWords, found->second->title, found->second->url)) addTab(*found->second);
+        if (found != tabByID.end() && startsWords(typedWords, found->second->title, found->second->url))
+            addTab(*found->second);
     }
     // A page open in another tab is offered as that tab, while section 1 has room.
     auto offeredAsTab = [&](const std::string& key) {

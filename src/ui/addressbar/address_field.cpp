@@ -133,7 +133,8 @@ AddressField::AddressField(std::shared_ptr<BrowserModel> browser, AddressBarServ
 bool AddressField::onButton(double x, double y) {
     for (Gtk::Widget* button : std::initializer_list<Gtk::Widget*>{&chip_, &zoom_, &star_}) {
         double bx = 0, by = 0;
-        if (button->get_visible() && translate_coordinates(*button, x, y, bx, by) && button->contains(bx, by)) return true;
+        if (button->get_visible() && translate_coordinates(*button, x, y, bx, by) && button->contains(bx, by))
+            return true;
     }
     return false;
 }
@@ -149,7 +150,8 @@ void AddressField::updatePageButtons() {
         accessibility::label(zoom_, "Zoom " + level + ", return to actual size");
     }
     star_.set_visible(page);
-    bool marked = std::ranges::any_of(browser_->bookmarks.get(), [&](const Bookmark& each) { return each.url == url(); });
+    bool marked =
+        std::ranges::any_of(browser_->bookmarks.get(), [&](const Bookmark& each) { return each.url == url(); });
     star_.set_icon_name(symbols::iconName(marked ? "star.fill" : "star"));
     star_.set_tooltip_text(marked ? "Edit Bookmark…" : "Bookmark Page…");
     accessibility::label(star_, marked ? "Edit Bookmark" : "Bookmark Page");
@@ -506,7 +508,9 @@ void AddressField::updateResting() {
     switch (display.security) {
         case AddressDisplay::Security::secure: resting_.append(*mark("lock.fill", 10.5, 13)); break;
         // Unencrypted is a warning on a local host too, as other browsers show it.
-        case AddressDisplay::Security::local: resting_.append(*mark("exclamationmark.triangle", 11, 13)); break;
+        case AddressDisplay::Security::local:
+            resting_.append(*mark("exclamationmark.triangle", 11, 13));
+            break;
         case AddressDisplay::Security::notSecure: {
             auto* warning = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
             warning->append(*mark("exclamationmark.triangle", 11, -1));

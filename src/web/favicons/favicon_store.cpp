@@ -241,7 +241,8 @@ void FaviconStore::download(const std::string& url, Fetched done) {
         new Pending{weak_from_this(), url, call});
 }
 
-void FaviconStore::downloaded(const std::string& url, const std::shared_ptr<Download>& call, std::optional<std::string> png) {
+void FaviconStore::downloaded(const std::string& url, const std::shared_ptr<Download>& call,
+                              std::optional<std::string> png) {
     // A removal forgets the download: its answer is not kept.
     if (auto running = downloading_.find(url); running != downloading_.end() && running->second == call) {
         downloading_.erase(running);
@@ -264,7 +265,8 @@ bool FaviconStore::isSVGIcon(std::string_view bytes) {
     bytes = bytes.substr(0, std::min<size_t>(bytes.size(), 4096));
     size_t start = startsWith(bytes, "\xEF\xBB\xBF") ? 3 : 0;
     start = bytes.find_first_not_of(" \t\r\n", start);
-    return start != std::string_view::npos && bytes[start] == '<' && bytes.find("<svg", start) != std::string_view::npos;
+    return start != std::string_view::npos && bytes[start] == '<' &&
+           bytes.find("<svg", start) != std::string_view::npos;
 }
 
 std::optional<std::string> FaviconStore::normalizedPNG(std::string_view bytes) {

@@ -69,9 +69,9 @@ private:
     SoupSession* session_;
     std::map<std::string, SiteIconPointer> memory_;
     std::set<std::string> missing_;
-    std::map<std::string, std::shared_ptr<Fetch>> inFlight_;            // by page key
-    std::map<std::string, std::optional<std::string>> fetched_;         // by icon address
-    std::map<std::string, std::shared_ptr<Download>> downloading_;      // by icon address
+    std::map<std::string, std::shared_ptr<Fetch>> inFlight_;        // by page key
+    std::map<std::string, std::optional<std::string>> fetched_;     // by icon address
+    std::map<std::string, std::shared_ptr<Download>> downloading_;  // by icon address
     GCancellable* downloads_ = g_cancellable_new();
     SerialQueue writer_{"Vesk.favicons.write"};
 };

@@ -157,9 +157,10 @@ TEST_F(ScreenReader, EveryControlOfEachViewHasANameAndEachViewsTitleIsAHeading) 
         EXPECT_TRUE(offenders.empty()) << title << ": " << offenders.size() << " controls without a name:" << listed(offenders);
         if (pane.pane != SettingsPane::appearance) continue;
         for (const char* choice : {"Vertical, on the wall", "Horizontal, in one band"}) {
-            EXPECT_TRUE(std::ranges::any_of(window, [&](const ScreenReaderNode& node) {
-                return node.role == "radio button" && node.name == choice;
-            })) << "\u201c" << choice << "\u201d is not read as a radio button";
+            EXPECT_TRUE(std::ranges::any_of(
+                window,
+                [&](const ScreenReaderNode& node) { return node.role == "radio button" && node.name == choice; }))
+                << "\u201c" << choice << "\u201d is not read as a radio button";
         }
     }
 }

@@ -123,7 +123,8 @@ TEST_F(PageStripTest, UnencryptedPagesShowAWarningOnLocalHostsToo) {
         const char* url;
         const char* labels;
     };
-    for (const Case& c : {Case{"http://localhost:3000/", "localhost:3000|"}, Case{"http://plain.example/", "Not secure|plain.example|"}}) {
+    for (const Case& c : {Case{"http://localhost:3000/", "localhost:3000|"},
+                          Case{"http://plain.example/", "Not secure|plain.example|"}}) {
         window.tab("docs")->url.set(c.url);
         EXPECT_TRUE(testing::runUntil([&] { return testing::shownLabels(field().restingLabel()) == c.labels; }))
             << testing::shownLabels(field().restingLabel());

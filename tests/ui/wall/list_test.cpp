@@ -162,7 +162,8 @@ TEST(TabListGroups, ANewGroupFromALongListScrollsIntoViewWithItsNameFieldShown) 
     auto made = wall.newGroup(root.window.tab("t3"));
     ASSERT_TRUE(made);
     GroupHeaderView* header = nullptr;
-    ASSERT_TRUE(runUntil([&] { return (header = root.header()) && header->get_mapped() && typing(root, header->field()); }, 5000))
+    ASSERT_TRUE(runUntil(
+        [&] { return (header = root.header()) && header->get_mapped() && typing(root, header->field()); }, 5000))
         << "the new group's header is built and its name field takes the focus";
     auto& adjustment = *root.list().get_vadjustment();
     ASSERT_TRUE(runUntil([&] {

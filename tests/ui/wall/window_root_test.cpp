@@ -12,7 +12,6 @@
 #include <gtkmm/window.h>
 #include <gtkmm/windowcontrols.h>
 
-#include "wall_fixture.h"
 #include "core/files/preferences.h"
 #include "core/gallery/gallery_model.h"
 #include "support/rendering.h"
@@ -28,6 +27,7 @@
 #include "ui/wall/wall_menus.h"
 #include "ui/wall/wall_view.h"
 #include "ui/wall/window_root_view.h"
+#include "wall_fixture.h"
 
 namespace vesk::testing {
 namespace {

@@ -169,7 +169,8 @@ TEST(FaviconStore, EachPageKeepsItsOwnIconAndTheHostsIsTheFallback) {
 
     // Writes are queued in order: the host's last one comes after both pages'.
     auto host = temp / "Favicons" / "localhost.png";
-    ASSERT_TRUE(testing::runUntil([&] { return std::filesystem::exists(host) && testing::readFile(host) == blue->png; }));
+    ASSERT_TRUE(
+        testing::runUntil([&] { return std::filesystem::exists(host) && testing::readFile(host) == blue->png; }));
     auto reopened = FaviconStore::make(temp / "Favicons", true);
     EXPECT_EQ(reopened->cachedIcon(server.url("/red"))->png, red->png);
     EXPECT_EQ(reopened->cachedIcon(server.url("/blue#top"))->png, blue->png);

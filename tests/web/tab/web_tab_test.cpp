@@ -553,7 +553,8 @@ std::optional<guint32> engineIconColour(WebKitFaviconDatabase* database, const s
         database, page.c_str(), nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<std::shared_ptr<Answer>> asked(static_cast<std::shared_ptr<Answer>*>(data));
-            if (GdkTexture* texture = webkit_favicon_database_get_favicon_finish(WEBKIT_FAVICON_DATABASE(source), result, nullptr)) {
+            if (GdkTexture* texture =
+                    webkit_favicon_database_get_favicon_finish(WEBKIT_FAVICON_DATABASE(source), result, nullptr)) {
                 (*asked)->colour = middleColour(texture);
                 g_object_unref(texture);
             }
@@ -589,17 +590,20 @@ TEST(WebTab, PagesOfOneHostShowTheirOwnIconsAsTheEngineKeepsThem) {
         window.context.favicons = FaviconStore::make(temp / "Favicons", false);
         window.open(0, server.url("/red"));
         window.open(1, server.url("/blue"));
-        ASSERT_TRUE(testing::runUntil([&] { return window.tab(0)->favicon.get() && window.tab(1)->favicon.get(); }, 10000));
+        ASSERT_TRUE(
+            testing::runUntil([&] { return window.tab(0)->favicon.get() && window.tab(1)->favicon.get(); }, 10000));
         EXPECT_EQ(middleColour(window.tab(0)->favicon.get()), 0xff0000u);
         EXPECT_EQ(middleColour(window.tab(1)->favicon.get()), 0x0000ffu) << "the SVG icon is drawn";
 
         WebKitFaviconDatabase* engine = webkit_website_data_manager_get_favicon_database(data);
         std::optional<guint32> red, blue;
-        ASSERT_TRUE(testing::runUntil([&] {
-            red = engineIconColour(engine, server.url("/red"));
-            blue = engineIconColour(engine, server.url("/blue"));
-            return red && blue;
-        }, 10000));
+        ASSERT_TRUE(testing::runUntil(
+            [&] {
+                red = engineIconColour(engine, server.url("/red"));
+                blue = engineIconColour(engine, server.url("/blue"));
+                return red && blue;
+            },
+            10000));
         EXPECT_EQ(red, middleColour(window.context.favicons->cachedIcon(server.url("/red"))));
         EXPECT_EQ(blue, middleColour(window.context.favicons->cachedIcon(server.url("/blue"))));
     }

@@ -130,7 +130,7 @@ TEST_F(PageStripTest, UnencryptedPagesShowAWarningOnLocalHostsToo) {
             << testing::shownLabels(field().restingLabel());
         auto* image = testing::first<Gtk::Image>(field().restingLabel());
         ASSERT_TRUE(image) << c.url;
-        EXPECT_EQ(image->get_icon_name(), symbols::iconName("exclamationmark.triangle")) << c.url;
+        EXPECT_EQ(image->get_icon_name().raw(), symbols::iconName("exclamationmark.triangle")) << c.url;
     }
 }
 
@@ -139,12 +139,12 @@ TEST_F(PageStripTest, TheFieldShowsTheZoomLevelAndABookmarkStar) {
     auto& star = field().star();
     EXPECT_FALSE(zoom.get_visible()) << "at actual size";
     ASSERT_TRUE(star.get_visible());
-    EXPECT_EQ(star.get_icon_name(), symbols::iconName("star"));
-    EXPECT_EQ(star.get_tooltip_text(), "Bookmark Page\u2026");
+    EXPECT_EQ(star.get_icon_name().raw(), symbols::iconName("star"));
+    EXPECT_EQ(star.get_tooltip_text().raw(), "Bookmark Page\u2026");
 
     window.tab("docs")->zoom.set(1.1);
     ASSERT_TRUE(zoom.get_visible());
-    EXPECT_EQ(zoom.get_label(), "110%");
+    EXPECT_EQ(zoom.get_label().raw(), "110%");
     zoom.activate();
     EXPECT_EQ(window.tab("docs")->zoom.get(), 1.0) << "back to actual size";
     EXPECT_FALSE(zoom.get_visible());
@@ -152,8 +152,8 @@ TEST_F(PageStripTest, TheFieldShowsTheZoomLevelAndABookmarkStar) {
     star.activate();
     ASSERT_TRUE(window.model->bookmarkEditor.bookmarkID.get()) << "the star bookmarks the page and opens its editor";
     EXPECT_TRUE(window.model->bookmarkEditor.isNew);
-    EXPECT_TRUE(testing::runUntil([&] { return star.get_icon_name() == symbols::iconName("star.fill"); }));
-    EXPECT_EQ(star.get_tooltip_text(), "Edit Bookmark\u2026");
+    EXPECT_TRUE(testing::runUntil([&] { return star.get_icon_name().raw() == symbols::iconName("star.fill"); }));
+    EXPECT_EQ(star.get_tooltip_text().raw(), "Edit Bookmark\u2026");
 
     focus();
     EXPECT_FALSE(star.get_visible()) << "not while the address is edited";

@@ -140,7 +140,7 @@ bool AddressField::onButton(double x, double y) {
 }
 
 void AddressField::updatePageButtons() {
-    bool page = tab_ && !tab_->isEmptyStartTab() && !url().empty() && !editor_.isEditing.get();
+    bool page = tab_ && !tab_->isEmptyStartTab() && !url().empty();
     double zoom = tab_ ? tab_->zoom.get() : 1;
     zoom_.set_visible(page && std::abs(zoom - 1) > 0.001);
     if (zoom_.get_visible()) {

@@ -142,21 +142,22 @@ TEST_F(PageStripTest, TheFieldShowsTheZoomLevelAndABookmarkStar) {
     EXPECT_EQ(star.get_icon_name().raw(), symbols::iconName("star"));
     EXPECT_EQ(star.get_tooltip_text().raw(), "Bookmark Page\u2026");
 
-    window.tab("docs")->zoom.set(1.1);
+    window.page("docs");
+    window.tab("docs")->setZoom(1.1);
     ASSERT_TRUE(zoom.get_visible());
     EXPECT_EQ(zoom.get_label().raw(), "110%");
-    zoom.activate();
+    g_signal_emit_by_name(zoom.gobj(), "clicked");
     EXPECT_EQ(window.tab("docs")->zoom.get(), 1.0) << "back to actual size";
     EXPECT_FALSE(zoom.get_visible());
 
-    star.activate();
+    g_signal_emit_by_name(star.gobj(), "clicked");
     ASSERT_TRUE(window.model->bookmarkEditor.bookmarkID.get()) << "the star bookmarks the page and opens its editor";
     EXPECT_TRUE(window.model->bookmarkEditor.isNew);
     EXPECT_TRUE(testing::runUntil([&] { return star.get_icon_name().raw() == symbols::iconName("star.fill"); }));
     EXPECT_EQ(star.get_tooltip_text().raw(), "Edit Bookmark\u2026");
 
     focus();
-    EXPECT_FALSE(star.get_visible()) << "not while the address is edited";
+    EXPECT_TRUE(star.get_visible()) << "it stays while the address is edited, so nothing beside it moves";
 }
 
 TEST_F(PageStripTest, TypingCompletesAndReturnOpensTheCompletion) {

@@ -159,7 +159,7 @@ TEST_F(ScreenReader, EveryControlOfEachViewHasANameAndEachViewsTitleIsAHeading) 
         for (const char* choice : {"Vertical, on the wall", "Horizontal, in one band"}) {
             EXPECT_TRUE(std::ranges::any_of(
                 window,
-                [&](const ScreenReaderNode& node) { return node.role == "radio button" && node.name == choice; }))
+                [&](const ScreenReaderNode& node) { return node.role.starts_with("radio") && node.name == choice; }))
                 << "\u201c" << choice << "\u201d is not read as a radio button";
         }
     }

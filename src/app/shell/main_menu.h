@@ -47,6 +47,8 @@ private:
     void buildGoMenu();
     void buildLaterMenus();
     void buildHelpMenu();
+    // Closes what the menu bars show once an item has run (see closeStrayMenusAfterItems).
+    void closeStrayMenusAfterItems();
 
     Gtk::Application* application_;
     VeskAppDelegate& delegate_;

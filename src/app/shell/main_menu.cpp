@@ -86,7 +86,8 @@ void MainMenu::closeStrayMenusAfterItems() {
     auto closeMenus = [](GtkWidget* widget, int depth, auto& self) -> void {
         if (GTK_IS_POPOVER_MENU_BAR(widget)) {
             for (GtkWidget* item = gtk_widget_get_first_child(widget); item; item = gtk_widget_get_next_sibling(item)) {
-                for (GtkWidget* part = gtk_widget_get_first_child(item); part; part = gtk_widget_get_next_sibling(part)) {
+                for (GtkWidget* part = gtk_widget_get_first_child(item); part;
+                     part = gtk_widget_get_next_sibling(part)) {
                     if (GTK_IS_POPOVER(part) && gtk_widget_get_mapped(part)) gtk_popover_popdown(GTK_POPOVER(part));
                 }
             }
@@ -98,14 +99,16 @@ void MainMenu::closeStrayMenusAfterItems() {
     };
     auto afterItem = [this, closeMenus](const Glib::VariantBase&) {
         main_loop::soon(life_, [this, closeMenus] {
-            for (Gtk::Window* window : application_->get_windows()) closeMenus(GTK_WIDGET(window->gobj()), 3, closeMenus);
+            for (Gtk::Window* window : application_->get_windows())
+                closeMenus(GTK_WIDGET(window->gobj()), 3, closeMenus);
         });
     };
     const guint activate = g_signal_lookup("activate", G_TYPE_SIMPLE_ACTION);
     for (const Glib::ustring& name : application_->list_actions()) {
         auto each = std::dynamic_pointer_cast<Gio::SimpleAction>(application_->lookup_action(name));
         // An action without a handler of its own changes its state by itself; one more would stop that.
-        if (each && g_signal_has_handler_pending(each->gobj(), activate, 0, false)) each->signal_activate().connect(afterItem, true);
+        if (each && g_signal_has_handler_pending(each->gobj(), activate, 0, false))
+            each->signal_activate().connect(afterItem, true);
     }
 }
 

@@ -154,10 +154,13 @@ std::optional<std::vector<ScreenReaderNode>> readOwnAccessibles(std::string& err
 
 std::vector<std::string> unnamedControls(const std::vector<ScreenReaderNode>& nodes) {
     static const std::set<std::string> controls = {
-        "push button", "toggle button", "check box",  "radio button", "radio", "switch",   "combo box",  "entry",
-        "password text", "spin button", "slider",     "link",         "menu item", "page tab", "menu button",
-        "push button menu", "check menu item", "radio menu item", "tree item", "button",
-        "checkbox", "text box", "tab", "search box", "spin box"};
+        "push button",     "toggle button",   "check box",   "radio button",
+        "radio",           "switch",          "combo box",   "entry",
+        "password text",   "spin button",     "slider",      "link",
+        "menu item",       "page tab",        "menu button", "push button menu",
+        "check menu item", "radio menu item", "tree item",   "button",
+        "checkbox",        "text box",        "tab",         "search box",
+        "spin box"};
     // GTK names what has no name of its own by its class: "GtkButton", "gtkmm__GtkButton".
     static const std::regex className(R"((gtkmm__|Gtk[A-Z]).*)");
     std::vector<std::string> found;

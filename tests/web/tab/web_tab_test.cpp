@@ -599,7 +599,8 @@ TEST(WebTab, PagesOfOneHostShowTheirOwnIconsAsTheEngineKeepsThem) {
         // page (WebKitGTK 2.50), whose icon ours draws.
         WebKitFaviconDatabase* engine = webkit_website_data_manager_get_favicon_database(data);
         std::optional<guint32> red;
-        ASSERT_TRUE(testing::runUntil([&] { return (red = engineIconColour(engine, server.url("/red"))).has_value(); }, 10000));
+        ASSERT_TRUE(
+            testing::runUntil([&] { return (red = engineIconColour(engine, server.url("/red"))).has_value(); }, 10000));
         EXPECT_EQ(red, middleColour(window.context.favicons->cachedIcon(server.url("/red"))));
         if (auto blue = engineIconColour(engine, server.url("/blue"))) {
             EXPECT_EQ(blue, middleColour(window.context.favicons->cachedIcon(server.url("/blue"))));

@@ -4,16 +4,6 @@
 #include "ui/design/design_system.h"
 
 namespace vesk {
-namespace {
-
-// GTK draws a widget again only when its style changes; views that paint tokens themselves keep
-// their old colours otherwise.
-void redrawAll(Gtk::Widget& widget) {
-    widget.queue_draw();
-    for (Gtk::Widget* child = widget.get_first_child(); child; child = child->get_next_sibling()) redrawAll(*child);
-}
-
-}  // namespace
 
 VeskWindowRoot::VeskWindowRoot(Content content) : Gtk::Box(Gtk::Orientation::VERTICAL), content_(std::move(content)) {
     add_css_class("vesk-root");
@@ -47,8 +37,6 @@ void VeskWindowRoot::follow() {
     mark("vesk-dark", look.dark);
     mark("vesk-high-contrast", look.highContrast);
     mark("vesk-reduce-motion", reduceMotion());
-    if (drawnLook_ && *drawnLook_ != look) redrawAll(*this);
-    drawnLook_ = look;
     // A root taken out of its window may still be referenced; its content would read models gone with it.
     if (builtFactor_ != vesk_text_scale::factor() && (!built_ || get_root())) rebuild();
 }

@@ -5,7 +5,6 @@
 // out of sight that screen readers follow, where the window's announcements are put.
 
 #include <functional>
-#include <optional>
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
@@ -48,7 +47,6 @@ private:
     Gtk::Label liveStatus_;
     Gtk::Widget* built_ = nullptr;
     double builtFactor_ = 0;
-    std::optional<VeskAppearance> drawnLook_;
     sigc::connection designChanged_;
 };
 

@@ -76,6 +76,40 @@ MainMenu::MainMenu(Gtk::Application& application, VeskAppDelegate& delegate)
     }
     application_->set_accel_for_action("app.quit", "<Control>q");
     application_->set_menubar(menubar_);
+    closeStrayMenusAfterItems();
+}
+
+// GTK 4.8 hands a closing submenu's pointer position to the menu bar as if it were the window's:
+// the bar's item under that position opens its menu (View > Tabs > Vertical Tabs opened File).
+// Once an item has run, no menu of a bar is meant to be open.
+void MainMenu::closeStrayMenusAfterItems() {
+    auto closeMenus = [](GtkWidget* widget, int depth, auto& self) -> void {
+        if (GTK_IS_POPOVER_MENU_BAR(widget)) {
+            for (GtkWidget* item = gtk_widget_get_first_child(widget); item; item = gtk_widget_get_next_sibling(item)) {
+                for (GtkWidget* part = gtk_widget_get_first_child(item); part;
+                     part = gtk_widget_get_next_sibling(part)) {
+                    if (GTK_IS_POPOVER(part) && gtk_widget_get_mapped(part)) gtk_popover_popdown(GTK_POPOVER(part));
+                }
+            }
+            return;
+        }
+        if (depth == 0) return;
+        for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+            self(child, depth - 1, self);
+    };
+    auto afterItem = [this, closeMenus](const Glib::VariantBase&) {
+        main_loop::soon(life_, [this, closeMenus] {
+            for (Gtk::Window* window : application_->get_windows())
+                closeMenus(GTK_WIDGET(window->gobj()), 3, closeMenus);
+        });
+    };
+    const guint activate = g_signal_lookup("activate", G_TYPE_SIMPLE_ACTION);
+    for (const Glib::ustring& name : application_->list_actions()) {
+        auto each = std::dynamic_pointer_cast<Gio::SimpleAction>(application_->lookup_action(name));
+        // An action without a handler of its own changes its state by itself; one more would stop that.
+        if (each && g_signal_has_handler_pending(each->gobj(), activate, 0, false))
+            each->signal_activate().connect(afterItem, true);
+    }
 }
 
 MainMenu::~MainMenu() {

@@ -50,6 +50,8 @@ private:
     // Undo and Redo follow what the bookmarks manager can undo while it is in front.
     void followEditTarget();
     void watchManager();
+    // Closes what the menu bars show once an item has run (see closeStrayMenusAfterItems).
+    void closeStrayMenusAfterItems();
 
     Gtk::Application* application_;
     VeskAppDelegate& delegate_;

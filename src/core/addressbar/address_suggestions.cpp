@@ -1,5 +1,6 @@
 #include "core/addressbar/address_suggestions.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <set>
@@ -7,6 +8,7 @@
 #include <glib.h>
 
 #include "core/addressbar/address_display.h"
+#include "core/addressbar/address_history_index.h"
 #include "core/addressbar/address_memo.h"
 #include "core/browser/folding.h"
 #include "core/browser/tab_search.h"
@@ -36,6 +38,17 @@ std::vector<std::string> splitAtWhiteSpace(std::string_view text) {
     }
     if (!piece.empty()) out.push_back(std::move(piece));
     return out;
+}
+
+// Every typed word starts a word of the title or the address, as history's matches do.
+bool startsWords(const std::vector<std::string>& typed, std::string_view title, std::string_view url) {
+    if (typed.empty()) return false;
+    std::vector<std::string> words = AddressHistoryIndex::splitWords(title, 64);
+    for (std::string& word : AddressHistoryIndex::splitWords(url, 64)) words.push_back(std::move(word));
+    return std::all_of(typed.begin(), typed.end(), [&](const std::string& prefix) {
+        return std::any_of(words.begin(), words.end(),
+                           [&](const std::string& word) { return word.starts_with(prefix); });
+    });
 }
 
 std::string replacingSlashes(std::string text) {
@@ -208,9 +221,12 @@ std::vector<AddressSuggestion> AddressSuggestions::make(const Inputs& in) {
         seenKeys.insert(keyOf(tab.url));
         tabs.push_back(tabRow(tab, q));
     };
-    std::vector<TabSearchResult> ranked = TabSearch::rank(q, documents);
-    for (std::size_t i = 0; i < ranked.size() && i < 3; ++i) {
-        if (auto found = tabByID.find(ranked[i].tabID); found != tabByID.end()) addTab(*found->second);
+    const std::vector<std::string> typedWords = AddressHistoryIndex::queryWords(q);
+    for (const TabSearchResult& result : TabSearch::rank(q, documents)) {
+        if (tabs.size() >= 3) break;
+        auto found = tabByID.find(result.tabID);
+        if (found != tabByID.end() && startsWords(typedWords, found->second->title, found->second->url))
+            addTab(*found->second);
     }
     // A page open in another tab is offered as that tab, while section 1 has room.
     auto offeredAsTab = [&](const std::string& key) {
@@ -238,10 +254,7 @@ std::vector<AddressSuggestion> AddressSuggestions::make(const Inputs& in) {
     for (const Bookmark& bookmark : in.bookmarks) bookmarkByKey.emplace(keyOf(bookmark.url), &bookmark);
     for (const Bookmark& bookmark : in.bookmarks) {
         if (bookmarks.size() >= 2) continue;
-        if (unicode::lowercased(bookmark.title).find(lq) == std::string::npos &&
-            unicode::lowercased(bookmark.url).find(lq) == std::string::npos) {
-            continue;
-        }
+        if (!startsWords(typedWords, bookmark.title, bookmark.url)) continue;
         if (!parses(bookmark.url)) continue;
         std::string key = keyOf(bookmark.url);
         if (offeredAsTab(key)) continue;

@@ -101,11 +101,21 @@ std::optional<std::string> key(const std::string& pageURL) {
     return host;
 }
 
+std::optional<std::string> pageKey(const std::string& pageURL) {
+    auto host = key(pageURL);
+    if (!host) return std::nullopt;
+    std::string address = pageURL.substr(0, pageURL.find('#'));
+    gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, address.c_str(), gssize(address.size()));
+    std::string result = *host + "@" + std::string(digest, 16);
+    g_free(digest);
+    return result;
+}
+
 std::vector<std::string> candidates(const std::string& pageURL, const std::vector<FaviconLink>& links) {
     std::vector<FaviconLink> kept;
     for (const auto& link : links) {
         std::string scheme = schemeOf(link.url);
-        if ((scheme == "http" || scheme == "https" || scheme == "data") && !isSVG(link)) kept.push_back(link);
+        if (scheme == "http" || scheme == "https" || scheme == "data") kept.push_back(link);
     }
     std::stable_sort(kept.begin(), kept.end(), [](const FaviconLink& a, const FaviconLink& b) {
         return std::make_tuple(isVector(a), isTouchIcon(a), sizeScore(a)) <

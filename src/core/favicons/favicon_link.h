@@ -35,6 +35,9 @@ namespace favicons {
 // The per-host key of a page address: its lower-cased host with characters outside
 // [a-z0-9.-] replaced by "_"; nothing unless the address is "http" or "https" with a host.
 std::optional<std::string> key(const std::string& pageURL);
+// The per-page key: the host key, "@" and a digest of the address without its fragment; nothing
+// where `key` gives nothing.
+std::optional<std::string> pageKey(const std::string& pageURL);
 
 // Addresses to try, best first, without repeats, ending with the origin's "/favicon.ico".
 std::vector<std::string> candidates(const std::string& pageURL, const std::vector<FaviconLink>& links);

@@ -1,6 +1,8 @@
 #include "ui/addressbar/address_field.h"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <utility>
 
 #include <gtkmm/eventcontrollermotion.h>
@@ -77,6 +79,18 @@ AddressField::AddressField(std::shared_ptr<BrowserModel> browser, AddressBarServ
     layers_.set_hexpand(true);
     append(layers_);
     append(chip_);
+    for (Gtk::Button* button : {&zoom_, &star_}) {
+        button->set_has_frame(false);
+        button->set_focus_on_click(false);
+        button->set_valign(Gtk::Align::CENTER);
+        button->add_css_class("vesk-address-page-button");
+        append(*button);
+    }
+    zoom_.signal_clicked().connect([this] {
+        if (tab_) tab_->setZoom(1);
+    });
+    star_.signal_clicked().connect([this] { browser_->bookmarkPage(); });
+    star_.set_margin_end(4);
 
     suggestion_rows::hang(popover_, *this, list_, 6);
     list_.activate = [this](const AddressSuggestion& row, bool newTab) { activate(row, newTab); };
@@ -87,8 +101,7 @@ AddressField::AddressField(std::shared_ptr<BrowserModel> browser, AddressBarServ
     click->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     click->signal_pressed().connect([this, gesture = click.get()](int presses, double x, double y) {
         if (presses != 1 || editor_.isEditing.get()) return;
-        double chipX = 0, chipY = 0;
-        if (chip_.get_visible() && translate_coordinates(chip_, x, y, chipX, chipY) && chip_.contains(chipX, chipY)) return;
+        if (onButton(x, y)) return;
         gesture->set_state(Gtk::EventSequenceState::CLAIMED);
         editor_.focus(url());
     });
@@ -113,7 +126,36 @@ AddressField::AddressField(std::shared_ptr<BrowserModel> browser, AddressBarServ
         if (key == kEngineKey && !services_.suggestionSource) remote_->use(EngineSuggestions::make(engine()));
     });
     connections_ += DesignSystem::shared().changed().connect([this] { updateResting(); });
+    connections_ += browser_->bookmarks.observe([this] { updatePageButtons(); });
     updateResting();
+}
+
+bool AddressField::onButton(double x, double y) {
+    for (Gtk::Widget* button : std::initializer_list<Gtk::Widget*>{&chip_, &zoom_, &star_}) {
+        double bx = 0, by = 0;
+        if (button->get_visible() && translate_coordinates(*button, x, y, bx, by) && button->contains(bx, by))
+            return true;
+    }
+    return false;
+}
+
+void AddressField::updatePageButtons() {
+    bool page = tab_ && !tab_->isEmptyStartTab() && !url().empty();
+    double zoom = tab_ ? tab_->zoom.get() : 1;
+    zoom_.set_visible(page && std::abs(zoom - 1) > 0.001);
+    if (zoom_.get_visible()) {
+        std::string level = std::to_string(static_cast<int>(std::lround(zoom * 100))) + "%";
+        zoom_.set_label(level);
+        zoom_.set_tooltip_text("Return to Actual Size");
+        accessibility::label(zoom_, "Zoom " + level + ", return to actual size");
+    }
+    star_.set_visible(page);
+    bool marked =
+        std::ranges::any_of(browser_->bookmarks.get(), [&](const Bookmark& each) { return each.url == url(); });
+    star_.set_icon_name(symbols::iconName(marked ? "star.fill" : "star"));
+    star_.set_tooltip_text(marked ? "Edit Bookmark…" : "Bookmark Page…");
+    accessibility::label(star_, marked ? "Edit Bookmark" : "Bookmark Page");
+    marked ? star_.add_css_class("marked") : star_.remove_css_class("marked");
 }
 
 AddressField::~AddressField() {
@@ -155,6 +197,7 @@ void AddressField::setTab(TabPointer tab) {
         tabConnections_ += tab_->loading.observe([this] { updateResting(); });
         tabConnections_ += tab_->addressFacts.observe([this] { updateChip(); });
         tabConnections_ += tab_->agentTab.observe([this] { updateChip(); });
+        tabConnections_ += tab_->zoom.observe([this] { updatePageButtons(); });
     }
     updateResting();
     switchingTab_ = false;
@@ -442,12 +485,19 @@ void AddressField::updateChip() {
     bool editing = editor_.isEditing.get();
     std::vector<AddressChipFact> facts;
     if (tab_ && (!editing || editor_.typed.get() == url())) facts = AddressChipFacts::visible(*tab_);
-    chip_.show(facts, chipRoom(fieldWidth_, addressFloor(restingDisplay())), !switchingTab_);
+    int buttons = 0;
+    for (Gtk::Widget* button : std::initializer_list<Gtk::Widget*>{&zoom_, &star_}) {
+        int minimum = 0, natural = 0, b1 = 0, b2 = 0;
+        if (button->get_visible()) button->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
+        buttons += natural + button->get_margin_end();
+    }
+    chip_.show(facts, chipRoom(fieldWidth_ - buttons, addressFloor(restingDisplay())), !switchingTab_);
     text_.set_margin_end(facts.empty() ? 8 : 6);
     resting_.set_margin_end(facts.empty() ? 11 : 6);
 }
 
 void AddressField::updateResting() {
+    updatePageButtons();
     updateChip();
     bool editing = editor_.isEditing.get();
     text_.set_opacity(editing ? 1 : 0.011);
@@ -457,7 +507,10 @@ void AddressField::updateResting() {
     bool startTab = !tab_ || tab_->isEmptyStartTab();
     switch (display.security) {
         case AddressDisplay::Security::secure: resting_.append(*mark("lock.fill", 10.5, 13)); break;
-        case AddressDisplay::Security::local: resting_.append(*mark("globe", 12, 13)); break;
+        // Unencrypted is a warning on a local host too, as other browsers show it.
+        case AddressDisplay::Security::local:
+            resting_.append(*mark("exclamationmark.triangle", 11, 13));
+            break;
         case AddressDisplay::Security::notSecure: {
             auto* warning = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
             warning->append(*mark("exclamationmark.triangle", 11, -1));

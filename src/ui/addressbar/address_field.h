@@ -1,7 +1,8 @@
 #pragma once
 // The address bar of one tab: the editable field with inline completion, the suggestion list
 // under it with the engine's suggestions, and at rest a label of the tab's address with its
-// security mark. Opens what the user chose in the tab, a new tab or another open tab.
+// security mark, the page's zoom level while it is zoomed and its bookmark star. Opens what the
+// user chose in the tab, a new tab or another open tab.
 
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/popover.h>
@@ -72,6 +74,10 @@ public:
     Gtk::Box& restingLabel() { return resting_; }
     SearchSuggestionLoader& remote() { return *remote_; }
     AddressChip& chip() { return chip_; }
+    // At rest on a page: the zoom level (while it is not 100 %), which returns it to actual size,
+    // and the star, which bookmarks the page or edits its bookmark.
+    Gtk::Button& zoomButton() { return zoom_; }
+    Gtk::Button& star() { return star_; }
 
     // The width the resting label needs to show a display's host whole.
     static double addressFloor(const AddressDisplay& display);
@@ -106,6 +112,8 @@ private:
     void open(const std::string& text, bool newTab);
     void updateResting();
     void updateChip();
+    void updatePageButtons();
+    bool onButton(double x, double y);
     AddressDisplay restingDisplay() const;
     void followPreferences();
     bool privateWindow() const { return browser_->mode() == BrowsingMode::private_; }
@@ -122,6 +130,8 @@ private:
     AddressFieldController editor_{text_};
     Gtk::Box resting_{Gtk::Orientation::HORIZONTAL, 8};
     AddressChip chip_;
+    Gtk::Button zoom_;
+    Gtk::Button star_;
     Gtk::Popover popover_;
     // Comes down from 4 points higher and leaves towards there.
     PopoverMotion listMotion_{popover_, {{VeskAnimation::Curve::easeOut, 0.14}, {VeskAnimation::Curve::easeOut, 0.14}, 0, -4}};

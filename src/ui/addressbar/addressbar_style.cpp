@@ -58,10 +58,23 @@ button.vesk-ask-pill:hover { background-color: @vesk_paperSunk; transition: back
 )css";
 }
 
+// The zoom level and the star at the field's end.
+std::string pageButtonRules() {
+    std::string css = R"css(
+button.vesk-address-page-button { color: @vesk_ink3; min-height: 24px; min-width: 24px; padding: 0 4px; border-radius: 6px;
+  font-feature-settings: "tnum"; )css";
+    css += size(12);
+    css += R"css( }
+button.vesk-address-page-button:hover { background-color: @vesk_paperRaised; color: @vesk_ink2; }
+button.vesk-address-page-button.marked { color: @vesk_brassInk; }
+)css";
+    return css;
+}
+
 }  // namespace
 
 void install() {
-    DesignSystem::install(FeatureStyles::addressBar, rules);
+    DesignSystem::install(FeatureStyles::addressBar, [] { return rules() + pageButtonRules(); });
 }
 
 }  // namespace vesk::addressbar_style

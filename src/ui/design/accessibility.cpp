@@ -31,6 +31,13 @@ Gtk::Widget* focusedButton(Gtk::Widget& control) {
     return inner && (GTK_IS_DROP_DOWN(control.gobj()) || GTK_IS_MENU_BUTTON(control.gobj())) ? inner : &control;
 }
 
+// A name and the labels a widget is labelled by are read one after the other: a button whose
+// own label names it would read "Share Share".
+void setName(Gtk::Widget& widget, const std::string& text) {
+    gtk_accessible_reset_relation(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_RELATION_LABELLED_BY);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, text.c_str(), -1);
+}
+
 }  // namespace
 
 void label(Gtk::Widget& widget, const std::string& text) {
@@ -40,12 +47,12 @@ void label(Gtk::Widget& widget, const std::string& text) {
         g_object_get(widget.gobj(), "accessible-role", &role, nullptr);
         if (role != GTK_ACCESSIBLE_ROLE_IMG) g_object_set(widget.gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_IMG, nullptr);
     }
-    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, text.c_str(), -1);
-    if (Gtk::Widget* inner = focusedButton(widget); inner != &widget)
-        gtk_accessible_update_property(GTK_ACCESSIBLE(inner->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, text.c_str(), -1);
+    setName(widget, text);
+    if (Gtk::Widget* inner = focusedButton(widget); inner != &widget) setName(*inner, text);
 }
 
 void labelledBy(Gtk::Widget& widget, Gtk::Widget& label) {
+    gtk_accessible_reset_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL);
     gtk_accessible_update_relation(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_RELATION_LABELLED_BY, label.gobj(), nullptr, -1);
 }
 

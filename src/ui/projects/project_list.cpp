@@ -74,6 +74,12 @@ Gtk::Widget* stepBar(int completed) {
     return bar;
 }
 
+// A line with nothing to say keeps its place but is left out of what screen readers read.
+Gtk::Label* unlessEmpty(Gtk::Label* label) {
+    if (label->get_text().empty()) accessibility::hide(*label);
+    return label;
+}
+
 // The at-work card's second line: the question, what the agent waits for, its step or the last thread.
 // The at-work card's title line: the live thread's title, else the last thread's.
 std::string taskTitle(const ProjectNode& node) { return node.liveTitle.value_or(node.lastThread.value_or("")); }
@@ -252,7 +258,7 @@ Gtk::Widget* ProjectList::content(const Card& card) {
         detail->set_margin_top(3);
         column->append(*detail);
     } else {
-        auto* last = tw::label(node.lastThread.value_or(""), {"last-thread", "ink2"});
+        auto* last = unlessEmpty(tw::label(node.lastThread.value_or(""), {"last-thread", "ink2"}));
         last->set_ellipsize(Pango::EllipsizeMode::END);
         last->set_margin_top(8);
         column->append(*last);
@@ -270,13 +276,13 @@ Gtk::Widget* ProjectList::content(const Card& card) {
             footer->append(*stepBar(node.completedSteps));
         }
         footer->append(*tw::spacer(8));
-        footer->append(*tw::label(node.liveAgent.value_or(""), {"agent", "ink3"}));
+        footer->append(*unlessEmpty(tw::label(node.liveAgent.value_or(""), {"agent", "ink3"})));
     } else {
-        auto* area = tw::label(card.areaName.value_or(""), {"area-name", "ink3"});
+        auto* area = unlessEmpty(tw::label(card.areaName.value_or(""), {"area-name", "ink3"}));
         area->set_ellipsize(Pango::EllipsizeMode::END);
         footer->append(*area);
         footer->append(*tw::spacer(6));
-        footer->append(*tw::label(node.age, {"age", "ink3", "tnum"}));
+        footer->append(*unlessEmpty(tw::label(node.age, {"age", "ink3", "tnum"})));
     }
     column->append(*footer);
     return column;

@@ -185,6 +185,8 @@ std::vector<Gtk::CheckButton*> SettingsForm::radios(Gtk::Box& section, const std
     auto shared = std::make_shared<std::function<void(int)>>(std::move(changed));
     for (std::size_t i = 0; i < entries.size(); ++i) {
         auto* button = Gtk::make_managed<Gtk::CheckButton>(entries[i]);
+        // GTK reads a check button as a check box even in a group; the role holds once realized.
+        g_object_set(button->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_RADIO, nullptr);
         if (!buttons.empty()) button->set_group(*buttons.front());
         button->set_active(static_cast<int>(i) == selected);
         button->signal_toggled().connect([button, shared, i] {

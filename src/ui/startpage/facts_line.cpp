@@ -102,6 +102,7 @@ FactView::FactView(const StartTexts::Fact& fact, std::function<void()> action) :
     text_.set_single_line_mode(true);
     text_.set_text(fact.text);
     set_child(text_);
+    accessibility::label(*this, fact.text);
     if (action) {
         set_tooltip_text("Open the thread");
         signal_clicked().connect(std::move(action));

@@ -8,6 +8,7 @@
 #include "core/startpage/start_texts.h"
 #include "core/toasts/toast_center.h"
 #include "core/wording/vesk_time.h"
+#include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
@@ -32,6 +33,7 @@ Gtk::Label* plain(const std::string& text) {
 Gtk::Button* link(const std::string& title, std::function<void()> act) {
     auto* made = Gtk::make_managed<Gtk::Button>();
     made->set_child(*plain(title));
+    accessibility::label(*made, title);
     made->set_has_frame(false);
     made->set_focus_on_click(false);
     made->signal_clicked().connect(std::move(act));

@@ -236,6 +236,7 @@ ClosedRowView::ClosedRowView(const ClosedTabSummary& closed, SiteIconPointer ico
     : id_(closed.id) {
     add_css_class("vesk-start-row");
     add_css_class("closed");
+    add_css_class("vesk-focusable");
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
     line->set_size_request(-1, 28);
     auto* favicon = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::paperRaised});
@@ -254,9 +255,13 @@ ClosedRowView::ClosedRowView(const ClosedTabSummary& closed, SiteIconPointer ico
     set_child(*line);
     set_tooltip_text("Reopen " + closed.title);
     signal_clicked().connect(std::move(reopen));
+    accessibility::nameFromContent(*this);
 }
 
-void ClosedRowView::setAge(const std::string& age) { age_->set_text(age); }
+void ClosedRowView::setAge(const std::string& age) {
+    age_->set_text(age);
+    accessibility::nameFromContent(*this);
+}
 
 void ClosedRowView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     hover_.paint(snapshot, VeskColor::Token::paperSunk);

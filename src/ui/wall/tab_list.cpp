@@ -124,6 +124,10 @@ public:
             startGlide();
             redraw();
         });
+        links_ += wall.renamingGroupID.observe([this] {
+            revealing_ = wall_.renamingGroupID.get();
+            queue_resize();
+        });
 
         // The room below the rows: a double click there opens a tab.
         filler_ = Gtk::make_managed<Gtk::Box>();
@@ -289,6 +293,7 @@ protected:
             }
             pendingFocus_.reset();
         }
+        if (revealing_) reveal(items, offsets);
         std::erase_if(shifts_, [this](const auto& entry) { return !built_.contains(entry.first); });
         double content = WallListLayout::contentHeight(items);
         filler_->size_allocate(Gtk::Allocation(0, static_cast<int>(content), width, std::max(height - static_cast<int>(content), 0)), -1);
@@ -401,6 +406,22 @@ private:
             return true;
         }
         return true;
+    }
+
+    // A group being named scrolls into view once the list holds it, so that its name field shows.
+    void reveal(const std::vector<WallItem>& items, const std::vector<double>& offsets) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (items[i].kind != WallItem::Kind::groupHeader || items[i].id != *revealing_) continue;
+            revealing_.reset();
+            if (!adjustment_) return;
+            double y = offsets[i], bottom = y + items[i].height();
+            main_loop::soon(life_, [this, y, bottom] {
+                double top = adjustment_->get_value(), page = adjustment_->get_page_size();
+                if (y < top) adjustment_->set_value(y);
+                else if (bottom > top + page) adjustment_->set_value(bottom - page);
+            });
+            return;
+        }
     }
 
     // Items new to the list arrive; built rows whose items are gone stay to fade out where they
@@ -641,6 +662,7 @@ private:
     std::optional<VeskFade> lineY_;
     Gtk::Widget* filler_ = nullptr;
     std::optional<std::string> pendingFocus_;  // the item to focus once it is built
+    std::optional<std::string> revealing_;     // the group to scroll into view once laid out
     Lifetime life_;
 };
 

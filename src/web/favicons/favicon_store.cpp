@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -18,6 +19,7 @@ constexpr size_t kMaxBody = 524'288;
 constexpr size_t kMaxDataAddress = 1'048'576;
 constexpr int kSide = 64;
 constexpr auto kFreshFor = std::chrono::seconds(604'800);
+constexpr size_t kRememberedAddresses = 1024;
 constexpr const char* kAccept = "image/avif,image/webp,image/png,image/svg+xml,image/*;q=0.8,*/*;q=0.5";
 
 bool startsWith(std::string_view bytes, std::string_view prefix) {
@@ -30,14 +32,56 @@ std::optional<Date> modified(const std::filesystem::path& path) {
     return dateFromUnixSeconds(double(info.st_mtim.tv_sec) + info.st_mtim.tv_nsec / 1e9);
 }
 
+bool drawsSomething(GdkPixbuf* image) {
+    const int width = gdk_pixbuf_get_width(image), height = gdk_pixbuf_get_height(image);
+    const int stride = gdk_pixbuf_get_rowstride(image);
+    const guchar* pixels = gdk_pixbuf_read_pixels(image);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (pixels[y * stride + x * 4 + 3] != 0) return true;
+        }
+    }
+    return false;
+}
+
+// Vector images are drawn at the size they are shown at.
+void fitCanvas(GdkPixbufLoader* loader, int width, int height, gpointer) {
+    if (width <= 0 || height <= 0) return;
+    const double scale = std::min(double(kSide) / width, double(kSide) / height);
+    gdk_pixbuf_loader_set_size(loader, std::max(1, int(std::lround(width * scale))),
+                               std::max(1, int(std::lround(height * scale))));
+}
+
+std::optional<std::string> bodyIcon(SoupMessage* message, GBytes* body) {
+    if (!body) return std::nullopt;
+    guint status = soup_message_get_status(message);
+    const char* type = soup_message_headers_get_content_type(soup_message_get_response_headers(message), nullptr);
+    std::string mime = type ? type : "";
+    std::transform(mime.begin(), mime.end(), mime.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (status < 200 || status > 299 || mime.rfind("text/html", 0) == 0) return std::nullopt;
+    gsize size = 0;
+    auto* bytes = static_cast<const char*>(g_bytes_get_data(body, &size));
+    if (size > kMaxBody) return std::nullopt;
+    return FaviconStore::normalizedPNG(std::string_view(bytes ? bytes : "", size));
+}
+
 }  // namespace
 
 struct FaviconStore::Fetch {
-    std::string key;
+    std::string pageKey, hostKey;
     std::vector<std::string> candidates;
     GCancellable* cancellable = g_cancellable_new();
     std::vector<std::pair<SiteIconPointer, Done>> waiters;  // each with what it had before
     ~Fetch() { g_object_unref(cancellable); }
+};
+
+// One request for an icon address, answering every page that asked for it meanwhile.
+struct FaviconStore::Download {
+    SoupMessage* message = nullptr;
+    std::vector<Fetched> waiters;
+    ~Download() {
+        if (message) g_object_unref(message);
+    }
 };
 
 std::shared_ptr<FaviconStore> FaviconStore::make(std::filesystem::path directory, bool writesToDisk,
@@ -53,15 +97,15 @@ FaviconStore::FaviconStore(std::filesystem::path directory, bool writesToDisk, S
 
 FaviconStore::~FaviconStore() {
     for (auto& [key, fetch] : inFlight_) g_cancellable_cancel(fetch->cancellable);
+    g_cancellable_cancel(downloads_);
+    g_object_unref(downloads_);
     g_object_unref(session_);
 }
 
-SiteIconPointer FaviconStore::cachedIcon(const std::string& pageURL) {
-    auto key = favicons::key(pageURL);
-    if (!key) return nullptr;
-    if (auto found = memory_.find(*key); found != memory_.end()) return found->second;
-    if (missing_.contains(*key)) return nullptr;
-    auto bytes = private_files::read(fileFor(*key));
+SiteIconPointer FaviconStore::stored(const std::string& key) {
+    if (auto found = memory_.find(key); found != memory_.end()) return found->second;
+    if (missing_.contains(key)) return nullptr;
+    auto bytes = private_files::read(fileFor(key));
     if (bytes && isRasterIcon(*bytes)) {
         GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
         bool decoded = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes->data()), bytes->size(), nullptr) &&
@@ -70,12 +114,19 @@ SiteIconPointer FaviconStore::cachedIcon(const std::string& pageURL) {
         g_object_unref(loader);
         if (decoded) {
             auto icon = std::make_shared<const SiteIcon>(SiteIcon{*bytes});
-            memory_[*key] = icon;
+            memory_[key] = icon;
             return icon;
         }
     }
-    missing_.insert(*key);
+    missing_.insert(key);
     return nullptr;
+}
+
+SiteIconPointer FaviconStore::cachedIcon(const std::string& pageURL) {
+    auto page = favicons::pageKey(pageURL);
+    if (!page) return nullptr;
+    if (auto own = stored(*page)) return own;
+    return stored(*favicons::key(pageURL));
 }
 
 bool FaviconStore::isStale(const std::string& key) const {
@@ -84,59 +135,68 @@ bool FaviconStore::isStale(const std::string& key) const {
 }
 
 void FaviconStore::icon(const std::string& pageURL, const std::vector<FaviconLink>& links, Done done) {
-    auto key = favicons::key(pageURL);
-    if (!key) return done(nullptr);
-    SiteIconPointer cached = cachedIcon(pageURL);
-    if (cached && !isStale(*key)) return done(cached);
-    if (auto running = inFlight_.find(*key); running != inFlight_.end()) {
-        running->second->waiters.emplace_back(cached, std::move(done));
+    auto page = favicons::pageKey(pageURL);
+    if (!page) return done(nullptr);
+    SiteIconPointer own = stored(*page);
+    if (own && !isStale(*page)) return done(own);
+    SiteIconPointer before = own ? own : cachedIcon(pageURL);
+    if (auto running = inFlight_.find(*page); running != inFlight_.end()) {
+        running->second->waiters.emplace_back(before, std::move(done));
         return;
     }
     auto fetch = std::make_shared<Fetch>();
-    fetch->key = *key;
+    fetch->pageKey = *page;
+    fetch->hostKey = *favicons::key(pageURL);
     fetch->candidates = favicons::candidates(pageURL, links);
-    fetch->waiters.emplace_back(cached, std::move(done));
-    inFlight_[*key] = fetch;
+    fetch->waiters.emplace_back(before, std::move(done));
+    inFlight_[*page] = fetch;
     tryCandidates(fetch, 0);
 }
 
 void FaviconStore::tryCandidates(std::shared_ptr<Fetch> fetch, size_t index) {
     if (g_cancellable_is_cancelled(fetch->cancellable) || index >= fetch->candidates.size()) {
-        return finish(fetch->key, fetch, std::nullopt);
+        return finish(fetch, std::nullopt);
     }
     std::weak_ptr<FaviconStore> weak = weak_from_this();
-    fetchPNG(fetch->candidates[index], fetch->cancellable, [weak, fetch, index](std::optional<std::string> png) {
+    fetchPNG(fetch->candidates[index], [weak, fetch, index](std::optional<std::string> png) {
         auto self = weak.lock();
         if (!self) return;
-        if (png && !g_cancellable_is_cancelled(fetch->cancellable)) return self->finish(fetch->key, fetch, png);
+        if (png && !g_cancellable_is_cancelled(fetch->cancellable)) return self->finish(fetch, png);
         self->tryCandidates(fetch, index + 1);
     });
 }
 
-void FaviconStore::finish(const std::string& key, std::shared_ptr<Fetch> fetch, std::optional<std::string> png) {
-    if (auto running = inFlight_.find(key); running != inFlight_.end() && running->second == fetch) inFlight_.erase(running);
+void FaviconStore::keep(const std::string& key, const SiteIconPointer& icon) {
+    auto known = memory_.find(key);
+    bool unchanged = known != memory_.end() && known->second->png == icon->png && !isStale(key);
+    memory_[key] = icon;
+    missing_.erase(key);
+    if (!writesToDisk_ || unchanged) return;
+    writer_.async([bytes = icon->png, file = fileFor(key)] {
+        try {
+            private_files::write(bytes, file);
+        } catch (const FileError&) {
+            // The previous file stays.
+        }
+    });
+}
+
+void FaviconStore::finish(std::shared_ptr<Fetch> fetch, std::optional<std::string> png) {
+    if (auto running = inFlight_.find(fetch->pageKey); running != inFlight_.end() && running->second == fetch) {
+        inFlight_.erase(running);
+    }
     if (g_cancellable_is_cancelled(fetch->cancellable)) png.reset();
     SiteIconPointer fresh;
     if (png) {
         fresh = std::make_shared<const SiteIcon>(SiteIcon{*png});
-        if (writesToDisk_) {
-            writer_.async([bytes = *png, file = fileFor(key)] {
-                try {
-                    private_files::write(bytes, file);
-                } catch (const FileError&) {
-                    // The previous file stays.
-                }
-            });
-        }
-        memory_[key] = fresh;
-        missing_.erase(key);
+        keep(fetch->pageKey, fresh);
+        keep(fetch->hostKey, fresh);
     }
     auto waiters = std::move(fetch->waiters);
     for (auto& [before, done] : waiters) done(fresh ? fresh : before);
 }
 
-void FaviconStore::fetchPNG(const std::string& url, GCancellable* cancellable,
-                            std::function<void(std::optional<std::string>)> done) {
+void FaviconStore::fetchPNG(const std::string& url, Fetched done) {
     if (url.rfind("data:", 0) == 0 || url.rfind("DATA:", 0) == 0) {
         if (url.size() > kMaxDataAddress) return done(std::nullopt);
         GBytes* bytes = soup_uri_decode_data_uri(url.c_str(), nullptr);
@@ -148,34 +208,49 @@ void FaviconStore::fetchPNG(const std::string& url, GCancellable* cancellable,
         g_bytes_unref(bytes);
         return done(png);
     }
+    if (auto known = fetched_.find(url); known != fetched_.end()) return done(known->second);
+    if (auto running = downloading_.find(url); running != downloading_.end()) {
+        running->second->waiters.push_back(std::move(done));
+        return;
+    }
+    download(url, std::move(done));
+}
+
+void FaviconStore::download(const std::string& url, Fetched done) {
     SoupMessage* message = soup_message_new("GET", url.c_str());
     if (!message) return done(std::nullopt);
     soup_message_headers_replace(soup_message_get_request_headers(message), "Accept", kAccept);
-    struct Call {
-        SoupMessage* message;
-        std::function<void(std::optional<std::string>)> done;
+    auto call = std::make_shared<Download>();
+    call->message = message;
+    call->waiters.push_back(std::move(done));
+    downloading_[url] = call;
+    struct Pending {
+        std::weak_ptr<FaviconStore> store;
+        std::string url;
+        std::shared_ptr<Download> call;
     };
-    auto* call = new Call{message, std::move(done)};
     soup_session_send_and_read_async(
-        session_, message, G_PRIORITY_DEFAULT, cancellable,
+        session_, message, G_PRIORITY_DEFAULT, downloads_,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<Call> pending(static_cast<Call*>(data));
+            std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
             GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, nullptr);
-            std::optional<std::string> png;
-            guint status = soup_message_get_status(pending->message);
-            const char* type = soup_message_headers_get_content_type(soup_message_get_response_headers(pending->message), nullptr);
-            std::string mime = type ? type : "";
-            std::transform(mime.begin(), mime.end(), mime.begin(), [](unsigned char c) { return std::tolower(c); });
-            if (body && status >= 200 && status <= 299 && mime.rfind("text/html", 0) != 0) {
-                gsize size = 0;
-                auto* bytes = static_cast<const char*>(g_bytes_get_data(body, &size));
-                if (size <= kMaxBody) png = normalizedPNG(std::string_view(bytes ? bytes : "", size));
-            }
+            std::optional<std::string> png = bodyIcon(pending->call->message, body);
             if (body) g_bytes_unref(body);
-            g_object_unref(pending->message);
-            pending->done(png);
+            if (auto self = pending->store.lock()) self->downloaded(pending->url, pending->call, png);
         },
-        call);
+        new Pending{weak_from_this(), url, call});
+}
+
+void FaviconStore::downloaded(const std::string& url, const std::shared_ptr<Download>& call,
+                              std::optional<std::string> png) {
+    // A removal forgets the download: its answer is not kept.
+    if (auto running = downloading_.find(url); running != downloading_.end() && running->second == call) {
+        downloading_.erase(running);
+        if (fetched_.size() >= kRememberedAddresses) fetched_.clear();
+        fetched_[url] = png;
+    }
+    auto waiters = std::move(call->waiters);
+    for (auto& done : waiters) done(png);
 }
 
 bool FaviconStore::isRasterIcon(std::string_view bytes) {
@@ -186,9 +261,23 @@ bool FaviconStore::isRasterIcon(std::string_view bytes) {
            (startsWith(bytes, "RIFF") && bytes.size() >= 12 && bytes.substr(8, 4) == "WEBP") || startsWith(bytes, "BM");
 }
 
+bool FaviconStore::isSVGIcon(std::string_view bytes) {
+    bytes = bytes.substr(0, std::min<size_t>(bytes.size(), 4096));
+    size_t start = startsWith(bytes, "\xEF\xBB\xBF") ? 3 : 0;
+    start = bytes.find_first_not_of(" \t\r\n", start);
+    return start != std::string_view::npos && bytes[start] == '<' &&
+           bytes.find("<svg", start) != std::string_view::npos;
+}
+
 std::optional<std::string> FaviconStore::normalizedPNG(std::string_view bytes) {
-    if (!isRasterIcon(bytes)) return std::nullopt;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    GdkPixbufLoader* loader = nullptr;
+    if (isRasterIcon(bytes)) {
+        loader = gdk_pixbuf_loader_new();
+    } else if (isSVGIcon(bytes)) {
+        loader = gdk_pixbuf_loader_new_with_type("svg", nullptr);
+        if (loader) g_signal_connect(loader, "size-prepared", G_CALLBACK(fitCanvas), nullptr);
+    }
+    if (!loader) return std::nullopt;
     bool written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
     bool closed = gdk_pixbuf_loader_close(loader, nullptr);
     GdkPixbuf* image = written && closed ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
@@ -207,7 +296,7 @@ std::optional<std::string> FaviconStore::normalizedPNG(std::string_view bytes) {
                              double(drawnHeight) / height, GDK_INTERP_HYPER);
             gchar* buffer = nullptr;
             gsize size = 0;
-            if (gdk_pixbuf_save_to_buffer(canvas, &buffer, &size, "png", nullptr, nullptr)) {
+            if (drawsSomething(canvas) && gdk_pixbuf_save_to_buffer(canvas, &buffer, &size, "png", nullptr, nullptr)) {
                 result = std::string(buffer, size);
                 g_free(buffer);
             }
@@ -222,10 +311,15 @@ std::optional<std::string> FaviconStore::normalizedPNG(std::string_view bytes) {
 int FaviconStore::removeIcons(std::optional<Date> since) {
     memory_.clear();
     missing_.clear();
+    fetched_.clear();
+    downloading_.clear();
     writer_.flush();
     auto running = std::move(inFlight_);
     inFlight_.clear();
     for (auto& [key, fetch] : running) g_cancellable_cancel(fetch->cancellable);
+    GCancellable* downloads = std::exchange(downloads_, g_cancellable_new());
+    g_cancellable_cancel(downloads);
+    g_object_unref(downloads);
     if (!writesToDisk_) return 0;
     std::error_code error;
     std::filesystem::directory_iterator entries(directory_, error);

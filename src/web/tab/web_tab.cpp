@@ -539,7 +539,8 @@ void WebTab::refreshFavicon() {
                    self->context_.favicons->icon(address, links, [weak, generation, address](SiteIconPointer icon) {
                        auto live = weak.lock();
                        if (!live || generation.isOver() || !icon) return;
-                       if (hostOf(viewURI(live->view_)) == hostOf(address)) live->tab_.favicon.set(icon);
+                       if (favicons::pageKey(viewURI(live->view_)) == favicons::pageKey(address))
+                           live->tab_.favicon.set(icon);
                    });
                });
 }

@@ -154,10 +154,13 @@ std::optional<std::vector<ScreenReaderNode>> readOwnAccessibles(std::string& err
 
 std::vector<std::string> unnamedControls(const std::vector<ScreenReaderNode>& nodes) {
     static const std::set<std::string> controls = {
-        "push button", "toggle button", "check box",  "radio button", "switch",   "combo box",  "entry",
-        "password text", "spin button", "slider",     "link",         "menu item", "page tab", "menu button",
-        "push button menu", "check menu item", "radio menu item", "tree item", "button",
-        "checkbox", "text box", "tab", "search box", "spin box"};
+        "push button",     "toggle button",   "check box",   "radio button",
+        "radio",           "switch",          "combo box",   "entry",
+        "password text",   "spin button",     "slider",      "link",
+        "menu item",       "page tab",        "menu button", "push button menu",
+        "check menu item", "radio menu item", "tree item",   "button",
+        "checkbox",        "text box",        "tab",         "search box",
+        "spin box"};
     // GTK names what has no name of its own by its class: "GtkButton", "gtkmm__GtkButton".
     static const std::regex className(R"((gtkmm__|Gtk[A-Z]).*)");
     std::vector<std::string> found;
@@ -168,8 +171,15 @@ std::vector<std::string> unnamedControls(const std::vector<ScreenReaderNode>& no
         const bool control = controls.contains(node.role);
         if (byClass && node.name.starts_with("gtkmm__")) found.push_back(node.role + " named by its class at " + node.path);
         else if (control && (node.name.empty() || byClass)) found.push_back(node.role + " without a name at " + node.path);
+        else if (readsTwice(node.name)) found.push_back(node.role + " whose name is read twice at " + node.path);
     }
     return found;
+}
+
+bool readsTwice(const std::string& name) {
+    if (name.size() < 3 || name.size() % 2 == 0) return false;
+    const std::size_t half = name.size() / 2;
+    return name[half] == ' ' && name.compare(0, half, name, half + 1, half) == 0;
 }
 
 }  // namespace vesk::testing

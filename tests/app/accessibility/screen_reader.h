@@ -24,8 +24,11 @@ std::optional<std::vector<ScreenReaderNode>> ownAccessibles(std::string& error);
 // Reads the tree on a thread of its own while the main loop answers; none after `timeoutMs`.
 std::optional<std::vector<ScreenReaderNode>> readOwnAccessibles(std::string& error, int timeoutMs = 60000);
 
-// The controls a screen reader cannot name: named by their class (GTK's fallback), or roles a user
-// acts on with no name at all; each as "role at path".
+// The controls a screen reader cannot name: named by their class (GTK's fallback), roles a user
+// acts on with no name at all, or a name that is one text said twice ("Share Share"); each as
+// "role at path".
 std::vector<std::string> unnamedControls(const std::vector<ScreenReaderNode>& nodes);
+// Whether a name is one text, a space and the same text again.
+bool readsTwice(const std::string& name);
 
 }  // namespace vesk::testing

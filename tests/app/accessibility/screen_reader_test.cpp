@@ -12,6 +12,7 @@
 #include "core/settings/settings_pane.h"
 #include "support/accessibility_bus.h"
 #include "ui/history/history_view.h"
+#include "ui/projects/project_list.h"
 #include "ui/projects/projects_view.h"
 #include "ui/settings/settings_window.h"
 #include "ui/startpage/start_card_rows.h"
@@ -43,7 +44,7 @@ protected:
     // A window of two pages and the start tab, with signed-in agents and a remembered search.
     void launch() {
         preferences.set("VeskSearchSuggestions", false);  // no engine on the network
-        writeSession({{"Alpha", "Beta", ""}});
+        writeSession({{"Alpha", "Beta", "Gamma", "Delta", ""}});
         delegate = launchWithAgents(tools, "@input\n@replay claude-stream-json.jsonl\n", &client);
         menu = std::make_unique<MainMenu>(testing::testApplication(), *delegate);
         delegate->workspace().history().rememberSearch("garden soil", false);
@@ -90,11 +91,15 @@ TEST_F(ScreenReader, EveryControlOfEachViewHasANameAndEachViewsTitleIsAHeading) 
     ASSERT_TRUE(bus_->ready(error)) << error;
     ASSERT_NO_FATAL_FAILURE(launch());
     BrowserModel& browser = *entry->model;
+    // A group on the wall and a tab closed, so that the start page lists it.
+    ASSERT_TRUE(browser.createGroup("Reading", std::nullopt, {browser.tabs.get()[2]->id()}));
+    browser.close(browser.tabs.get()[3]);
     for (const auto& tab : browser.tabs.get())
         if (tab->isEmptyStartTab()) browser.select(tab);
     ASSERT_TRUE(runUntil([&] {
         auto* page = testing::first<StartPage>(*entry->window);
-        return page && page->get_mapped() && testing::all<StartTabRowView>(*page).size() == 2;
+        return page && page->get_mapped() && !testing::all<StartTabRowView>(*page).empty() &&
+               !testing::all<ClosedRowView>(*page).empty();
     }, 20000));
 
     struct View {
@@ -113,6 +118,11 @@ TEST_F(ScreenReader, EveryControlOfEachViewHasANameAndEachViewsTitleIsAHeading) 
          [&] {
              browser.toggleSurface(BrowserSurface::projects);
              return shown<ProjectsView>(*entry->window) != nullptr;
+         }},
+        {"Projects list", "Projects",
+         [&] {
+             delegate->showProjects(ProjectsScreenState::Mode::list);
+             return shown<ProjectList>(*entry->window) != nullptr;
          }},
         {"Settings", "General",
          [&] {
@@ -145,6 +155,13 @@ TEST_F(ScreenReader, EveryControlOfEachViewHasANameAndEachViewsTitleIsAHeading) 
         auto offenders = testing::unnamedControls(window);
         EXPECT_TRUE(titled) << "the window does not read \u201c" << title << "\u201d";
         EXPECT_TRUE(offenders.empty()) << title << ": " << offenders.size() << " controls without a name:" << listed(offenders);
+        if (pane.pane != SettingsPane::appearance) continue;
+        for (const char* choice : {"Vertical, on the wall", "Horizontal, in one band"}) {
+            EXPECT_TRUE(std::ranges::any_of(
+                window,
+                [&](const ScreenReaderNode& node) { return node.role.starts_with("radio") && node.name == choice; }))
+                << "\u201c" << choice << "\u201d is not read as a radio button";
+        }
     }
 }
 

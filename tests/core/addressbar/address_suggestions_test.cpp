@@ -110,6 +110,24 @@ TEST(AddressSuggestionsMake, TabsRankedAfterTheFieldsOwnTabIsRemoved) {
     EXPECT_EQ(ids, (std::vector<std::string>{"B", "C", "D"}));
 }
 
+TEST(AddressSuggestionsMake, TabsAndBookmarksMatchWordStartsNotLettersAnywhere) {
+    Inputs in;
+    in.query = "bees";
+    in.tabs = {tab("tyres", "Setting up tubeless bike tyres", "https://bikes.test/tubeless"),
+               tab("probes", "Kubernetes liveness probes", "https://k8s.test/probes"),
+               tab("bees", "Keeping bees", "https://garden.test/keeping"),
+               tab("address", "Hives", "https://garden.test/bees-at-home")};
+    in.bookmarks = {bookmark("Frisbees", "https://toys.test/discs"), bookmark("Beeswax candles", "https://wax.test/")};
+    std::vector<std::string> payloads;
+    for (const auto& row : AddressSuggestions::make(in)) payloads.push_back(row.payload);
+    EXPECT_EQ(payloads, (std::vector<std::string>{"bees", "bees", "address", "https://wax.test/"}));
+
+    in.query = "garden keep";  // every word, each in the title or the address
+    payloads.clear();
+    for (const auto& row : AddressSuggestions::make(in)) payloads.push_back(row.payload);
+    EXPECT_EQ(payloads, (std::vector<std::string>{"garden keep", "bees"}));
+}
+
 TEST(AddressSuggestionsMake, ServersAndEngineSuggestions) {
     Inputs in;
     in.query = "Dev";

@@ -30,7 +30,7 @@ TEST(FaviconLink, DeclaredSizeIsTheLargestWidth) {
     }
 }
 
-TEST(FaviconLink, CandidatesPreferRasterIconsNear32) {
+TEST(FaviconLink, CandidatesPreferRasterIconsNear32ThenVectors) {
     std::string page = "https://www.example.org:8443/a/page?q=1";
     std::vector<FaviconLink> links{
         link("https://cdn.example/16.png", "icon", "16x16"),
@@ -45,7 +45,7 @@ TEST(FaviconLink, CandidatesPreferRasterIconsNear32) {
     EXPECT_EQ(favicons::candidates(page, links),
               (std::vector<std::string>{"https://cdn.example/32.png", "https://cdn.example/16.png",
                                         "https://cdn.example/touch.png", "https://cdn.example/any.png",
-                                        "https://www.example.org:8443/favicon.ico"}));
+                                        "https://cdn.example/vector.svg", "https://www.example.org:8443/favicon.ico"}));
 
     // Undeclared sizes tie with 24x24 and keep page order; data addresses rank like others.
     std::vector<FaviconLink> ties{link("https://a/one.png", "icon"), link("https://a/24.png", "icon", "24x24"),
@@ -65,6 +65,17 @@ TEST(FaviconLink, KeysShareOneHostAcrossSchemesAndPorts) {
     EXPECT_FALSE(favicons::key("file:///tmp/a.html"));
     EXPECT_FALSE(favicons::key("data:text/plain,hi"));
     EXPECT_FALSE(favicons::key("about:blank"));
+}
+
+TEST(FaviconLink, PageKeysTellPagesOfOneHostApartButNotTheirFragments) {
+    auto one = favicons::pageKey("https://example.org/one");
+    ASSERT_TRUE(one);
+    EXPECT_TRUE(one->starts_with("example.org@")) << *one;
+    EXPECT_EQ(one->size(), std::string("example.org@").size() + 16);
+    EXPECT_NE(one, favicons::pageKey("https://example.org/two"));
+    EXPECT_NE(one, favicons::pageKey("https://example.org/one?q=1"));
+    EXPECT_EQ(one, favicons::pageKey("https://example.org/one#part"));
+    EXPECT_FALSE(favicons::pageKey("file:///tmp/a.html"));
 }
 
 }  // namespace

@@ -3,15 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/window.h>
 
 #include "core/browser/window_fixture.h"
 #include "support/rendering.h"
+#include "support/widget_tree.h"
 #include "support/xdotool.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
+#include "ui/design/symbols.h"
 #include "ui/pagestrip/page_strip.h"
 
 namespace vesk {
@@ -113,6 +116,48 @@ TEST_F(PageStripTest, ScreenReadersFindTheAddressAsANamedEntry) {
         EXPECT_EQ(wrong, nullptr) << wrong;
         g_free(wrong);
     }
+}
+
+TEST_F(PageStripTest, UnencryptedPagesShowAWarningOnLocalHostsToo) {
+    struct Case {
+        const char* url;
+        const char* labels;
+    };
+    for (const Case& c : {Case{"http://localhost:3000/", "localhost:3000|"},
+                          Case{"http://plain.example/", "Not secure|plain.example|"}}) {
+        window.tab("docs")->url.set(c.url);
+        EXPECT_TRUE(testing::runUntil([&] { return testing::shownLabels(field().restingLabel()) == c.labels; }))
+            << testing::shownLabels(field().restingLabel());
+        auto* image = testing::first<Gtk::Image>(field().restingLabel());
+        ASSERT_TRUE(image) << c.url;
+        EXPECT_EQ(image->get_icon_name().raw(), symbols::iconName("exclamationmark.triangle")) << c.url;
+    }
+}
+
+TEST_F(PageStripTest, TheFieldShowsTheZoomLevelAndABookmarkStar) {
+    auto& zoom = field().zoomButton();
+    auto& star = field().star();
+    EXPECT_FALSE(zoom.get_visible()) << "at actual size";
+    ASSERT_TRUE(star.get_visible());
+    EXPECT_EQ(star.get_icon_name().raw(), symbols::iconName("star"));
+    EXPECT_EQ(star.get_tooltip_text().raw(), "Bookmark Page\u2026");
+
+    window.page("docs");
+    window.tab("docs")->setZoom(1.1);
+    ASSERT_TRUE(zoom.get_visible());
+    EXPECT_EQ(zoom.get_label().raw(), "110%");
+    g_signal_emit_by_name(zoom.gobj(), "clicked");
+    EXPECT_EQ(window.tab("docs")->zoom.get(), 1.0) << "back to actual size";
+    EXPECT_FALSE(zoom.get_visible());
+
+    g_signal_emit_by_name(star.gobj(), "clicked");
+    ASSERT_TRUE(window.model->bookmarkEditor.bookmarkID.get()) << "the star bookmarks the page and opens its editor";
+    EXPECT_TRUE(window.model->bookmarkEditor.isNew);
+    EXPECT_TRUE(testing::runUntil([&] { return star.get_icon_name().raw() == symbols::iconName("star.fill"); }));
+    EXPECT_EQ(star.get_tooltip_text().raw(), "Edit Bookmark\u2026");
+
+    focus();
+    EXPECT_TRUE(star.get_visible()) << "it stays while the address is edited, so nothing beside it moves";
 }
 
 TEST_F(PageStripTest, TypingCompletesAndReturnOpensTheCompletion) {

@@ -168,6 +168,26 @@ TEST(TabListFiller, TheRowsEndInRoomForADoubleClick) {
     EXPECT_EQ(many.list().rows().get_height(), WallListLayout::contentHeight(items) + 24);
 }
 
+TEST(TabListGroups, ANewGroupFromALongListScrollsIntoViewWithItsNameFieldShown) {
+    std::string tabs;
+    for (int i = 0; i < 46; ++i) tabs += "t" + std::to_string(i) + " ";
+    Root root(tabs, 1280, 820, {}, "t3");
+    WallModel& wall = root.root->wall();
+    auto made = wall.newGroup(root.window.tab("t3"));
+    ASSERT_TRUE(made);
+    GroupHeaderView* header = nullptr;
+    ASSERT_TRUE(runUntil(
+        [&] { return (header = root.header()) && header->get_mapped() && typing(root, header->field()); }, 5000))
+        << "the new group's header is built and its name field takes the focus";
+    auto& adjustment = *root.list().get_vadjustment();
+    ASSERT_TRUE(runUntil([&] {
+        double x = 0, y = 0;
+        header->translate_coordinates(root.list(), 0, 0, x, y);
+        return y >= 0 && y + header->get_height() <= adjustment.get_page_size() + 0.5;
+    })) << "within the list's view";
+    EXPECT_GT(adjustment.get_value(), 0) << "scrolled down to the group below the loose tabs";
+}
+
 TEST(WallView, TheLiftedCopyShowsOnlyForARowInTheListOrAPinFromThePlate) {
     Root root("P* a b c", 1280, 820, {}, "a");
     WallModel& wall = root.root->wall();

@@ -12,7 +12,6 @@
 #include <gtkmm/window.h>
 #include <gtkmm/windowcontrols.h>
 
-#include "wall_fixture.h"
 #include "core/files/preferences.h"
 #include "core/gallery/gallery_model.h"
 #include "support/rendering.h"
@@ -20,12 +19,15 @@
 #include "ui/design/design_system.h"
 #include "ui/design/metrics.h"
 #include "ui/design/wall_grain.h"
+#include "ui/design/window_root.h"
 #include "ui/wall/group_header.h"
+#include "ui/wall/pin_tile.h"
 #include "ui/wall/tab_list.h"
 #include "ui/wall/tab_row.h"
 #include "ui/wall/wall_menus.h"
 #include "ui/wall/wall_view.h"
 #include "ui/wall/window_root_view.h"
+#include "wall_fixture.h"
 
 namespace vesk::testing {
 namespace {
@@ -450,6 +452,55 @@ TEST(WindowRoot, DrawsTheSelectionLabelInLightAndDark) {
         EXPECT_TRUE(label) << file << ": the label under the selected row";
         EXPECT_TRUE(picked) << file << ": a picked row";
     });
+}
+
+// The wall inside the window root every browser window has, as the application shows it.
+void inWindowRoot(Root& root) {
+    root.root->reference();
+    root.host.unset_child();
+    root.host.set_child(*Gtk::make_managed<VeskWindowRoot>([&root] { return root.root; }));
+    root.root->unreference();
+    EXPECT_TRUE(runUntil([&] { return root.root->get_mapped() && root.root->get_width() > 0; }));
+}
+
+TEST(WindowRoot, SelectedPiecesTurnDarkWhenTheDesktopDoes) {
+    struct Case {
+        const char* selected;
+        std::function<Gtk::Widget*(Root&)> piece;
+    };
+    const std::vector<Case> cases{
+        {"b", [](Root& root) -> Gtk::Widget* { return root.row("b"); }},
+        {"P",
+         [](Root& root) -> Gtk::Widget* {
+             for (PinTile* tile : root.root->wallView().pinTiles())
+                 if (tile->tab() == root.window.tab("P")) return tile;
+             return nullptr;
+         }},
+    };
+    auto prefersDark = [](bool on) {
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = on;
+        EXPECT_TRUE(runUntil([&] { return DesignSystem::shared().appearance().dark == on; }));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selected);
+        prefersDark(false);
+        Root root("P* Q* a b", 1280, 820, {}, c.selected);
+        inWindowRoot(root);
+        Gtk::Widget* piece = c.piece(root);
+        ASSERT_TRUE(piece);
+        // The selection's fill, inside the piece's rounded corner.
+        auto filled = [&] {
+            double x = 0, y = 0;
+            piece->translate_coordinates(*root.root, 4, piece->get_height() / 2.0, x, y);
+            VeskRGBA label = VeskColor{VeskColor::Token::label}.resolved(DesignSystem::shared().appearance());
+            return close(render(*root.root).premultiplied(int(x), int(y)), premultiplied(label), 3);
+        };
+        EXPECT_TRUE(runUntil(filled, 3000)) << "light";
+        prefersDark(true);
+        EXPECT_TRUE(runUntil(filled, 3000)) << "dark, without building the window again";
+        render(*root.root, screenshotPath(std::string("live-dark-") + c.selected + ".png"));
+    }
+    prefersDark(false);
 }
 
 TEST(Launcher, KeepsFilesAndWebAddressesAndNarrowsItsLabel) {

@@ -123,11 +123,65 @@ TEST(FaviconStore, FailingCandidatesFallThroughAndTheWinnerIsStoredAs64PNG) {
     EXPECT_EQ(stored.height, 64);
     EXPECT_EQ(testing::mode(file), 0600u);
 
-    // A fresh file answers without a request, also from a new store.
+    // A fresh file answers without a request, also from a new store; another page of the host
+    // shows the host's icon until it has its own.
     auto again = FaviconStore::make(temp / "Favicons", true);
     EXPECT_TRUE(again->cachedIcon("http://localhost:1/other"));
-    EXPECT_TRUE(refresh(*again, server.url("/"), links));
+    EXPECT_TRUE(refresh(*again, server.url("/index.html"), links));
     EXPECT_EQ(server.hits("/favicon.ico"), 1);
+}
+
+// A square SVG of one colour, without a size of its own unless given.
+std::string svg(const std::string& colour, const std::string& size = "") {
+    return "<?xml version='1.0'?>\n<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 10' " + size +
+           "><rect width='10' height='10' fill='" + colour + "'/></svg>";
+}
+
+TEST(FaviconStore, SvgIconsAreDrawnAtTheCanvasSize) {
+    for (auto size : {"", "width='4' height='4'", "width='400' height='400'"}) {
+        auto drawn = FaviconStore::normalizedPNG(svg("#0000ff", size));
+        ASSERT_TRUE(drawn) << size;
+        auto picture = decode(*drawn);
+        ASSERT_EQ(picture.width, 64) << size;
+        EXPECT_EQ(picture.alphaAt(0, 0), 255) << size;
+        EXPECT_EQ(picture.alphaAt(63, 63), 255) << size;
+        EXPECT_EQ(picture.pixels[(32 * 64 + 32) * 4 + 2], 255) << size;  // blue
+    }
+    EXPECT_TRUE(FaviconStore::isSVGIcon("\xEF\xBB\xBF  <svg/>"));
+    EXPECT_FALSE(FaviconStore::isSVGIcon("GIF89a <svg/>"));
+    EXPECT_FALSE(FaviconStore::normalizedPNG("<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'/>"))
+        << "an icon that draws nothing is none";
+    EXPECT_FALSE(FaviconStore::normalizedPNG("<svg xmlns='http://www.w3.org/2000/svg'><rect"));
+}
+
+TEST(FaviconStore, EachPageKeepsItsOwnIconAndTheHostsIsTheFallback) {
+    TempFolder temp;
+    LocalServer server;
+    server.route("/red.png", ServerResponse{200, "image/png", png(16, 16)});
+    server.route("/blue.svg", ServerResponse{200, "image/svg+xml", svg("#0000ff")});
+    server.route("/favicon.ico", ServerResponse{404, "text/plain", "no"});
+    auto store = FaviconStore::make(temp / "Favicons", true);
+    auto red = refresh(*store, server.url("/red"), {{server.url("/red.png"), "icon", "", ""}});
+    auto blue = refresh(*store, server.url("/blue"), {{server.url("/blue.svg"), "icon", "", "image/svg+xml"}});
+    ASSERT_TRUE(red && blue);
+    EXPECT_NE(red->png, blue->png);
+    EXPECT_EQ(decode(blue->png).pixels[(32 * 64 + 32) * 4 + 2], 255);
+
+    // Writes are queued in order: the host's last one comes after both pages'.
+    auto host = temp / "Favicons" / "localhost.png";
+    ASSERT_TRUE(
+        testing::runUntil([&] { return std::filesystem::exists(host) && testing::readFile(host) == blue->png; }));
+    auto reopened = FaviconStore::make(temp / "Favicons", true);
+    EXPECT_EQ(reopened->cachedIcon(server.url("/red"))->png, red->png);
+    EXPECT_EQ(reopened->cachedIcon(server.url("/blue#top"))->png, blue->png);
+    EXPECT_EQ(reopened->cachedIcon(server.url("/never-seen"))->png, blue->png) << "the host's latest icon";
+
+    // A page whose candidates all fail shows the host's icon; a page linking an icon fetched
+    // before gets it without a request.
+    EXPECT_EQ(refresh(*reopened, server.url("/plain"), {})->png, blue->png);
+    EXPECT_EQ(refresh(*reopened, server.url("/red-too"), {{server.url("/red.png"), "icon", "", ""}})->png, red->png);
+    EXPECT_EQ(refresh(*reopened, server.url("/red-again"), {{server.url("/red.png"), "icon", "", ""}})->png, red->png);
+    EXPECT_EQ(server.hits("/red.png"), 2) << "once per store";
 }
 
 TEST(FaviconStore, StaleFilesAreRefetchedAndKeptWhenEveryCandidateFails) {

@@ -563,6 +563,94 @@ TEST(WebTab, SiteIconsFollowThePage) {
     g_object_unref(stored);
 }
 
+// The colour, as 0xRRGGBB, of the middle pixel of an image.
+std::optional<guint32> middleColour(GdkTexture* texture) {
+    const int width = gdk_texture_get_width(texture), height = gdk_texture_get_height(texture);
+    std::vector<guchar> pixels(size_t(width) * height * 4);
+    gdk_texture_download(texture, pixels.data(), size_t(width) * 4);  // B, G, R, A
+    const guchar* middle = &pixels[(size_t(height / 2) * width + width / 2) * 4];
+    if (middle[3] != 255) return std::nullopt;
+    return guint32(middle[2]) << 16 | guint32(middle[1]) << 8 | middle[0];
+}
+
+std::optional<guint32> middleColour(const SiteIconPointer& icon) {
+    if (!icon) return std::nullopt;
+    GBytes* bytes = g_bytes_new(icon->png.data(), icon->png.size());
+    GdkTexture* texture = gdk_texture_new_from_bytes(bytes, nullptr);
+    g_bytes_unref(bytes);
+    if (!texture) return std::nullopt;
+    auto colour = middleColour(texture);
+    g_object_unref(texture);
+    return colour;
+}
+
+// What the engine's own favicon database keeps for a page; none until it has an icon.
+std::optional<guint32> engineIconColour(WebKitFaviconDatabase* database, const std::string& page) {
+    struct Answer {
+        bool done = false;
+        std::optional<guint32> colour;
+    };
+    auto answer = std::make_shared<Answer>();
+    webkit_favicon_database_get_favicon(
+        database, page.c_str(), nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::shared_ptr<Answer>> asked(static_cast<std::shared_ptr<Answer>*>(data));
+            if (GdkTexture* texture =
+                    webkit_favicon_database_get_favicon_finish(WEBKIT_FAVICON_DATABASE(source), result, nullptr)) {
+                (*asked)->colour = middleColour(texture);
+                g_object_unref(texture);
+            }
+            (*asked)->done = true;
+        },
+        new std::shared_ptr<Answer>(answer));
+    EXPECT_TRUE(testing::runUntil([&] { return answer->done; }, 10000));
+    return answer->colour;
+}
+
+TEST(WebTab, PagesOfOneHostShowTheirOwnIconsAsTheEngineKeepsThem) {
+    testing::TempFolder temp;
+    LocalServer server;
+    GdkPixbuf* image = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 16, 16);
+    gdk_pixbuf_fill(image, 0xff0000ff);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    gdk_pixbuf_save_to_buffer(image, &buffer, &size, "png", nullptr, nullptr);
+    server.route("/red.png", ServerResponse{200, "image/png", std::string(buffer, size)});
+    g_free(buffer);
+    g_object_unref(image);
+    server.route("/blue.svg", ServerResponse{200, "image/svg+xml",
+                                             "<svg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 8 8'>"
+                                             "<rect width='8' height='8' fill='#0000ff'/></svg>"});
+    server.route("/red", html("<title>Red</title><link rel=icon href=/red.png>"));
+    server.route("/blue", html("<title>Blue</title><link rel=icon type=image/svg+xml href=/blue.svg>"));
+
+    WebKitNetworkSession* session = webkit_network_session_new((temp / "data").c_str(), (temp / "cache").c_str());
+    WebKitWebsiteDataManager* data = webkit_network_session_get_website_data_manager(session);
+    webkit_website_data_manager_set_favicons_enabled(data, true);
+    {
+        Window window(2, BrowsingMode::normal, session);
+        window.context.favicons = FaviconStore::make(temp / "Favicons", false);
+        window.open(0, server.url("/red"));
+        window.open(1, server.url("/blue"));
+        ASSERT_TRUE(
+            testing::runUntil([&] { return window.tab(0)->favicon.get() && window.tab(1)->favicon.get(); }, 10000));
+        EXPECT_EQ(middleColour(window.tab(0)->favicon.get()), 0xff0000u);
+        EXPECT_EQ(middleColour(window.tab(1)->favicon.get()), 0x0000ffu) << "the SVG icon is drawn";
+
+        // The engine keeps the PNG page's icon, and ours is the same; it keeps none for the SVG
+        // page (WebKitGTK 2.50), whose icon ours draws.
+        WebKitFaviconDatabase* engine = webkit_website_data_manager_get_favicon_database(data);
+        std::optional<guint32> red;
+        ASSERT_TRUE(
+            testing::runUntil([&] { return (red = engineIconColour(engine, server.url("/red"))).has_value(); }, 10000));
+        EXPECT_EQ(red, middleColour(window.context.favicons->cachedIcon(server.url("/red"))));
+        if (auto blue = engineIconColour(engine, server.url("/blue"))) {
+            EXPECT_EQ(blue, middleColour(window.context.favicons->cachedIcon(server.url("/blue"))));
+        }
+    }
+    g_object_unref(session);
+}
+
 class SteadyPressure : public MemoryPressureSource {
 public:
     MemoryPressure level() const override { return current; }

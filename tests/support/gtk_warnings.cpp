@@ -25,8 +25,10 @@ GLogWriterOutput record(GLogLevelFlags level, const GLogField* fields, gsize cou
         for (gsize i = 0; i < count; ++i) {
             if (std::strcmp(fields[i].key, "MESSAGE") != 0) continue;
             const char* text = static_cast<const char*>(fields[i].value);
+            std::string message = fields[i].length < 0 ? std::string(text)
+                                                       : std::string(text, static_cast<std::size_t>(fields[i].length));
             std::lock_guard held(recorded().lock);
-            recorded().messages.emplace_back(fields[i].length < 0 ? std::string(text) : std::string(text, static_cast<std::size_t>(fields[i].length)));
+            recorded().messages.push_back(std::move(message));
         }
     }
     return g_log_writer_default(level, fields, count, data);

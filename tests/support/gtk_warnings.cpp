@@ -1,6 +1,7 @@
 #include "support/gtk_warnings.h"
 
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include <glib.h>
@@ -8,9 +9,15 @@
 namespace vesk::testing {
 namespace {
 
-std::vector<std::string>& recorded() {
-    static std::vector<std::string> messages;
-    return messages;
+// Worker threads warn too, some while the program exits: guarded, and never destroyed.
+struct Recorded {
+    std::mutex lock;
+    std::vector<std::string> messages;
+};
+
+Recorded& recorded() {
+    static auto* instance = new Recorded;
+    return *instance;
 }
 
 GLogWriterOutput record(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
@@ -18,7 +25,10 @@ GLogWriterOutput record(GLogLevelFlags level, const GLogField* fields, gsize cou
         for (gsize i = 0; i < count; ++i) {
             if (std::strcmp(fields[i].key, "MESSAGE") != 0) continue;
             const char* text = static_cast<const char*>(fields[i].value);
-            recorded().emplace_back(fields[i].length < 0 ? std::string(text) : std::string(text, static_cast<std::size_t>(fields[i].length)));
+            std::string message = fields[i].length < 0 ? std::string(text)
+                                                       : std::string(text, static_cast<std::size_t>(fields[i].length));
+            std::lock_guard held(recorded().lock);
+            recorded().messages.push_back(std::move(message));
         }
     }
     return g_log_writer_default(level, fields, count, data);
@@ -28,11 +38,16 @@ GLogWriterOutput record(GLogLevelFlags level, const GLogField* fields, gsize cou
 
 void recordGtkWarnings() { g_log_set_writer_func(record, nullptr, nullptr); }
 
-GtkWarnings::GtkWarnings(std::string needle) : needle_(std::move(needle)), from_(recorded().size()) {}
+GtkWarnings::GtkWarnings(std::string needle) : needle_(std::move(needle)) {
+    std::lock_guard held(recorded().lock);
+    from_ = recorded().messages.size();
+}
 
 int GtkWarnings::count() const {
+    std::lock_guard held(recorded().lock);
+    const auto& messages = recorded().messages;
     int found = 0;
-    for (std::size_t i = from_; i < recorded().size(); ++i) found += recorded()[i].find(needle_) != std::string::npos;
+    for (std::size_t i = from_; i < messages.size(); ++i) found += messages[i].find(needle_) != std::string::npos;
     return found;
 }
 

@@ -80,10 +80,14 @@ inline void inLightAndDark(const std::string& stem, const std::function<void(boo
 }
 
 // Puts the windows' shared tab layout preference back as a test found it: a layout picked in one
-// test would otherwise be the layout of every later test's windows.
+// test would otherwise be the layout of every later test's windows. Written before the test ends,
+// so that no write is still under way when the suite removes the support folder.
 struct KeptTabLayout {
     std::string before = Window::preferences().get<std::string>("VeskTabLayout", "");
-    ~KeptTabLayout() { Window::preferences().set("VeskTabLayout", before); }
+    ~KeptTabLayout() {
+        Window::preferences().set("VeskTabLayout", before);
+        Window::preferences().flush();
+    }
 };
 
 struct Root {

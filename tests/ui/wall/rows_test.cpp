@@ -132,7 +132,11 @@ TEST(TabRowLooks, RowAndHeaderTextFollowTheTextSize) {
     };
     for (const auto& c : {Case{1.2, 15.5, 13}, Case{1.0, 13, 11}}) {
         Preferences::shared().set(DesignSystem::kTextScaleKey, c.factor);
-        root.settle();
+        // The rows restyle on the main loop: wait for them, however loaded the machine.
+        runUntil([&] {
+            GroupHeaderView* header = root.header();
+            return root.row("a") && header && size(root.row("a")->title()) == c.title && size(header->count()) == c.count;
+        });
         EXPECT_DOUBLE_EQ(size(root.row("a")->title()), c.title) << c.factor;
         GroupHeaderView* header = root.header();
         ASSERT_TRUE(header);

@@ -1,5 +1,7 @@
 #include "ui/card/card_view.h"
 
+#include <gtkmm/eventcontrollerkey.h>
+
 #include "ui/bookmarks/bookmarks_bar.h"
 #include "ui/card/card_styles.h"
 #include "ui/card/error_pages.h"
@@ -120,6 +122,12 @@ CardView::CardView(std::shared_ptr<BrowserModel> browser, Options options)
     surfaces_.add(history_, "history");
     surfaces_.set_transition_type(Gtk::StackTransitionType::CROSSFADE);
     page_.add_overlay(surfaces_);
+    // Before the page sees it: Escape answers a permission prompt over it.
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType state) { return bars_->answerEscape(key, state); }, false);
+    page_.add_controller(keys);
     fill(page_);
     column_.append(page_);
     set_child(fence_);

@@ -48,6 +48,8 @@ public:
     }
 
 protected:
+    // A band across the card: only the toasts in it take clicks, the controls beside them keep theirs.
+    bool contains_vfunc(double, double) const override { return false; }
     Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
                        int& naturalBaseline) const override {

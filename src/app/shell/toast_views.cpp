@@ -1,9 +1,11 @@
 #include "app/shell/toast_views.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
 
+#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/image.h>
@@ -124,12 +126,54 @@ ToastStack::ToastStack(ToastCenter& center) : Gtk::Box(Gtk::Orientation::VERTICA
     rebuild();
 }
 
-ToastStack::~ToastStack() { observation_.disconnect(); }
+ToastStack::~ToastStack() {
+    observation_.disconnect();
+    release_.disconnect();
+    if (guard_ && guard_->get_widget()) guard_->get_widget()->remove_controller(guard_);
+}
 
 void ToastStack::rebuild() {
+    std::vector<std::string> now;
+    for (const auto& toast : center_.toasts().get()) now.push_back(toast.id);
+    bool left = std::any_of(shownIDs_.begin(), shownIDs_.end(),
+                            [&](const std::string& id) { return std::find(now.begin(), now.end(), id) == now.end(); });
+    bool seen = get_mapped();
+    shownIDs_ = now;
     while (Gtk::Widget* child = get_first_child()) remove(*child);
     for (const auto& toast : center_.toasts().get()) append(*Gtk::make_managed<ToastView>(toast, center_));
     set_visible(!center_.toasts().get().empty());
+    if (left && seen) holdClicks();
+}
+
+void ToastStack::holdClicks() {
+    holding_ = true;
+    guardWindow();
+    release_.disconnect();
+    release_ = Glib::signal_timeout().connect(
+        [this] {
+            holding_ = false;
+            return false;
+        },
+        kHeldMs);
+}
+
+// Claimed on the window before any control sees it: the toolkit may still send a press to what was
+// under the toast.
+void ToastStack::guardWindow() {
+    auto* window = dynamic_cast<Gtk::Widget*>(get_root());
+    if (!window || (guard_ && guard_->get_widget() == window)) return;
+    if (guard_ && guard_->get_widget()) guard_->get_widget()->remove_controller(guard_);
+    guard_ = Gtk::GestureClick::create();
+    guard_->set_button(0);
+    guard_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    guard_->signal_pressed().connect([this, window](int, double x, double y) {
+        if (!holding_) return;
+        // The toasts still shown keep their clicks.
+        Gtk::Widget* picked = window->pick(x, y);
+        if (picked && picked != this && picked->is_ancestor(*this)) return;
+        guard_->set_state(Gtk::EventSequenceState::CLAIMED);
+    });
+    window->add_controller(guard_);
 }
 
 }  // namespace vesk

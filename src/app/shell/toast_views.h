@@ -1,8 +1,13 @@
 #pragma once
 // The toasts of a window at the bottom of its content: newest on top, at most two, each with its
 // icon, text, action button and a dismiss button; the pointer resting on a toast pauses its timer.
+// For a moment after a toast leaves, a click meant for it hits nothing.
+
+#include <string>
+#include <vector>
 
 #include <gtkmm/box.h>
+#include <gtkmm/gestureclick.h>
 #include <sigc++/connection.h>
 
 #include "core/toasts/toast_center.h"
@@ -16,14 +21,28 @@ public:
 
 class ToastStack : public Gtk::Box {
 public:
+    // After a toast leaves, clicks in the window do nothing for this long: one meant for the toast
+    // would land on what it uncovered.
+    static constexpr unsigned kHeldMs = 300;
+
     explicit ToastStack(ToastCenter& center);
     ~ToastStack() override;
 
+protected:
+    // Only the toasts take clicks, not the room beside them.
+    bool contains_vfunc(double, double) const override { return false; }
+
 private:
     void rebuild();
+    void holdClicks();
+    void guardWindow();
 
     ToastCenter& center_;
+    std::vector<std::string> shownIDs_;
+    bool holding_ = false;
     sigc::connection observation_;
+    sigc::connection release_;
+    Glib::RefPtr<Gtk::GestureClick> guard_;
 };
 
 // The icon name GTK shows for a toast's symbol.

@@ -6,6 +6,7 @@
 #include <glibmm/markup.h>
 #include <gtkmm/button.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
 
 #include "core/base/main_loop.h"
@@ -40,6 +41,16 @@ Gtk::Label* label(const std::string& text, const std::string& classes) {
         start = end + 1;
     }
     return made;
+}
+
+bool isPlainEscape(guint key, Gdk::ModifierType state) {
+    const auto modifiers =
+        Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK;
+    return key == GDK_KEY_Escape && (state & modifiers) == Gdk::ModifierType(0);
+}
+
+bool holdsFocus(Gtk::Widget& widget, Gtk::Widget* focus) {
+    return focus && (focus == &widget || focus->is_ancestor(widget));
 }
 
 Gtk::Box* spacer(int minimum) {
@@ -121,6 +132,18 @@ void YoursNowBanner::fadeOut(std::function<void()> gone) {
 PermissionPromptBar::PermissionPromptBar(PermissionPromptQueue& prompts, std::string tabID)
     : Gtk::Box(Gtk::Orientation::VERTICAL), prompts_(prompts), tabID_(std::move(tabID)) {
     set_name("permission-prompt-bar");
+    // A click on the bar gives it the keys, so Escape answers it.
+    set_focusable(true);
+    auto click = Gtk::GestureClick::create();
+    click->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    click->signal_pressed().connect([this](int, double, double) {
+        if (auto* root = get_root(); root && !holdsFocus(*this, root->get_focus())) grab_focus();
+    });
+    add_controller(click);
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType state) { return isPlainEscape(key, state) && dismiss(); }, false);
+    add_controller(keys);
     observation_ = prompts_.requests.observe([this] { rebuild(); });
     inlineObservation_ = prompts_.presentsInline.observe([this] { rebuild(); });
     rebuild();
@@ -252,6 +275,13 @@ void PasswordSaveBar::rebuild() {
     g_object_set(row->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     accessibility::label(*row, offer->question());
     append(*row);
+}
+
+bool PermissionPromptBar::dismiss() {
+    if (!shownID_) return false;
+    remember_ = false;
+    answer(false);
+    return true;
 }
 
 void PermissionPromptBar::answer(bool allow) {
@@ -443,6 +473,11 @@ void CardBars::rebuildSite() {
         siteSlot_.append(*Gtk::make_managed<PermissionPromptBar>(browser_->permissionPrompts(), tab_->id()));
         siteSlot_.append(*Gtk::make_managed<PasswordSaveBar>(tab_->passwords()));
     }
+}
+
+bool CardBars::answerEscape(guint key, Gdk::ModifierType state) {
+    auto* prompt = dynamic_cast<PermissionPromptBar*>(siteSlot_.get_first_child());
+    return isPlainEscape(key, state) && prompt && prompt->get_visible() && prompt->dismiss();
 }
 
 void CardBars::rebuildNotice() {

@@ -48,6 +48,8 @@ public:
     ~PermissionPromptBar() override;
 
     bool remember() const { return remember_; }
+    // Answers the shown request "Don't Allow", not remembered, as Escape does; false when none shows.
+    bool dismiss();
 
 private:
     void rebuild();
@@ -110,6 +112,9 @@ public:
     // The tab the card shows, or none.
     void show(const TabPointer& tab);
     FindBar* findBar() const { return find_; }
+    // A plain Escape on the page answers the shown permission prompt "Don't Allow"; false when
+    // the key is another or no prompt shows.
+    bool answerEscape(guint key, Gdk::ModifierType state);
 
 private:
     void rebuildAgent();

@@ -1,5 +1,7 @@
 #include "ui/card/card_view.h"
 
+#include <gtkmm/eventcontrollerkey.h>
+
 #include "ui/bookmarks/bookmarks_bar.h"
 #include "ui/card/card_styles.h"
 #include "ui/card/error_pages.h"
@@ -46,6 +48,8 @@ public:
     }
 
 protected:
+    // A band across the card: only the toasts in it take clicks, the controls beside them keep theirs.
+    bool contains_vfunc(double, double) const override { return false; }
     Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
                        int& naturalBaseline) const override {
@@ -120,6 +124,12 @@ CardView::CardView(std::shared_ptr<BrowserModel> browser, Options options)
     surfaces_.add(history_, "history");
     surfaces_.set_transition_type(Gtk::StackTransitionType::CROSSFADE);
     page_.add_overlay(surfaces_);
+    // Before the page sees it: Escape answers a permission prompt over it.
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType state) { return bars_->answerEscape(key, state); }, false);
+    page_.add_controller(keys);
     fill(page_);
     column_.append(page_);
     set_child(fence_);

@@ -6,6 +6,7 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/shortcutcontroller.h>
 
 #include "core/files/preferences.h"
 #include "ui/design/accessibility.h"
@@ -41,6 +42,16 @@ SettingsWindow::SettingsWindow(std::vector<SettingsPaneEntry> panes, Preferences
         return alive.isOver() ? nullptr : build();
     });
     set_child(*root_);
+    // Escape closes the window unless a list, field or menu inside answers it first; Ctrl+W is the
+    // application's.
+    auto keys = Gtk::ShortcutController::create();
+    keys->add_shortcut(
+        Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string("Escape"),
+                              Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
+                                  close();
+                                  return true;
+                              })));
+    add_controller(keys);
     stored_ = preferences_.changed().connect([this](const std::string& key) {
         if (key == settings_pane::kKey) follow();
     });

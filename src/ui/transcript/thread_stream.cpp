@@ -3,14 +3,15 @@
 #include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
 
+#include "core/base/next_turn.h"
 #include "core/comparison/tab_comparison_model.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/comparison/comparison_section.h"
+#include "ui/design/after_frame.h"
 #include "ui/design/live_view.h"
 #include "ui/design/text_scale.h"
 #include "ui/transcript/transcript_parts.h"
 #include "ui/transcript/transcript_rows.h"
-#include "core/base/next_turn.h"
 
 namespace vesk {
 
@@ -71,8 +72,13 @@ ThreadStream::ThreadStream(ThreadContext context, std::string threadID, double b
 
     auto adjustment = scroller_.get_vadjustment();
     observations_ += adjustment->signal_value_changed().connect([this] { track(); });
+    // The adjustment changes while the viewport is laid out, and a value set then is shown only at a
+    // later layout: the end is followed once this frame is done.
     observations_ += adjustment->signal_changed().connect([this] {
-        if (following_) scrollToEnd();
+        if (!following_ || followEnd_.connected()) return;
+        followEnd_ = after_frame::once(*this, [this] {
+            if (following_) scrollToEnd();
+        });
     });
 
     if (context_.workspace) {
@@ -91,6 +97,7 @@ ThreadStream::~ThreadStream() {
     runItems_.disconnect();
     coalesce_.disconnect();
     idle_.disconnect();
+    followEnd_.disconnect();
 }
 
 void ThreadStream::setThread(const std::string& threadID) {

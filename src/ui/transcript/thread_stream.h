@@ -76,6 +76,7 @@ private:
     sigc::connection runItems_;
     sigc::connection coalesce_;
     sigc::connection idle_;
+    sigc::connection followEnd_;
     Subscriptions observations_;
     Lifetime life_;
 };

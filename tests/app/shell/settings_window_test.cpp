@@ -2,12 +2,14 @@
 
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/dropdown.h>
+#include <gtkmm/popover.h>
 #include <gtkmm/switch.h>
 
 #include "app/shell/main_menu.h"
 #include "core/settings/settings_pane.h"
 #include "shell_fixture.h"
 #include "support/gtk_warnings.h"
+#include "support/rendering.h"
 #include "support/widget_tree.h"
 #include "support/xdotool.h"
 #include "ui/design/text_scale.h"
@@ -289,6 +291,94 @@ TEST_F(SettingsWindowTest, ShowAgainDropsOneDismissedSite) {
     EXPECT_EQ(app->workspace().since().dismissedSites.get(), (std::vector<std::string>{"a.example", "c.example"}));
     EXPECT_TRUE(testing::showsLabel(history, "c.example"));
     app->settingsWindow()->close();
+}
+
+// Real clicks and keys: Escape, Ctrl+W and Shift+Ctrl+W close the window after a click on a sidebar
+// row, and after a text size is picked from its list.
+TEST_F(SettingsWindowTest, EscapeAndCtrlWCloseTheWindowAfterAClickOrAPick) {
+    Preferences& shared = Preferences::shared();
+    shared.set(OnboardingRecord::kCompletedKey, 1);
+    writeSession({{""}});
+    auto app = makeDelegate(&shared);
+    app->willFinishLaunching();
+    app->didFinishLaunching();
+    MainMenu menu(testing::testApplication(), *app);
+    auto open = [&] {
+        settings_pane::select(SettingsPane::general, shared);
+        app->showSettings();
+        auto* window = app->settingsWindow();
+        EXPECT_TRUE(runUntil([&] { return window->get_visible() && window->is_active(); }, 10000));
+        EXPECT_TRUE(testing::paintedFrames(*window));
+        return window;
+    };
+    auto click = [&](Gtk::Window& window, Gtk::Widget& widget) {
+        double x = 0, y = 0;
+        ASSERT_TRUE(widget.translate_coordinates(window, widget.get_width() / 2.0, widget.get_height() / 2.0, x, y));
+        testing::xdotoolLive(window, "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " +
+                                         std::to_string(static_cast<int>(y)) + " click 1");
+    };
+    auto row = [&](SettingsWindow& window, SettingsPane which) -> Gtk::Widget& {
+        const auto& panes = window.panes();
+        auto at = std::find_if(panes.begin(), panes.end(), [&](const auto& entry) { return entry.pane == which; }) -
+                  panes.begin();
+        return *window.sidebar()->get_row_at_index(static_cast<int>(at));
+    };
+    struct Case {
+        SettingsPane pane;
+        const char* keys;
+    };
+    for (const Case& each : {Case{SettingsPane::privacy, "Escape"}, Case{SettingsPane::passwords, "Escape"},
+                             Case{SettingsPane::privacy, "ctrl+w"}, Case{SettingsPane::passwords, "ctrl+w"},
+                             Case{SettingsPane::passwords, "ctrl+shift+w"}}) {
+        SCOPED_TRACE(std::string(settings_pane::rawValue(each.pane)) + " then " + each.keys);
+        auto* window = open();
+        click(*window, row(*window, each.pane));
+        ASSERT_TRUE(runUntil([&] { return window->shown() == each.pane; }));
+        testing::spin(300);
+        testing::xdotoolLive(*window, std::string("key ") + each.keys);
+        EXPECT_TRUE(runUntil([&] { return !window->get_visible(); }, 3000)) << "the window is still open";
+        if (window->get_visible()) window->close();
+    }
+
+    for (const char* keys : {"Escape", "ctrl+w"}) {
+        SCOPED_TRACE(std::string("a text size picked, then ") + keys);
+        auto* window = open();
+        click(*window, row(*window, SettingsPane::appearance));
+        ASSERT_TRUE(runUntil([&] { return window->shown() == SettingsPane::appearance; }));
+        auto* size = control<Gtk::DropDown>(pane(*app, SettingsPane::appearance), "Text size");
+        ASSERT_TRUE(size);
+        ASSERT_TRUE(runUntil([&] { return size->get_mapped() && size->get_width() > 0; }));
+        ASSERT_TRUE(testing::paintedFrames(*window));
+        double before = vesk_text_scale::factor();
+        click(*window, *size);
+        Gtk::Popover* list = nullptr;
+        EXPECT_TRUE(runUntil([&] {
+            for (auto* popover : testing::all<Gtk::Popover>(*size))
+                if (popover->get_mapped()) list = popover;
+            return list && testing::paintedFrames(*list);
+        })) << "the list opens";
+        ASSERT_TRUE(list);
+        std::string wanted = vesk_text_scale::title(before < 1.25 ? 1.3 : 1.0);
+        Gtk::Label* item = nullptr;
+        for (auto* label : testing::all<Gtk::Label>(*list))
+            if (label->get_text().raw() == wanted && label->get_mapped()) item = label;
+        ASSERT_TRUE(item) << wanted;
+        // The item's place on the window's surface: the list stands on a surface of its own.
+        double x = 0, y = 0, nx = 0, ny = 0;
+        ASSERT_TRUE(item->translate_coordinates(*list, item->get_width() / 2.0, item->get_height() / 2.0, x, y));
+        list->get_surface_transform(nx, ny);
+        GdkSurface* surface = list->get_surface()->gobj();
+        x += nx + gdk_popup_get_position_x(GDK_POPUP(surface));
+        y += ny + gdk_popup_get_position_y(GDK_POPUP(surface));
+        testing::xdotoolLive(*window, "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " +
+                                          std::to_string(static_cast<int>(y)) + " click 1");
+        ASSERT_TRUE(runUntil([&] { return vesk_text_scale::factor() != before; })) << "the size was picked";
+        testing::spin(300);
+        testing::xdotoolLive(*window, std::string("key ") + keys);
+        EXPECT_TRUE(runUntil([&] { return !window->get_visible(); }, 3000)) << "the window is still open";
+        if (window->get_visible()) window->close();
+    }
+    shared.remove("VeskTextScale");
 }
 
 }  // namespace

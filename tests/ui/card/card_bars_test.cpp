@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gtkmm/checkbutton.h>
+
 #include "core/base/identifiers.h"
 #include "support/local_server.h"
 #include "support/rendering.h"
@@ -175,6 +177,81 @@ TEST(CardBars, PermissionPromptsOneAtATime) {
     ASSERT_EQ(window.prompts->answers.size(), 3u);
     EXPECT_FALSE(window.prompts->answers[2].remember);
     EXPECT_TRUE(runUntil([&] { return !shows(bars, "Allow"); }));
+}
+
+// Real keys: Escape answers the prompt "Don't Allow", never remembered, with the page focused or after
+// a click on the bar; Tab goes on from the checkbox to both buttons.
+TEST(CardBars, EscapeDeniesThePermissionPromptAndTabReachesItsButtons) {
+    LocalServer server;
+    server.route("/asks", ServerResponse{200, "text/html", "<title>Asks</title><p>A page that asks.</p>"});
+    CardWindow window({.tabs = 1, .title = "vesk-card-escape"});
+    ASSERT_TRUE(window.open(0, server.url("/asks")));
+    ASSERT_TRUE(runUntil([&] { return window.window.get_title() == "Asks"; }));
+    std::string tabID = window.tab(0)->id();
+    auto& bars = window.card->bars();
+    auto ask = [&](const std::string& id, const std::string& host) {
+        window.prompts->requests.set({PermissionRequest{
+            id, tabID, SiteOrigin{"https", host, 0}, std::nullopt, {PermissionKind::camera}, now()}});
+        return runUntil([&] { return shows(bars, "Remember for " + host); });
+    };
+    auto remember = [&]() -> GtkCheckButton* {
+        auto checks = testing::all<Gtk::CheckButton>(bars);
+        return checks.empty() ? nullptr : GTK_CHECK_BUTTON(checks.front()->gobj());
+    };
+    auto focused = [&] { return gtk_window_get_focus(window.window.gobj()); };
+    auto answered = [&](std::size_t count) {
+        return runUntil([&] { return window.prompts->answers.size() == count; }, 3000);
+    };
+
+    // The page has the keys; the checkbox was ticked, but Escape remembers nothing.
+    ASSERT_TRUE(ask("page", "camera.example"));
+    gtk_check_button_set_active(remember(), TRUE);
+    GtkWidget* view = GTK_WIDGET(window.page(0)->view());
+    gtk_widget_grab_focus(view);
+    ASSERT_TRUE(runUntil([&] { return focused() == view; }));
+    testing::xdotoolLive(window.window, "key Escape");
+    ASSERT_TRUE(answered(1)) << "Escape on the focused page";
+    EXPECT_EQ(window.prompts->answers[0].id, "page");
+    EXPECT_FALSE(window.prompts->answers[0].allow);
+    EXPECT_FALSE(window.prompts->answers[0].remember);
+
+    // Nothing has the keys until a click on the bar's sentence.
+    ASSERT_TRUE(ask("click", "talk.example"));
+    gtk_window_set_focus(window.window.gobj(), nullptr);
+    Gtk::Label* question = nullptr;
+    for (auto* label : testing::all<Gtk::Label>(bars))
+        if (label->get_text() == "Allow talk.example to use your camera?") question = label;
+    ASSERT_TRUE(question);
+    ASSERT_TRUE(runUntil([&] { return question->get_mapped() && question->get_height() > 0; }));
+    ASSERT_TRUE(testing::paintedFrames(*window.card));
+    double x = 0, y = 0;
+    ASSERT_TRUE(question->translate_coordinates(window.window, 4, question->get_height() / 2.0, x, y));
+    testing::xdotoolLive(window.window, "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " +
+                                            std::to_string(static_cast<int>(y)) + " click 1 sleep 0.2 key Escape");
+    ASSERT_TRUE(answered(2)) << "Escape after a click on the bar";
+    EXPECT_EQ(window.prompts->answers[1].id, "click");
+    EXPECT_FALSE(window.prompts->answers[1].allow);
+
+    // Tab from the checkbox reaches "Don't Allow", then "Allow".
+    ASSERT_TRUE(ask("tab", "maps.example"));
+    GtkWidget* check = GTK_WIDGET(remember());
+    gtk_widget_grab_focus(check);
+    ASSERT_TRUE(runUntil([&] { return focused() == check; }));
+    GtkWidget* deny = findButton(GTK_WIDGET(bars.gobj()), "Don’t Allow");
+    GtkWidget* allow = findButton(GTK_WIDGET(bars.gobj()), "Allow");
+    ASSERT_TRUE(deny && allow);
+    auto focusIn = [&](GtkWidget* widget) {
+        return focused() && (focused() == widget || gtk_widget_is_ancestor(focused(), widget));
+    };
+    testing::xdotoolLive(window.window, "key Tab");
+    EXPECT_TRUE(runUntil([&] { return focusIn(deny); }, 2000))
+        << "focus on " << (focused() ? G_OBJECT_TYPE_NAME(focused()) : "nothing");
+    testing::xdotoolLive(window.window, "key Tab");
+    EXPECT_TRUE(runUntil([&] { return focusIn(allow); }, 2000))
+        << "focus on " << (focused() ? G_OBJECT_TYPE_NAME(focused()) : "nothing");
+    testing::xdotoolLive(window.window, "key space");
+    ASSERT_TRUE(answered(3)) << "the focused Allow answers";
+    EXPECT_TRUE(window.prompts->answers[2].allow);
 }
 
 TEST(CardBars, PasswordSaveBarAsksAgainWhenUnencrypted) {

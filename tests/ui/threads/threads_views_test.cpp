@@ -18,6 +18,7 @@
 #include "ui/design/favicon.h"
 #include "ui/design/seal_view.h"
 #include "ui/design/vesk_color.h"
+#include "ui/markdown/markdown_view.h"
 #include "ui/threads/full_thread_view.h"
 #include "ui/threads/new_thread_pane.h"
 #include "ui/threads/reply_box.h"
@@ -28,6 +29,7 @@
 #include "ui/threads/thread_mark.h"
 #include "ui/threads/threads_card_layer.h"
 #include "ui/threads/threads_panel.h"
+#include "ui/transcript/thread_stream.h"
 
 namespace vesk {
 namespace {
@@ -499,6 +501,87 @@ TEST_F(ThreadViews, AWidePageKeepsItsDetailsColumnWhileTheHubPublishes) {
         return now && now != details && hasText(*now, "Ran step21");
     })) << "its own facts rebuild it";
     screenshot(*layer, "full-thread-details");
+}
+
+// Scrolled to its end, the transcript's last turn is drawn whole above the reply box and inside the
+// stream's view, at two page sizes, at the default and the largest text size.
+TEST_F(ThreadViews, TheTranscriptsEndStaysAboveTheReplyBox) {
+    auto textSize = [](double factor) { Preferences::shared().setJson(DesignSystem::kTextScaleKey, Json(factor)); };
+    struct Reset {
+        std::function<void(double)> textSize;
+        ~Reset() { textSize(1.0); }
+    } reset{textSize};
+    fs::create_directories(folder / "app");
+    std::string appPath = (folder / "app").string();
+    addProject("app", appPath);
+    std::vector<AgentTurn> turns = shellSteps(8);
+    AgentTurn last = finishedTurn();
+    std::string ending;
+    for (int line = 1; line <= 12; ++line) ending += "Line " + std::to_string(line) + " of the answer.\n\n";
+    last.items = {TranscriptItem(AssistantMessage{"m-last", ending + "The last line.", false})};
+    turns.push_back(last);
+    std::string id = addThread("Tighten the login form", appPath, 60, turns).id;
+    browser.model->toggleSurface(BrowserSurface::projects);
+    workspace.threadsUI().fullThread.set(ThreadsNavigator::FullThread{appPath, id});
+    auto bounds = [](Gtk::Widget& widget, Gtk::Widget& within) {
+        graphene_rect_t box{};
+        EXPECT_TRUE(gtk_widget_compute_bounds(widget.gobj(), within.gobj(), &box));
+        return box;
+    };
+    for (double factor : {1.0, 1.3}) {
+        for (auto [width, height] : {std::pair{1280, 800}, std::pair{760, 520}}) {
+            SCOPED_TRACE(::testing::Message() << "text " << factor << " at " << width << "x" << height);
+            textSize(factor);
+            auto* layer = Gtk::make_managed<ThreadsCardLayer>(context());
+            show(*layer, width, height);
+            FullThreadView* page = layer->page();
+            ASSERT_NE(page, nullptr);
+            ThreadStream* stream = nullptr;
+            TurnBody* body = nullptr;
+            ASSERT_TRUE(runUntil(
+                [&] {
+                    stream = testing::first<ThreadStream>(*page);
+                    body = stream ? stream->turnBody(last.id) : nullptr;
+                    return body && body->get_mapped() && page->replyBox() && page->replyBox()->get_mapped();
+                },
+                10000));
+            // Shown, the stream follows its end by itself while the turns' text is laid out.
+            auto lastEnd = [&] {
+                graphene_rect_t end = bounds(*body, *page);
+                return end.origin.y + end.size.height;
+            };
+            auto viewEnd = [&] {
+                graphene_rect_t view = bounds(stream->scroller(), *page);
+                return view.origin.y + view.size.height;
+            };
+            // The answer's last line, where its text view draws it.
+            ProseView* prose = testing::all<ProseView>(*body).back();
+            auto lastLineEnd = [&] {
+                Gdk::Rectangle line;
+                prose->get_iter_location(prose->get_buffer()->end(), line);
+                int x = 0, y = 0;
+                prose->buffer_to_window_coords(Gtk::TextWindowType::WIDGET, line.get_x(),
+                                               line.get_y() + line.get_height(), x, y);
+                return std::pair<int, int>{y, prose->get_height()};
+            };
+            EXPECT_TRUE(runUntil(
+                [&] {
+                    return stream->atBottom() && lastEnd() <= viewEnd() + 0.5 &&
+                           lastLineEnd().first <= lastLineEnd().second;
+                },
+                5000))
+                << "the last turn ends at " << lastEnd() << ", the stream's view at " << viewEnd()
+                << "; the answer's last line at " << lastLineEnd().first << " in a text view " << lastLineEnd().second
+                << " high";
+            graphene_rect_t reply = bounds(*page->replyBox(), *page), view = bounds(stream->scroller(), *page);
+            EXPECT_LE(lastEnd(), reply.origin.y + 0.5) << "the last turn ends under the reply box";
+            EXPECT_LE(view.origin.y + view.size.height, reply.origin.y + 0.5)
+                << "the stream's view reaches under the reply box";
+            EXPECT_LE(reply.origin.y + reply.size.height, page->get_height() + 0.5) << "the reply box is cut off";
+            screenshot(*layer, "transcript-end-" + std::to_string(width) + "-" +
+                                   std::to_string(static_cast<int>(factor * 100)));
+        }
+    }
 }
 
 // The project page's header keeps its buttons clear of the window's buttons at either end, and takes

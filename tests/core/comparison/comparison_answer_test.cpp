@@ -6,7 +6,7 @@ namespace vesk::tab_comparison {
 namespace {
 
 const std::vector<SentTab> kTabs{
-    {"T1", "Shop", "https://shop.example/",
+    {"T1", "Shop X15", "https://shop.example/",
      "Structured data:\nbrand: Acme\nprice: 1299\nText:\nPrice: $1,299 today\nIt’s made of aluminium – light\nColour Silver\nBattery 18 hours"},
     {"T2", "Store", "https://store.example/", "Price $999\nColour Space Grey\nBattery up to 20 hours\nShips in 2 days"},
 };
@@ -129,7 +129,8 @@ TEST(ComparisonAnswer, SubjectAndSummary) {
         {"blank subject", "  ", 3, "Compared pages", std::nullopt},
         {"22 words", "x", words22, "x", words22},
         {"23 words", "x", words22 + " more", "x", std::nullopt},
-        {"an invented number", "x", "T1 is 15 per cent dearer.", "x", std::nullopt},
+        {"an invented number", "x", "T1 is 16 per cent dearer.", "x", std::nullopt},
+        {"a number of a compared page's name", "x", "The Shop X15 costs $1,299.", "x", "The Shop X15 costs $1,299."},
     };
     for (const auto& [name, subject, summary, wantSubject, wantSummary] : cases) {
         Json object{{"rows", Json::array({goodRow()})}};

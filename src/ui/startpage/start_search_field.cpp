@@ -236,8 +236,10 @@ bool StartSearchField::showsSelectedStartTab() const {
 }
 
 bool StartSearchField::showsSend() const {
-    return !send_.empty() && (revealed_ || AddressSuggestions::isTaskLike(editor_.typed.get()));
+    return !send_.empty() && (revealed_ || sendLeads());
 }
+
+bool StartSearchField::sendLeads() const { return StartSuggestions::offersSend(editor_.typed.get(), send_); }
 
 // MARK: Rows
 
@@ -288,7 +290,7 @@ void StartSearchField::refresh(const std::string& text) {
 }
 
 void StartSearchField::rebuildRows() {
-    rows_ = StartSuggestions::rows(address_, send_, showsSend(), AddressSuggestions::isTaskLike(editor_.typed.get()),
+    rows_ = StartSuggestions::rows(address_, send_, showsSend(), sendLeads(),
                                    StartSuggestions::rowLimit(listRoom_));
     showRows();
 }
@@ -501,7 +503,7 @@ void StartSearchField::move(int delta) {
     const bool atEdge = delta < 0 ? highlighted_ == 0 : highlighted_ == count - 1;
     if (!showsSend() && !send_.empty() && (atEdge || count == 0)) {
         revealed_ = true;
-        rows_ = StartSuggestions::rows(address_, send_, true, AddressSuggestions::isTaskLike(editor_.typed.get()),
+        rows_ = StartSuggestions::rows(address_, send_, true, sendLeads(),
                                        StartSuggestions::rowLimit(listRoom_));
         const int shown = static_cast<int>(std::ranges::count_if(rows_, [](const auto& row) { return row.send(); }));
         highlighted_ = delta < 0 ? static_cast<int>(rows_.size()) - 1 : static_cast<int>(rows_.size()) - shown;
@@ -600,7 +602,7 @@ bool StartSearchField::removeHighlighted() {
     const std::string id = suggestion->id();
     auto undo = workspace->history().removeFromHistory(suggestion->payload);
     std::erase_if(address_, [&](const AddressSuggestion& row) { return row.id() == id; });
-    rows_ = StartSuggestions::rows(address_, send_, showsSend(), AddressSuggestions::isTaskLike(editor_.typed.get()),
+    rows_ = StartSuggestions::rows(address_, send_, showsSend(), sendLeads(),
                                    StartSuggestions::rowLimit(listRoom_));
     highlighted_ = std::clamp(highlighted_, 0, std::max(0, static_cast<int>(rows_.size()) - 1));
     editor_.state.preview.reset();

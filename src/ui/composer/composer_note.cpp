@@ -18,6 +18,7 @@
 #include "ui/composer/project_picker.h"
 #include "ui/composer/reading_block_sheet.h"
 #include "ui/composer/route_views.h"
+#include "ui/onboarding/onboarding_steps.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
 #include "ui/design/menu_label.h"
@@ -151,7 +152,7 @@ void ComposerNote::release() {
         if (auto* window = elementDismiss_->get_widget()) window->remove_controller(elementDismiss_);
         elementDismiss_.reset();
     }
-    for (auto* popover : {&pickerPopover_, &readingPopover_, &reasonPopover_, &elementPopover_}) {
+    for (auto* popover : {&pickerPopover_, &readingPopover_, &reasonPopover_, &elementPopover_, &signInPopover_}) {
         if (*popover && (*popover)->get_parent()) (*popover)->unparent();
     }
 }
@@ -293,7 +294,8 @@ void ComposerNote::rebuildRows(const Display& display) {
         route->add_css_class("vesk-composer-route");
         route->add_css_class("above-problem");
         rows_.append(*route);
-        rows_.append(*problemRow(*problem, [this, problem = *problem] { act(problem); }));
+        rows_.append(*problemRow(*problem, [this, problem = *problem] { act(problem); },
+                                 [this, provider = problem->provider](Gtk::Widget& button) { showSignInHelp(provider, button); }));
     } else if (const auto* clarify = std::get_if<RD::Clarify>(&display)) {
         rows_.append(*clarifyRows(*clarify));
     } else {
@@ -621,6 +623,27 @@ Gtk::Widget* ComposerNote::optionsMenu(const Display& display) {
         send->set_enabled(model_.canSend() || model_.waitingForRoute.get());
     button->set_menu_model(menu);
     return button;
+}
+
+void ComposerNote::showSignInHelp(AgentProvider provider, Gtk::Widget& button) {
+    if (workspaceAlive_.isOver()) return;
+    if (signInPopover_ && signInPopover_->get_parent()) signInPopover_->unparent();
+    signInPopover_ = std::make_unique<Gtk::Popover>();
+    signInPopover_->add_css_class("vesk-composer-popover");
+    signInPopover_->add_css_class("plain");
+    // On the note: the row with the button is rebuilt as the problem changes.
+    signInPopover_->set_parent(*this);
+    auto* help = onboarding_steps::signInHelp(workspace_.runtime(), provider, workspaceAlive_);
+    help->set_margin(14);
+    help->set_size_request(360, -1);
+    signInPopover_->set_child(*help);
+    graphene_rect_t bounds;
+    if (gtk_widget_compute_bounds(button.gobj(), Gtk::Widget::gobj(), &bounds)) {
+        signInPopover_->set_pointing_to(Gdk::Rectangle(static_cast<int>(bounds.origin.x), static_cast<int>(bounds.origin.y),
+                                                       static_cast<int>(bounds.size.width),
+                                                       static_cast<int>(bounds.size.height)));
+    }
+    signInPopover_->popup();
 }
 
 void ComposerNote::showRouteReason() {

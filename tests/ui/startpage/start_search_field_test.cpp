@@ -8,7 +8,9 @@
 #include "core/browser/window_fixture.h"
 #include "core/workspace/workspace_model.h"
 #include "support/testing.h"
+#include "support/rendering.h"
 #include "support/widget_tree.h"
+#include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
 #include "ui/startpage/start_search_field.h"
 
@@ -106,6 +108,11 @@ TEST_F(StartFieldTest, AProjectNameOffersItsRowAtOnceWithTheAgentOfItsSessions) 
     ASSERT_TRUE(row) << "the row names the agent its sessions ran";
     EXPECT_TRUE(testing::showsLabel(*row, "Claude Code"));
     EXPECT_FALSE(testing::showsLabel(*row, "Codex"));
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        testing::screenshotScreen(*row, std::string("start-field-project-") + (dark ? "dark" : "light") + ".png");
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
 }
 
 }  // namespace

@@ -427,8 +427,7 @@ void ProjectAreasModel::finishRun(const std::shared_ptr<Run>& run, std::optional
             return;
         } catch (const ProjectAreas::AreasError& refused) {
             if (refused.kind() == ProjectAreas::AreasError::Kind::unknownProjects) message = kUnknownProjects;
-        } catch (...) {
-        }
+        } catch (...) {}
         lastFailureAt_ = now_();
         failure.set(Failure{message, run->reason, false});
         return;

@@ -4,12 +4,12 @@
 #include <glib.h>
 
 #include "core/composer/composer_model.h"
+#include "core/composer/composer_workspace.h"
+#include "core/onboarding/agent_setup.h"
 #include "core/site/title_cleaner.h"
 #include "core/startpage/start_rows.h"
 #include "core/text/graphemes.h"
 #include "core/text/unicode.h"
-#include "core/composer/composer_workspace.h"
-#include "core/onboarding/agent_setup.h"
 
 namespace vesk {
 namespace {
@@ -26,8 +26,11 @@ std::string ComposerModel::Problem::message() const {
     case Kind::agentMissing:
         return displayName(provider) + " isn’t installed on this computer. Send to " + displayName(*use) + " instead.";
     case Kind::agentNotReady:
-        if (use) return (reason.empty() ? displayName(provider) + " isn’t ready." : reason) + " Send to " + displayName(*use) + " instead.";
-        return (reason.empty() ? "" : reason + " ") + (statusMessage.ends_with(".") ? statusMessage : statusMessage + ".");
+        if (use)
+            return (reason.empty() ? displayName(provider) + " isn’t ready." : reason) + " Send to " +
+                   displayName(*use) + " instead.";
+        return (reason.empty() ? "" : reason + " ") +
+               (statusMessage.ends_with(".") ? statusMessage : statusMessage + ".");
     case Kind::noAgents: return "Connect Claude Code or Codex to send tasks to your projects.";
     case Kind::routerUnreachable: return "Couldn’t reach the router. Choose a project to send this now.";
     case Kind::offline: return "You’re offline. Choose a project; the task starts when you’re back.";
@@ -105,7 +108,8 @@ bool ComposerModel::isPageQuestion() const {
 std::optional<ComposerModel::Problem> ComposerModel::agentProblem(AgentProvider provider,
                                                                   const std::set<AgentProvider>& installed,
                                                                   const std::set<AgentProvider>& ready, bool checking,
-                                                                  const std::string& message, const std::string& reason) {
+                                                                  const std::string& message,
+                                                                  const std::string& reason) {
     if (installed.empty()) {
         if (checking) return std::nullopt;
         return Problem{Problem::Kind::noAgents, provider, std::nullopt, ""};
@@ -148,8 +152,8 @@ std::optional<ComposerModel::Problem> ComposerModel::problem() const {
     if (!workspace_.targetThread() && !workspace_.settings().taskProvider.get()) {
         if (auto hint = automaticSignInHint(statuses)) message = *hint;
     }
-    if (auto agents = agentProblem(chosen, workspace_.runtime().installedProviders(), workspace_.runtime().readyProviders(),
-                                   checking, message, reason)) {
+    if (auto agents = agentProblem(chosen, workspace_.runtime().installedProviders(),
+                                   workspace_.runtime().readyProviders(), checking, message, reason)) {
         return agents;
     }
     bool hasText = !blank(text.get());

@@ -33,7 +33,8 @@ std::optional<NoticeKind> noticeKind(const NoticeInputs& inputs) {
     }
     // A run the user asked for with fewer projects fails where they can see it too.
     if (!inputs.hasAreas && inputs.failure &&
-        (inputs.mapProjects >= ProjectAreasModel::kFirstRunProjects || inputs.failure->reason == ProjectAreasModel::Reason::manual)) {
+        (inputs.mapProjects >= ProjectAreasModel::kFirstRunProjects ||
+         inputs.failure->reason == ProjectAreasModel::Reason::manual)) {
         return NoticeKind{inputs.failure->needsSignIn ? NoticeKind::Kind::signIn : NoticeKind::Kind::failed, 0};
     }
     if (inputs.blockedProjects > 0) return NoticeKind{NoticeKind::Kind::blocked, static_cast<int>(inputs.blockedProjects)};

@@ -316,7 +316,8 @@ bool StartSuggestions::offersSend(std::string_view text, const std::vector<Start
     if (send.empty()) return false;
     if (AddressSuggestions::isTaskLike(text) || isQuestion(text)) return true;
     const Typed typed(text);
-    return std::ranges::any_of(send, [&](const StartSendRow& row) { return row.project && nameScore(*row.project, typed) > 0; });
+    return std::ranges::any_of(
+        send, [&](const StartSendRow& row) { return row.project && nameScore(*row.project, typed) > 0; });
 }
 
 std::vector<AgentProject> StartSuggestions::matchingProjects(std::string_view text,

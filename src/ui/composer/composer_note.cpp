@@ -8,6 +8,7 @@
 #include <gtkmm/menubutton.h>
 
 #include "core/base/main_loop.h"
+#include "core/base/next_turn.h"
 #include "core/commands/composer_keys.h"
 #include "core/composer/composer_note_rules.h"
 #include "core/site/title_cleaner.h"
@@ -18,14 +19,13 @@
 #include "ui/composer/project_picker.h"
 #include "ui/composer/reading_block_sheet.h"
 #include "ui/composer/route_views.h"
-#include "ui/onboarding/onboarding_steps.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
 #include "ui/design/menu_label.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
+#include "ui/onboarding/onboarding_steps.h"
 #include "ui/pointing/element_views.h"
-#include "core/base/next_turn.h"
 
 namespace vesk {
 namespace {
@@ -294,8 +294,9 @@ void ComposerNote::rebuildRows(const Display& display) {
         route->add_css_class("vesk-composer-route");
         route->add_css_class("above-problem");
         rows_.append(*route);
-        rows_.append(*problemRow(*problem, [this, problem = *problem] { act(problem); },
-                                 [this, provider = problem->provider](Gtk::Widget& button) { showSignInHelp(provider, button); }));
+        rows_.append(*problemRow(
+            *problem, [this, problem = *problem] { act(problem); },
+            [this, provider = problem->provider](Gtk::Widget& button) { showSignInHelp(provider, button); }));
     } else if (const auto* clarify = std::get_if<RD::Clarify>(&display)) {
         rows_.append(*clarifyRows(*clarify));
     } else {
@@ -639,9 +640,9 @@ void ComposerNote::showSignInHelp(AgentProvider provider, Gtk::Widget& button) {
     signInPopover_->set_child(*help);
     graphene_rect_t bounds;
     if (gtk_widget_compute_bounds(button.gobj(), Gtk::Widget::gobj(), &bounds)) {
-        signInPopover_->set_pointing_to(Gdk::Rectangle(static_cast<int>(bounds.origin.x), static_cast<int>(bounds.origin.y),
-                                                       static_cast<int>(bounds.size.width),
-                                                       static_cast<int>(bounds.size.height)));
+        signInPopover_->set_pointing_to(
+            Gdk::Rectangle(static_cast<int>(bounds.origin.x), static_cast<int>(bounds.origin.y),
+                           static_cast<int>(bounds.size.width), static_cast<int>(bounds.size.height)));
     }
     signInPopover_->popup();
 }

@@ -107,7 +107,7 @@ private:
     std::unique_ptr<Gtk::Popover> readingPopover_;
     std::unique_ptr<Gtk::Popover> reasonPopover_;
     std::unique_ptr<Gtk::Popover> elementPopover_;
-    std::unique_ptr<Gtk::Popover> signInPopover_;  // the walk-through's sign-in help for the agent
+    std::unique_ptr<Gtk::Popover> signInPopover_;     // the walk-through's sign-in help for the agent
     Glib::RefPtr<Gtk::GestureClick> elementDismiss_;  // on the window, while the element popover shows
     std::unique_ptr<ReadingBlockSheet> sheet_;
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;

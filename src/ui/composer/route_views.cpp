@@ -241,7 +241,8 @@ Gtk::Widget* problemRow(const ComposerModel::Problem& problem, std::function<voi
     message->set_hexpand(true);
     row->append(*message);
     if (signIn && problem.kind == Kind::agentNotReady) {
-        auto* button = vesk_controls::button({"Sign In\u2026"}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
+        auto* button =
+            vesk_controls::button({"Sign In\u2026"}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
         button->set_valign(Gtk::Align::CENTER);
         button->signal_clicked().connect([button, signIn = std::move(signIn)] { signIn(*button); });
         row->append(*button);

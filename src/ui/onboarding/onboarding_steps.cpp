@@ -19,9 +19,9 @@
 #include "ui/design/controls.h"
 #include "ui/design/css_text.h"
 #include "ui/design/live_view.h"
+#include "ui/onboarding/onboarding_view.h"
 #include "ui/settings/paintings_switch.h"
 #include "ui/settings/setting_form.h"
-#include "ui/onboarding/onboarding_view.h"
 
 namespace vesk::onboarding_steps {
 namespace {
@@ -250,7 +250,9 @@ Gtk::Widget* agentsBody(AgentRuntime& runtime, Lifetime::Watch live, std::option
 
 }  // namespace
 
-Gtk::Widget* agents(AgentRuntime& runtime, Lifetime::Watch live) { return agentsBody(runtime, std::move(live), std::nullopt); }
+Gtk::Widget* agents(AgentRuntime& runtime, Lifetime::Watch live) {
+    return agentsBody(runtime, std::move(live), std::nullopt);
+}
 
 Gtk::Widget* signInHelp(AgentRuntime& runtime, AgentProvider provider, Lifetime::Watch live) {
     installOnboardingStyles();

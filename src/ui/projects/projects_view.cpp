@@ -734,8 +734,9 @@ void ProjectsView::refreshNotice() {
             break;
         case NK::failed:
             row->append(*tw::symbol("exclamationmark.circle", 14, {"bad"}));
-            row->append(*tw::label(areas.failure.get() ? areas.failure.get()->message : ProjectAreasModel::kCouldNotArrange,
-                                   {"text", "ink"}, 2));
+            row->append(
+                *tw::label(areas.failure.get() ? areas.failure.get()->message : ProjectAreasModel::kCouldNotArrange,
+                           {"text", "ink"}, 2));
             row->append(*tw::spacer(8));
             row->append(*textButton("Try again", Kind::secondary, ButtonSize::small, [&areas] { areas.retry(); }));
             break;

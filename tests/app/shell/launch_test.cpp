@@ -137,10 +137,13 @@ TEST_F(Launch, TheWindowCarriesTheApplicationsOwnIcon) {
     auto entry = delegate->windows().entries().front();
     EXPECT_EQ(Gtk::Window::get_default_icon_name(), "app.vesk.Vesk");
     std::vector<unsigned long> icon;
-    ASSERT_TRUE(runUntil([&] {
-        if (entry->window->get_mapped()) icon = windowIcon(*entry->window);
-        return !icon.empty();
-    }, 20000)) << "the window has an icon of its own";
+    ASSERT_TRUE(runUntil(
+        [&] {
+            if (entry->window->get_mapped()) icon = windowIcon(*entry->window);
+            return !icon.empty();
+        },
+        20000))
+        << "the window has an icon of its own";
     // The leaf of the Vesk icon is teal: some pixel far greener and bluer than red.
     ASSERT_GE(icon.size(), 2u);
     const unsigned long width = icon[0], height = icon[1];

@@ -721,10 +721,11 @@ TEST(ComposerTexts, ProblemsAndTheirButtons) {
     auto signedOut = ComposerModel::agentProblem(AgentProvider::claude, both, codex, false, "Sign in.",
                                                  "Claude Code is not signed in.");
     EXPECT_EQ(signedOut->message(), "Claude Code is not signed in. Send to Codex instead.");
-    EXPECT_EQ(ComposerModel::agentProblem(AgentProvider::claude, both, none, false,
-                                          "Sign in with claude auth login in a terminal", "Claude Code is not signed in.")
-                  ->message(),
-              "Claude Code is not signed in. Sign in with claude auth login in a terminal.");
+    EXPECT_EQ(
+        ComposerModel::agentProblem(AgentProvider::claude, both, none, false,
+                                    "Sign in with claude auth login in a terminal", "Claude Code is not signed in.")
+            ->message(),
+        "Claude Code is not signed in. Sign in with claude auth login in a terminal.");
     EXPECT_EQ(ComposerModel::agentProblem(AgentProvider::codex, none, none, true, ""), std::nullopt);
     EXPECT_EQ(ComposerModel::agentProblem(AgentProvider::codex, none, none, false, "")->message(),
               "Connect Claude Code or Codex to send tasks to your projects.");

@@ -121,7 +121,8 @@ TEST(StartSuggestions, AProjectRowRunsTheAgentOfItsNewestSessionWhenReady) {
     greeter.sessions = {session(P::codex, 1), session(P::claude, 5)};
     const auto plain = project("/p/plain", "Plain");
     const std::set<P> both{P::codex, P::claude};
-    auto rows = StartSuggestions::sendRows("greeter plain work", {}, {greeter, plain}, std::nullopt, P::codex, both, false);
+    auto rows =
+        StartSuggestions::sendRows("greeter plain work", {}, {greeter, plain}, std::nullopt, P::codex, both, false);
     ASSERT_EQ(ids(rows), (std::vector<std::string>{"send:/p/greeter", "send:/p/plain"}));
     EXPECT_EQ(rows[0].agent, P::claude) << "its sessions are claude's";
     EXPECT_EQ(rows[1].agent, P::codex) << "no session: the chosen agent";
@@ -133,8 +134,8 @@ TEST(StartSuggestions, SendRowsLeadForTasksQuestionsAndProjectNames) {
     const std::vector<StartSendRow> send{{project("/p/greeter", "Greeter"), P::claude},
                                          {project("/support/Anywhere", "Anywhere"), P::claude}};
     const std::pair<const char*, bool> cases[] = {
-        {"greeter", true},           {"Greeter tweaks", true}, {"why", true}, {"add dark mode now", true},
-        {"github", false},           {"example.com", false},   {"", false},
+        {"greeter", true}, {"Greeter tweaks", true}, {"why", true}, {"add dark mode now", true},
+        {"github", false}, {"example.com", false},   {"", false},
     };
     for (auto [text, leads] : cases) EXPECT_EQ(StartSuggestions::offersSend(text, send), leads) << text;
     EXPECT_FALSE(StartSuggestions::offersSend("greeter", {})) << "nothing to send";

@@ -7,8 +7,8 @@
 #include "core/agents/fake_tools.h"
 #include "core/browser/window_fixture.h"
 #include "core/workspace/workspace_model.h"
-#include "support/testing.h"
 #include "support/rendering.h"
+#include "support/testing.h"
 #include "support/widget_tree.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
@@ -66,7 +66,8 @@ TEST_F(StartFieldTest, AFieldThatOutlivesItsWorkspaceLeavesItAlone) {
 
 // What a screen reader hears for a widget.
 bool spoken(Gtk::Widget& widget, const std::string& text) {
-    char* differs = gtk_test_accessible_check_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, text.c_str());
+    char* differs =
+        gtk_test_accessible_check_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, text.c_str());
     const bool same = differs == nullptr;
     g_free(differs);
     return same;
@@ -77,7 +78,8 @@ TEST_F(StartFieldTest, AProjectNameOffersItsRowAtOnceWithTheAgentOfItsSessions) 
     bool checked = false;
     workspace->runtime().refreshAuthentication([&] { checked = true; });
     ASSERT_TRUE(runUntil([&] { return checked; }, 20000));
-    ASSERT_EQ(workspace->runtime().readyProviders(), (std::set<AgentProvider>{AgentProvider::codex, AgentProvider::claude}));
+    ASSERT_EQ(workspace->runtime().readyProviders(),
+              (std::set<AgentProvider>{AgentProvider::codex, AgentProvider::claude}));
     workspace->provider().set(AgentProvider::codex);
     AgentProject greeter;
     greeter.path = (h.temp / "greeter").string();
@@ -104,7 +106,8 @@ TEST_F(StartFieldTest, AProjectNameOffersItsRowAtOnceWithTheAgentOfItsSessions) 
     EXPECT_EQ(rows[1].send()->agent, AgentProvider::claude);
     Gtk::Widget* row = nullptr;
     for (auto* button : testing::all<Gtk::Button>(field->listPopover()))
-        if (button->has_css_class("vesk-start-send-row") && spoken(*button, "Send to greeter, Claude Code")) row = button;
+        if (button->has_css_class("vesk-start-send-row") && spoken(*button, "Send to greeter, Claude Code"))
+            row = button;
     ASSERT_TRUE(row) << "the row names the agent its sessions ran";
     EXPECT_TRUE(testing::showsLabel(*row, "Claude Code"));
     EXPECT_FALSE(testing::showsLabel(*row, "Codex"));

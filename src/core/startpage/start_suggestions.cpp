@@ -17,6 +17,7 @@
 #include <unicode/unistr.h>
 
 #include "core/agents/anywhere_workspace.h"
+#include "core/search/address.h"
 #include "core/text/unicode.h"
 
 namespace vesk {
@@ -313,7 +314,7 @@ AgentProvider StartSuggestions::projectAgent(const AgentProject& project, AgentP
 }
 
 bool StartSuggestions::offersSend(std::string_view text, const std::vector<StartSendRow>& send) {
-    if (send.empty()) return false;
+    if (send.empty() || Address::address(unicode::trimmed(text))) return false;
     if (AddressSuggestions::isTaskLike(text) || isQuestion(text)) return true;
     const Typed typed(text);
     return std::ranges::any_of(

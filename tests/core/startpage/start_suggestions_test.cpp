@@ -134,8 +134,14 @@ TEST(StartSuggestions, SendRowsLeadForTasksQuestionsAndProjectNames) {
     const std::vector<StartSendRow> send{{project("/p/greeter", "Greeter"), P::claude},
                                          {project("/support/Anywhere", "Anywhere"), P::claude}};
     const std::pair<const char*, bool> cases[] = {
-        {"greeter", true}, {"Greeter tweaks", true}, {"why", true}, {"add dark mode now", true},
-        {"github", false}, {"example.com", false},   {"", false},
+        {"greeter", true},
+        {"Greeter tweaks", true},
+        {"why", true},
+        {"add dark mode now", true},
+        {"github", false},
+        {"example.com", false},
+        {"greeter.example.com", false},
+        {"", false},
     };
     for (auto [text, leads] : cases) EXPECT_EQ(StartSuggestions::offersSend(text, send), leads) << text;
     EXPECT_FALSE(StartSuggestions::offersSend("greeter", {})) << "nothing to send";

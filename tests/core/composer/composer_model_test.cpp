@@ -14,7 +14,7 @@
 #include "core/routing/fake_client.h"
 #include "core/text/graphemes.h"
 #include "core/workspace/workspace_model.h"
-#include "support/model_server.h"
+#include "support/real_agents.h"
 #include "support/testing.h"
 
 namespace vesk {
@@ -674,19 +674,19 @@ TEST(ComposerTexts, AnAutomaticAgentsSignInNamesTheToolsThatAreInstalled) {
 // The installed claude with no sign-in, as a new user meets it: the composer says why it cannot
 // send and how to sign in.
 TEST(ComposerSignIn, ARealSignedOutClaudeSaysWhyAndHowToSignIn) {
-    const auto claude = testing::onPath("claude");
-    if (!claude) GTEST_SKIP() << "needs the installed claude";
+    testing::RealAgent claude{AgentProvider::claude};
+    if (claude.missing()) GTEST_SKIP() << *claude.missing();
     testing::TempFolder temp;
     fs::create_directories(temp / "home");
+    // No key and no server: signed out, as a fresh install is.
     AgentRuntime::Environment environment{{"PATH", "/usr/bin:/bin"},
-                                          {"HOME", (temp / "home").string()},
+                                          {"HOME", claude.home.string()},
                                           {"ANTHROPIC_BASE_URL", "http://127.0.0.1:9"},
                                           {"CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1"},
                                           {"DISABLE_TELEMETRY", "1"},
                                           {"DISABLE_ERROR_REPORTING", "1"},
                                           {"DISABLE_AUTOUPDATER", "1"}};
-    std::vector<CLIInstallation> installations{
-        {AgentProvider::claude, *claude, CLIVersion::parse("2.1.328"), "2.1.328 (Claude Code)"}};
+    std::vector<CLIInstallation> installations{claude.installation()};
     Preferences preferences{temp / "preferences.json"};
     WorkspaceModel workspace(WorkspaceModel::Options{
         .support = temp / "support",

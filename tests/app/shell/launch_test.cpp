@@ -6,6 +6,7 @@
 #include "core/base/json.h"
 #include "core/workspace/open_incoming.h"
 #include "shell_fixture.h"
+#include "support/folders.h"
 #include "support/widget_tree.h"
 #include "ui/addressbar/address_field.h"
 #include "ui/startpage/start_page.h"
@@ -129,7 +130,7 @@ std::vector<unsigned long> windowIcon(Gtk::Window& window) {
 TEST_F(Launch, TheWindowCarriesTheApplicationsOwnIcon) {
     auto theme = Gtk::IconTheme::get_for_display(Gdk::Display::get_default());
     // Where the installed icon lands, as the desktop's icon theme finds it.
-    theme->add_search_path((fs::path(VESK_TEST_FIXTURES) / "../../data/icons").lexically_normal().string());
+    theme->add_search_path((testing::fixturesFolder() / "../../data/icons").lexically_normal().string());
     writeSession({{""}});
     auto delegate = makeDelegate();
     delegate->willFinishLaunching();

@@ -7,6 +7,7 @@
 
 #include "app/shell/app_delegate.h"
 #include "app/shell/tab_pages.h"
+#include "app/shell/vesk_application.h"
 #include "core/base/launch_trace.h"
 #include "core/base/main_loop.h"
 #include "core/base/next_turn.h"
@@ -67,6 +68,8 @@ void afterFirstPage(const BrowserWindows::EntryPointer& front, std::function<voi
 namespace vesk {
 
 void VeskAppDelegate::willFinishLaunching() {
+    // Every window shows the icon installed under the application's id.
+    Gtk::Window::set_default_icon_name(VeskApplication::kIdentifier);
     endedUnexpectedly_ = runMarker_.begin(::getpid(), now(), AppVersion::displayText(AppVersion::current()));
     std::thread([folder = supportFolder()] {
         try {

@@ -198,8 +198,9 @@ std::size_t keyNumber(const std::string& key) {
 }  // namespace
 
 AreasError::AreasError(Kind kind)
-    : std::runtime_error(kind == Kind::unreadable ? "Vesk could not read the arrangement. Try again."
-                                                  : "The arrangement had fewer than two areas. Try again."),
+    : std::runtime_error(kind == Kind::unreadable    ? "Vesk could not read the arrangement. Try again."
+                         : kind == Kind::tooFewAreas ? "The arrangement had fewer than two areas. Try again."
+                                                     : "The arrangement named projects that were not sent. Try again."),
       kind_(kind) {}
 
 std::string clipped(std::string_view text, std::size_t limit) {
@@ -316,7 +317,9 @@ Arrangement parse(std::string_view answer, const std::map<std::string, std::stri
             result.areas.push_back({std::move(name), std::move(reuses), std::move(members)});
         }
     }
-    if (result.areas.size() < 2) throw AreasError(AreasError::Kind::tooFewAreas);
+    if (result.areas.size() < 2)
+        throw AreasError(result.issues.unknownKeys > 0 ? AreasError::Kind::unknownProjects
+                                                       : AreasError::Kind::tooFewAreas);
     std::vector<std::string> ordered;
     for (const auto& [key, id] : keys) ordered.push_back(key);
     std::stable_sort(ordered.begin(), ordered.end(),

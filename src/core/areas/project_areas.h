@@ -53,7 +53,7 @@ struct Arrangement {
 
 class AreasError : public std::runtime_error {
 public:
-    enum class Kind { unreadable, tooFewAreas };
+    enum class Kind { unreadable, tooFewAreas, unknownProjects };
     explicit AreasError(Kind kind);
     Kind kind() const { return kind_; }
 
@@ -88,7 +88,8 @@ Request assignmentRequest(const std::vector<AgentProject>& projects, const std::
                           const std::vector<AgentProject>& allProjects, std::string_view home,
                           const std::vector<std::string>& corrections);
 
-// Throws AreasError.
+// Throws AreasError; unknownProjects when too few areas are left because the answer named projects
+// that were not sent.
 Arrangement parse(std::string_view answer, const std::map<std::string, std::string>& keys);
 // Project id → area name as `areaNames` writes it. Throws AreasError (unreadable).
 std::map<std::string, std::string> parseAssignment(std::string_view answer,

@@ -420,14 +420,16 @@ void ProjectAreasModel::finishRun(const std::shared_ptr<Run>& run, std::optional
     run_.reset();
     activity.set(Activity::idle());
     if (error) {
+        const char* message = kCouldNotArrange;
         try {
             std::rethrow_exception(error);
         } catch (const AgentCancelledError&) {
             return;
-        } catch (...) {
-        }
+        } catch (const ProjectAreas::AreasError& refused) {
+            if (refused.kind() == ProjectAreas::AreasError::Kind::unknownProjects) message = kUnknownProjects;
+        } catch (...) {}
         lastFailureAt_ = now_();
-        failure.set(Failure{kCouldNotArrange, run->reason, false});
+        failure.set(Failure{message, run->reason, false});
         return;
     }
     auto* service = dynamic_cast<IntelligenceService*>(&client_);

@@ -92,6 +92,8 @@ public:
 
     static constexpr const char* kSignIn = "Sign in to Claude Code or Codex to arrange projects into areas.";
     static constexpr const char* kCouldNotArrange = "Couldn\u2019t arrange projects just now.";
+    static constexpr const char* kUnknownProjects =
+        "Nothing was arranged: the agent\u2019s answer named projects that aren\u2019t in your list. Try again.";
     static constexpr std::size_t kFirstRunProjects = 6;
     static constexpr std::size_t kPromptProjectsLimit = 200;
     static constexpr std::size_t kPromptProjectsCut = 120;

@@ -152,7 +152,9 @@ std::optional<Comparison::Row> readRow(const Json& element, const std::vector<Se
     return row;
 }
 
-std::optional<std::string> readSummary(const Json& object, const std::vector<Comparison::Row>& rows) {
+// Numbers may come from the accepted values or from the names of the compared pages ("Pixel 8").
+std::optional<std::string> readSummary(const Json& object, const std::vector<Comparison::Row>& rows,
+                                       const std::vector<SentTab>& tabs) {
     const Json* raw = json::member(object, "summary");
     if (!raw || !raw->is_string()) return std::nullopt;
     std::string summary = oneLine(raw->get_ref<const std::string&>());
@@ -162,6 +164,7 @@ std::optional<std::string> readSummary(const Json& object, const std::vector<Com
     for (const auto& row : rows)
         for (const auto& cell : row.cells)
             if (cell.value) (values += values.empty() ? "" : " ") += *cell.value;
+    for (const auto& tab : tabs) (values += values.empty() ? "" : " ") += tab.title;
     auto known = NumberTokens::tokens(values);
     for (const auto& token : NumberTokens::tokens(summary))
         if (!known.contains(token)) return std::nullopt;
@@ -234,7 +237,7 @@ std::variant<Answer, Failure> validate(std::string_view text, const std::vector<
     if (answer.rows.empty()) return Failure::empty;
     std::string subject = joined(wordsOf(oneLine(textOf(*object, "subject"))), kSubjectWords);
     answer.subject = subject.empty() ? "Compared pages" : subject;
-    answer.summary = readSummary(*object, answer.rows);
+    answer.summary = readSummary(*object, answer.rows, tabs);
     return answer;
 }
 

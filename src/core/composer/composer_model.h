@@ -113,6 +113,8 @@ public:
         AgentProvider provider = AgentProvider::codex;
         std::optional<AgentProvider> use;
         std::string statusMessage;
+        // Why the agent is not ready, a sentence ("Claude Code is not signed in."); empty when unknown.
+        std::string reason;
         std::string message() const;
         std::optional<std::string> actionTitle() const;
         bool operator==(const Problem&) const = default;
@@ -293,7 +295,7 @@ public:
     AgentAccess rememberedAccess(const std::string& id) const;
     static std::optional<Problem> agentProblem(AgentProvider provider, const std::set<AgentProvider>& installed,
                                                const std::set<AgentProvider>& ready, bool checking,
-                                               const std::string& message);
+                                               const std::string& message, const std::string& reason = "");
     // While the agent is picked automatically and none is ready: the sign-in of every installed
     // tool that is signed out, "Sign in with claude auth login or codex login in a terminal"; none
     // when a tool's sign-in is unknown or nothing is installed.

@@ -4,11 +4,12 @@
 #include <glib.h>
 
 #include "core/composer/composer_model.h"
+#include "core/composer/composer_workspace.h"
+#include "core/onboarding/agent_setup.h"
 #include "core/site/title_cleaner.h"
 #include "core/startpage/start_rows.h"
 #include "core/text/graphemes.h"
 #include "core/text/unicode.h"
-#include "core/composer/composer_workspace.h"
 
 namespace vesk {
 namespace {
@@ -25,8 +26,11 @@ std::string ComposerModel::Problem::message() const {
     case Kind::agentMissing:
         return displayName(provider) + " isn’t installed on this computer. Send to " + displayName(*use) + " instead.";
     case Kind::agentNotReady:
-        if (use) return displayName(provider) + " isn’t ready. Send to " + displayName(*use) + " instead.";
-        return statusMessage.ends_with(".") ? statusMessage : statusMessage + ".";
+        if (use)
+            return (reason.empty() ? displayName(provider) + " isn’t ready." : reason) + " Send to " +
+                   displayName(*use) + " instead.";
+        return (reason.empty() ? "" : reason + " ") +
+               (statusMessage.ends_with(".") ? statusMessage : statusMessage + ".");
     case Kind::noAgents: return "Connect Claude Code or Codex to send tasks to your projects.";
     case Kind::routerUnreachable: return "Couldn’t reach the router. Choose a project to send this now.";
     case Kind::offline: return "You’re offline. Choose a project; the task starts when you’re back.";
@@ -104,7 +108,8 @@ bool ComposerModel::isPageQuestion() const {
 std::optional<ComposerModel::Problem> ComposerModel::agentProblem(AgentProvider provider,
                                                                   const std::set<AgentProvider>& installed,
                                                                   const std::set<AgentProvider>& ready, bool checking,
-                                                                  const std::string& message) {
+                                                                  const std::string& message,
+                                                                  const std::string& reason) {
     if (installed.empty()) {
         if (checking) return std::nullopt;
         return Problem{Problem::Kind::noAgents, provider, std::nullopt, ""};
@@ -114,7 +119,7 @@ std::optional<ComposerModel::Problem> ComposerModel::agentProblem(AgentProvider 
     if (message == "Checking sign-in…") return std::nullopt;
     std::optional<AgentProvider> use;
     if (ready.contains(other(provider))) use = other(provider);
-    return Problem{Problem::Kind::agentNotReady, provider, use, message};
+    return Problem{Problem::Kind::agentNotReady, provider, use, message, reason};
 }
 
 std::optional<std::string> ComposerModel::automaticSignInHint(const std::map<AgentProvider, AgentProviderStatus>& statuses) {
@@ -137,14 +142,18 @@ std::optional<std::string> ComposerModel::automaticSignInHint(const std::map<Age
 std::optional<ComposerModel::Problem> ComposerModel::problem() const {
     AgentProvider chosen = provider();
     const auto& statuses = workspace_.runtime().providers.get();
-    std::string message;
-    if (auto found = statuses.find(chosen); found != statuses.end()) message = found->second.message();
+    const bool checking = workspace_.runtime().isCheckingInstallations.get();
+    std::string message, reason;
+    if (auto found = statuses.find(chosen); found != statuses.end()) {
+        message = found->second.message();
+        reason = AgentSetup::announcement({AgentSetup(found->second, checking)});
+    }
     // An automatic pick names the tools the user has, not only the one it fell back on.
     if (!workspace_.targetThread() && !workspace_.settings().taskProvider.get()) {
         if (auto hint = automaticSignInHint(statuses)) message = *hint;
     }
-    if (auto agents = agentProblem(chosen, workspace_.runtime().installedProviders(), workspace_.runtime().readyProviders(),
-                                   workspace_.runtime().isCheckingInstallations.get(), message)) {
+    if (auto agents = agentProblem(chosen, workspace_.runtime().installedProviders(),
+                                   workspace_.runtime().readyProviders(), checking, message, reason)) {
         return agents;
     }
     bool hasText = !blank(text.get());

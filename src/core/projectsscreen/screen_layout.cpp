@@ -27,13 +27,15 @@ double titleInset(double viewLeft, double viewTop, bool fullScreen, std::optiona
 
 std::optional<NoticeKind> noticeKind(const NoticeInputs& inputs) {
     using Activity = ProjectAreasModel::Activity;
-    if (!inputs.hasAreas && inputs.mapProjects >= ProjectAreasModel::kFirstRunProjects) {
-        if (inputs.activity.kind == Activity::Kind::arranging) {
-            return NoticeKind{NoticeKind::Kind::arranging, inputs.activity.count};
-        }
-        if (inputs.failure) {
-            return NoticeKind{inputs.failure->needsSignIn ? NoticeKind::Kind::signIn : NoticeKind::Kind::failed, 0};
-        }
+    if (!inputs.hasAreas && inputs.mapProjects >= ProjectAreasModel::kFirstRunProjects &&
+        inputs.activity.kind == Activity::Kind::arranging) {
+        return NoticeKind{NoticeKind::Kind::arranging, inputs.activity.count};
+    }
+    // A run the user asked for with fewer projects fails where they can see it too.
+    if (!inputs.hasAreas && inputs.failure &&
+        (inputs.mapProjects >= ProjectAreasModel::kFirstRunProjects ||
+         inputs.failure->reason == ProjectAreasModel::Reason::manual)) {
+        return NoticeKind{inputs.failure->needsSignIn ? NoticeKind::Kind::signIn : NoticeKind::Kind::failed, 0};
     }
     if (inputs.blockedProjects > 0) return NoticeKind{NoticeKind::Kind::blocked, static_cast<int>(inputs.blockedProjects)};
     return std::nullopt;

@@ -17,6 +17,7 @@
 #include <unicode/unistr.h>
 
 #include "core/agents/anywhere_workspace.h"
+#include "core/search/address.h"
 #include "core/text/unicode.h"
 
 namespace vesk {
@@ -306,6 +307,20 @@ std::optional<StartSuggestions::Agents> StartSuggestions::agents(AgentProvider p
     return Agents{task, AnywhereWorkspace::provider(task, ready)};
 }
 
+AgentProvider StartSuggestions::projectAgent(const AgentProject& project, AgentProvider task,
+                                             const std::set<AgentProvider>& ready) {
+    const auto newest = std::ranges::max_element(project.sessions, {}, &AgentSession::modifiedAt);
+    return newest != project.sessions.end() && ready.contains(newest->provider) ? newest->provider : task;
+}
+
+bool StartSuggestions::offersSend(std::string_view text, const std::vector<StartSendRow>& send) {
+    if (send.empty() || Address::address(unicode::trimmed(text))) return false;
+    if (AddressSuggestions::isTaskLike(text) || isQuestion(text)) return true;
+    const Typed typed(text);
+    return std::ranges::any_of(
+        send, [&](const StartSendRow& row) { return row.project && nameScore(*row.project, typed) > 0; });
+}
+
 std::vector<AgentProject> StartSuggestions::matchingProjects(std::string_view text,
                                                              const std::vector<AgentProject>& recent,
                                                              const std::vector<AgentProject>& projects, int limit) {
@@ -324,7 +339,10 @@ std::vector<StartSendRow> StartSuggestions::sendRows(std::string_view query, con
     std::vector<StartSendRow> rows;
     if (isQuestion(text)) rows.push_back({std::nullopt, chosen->task});
     const auto excluded = anywhere ? std::optional<std::string_view>(anywhere->path) : std::nullopt;
-    for (auto& project : matching(text, recent, projects, 3, excluded)) rows.push_back({std::move(project), chosen->task});
+    for (auto& project : matching(text, recent, projects, 3, excluded)) {
+        const AgentProvider agent = projectAgent(project, chosen->task, ready);
+        rows.push_back({std::move(project), agent});
+    }
     if (anywhere) rows.push_back({*anywhere, chosen->anywhere});
     return rows;
 }

@@ -58,6 +58,12 @@ struct StartSuggestions {
     static std::vector<std::string> significantWords(std::string_view text);
     static bool isQuestion(std::string_view text);
     static std::optional<Agents> agents(AgentProvider preferred, const std::set<AgentProvider>& ready);
+    // The agent a project row runs: the one of the project's newest session when it is ready, else `task`.
+    static AgentProvider projectAgent(const AgentProject& project, AgentProvider task,
+                                      const std::set<AgentProvider>& ready);
+    // Whether the send rows show without the arrow keys: the text reads like a task or a question, or
+    // it names one of the rows' projects.
+    static bool offersSend(std::string_view text, const std::vector<StartSendRow>& send);
     // Lower-cased, accents removed, split at everything that is neither letter nor number.
     static std::vector<std::string> tokens(std::string_view text);
 };

@@ -69,12 +69,15 @@ std::string shownReason(std::string_view reason) {
     return std::string(graphemes::prefix(text, kReasonLimit - 1)) + "\u2026";
 }
 
-// "Retrying: " + the reason + ", attempt n of m" (without the count when the line has none).
-std::string retryText(std::string reason, std::optional<std::int64_t> attempt, std::optional<std::int64_t> of) {
+// "Retrying: " + the reason + ", attempt n of m" (without the count when the line has none); `counted`
+// names what the tool counts.
+std::string retryText(std::string reason, std::optional<std::int64_t> attempt, std::optional<std::int64_t> of,
+                      std::string_view counted = "attempt") {
     reason = shownReason(reason);
+    while (reason.ends_with('.')) reason.pop_back();
     std::string text = "Retrying: " + (reason.empty() ? std::string("the model call failed") : std::move(reason));
     if (attempt) {
-        text += ", attempt " + std::to_string(*attempt);
+        text += ", " + std::string(counted) + " " + std::to_string(*attempt);
         if (of) text += " of " + std::to_string(*of);
     }
     return text;
@@ -107,7 +110,8 @@ std::optional<AgentStreamEvent> claudeRetry(const Json& line) {
     return AgentStreamEvent::retrying(retryText(std::move(reason), wholeMember(line, "attempt"), wholeMember(line, "max_retries")));
 }
 
-// codex's "Reconnecting... 2/5 (reason)" error line.
+// codex's "Reconnecting... 2/5 (reason)" error line. It counts reconnections: before each one it
+// retries the request itself, unreported (five requests to a line when the server answers 500).
 std::optional<AgentStreamEvent> codexRetry(const Json& line) {
     const std::string* message = stringMember(line, "message");
     if (!message || !message->starts_with("Reconnecting")) return std::nullopt;
@@ -129,7 +133,7 @@ std::optional<AgentStreamEvent> codexRetry(const Json& line) {
     if (open != std::string_view::npos && close != std::string_view::npos && close > open) {
         reason = std::string(rest.substr(open + 1, close - open - 1));
     }
-    return AgentStreamEvent::retrying(retryText(std::move(reason), attempt, of));
+    return AgentStreamEvent::retrying(retryText(std::move(reason), attempt, of, "reconnection"));
 }
 
 }  // namespace

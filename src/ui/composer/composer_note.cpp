@@ -8,6 +8,7 @@
 #include <gtkmm/menubutton.h>
 
 #include "core/base/main_loop.h"
+#include "core/base/next_turn.h"
 #include "core/commands/composer_keys.h"
 #include "core/composer/composer_note_rules.h"
 #include "core/site/title_cleaner.h"
@@ -23,8 +24,8 @@
 #include "ui/design/menu_label.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
+#include "ui/onboarding/onboarding_steps.h"
 #include "ui/pointing/element_views.h"
-#include "core/base/next_turn.h"
 
 namespace vesk {
 namespace {
@@ -151,7 +152,7 @@ void ComposerNote::release() {
         if (auto* window = elementDismiss_->get_widget()) window->remove_controller(elementDismiss_);
         elementDismiss_.reset();
     }
-    for (auto* popover : {&pickerPopover_, &readingPopover_, &reasonPopover_, &elementPopover_}) {
+    for (auto* popover : {&pickerPopover_, &readingPopover_, &reasonPopover_, &elementPopover_, &signInPopover_}) {
         if (*popover && (*popover)->get_parent()) (*popover)->unparent();
     }
 }
@@ -295,7 +296,9 @@ void ComposerNote::rebuildRows(const Display& display) {
         route->add_css_class("vesk-composer-route");
         route->add_css_class("above-problem");
         rows_.append(*route);
-        rows_.append(*problemRow(*problem, [this, problem = *problem] { act(problem); }));
+        rows_.append(*problemRow(
+            *problem, [this, problem = *problem] { act(problem); },
+            [this, provider = problem->provider](Gtk::Widget& button) { showSignInHelp(provider, button); }));
     } else if (const auto* clarify = std::get_if<RD::Clarify>(&display)) {
         rows_.append(*clarifyRows(*clarify));
     } else {
@@ -623,6 +626,27 @@ Gtk::Widget* ComposerNote::optionsMenu(const Display& display) {
         send->set_enabled(model_.canSend() || model_.waitingForRoute.get());
     button->set_menu_model(menu);
     return button;
+}
+
+void ComposerNote::showSignInHelp(AgentProvider provider, Gtk::Widget& button) {
+    if (workspaceAlive_.isOver()) return;
+    if (signInPopover_ && signInPopover_->get_parent()) signInPopover_->unparent();
+    signInPopover_ = std::make_unique<Gtk::Popover>();
+    signInPopover_->add_css_class("vesk-composer-popover");
+    signInPopover_->add_css_class("plain");
+    // On the note: the row with the button is rebuilt as the problem changes.
+    signInPopover_->set_parent(*this);
+    auto* help = onboarding_steps::signInHelp(workspace_.runtime(), provider, workspaceAlive_);
+    help->set_margin(14);
+    help->set_size_request(360, -1);
+    signInPopover_->set_child(*help);
+    graphene_rect_t bounds;
+    if (gtk_widget_compute_bounds(button.gobj(), Gtk::Widget::gobj(), &bounds)) {
+        signInPopover_->set_pointing_to(
+            Gdk::Rectangle(static_cast<int>(bounds.origin.x), static_cast<int>(bounds.origin.y),
+                           static_cast<int>(bounds.size.width), static_cast<int>(bounds.size.height)));
+    }
+    signInPopover_->popup();
 }
 
 void ComposerNote::showRouteReason() {

@@ -82,6 +82,7 @@ private:
     void showReadingPopover(bool shown, bool focus);
     void followReadingOffer();
     void showRouteReason();
+    void showSignInHelp(AgentProvider provider, Gtk::Widget& button);
     void followElementPopover();
     Gtk::Button* readingRow(Gtk::Box& column, const ReadingPage& page);
     void followPageIcon();
@@ -106,6 +107,7 @@ private:
     std::unique_ptr<Gtk::Popover> readingPopover_;
     std::unique_ptr<Gtk::Popover> reasonPopover_;
     std::unique_ptr<Gtk::Popover> elementPopover_;
+    std::unique_ptr<Gtk::Popover> signInPopover_;     // the walk-through's sign-in help for the agent
     Glib::RefPtr<Gtk::GestureClick> elementDismiss_;  // on the window, while the element popover shows
     std::unique_ptr<ReadingBlockSheet> sheet_;
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;

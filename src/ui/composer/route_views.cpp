@@ -216,7 +216,8 @@ Gtk::Button* candidateCard(const RouteCandidate& candidate, int number, bool sel
     return button;
 }
 
-Gtk::Widget* problemRow(const ComposerModel::Problem& problem, std::function<void()> action) {
+Gtk::Widget* problemRow(const ComposerModel::Problem& problem, std::function<void()> action,
+                        std::function<void(Gtk::Widget&)> signIn) {
     using Kind = ComposerModel::Problem::Kind;
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
     column->append(*hairline());
@@ -239,6 +240,13 @@ Gtk::Widget* problemRow(const ComposerModel::Problem& problem, std::function<voi
     message->set_ellipsize(Pango::EllipsizeMode::END);
     message->set_hexpand(true);
     row->append(*message);
+    if (signIn && problem.kind == Kind::agentNotReady) {
+        auto* button =
+            vesk_controls::button({"Sign In\u2026"}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
+        button->set_valign(Gtk::Align::CENTER);
+        button->signal_clicked().connect([button, signIn = std::move(signIn)] { signIn(*button); });
+        row->append(*button);
+    }
     if (auto title = problem.actionTitle()) {
         auto* button = vesk_controls::button({*title}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
         button->set_valign(Gtk::Align::CENTER);

@@ -88,6 +88,8 @@ Gtk::Button* sendButton(const std::string& title, bool enabled, bool docked, std
 Gtk::Button* candidateCard(const RouteCandidate& candidate, int number, bool selected, const SealBook& book,
                            std::function<void()> action);
 // The sentence of a problem with its one button.
-Gtk::Widget* problemRow(const ComposerModel::Problem& problem, std::function<void()> action);
+// With `signIn`, an agent that is not ready also offers "Sign In…", handed the button it is under.
+Gtk::Widget* problemRow(const ComposerModel::Problem& problem, std::function<void()> action,
+                        std::function<void(Gtk::Widget&)> signIn = {});
 
 }  // namespace vesk

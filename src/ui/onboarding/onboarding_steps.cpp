@@ -19,6 +19,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/css_text.h"
 #include "ui/design/live_view.h"
+#include "ui/onboarding/onboarding_view.h"
 #include "ui/settings/paintings_switch.h"
 #include "ui/settings/setting_form.h"
 
@@ -202,16 +203,20 @@ std::vector<AgentSetup> setups(const AgentRuntime& runtime, bool checking) {
     return made;
 }
 
-Gtk::Widget* agents(AgentRuntime& runtime, Lifetime::Watch live) {
+namespace {
+
+// The tools' rows (all, or `only`), the hint and "Check Again"; what works now under all of them.
+Gtk::Widget* agentsBody(AgentRuntime& runtime, Lifetime::Watch live, std::optional<AgentProvider> only) {
     auto state = std::make_shared<AgentsState>();
     state->live = std::move(live);
-    auto* body = Gtk::make_managed<LiveBox>([&runtime, state](Gtk::Box& box) {
+    auto* body = Gtk::make_managed<LiveBox>([&runtime, state, only](Gtk::Box& box) {
         if (state->live.isOver()) return;
         auto& owner = static_cast<LiveBox&>(box);
         auto listed = setups(runtime, runtime.isCheckingInstallations.get());
         auto* rows = raisedCard();
         bool anyCommand = false;
         for (const auto& setup : listed) {
+            if (only && setup.provider != *only) continue;
             if (rows->get_first_child()) rows->append(*hairline());
             rows->append(*agentRow(setup, state, owner));
             anyCommand = anyCommand || !setup.commands.empty();
@@ -234,13 +239,24 @@ Gtk::Widget* agents(AgentRuntime& runtime, Lifetime::Watch live) {
         again->signal_clicked().connect([&runtime, state, &owner] { runCheck(runtime, state, owner, true); });
         check->append(*again);
         box.append(*check);
-        box.append(*worksNow());
+        if (!only) box.append(*worksNow());
     });
     body->watch(runtime.providers.changed());
     body->watch(runtime.isCheckingInstallations.changed());
     // A check each time the step comes on screen, silently.
     body->signal_map().connect([&runtime, state, body] { runCheck(runtime, state, *body, false); });
     return body;
+}
+
+}  // namespace
+
+Gtk::Widget* agents(AgentRuntime& runtime, Lifetime::Watch live) {
+    return agentsBody(runtime, std::move(live), std::nullopt);
+}
+
+Gtk::Widget* signInHelp(AgentRuntime& runtime, AgentProvider provider, Lifetime::Watch live) {
+    installOnboardingStyles();
+    return agentsBody(runtime, std::move(live), provider);
 }
 
 std::string defaultBrowserSentence(const DefaultBrowser::Status& status) {

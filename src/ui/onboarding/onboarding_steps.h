@@ -25,6 +25,8 @@ namespace onboarding_steps {
 std::vector<AgentSetup> setups(const AgentRuntime& runtime, bool checking);
 // The agents card body: a row per tool with its commands, "Check Again" and what works now.
 Gtk::Widget* agents(AgentRuntime& runtime, Lifetime::Watch live);
+// The same help for one tool alone, for other views to show: its row, its commands and "Check Again".
+Gtk::Widget* signInHelp(AgentRuntime& runtime, AgentProvider provider, Lifetime::Watch live);
 
 // "Vesk is your default browser.", "Firefox is your default browser.", "No default browser is set."
 std::string defaultBrowserSentence(const DefaultBrowser::Status& status);

@@ -36,7 +36,9 @@ constexpr const char* kStyles = R"css(
 .vesk-onboarding-title > selection { background: none; color: inherit; }
 )css";
 
-void installStyles() {
+}  // namespace
+
+void installOnboardingStyles() {
     DesignSystem::install(FeatureStyles::onboarding, [] {
         return kStyles + css::sized({
             {".vesk-onboarding-eyebrow", 13},
@@ -45,6 +47,8 @@ void installStyles() {
         }) + onboarding_steps::styles();
     });
 }
+
+namespace {
 
 using onboarding_steps::text;
 
@@ -232,7 +236,7 @@ void OnboardingStepArea::size_allocate_vfunc(int width, int height, int baseline
 
 OnboardingView::OnboardingView(OnboardingModel& model, OnboardingServices services)
     : Gtk::Box(Gtk::Orientation::VERTICAL), model_(model), services_(std::move(services)) {
-    installStyles();
+    installOnboardingStyles();
     add_css_class("vesk-wall");
     add_css_class("vesk-on-wall");
     set_size_request(kSize, kSize);

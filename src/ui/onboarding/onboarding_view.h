@@ -33,6 +33,9 @@ struct OnboardingServices {
     GalleryModel* gallery = nullptr;  // the privacy step's switch for fetching paintings; none leaves it out
 };
 
+// The walk-through's styles, for views that show one of its steps' bodies elsewhere.
+void installOnboardingStyles();
+
 // The capsules under the walk-through, one per step; read as "Step 2 of 6".
 class OnboardingStepMarks : public Gtk::Widget {
 public:

@@ -733,12 +733,18 @@ void ProjectsView::refreshNotice() {
             row->append(*tw::spacer(8));
             row->append(*textButton("Open Settings", Kind::secondary, ButtonSize::small, life_.guard([this] { openAgentSettings(); })));
             break;
-        case NK::failed:
+        case NK::failed: {
             row->append(*tw::symbol("exclamationmark.circle", 14, {"bad"}));
-            row->append(*tw::label(ProjectAreasModel::kCouldNotArrange, {"text", "ink"}));
+            // The failure's own sentence, across the room the row has.
+            auto* message =
+                tw::label(areas.failure.get() ? areas.failure.get()->message : ProjectAreasModel::kCouldNotArrange,
+                          {"text", "ink"}, 2);
+            message->set_hexpand(true);
+            row->append(*message);
             row->append(*tw::spacer(8));
             row->append(*textButton("Try again", Kind::secondary, ButtonSize::small, [&areas] { areas.retry(); }));
             break;
+        }
         }
         if (kind->kind == NK::arranging) {
             noticeSlot_.append(*behindSweep(*row));

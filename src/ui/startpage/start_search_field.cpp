@@ -235,9 +235,9 @@ bool StartSearchField::showsSelectedStartTab() const {
     return active && active->isEmptyStartTab();
 }
 
-bool StartSearchField::showsSend() const {
-    return !send_.empty() && (revealed_ || AddressSuggestions::isTaskLike(editor_.typed.get()));
-}
+bool StartSearchField::showsSend() const { return !send_.empty() && (revealed_ || sendLeads()); }
+
+bool StartSearchField::sendLeads() const { return StartSuggestions::offersSend(editor_.typed.get(), send_); }
 
 // MARK: Rows
 
@@ -288,8 +288,7 @@ void StartSearchField::refresh(const std::string& text) {
 }
 
 void StartSearchField::rebuildRows() {
-    rows_ = StartSuggestions::rows(address_, send_, showsSend(), AddressSuggestions::isTaskLike(editor_.typed.get()),
-                                   StartSuggestions::rowLimit(listRoom_));
+    rows_ = StartSuggestions::rows(address_, send_, showsSend(), sendLeads(), StartSuggestions::rowLimit(listRoom_));
     showRows();
 }
 
@@ -501,8 +500,7 @@ void StartSearchField::move(int delta) {
     const bool atEdge = delta < 0 ? highlighted_ == 0 : highlighted_ == count - 1;
     if (!showsSend() && !send_.empty() && (atEdge || count == 0)) {
         revealed_ = true;
-        rows_ = StartSuggestions::rows(address_, send_, true, AddressSuggestions::isTaskLike(editor_.typed.get()),
-                                       StartSuggestions::rowLimit(listRoom_));
+        rows_ = StartSuggestions::rows(address_, send_, true, sendLeads(), StartSuggestions::rowLimit(listRoom_));
         const int shown = static_cast<int>(std::ranges::count_if(rows_, [](const auto& row) { return row.send(); }));
         highlighted_ = delta < 0 ? static_cast<int>(rows_.size()) - 1 : static_cast<int>(rows_.size()) - shown;
     } else if (count > 0) {
@@ -600,8 +598,7 @@ bool StartSearchField::removeHighlighted() {
     const std::string id = suggestion->id();
     auto undo = workspace->history().removeFromHistory(suggestion->payload);
     std::erase_if(address_, [&](const AddressSuggestion& row) { return row.id() == id; });
-    rows_ = StartSuggestions::rows(address_, send_, showsSend(), AddressSuggestions::isTaskLike(editor_.typed.get()),
-                                   StartSuggestions::rowLimit(listRoom_));
+    rows_ = StartSuggestions::rows(address_, send_, showsSend(), sendLeads(), StartSuggestions::rowLimit(listRoom_));
     highlighted_ = std::clamp(highlighted_, 0, std::max(0, static_cast<int>(rows_.size()) - 1));
     editor_.state.preview.reset();
     editor_.write(true);

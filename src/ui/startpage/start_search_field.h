@@ -70,6 +70,8 @@ private:
     bool privateWindow() const;
     bool showsSelectedStartTab() const;
     bool showsSend() const;
+    // The send rows follow the first row: the text reads like a task or a question, or names a project.
+    bool sendLeads() const;
     void takeDraft();
     // Another empty tab selected under the same page: the text typed stays with the tab it was typed in.
     void selectionChanged();

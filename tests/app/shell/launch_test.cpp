@@ -1,13 +1,21 @@
 #include <algorithm>
 
+#include <gtkmm/icontheme.h>
+
 #include "core/base/identifiers.h"
 #include "core/base/json.h"
 #include "core/workspace/open_incoming.h"
 #include "shell_fixture.h"
+#include "support/folders.h"
 #include "support/widget_tree.h"
 #include "ui/addressbar/address_field.h"
 #include "ui/startpage/start_page.h"
 #include "ui/startpage/start_search_field.h"
+
+// Last: Xlib's macros (None, Status, True) would rename what the headers above declare.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/x11/gdkx.h>
 
 namespace vesk {
 namespace {
@@ -97,6 +105,59 @@ TEST_F(Launch, ANewEmptyTabPutsTheCaretInTheStartField) {
     entry.reset();
     delegate.reset();
     EXPECT_TRUE(runUntil([&] { return gone[1]; }, 2000)) << "the start page of a window that went";
+}
+
+// The window's _NET_WM_ICON as the window manager reads it: width, height, then ARGB pixels, per size.
+std::vector<unsigned long> windowIcon(Gtk::Window& window) {
+    GdkDisplay* display = window.get_display()->gobj();
+    Display* x = gdk_x11_display_get_xdisplay(display);
+    Atom property = gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_ICON");
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> icon;
+    if (XGetWindowProperty(x, gdk_x11_surface_get_xid(window.get_surface()->gobj()), property, 0, 1 << 20, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+        auto* values = reinterpret_cast<unsigned long*>(data);  // Xlib hands 32-bit items as longs
+        icon.assign(values, values + count);
+    }
+    if (data) XFree(data);
+    return icon;
+}
+
+TEST_F(Launch, TheWindowCarriesTheApplicationsOwnIcon) {
+    auto theme = Gtk::IconTheme::get_for_display(Gdk::Display::get_default());
+    // Where the installed icon lands, as the desktop's icon theme finds it.
+    theme->add_search_path((testing::fixturesFolder() / "../../data/icons").lexically_normal().string());
+    writeSession({{""}});
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    auto entry = delegate->windows().entries().front();
+    EXPECT_EQ(Gtk::Window::get_default_icon_name(), "app.vesk.Vesk");
+    std::vector<unsigned long> icon;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            if (entry->window->get_mapped()) icon = windowIcon(*entry->window);
+            return !icon.empty();
+        },
+        20000))
+        << "the window has an icon of its own";
+    // The leaf of the Vesk icon is teal: some pixel far greener and bluer than red.
+    ASSERT_GE(icon.size(), 2u);
+    const unsigned long width = icon[0], height = icon[1];
+    ASSERT_GE(icon.size(), 2 + width * height);
+    bool teal = false;
+    for (unsigned long i = 0; i < width * height && !teal; ++i) {
+        const unsigned long argb = icon[2 + i];
+        const int alpha = static_cast<int>((argb >> 24) & 0xFF), red = static_cast<int>((argb >> 16) & 0xFF),
+                  green = static_cast<int>((argb >> 8) & 0xFF), blue = static_cast<int>(argb & 0xFF);
+        teal = alpha > 200 && green - red > 40 && blue - red > 40;
+    }
+    EXPECT_TRUE(teal) << "the application's icon, not a generic one";
+    delegate->willTerminate();
 }
 
 TEST_F(Launch, TheFirstPageLoadsWithoutWaitingForASlowLoginShellAndAgentDiscoveryFinishesAfter) {

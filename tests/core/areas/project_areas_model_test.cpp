@@ -133,6 +133,20 @@ TEST_F(ProjectAreasModelTest, FailureBacksOffAutomaticRunsButNotManualOnes) {
     EXPECT_FALSE(model->failure.get());
 }
 
+TEST_F(ProjectAreasModelTest, AnAnswerOfUnknownProjectsChangesNothingAndSaysSo) {
+    show(3);
+    attach();
+    model->arrange(Model::Reason::manual);
+    ASSERT_EQ(client.calls.size(), 1u);
+    // The folders instead of the keys the prompt gave.
+    client.answer(0, R"({"areas":[{"name":"A","projectIDs":["/w/1","/w/3"]},{"name":"B","projectIDs":["/w/2"]}]})");
+    EXPECT_TRUE(model->file.get().areas.empty());
+    EXPECT_FALSE(model->confirmation.get());
+    ASSERT_TRUE(model->failure.get());
+    EXPECT_EQ(*model->failure.get(), (Model::Failure{Model::kUnknownProjects, Model::Reason::manual, false}));
+    EXPECT_EQ(model->activity.get(), Model::Activity::idle());
+}
+
 TEST_F(ProjectAreasModelTest, NoAgentGivesTheSignInSentenceAndFewProjectsNothing) {
     show(1);
     readiness = Model::Readiness::unavailable;

@@ -245,6 +245,10 @@ TEST(ProjectAreasTest, ArrangementAnswersAreRepairedOrRefused) {
         {R"({"areas":[]})", PA::AreasError::Kind::tooFewAreas},
         {R"({"areas":[{"name":"A","projectIDs":["p1"]},{"name":"a","projectIDs":["p2"]}]})",
          PA::AreasError::Kind::tooFewAreas},
+        {R"({"areas":[{"name":"A","projectIDs":["/w/1"]},{"name":"B","projectIDs":["/w/2"]}]})",
+         PA::AreasError::Kind::unknownProjects},
+        {R"({"areas":[{"name":"A","projectIDs":["p1"]},{"name":"B","projectIDs":["p99"]}]})",
+         PA::AreasError::Kind::unknownProjects},
     };
     for (const auto& [answer, kind] : refused) {
         try {

@@ -6,8 +6,9 @@ namespace vesk::tab_comparison {
 namespace {
 
 const std::vector<SentTab> kTabs{
-    {"T1", "Shop", "https://shop.example/",
-     "Structured data:\nbrand: Acme\nprice: 1299\nText:\nPrice: $1,299 today\nIt’s made of aluminium – light\nColour Silver\nBattery 18 hours"},
+    {"T1", "Shop X15", "https://shop.example/",
+     "Structured data:\nbrand: Acme\nprice: 1299\nText:\nPrice: $1,299 today\nIt’s made of aluminium – light\nColour "
+     "Silver\nBattery 18 hours"},
     {"T2", "Store", "https://store.example/", "Price $999\nColour Space Grey\nBattery up to 20 hours\nShips in 2 days"},
 };
 
@@ -123,13 +124,14 @@ TEST(ComparisonAnswer, SubjectAndSummary) {
     const std::string words22 = "One two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen sixteen "
                                 "seventeen eighteen nineteen twenty twentyone twentytwo";
     const Case cases[] = {
-        {"cut to four words", "Gaming laptops\nunder two thousand", "Store costs $999, Shop $1,299.", "Gaming laptops under two",
-         "Store costs $999, Shop $1,299."},
+        {"cut to four words", "Gaming laptops\nunder two thousand", "Store costs $999, Shop $1,299.",
+         "Gaming laptops under two", "Store costs $999, Shop $1,299."},
         {"missing subject", nullptr, nullptr, "Compared pages", std::nullopt},
         {"blank subject", "  ", 3, "Compared pages", std::nullopt},
         {"22 words", "x", words22, "x", words22},
         {"23 words", "x", words22 + " more", "x", std::nullopt},
-        {"an invented number", "x", "T1 is 15 per cent dearer.", "x", std::nullopt},
+        {"an invented number", "x", "T1 is 16 per cent dearer.", "x", std::nullopt},
+        {"a number of a compared page's name", "x", "The Shop X15 costs $1,299.", "x", "The Shop X15 costs $1,299."},
     };
     for (const auto& [name, subject, summary, wantSubject, wantSummary] : cases) {
         Json object{{"rows", Json::array({goodRow()})}};

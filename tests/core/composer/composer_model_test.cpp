@@ -14,6 +14,7 @@
 #include "core/routing/fake_client.h"
 #include "core/text/graphemes.h"
 #include "core/workspace/workspace_model.h"
+#include "support/real_agents.h"
 #include "support/testing.h"
 
 namespace vesk {
@@ -670,6 +671,39 @@ TEST(ComposerTexts, AnAutomaticAgentsSignInNamesTheToolsThatAreInstalled) {
     for (const auto& c : cases) EXPECT_EQ(ComposerModel::automaticSignInHint(c.statuses), c.hint) << c.hint.value_or("none");
 }
 
+// The installed claude with no sign-in, as a new user meets it: the composer says why it cannot
+// send and how to sign in.
+TEST(ComposerSignIn, ARealSignedOutClaudeSaysWhyAndHowToSignIn) {
+    testing::RealAgent claude{AgentProvider::claude};
+    if (claude.missing()) GTEST_SKIP() << *claude.missing();
+    testing::TempFolder temp;
+    fs::create_directories(temp / "home");
+    // No key and no server: signed out, as a fresh install is.
+    AgentRuntime::Environment environment{{"PATH", "/usr/bin:/bin"},
+                                          {"HOME", claude.home.string()},
+                                          {"ANTHROPIC_BASE_URL", "http://127.0.0.1:9"},
+                                          {"CLAUDE_CODE_DISABLE_NONESSENTIAL_TRAFFIC", "1"},
+                                          {"DISABLE_TELEMETRY", "1"},
+                                          {"DISABLE_ERROR_REPORTING", "1"},
+                                          {"DISABLE_AUTOUPDATER", "1"}};
+    std::vector<CLIInstallation> installations{claude.installation()};
+    Preferences preferences{temp / "preferences.json"};
+    WorkspaceModel workspace(WorkspaceModel::Options{
+        .support = temp / "support",
+        .preferences = &preferences,
+        .home = temp / "home",
+        .runtime = std::make_unique<AgentRuntime>(installations, std::nullopt, environment, temp / "home"),
+        .startsLibrary = false});
+    workspace.provider().set(AgentProvider::claude);
+    bool checked = false;
+    workspace.runtime().refreshAuthentication([&] { checked = true; });
+    ASSERT_TRUE(runUntil([&] { return checked; }, 60000));
+    auto problem = workspace.composer().problem();
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->kind, ComposerModel::Problem::Kind::agentNotReady);
+    EXPECT_EQ(problem->message(), "Claude Code is not signed in. Sign in with claude auth login in a terminal.");
+}
+
 TEST(ComposerTexts, ProblemsAndTheirButtons) {
     using P = ComposerModel::Problem;
     const std::set<AgentProvider> codex{AgentProvider::codex}, both{AgentProvider::codex, AgentProvider::claude}, none;
@@ -683,6 +717,15 @@ TEST(ComposerTexts, ProblemsAndTheirButtons) {
     EXPECT_EQ(notReady->actionTitle(), "Open Settings");
     auto other = ComposerModel::agentProblem(AgentProvider::claude, both, codex, false, "Sign in.");
     EXPECT_EQ(other->message(), "Claude Code isn’t ready. Send to Codex instead.");
+    // With the reason the setup gives, the sentence says why.
+    auto signedOut = ComposerModel::agentProblem(AgentProvider::claude, both, codex, false, "Sign in.",
+                                                 "Claude Code is not signed in.");
+    EXPECT_EQ(signedOut->message(), "Claude Code is not signed in. Send to Codex instead.");
+    EXPECT_EQ(
+        ComposerModel::agentProblem(AgentProvider::claude, both, none, false,
+                                    "Sign in with claude auth login in a terminal", "Claude Code is not signed in.")
+            ->message(),
+        "Claude Code is not signed in. Sign in with claude auth login in a terminal.");
     EXPECT_EQ(ComposerModel::agentProblem(AgentProvider::codex, none, none, true, ""), std::nullopt);
     EXPECT_EQ(ComposerModel::agentProblem(AgentProvider::codex, none, none, false, "")->message(),
               "Connect Claude Code or Codex to send tasks to your projects.");

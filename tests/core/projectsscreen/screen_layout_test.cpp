@@ -44,6 +44,7 @@ TEST(ProjectsScreenLayout, TitleClearsWindowControlsOnlyUnderThem) {
 TEST(ProjectsScreenLayout, NoticeKindByItsOrder) {
     ProjectAreasModel::Failure signIn{"Sign in", ProjectAreasModel::Reason::first, true};
     ProjectAreasModel::Failure failed{"Failed", ProjectAreasModel::Reason::first, false};
+    ProjectAreasModel::Failure failedManual{"Failed", ProjectAreasModel::Reason::manual, false};
     auto arranging = Activity::arranging(6, ProjectAreasModel::Reason::first);
     struct Case { NoticeInputs inputs; std::optional<NoticeKind> kind; };
     Case cases[] = {
@@ -52,6 +53,8 @@ TEST(ProjectsScreenLayout, NoticeKindByItsOrder) {
         {{.mapProjects = 6, .activity = arranging, .blockedProjects = 2}, NoticeKind{NoticeKind::Kind::arranging, 6}},
         {{.mapProjects = 6, .failure = signIn}, NoticeKind{NoticeKind::Kind::signIn, 0}},
         {{.mapProjects = 6, .failure = failed}, NoticeKind{NoticeKind::Kind::failed, 0}},
+        {{.mapProjects = 3, .failure = failed}, std::nullopt},
+        {{.mapProjects = 3, .failure = failedManual}, NoticeKind{NoticeKind::Kind::failed, 0}},
         {{.hasAreas = true, .mapProjects = 9, .activity = arranging, .blockedProjects = 2},
          NoticeKind{NoticeKind::Kind::blocked, 2}},
         {{.hasAreas = true, .mapProjects = 9}, std::nullopt},

@@ -108,6 +108,45 @@ TEST(StartSuggestions, SendRowsOfferQuestionProjectsAndAnywhere) {
     EXPECT_TRUE(StartSuggestions::sendRows("fix it", {}, known, anywhere, P::codex, {}, false).empty());
 }
 
+AgentSession session(P provider, double modified) {
+    AgentSession made;
+    made.provider = provider;
+    made.sessionID = "s" + std::to_string(static_cast<int>(modified));
+    made.modifiedAt = dateFromUnixSeconds(1'800'000'000 + modified);
+    return made;
+}
+
+TEST(StartSuggestions, AProjectRowRunsTheAgentOfItsNewestSessionWhenReady) {
+    auto greeter = project("/p/greeter", "Greeter");
+    greeter.sessions = {session(P::codex, 1), session(P::claude, 5)};
+    const auto plain = project("/p/plain", "Plain");
+    const std::set<P> both{P::codex, P::claude};
+    auto rows =
+        StartSuggestions::sendRows("greeter plain work", {}, {greeter, plain}, std::nullopt, P::codex, both, false);
+    ASSERT_EQ(ids(rows), (std::vector<std::string>{"send:/p/greeter", "send:/p/plain"}));
+    EXPECT_EQ(rows[0].agent, P::claude) << "its sessions are claude's";
+    EXPECT_EQ(rows[1].agent, P::codex) << "no session: the chosen agent";
+    rows = StartSuggestions::sendRows("greeter", {}, {greeter}, std::nullopt, P::codex, {P::codex}, false);
+    EXPECT_EQ(rows.front().agent, P::codex) << "claude is not ready";
+}
+
+TEST(StartSuggestions, SendRowsLeadForTasksQuestionsAndProjectNames) {
+    const std::vector<StartSendRow> send{{project("/p/greeter", "Greeter"), P::claude},
+                                         {project("/support/Anywhere", "Anywhere"), P::claude}};
+    const std::pair<const char*, bool> cases[] = {
+        {"greeter", true},
+        {"Greeter tweaks", true},
+        {"why", true},
+        {"add dark mode now", true},
+        {"github", false},
+        {"example.com", false},
+        {"greeter.example.com", false},
+        {"", false},
+    };
+    for (auto [text, leads] : cases) EXPECT_EQ(StartSuggestions::offersSend(text, send), leads) << text;
+    EXPECT_FALSE(StartSuggestions::offersSend("greeter", {})) << "nothing to send";
+}
+
 TEST(StartSuggestions, RowLimitFollowsTheRoomUnderTheField) {
     const std::pair<double, int> cases[] = {{0, 3}, {100, 3}, {161, 3}, {162, 4}, {250, 6}, {330, 8}};
     for (auto [room, limit] : cases) EXPECT_EQ(StartSuggestions::rowLimit(room), limit) << room;

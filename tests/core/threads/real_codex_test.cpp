@@ -104,5 +104,66 @@ TEST_F(RealCodex, ACommandEndedByStopReadsAsStopped) {
     EXPECT_EQ(ThreadStatus::of(*hub.thread(id), false, std::nullopt).kind, ThreadStatus::Kind::stopped);
 }
 
+// codex 0.169 reconnects after a failed response up to five times, each time with a
+// "Reconnecting... n/5" line; the notice the task shows follows the count and is kept with the turn.
+// Answered 500, it retries each request four times unreported before a line: eight failures give
+// one line, and the notice names what it counts.
+TEST_F(RealCodex, TheRetryNoticeFollowsEachReconnection) {
+    ASSERT_TRUE(codex.serve(
+        R"([[{"type":"failed","message":"upstream hiccup"}], [{"type":"failed","message":"upstream hiccup"}],
+        [{"type":"failed","message":"upstream hiccup"}], [{"type":"failed","message":"upstream hiccup"}],
+        [{"type":"text","text":"Hi there."}]])"));
+    auto runtime = codex.runtime();
+    RuntimeLauncher launcher(*runtime);
+    WorkspaceChanges changes{GitTool::shared()->executable};
+    AgentThreadStore store(temp / "Threads");
+    AgentHub hub(launcher, store, changes, temp / "AgentAnalysis");
+    hub.load();
+    ASSERT_TRUE(runUntil([&] { return hub.isLoaded.get(); }));
+    AgentTurnOptions options;
+    options.access = AgentAccess::readOnly;
+    std::string id =
+        hub.startThread(AgentHub::Destination::inProject(project), AgentProvider::codex, "Say hi", options);
+    ASSERT_TRUE(runUntil([&] { return !hub.runs.get().empty(); }, 20000));
+    // Every retry notice the running task showed, in order, each once.
+    std::vector<std::string> shown;
+    auto run = hub.runs.get().begin()->second;
+    auto watched = run->items.observe([&] {
+        for (const auto& item : run->items.get())
+            if (item.notice() && item.notice()->isRetry() && (shown.empty() || shown.back() != item.notice()->text))
+                shown.push_back(item.notice()->text);
+    });
+    ASSERT_TRUE(runUntil([&] { return hub.busyThreadIDs.get().empty(); }, 120000));
+    watched.disconnect();
+    const std::string reason = "Retrying: stream disconnected before completion: upstream hiccup, reconnection ";
+    EXPECT_EQ(shown,
+              (std::vector<std::string>{reason + "1 of 5", reason + "2 of 5", reason + "3 of 5", reason + "4 of 5"}));
+    const AgentTurn& turn = hub.thread(id)->turns.back();
+    EXPECT_EQ(turn.status, AgentTurn::Status::completed) << turn.error().value_or("");
+    std::vector<std::string> kept;
+    for (const auto& item : turn.items)
+        if (item.notice() && item.notice()->isRetry()) kept.push_back(item.notice()->text);
+    EXPECT_EQ(kept, std::vector<std::string>{reason + "4 of 5"});
+
+    std::string error = R"([{"type":"http_error","status":500,"message":"server exploded"}])";
+    std::string script = "[";
+    for (int i = 0; i < 8; ++i) script += error + ",";
+    testing::writeFile(temp / "again.json", script + R"([{"type":"text","text":"Hi again."}]])");
+    ASSERT_TRUE(codex.control("/_control/script", R"({"file":")" + (temp / "again.json").string() + "\"}"));
+    std::string again =
+        hub.startThread(AgentHub::Destination::inProject(project), AgentProvider::codex, "Say hi", options);
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return hub.busyThreadIDs.get().empty() && hub.thread(again) &&
+                   hub.thread(again)->turns.back().status != AgentTurn::Status::running;
+        },
+        120000));
+    kept.clear();
+    for (const auto& item : hub.thread(again)->turns.back().items)
+        if (item.notice() && item.notice()->isRetry()) kept.push_back(item.notice()->text);
+    EXPECT_EQ(kept, std::vector<std::string>{"Retrying: We\u2019re currently experiencing high demand, which may cause "
+                                             "temporary errors, reconnection 1 of 5"});
+}
+
 }  // namespace
 }  // namespace vesk

@@ -145,7 +145,7 @@ TEST(RecordedStreams, RetriedModelCallsShowAsOneNoticeThatFollowsTheRetries) {
         {AgentProvider::codex,
          "codex-reconnect-exec-json.jsonl",
          {"notice:retry0", "text:item_0"},
-         "Retrying: stream disconnected before completion: upstream hiccup, attempt 2 of 5"},
+         "Retrying: stream disconnected before completion: upstream hiccup, reconnection 2 of 5"},
         {AgentProvider::codex, "codex-http400-exec-json.jsonl", {}, ""},
     };
     for (const auto& c : cases) {

@@ -182,6 +182,38 @@ TEST_F(ComposerNoteTest, CtrlReturnSendsAndOpensTheThread) {
     EXPECT_TRUE(runUntil([&] { return workspace->hub().selectedThreadID.get() == id; }, 5000));
 }
 
+TEST_F(ComposerNoteTest, ASignedOutAgentSaysWhyAndOffersTheWalkThroughsSignInHelp) {
+    testing::writeFile(h.authFile.string() + ".claude", "{\"loggedIn\":false,\"authMethod\":\"none\"}\n@exit 1\n");
+    build();
+    bool checked = false;
+    workspace->runtime().refreshAuthentication([&] { checked = true; });
+    ASSERT_TRUE(runUntil([&] { return checked; }, 20000));
+    ASSERT_TRUE(composer().problem());
+    const std::string sentence = "Claude Code is not signed in. Send to Codex instead.";
+    EXPECT_EQ(composer().problem()->message(), sentence);
+    ASSERT_TRUE(runUntil([&] { return byLabel(*note, sentence) != nullptr; })) << "the problem row says why";
+    Gtk::Button* signIn = nullptr;
+    for (auto* button : all<Gtk::Button>(*note))
+        if (testing::showsLabel(*button, "Sign In\u2026")) signIn = button;
+    ASSERT_TRUE(signIn) << "beside Use Codex";
+    signIn->activate();
+    Gtk::Popover* help = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (auto* popover : all<Gtk::Popover>(*note))
+            if (popover->get_visible() && testing::showsLabel(*popover, "claude auth login")) help = popover;
+        return help != nullptr;
+    }));
+    EXPECT_TRUE(testing::showsLabel(*help, "Not signed in"));
+    EXPECT_TRUE(testing::showsLabel(*help, "Run these in a terminal, then choose Check Again."));
+    EXPECT_FALSE(testing::showsLabel(*help, "codex login")) << "only the agent that is not ready";
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        testing::screenshotScreen(*help, std::string("composer-sign-in-") + (dark ? "dark" : "light") + ".png");
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+    help->popdown();
+}
+
 TEST_F(ComposerNoteTest, ARefusedSendKeepsTheTextAndItsUndo) {
     offline = true;
     build();

@@ -359,6 +359,23 @@ TEST_F(ProjectsViewTest, NoticesAndEmptyStates) {
     EXPECT_FALSE(testing::first<BrassSweep>(*view)) << "only arranging has the sheen";
 }
 
+TEST_F(ProjectsViewTest, AnArrangementAskedForWithFewProjectsThatFailedSaysWhy) {
+    library(3, 3);
+    build();
+    workspace->areas().failure.set(
+        ProjectAreasModel::Failure{ProjectAreasModel::kUnknownProjects, ProjectAreasModel::Reason::manual, false});
+    ASSERT_TRUE(runUntil([&] { return shows(*view, ProjectAreasModel::kUnknownProjects); }))
+        << "no areas yet and three projects: the notice tells";
+    EXPECT_TRUE(shows(*view, "Try again"));
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        spin(50);
+        testing::render(*view,
+                        testing::screenshotPath(dark ? "projects-unknown-dark.png" : "projects-unknown-light.png"));
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+}
+
 TEST_F(ProjectsViewTest, MenuCopiesThePathAndOpensATerminalWithoutAShell) {
     fs::path hostile = h.temp / "it's $(touch pwned); ok";
     fs::create_directories(hostile);

@@ -7,7 +7,10 @@
 #include "core/agents/fake_tools.h"
 #include "core/browser/window_fixture.h"
 #include "core/workspace/workspace_model.h"
+#include "support/rendering.h"
 #include "support/testing.h"
+#include "support/widget_tree.h"
+#include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
 #include "ui/startpage/start_search_field.h"
 
@@ -59,6 +62,60 @@ TEST_F(StartFieldTest, AFieldThatOutlivesItsWorkspaceLeavesItAlone) {
     EXPECT_TRUE(runUntil([&] { return !field->editor().isEditing.get(); }));
     window.unset_child();
     testing::spin(50);
+}
+
+// What a screen reader hears for a widget.
+bool spoken(Gtk::Widget& widget, const std::string& text) {
+    char* differs =
+        gtk_test_accessible_check_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, text.c_str());
+    const bool same = differs == nullptr;
+    g_free(differs);
+    return same;
+}
+
+TEST_F(StartFieldTest, AProjectNameOffersItsRowAtOnceWithTheAgentOfItsSessions) {
+    testing::writeFile(h.authFile.string() + ".claude", "{\"loggedIn\":true,\"authMethod\":\"claude.ai\"}\n");
+    bool checked = false;
+    workspace->runtime().refreshAuthentication([&] { checked = true; });
+    ASSERT_TRUE(runUntil([&] { return checked; }, 20000));
+    ASSERT_EQ(workspace->runtime().readyProviders(),
+              (std::set<AgentProvider>{AgentProvider::codex, AgentProvider::claude}));
+    workspace->provider().set(AgentProvider::codex);
+    AgentProject greeter;
+    greeter.path = (h.temp / "greeter").string();
+    greeter.name = "greeter";
+    greeter.isAvailable = true;
+    greeter.modifiedAt = now();
+    AgentSession session;
+    session.provider = AgentProvider::claude;
+    session.sessionID = "s1";
+    session.modifiedAt = now();
+    greeter.sessions = {session};
+    workspace->library().projects.set({greeter});
+    workspace->library().availableProjectIDs.set({greeter.path});
+
+    field->editor().focus("");
+    ASSERT_TRUE(runUntil([&] { return field->editor().isEditing.get(); }));
+    field->editor().reset("greeter");
+    ASSERT_TRUE(runUntil([&] { return field->listPopover().get_visible(); }));
+    const auto& rows = field->rows();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_TRUE(rows[0].address()) << "the search comes first";
+    ASSERT_TRUE(rows[1].send()) << "the project's row shows without Down";
+    EXPECT_EQ(rows[1].send()->id(), "send:" + greeter.path);
+    EXPECT_EQ(rows[1].send()->agent, AgentProvider::claude);
+    Gtk::Widget* row = nullptr;
+    for (auto* button : testing::all<Gtk::Button>(field->listPopover()))
+        if (button->has_css_class("vesk-start-send-row") && spoken(*button, "Send to greeter, Claude Code"))
+            row = button;
+    ASSERT_TRUE(row) << "the row names the agent its sessions ran";
+    EXPECT_TRUE(testing::showsLabel(*row, "Claude Code"));
+    EXPECT_FALSE(testing::showsLabel(*row, "Codex"));
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        testing::screenshotScreen(*row, std::string("start-field-project-") + (dark ? "dark" : "light") + ".png");
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
 }
 
 }  // namespace

@@ -571,7 +571,10 @@ void AtWorkTray::update() {
 
 void AtWorkTray::open(const std::string& id) {
     // A task held for the network has no thread yet; its toast offers what can be done.
-    if (workspaceLife_.isOver() || !threadOf(id)) return;
+    const auto& rows = model_.rows.get();
+    auto row = std::find_if(rows.begin(), rows.end(), [&](const AtWorkRow& r) { return r.id == id; });
+    bool held = row != rows.end() && row->state.kind == AtWorkRow::State::Kind::waitingForNetwork;
+    if (workspaceLife_.isOver() || held) return;
     hub_.selectedThreadID.set(id);
     browser_.threadsPanelVisible.set(true);
 }

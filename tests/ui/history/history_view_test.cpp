@@ -495,7 +495,7 @@ TEST_F(HistoryViewTest, DeleteRemovesTheFocusedVisitWithAnUndoToast) {
         std::optional<std::vector<HistoryVisit>> read;
         history().serial([day = history().day.get(),
                           calendar = history().calendar()](HistoryStore& store) { return store.visits(day, calendar); },
-                         [&](std::vector<HistoryVisit> visits) { read = std::move(visits); });
+                         [&](std::vector<HistoryVisit> day) { read = std::move(day); });
         runUntil([&] { return read.has_value(); });
         return read.value_or(std::vector<HistoryVisit>{});
     };

@@ -508,7 +508,7 @@ std::function<void()> HistoryModel::removeVisit(const HistoryVisit& visit) {
                    if (outcome.failed())
                        return report("Couldn’t put this page back in History.", outcome.error, outcome.outOfSpace);
                    if (removed->empty()) return;
-                   for (const auto& visit : *removed) scheduleEmbedding(visit);
+                   for (const auto& each : *removed) scheduleEmbedding(each);
                    removed->clear();
                    rebuildAddressIndex();
                    reload();

@@ -313,11 +313,12 @@ void VeskAppDelegate::willTerminate() {
         windows().terminating = true;
         session()->save();
         session()->downloads()->saveNow();
-        tab_pages::saveSessionCookies();
     }
     updates_.stopDailyChecks();
     if (importer_) importer_->shutdown();
     workspace_.shutdown();
+    // Last: it waits on the main loop for the engine's cookies, and nothing may start meanwhile.
+    if (launched_) tab_pages::saveSessionCookies();
     runMarker_.end(::getpid());
 }
 

@@ -151,6 +151,8 @@ void SessionCookies::keep(GList* cookies) {
 }
 
 void SessionCookies::flush() {
+    // Waiting runs the main loop inside the quit; only a change not yet written is worth it.
+    if (!debounce_.isPending() && fetching_ == 0) return;
     debounce_.cancel();
     fetch();
     bool late = false;

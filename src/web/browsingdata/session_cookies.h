@@ -24,7 +24,7 @@ public:
     SessionCookies(const SessionCookies&) = delete;
     SessionCookies& operator=(const SessionCookies&) = delete;
 
-    // Writes the session cookies now, waiting for the engine's answer (at quit).
+    // Writes the session cookies a change left unwritten, waiting for the engine's answer (at quit).
     void flush();
 
 private:

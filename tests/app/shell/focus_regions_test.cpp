@@ -93,7 +93,8 @@ protected:
             if (dynamic_cast<TabRowView*>(now)) ++round.rows;
             Region region = regionOf(now);
             if (round.regions.empty() || round.regions.back() != region) round.regions.push_back(region);
-            round.back = now == start || now->is_ancestor(*field);
+            // The field's own buttons (the star, the zoom level) are stops of the strip.
+            round.back = now == start || (now->is_ancestor(*field) && dynamic_cast<Gtk::Text*>(now));
         }
         return round;
     }

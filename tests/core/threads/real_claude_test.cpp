@@ -4,6 +4,7 @@
 #include "core/gittool/git_tool.h"
 #include "core/threads/agent_hub.h"
 #include "core/timeline/thread_status.h"
+#include "real_hub.h"
 #include "support/real_agents.h"
 #include "support/testing.h"
 
@@ -43,13 +44,9 @@ TEST_F(RealClaudeThread, AReadOnlyFollowUpsRefusedEditIsNotDone) {
         std::string text = edit;
         return text.replace(text.find("%s"), 2, word);
     };
-    auto runtime = claude.runtime();
-    RuntimeLauncher launcher(*runtime);
-    WorkspaceChanges changes{GitTool::shared()->executable};
-    AgentThreadStore store(temp / "Threads");
-    AgentHub hub(launcher, store, changes, temp / "AgentAnalysis");
-    hub.load();
-    ASSERT_TRUE(runUntil([&] { return hub.isLoaded.get(); }));
+    testing::RealHub real(claude, temp.path());
+    ASSERT_TRUE(real.loaded());
+    AgentHub& hub = real.hub;
 
     struct Case {
         const char* what;

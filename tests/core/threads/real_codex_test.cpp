@@ -7,6 +7,7 @@
 #include "core/threads/agent_hub.h"
 #include "core/timeline/thread_status.h"
 #include "core/timeline/thread_timeline.h"
+#include "real_hub.h"
 #include "support/real_agents.h"
 #include "support/testing.h"
 
@@ -35,13 +36,9 @@ TEST_F(RealCodex, ABlockedCommandAndARefusedPatchReachTheTurnFromTheSessionLog) 
     ASSERT_TRUE(codex.serve(R"([[{"type":"function_call","name":"exec_command","arguments":{"cmd":"touch hello.txt"}}],
         [{"type":"custom_tool_call","name":"apply_patch","input":"*** Begin Patch\n*** Add File: hello.txt\n+hello\n*** End Patch"}],
         [{"type":"text","text":"Done: created hello.txt."}]])"));
-    auto runtime = codex.runtime();
-    RuntimeLauncher launcher(*runtime);
-    WorkspaceChanges changes{GitTool::shared()->executable};
-    AgentThreadStore store(temp / "Threads");
-    AgentHub hub(launcher, store, changes, temp / "AgentAnalysis");
-    hub.load();
-    ASSERT_TRUE(runUntil([&] { return hub.isLoaded.get(); }));
+    testing::RealHub real(codex, temp.path());
+    ASSERT_TRUE(real.loaded());
+    AgentHub& hub = real.hub;
     AgentTurnOptions options;
     options.access = AgentAccess::readOnly;
     std::string id = hub.startThread(AgentHub::Destination::inProject(project), AgentProvider::codex, "Create hello.txt", options);
@@ -70,13 +67,9 @@ TEST_F(RealCodex, ABlockedCommandAndARefusedPatchReachTheTurnFromTheSessionLog) 
 TEST_F(RealCodex, ACommandEndedByStopReadsAsStopped) {
     ASSERT_TRUE(codex.serve(R"([[{"type":"function_call","name":"exec_command","arguments":{"cmd":"sleep 30"}}],
         [{"type":"text","text":"Slept."}]])"));
-    auto runtime = codex.runtime();
-    RuntimeLauncher launcher(*runtime);
-    WorkspaceChanges changes{GitTool::shared()->executable};
-    AgentThreadStore store(temp / "Threads");
-    AgentHub hub(launcher, store, changes, temp / "AgentAnalysis");
-    hub.load();
-    ASSERT_TRUE(runUntil([&] { return hub.isLoaded.get(); }));
+    testing::RealHub real(codex, temp.path());
+    ASSERT_TRUE(real.loaded());
+    AgentHub& hub = real.hub;
     AgentTurnOptions options;
     options.access = AgentAccess::projectWrite;
     std::string id =
@@ -113,13 +106,9 @@ TEST_F(RealCodex, TheRetryNoticeFollowsEachReconnection) {
         R"([[{"type":"failed","message":"upstream hiccup"}], [{"type":"failed","message":"upstream hiccup"}],
         [{"type":"failed","message":"upstream hiccup"}], [{"type":"failed","message":"upstream hiccup"}],
         [{"type":"text","text":"Hi there."}]])"));
-    auto runtime = codex.runtime();
-    RuntimeLauncher launcher(*runtime);
-    WorkspaceChanges changes{GitTool::shared()->executable};
-    AgentThreadStore store(temp / "Threads");
-    AgentHub hub(launcher, store, changes, temp / "AgentAnalysis");
-    hub.load();
-    ASSERT_TRUE(runUntil([&] { return hub.isLoaded.get(); }));
+    testing::RealHub real(codex, temp.path());
+    ASSERT_TRUE(real.loaded());
+    AgentHub& hub = real.hub;
     AgentTurnOptions options;
     options.access = AgentAccess::readOnly;
     std::string id =

@@ -135,7 +135,8 @@ TEST(TabRowLooks, RowAndHeaderTextFollowTheTextSize) {
         // The rows restyle on the main loop: wait for them, however loaded the machine.
         runUntil([&] {
             GroupHeaderView* header = root.header();
-            return root.row("a") && header && size(root.row("a")->title()) == c.title && size(header->count()) == c.count;
+            return root.row("a") && header && size(root.row("a")->title()) == c.title &&
+                   size(header->count()) == c.count;
         });
         EXPECT_DOUBLE_EQ(size(root.row("a")->title()), c.title) << c.factor;
         GroupHeaderView* header = root.header();

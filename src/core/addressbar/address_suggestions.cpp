@@ -182,6 +182,8 @@ std::vector<AddressSuggestion> AddressSuggestions::make(const Inputs& in) {
 
     // Lead rows.
     std::vector<AddressSuggestion> lead;
+    // Text that is neither an address nor searchable (a typed file: or javascript: address) offers no search.
+    const bool searchable = Address::resolve(q, in.engine).has_value();
     auto searchRow = [&] { return textRow(Kind::search, q, q, "Search the web"); };
     auto openRow = [&](const std::string& url, std::string_view words) {
         seenKeys.insert(keyOf(url));
@@ -191,13 +193,13 @@ std::vector<AddressSuggestion> AddressSuggestions::make(const Inputs& in) {
     if (!in.completion) {
         if (typedAddress) {
             lead.push_back(openRow(Address::resolve(q, in.engine).value_or(*typedAddress), q));
-        } else {
+        } else if (searchable) {
             lead.push_back(searchRow());
         }
     } else {
         std::string words = replacingSlashes(AddressHistoryIndex::completionStem(q).value_or(q));
         lead.push_back(openRow(in.completion->url, words));
-        if (!typedAddress) lead.push_back(searchRow());
+        if (!typedAddress && searchable) lead.push_back(searchRow());
     }
 
     std::array<std::vector<AddressSuggestion>, 5> sections;

@@ -67,6 +67,8 @@ TEST(AddressSuggestionsMake, LeadRows) {
     EXPECT_EQ(words[0].kind, Kind::search);
     EXPECT_EQ(words[0].detail, "Search the web");
     EXPECT_EQ(words[0].id(), "search:two words");
+    for (const char* refused : {"file:///tmp/page.html", "javascript:alert(1)", "data:text/html,hi"})
+        EXPECT_TRUE(AddressSuggestions::make(Inputs{.query = refused}).empty()) << refused << " is not searched";
     auto completed = AddressSuggestions::make(Inputs{.query = "exa", .completion = InlineCompletion{"mple.com", "https://example.com/"}});
     EXPECT_EQ(kinds(completed), (std::vector<Kind>{Kind::open, Kind::search}));
     EXPECT_EQ(completed[0].matched, (std::vector<AddressSuggestion::Range>{{0, 3}}));

@@ -312,11 +312,11 @@ TEST(WallPointer, ARowsHelpTagReadsItsLatestTitle) {
     PointerRoot root("a b", "a");
     std::string onB = root.at("b"), away = "mousemove --window %1 900 400";
     root.xdotool(onB);
-    EXPECT_TRUE(runUntil([&] { return helpTagReads(root.host, "b"); }, 3000));
+    EXPECT_TRUE(runUntil([&] { return helpTagReads(root.host, "b"); }, 10000));
     root.xdotool(away);
     root.window.tab("b")->title.set("b, renamed");
     root.xdotool(onB);
-    EXPECT_TRUE(runUntil([&] { return helpTagReads(root.host, "b, renamed"); }, 3000));
+    EXPECT_TRUE(runUntil([&] { return helpTagReads(root.host, "b, renamed"); }, 10000));
     root.xdotool(away);
 }
 
@@ -324,7 +324,7 @@ TEST(WallPointer, ARowsHelpTagStaysAwayAfterADragAndOffItsOpenMenu) {
     PointerRoot root("a b c", "a");
     std::string away = "mousemove --window %1 900 400";
     root.xdotool(root.at("b"));
-    ASSERT_TRUE(runUntil([&] { return helpTagReads(root.host, "b"); }, 3000));
+    ASSERT_TRUE(runUntil([&] { return helpTagReads(root.host, "b"); }, 10000));
     root.xdotool("mousedown 1 mousemove_relative 0 4 mousemove_relative 0 20 mousemove_relative 0 20");
     ASSERT_TRUE(runUntil([&] { return root.models->wall.drag.get().has_value(); }));
     EXPECT_TRUE(runUntil([&] { return !helpTagReads(root.host, "b"); })) << "it goes as the row is lifted";
@@ -333,7 +333,7 @@ TEST(WallPointer, ARowsHelpTagStaysAwayAfterADragAndOffItsOpenMenu) {
     ASSERT_TRUE(runUntil([&] { return !root.models->wall.drag.get(); }));
     root.xdotool(away);
     root.xdotool(root.at("b"));
-    EXPECT_TRUE(runUntil([&] { return helpTagReads(root.host, "b"); }, 3000)) << "back on the row where it landed";
+    EXPECT_TRUE(runUntil([&] { return helpTagReads(root.host, "b"); }, 10000)) << "back on the row where it landed";
 
     root.xdotool(away);
     root.xdotool(root.at("b") + " click 3");

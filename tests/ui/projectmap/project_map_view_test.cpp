@@ -1192,11 +1192,15 @@ TEST_F(MapViewTest, ACarriedProjectLeavesADashedHoleAndLightsItsAreaAndSlot) {
         EXPECT_GT(dashed(drawn, origin, 0.5), 3) << "the hole the project came from is outlined";
         Rect f = tools.frame;
         EXPECT_GT(dashed(drawn, {f.x - 6, f.y - 4, f.width + 10, f.height - 2}, 0.75), 3) << "the target area is outlined";
-        // The slot follows the pointer's last move and eases in: looked for until it shows.
-        EXPECT_TRUE(runUntil([&] {
-            const auto& slot = model->drag.get()->slot;
-            return !slot || dashed(testing::render(*view), *slot, 0.75) > 2;
-        })) << "the landing slot is outlined";
+        // The slot follows the pointer's last move and eases in: looked for until it shows, as long
+        // as renders take under the sanitizers.
+        EXPECT_TRUE(runUntil(
+            [&] {
+                const auto& slot = model->drag.get()->slot;
+                return !slot || dashed(testing::render(*view), *slot, 0.75) > 2;
+            },
+            30000))
+            << "the landing slot is outlined";
         EXPECT_FALSE(node(moved)->has_css_class("focused")) << "no focus ring while carried";
         // Tilted and a little larger: its drawn bounds outgrow its own size.
         ASSERT_TRUE(runUntil([&] { return !view->moving(); }));

@@ -57,12 +57,15 @@ protected:
     // The page's colour at the middle of its view on the screen, waited for.
     bool showsPage() {
         std::optional<std::array<int, 3>> seen;
-        bool shown = runUntil([&] {
-            GtkWidget* page = entry->window->card() ? entry->window->card()->host().shownPage() : nullptr;
-            if (!page || !gtk_widget_get_mapped(page) || gtk_widget_get_width(page) < 20) return false;
-            seen = testing::screenPixel(*Glib::wrap(page), gtk_widget_get_width(page) / 2.0, gtk_widget_get_height(page) / 2.0);
-            return seen == kPageColour;
-        }, 10000);
+        bool shown = runUntil(
+            [&] {
+                GtkWidget* page = entry->window->card() ? entry->window->card()->host().shownPage() : nullptr;
+                if (!page || !gtk_widget_get_mapped(page) || gtk_widget_get_width(page) < 20) return false;
+                seen = testing::screenPixel(*Glib::wrap(page), gtk_widget_get_width(page) / 2.0,
+                                            gtk_widget_get_height(page) / 2.0);
+                return seen == kPageColour;
+            },
+            30000);  // a first page under the sanitizers on a loaded machine
         if (!shown && seen) ADD_FAILURE() << "the page area shows " << (*seen)[0] << "," << (*seen)[1] << "," << (*seen)[2];
         return shown;
     }

@@ -22,9 +22,11 @@ using testing::runUntil;
 
 class SettingsWindowTest : public testing::ShellFixture {
 protected:
-    std::unique_ptr<VeskAppDelegate> launch(const std::vector<std::vector<std::string>>& windows = {{""}}) {
+    // `settings`: the store the delegate reads, the fixture's own when none.
+    std::unique_ptr<VeskAppDelegate> launch(const std::vector<std::vector<std::string>>& windows = {{""}},
+                                            Preferences* settings = nullptr) {
         writeSession(windows);
-        auto delegate = makeDelegate();
+        auto delegate = makeDelegate(settings);
         delegate->willFinishLaunching();
         delegate->didFinishLaunching();
         return delegate;
@@ -189,10 +191,7 @@ TEST_F(SettingsWindowTest, TextSizeAndWallRebuildTheWindowOnTheSamePaneWithoutWa
     // The design system follows the application's own store, as the running browser does.
     Preferences& shared = Preferences::shared();
     shared.set(OnboardingRecord::kCompletedKey, 1);
-    writeSession({{""}});
-    auto app = makeDelegate(&shared);
-    app->willFinishLaunching();
-    app->didFinishLaunching();
+    auto app = launch({{""}}, &shared);
     MainMenu menu(testing::testApplication(), *app);
     settings_pane::select(SettingsPane::appearance, shared);
     app->showSettings();
@@ -298,10 +297,7 @@ TEST_F(SettingsWindowTest, ShowAgainDropsOneDismissedSite) {
 TEST_F(SettingsWindowTest, EscapeAndCtrlWCloseTheWindowAfterAClickOrAPick) {
     Preferences& shared = Preferences::shared();
     shared.set(OnboardingRecord::kCompletedKey, 1);
-    writeSession({{""}});
-    auto app = makeDelegate(&shared);
-    app->willFinishLaunching();
-    app->didFinishLaunching();
+    auto app = launch({{""}}, &shared);
     MainMenu menu(testing::testApplication(), *app);
     auto open = [&] {
         settings_pane::select(SettingsPane::general, shared);

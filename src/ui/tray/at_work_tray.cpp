@@ -569,11 +569,16 @@ void AtWorkTray::update() {
     queue_draw();
 }
 
-void AtWorkTray::open(const std::string& id) {
-    // A task held for the network has no thread yet; its toast offers what can be done.
+const AtWorkRow* AtWorkTray::rowOf(const std::string& id) const {
     const auto& rows = model_.rows.get();
     auto row = std::find_if(rows.begin(), rows.end(), [&](const AtWorkRow& r) { return r.id == id; });
-    bool held = row != rows.end() && row->state.kind == AtWorkRow::State::Kind::waitingForNetwork;
+    return row == rows.end() ? nullptr : &*row;
+}
+
+void AtWorkTray::open(const std::string& id) {
+    // A task held for the network has no thread yet; its toast offers what can be done.
+    const AtWorkRow* row = rowOf(id);
+    bool held = row && row->state.kind == AtWorkRow::State::Kind::waitingForNetwork;
     if (workspaceLife_.isOver() || held) return;
     hub_.selectedThreadID.set(id);
     browser_.threadsPanelVisible.set(true);
@@ -589,10 +594,8 @@ std::optional<std::function<void()>> AtWorkTray::fullThread(const std::string& i
 
 Glib::RefPtr<Gio::MenuModel> AtWorkTray::menu(const std::string& id) {
     auto menu = Gio::Menu::create();
-    const auto& rows = model_.rows.get();
-    auto row = std::find_if(rows.begin(), rows.end(), [&](const AtWorkRow& r) { return r.id == id; });
-    if (row == rows.end() || workspaceLife_.isOver() || row->state.kind == AtWorkRow::State::Kind::waitingForNetwork)
-        return menu;
+    const AtWorkRow* row = rowOf(id);
+    if (!row || workspaceLife_.isOver() || row->state.kind == AtWorkRow::State::Kind::waitingForNetwork) return menu;
     const AgentThread* thread = threadOf(id);
     at_work_tray::MenuFacts facts;
     facts.fullThread = fullThread(id).has_value();

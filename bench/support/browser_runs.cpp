@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -56,13 +57,27 @@ std::string startReadingLine(const std::vector<std::string>& arguments, pid_t& p
     return line;
 }
 
+// A file of /proc, or nothing when its process is gone (the read fails then, after the open).
+std::optional<std::string> readProcFile(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char chunk[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(got));
+    ::close(fd);
+    if (got < 0) return std::nullopt;
+    return text;
+}
+
 std::map<pid_t, pid_t> parents() {
     std::map<pid_t, pid_t> result;
     for (const auto& entry : fs::directory_iterator("/proc")) {
         pid_t pid = std::atoi(entry.path().filename().c_str());
         if (pid <= 0) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        auto read = readProcFile(entry.path() / "stat");
+        if (!read) continue;
+        const std::string& text = *read;
         auto close = text.rfind(')');
         if (close == std::string::npos) continue;
         std::istringstream rest(text.substr(close + 2));
@@ -234,7 +249,7 @@ double Harness::pssMegabytes(pid_t root) {
 
 double Harness::processPssMegabytes(pid_t pid) {
     long kilobytes = 0;
-    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::istringstream rollup(readProcFile("/proc/" + std::to_string(pid) + "/smaps_rollup").value_or(""));
     std::string line;
     while (std::getline(rollup, line)) {
         if (line.rfind("Pss:", 0) == 0) kilobytes += std::atol(line.c_str() + 4);

@@ -13,12 +13,10 @@
 
 #include "app/shell/app_delegate.h"
 #include "app/shell/main_menu.h"
-#include "app/shell/window_drawing.h"
 #include "app/shell/vesk_window.h"
+#include "app/shell/window_drawing.h"
 #include "support/browser_runs.h"
-
-// Last: X11's macros clash with names in the headers above.
-#include <gdk/x11/gdkx.h>
+#include "support/key_frame_clock.h"
 
 namespace {
 
@@ -26,64 +24,6 @@ using namespace vesk::bench;
 
 constexpr int kTabs = 50;
 constexpr int kSwitches = 20;
-
-bool runUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
-    auto end = Clock::now() + limit;
-    while (!done()) {
-        if (Clock::now() > end) return false;
-        g_main_context_iteration(nullptr, FALSE) || (g_usleep(1000), true);
-    }
-    return true;
-}
-
-// Times one Ctrl+Tab: from the surface's key event to the first paint after `switched` turns true.
-class SwitchClock {
-public:
-    explicit SwitchClock(GtkWidget* toplevel) : toplevel_(toplevel) {
-        hook_ = g_signal_add_emission_hook(g_signal_lookup("event", GDK_TYPE_SURFACE), 0, &SwitchClock::onEvent, this,
-                                           nullptr);
-    }
-    ~SwitchClock() { g_signal_remove_emission_hook(g_signal_lookup("event", GDK_TYPE_SURFACE), hook_); }
-
-    // Milliseconds, or -1 when no frame followed.
-    double measure(const std::function<bool()>& switched) {
-        keyAt_.reset();
-        GdkFrameClock* clock = gtk_widget_get_frame_clock(toplevel_);
-        std::optional<Clock::time_point> paintedAt;
-        struct Wait {
-            SwitchClock* self;
-            const std::function<bool()>* switched;
-            std::optional<Clock::time_point>* paintedAt;
-        } wait{this, &switched, &paintedAt};
-        gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, Wait* waiting) {
-                                              if (waiting->self->keyAt_ && !*waiting->paintedAt && (*waiting->switched)())
-                                                  *waiting->paintedAt = Clock::now();
-                                          }),
-                                          &wait);
-        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(toplevel_));
-        std::string command = "xdotool windowfocus --sync " + std::to_string(gdk_x11_surface_get_xid(surface)) +
-                              " key ctrl+Tab";
-        g_spawn_command_line_async(command.c_str(), nullptr);
-        runUntil([&] { return paintedAt.has_value(); }, std::chrono::seconds(10));
-        g_signal_handler_disconnect(clock, handler);
-        if (!paintedAt || !keyAt_) return -1;
-        return std::chrono::duration<double, std::milli>(*paintedAt - *keyAt_).count();
-    }
-
-private:
-    static gboolean onEvent(GSignalInvocationHint*, guint, const GValue* values, gpointer data) {
-        auto* self = static_cast<SwitchClock*>(data);
-        auto* event = static_cast<GdkEvent*>(g_value_get_pointer(&values[1]));
-        if (event && gdk_event_get_event_type(event) == GDK_KEY_PRESS && gdk_key_event_get_keyval(event) == GDK_KEY_Tab &&
-            !self->keyAt_)
-            self->keyAt_ = Clock::now();
-        return TRUE;
-    }
-
-    GtkWidget* toplevel_;
-    gulong hook_ = 0;
-    std::optional<Clock::time_point> keyAt_;
-};
 
 // The baseline: web views in a stack, Ctrl+Tab showing the next.
 struct StackWindow {
@@ -160,22 +100,38 @@ void TabSwitch(benchmark::State& state) {
         return ready;
     }, std::chrono::seconds(120));
 
-    SwitchClock veskClock(GTK_WIDGET(entry->window->gobj()));
-    SwitchClock stackClock(GTK_WIDGET(baseline.window.gobj()));
-    std::vector<double> vesk, stack;
+    auto* veskWindow = GTK_WIDGET(entry->window->gobj());
+    KeyFrameClock veskClock(veskWindow, GDK_KEY_Tab, "ctrl+Tab");
+    KeyFrameClock stackClock(GTK_WIDGET(baseline.window.gobj()), GDK_KEY_Tab, "ctrl+Tab");
+    // Pages of the same run share a title: the window's title changes with each switch to the next.
+    std::optional<Clock::time_point> titledAt;
+    gulong titled = g_signal_connect(veskWindow, "notify::title", G_CALLBACK(+[](GtkWidget*, GParamSpec*, gpointer at) {
+                                         *static_cast<std::optional<Clock::time_point>*>(at) = Clock::now();
+                                     }),
+                                     &titledAt);
+    std::vector<double> vesk, stack, title;
     for (auto _ : state) {
         for (int i = 0; i < kSwitches; ++i) {
             auto before = entry->model->selected.get();
+            const std::string shownTitle = gtk_window_get_title(GTK_WINDOW(veskWindow));
+            titledAt.reset();
             vesk.push_back(veskClock.measure([&] { return entry->model->selected.get() != before; }));
+            runUntil([&] { return gtk_window_get_title(GTK_WINDOW(veskWindow)) != shownTitle; },
+                     std::chrono::seconds(2));
+            title.push_back(veskClock.sinceKey(titledAt));
             int shown = baseline.shown;
             stack.push_back(stackClock.measure([&] { return baseline.shown != shown; }));
         }
     }
-    double ours = median(vesk), bare = median(stack);
-    std::fprintf(stderr, "tab switch: vesk %.1f ms, stack %.1f ms (%s)\n", ours, bare, ready ? "all loaded" : "not all loaded");
+    g_signal_handler_disconnect(veskWindow, titled);
+    double ours = median(vesk), bare = median(stack), titleMs = median(title);
+    std::fprintf(stderr, "tab switch: vesk %.1f ms (title %.1f ms), stack %.1f ms (%s)\n", ours, titleMs, bare,
+                 ready ? "all loaded" : "not all loaded");
     state.counters["vesk_ms"] = ours;
     state.counters["stack_ms"] = bare;
     state.counters["ratio"] = bare > 0 ? ours / bare : 0;
+    state.counters["title_ms"] = titleMs;
+    state.counters["title_vs_frame"] = ours > 0 ? titleMs / ours : 0;
     state.counters["all_loaded"] = ready ? 1 : 0;
     delegate->willTerminate();
     menu.reset();

@@ -21,10 +21,12 @@ namespace fs = std::filesystem;
 namespace vesk::bench {
 namespace {
 
-const char* const kPage =
-    "<!doctype html><html><head><title>Launch</title></head><body><h1>Launch</h1>"
-    "<p>A page for launch timing.</p>"
-    "<script>addEventListener('load', () => fetch('/loaded' + location.search));</script></body></html>";
+// Each page has a title of its own, so a window's title changes from one page to the next.
+std::string pageText(int page) {
+    return "<!doctype html><html><head><title>Launch " + std::to_string(page) +
+           "</title></head><body><h1>Launch</h1><p>A page for launch timing.</p>"
+           "<script>addEventListener('load', () => fetch('/loaded' + location.search));</script></body></html>";
+}
 
 // Starts a program in its own process group with the given extra environment; returns its id.
 pid_t start(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
@@ -182,8 +184,9 @@ void PageServer::answer(int client) {
         changed_.notify_all();
         reply = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
     } else if (request.rfind("GET /?", 0) == 0) {
+        std::string page = pageText(runAndPage(request.substr(6)).second);
         reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
-                std::to_string(std::strlen(kPage)) + "\r\n\r\n" + kPage;
+                std::to_string(page.size()) + "\r\n\r\n" + page;
     } else {
         reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     }

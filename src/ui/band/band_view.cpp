@@ -291,6 +291,7 @@ BandView::BandView(WallModel& wall, TabMenus menus) : wall_(wall), menus_(std::m
             keepSelectionInView();  // a tab scrolled away comes into view with its field
         }
     });
+    signal_map().connect([this] { keepSelectionInView(); });
     children::releaseOnDestroy(*this, [this] { release(); });
     rebuild();
     followActive();
@@ -358,7 +359,9 @@ void BandView::refreshNavigation() {
 }
 
 // After the click or menu that changed the tabs has returned.
-void BandView::rebuildSoon() { tab_layout_parts::soon(rebuildIdle_, [this] { rebuild(); }); }
+void BandView::rebuildSoon() {
+    tab_layout_parts::soon(*this, rebuildIdle_, [this] { rebuild(); });
+}
 
 void BandView::rebuild() {
     rebuildIdle_.disconnect();
@@ -457,7 +460,7 @@ BandTab* BandView::tabView(const std::string& tabID) const {
 // idle work waits behind frames while anything animates.
 void BandView::keepSelectionInView() {
     scrollFrames_ = 0;
-    if (scrollTick_) return;
+    if (scrollTick_ || !get_mapped()) return;  // a hidden band scrolls when it shows
     scrollTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
         if (rebuildIdle_.connected()) rebuild();
         auto* view = active_ ? tabView(active_->id()) : nullptr;

@@ -26,9 +26,25 @@ void setTabSelected(Gtk::Widget& widget, bool selected, const BrowserModel& brow
     setSelected(widget, selected);
 }
 
-void soon(sigc::connection& idle, std::function<void()> work) {
+void soon(Gtk::Widget& view, sigc::connection& idle, std::function<void()> work) {
     if (idle.connected()) return;
-    idle = main_loop::soon(std::move(work));
+    if (view.get_mapped()) {
+        idle = main_loop::soon(std::move(work));
+        return;
+    }
+    idle = view.signal_map().connect([&view, &idle, work = std::move(work)] {
+        auto shown = work;  // the disconnect below lets go of this slot
+        idle.disconnect();
+        idle = main_loop::soon(shown);
+        // The view's own tick: it goes with the view, as `idle` does.
+        view.add_tick_callback([&idle, shown](const Glib::RefPtr<Gdk::FrameClock>&) {
+            if (idle.connected()) {
+                idle.disconnect();
+                shown();
+            }
+            return false;
+        });
+    });
 }
 
 }  // namespace vesk::tab_layout_parts

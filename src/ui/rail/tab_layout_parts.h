@@ -24,7 +24,8 @@ void setSelected(Gtk::Widget& widget, bool selected);
 void setTabSelected(Gtk::Widget& widget, bool selected, const BrowserModel& browser);
 // The style class that eases a tab's selected look.
 inline constexpr const char* kSelectionEases = "vesk-selection-eases";
-// Runs `work` once on a coming turn unless `idle` already waits; `idle` is the owner's guard.
-void soon(sigc::connection& idle, std::function<void()> work);
+// Runs `work` once on a coming turn unless `idle` already waits; `idle` is the owner's guard. While
+// `view` is hidden the work waits until it shows, and runs before the first frame that shows it.
+void soon(Gtk::Widget& view, sigc::connection& idle, std::function<void()> work);
 
 }  // namespace vesk::tab_layout_parts

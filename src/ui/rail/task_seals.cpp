@@ -43,7 +43,7 @@ TaskSeals::TaskSeals(AtWorkModel& tray, AgentHub& hub, Lifetime::Watch workspace
     set_halign(Gtk::Align::CENTER);
     set_valign(Gtk::Align::CENTER);
     // Rebuilt after the click that may have changed the rows has returned.
-    links_ += tray_.rows.observe([this] { tab_layout_parts::soon(rebuildIdle_, [this] { rebuild(); }); });
+    links_ += tray_.rows.observe([this] { tab_layout_parts::soon(*this, rebuildIdle_, [this] { rebuild(); }); });
     signal_destroy().connect([this] { release(); });
     rebuild();
 }

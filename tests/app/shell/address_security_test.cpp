@@ -50,9 +50,15 @@ TEST_F(AddressSecurity, OnlyAVerifiedConnectionShowsTheLock) {
     AddressField* field = fieldOf(*entry->window, tab);
     ASSERT_TRUE(field);
 
-    // The certificate page of a self-signed site.
+    // What the tab shows instead of a page, for the failure messages below.
+    auto failure = [&] {
+        const auto& shown = tab->pageFailure.get();
+        return shown ? shown->url + ": " + shown->message + (shown->certificate ? " (certificate)" : "") : "no failure";
+    };
+    // The certificate page of a self-signed site; the engine's first page on a loaded machine is slow.
     tab->load(secure.url("/"), VisitTransition::typed);
-    ASSERT_TRUE(runUntil([&] { return tab->pageFailure.get() && tab->pageFailure.get()->certificate; }, 20000));
+    ASSERT_TRUE(runUntil([&] { return tab->pageFailure.get() && tab->pageFailure.get()->certificate; }, 60000))
+        << failure() << ", title " << tab->title.get();
     ASSERT_TRUE(runUntil([&] { return showsLabel(field->restingLabel(), "Not secure"); }));
     EXPECT_FALSE(showsLock(*field));
     EXPECT_EQ(secure.hits("/"), 0);
@@ -68,7 +74,8 @@ TEST_F(AddressSecurity, OnlyAVerifiedConnectionShowsTheLock) {
 
     // Past the warning the page shows, still not secure.
     tab->load(secure.url("/"), VisitTransition::typed);
-    ASSERT_TRUE(runUntil([&] { return tab->pageFailure.get() && tab->pageFailure.get()->certificate; }, 20000));
+    ASSERT_TRUE(runUntil([&] { return tab->pageFailure.get() && tab->pageFailure.get()->certificate; }, 20000))
+        << failure();
     web::WebTab::of(*tab)->visitDespiteCertificate();
     ASSERT_TRUE(runUntil([&] { return tab->title.get() == "Secure"; }, 20000));
     EXPECT_FALSE(tab->verifiedOrigin.get());

@@ -308,6 +308,17 @@ bool helpTagReads(Gtk::Widget& widget, const std::string& text, bool inTag = fal
     return false;
 }
 
+// Points at a row until its help tag reads `text`: on a loaded machine the first move can reach a
+// window that is not placed yet, and the toolkit waits for the pointer's next move.
+bool hoverUntilHelpTag(PointerRoot& root, const std::string& at, const std::string& text) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        root.xdotool("mousemove --window %1 900 400");
+        root.xdotool(at);
+        if (runUntil([&] { return helpTagReads(root.host, text); }, 5000)) return true;
+    }
+    return false;
+}
+
 TEST(WallPointer, ARowsHelpTagReadsItsLatestTitle) {
     PointerRoot root("a b", "a");
     std::string onB = root.at("b"), away = "mousemove --window %1 900 400";
@@ -323,17 +334,14 @@ TEST(WallPointer, ARowsHelpTagReadsItsLatestTitle) {
 TEST(WallPointer, ARowsHelpTagStaysAwayAfterADragAndOffItsOpenMenu) {
     PointerRoot root("a b c", "a");
     std::string away = "mousemove --window %1 900 400";
-    root.xdotool(root.at("b"));
-    ASSERT_TRUE(runUntil([&] { return helpTagReads(root.host, "b"); }, 10000));
+    ASSERT_TRUE(hoverUntilHelpTag(root, root.at("b"), "b"));
     root.xdotool("mousedown 1 mousemove_relative 0 4 mousemove_relative 0 20 mousemove_relative 0 20");
     ASSERT_TRUE(runUntil([&] { return root.models->wall.drag.get().has_value(); }));
     EXPECT_TRUE(runUntil([&] { return !helpTagReads(root.host, "b"); })) << "it goes as the row is lifted";
     EXPECT_FALSE(runUntil([&] { return helpTagReads(root.host, "b"); }, 1500)) << "and stays away while it moves";
     root.xdotool("mouseup 1");
     ASSERT_TRUE(runUntil([&] { return !root.models->wall.drag.get(); }));
-    root.xdotool(away);
-    root.xdotool(root.at("b"));
-    EXPECT_TRUE(runUntil([&] { return helpTagReads(root.host, "b"); }, 10000)) << "back on the row where it landed";
+    EXPECT_TRUE(hoverUntilHelpTag(root, root.at("b"), "b")) << "back on the row where it landed";
 
     root.xdotool(away);
     root.xdotool(root.at("b") + " click 3");

@@ -1,0 +1,147 @@
+// Ctrl+T over one of 46 loaded tabs: the median time from the key event to the first frame painted
+// with the new tab's start page, in a Vesk window beside a `Gtk::Stack` of 46 web views whose
+// Ctrl+T adds a blank web view and shows it. Both run in this process on a display of their own;
+// keys come from xdotool.
+
+#include <benchmark/benchmark.h>
+
+#include <gtkmm.h>
+#include <webkit/webkit.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/shell/app_delegate.h"
+#include "app/shell/main_menu.h"
+#include "app/shell/vesk_window.h"
+#include "app/shell/window_drawing.h"
+#include "support/browser_runs.h"
+#include "support/key_frame_clock.h"
+
+namespace {
+
+using namespace vesk::bench;
+
+constexpr int kTabs = 46;
+constexpr int kOpens = 15;
+
+// The baseline: web views in a stack; Ctrl+T shows a new blank one.
+struct StackWindow {
+    Gtk::Window window;
+    Gtk::Stack stack;
+    std::vector<WebKitWebView*> views;
+    WebKitWebView* opened = nullptr;
+
+    explicit StackWindow(const std::vector<std::string>& addresses) {
+        window.set_default_size(1280, 820);
+        window.set_child(stack);
+        for (const auto& address : addresses) {
+            auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+            stack.add(*Gtk::manage(Glib::wrap(GTK_WIDGET(view))));
+            webkit_web_view_load_uri(view, address.c_str());
+            views.push_back(view);
+        }
+        auto keys = Gtk::EventControllerKey::create();
+        keys->signal_key_pressed().connect(
+            [this](guint key, guint, Gdk::ModifierType state) {
+                if (key != GDK_KEY_t || (state & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType{}) return false;
+                opened = WEBKIT_WEB_VIEW(webkit_web_view_new());
+                stack.add(*Gtk::manage(Glib::wrap(GTK_WIDGET(opened))));
+                webkit_web_view_load_uri(opened, "about:blank");
+                stack.set_visible_child(*Glib::wrap(GTK_WIDGET(opened)));
+                return true;
+            },
+            false);
+        keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+        window.add_controller(keys);
+        window.present();
+    }
+    bool loaded() const {
+        for (auto* view : views) {
+            if (webkit_web_view_is_loading(view)) return false;
+        }
+        return true;
+    }
+    // Back to a page, the new view gone.
+    void closeOpened(int page) {
+        stack.set_visible_child(*Glib::wrap(GTK_WIDGET(views[page])));
+        if (opened) stack.remove(*Glib::wrap(GTK_WIDGET(opened)));
+        opened = nullptr;
+    }
+};
+
+void NewTab(benchmark::State& state) {
+    Harness harness("new-tab");
+    ::setenv("DISPLAY", harness.display().c_str(), 1);
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", harness.bus().c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        auto path = harness.folder() / name;
+        std::filesystem::create_directories(path);
+        ::setenv(name, path.c_str(), 1);
+    }
+    auto application = Gtk::Application::create("app.vesk.NewTabBench", Gio::Application::Flags::NON_UNIQUE);
+    application->register_application();
+    vesk::window_drawing::choose();
+    std::vector<std::string> addresses, stackAddresses;
+    for (int page = 0; page < kTabs; ++page) {
+        addresses.push_back(harness.server().url(0, page));
+        stackAddresses.push_back(harness.server().url(1, page));
+    }
+
+    auto delegate = std::make_unique<vesk::VeskAppDelegate>(
+        vesk::VeskAppDelegate::Options{.application = application.get(), .startsLibrary = false, .quit = [] {}});
+    // The menu installs the window's shortcuts, Ctrl+T among them.
+    auto menu = std::make_unique<vesk::MainMenu>(*application.get(), *delegate);
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    delegate->open(addresses);
+    auto entry = delegate->windows().entries().front();
+    auto& model = *entry->model;
+    StackWindow baseline(stackAddresses);
+    auto allLoaded = [&](int run) {
+        return harness.server().waitForLoads(run, kTabs, std::chrono::seconds(0)).size() == kTabs;
+    };
+    bool ready = false;
+    runUntil(
+        [&] {
+            ready = allLoaded(0) && allLoaded(1) && baseline.loaded();
+            return ready;
+        },
+        std::chrono::seconds(120));
+
+    KeyFrameClock veskClock(GTK_WIDGET(entry->window->gobj()), GDK_KEY_t, "ctrl+t");
+    KeyFrameClock stackClock(GTK_WIDGET(baseline.window.gobj()), GDK_KEY_t, "ctrl+t");
+    const auto pages = model.tabs.get();
+    auto settle = [] { runUntil([] { return false; }, std::chrono::seconds(1)); };
+    std::vector<double> vesk, stack;
+    for (auto _ : state) {
+        for (int i = 0; i < kOpens; ++i) {
+            const int page = (i * 7) % kTabs;
+            model.setSelected(pages[page]->id());
+            baseline.closeOpened(page);
+            settle();
+            vesk.push_back(veskClock.measure([&] {
+                auto shown = model.active();
+                return shown && shown->isEmptyStartTab();
+            }));
+            stack.push_back(stackClock.measure([&] { return baseline.opened != nullptr; }));
+            if (auto opened = model.active(); opened && opened->isEmptyStartTab()) model.close(opened);
+        }
+    }
+    double ours = median(vesk), bare = median(stack);
+    std::fprintf(stderr, "new tab: vesk %.1f ms, stack %.1f ms (%s)\n", ours, bare,
+                 ready ? "all loaded" : "not all loaded");
+    state.counters["vesk_ms"] = ours;
+    state.counters["stack_ms"] = bare;
+    state.counters["ratio"] = bare > 0 ? ours / bare : 0;
+    state.counters["all_loaded"] = ready ? 1 : 0;
+    delegate->willTerminate();
+    menu.reset();
+    delegate.reset();
+}
+BENCHMARK(NewTab)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

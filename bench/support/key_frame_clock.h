@@ -1,0 +1,88 @@
+#pragma once
+// Times a key press sent by xdotool to a window of this process: from the surface's key event to
+// the first frame painted once a condition holds. Include it last: X11's macros clash with names in
+// other headers.
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "support/browser_runs.h"
+
+#include <gdk/x11/gdkx.h>
+
+namespace vesk::bench {
+
+// Runs the main loop until `done` or the limit passes; answers whether `done` held.
+inline bool runUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+    auto end = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > end) return false;
+        g_main_context_iteration(nullptr, FALSE) || (g_usleep(1000), true);
+    }
+    return true;
+}
+
+class KeyFrameClock {
+public:
+    // `keyval` is the key the surface sees; `keys` what xdotool presses ("ctrl+Tab").
+    KeyFrameClock(GtkWidget* toplevel, guint keyval, std::string keys)
+        : toplevel_(toplevel), keyval_(keyval), keys_(std::move(keys)) {
+        hook_ = g_signal_add_emission_hook(g_signal_lookup("event", GDK_TYPE_SURFACE), 0, &KeyFrameClock::onEvent, this,
+                                           nullptr);
+    }
+    ~KeyFrameClock() { g_signal_remove_emission_hook(g_signal_lookup("event", GDK_TYPE_SURFACE), hook_); }
+    KeyFrameClock(const KeyFrameClock&) = delete;
+    KeyFrameClock& operator=(const KeyFrameClock&) = delete;
+
+    // Milliseconds from the key to the first frame after `done` turned true, or -1 when none came.
+    double measure(const std::function<bool()>& done) {
+        keyAt_.reset();
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(toplevel_);
+        std::optional<Clock::time_point> paintedAt;
+        struct Wait {
+            KeyFrameClock* self;
+            const std::function<bool()>* done;
+            std::optional<Clock::time_point>* paintedAt;
+        } wait{this, &done, &paintedAt};
+        gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, Wait* waiting) {
+                                              if (waiting->self->keyAt_ && !*waiting->paintedAt && (*waiting->done)())
+                                                  *waiting->paintedAt = Clock::now();
+                                          }),
+                                          &wait);
+        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(toplevel_));
+        std::string command =
+            "xdotool windowfocus --sync " + std::to_string(gdk_x11_surface_get_xid(surface)) + " key " + keys_;
+        g_spawn_command_line_async(command.c_str(), nullptr);
+        runUntil([&] { return paintedAt.has_value(); }, std::chrono::seconds(10));
+        g_signal_handler_disconnect(clock, handler);
+        if (!paintedAt || !keyAt_) return -1;
+        return std::chrono::duration<double, std::milli>(*paintedAt - *keyAt_).count();
+    }
+
+    // Milliseconds from the last measured key to `at`, or -1.
+    double sinceKey(std::optional<Clock::time_point> at) const {
+        if (!at || !keyAt_) return -1;
+        return std::chrono::duration<double, std::milli>(*at - *keyAt_).count();
+    }
+
+private:
+    static gboolean onEvent(GSignalInvocationHint*, guint, const GValue* values, gpointer data) {
+        auto* self = static_cast<KeyFrameClock*>(data);
+        auto* event = static_cast<GdkEvent*>(g_value_get_pointer(&values[1]));
+        if (event && gdk_event_get_event_type(event) == GDK_KEY_PRESS &&
+            gdk_key_event_get_keyval(event) == self->keyval_ && !self->keyAt_)
+            self->keyAt_ = Clock::now();
+        return TRUE;
+    }
+
+    GtkWidget* toplevel_;
+    guint keyval_;
+    std::string keys_;
+    gulong hook_ = 0;
+    std::optional<Clock::time_point> keyAt_;
+};
+
+}  // namespace vesk::bench

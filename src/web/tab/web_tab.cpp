@@ -176,6 +176,7 @@ void WebTab::build() {
     WebKitWebView* related = relatedViewForNextTab;
     relatedViewForNextTab = nullptr;
     manager_ = webkit_user_content_manager_new();
+    if (context_.contentFilters) context_.contentFilters->attach(manager_);
     // Local pages keep their scroll position in normal windows, not in views a page opened.
     keepsScroll_ = !tab_.isPrivate && !related;
     installScripts();

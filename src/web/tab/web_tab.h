@@ -15,6 +15,7 @@
 #include "core/base/lifetime.h"
 #include "core/browser/browser_tab.h"
 #include "core/intelligence/page_context.h"
+#include "web/contentblocking/content_filters.h"
 #include "web/favicons/favicon_store.h"
 #include "web/page/bounded_script.h"
 #include "core/memory/memory_page.h"
@@ -43,6 +44,8 @@ struct WebTabContext {
     std::function<PageOverlay*(WebKitWebView*, bool create)> overlay;
     // Makes the account list beside a focused login field of a tab; none shows no list.
     std::function<std::unique_ptr<AutofillPresenting>(BrowserTab&)> autofill;
+    // The ad and tracker filters of the tab's pages; none blocks nothing.
+    std::shared_ptr<ContentFilters> contentFilters;
 };
 
 class WebTab : public PageView, public std::enable_shared_from_this<WebTab> {

@@ -88,6 +88,7 @@ void WebTab::goBack() {
 void WebTab::loadChanged(WebKitLoadEvent event) {
     switch (event) {
     case WEBKIT_LOAD_STARTED:
+        if (context_.contentFilters) context_.contentFilters->willLoad(manager_, viewURI(view_));
         navigationPending_ = true;
         hasCompletedDocument_ = false;
         ++navigationSerial_;
@@ -98,6 +99,7 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         updateHistory();
         break;
     case WEBKIT_LOAD_REDIRECTED:
+        if (context_.contentFilters) context_.contentFilters->willLoad(manager_, viewURI(view_));
         break;
     case WEBKIT_LOAD_COMMITTED: {
         std::string uri = viewURI(view_);

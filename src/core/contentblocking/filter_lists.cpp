@@ -30,6 +30,13 @@ std::optional<std::string> addressProblem(const std::string& address) {
     return std::nullopt;
 }
 
+std::string host(const std::string& address) {
+    GUri* uri = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
+    std::string name = uri && g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
+    if (uri) g_uri_unref(uri);
+    return name;
+}
+
 std::optional<std::string> refusal(std::string_view body) {
     if (body.size() > kMaxBytes) return "The list is larger than 20 MB, so it was not used. Choose a smaller list.";
     auto rules = json::parse(body);

@@ -33,6 +33,8 @@ CookiePolicy cookiePolicyFrom(std::string_view raw);
 std::optional<std::string> addressProblem(const std::string& address);
 // Why a downloaded list is refused, as a sentence: too large, not a list of rules, too many rules.
 std::optional<std::string> refusal(std::string_view body);
+// The host of a list's address; empty when it has none.
+std::string host(const std::string& address);
 // The engine's name for the compiled filter of a list: "list-" and a digest of the address.
 std::string identifier(const std::string& address);
 

@@ -1,6 +1,7 @@
 #include "web/contentblocking/content_filters.h"
 
 #include "core/files/private_files.h"
+#include "web/contentblocking/blocked_loads.h"
 
 namespace vesk::web {
 namespace {
@@ -34,6 +35,7 @@ void answered(GObject* store, GAsyncResult* result, gpointer data, bool saved) {
 }  // namespace
 
 ContentFilters::ContentFilters(const std::filesystem::path& folder) {
+    blocked_loads::loadExtension();
     private_files::createFolder(folder);
     store_ = webkit_user_content_filter_store_new(folder.c_str());
 }

@@ -84,6 +84,11 @@ public:
     void visitDespiteCertificate();
     void showCertificate();
 
+    // Loads of the shown page the content filters blocked.
+    int blockedLoads() const { return blockedLoads_; }
+    // Shows the blocked loads, or that the site is allowed, in the address chip.
+    void refreshBlockedFact();
+
     // A snapshot of the page for agents and history, within `timeout` seconds.
     void pageContext(double timeout, std::function<void(PageContext)> done) override;
     // The shown text (60,000 UTF-16 units at most), the scroll fraction and the address.
@@ -177,6 +182,7 @@ private:
     Lifetime iconLookup_;  // renewed for each lookup: an earlier one's answer is dropped
     std::optional<Date> quietReloadStarted_;
     std::optional<Date> lastSubframeLinkActivation_;
+    int blockedLoads_ = 0;
     bool mediaPlaying_ = false;  // the page's latest media report: something plays, even silently
     bool keepsScroll_ = false;
     bool topEditable_ = false;

@@ -104,6 +104,8 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
     case WEBKIT_LOAD_COMMITTED: {
         std::string uri = viewURI(view_);
         tab_.committedURL = uri;
+        blockedLoads_ = 0;
+        refreshBlockedFact();
         userNavigationAt_.reset();
         unpromptedDownloads_ = 0;
         auto host = hostOf(uri);

@@ -50,6 +50,8 @@ TEST(FilterLists, TakesOnlyHttpsAddresses) {
         {"file:///etc/passwd", false},
     };
     for (const auto& [address, good] : cases) EXPECT_EQ(!filter_lists::addressProblem(address), good) << address;
+    EXPECT_EQ(filter_lists::host(filter_lists::kDefaultList), "easylist-downloads.adblockplus.org");
+    EXPECT_EQ(filter_lists::host("not an address"), "");
 }
 
 TEST(FilterLists, IsDueWeeklyOrWhenNeverCompiled) {

@@ -124,6 +124,37 @@ TEST(ContentFilters, BlockListedLoadsInNormalAndPrivatePagesAndComeBackWithoutCo
     EXPECT_EQ(later->identifiers(), std::vector<std::string>{"list-test"});
 }
 
+TEST(ContentFilters, TheAddressChipCountsThePagesBlockedLoads) {
+    testing::TempFolder folder;
+    auto filters = std::make_shared<ContentFilters>(folder / "Store");
+    ASSERT_EQ(compile(*filters, kRules), std::nullopt);
+    Window window(filters);
+    auto fact = [&]() -> std::optional<AddressChipFact> {
+        for (const auto& each : window.tab()->addressFacts.get())
+            if (each.kind == AddressChipFact::Kind::blockedContent) return each;
+        return std::nullopt;
+    };
+    Site site;
+    site.visit(window);
+    // The image, and the one asked for after the frame loaded.
+    ASSERT_TRUE(testing::runUntil([&] { return WebTab::of(*window.tab())->blockedLoads() == 2; }, 10000))
+        << WebTab::of(*window.tab())->blockedLoads();
+    ASSERT_TRUE(fact());
+    EXPECT_EQ(fact()->label, "2 blocked");
+    EXPECT_EQ(fact()->scope, AddressChipFact::Scope::onPage(site.server.url("/page")));
+
+    // A page with nothing blocked has no fact; an allowed site says so.
+    site.server.route("/plain", html("<img src='/ok.png'>"));
+    window.open(site.server.url("/plain"));
+    EXPECT_EQ(WebTab::of(*window.tab())->blockedLoads(), 0);
+    EXPECT_FALSE(fact());
+    filters->allows = [](const std::string&) { return true; };
+    window.open(site.server.url("/page"));
+    ASSERT_TRUE(fact());
+    EXPECT_EQ(fact()->label, "Ads allowed");
+    filters->allows = nullptr;
+}
+
 TEST(ContentFilters, AllowedSitesAndBlockingOffLoadEverything) {
     testing::TempFolder folder;
     auto filters = std::make_shared<ContentFilters>(folder / "Store");

@@ -30,7 +30,7 @@ using namespace vesk;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRules = 30000;
-constexpr int kLoadsEach = 15;
+constexpr int kLoadsEach = 31;
 
 std::string easyListShapedRules() {
     std::string rules = "[";
@@ -103,14 +103,10 @@ private:
 };
 
 struct View {
-    GtkWindow* window;
     WebKitWebView* view;
     explicit View(WebKitUserContentManager* manager) {
-        window = GTK_WINDOW(gtk_window_new());
-        gtk_window_set_default_size(window, 1280, 900);
         view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", manager, nullptr));
-        gtk_window_set_child(window, GTK_WIDGET(view));
-        gtk_window_present(window);
+        gtk_widget_set_hexpand(GTK_WIDGET(view), TRUE);
     }
     // Milliseconds from asking for the page to its load event.
     double load(const std::string& url) {
@@ -127,6 +123,19 @@ struct View {
     }
 };
 
+// Both views side by side in one shown window, so neither is covered.
+GtkWindow* showSideBySide(View& left, View& right) {
+    GtkWindow* window = GTK_WINDOW(gtk_window_new());
+    gtk_window_set_default_size(window, 1600, 900);
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_box_set_homogeneous(GTK_BOX(row), TRUE);
+    gtk_box_append(GTK_BOX(row), GTK_WIDGET(left.view));
+    gtk_box_append(GTK_BOX(row), GTK_WIDGET(right.view));
+    gtk_window_set_child(window, row);
+    gtk_window_present(window);
+    return window;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
@@ -137,12 +146,14 @@ std::filesystem::path storeFolder() {
     return folder;
 }
 
-// Compiles the filter once into the store; the engine compiles on a thread of its own.
+// Compiles the filter once into the store, prepared as downloaded lists are; the engine compiles
+// on a thread of its own.
 std::shared_ptr<web::ContentFilters> compiledFilters() {
     static auto filters = [] {
         auto made = std::make_shared<web::ContentFilters>(storeFolder());
         bool done = false;
-        made->compile("list-bench", std::make_shared<const std::string>(easyListShapedRules()), [&](auto error) {
+        auto rules = filter_lists::prepare(easyListShapedRules()).rules;
+        made->compile("list-bench", std::make_shared<const std::string>(std::move(rules)), [&](auto error) {
             if (error) std::fprintf(stderr, "compile failed: %s\n", error->c_str());
             done = true;
         });
@@ -159,6 +170,7 @@ void PageLoadWithFilter(benchmark::State& state) {
     filters->attach(filtered);
     WebKitUserContentManager* plain = webkit_user_content_manager_new();
     View with(filtered), without(plain);
+    GtkWindow* window = showSideBySide(with, without);
     int serial = 0;
     with.load(server.url(serial++));
     without.load(server.url(serial++));
@@ -173,6 +185,7 @@ void PageLoadWithFilter(benchmark::State& state) {
             (filteredFirst ? withoutTimes : withTimes).push_back(second.load(server.url(serial++)));
         }
     }
+    gtk_window_destroy(window);
     double ours = median(withTimes), anchor = median(withoutTimes);
     state.counters["filtered_ms"] = ours;
     state.counters["plain_ms"] = anchor;

@@ -112,8 +112,10 @@ void ContentFilterLists::update(const std::string& address) {
         [download = download_, request]() -> Downloaded {
             try {
                 auto result = download(request);
-                auto problem = result.unchanged ? std::nullopt : filter_lists::refusal(result.body);
-                return {std::move(result), std::move(problem)};
+                if (result.unchanged) return {std::move(result), std::nullopt};
+                auto prepared = filter_lists::prepare(result.body);
+                result.body = std::move(prepared.rules);
+                return {std::move(result), std::move(prepared.refusal)};
             } catch (const std::exception& error) {
                 return {{}, std::string(error.what())};
             }

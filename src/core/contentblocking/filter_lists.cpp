@@ -37,14 +37,23 @@ std::string host(const std::string& address) {
     return name;
 }
 
-std::optional<std::string> refusal(std::string_view body) {
-    if (body.size() > kMaxBytes) return "The list is larger than 20 MB, so it was not used. Choose a smaller list.";
+Prepared prepare(std::string_view body) {
+    if (body.size() > kMaxBytes) return {"The list is larger than 20 MB, so it was not used. Choose a smaller list.", {}};
     auto rules = json::parse(body);
     if (!rules || !rules->is_array())
-        return "The file is not a content blocker list (a JSON list of rules). Check the list\u2019s address.";
+        return {"The file is not a content blocker list (a JSON list of rules). Check the list\u2019s address.", {}};
     if (rules->size() > kMaxRules)
-        return "The list has more than 150,000 rules, so it was not used. Choose a smaller list.";
-    return std::nullopt;
+        return {"The list has more than 150,000 rules, so it was not used. Choose a smaller list.", {}};
+    bool changed = false;
+    for (auto& rule : *rules) {
+        const Json* action = json::member(rule, "action");
+        Json* trigger = rule.is_object() && rule.contains("trigger") ? &rule["trigger"] : nullptr;
+        if (!action || !trigger || !trigger->is_object() || json::string(*action, "type") != "css-display-none") continue;
+        if (trigger->contains("resource-type")) continue;
+        (*trigger)["resource-type"] = Json::array({"document"});
+        changed = true;
+    }
+    return {std::nullopt, changed ? json::dump(*rules) : std::string(body)};
 }
 
 std::string identifier(const std::string& address) {

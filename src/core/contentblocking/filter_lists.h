@@ -31,8 +31,15 @@ CookiePolicy cookiePolicyFrom(std::string_view raw);
 
 // Why `address` cannot be a list's address, as a sentence; nothing when it can.
 std::optional<std::string> addressProblem(const std::string& address);
-// Why a downloaded list is refused, as a sentence: too large, not a list of rules, too many rules.
-std::optional<std::string> refusal(std::string_view body);
+// A downloaded list made ready for the engine, or why it is refused, as a sentence: too large, not
+// a list of rules, too many rules. Element hiding without a resource type is limited to the
+// page's own document: the engine would otherwise weigh every such rule on every load of the page.
+struct Prepared {
+    std::optional<std::string> refusal;
+    std::string rules;
+};
+Prepared prepare(std::string_view body);
+inline std::optional<std::string> refusal(std::string_view body) { return prepare(body).refusal; }
 // The host of a list's address; empty when it has none.
 std::string host(const std::string& address);
 // The engine's name for the compiled filter of a list: "list-" and a digest of the address.

@@ -154,6 +154,8 @@ private:
     void postNotice(const std::string& message, std::optional<TabNotice::Action> action = std::nullopt);
     // What every load does first: remember the address before the first load, drop the failure, show the address.
     void beginLoad(const std::string& url);
+    // The content filters for a main-frame load of `url`: none on an allowed site.
+    void prepareFilters(const std::string& url);
     bool isSelected() const { return tab_.selection.isSelected.get(); }
 
     BrowserTab& tab_;

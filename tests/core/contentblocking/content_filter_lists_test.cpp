@@ -43,6 +43,32 @@ TEST(FilterLists, RefusesWhatIsNotASmallListOfRules) {
     for (const auto& c : cases) EXPECT_EQ(filter_lists::refusal(c.body), c.refusal) << c.name;
 }
 
+TEST(FilterLists, ElementHidingWithoutAResourceTypeIsForThePageItself) {
+    struct Case {
+        const char* name;
+        std::string rule;
+        std::optional<nlohmann::json> resourceType;  // after preparing; none: left out
+    };
+    const Case cases[] = {
+        {"element hiding", R"({"trigger":{"url-filter":".*"},"action":{"type":"css-display-none","selector":".ad"}})",
+         nlohmann::json::array({"document"})},
+        {"element hiding for scripts", R"({"trigger":{"url-filter":".*","resource-type":["script"]},"action":{"type":"css-display-none","selector":".ad"}})",
+         nlohmann::json::array({"script"})},
+        {"a block", R"({"trigger":{"url-filter":"ads"},"action":{"type":"block"}})", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto prepared = filter_lists::prepare("[" + c.rule + "]");
+        ASSERT_EQ(prepared.refusal, std::nullopt) << c.name;
+        auto rules = nlohmann::json::parse(prepared.rules);
+        const auto& trigger = rules.at(0).at("trigger");
+        EXPECT_EQ(trigger.contains("resource-type") ? std::optional(trigger["resource-type"]) : std::nullopt, c.resourceType)
+            << c.name;
+    }
+    // A list with nothing to change goes to the engine as it came.
+    std::string blocks = rules(3);
+    EXPECT_EQ(filter_lists::prepare(blocks).rules, blocks);
+}
+
 TEST(FilterLists, TakesOnlyHttpsAddresses) {
     const std::pair<const char*, bool> cases[] = {
         {filter_lists::kDefaultList, true}, {"https://lists.example/a.json", true}, {"HTTPS://lists.example/a.json", true},

@@ -5,6 +5,7 @@
 #include "core/files/library_paths.h"
 #include "support/local_server.h"
 #include "support/testing.h"
+#include "support/web_testing.h"
 #include "web/contentblocking/content_filters.h"
 #include "web/tab/web_tab.h"
 
@@ -15,7 +16,10 @@ using namespace web;
 using testing::LocalServer;
 using testing::ServerResponse;
 
-const std::string kRules = R"([{"trigger":{"url-filter":"/ads/"},"action":{"type":"block"}}])";
+// A block and an element hiding rule, as the lists are handed to the engine.
+const std::string kRules = filter_lists::prepare(R"([{"trigger":{"url-filter":"/ads/"},"action":{"type":"block"}},)"
+                                                 R"({"trigger":{"url-filter":".*"},"action":{"type":"css-display-none","selector":".ad-box"}}])")
+                               .rules;
 
 ServerResponse html(const std::string& body) { return ServerResponse{200, "text/html; charset=utf-8", body, {}}; }
 
@@ -69,7 +73,7 @@ class Site {
 public:
     Site() {
         frames.route("/frame", html("<p>frame</p>"));
-        server.route("/page", html("<img src='/ads/banner.png'><img src='/ok.png'><iframe src='" + frames.url("/frame", "127.0.0.2") +
+        server.route("/page", html("<div class='ad-box'>ad</div><img src='/ads/banner.png'><img src='/ok.png'><iframe src='" + frames.url("/frame", "127.0.0.2") +
                                    "' onload=\"var i=new Image();i.src='/ads/late.png';i.onerror=i.onload=function(){"
                                    "var d=new Image();d.src='/done.png'}\"></iframe>"));
         for (const char* path : {"/ok.png", "/done.png", "/ads/banner.png", "/ads/late.png"})
@@ -82,6 +86,12 @@ public:
         EXPECT_TRUE(testing::runUntil([&] { return server.hits("/done.png") > before; }, 20000));
     }
     int listedHits() const { return server.hits("/ads/banner.png") + server.hits("/ads/late.png"); }
+    // Whether the page's element of a listed class is hidden.
+    static bool hidesElements(Window& window) {
+        auto shown = testing::evaluate(WebTab::of(*window.tab())->view(),
+                                       "getComputedStyle(document.querySelector('.ad-box')).display");
+        return shown == "none";
+    }
 
     LocalServer server;
     LocalServer frames{std::nullopt, std::string("127.0.0.2")};
@@ -108,6 +118,7 @@ TEST(ContentFilters, BlockListedLoadsInNormalAndPrivatePagesAndComeBackWithoutCo
         site.visit(window);
         EXPECT_EQ(site.server.hits("/ok.png"), 1);
         EXPECT_EQ(site.listedHits(), 0);
+        EXPECT_TRUE(Site::hidesElements(window));
     }
 
     // The next launch loads the stored filter; a page made before it arrives gets it too.
@@ -177,6 +188,7 @@ TEST(ContentFilters, AllowedSitesAndBlockingOffLoadEverything) {
         Window window(filters);
         site.visit(window);
         EXPECT_EQ(site.listedHits(), c.listedHits) << c.name;
+        EXPECT_EQ(Site::hidesElements(window), c.listedHits == 0) << c.name;
         // The same tab blocks again once the next page is on a site that is not allowed.
         filters->allows = nullptr;
         filters->setEnabled(true);

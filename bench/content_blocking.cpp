@@ -38,7 +38,8 @@ std::string easyListShapedRules() {
         if (i) rules += ",";
         if (i % 3 == 2) {
             rules += R"({"trigger":{"url-filter":".*","if-domain":["*site)" + std::to_string(i) +
-                     R"(.example"]},"action":{"type":"css-display-none","selector":".ad-banner-)" + std::to_string(i) + "\"}}";
+                     R"(.example"]},"action":{"type":"css-display-none","selector":".ad-banner-)" + std::to_string(i) +
+                     "\"}}";
         } else {
             rules += R"({"trigger":{"url-filter":"^[^:]+:(//)?([^/]+\\.)?adhost)" + std::to_string(i) +
                      R"(\\.example[/:]","load-type":["third-party"]},"action":{"type":"block"}})";
@@ -56,10 +57,18 @@ public:
         ready.get_future().wait();
     }
     ~PageServer() {
-        g_main_context_invoke(context_, [](gpointer loop) { g_main_loop_quit(static_cast<GMainLoop*>(loop)); return G_SOURCE_REMOVE; }, loop_);
+        g_main_context_invoke(
+            context_,
+            [](gpointer loop) {
+                g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                return G_SOURCE_REMOVE;
+            },
+            loop_);
         thread_.join();
     }
-    std::string url(int serial) const { return "http://127.0.0.1:" + std::to_string(port_) + "/page?" + std::to_string(serial); }
+    std::string url(int serial) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + "/page?" + std::to_string(serial);
+    }
 
 private:
     static void handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer) {
@@ -67,7 +76,8 @@ private:
         std::string type = "text/html";
         if (std::string_view(path) == "/page") {
             body = "<!doctype html><body>";
-            for (int i = 0; i < 300; ++i) body += "<div class='row r" + std::to_string(i) + "'>item " + std::to_string(i) + "</div>";
+            for (int i = 0; i < 300; ++i)
+                body += "<div class='row r" + std::to_string(i) + "'>item " + std::to_string(i) + "</div>";
             for (int i = 0; i < 80; ++i) body += "<img src='/img" + std::to_string(i) + ".png'>";
             for (int i = 0; i < 20; ++i) body += "<script src='/s" + std::to_string(i) + ".js'></script>";
             body += "</body>";
@@ -111,7 +121,8 @@ struct View {
     // Milliseconds from asking for the page to its load event.
     double load(const std::string& url) {
         bool finished = false;
-        gulong handler = g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
+        gulong handler = g_signal_connect(view, "load-changed",
+                                          G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer flag) {
                                               if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(flag) = true;
                                           }),
                                           &finished);

@@ -2,11 +2,11 @@
 #include "app/shell/app_delegate.h"
 
 #include "core/files/library_paths.h"
+#include "core/onboarding/onboarding_model.h"
+#include "core/site/site_origin.h"
 #include "ui/addressbar/address_chip.h"
 #include "ui/contentblocking/blocked_chip_section.h"
 #include "web/tab/web_tab.h"
-#include "core/onboarding/onboarding_model.h"
-#include "core/site/site_origin.h"
 
 namespace vesk {
 namespace {
@@ -14,23 +14,27 @@ namespace {
 std::filesystem::path folder() { return library_paths::cache() / "ContentFilters"; }
 
 void applyTracking(WebKitNetworkSession* session, Preferences& preferences) {
-    web::applyTrackingSettings(session, preferences.get(filter_lists::kTrackingKey, true),
-                               filter_lists::cookiePolicyFrom(preferences.get<std::string>(filter_lists::kCookiesKey, "")));
+    web::applyTrackingSettings(
+        session, preferences.get(filter_lists::kTrackingKey, true),
+        filter_lists::cookiePolicyFrom(preferences.get<std::string>(filter_lists::kCookiesKey, "")));
 }
 
 }  // namespace
 
 const std::shared_ptr<web::ContentFilters>& ContentBlocking::pageFilters() {
     // Kept to the end of the process, as the pages' network session is.
-    static auto* filters = new std::shared_ptr<web::ContentFilters>(std::make_shared<web::ContentFilters>(folder() / "Store"));
+    static auto* filters =
+        new std::shared_ptr<web::ContentFilters>(std::make_shared<web::ContentFilters>(folder() / "Store"));
     return *filters;
 }
 
 void ContentBlocking::followSession(WebKitNetworkSession* session, Preferences& preferences) {
     applyTracking(session, preferences);
-    auto* follower = new sigc::connection(preferences.changed().connect([session, &preferences](const std::string& key) {
-        if (key == filter_lists::kTrackingKey || key == filter_lists::kCookiesKey) applyTracking(session, preferences);
-    }));
+    auto* follower =
+        new sigc::connection(preferences.changed().connect([session, &preferences](const std::string& key) {
+            if (key == filter_lists::kTrackingKey || key == filter_lists::kCookiesKey)
+                applyTracking(session, preferences);
+        }));
     g_object_weak_ref(
         G_OBJECT(session),
         [](gpointer data, GObject*) {
@@ -62,20 +66,23 @@ ContentBlocking::ContentBlocking(Preferences& preferences, std::shared_ptr<Permi
 }
 
 void ContentBlocking::bindChipSection() {
-    AddressChip::setSection(AddressChipFact::Kind::blockedContent, [permissions = std::weak_ptr(permissions_)](
-                                                                      const AddressChipFact&, const TabPointer& tab,
-                                                                      std::function<void()> close) -> Gtk::Widget* {
-        auto page = tab ? web::WebTab::of(*tab) : nullptr;
-        auto origin = tab ? SiteOrigin::fromURL(tab->url.get()) : std::nullopt;
-        auto store = permissions.lock();
-        if (!page || !origin || !store) return nullptr;
-        bool allowed = store->decision(PermissionKind::adsAndTrackers, *origin) == PermissionDecision::allow;
-        auto change = [store, origin = *origin, shown = std::weak_ptr(tab)](bool allow) {
-            store->set(allow ? PermissionDecision::allow : PermissionDecision::ask, {PermissionKind::adsAndTrackers}, origin);
-            if (auto reloaded = shown.lock()) reloaded->reload();
-        };
-        return Gtk::make_managed<BlockedChipSection>(page->blockedLoads(), allowed, std::move(change), std::move(close));
-    });
+    AddressChip::setSection(AddressChipFact::Kind::blockedContent,
+                            [permissions = std::weak_ptr(permissions_)](const AddressChipFact&, const TabPointer& tab,
+                                                                        std::function<void()> close) -> Gtk::Widget* {
+                                auto page = tab ? web::WebTab::of(*tab) : nullptr;
+                                auto origin = tab ? SiteOrigin::fromURL(tab->url.get()) : std::nullopt;
+                                auto store = permissions.lock();
+                                if (!page || !origin || !store) return nullptr;
+                                bool allowed = store->decision(PermissionKind::adsAndTrackers, *origin) ==
+                                               PermissionDecision::allow;
+                                auto change = [store, origin = *origin, shown = std::weak_ptr(tab)](bool allow) {
+                                    store->set(allow ? PermissionDecision::allow : PermissionDecision::ask,
+                                               {PermissionKind::adsAndTrackers}, origin);
+                                    if (auto reloaded = shown.lock()) reloaded->reload();
+                                };
+                                return Gtk::make_managed<BlockedChipSection>(page->blockedLoads(), allowed,
+                                                                             std::move(change), std::move(close));
+                            });
 }
 
 ContentBlocking::~ContentBlocking() {

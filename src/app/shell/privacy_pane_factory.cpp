@@ -9,7 +9,8 @@
 namespace vesk::privacy_settings {
 
 Gtk::Widget* makePrivacyPane(VeskAppDelegate& app) {
-    auto* pane = Gtk::make_managed<PrivacySettingsPane>(app.browsingData(), app.session()->permissions(), &app.gallery());
+    auto* pane =
+        Gtk::make_managed<PrivacySettingsPane>(app.browsingData(), app.session()->permissions(), &app.gallery());
     pane->prepend(*Gtk::make_managed<ContentBlockingSection>(app.contentBlocking().lists(), app.preferences()));
     return form_rows::scrolled(*pane);
 }

@@ -20,7 +20,9 @@ struct Downloaded {
 
 ContentFilterLists::ContentFilterLists(Preferences& preferences, std::filesystem::path stateFile, Engine engine,
                                        Download download, std::function<Date()> now)
-    : preferences_(preferences), stateFile_(std::move(stateFile)), engine_(std::move(engine)),
+    : preferences_(preferences),
+      stateFile_(std::move(stateFile)),
+      engine_(std::move(engine)),
       download_(download ? std::move(download) : Download(&list_download::fetch)),
       now_(now ? std::move(now) : std::function<Date()>(&vesk::now)) {
     if (auto bytes = private_files::read(stateFile_)) stored_ = filter_lists::decode(*bytes);
@@ -44,7 +46,8 @@ std::vector<std::string> ContentFilterLists::addresses() const {
 void ContentFilterLists::reload() {
     std::vector<ListState> shown;
     for (const auto& address : addresses()) {
-        auto found = std::find_if(stored_.begin(), stored_.end(), [&](const ListState& list) { return list.address == address; });
+        auto found = std::find_if(stored_.begin(), stored_.end(),
+                                  [&](const ListState& list) { return list.address == address; });
         shown.push_back(found == stored_.end() ? ListState{address} : *found);
     }
     if (shown != lists.get()) lists.set(std::move(shown));
@@ -125,7 +128,8 @@ void ContentFilterLists::update(const std::string& address) {
         }));
 }
 
-void ContentFilterLists::finish(const std::string& address, list_download::Result result, std::optional<std::string> problem) {
+void ContentFilterLists::finish(const std::string& address, list_download::Result result,
+                                std::optional<std::string> problem) {
     auto done = [this, address] {
         updating.update([&](auto& set) { set.erase(address); });
         save();
@@ -138,24 +142,26 @@ void ContentFilterLists::finish(const std::string& address, list_download::Resul
         return done();
     }
     auto rules = std::make_shared<const std::string>(std::move(result.body));
-    engine_.compile(filter_lists::identifier(address), rules,
-                    life_.guard([this, address, done, modified = result.lastModified](std::optional<std::string> error) {
-                        edit(address, [&](ListState& list) {
-                            if (error) {
-                                list.problem = "The list could not be used (" + *error + "). Check the list\u2019s address.";
-                                return;
-                            }
-                            list.problem = std::nullopt;
-                            list.updatedAt = now_();
-                            list.lastModified = modified;
-                            list.compiled = true;
-                        });
-                        done();
-                    }));
+    engine_.compile(
+        filter_lists::identifier(address), rules,
+        life_.guard([this, address, done, modified = result.lastModified](std::optional<std::string> error) {
+            edit(address, [&](ListState& list) {
+                if (error) {
+                    list.problem = "The list could not be used (" + *error + "). Check the list\u2019s address.";
+                    return;
+                }
+                list.problem = std::nullopt;
+                list.updatedAt = now_();
+                list.lastModified = modified;
+                list.compiled = true;
+            });
+            done();
+        }));
 }
 
 void ContentFilterLists::edit(const std::string& address, const std::function<void(ListState&)>& change) {
-    auto found = std::find_if(stored_.begin(), stored_.end(), [&](const ListState& list) { return list.address == address; });
+    auto found =
+        std::find_if(stored_.begin(), stored_.end(), [&](const ListState& list) { return list.address == address; });
     if (found == stored_.end()) found = stored_.insert(stored_.end(), ListState{address});
     change(*found);
     reload();

@@ -34,8 +34,8 @@ public:
     using Download = std::function<list_download::Result(const list_download::Request&)>;
 
     // The states are read from and written to `stateFile`; `download` is the real one when none.
-    ContentFilterLists(Preferences& preferences, std::filesystem::path stateFile, Engine engine, Download download = nullptr,
-                       std::function<Date()> now = nullptr);
+    ContentFilterLists(Preferences& preferences, std::filesystem::path stateFile, Engine engine,
+                       Download download = nullptr, std::function<Date()> now = nullptr);
     ~ContentFilterLists();
 
     // The lists in use, in the order of the setting.

@@ -8,9 +8,12 @@ namespace vesk::filter_lists {
 
 std::string_view rawValue(CookiePolicy policy) {
     switch (policy) {
-        case CookiePolicy::all: return "all";
-        case CookiePolicy::noThirdParty: return "noThirdParty";
-        case CookiePolicy::none: return "none";
+        case CookiePolicy::all:
+            return "all";
+        case CookiePolicy::noThirdParty:
+            return "noThirdParty";
+        case CookiePolicy::none:
+            return "none";
     }
     return "noThirdParty";
 }
@@ -23,8 +26,8 @@ CookiePolicy cookiePolicyFrom(std::string_view raw) {
 
 std::optional<std::string> addressProblem(const std::string& address) {
     GUri* uri = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
-    bool secure = uri && g_ascii_strcasecmp(g_uri_get_scheme(uri), "https") == 0 && g_uri_get_host(uri) &&
-                  *g_uri_get_host(uri);
+    bool secure =
+        uri && g_ascii_strcasecmp(g_uri_get_scheme(uri), "https") == 0 && g_uri_get_host(uri) && *g_uri_get_host(uri);
     if (uri) g_uri_unref(uri);
     if (!secure) return "Enter the list\u2019s full address, starting with https://.";
     return std::nullopt;
@@ -38,7 +41,8 @@ std::string host(const std::string& address) {
 }
 
 Prepared prepare(std::string_view body) {
-    if (body.size() > kMaxBytes) return {"The list is larger than 20 MB, so it was not used. Choose a smaller list.", {}};
+    if (body.size() > kMaxBytes)
+        return {"The list is larger than 20 MB, so it was not used. Choose a smaller list.", {}};
     auto rules = json::parse(body);
     if (!rules || !rules->is_array())
         return {"The file is not a content blocker list (a JSON list of rules). Check the list\u2019s address.", {}};
@@ -48,7 +52,8 @@ Prepared prepare(std::string_view body) {
     for (auto& rule : *rules) {
         const Json* action = json::member(rule, "action");
         Json* trigger = rule.is_object() && rule.contains("trigger") ? &rule["trigger"] : nullptr;
-        if (!action || !trigger || !trigger->is_object() || json::string(*action, "type") != "css-display-none") continue;
+        if (!action || !trigger || !trigger->is_object() || json::string(*action, "type") != "css-display-none")
+            continue;
         if (trigger->contains("resource-type")) continue;
         (*trigger)["resource-type"] = Json::array({"document"});
         changed = true;
@@ -57,7 +62,8 @@ Prepared prepare(std::string_view body) {
 }
 
 std::string identifier(const std::string& address) {
-    gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, address.c_str(), static_cast<gssize>(address.size()));
+    gchar* digest =
+        g_compute_checksum_for_string(G_CHECKSUM_SHA256, address.c_str(), static_cast<gssize>(address.size()));
     std::string name = "list-" + std::string(digest).substr(0, 24);
     g_free(digest);
     return name;

@@ -14,7 +14,8 @@
 namespace vesk::filter_lists {
 
 // EasyList in the engine's content blocker format.
-inline constexpr const char* kDefaultList = "https://easylist-downloads.adblockplus.org/easylist_min_content_blocker.json";
+inline constexpr const char* kDefaultList =
+    "https://easylist-downloads.adblockplus.org/easylist_min_content_blocker.json";
 inline constexpr std::size_t kMaxBytes = 20 * 1024 * 1024;
 inline constexpr std::size_t kMaxRules = 150000;
 inline constexpr std::chrono::hours kRefreshAfter{24 * 7};

@@ -33,7 +33,8 @@ std::string readCapped(GInputStream* stream) {
 
 Result fetch(const Request& request) {
     if (auto problem = filter_lists::addressProblem(request.address)) throw std::runtime_error(*problem);
-    GPointer<SoupSession> session(soup_session_new_with_options("timeout", 60u, "idle-timeout", 30u, nullptr), g_object_unref);
+    GPointer<SoupSession> session(soup_session_new_with_options("timeout", 60u, "idle-timeout", 30u, nullptr),
+                                  g_object_unref);
     if (request.tlsDatabase) soup_session_set_tls_database(session.get(), request.tlsDatabase);
     GPointer<SoupMessage> message(soup_message_new("GET", request.address.c_str()), g_object_unref);
     if (!message) throw std::runtime_error("Enter the list\u2019s full address, starting with https://.");
@@ -45,7 +46,8 @@ Result fetch(const Request& request) {
     if (!stream) {
         std::string text = error ? error->message : "the transfer failed";
         if (error) g_error_free(error);
-        throw std::runtime_error("The list could not be downloaded (" + text + "). Check the address and your connection.");
+        throw std::runtime_error("The list could not be downloaded (" + text +
+                                 "). Check the address and your connection.");
     }
     GPointer<GInputStream> owned(stream, g_object_unref);
     guint status = soup_message_get_status(message.get());
@@ -55,7 +57,8 @@ Result fetch(const Request& request) {
                                  " instead of the list. Check the address.");
     }
     Result result{false, readCapped(stream), std::nullopt};
-    if (const char* modified = soup_message_headers_get_one(soup_message_get_response_headers(message.get()), "Last-Modified"))
+    if (const char* modified =
+            soup_message_headers_get_one(soup_message_get_response_headers(message.get()), "Last-Modified"))
         result.lastModified = modified;
     return result;
 }

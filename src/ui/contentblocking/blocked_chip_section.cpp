@@ -13,7 +13,7 @@ BlockedChipSection::BlockedChipSection(int blocked, bool allowed, std::function<
     set_margin_end(14);
     set_margin_top(10);
     set_margin_bottom(10);
-    std::string words = allowed ? "Ads and trackers are allowed on this site."
+    std::string words = allowed        ? "Ads and trackers are allowed on this site."
                         : blocked == 1 ? "1 request was blocked on this page."
                                        : std::to_string(blocked) + " requests were blocked on this page.";
     auto* sentence = Gtk::make_managed<Gtk::Label>(words);

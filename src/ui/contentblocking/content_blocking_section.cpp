@@ -89,7 +89,8 @@ void ContentBlockingSection::rebuildLists() {
         if (list.problem) block->append(*vesk_controls::errorLine(*list.problem));
         rows_->append(*block);
     }
-    if (lists_.lists.get().empty()) rows_->append(*text("No lists: add one to block ads and trackers.", "vesk-settings-ink3"));
+    if (lists_.lists.get().empty())
+        rows_->append(*text("No lists: add one to block ads and trackers.", "vesk-settings-ink3"));
 }
 
 void ContentBlockingSection::buildAdding(Gtk::Box& box) {
@@ -112,9 +113,10 @@ void ContentBlockingSection::buildAdding(Gtk::Box& box) {
     addProblem_ = Gtk::make_managed<Gtk::Box>();
     addProblem_->set_visible(false);
     box.append(*addProblem_);
-    auto* note = text("Lists in the content blocker format (JSON) are downloaded once a week. Sites you allow from the "
-                      "address field load everything; they are listed below.",
-                      "vesk-settings-note");
+    auto* note = text(
+        "Lists in the content blocker format (JSON) are downloaded once a week. Sites you allow from the "
+        "address field load everything; they are listed below.",
+        "vesk-settings-note");
     note->set_wrap(true);
     box.append(*note);
 }
@@ -131,7 +133,8 @@ void ContentBlockingSection::addList() {
 }
 
 void ContentBlockingSection::buildSettings(Gtk::Box& box) {
-    auto* tracking = toggle("prevent-tracking", "Prevent cross-site tracking", preferences_.get(filter_lists::kTrackingKey, true));
+    auto* tracking =
+        toggle("prevent-tracking", "Prevent cross-site tracking", preferences_.get(filter_lists::kTrackingKey, true));
     tracking->property_active().signal_changed().connect(
         [this, tracking] { preferences_.set(filter_lists::kTrackingKey, tracking->get_active()); });
     box.append(*row("Prevent cross-site tracking", *tracking));

@@ -11,8 +11,8 @@
 #include <gtkmm/linkbutton.h>
 
 #include "core/agents/agent_runtime.h"
-#include "core/onboarding/onboarding_copy.h"
 #include "core/contentblocking/filter_lists.h"
+#include "core/onboarding/onboarding_copy.h"
 #include "core/release/update_feed.h"
 #include "core/toasts/announcement.h"
 #include "ui/design/accessibility.h"
@@ -367,9 +367,10 @@ Gtk::Widget* privacy(GalleryModel* gallery) {
                           {"vesk-onboarding-small", "vesk-ink2"}));
     page->append(*updates);
     auto* lists = block("hand.raised", "To " + filter_lists::host(filter_lists::kDefaultList));
-    lists->append(*text("Once a week, a download of EasyList, the list of ads and trackers Vesk blocks (your IP address). "
-                        "Turn it off in Settings \u203A Privacy.",
-                        {"vesk-onboarding-small", "vesk-ink2"}));
+    lists->append(
+        *text("Once a week, a download of EasyList, the list of ads and trackers Vesk blocks (your IP address). "
+              "Turn it off in Settings \u203A Privacy.",
+              {"vesk-onboarding-small", "vesk-ink2"}));
     page->append(*lists);
     auto* paintings = block("paintpalette", "To the Art Institute of Chicago");
     auto* fetched = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);

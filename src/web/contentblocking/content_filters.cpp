@@ -51,14 +51,15 @@ void ContentFilters::compile(const std::string& identifier, std::shared_ptr<cons
                              std::function<void(std::optional<std::string> error)> done) {
     // The bytes stay with the shared text until the engine lets go of them.
     auto* keep = new std::shared_ptr<const std::string>(rules);
-    GBytes* bytes = g_bytes_new_with_free_func(rules->data(), rules->size(),
-                                               [](gpointer data) { delete static_cast<std::shared_ptr<const std::string>*>(data); },
-                                               keep);
-    auto* pending = new Pending{life_.watch(), this, identifier,
-                                [this, identifier, done = std::move(done)](WebKitUserContentFilter* filter, auto error) {
-                                    if (filter) added(identifier, filter);
-                                    done(error);
-                                }};
+    GBytes* bytes = g_bytes_new_with_free_func(
+        rules->data(), rules->size(),
+        [](gpointer data) { delete static_cast<std::shared_ptr<const std::string>*>(data); }, keep);
+    auto* pending =
+        new Pending{life_.watch(), this, identifier,
+                    [this, identifier, done = std::move(done)](WebKitUserContentFilter* filter, auto error) {
+                        if (filter) added(identifier, filter);
+                        done(error);
+                    }};
     webkit_user_content_filter_store_save(
         store_, identifier.c_str(), bytes, nullptr,
         [](GObject* store, GAsyncResult* result, gpointer data) { answered(store, result, data, true); }, pending);
@@ -67,7 +68,8 @@ void ContentFilters::compile(const std::string& identifier, std::shared_ptr<cons
 
 void ContentFilters::forget(const std::string& identifier) {
     if (auto found = filters_.find(identifier); found != filters_.end()) {
-        for (auto& [manager, page] : pages_) webkit_user_content_manager_remove_filter_by_id(manager, identifier.c_str());
+        for (auto& [manager, page] : pages_)
+            webkit_user_content_manager_remove_filter_by_id(manager, identifier.c_str());
         webkit_user_content_filter_unref(found->second);
         filters_.erase(found);
     }
@@ -76,9 +78,10 @@ void ContentFilters::forget(const std::string& identifier) {
 
 void ContentFilters::load(const std::vector<std::string>& identifiers) {
     for (const auto& identifier : identifiers) {
-        auto* pending = new Pending{life_.watch(), this, identifier, [this, identifier](WebKitUserContentFilter* filter, auto) {
-                                        if (filter) added(identifier, filter);
-                                    }};
+        auto* pending =
+            new Pending{life_.watch(), this, identifier, [this, identifier](WebKitUserContentFilter* filter, auto) {
+                            if (filter) added(identifier, filter);
+                        }};
         webkit_user_content_filter_store_load(
             store_, identifier.c_str(), nullptr,
             [](GObject* store, GAsyncResult* result, gpointer data) { answered(store, result, data, false); }, pending);
@@ -86,7 +89,8 @@ void ContentFilters::load(const std::vector<std::string>& identifiers) {
 }
 
 void ContentFilters::added(const std::string& identifier, WebKitUserContentFilter* filter) {
-    if (auto found = filters_.find(identifier); found != filters_.end()) webkit_user_content_filter_unref(found->second);
+    if (auto found = filters_.find(identifier); found != filters_.end())
+        webkit_user_content_filter_unref(found->second);
     filters_[identifier] = filter;
     for (auto& [manager, page] : pages_) apply(manager);
 }

@@ -266,14 +266,15 @@ void WebTab::build() {
                            return tab_permissions::decide(self->tab_, self->weak_from_this(), page, request);
                        },
                        this));
-    add(view_, connect(view_, "user-message-received",
-                       +[](WebKitWebView*, WebKitUserMessage* message, WebTab* self) -> gboolean {
-                           if (!blocked_loads::isBlockedLoad(message)) return FALSE;
-                           ++self->blockedLoads_;
-                           self->refreshBlockedFact();
-                           return TRUE;
-                       },
-                       this));
+    add(view_, connect(
+                   view_, "user-message-received",
+                   +[](WebKitWebView*, WebKitUserMessage* message, WebTab* self) -> gboolean {
+                       if (!blocked_loads::isBlockedLoad(message)) return FALSE;
+                       ++self->blockedLoads_;
+                       self->refreshBlockedFact();
+                       return TRUE;
+                   },
+                   this));
     add(view_, connect(view_, "web-process-terminated",
                        +[](WebKitWebView*, WebKitWebProcessTerminationReason, WebTab* self) { self->processEnded(); }, this));
     add(view_, connect(view_, "notify::title", +[](GObject*, GParamSpec*, WebTab* self) { self->syncTitle(); }, this));

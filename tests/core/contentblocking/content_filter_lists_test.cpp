@@ -28,7 +28,8 @@ TEST(FilterLists, RefusesWhatIsNotASmallListOfRules) {
         std::string body;
         std::optional<std::string> refusal;
     };
-    const std::string notList = "The file is not a content blocker list (a JSON list of rules). Check the list\u2019s address.";
+    const std::string notList =
+        "The file is not a content blocker list (a JSON list of rules). Check the list\u2019s address.";
     const Case cases[] = {
         {"one rule", rules(1), std::nullopt},
         {"as many rules as allowed", rules(filter_lists::kMaxRules), std::nullopt},
@@ -52,7 +53,8 @@ TEST(FilterLists, ElementHidingWithoutAResourceTypeIsForThePageItself) {
     const Case cases[] = {
         {"element hiding", R"({"trigger":{"url-filter":".*"},"action":{"type":"css-display-none","selector":".ad"}})",
          nlohmann::json::array({"document"})},
-        {"element hiding for scripts", R"({"trigger":{"url-filter":".*","resource-type":["script"]},"action":{"type":"css-display-none","selector":".ad"}})",
+        {"element hiding for scripts",
+         R"({"trigger":{"url-filter":".*","resource-type":["script"]},"action":{"type":"css-display-none","selector":".ad"}})",
          nlohmann::json::array({"script"})},
         {"a block", R"({"trigger":{"url-filter":"ads"},"action":{"type":"block"}})", std::nullopt},
     };
@@ -61,7 +63,8 @@ TEST(FilterLists, ElementHidingWithoutAResourceTypeIsForThePageItself) {
         ASSERT_EQ(prepared.refusal, std::nullopt) << c.name;
         auto rules = nlohmann::json::parse(prepared.rules);
         const auto& trigger = rules.at(0).at("trigger");
-        EXPECT_EQ(trigger.contains("resource-type") ? std::optional(trigger["resource-type"]) : std::nullopt, c.resourceType)
+        EXPECT_EQ(trigger.contains("resource-type") ? std::optional(trigger["resource-type"]) : std::nullopt,
+                  c.resourceType)
             << c.name;
     }
     // A list with nothing to change goes to the engine as it came.
@@ -71,8 +74,13 @@ TEST(FilterLists, ElementHidingWithoutAResourceTypeIsForThePageItself) {
 
 TEST(FilterLists, TakesOnlyHttpsAddresses) {
     const std::pair<const char*, bool> cases[] = {
-        {filter_lists::kDefaultList, true}, {"https://lists.example/a.json", true}, {"HTTPS://lists.example/a.json", true},
-        {"http://lists.example/a.json", false}, {"lists.example/a.json", false}, {"https://", false}, {"", false},
+        {filter_lists::kDefaultList, true},
+        {"https://lists.example/a.json", true},
+        {"HTTPS://lists.example/a.json", true},
+        {"http://lists.example/a.json", false},
+        {"lists.example/a.json", false},
+        {"https://", false},
+        {"", false},
         {"file:///etc/passwd", false},
     };
     for (const auto& [address, good] : cases) EXPECT_EQ(!filter_lists::addressProblem(address), good) << address;
@@ -93,8 +101,8 @@ TEST(FilterLists, IsDueWeeklyOrWhenNeverCompiled) {
         bool due;
     };
     const Case cases[] = {
-        {state(std::nullopt, false), true}, {state(1, false), true},  {state(1, true), false},
-        {state(6.9, true), false},          {state(7, true), true},   {state(-2, true), true},  // a clock set back
+        {state(std::nullopt, false), true}, {state(1, false), true}, {state(1, true), false},
+        {state(6.9, true), false},          {state(7, true), true},  {state(-2, true), true},  // a clock set back
     };
     for (const auto& c : cases) EXPECT_EQ(filter_lists::isDue(c.list, at), c.due);
 }
@@ -107,7 +115,8 @@ TEST(FilterLists, StatesRoundTripAndSkipUnreadableEntries) {
     EXPECT_EQ(filter_lists::decode(R"({"lists":[{"compiled":true},7,{"address":"https://c.example/"}]})"),
               (std::vector<ListState>{ListState{"https://c.example/"}}));
     EXPECT_TRUE(filter_lists::decode("not json").empty());
-    EXPECT_NE(filter_lists::identifier("https://a.example/l.json"), filter_lists::identifier("https://b.example/l.json"));
+    EXPECT_NE(filter_lists::identifier("https://a.example/l.json"),
+              filter_lists::identifier("https://b.example/l.json"));
 }
 
 // A list server over HTTPS, answering 304 to a request that names the list's date.
@@ -121,7 +130,8 @@ public:
         server->route("/list.json", [this](const ServerRequest& request) {
             ServerResponse response{status, "application/json", body, {{"Last-Modified", modified}}};
             auto since = request.headers.find("if-modified-since");
-            if (status == 200 && since != request.headers.end() && since->second == modified) response = {304, "text/plain", "", {}};
+            if (status == 200 && since != request.headers.end() && since->second == modified)
+                response = {304, "text/plain", "", {}};
             return response;
         });
     }
@@ -291,7 +301,8 @@ TEST(FilterLists, DefaultToEasyListWithBlockingOn) {
     Preferences preferences(folder / "preferences.json");
     ContentFilterLists lists(preferences, folder / "lists.json", {});
     ASSERT_EQ(lists.lists.get().size(), 1u);
-    EXPECT_EQ(lists.lists.get()[0].address, "https://easylist-downloads.adblockplus.org/easylist_min_content_blocker.json");
+    EXPECT_EQ(lists.lists.get()[0].address,
+              "https://easylist-downloads.adblockplus.org/easylist_min_content_blocker.json");
     EXPECT_TRUE(lists.enabled.get());
 }
 

@@ -35,7 +35,8 @@ protected:
             if (failure) throw std::runtime_error(*failure);
             return {false, R"([{"trigger":{"url-filter":"ads"},"action":{"type":"block"}}])", std::nullopt};
         };
-        ContentFilterLists::Engine engine{[](const std::string&, auto, auto done) { done(std::nullopt); }, [](const std::string&) {}};
+        ContentFilterLists::Engine engine{[](const std::string&, auto, auto done) { done(std::nullopt); },
+                                          [](const std::string&) {}};
         lists = std::make_unique<ContentFilterLists>(preferences, folder / "lists.json", engine, download);
         window.set_default_size(720, 640);
         section = Gtk::make_managed<ContentBlockingSection>(*lists, preferences);
@@ -91,8 +92,8 @@ TEST_F(ContentBlockingSectionTest, AddsAListByAddressOrSaysWhyNot) {
     }
     ASSERT_TRUE(runUntil([&] { return lists->updating.get().empty(); }, 10000));
     ASSERT_TRUE(named<Gtk::Box>(*section, "https://lists.example/more.json"));
-    g_signal_emit_by_name(buttonLabelled(*named<Gtk::Box>(*section, "https://lists.example/more.json"), "Remove")->gobj(),
-                          "clicked");
+    g_signal_emit_by_name(
+        buttonLabelled(*named<Gtk::Box>(*section, "https://lists.example/more.json"), "Remove")->gobj(), "clicked");
     ASSERT_TRUE(runUntil([&] { return !showsLabel(*section, "https://lists.example/more.json"); }));
     EXPECT_EQ(lists->lists.get().size(), 1u);
 }

@@ -175,7 +175,8 @@ TEST_F(PrivacyPane, SitesShowTheirDecisionsAndAreForgotten) {
     ASSERT_EQ(g_list_model_get_n_items(ads->get_model()->gobj()), 2u);
     EXPECT_EQ(std::string(gtk_string_list_get_string(GTK_STRING_LIST(ads->get_model()->gobj()), 0)), "Block");
     ads->set_selected(1);
-    ASSERT_TRUE(runUntil([&] { return store->decision(PermissionKind::adsAndTrackers, kLocal) == PermissionDecision::allow; }));
+    ASSERT_TRUE(
+        runUntil([&] { return store->decision(PermissionKind::adsAndTrackers, kLocal) == PermissionDecision::allow; }));
     local = pickers(kLocal);
     store->set(PermissionDecision::deny, {PermissionKind::automaticDownloads}, kMeet);
     ASSERT_EQ(pickers(kMeet)["Automatic downloads"]->get_selected(), 2u) << "Deny";

@@ -17,9 +17,11 @@ using testing::LocalServer;
 using testing::ServerResponse;
 
 // A block and an element hiding rule, as the lists are handed to the engine.
-const std::string kRules = filter_lists::prepare(R"([{"trigger":{"url-filter":"/ads/"},"action":{"type":"block"}},)"
-                                                 R"({"trigger":{"url-filter":".*"},"action":{"type":"css-display-none","selector":".ad-box"}}])")
-                               .rules;
+const std::string kRules =
+    filter_lists::prepare(
+        R"([{"trigger":{"url-filter":"/ads/"},"action":{"type":"block"}},)"
+        R"({"trigger":{"url-filter":".*"},"action":{"type":"css-display-none","selector":".ad-box"}}])")
+        .rules;
 
 ServerResponse html(const std::string& body) { return ServerResponse{200, "text/html; charset=utf-8", body, {}}; }
 
@@ -41,8 +43,8 @@ public:
         BrowserModel::Options options;
         options.preferences = &preferences();
         options.mode = mode;
-        options.session = BrowserSession::make(
-            BrowserSession::Contents{.file = {library_paths::support() / "content-filters-session.json"}, .saves = false});
+        options.session = BrowserSession::make(BrowserSession::Contents{
+            .file = {library_paths::support() / "content-filters-session.json"}, .saves = false});
         options.pageViews = [this](BrowserTab& tab) -> std::shared_ptr<PageView> { return WebTab::make(tab, context); };
         model = BrowserModel::make(std::move(options));
     }
@@ -73,9 +75,11 @@ class Site {
 public:
     Site() {
         frames.route("/frame", html("<p>frame</p>"));
-        server.route("/page", html("<div class='ad-box'>ad</div><img src='/ads/banner.png'><img src='/ok.png'><iframe src='" + frames.url("/frame", "127.0.0.2") +
-                                   "' onload=\"var i=new Image();i.src='/ads/late.png';i.onerror=i.onload=function(){"
-                                   "var d=new Image();d.src='/done.png'}\"></iframe>"));
+        server.route("/page",
+                     html("<div class='ad-box'>ad</div><img src='/ads/banner.png'><img src='/ok.png'><iframe src='" +
+                          frames.url("/frame", "127.0.0.2") +
+                          "' onload=\"var i=new Image();i.src='/ads/late.png';i.onerror=i.onload=function(){"
+                          "var d=new Image();d.src='/done.png'}\"></iframe>"));
         for (const char* path : {"/ok.png", "/done.png", "/ads/banner.png", "/ads/late.png"})
             server.route(path, ServerResponse{200, "image/png", "x", {}});
     }
@@ -183,7 +187,9 @@ TEST(ContentFilters, AllowedSitesAndBlockingOffLoadEverything) {
     };
     for (const auto& c : cases) {
         filters->setEnabled(c.enabled);
-        filters->allows = [&c](const std::string& url) { return c.allowLocalhost && url.find("//localhost:") != std::string::npos; };
+        filters->allows = [&c](const std::string& url) {
+            return c.allowLocalhost && url.find("//localhost:") != std::string::npos;
+        };
         Site site;
         Window window(filters);
         site.visit(window);
@@ -231,7 +237,8 @@ TEST(TrackingSettings, ReachTheSession) {
                 webkit_network_session_get_cookie_manager(session), nullptr,
                 [](GObject* manager, GAsyncResult* result, gpointer data) {
                     auto* got = static_cast<Answer*>(data);
-                    got->policy = webkit_cookie_manager_get_accept_policy_finish(WEBKIT_COOKIE_MANAGER(manager), result, nullptr);
+                    got->policy =
+                        webkit_cookie_manager_get_accept_policy_finish(WEBKIT_COOKIE_MANAGER(manager), result, nullptr);
                     got->done = true;
                 },
                 &answer);

@@ -1,6 +1,7 @@
 #include "core/contentblocking/content_filter_lists.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "core/files/private_files.h"
 
@@ -15,6 +16,18 @@ struct Downloaded {
     list_download::Result result;
     std::optional<std::string> problem;
 };
+
+Downloaded fetchAndPrepare(const ContentFilterLists::Download& download, const list_download::Request& request) {
+    try {
+        auto result = download(request);
+        if (result.unchanged) return {std::move(result), std::nullopt};
+        auto prepared = filter_lists::prepare(result.body);
+        result.body = std::move(prepared.rules);
+        return {std::move(result), std::move(prepared.refusal)};
+    } catch (const std::exception& error) {
+        return {{}, std::string(error.what())};
+    }
+}
 
 }  // namespace
 
@@ -111,21 +124,13 @@ void ContentFilterLists::update(const std::string& address) {
     list_download::Request request{address, std::nullopt, nullptr};
     for (const auto& list : lists.get())
         if (list.address == address && list.compiled) request.lastModified = list.lastModified;
-    queue_.async(
-        [download = download_, request]() -> Downloaded {
-            try {
-                auto result = download(request);
-                if (result.unchanged) return {std::move(result), std::nullopt};
-                auto prepared = filter_lists::prepare(result.body);
-                result.body = std::move(prepared.rules);
-                return {std::move(result), std::move(prepared.refusal)};
-            } catch (const std::exception& error) {
-                return {{}, std::string(error.what())};
-            }
-        },
-        life_.guard([this, address](Downloaded downloaded) {
-            finish(address, std::move(downloaded.result), std::move(downloaded.problem));
-        }));
+    // A thread of its own: a slow server never holds up the states' writes or the quit.
+    std::thread([download = download_, request, done = life_.guard([this, address](Downloaded downloaded) {
+                     finish(address, std::move(downloaded.result), std::move(downloaded.problem));
+                 })]() mutable {
+        auto downloaded = std::make_shared<Downloaded>(fetchAndPrepare(download, request));
+        main_loop::post([done = std::move(done), downloaded]() mutable { done(std::move(*downloaded)); });
+    }).detach();
 }
 
 void ContentFilterLists::finish(const std::string& address, list_download::Result result,

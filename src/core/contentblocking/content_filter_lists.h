@@ -56,7 +56,7 @@ public:
     void startRefreshing();
     // The engine's identifiers of the lists that have a compiled filter.
     std::vector<std::string> compiledIdentifiers() const;
-    // Waits for queued downloads and writes (tests).
+    // Waits for the states' queued writes (tests).
     void flush() { queue_.flush(); }
 
 private:

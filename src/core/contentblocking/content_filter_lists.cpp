@@ -126,8 +126,8 @@ void ContentFilterLists::update(const std::string& address) {
         if (list.address == address && list.compiled) request.lastModified = list.lastModified;
     // A thread of its own: a slow server never holds up the states' writes or the quit.
     std::thread([download = download_, request, done = life_.guard([this, address](Downloaded downloaded) {
-                     finish(address, std::move(downloaded.result), std::move(downloaded.problem));
-                 })]() mutable {
+        finish(address, std::move(downloaded.result), std::move(downloaded.problem));
+    })]() mutable {
         auto downloaded = std::make_shared<Downloaded>(fetchAndPrepare(download, request));
         main_loop::post([done = std::move(done), downloaded]() mutable { done(std::move(*downloaded)); });
     }).detach();

@@ -75,11 +75,15 @@ void ContentBlocking::bindChipSection() {
                                 if (!page || !origin || !store) return nullptr;
                                 bool allowed = store->decision(PermissionKind::adsAndTrackers, *origin) ==
                                                PermissionDecision::allow;
-                                auto change = [store, origin = *origin, shown = std::weak_ptr(tab)](bool allow) {
-                                    store->set(allow ? PermissionDecision::allow : PermissionDecision::ask,
-                                               {PermissionKind::adsAndTrackers}, origin);
-                                    if (auto reloaded = shown.lock()) reloaded->reload();
-                                };
+                                // A private window leaves no decision behind.
+                                std::function<void(bool)> change;
+                                if (!tab->isPrivate) {
+                                    change = [store, origin = *origin, shown = std::weak_ptr(tab)](bool allow) {
+                                        store->set(allow ? PermissionDecision::allow : PermissionDecision::ask,
+                                                   {PermissionKind::adsAndTrackers}, origin);
+                                        if (auto reloaded = shown.lock()) reloaded->reload();
+                                    };
+                                }
                                 return Gtk::make_managed<BlockedChipSection>(page->blockedLoads(), allowed,
                                                                              std::move(change), std::move(close));
                             });

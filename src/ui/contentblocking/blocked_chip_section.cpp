@@ -21,6 +21,14 @@ BlockedChipSection::BlockedChipSection(int blocked, bool allowed, std::function<
     sentence->set_wrap(true);
     sentence->add_css_class("vesk-ink");
     append(*sentence);
+    if (!change) {
+        auto* note = Gtk::make_managed<Gtk::Label>("To allow this site, open it in a normal window.");
+        note->set_halign(Gtk::Align::START);
+        note->set_wrap(true);
+        note->add_css_class("vesk-ink3");
+        append(*note);
+        return;
+    }
     button_ = form_rows::button(allowed ? "Block on this site" : "Allow on this site");
     button_->set_halign(Gtk::Align::START);
     button_->signal_clicked().connect([allowed, change = std::move(change), close = std::move(close)] {

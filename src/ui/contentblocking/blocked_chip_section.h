@@ -11,10 +11,11 @@ namespace vesk {
 
 class BlockedChipSection : public Gtk::Box {
 public:
-    // `change` allows the site (true) or blocks it again (false), after the popover closed.
+    // `change` allows the site (true) or blocks it again (false), after the popover closed; without
+    // it (a private window keeps no decision) the section says where to allow the site instead.
     BlockedChipSection(int blocked, bool allowed, std::function<void(bool allow)> change, std::function<void()> close);
 
-    Gtk::Button& button() { return *button_; }
+    Gtk::Button* button() { return button_; }
 
 private:
     Gtk::Button* button_ = nullptr;

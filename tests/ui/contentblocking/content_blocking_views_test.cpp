@@ -141,12 +141,21 @@ TEST(BlockedChipSection, CountsAndOffersTheOtherChoice) {
         window.set_child(*section);
         EXPECT_TRUE(showsLabel(*section, c.sentence)) << c.sentence;
         ASSERT_TRUE(buttonLabelled(*section, c.button)) << c.button;
-        g_signal_emit_by_name(section->button().gobj(), "clicked");
+        ASSERT_TRUE(section->button());
+        g_signal_emit_by_name(section->button()->gobj(), "clicked");
         EXPECT_TRUE(closed);
         ASSERT_TRUE(runUntil([&] { return changed.has_value(); }));
         EXPECT_EQ(*changed, !c.allowed);
         window.destroy();
     }
+    // Without a way to keep the decision, the section offers no button.
+    auto* section = Gtk::make_managed<BlockedChipSection>(3, false, nullptr, [] {});
+    Gtk::Window window;
+    window.set_child(*section);
+    EXPECT_FALSE(section->button());
+    EXPECT_TRUE(showsLabel(*section, "To allow this site, open it in a normal window."));
+    EXPECT_TRUE(showsLabel(*section, "3 requests were blocked on this page."));
+    window.destroy();
 }
 
 }  // namespace

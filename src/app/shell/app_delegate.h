@@ -15,8 +15,9 @@
 #include <gtkmm/application.h>
 
 #include "app/shell/background_tabs.h"
-#include "app/shell/onboarding_windows.h"
 #include "app/shell/browser_windows.h"
+#include "app/shell/content_blocking.h"
+#include "app/shell/onboarding_windows.h"
 #include "app/shell/private_windows.h"
 #include "core/base/lifetime.h"
 #include "core/browsingdata/browsing_data_cleaner.h"
@@ -98,6 +99,8 @@ public:
     BrowsingDataCleaner& browsingData();
     // The one importer of other browsers' bookmarks and history, made on first use.
     BrowserImporter& importer();
+    // Ad and tracker blocking, made on first use (content_blocking.cpp).
+    ContentBlocking& contentBlocking();
 
     // Launch (launch_sequence.cpp) and quit.
     void willFinishLaunching();
@@ -230,6 +233,7 @@ private:
     std::unique_ptr<TabLayoutSetting> tabLayoutSetting_;
     sigc::connection settingsRefresh_;
     std::unique_ptr<BrowserImporter> importer_;
+    std::unique_ptr<ContentBlocking> contentBlocking_;
     // Last, so they go first: their views hold the models above.
     std::unique_ptr<SettingsWindow> settingsWindow_;
     OnboardingWindows onboarding_;

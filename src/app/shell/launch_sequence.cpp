@@ -99,6 +99,8 @@ void VeskAppDelegate::didFinishLaunching() {
     }
     // Restored tabs keep their sign-ins: the last run's session cookies come back before any page.
     tab_pages::keepSessionCookies(restoredPage);
+    // Filters compiled at an earlier launch load meanwhile; no page waits for them.
+    contentBlocking();
     // The front window's page starts loading first: the web process it waits for starts while the
     // menus and views are bound and the windows built around the models.
     BrowserModel& front = windows().makeFrontModel();
@@ -164,6 +166,7 @@ void VeskAppDelegate::didFinishLaunching() {
         workspace_.devServers().releaseScans();
         workspace_.start();
         startUpdateChecks();
+        contentBlocking().start();
         launch_trace::mark("launch work started");
     });
 }

@@ -1,6 +1,7 @@
 #include "app/shell/privacy_pane_factory.h"
 
 #include "app/shell/app_delegate.h"
+#include "ui/contentblocking/content_blocking_section.h"
 #include "ui/settings/form_rows.h"
 #include "ui/settings/history_download_sections.h"
 #include "ui/settings/privacy_pane.h"
@@ -8,8 +9,10 @@
 namespace vesk::privacy_settings {
 
 Gtk::Widget* makePrivacyPane(VeskAppDelegate& app) {
-    return form_rows::scrolled(
-        *Gtk::make_managed<PrivacySettingsPane>(app.browsingData(), app.session()->permissions(), &app.gallery()));
+    auto* pane =
+        Gtk::make_managed<PrivacySettingsPane>(app.browsingData(), app.session()->permissions(), &app.gallery());
+    pane->prepend(*Gtk::make_managed<ContentBlockingSection>(app.contentBlocking().lists(), app.preferences()));
+    return form_rows::scrolled(*pane);
 }
 
 Gtk::Widget* makeHistoryRetentionSections(VeskAppDelegate& app, std::function<std::optional<std::string>()> currentPage) {

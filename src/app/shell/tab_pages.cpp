@@ -4,6 +4,7 @@
 
 #include <gtk/gtk.h>
 
+#include "app/shell/content_blocking.h"
 #include "app/shell/download_notices.h"
 #include "core/files/library_paths.h"
 #include "ui/pageoverlay/page_overlay_view.h"
@@ -25,6 +26,7 @@ web::WebTabContext context(WebKitNetworkSession* session, std::shared_ptr<web::F
     web::WebTabContext context;
     context.session = session;
     context.favicons = std::move(favicons);
+    context.contentFilters = ContentBlocking::pageFilters();
     context.hostWindow = activeWindow;
     context.didVisit = [](BrowserTab& tab, const PageContext& page, std::optional<VisitTransition> transition) {
         if (tab.didVisit) tab.didVisit({page, tab.id(), tab.openerID, transition, tab.agentOwner.has_value()});
@@ -82,6 +84,7 @@ void saveSessionCookies() {
 }
 
 PageViewMaker normalPages(Preferences& preferences) {
+    ContentBlocking::followSession(normalSession(), preferences);
     return web::WebTab::maker(context(normalSession(), normalFavicons(), preferences));
 }
 
@@ -89,6 +92,7 @@ IconLookup normalIcons() { return iconsOf(normalFavicons()); }
 
 PrivatePages privatePages(WebKitNetworkSession* session, Preferences& preferences) {
     auto favicons = web::FaviconStore::make(library_paths::support() / "Favicons", false);
+    ContentBlocking::followSession(session, preferences);
     return {web::WebTab::maker(context(session, favicons, preferences)), iconsOf(favicons)};
 }
 

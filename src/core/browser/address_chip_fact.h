@@ -14,7 +14,7 @@ namespace vesk {
 
 struct AddressChipFact {
     // Also the order of facts in the chip and its popover.
-    enum class Kind { agentOwner = 0, devServer = 1, sinceVisit = 2, keptPassages = 3 };
+    enum class Kind { agentOwner = 0, devServer = 1, sinceVisit = 2, keptPassages = 3, blockedContent = 4 };
 
     // Which page addresses the fact applies to: a web origin, one page, or whatever the tab shows.
     struct Scope {

@@ -42,6 +42,8 @@ SitePermissions siteFromJson(const Json& object) {
     if (json::member(object, "automaticDownloads")) {
         site.automaticDownloads = decisionFrom(requiredString(object, "automaticDownloads"));
     }
+    if (json::member(object, "adsAndTrackers"))
+        site.adsAndTrackers = decisionFrom(requiredString(object, "adsAndTrackers"));
     return site;
 }
 
@@ -75,6 +77,8 @@ std::string permissionTitle(PermissionKind kind) {
         case PermissionKind::location: return "Location";
         case PermissionKind::automaticDownloads:
             return "Automatic downloads";
+        case PermissionKind::adsAndTrackers:
+            return "Ads and trackers";
     }
     return {};
 }
@@ -102,13 +106,15 @@ PermissionDecision SitePermissions::value(PermissionKind kind) const {
         case PermissionKind::location: return location.value_or(PermissionDecision::ask);
         case PermissionKind::automaticDownloads:
             return automaticDownloads.value_or(PermissionDecision::ask);
+        case PermissionKind::adsAndTrackers:
+            return adsAndTrackers.value_or(PermissionDecision::ask);
     }
     return PermissionDecision::ask;
 }
 
 bool SitePermissions::hasDecision() const {
     for (auto kind : {PermissionKind::camera, PermissionKind::microphone, PermissionKind::location,
-                      PermissionKind::automaticDownloads}) {
+                      PermissionKind::automaticDownloads, PermissionKind::adsAndTrackers}) {
         if (value(kind) != PermissionDecision::ask) return true;
     }
     return false;
@@ -144,6 +150,7 @@ std::string PermissionStore::encode(const std::vector<SitePermissions>& sites) {
                     {"updatedAt", iso8601(site.updatedAt)}};
         if (site.location) object["location"] = rawValue(*site.location);
         if (site.automaticDownloads) object["automaticDownloads"] = rawValue(*site.automaticDownloads);
+        if (site.adsAndTrackers) object["adsAndTrackers"] = rawValue(*site.adsAndTrackers);
         list.push_back(std::move(object));
     }
     return json::dump(Json{{"sites", std::move(list)}, {"version", 1}}, 2);
@@ -215,6 +222,9 @@ void PermissionStore::set(PermissionDecision decision, const std::vector<Permiss
                 break;
             case PermissionKind::automaticDownloads:
                 site.automaticDownloads = optionalDecision(decision);
+                break;
+            case PermissionKind::adsAndTrackers:
+                site.adsAndTrackers = optionalDecision(decision);
                 break;
         }
     }

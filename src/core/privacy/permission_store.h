@@ -20,7 +20,7 @@ namespace vesk {
 
 namespace fs = std::filesystem;
 
-// "Camera", "Microphone", "Location", "Automatic downloads".
+// "Camera", "Microphone", "Location", "Automatic downloads", "Ads and trackers".
 std::string permissionTitle(PermissionKind kind);
 
 // `ask` means no decision: the user is asked.
@@ -36,6 +36,7 @@ struct SitePermissions {
     std::optional<PermissionDecision> location;  // absent reads as ask
     Date updatedAt;
     std::optional<PermissionDecision> automaticDownloads;  // absent reads as ask
+    std::optional<PermissionDecision> adsAndTrackers;      // absent reads as ask: blocked
 
     PermissionDecision value(PermissionKind kind) const;
     bool hasDecision() const;

@@ -11,6 +11,7 @@
 #include <gtkmm/linkbutton.h>
 
 #include "core/agents/agent_runtime.h"
+#include "core/contentblocking/filter_lists.h"
 #include "core/onboarding/onboarding_copy.h"
 #include "core/release/update_feed.h"
 #include "core/toasts/announcement.h"
@@ -365,6 +366,12 @@ Gtk::Widget* privacy(GalleryModel* gallery) {
                           "Settings \u203A General.",
                           {"vesk-onboarding-small", "vesk-ink2"}));
     page->append(*updates);
+    auto* lists = block("hand.raised", "To " + filter_lists::host(filter_lists::kDefaultList));
+    lists->append(
+        *text("Once a week, a download of EasyList, the list of ads and trackers Vesk blocks (your IP address). "
+              "Turn it off in Settings \u203A Privacy.",
+              {"vesk-onboarding-small", "vesk-ink2"}));
+    page->append(*lists);
     auto* paintings = block("paintpalette", "To the Art Institute of Chicago");
     auto* fetched = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
     auto* sentence = text(paintings_switch::kSentence, {"vesk-onboarding-small", "vesk-ink2"});

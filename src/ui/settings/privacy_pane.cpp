@@ -16,7 +16,7 @@ using form_rows::text;
 const std::vector<BrowsingDataRange> kRanges{BrowsingDataRange::lastHour, BrowsingDataRange::today, BrowsingDataRange::allTime};
 const std::vector<PermissionDecision> kDecisions{PermissionDecision::ask, PermissionDecision::allow, PermissionDecision::deny};
 const std::vector<PermissionKind> kKinds{PermissionKind::camera, PermissionKind::microphone, PermissionKind::location,
-                                         PermissionKind::automaticDownloads};
+                                         PermissionKind::automaticDownloads, PermissionKind::adsAndTrackers};
 
 Gtk::Box* labelled(const std::string& title, Gtk::Widget& control) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
@@ -30,7 +30,14 @@ std::size_t rangeIndex(BrowsingDataRange range) {
     return static_cast<std::size_t>(std::find(kRanges.begin(), kRanges.end(), range) - kRanges.begin());
 }
 
-std::string decisionTitle(PermissionDecision decision) {
+// Ads and trackers are blocked unless allowed: they have no question to ask.
+std::vector<PermissionDecision> decisionsOf(PermissionKind kind) {
+    if (kind == PermissionKind::adsAndTrackers) return {PermissionDecision::ask, PermissionDecision::allow};
+    return kDecisions;
+}
+
+std::string decisionTitle(PermissionDecision decision, PermissionKind kind) {
+    if (kind == PermissionKind::adsAndTrackers && decision == PermissionDecision::ask) return "Block";
     switch (decision) {
         case PermissionDecision::allow:
             return "Allow";
@@ -182,18 +189,21 @@ void PrivacySettingsPane::rebuildSites() {
         for (PermissionKind kind : kKinds) {
             decisions->append(*text(permissionTitle(kind), "vesk-settings-ink3"));
             std::vector<std::string> titles;
-            for (auto decision : kDecisions) titles.push_back(decisionTitle(decision));
-            auto current = std::find(kDecisions.begin(), kDecisions.end(), site.value(kind)) - kDecisions.begin();
+            auto choices = decisionsOf(kind);
+            for (auto decision : choices) titles.push_back(decisionTitle(decision, kind));
+            auto current = std::find(choices.begin(), choices.end(), site.value(kind)) - choices.begin();
             auto* choice = picker(permissionTitle(kind), titles, static_cast<guint>(current));
             choice->set_name(permissionTitle(kind));
             choice->set_margin_end(10);
-            choice->property_selected().signal_changed().connect([store = permissions_, origin = site.origin, kind, choice] {
-                guint at = choice->get_selected();
-                // The store's change rebuilds the rows, this one too: it goes after this signal.
-                if (at < kDecisions.size()) {
-                    main_loop::post([store, origin, kind, decision = kDecisions[at]] { store->set(decision, {kind}, origin); });
-                }
-            });
+            choice->property_selected().signal_changed().connect(
+                [store = permissions_, origin = site.origin, kind, choice, choices] {
+                    guint at = choice->get_selected();
+                    // The store's change rebuilds the rows, this one too: it goes after this signal.
+                    if (at < choices.size()) {
+                        main_loop::post(
+                            [store, origin, kind, decision = choices[at]] { store->set(decision, {kind}, origin); });
+                    }
+                });
             decisions->append(*choice);
         }
         block->append(*decisions);

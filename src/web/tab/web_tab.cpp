@@ -13,6 +13,7 @@
 #include "core/intelligence/sensitive_page_detector.h"
 #include "core/search/address.h"
 #include "core/site/site_origin.h"
+#include "web/contentblocking/blocked_loads.h"
 #include "web/downloads/engine_download.h"
 #include "web/memory/memory_kit.h"
 #include "web/page/page_kit.h"
@@ -176,6 +177,7 @@ void WebTab::build() {
     WebKitWebView* related = relatedViewForNextTab;
     relatedViewForNextTab = nullptr;
     manager_ = webkit_user_content_manager_new();
+    if (context_.contentFilters) context_.contentFilters->attach(manager_);
     // Local pages keep their scroll position in normal windows, not in views a page opened.
     keepsScroll_ = !tab_.isPrivate && !related;
     installScripts();
@@ -264,6 +266,15 @@ void WebTab::build() {
                            return tab_permissions::decide(self->tab_, self->weak_from_this(), page, request);
                        },
                        this));
+    add(view_, connect(
+                   view_, "user-message-received",
+                   +[](WebKitWebView*, WebKitUserMessage* message, WebTab* self) -> gboolean {
+                       if (!blocked_loads::isBlockedLoad(message)) return FALSE;
+                       ++self->blockedLoads_;
+                       self->refreshBlockedFact();
+                       return TRUE;
+                   },
+                   this));
     add(view_, connect(view_, "web-process-terminated",
                        +[](WebKitWebView*, WebKitWebProcessTerminationReason, WebTab* self) { self->processEnded(); }, this));
     add(view_, connect(view_, "notify::title", +[](GObject*, GParamSpec*, WebTab* self) { self->syncTitle(); }, this));
@@ -300,6 +311,18 @@ void WebTab::build() {
     tab_.loading.set(webkit_web_view_is_loading(view_));
     tab_.progress.set(webkit_web_view_get_estimated_load_progress(view_));
     updateHistory();
+}
+
+void WebTab::refreshBlockedFact() {
+    std::string page = tab_.committedURL.value_or(viewURI(view_));
+    bool allowed = context_.contentFilters && context_.contentFilters->allows && context_.contentFilters->allows(page);
+    if (!allowed && blockedLoads_ == 0) return tab_.removeAddressFact(AddressChipFact::Kind::blockedContent);
+    AddressChipFact fact;
+    fact.kind = AddressChipFact::Kind::blockedContent;
+    fact.scope = AddressChipFact::Scope::onPage(page);
+    fact.glyph = {AddressChipFact::Glyph::Type::symbol, "hand.raised"};
+    fact.label = allowed ? "Ads allowed" : blocked_loads::label(blockedLoads_);
+    tab_.setAddressFact(fact);
 }
 
 void WebTab::installScripts() {

@@ -13,13 +13,14 @@
 #include <webkit/webkit.h>
 
 #include "core/base/lifetime.h"
+#include "core/base/timer.h"
 #include "core/browser/browser_tab.h"
 #include "core/intelligence/page_context.h"
+#include "core/memory/memory_page.h"
+#include "web/contentblocking/content_filters.h"
 #include "web/favicons/favicon_store.h"
 #include "web/page/bounded_script.h"
-#include "core/memory/memory_page.h"
 #include "web/page/page_highlighter.h"
-#include "core/base/timer.h"
 #include "web/tab/page_commands.h"
 #include "web/tab/sign_in.h"
 
@@ -43,6 +44,8 @@ struct WebTabContext {
     std::function<PageOverlay*(WebKitWebView*, bool create)> overlay;
     // Makes the account list beside a focused login field of a tab; none shows no list.
     std::function<std::unique_ptr<AutofillPresenting>(BrowserTab&)> autofill;
+    // The ad and tracker filters of the tab's pages; none blocks nothing.
+    std::shared_ptr<ContentFilters> contentFilters;
 };
 
 class WebTab : public PageView, public std::enable_shared_from_this<WebTab> {
@@ -80,6 +83,11 @@ public:
     void confirmVisitDespiteCertificate();
     void visitDespiteCertificate();
     void showCertificate();
+
+    // Loads of the shown page the content filters blocked.
+    int blockedLoads() const { return blockedLoads_; }
+    // Shows the blocked loads, or that the site is allowed, in the address chip.
+    void refreshBlockedFact();
 
     // A snapshot of the page for agents and history, within `timeout` seconds.
     void pageContext(double timeout, std::function<void(PageContext)> done) override;
@@ -146,6 +154,8 @@ private:
     void postNotice(const std::string& message, std::optional<TabNotice::Action> action = std::nullopt);
     // What every load does first: remember the address before the first load, drop the failure, show the address.
     void beginLoad(const std::string& url);
+    // The content filters for a main-frame load of `url`: none on an allowed site.
+    void prepareFilters(const std::string& url);
     bool isSelected() const { return tab_.selection.isSelected.get(); }
 
     BrowserTab& tab_;
@@ -174,6 +184,7 @@ private:
     Lifetime iconLookup_;  // renewed for each lookup: an earlier one's answer is dropped
     std::optional<Date> quietReloadStarted_;
     std::optional<Date> lastSubframeLinkActivation_;
+    int blockedLoads_ = 0;
     bool mediaPlaying_ = false;  // the page's latest media report: something plays, even silently
     bool keepsScroll_ = false;
     bool topEditable_ = false;

@@ -33,7 +33,13 @@ void WebTab::loadFile(const std::string& file, const std::string&) {
     updateHistory();
 }
 
+void WebTab::prepareFilters(const std::string& url) {
+    if (context_.contentFilters) context_.contentFilters->willLoad(manager_, url);
+}
+
 void WebTab::beginLoad(const std::string& url) {
+    // Before the engine asks for the document: its element hiding is chosen with that request.
+    prepareFilters(url);
     if (viewURI(view_).empty() && !tab_.pageFailure.get()) addressBeforeLoad_ = tab_.url.get();
     tab_.pageFailure.set(std::nullopt);
     if (!url.empty()) tab_.showAddress(url);
@@ -44,6 +50,7 @@ void WebTab::stopLoading() { webkit_web_view_stop_loading(view_); }
 void WebTab::reloadQuietly() {
     quietReloadStarted_ = now();
     tab_.requestedURL.set(tab_.url.get());
+    prepareFilters(tab_.url.get());
     if (!viewURI(view_).empty()) {
         webkit_web_view_reload(view_);
     } else if (auto scheme = schemeOf(tab_.url.get()); scheme == "http" || scheme == "https") {
@@ -61,12 +68,14 @@ void WebTab::reload() {
         return tab_.load(failure->url, std::nullopt);
     }
     if (tab_.pageFailure.get()) return tab_.retry();
+    prepareFilters(viewURI(view_));
     if (!viewURI(view_).empty()) return webkit_web_view_reload(view_);
     if (!tab_.url.get().empty()) tab_.load(tab_.url.get(), std::nullopt);
 }
 
 void WebTab::reloadIgnoringCache() {
     if (tab_.pageFailure.get()) return reload();
+    prepareFilters(viewURI(view_));
     if (!viewURI(view_).empty()) return webkit_web_view_reload_bypass_cache(view_);
     reload();
 }
@@ -88,6 +97,7 @@ void WebTab::goBack() {
 void WebTab::loadChanged(WebKitLoadEvent event) {
     switch (event) {
     case WEBKIT_LOAD_STARTED:
+        prepareFilters(viewURI(view_));
         navigationPending_ = true;
         hasCompletedDocument_ = false;
         ++navigationSerial_;
@@ -98,10 +108,13 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         updateHistory();
         break;
     case WEBKIT_LOAD_REDIRECTED:
+        prepareFilters(viewURI(view_));
         break;
     case WEBKIT_LOAD_COMMITTED: {
         std::string uri = viewURI(view_);
         tab_.committedURL = uri;
+        blockedLoads_ = 0;
+        refreshBlockedFact();
         userNavigationAt_.reset();
         unpromptedDownloads_ = 0;
         auto host = hostOf(uri);

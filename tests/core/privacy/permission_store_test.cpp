@@ -100,6 +100,17 @@ TEST_F(PermissionStoreFile, ChangesWriteTheFile) {
          },
          Json::array({withDownloads(site("http://127.0.0.1:8080", "ask", "ask", std::nullopt), "deny"),
                       site("https://meet.example", "allow", "ask", std::nullopt)})},
+        {"ads and trackers allowed on a site are kept alone, and forgotten back at ask",
+         [](PermissionStore& s) {
+             s.set(Decision::allow, {adsAndTrackers}, kMeet);
+             s.set(Decision::allow, {adsAndTrackers}, kLocal);
+             s.set(Decision::ask, {adsAndTrackers}, kLocal);
+         },
+         Json::array({[&] {
+             auto object = site("https://meet.example", "ask", "ask", std::nullopt);
+             object["adsAndTrackers"] = "allow";
+             return object;
+         }()})},
         {"forgetting all sites",
          [](PermissionStore& s) {
              s.set(Decision::allow, {camera}, kLocal);
@@ -290,6 +301,7 @@ TEST(PermissionStore, WordsAndRawValues) {
     EXPECT_EQ(permissionPhrase({location, camera, location}), "camera and location");
     EXPECT_EQ(permissionTitle(microphone), "Microphone");
     EXPECT_EQ(permissionTitle(automaticDownloads), "Automatic downloads");
+    EXPECT_EQ(permissionTitle(adsAndTrackers), "Ads and trackers");
     EXPECT_EQ(permissionPhrase({automaticDownloads, camera}), "camera");
     for (auto decision : {Decision::ask, Decision::allow, Decision::deny}) EXPECT_EQ(permissionDecisionFrom(rawValue(decision)), decision);
     EXPECT_EQ(permissionDecisionFrom("Allow"), std::nullopt);

@@ -277,6 +277,8 @@ TEST_F(OnboardingViewTest, ThePrivacyLinksReadTermsThenPrivacyOnTheProductsHost)
     EXPECT_EQ(links[1], std::pair(std::string("Terms"), "https://" + host + "/terms.html"));
     EXPECT_EQ(links[2], std::pair(std::string("Privacy"), "https://" + host + "/privacy.html"));
     EXPECT_TRUE(showsLabel(shown(), "To " + host));
+    // The weekly download of the ad and tracker list is named with its host.
+    EXPECT_TRUE(showsLabel(shown(), "To easylist-downloads.adblockplus.org"));
     auto texts = testing::labelTexts(shown());
     EXPECT_EQ(std::count(texts.begin(), texts.end(), " \u00B7 "), 1);
 }

@@ -164,12 +164,20 @@ TEST_F(PrivacyPane, SitesShowTheirDecisionsAndAreForgotten) {
         return found;
     };
     auto local = pickers(kLocal);
-    ASSERT_EQ(local.size(), 4u);
+    ASSERT_EQ(local.size(), 5u);
     EXPECT_EQ(local["Camera"]->get_selected(), 1u) << "Allow";
     EXPECT_EQ(local["Microphone"]->get_selected(), 0u) << "Ask";
     EXPECT_EQ(local["Location"]->get_selected(), 0u) << "a missing location decision reads Ask";
     EXPECT_EQ(local["Automatic downloads"]->get_selected(), 0u) << "Ask";
     EXPECT_TRUE(showsLabel(*pane, "Automatic downloads"));
+    // Ads and trackers are blocked or allowed, never asked about.
+    auto* ads = local["Ads and trackers"];
+    ASSERT_EQ(g_list_model_get_n_items(ads->get_model()->gobj()), 2u);
+    EXPECT_EQ(std::string(gtk_string_list_get_string(GTK_STRING_LIST(ads->get_model()->gobj()), 0)), "Block");
+    ads->set_selected(1);
+    ASSERT_TRUE(
+        runUntil([&] { return store->decision(PermissionKind::adsAndTrackers, kLocal) == PermissionDecision::allow; }));
+    local = pickers(kLocal);
     store->set(PermissionDecision::deny, {PermissionKind::automaticDownloads}, kMeet);
     ASSERT_EQ(pickers(kMeet)["Automatic downloads"]->get_selected(), 2u) << "Deny";
     local = pickers(kLocal);

@@ -1,0 +1,2 @@
+vesk_benchmark(bench_content_blocking ${CMAKE_CURRENT_SOURCE_DIR}/content_blocking.cpp DEPENDS vesk_web_contentblocking)
+target_link_libraries(bench_content_blocking PRIVATE PkgConfig::SOUP)

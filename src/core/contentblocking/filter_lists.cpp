@@ -1,0 +1,107 @@
+#include "core/contentblocking/filter_lists.h"
+
+#include <glib.h>
+
+#include "core/base/json.h"
+
+namespace vesk::filter_lists {
+
+std::string_view rawValue(CookiePolicy policy) {
+    switch (policy) {
+        case CookiePolicy::all:
+            return "all";
+        case CookiePolicy::noThirdParty:
+            return "noThirdParty";
+        case CookiePolicy::none:
+            return "none";
+    }
+    return "noThirdParty";
+}
+
+CookiePolicy cookiePolicyFrom(std::string_view raw) {
+    for (auto policy : {CookiePolicy::all, CookiePolicy::noThirdParty, CookiePolicy::none})
+        if (rawValue(policy) == raw) return policy;
+    return CookiePolicy::noThirdParty;
+}
+
+std::optional<std::string> addressProblem(const std::string& address) {
+    GUri* uri = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
+    bool secure =
+        uri && g_ascii_strcasecmp(g_uri_get_scheme(uri), "https") == 0 && g_uri_get_host(uri) && *g_uri_get_host(uri);
+    if (uri) g_uri_unref(uri);
+    if (!secure) return "Enter the list\u2019s full address, starting with https://.";
+    return std::nullopt;
+}
+
+std::string host(const std::string& address) {
+    GUri* uri = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
+    std::string name = uri && g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
+    if (uri) g_uri_unref(uri);
+    return name;
+}
+
+Prepared prepare(std::string_view body) {
+    if (body.size() > kMaxBytes)
+        return {"The list is larger than 20 MB, so it was not used. Choose a smaller list.", {}};
+    auto rules = json::parse(body);
+    if (!rules || !rules->is_array())
+        return {"The file is not a content blocker list (a JSON list of rules). Check the list\u2019s address.", {}};
+    if (rules->size() > kMaxRules)
+        return {"The list has more than 150,000 rules, so it was not used. Choose a smaller list.", {}};
+    bool changed = false;
+    for (auto& rule : *rules) {
+        const Json* action = json::member(rule, "action");
+        Json* trigger = rule.is_object() && rule.contains("trigger") ? &rule["trigger"] : nullptr;
+        if (!action || !trigger || !trigger->is_object() || json::string(*action, "type") != "css-display-none")
+            continue;
+        if (trigger->contains("resource-type")) continue;
+        (*trigger)["resource-type"] = Json::array({"document"});
+        changed = true;
+    }
+    return {std::nullopt, changed ? json::dump(*rules) : std::string(body)};
+}
+
+std::string identifier(const std::string& address) {
+    gchar* digest =
+        g_compute_checksum_for_string(G_CHECKSUM_SHA256, address.c_str(), static_cast<gssize>(address.size()));
+    std::string name = "list-" + std::string(digest).substr(0, 24);
+    g_free(digest);
+    return name;
+}
+
+bool isDue(const ListState& list, Date now) {
+    return !list.compiled || !list.updatedAt || now - *list.updatedAt >= kRefreshAfter || now < *list.updatedAt;
+}
+
+std::string encode(const std::vector<ListState>& lists) {
+    Json out = Json::array();
+    for (const auto& list : lists) {
+        Json object{{"address", list.address}, {"compiled", list.compiled}};
+        if (list.updatedAt) object["updatedAt"] = iso8601(*list.updatedAt);
+        if (list.lastModified) object["lastModified"] = *list.lastModified;
+        if (list.problem) object["problem"] = *list.problem;
+        out.push_back(std::move(object));
+    }
+    return json::dump(Json{{"lists", std::move(out)}, {"version", 1}}, 2);
+}
+
+std::vector<ListState> decode(std::string_view bytes) {
+    std::vector<ListState> lists;
+    auto root = json::parse(bytes);
+    if (!root || !root->is_object()) return lists;
+    const Json& stored = json::array(*root, "lists");
+    for (const auto& object : stored) {
+        if (!object.is_object()) continue;
+        auto address = json::optionalString(object, "address");
+        if (!address) continue;
+        ListState list{*address};
+        if (auto updated = json::optionalString(object, "updatedAt")) list.updatedAt = parseISO8601(*updated);
+        list.lastModified = json::optionalString(object, "lastModified");
+        list.problem = json::optionalString(object, "problem");
+        list.compiled = json::boolean(object, "compiled");
+        lists.push_back(std::move(list));
+    }
+    return lists;
+}
+
+}  // namespace vesk::filter_lists

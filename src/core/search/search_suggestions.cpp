@@ -9,6 +9,7 @@
 #include "core/base/json.h"
 #include "core/base/main_loop.h"
 #include "core/search/address.h"
+#include "core/search/user_engines.h"
 #include "core/text/graphemes.h"
 #include "core/text/unicode.h"
 
@@ -172,6 +173,11 @@ std::shared_ptr<EngineSuggestions> EngineSuggestions::make(SearchEngine engine) 
     auto endpoint = suggestionEndpoint(engine);
     if (!endpoint) return nullptr;
     return std::make_shared<EngineSuggestions>(std::move(*endpoint));
+}
+
+std::shared_ptr<EngineSuggestions> EngineSuggestions::make(const Preferences& preferences) {
+    if (user_search_engines::chosen(preferences)) return nullptr;
+    return make(preferredSearchEngine(preferences));
 }
 
 void EngineSuggestions::setUserAgent(std::string agent) { userAgent() = std::move(agent); }

@@ -32,7 +32,8 @@ std::string lowercase(std::string_view text) {
 
 std::size_t occurrences(const std::string& text, std::string_view needle) {
     std::size_t count = 0;
-    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++count;
+    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+        ++count;
     return count;
 }
 
@@ -52,7 +53,9 @@ std::string content(const xmlNode* node) {
 
 // Whole seconds since 1970 as the format writes them; nothing for anything else or 0.
 std::optional<Date> date(const std::string& digits) {
-    if (digits.empty() || digits.size() > 12 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    if (digits.empty() || digits.size() > 12 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
     double seconds = std::stod(digits);
     if (seconds < 1) return std::nullopt;
     return dateFromUnixSeconds(seconds);
@@ -94,8 +97,8 @@ private:
 
     void bookmark(const xmlNode* node) {
         count();
-        contents_.bookmarks.push_back({content(node), attribute(node, "href"), folders_, date(attribute(node, "add_date")),
-                                       date(attribute(node, "last_modified"))});
+        contents_.bookmarks.push_back({content(node), attribute(node, "href"), folders_,
+                                       date(attribute(node, "add_date")), date(attribute(node, "last_modified"))});
     }
 
     void list(const xmlNode* node) {
@@ -129,11 +132,20 @@ std::string escaped(std::string_view text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -147,7 +159,8 @@ public:
 
     std::string file() {
         out_ = std::string(kDoctype) +
-               "\n<!-- This is an automatically generated file.\n     It will be read and overwritten.\n     DO NOT EDIT! -->\n"
+               "\n<!-- This is an automatically generated file.\n     It will be read and overwritten.\n     DO NOT "
+               "EDIT! -->\n"
                "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
                "<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<DL><p>\n";
         line(1, "<DT><H3 PERSONAL_TOOLBAR_FOLDER=\"true\">Bookmarks bar</H3>");
@@ -157,7 +170,9 @@ public:
     }
 
 private:
-    void line(int depth, const std::string& text) { out_ += std::string(static_cast<std::size_t>(depth) * 4, ' ') + text + "\n"; }
+    void line(int depth, const std::string& text) {
+        out_ += std::string(static_cast<std::size_t>(depth) * 4, ' ') + text + "\n";
+    }
 
     void folder(const std::optional<std::string>& path, int depth) {
         line(depth, "<DL><p>");
@@ -212,7 +227,8 @@ BookmarkImportCount import(BrowserSession& session, const Contents& contents, co
         std::string path;
         for (const std::string& name : names) path += (path.empty() ? "" : kFolderSeparator) + name;
         auto normal = BookmarkCollection::normalForm(path);
-        if (normal && std::ranges::find(known, *normal) == known.end() && std::ranges::find(missing, *normal) == missing.end())
+        if (normal && std::ranges::find(known, *normal) == known.end() &&
+            std::ranges::find(missing, *normal) == missing.end())
             missing.push_back(*normal);
     }
     if (!missing.empty()) {
@@ -227,7 +243,8 @@ std::variant<BookmarkImportCount, std::string> importFile(BrowserSession& sessio
     std::string name = file.filename().string();
     std::error_code error;
     auto size = std::filesystem::file_size(file, error);
-    if (!error && size > static_cast<std::uintmax_t>(kLargestFile)) return name + " is too large to be a bookmarks file.";
+    if (!error && size > static_cast<std::uintmax_t>(kLargestFile))
+        return name + " is too large to be a bookmarks file.";
     gchar* bytes = nullptr;
     gsize length = 0;
     GError* failure = nullptr;
@@ -245,13 +262,23 @@ std::variant<BookmarkImportCount, std::string> importFile(BrowserSession& sessio
     }
 }
 
+std::string importSummary(const BookmarkImportCount& count, const std::string& file) {
+    if (count.added == 1) return "Imported 1 bookmark from " + file + ". Your bookmarks are in the Bookmarks menu.";
+    if (count.added > 1) {
+        return "Imported " + std::to_string(count.added) + " bookmarks from " + file +
+               ". Your bookmarks are in the Bookmarks menu.";
+    }
+    if (count.alreadySaved > 0) return "Every bookmark in " + file + " is already saved.";
+    return file + " holds no bookmarks of web pages.";
+}
+
 std::optional<std::string> exportFile(const BrowserSession& session, const std::filesystem::path& file) {
     try {
         private_files::write(write(BookmarkCollection{session.bookmarks.get(), session.bookmarkFolders.get()}), file);
         return std::nullopt;
     } catch (const FileError& failure) {
-        return "The bookmarks could not be saved to " + file.filename().string() + ". " + std::strerror(failure.code()) +
-               ". Choose another folder.";
+        return "The bookmarks could not be saved to " + file.filename().string() + ". " +
+               std::strerror(failure.code()) + ". Choose another folder.";
     }
 }
 

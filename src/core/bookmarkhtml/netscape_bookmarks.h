@@ -38,6 +38,8 @@ BookmarkImportCount import(BrowserSession& session, const Contents& contents, co
 
 // Reads and imports the file; on failure nothing is imported and the answer says why, as a sentence.
 std::variant<BookmarkImportCount, std::string> importFile(BrowserSession& session, const std::filesystem::path& file);
+// What an import of the file named `file` did, as a sentence.
+std::string importSummary(const BookmarkImportCount& count, const std::string& file);
 // Writes the session's bookmarks to the file; the sentence saying why not, when it fails.
 std::optional<std::string> exportFile(const BrowserSession& session, const std::filesystem::path& file);
 

@@ -3,9 +3,12 @@
 #include <memory>
 #include <optional>
 
+#include <libsoup/soup.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include "core/files/preferences.h"
+#include "core/search/search_http.h"
 #include "core/text/unicode.h"
 
 namespace vesk::opensearch {
@@ -68,6 +71,32 @@ std::optional<std::string> resultsAddress(std::string_view pattern) {
     return out;
 }
 
+using Done = std::function<void(bool, std::string)>;
+
+constexpr const char* kUnreachable =
+    "The site's search engine description could not be loaded. Check your connection, then try again.";
+
+void fetched(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::pair<Preferences*, Done>> call(static_cast<std::pair<Preferences*, Done>*>(data));
+    auto& [preferences, done] = *call;
+    GError* error = nullptr;
+    GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
+    guint status = soup_message_get_status(soup_session_get_async_result_message(SOUP_SESSION(source), result));
+    g_clear_error(&error);
+    if (!body || status != 200) {
+        if (body) g_bytes_unref(body);
+        return done(false, kUnreachable);
+    }
+    gsize size = 0;
+    const auto* bytes = static_cast<const char*>(g_bytes_get_data(body, &size));
+    auto found = engine(std::string_view(bytes ? bytes : "", size));
+    g_bytes_unref(body);
+    if (auto* problem = std::get_if<std::string>(&found)) return done(false, *problem);
+    UserSearchEngine made = std::get<UserSearchEngine>(found);
+    if (auto problem = user_search_engines::save(*preferences, made)) return done(false, *problem);
+    done(true, "“" + made.name + "” is now one of your search engines. Give it a keyword in Settings ▸ Search.");
+}
+
 std::optional<std::string> htmlResults(const xmlNode* root) {
     for (const xmlNode* child = root->children; child; child = child->next) {
         if (!named(child, "Url")) continue;
@@ -92,14 +121,29 @@ std::variant<UserSearchEngine, std::string> engine(std::string_view description)
     for (const xmlNode* child = root->children; child; child = child->next) {
         if (named(child, "ShortName")) found.name = content(child);
     }
-    if (found.name.empty()) return std::string("The site's search engine description has no name, so the engine was not added.");
+    if (found.name.empty())
+        return std::string("The site's search engine description has no name, so the engine was not added.");
     auto address = htmlResults(root);
     if (!address) {
-        return std::string("The site's search engine description has no results page Vesk can use, so the engine was not added.");
+        return std::string(
+            "The site's search engine description has no results page Vesk can use, so the engine was not added.");
     }
     found.address = *address;
-    if (auto problem = user_search_engines::problem(found, {})) return "The site's search engine cannot be added. " + *problem;
+    if (auto problem = user_search_engines::problem(found, {}))
+        return "The site's search engine cannot be added. " + *problem;
     return found;
+}
+
+void add(Preferences& preferences, const std::string& description, std::function<void(bool, std::string)> done) {
+    SoupMessage* message = soup_message_new("GET", description.c_str());
+    std::string scheme = description.substr(0, description.find(':'));
+    if (!message || (scheme != "https" && scheme != "http")) {
+        if (message) g_object_unref(message);
+        return done(false, kUnreachable);
+    }
+    soup_session_send_and_read_async(search_http::session(), message, G_PRIORITY_DEFAULT, nullptr, &fetched,
+                                     new std::pair<Preferences*, Done>(&preferences, std::move(done)));
+    g_object_unref(message);
 }
 
 }  // namespace vesk::opensearch

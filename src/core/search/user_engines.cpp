@@ -88,7 +88,8 @@ std::optional<std::string> problem(const UserSearchEngine& engine, const std::ve
     if (keyword.empty()) return std::nullopt;
     for (const UserSearchEngine& other : others) {
         if (other.id != engine.id && unicode::lowercased(other.keyword) == unicode::lowercased(keyword))
-            return "The keyword \u201C" + keyword + "\u201D already belongs to " + other.name + ". Choose another keyword.";
+            return "The keyword \u201C" + keyword + "\u201D already belongs to " + other.name +
+                   ". Choose another keyword.";
     }
     return std::nullopt;
 }

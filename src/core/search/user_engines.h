@@ -14,7 +14,7 @@ namespace vesk {
 class Preferences;
 
 struct UserSearchEngine {
-    std::string id;       // a UUID
+    std::string id;  // a UUID
     std::string name;
     std::string address;  // the results page, with "%s" where the words go
     std::string keyword;  // empty: none

@@ -132,30 +132,33 @@ TEST(NetscapeBookmarks, AnImportedExportWritesBackTheSameFoldersTitlesAddressesA
 
 TEST(NetscapeBookmarks, TheWrittenFileIsTheFormatBrowsersRead) {
     BookmarkCollection collection;
-    collection.bookmarks = {{"A", "Top <1> & \"2\"", "https://a.example/?x=1&y=2", std::nullopt, std::nullopt,
-                             dateFromUnixSeconds(1700000000.75), std::nullopt},
-                            {"B", "Inner", "https://b.example/", "Work \u203A Tools", std::nullopt, std::nullopt, std::nullopt}};
+    collection.bookmarks = {
+        {"A", "Top <1> & \"2\"", "https://a.example/?x=1&y=2", std::nullopt, std::nullopt,
+         dateFromUnixSeconds(1700000000.75), std::nullopt},
+        {"B", "Inner", "https://b.example/", "Work \u203A Tools", std::nullopt, std::nullopt, std::nullopt}};
     collection.folders = {"Empty"};
-    EXPECT_EQ(NetscapeBookmarks::write(collection),
-              "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
-              "<!-- This is an automatically generated file.\n     It will be read and overwritten.\n     DO NOT EDIT! -->\n"
-              "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
-              "<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<DL><p>\n"
-              "    <DT><H3 PERSONAL_TOOLBAR_FOLDER=\"true\">Bookmarks bar</H3>\n"
-              "    <DL><p>\n"
-              "        <DT><A HREF=\"https://a.example/?x=1&amp;y=2\" ADD_DATE=\"1700000000\">Top &lt;1&gt; &amp; &quot;2&quot;</A>\n"
-              "        <DT><H3>Work</H3>\n"
-              "        <DL><p>\n"
-              "            <DT><H3>Tools</H3>\n"
-              "            <DL><p>\n"
-              "                <DT><A HREF=\"https://b.example/\">Inner</A>\n"
-              "            </DL><p>\n"
-              "        </DL><p>\n"
-              "        <DT><H3>Empty</H3>\n"
-              "        <DL><p>\n"
-              "        </DL><p>\n"
-              "    </DL><p>\n"
-              "</DL><p>\n");
+    EXPECT_EQ(
+        NetscapeBookmarks::write(collection),
+        "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
+        "<!-- This is an automatically generated file.\n     It will be read and overwritten.\n     DO NOT EDIT! -->\n"
+        "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
+        "<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<DL><p>\n"
+        "    <DT><H3 PERSONAL_TOOLBAR_FOLDER=\"true\">Bookmarks bar</H3>\n"
+        "    <DL><p>\n"
+        "        <DT><A HREF=\"https://a.example/?x=1&amp;y=2\" ADD_DATE=\"1700000000\">Top &lt;1&gt; &amp; "
+        "&quot;2&quot;</A>\n"
+        "        <DT><H3>Work</H3>\n"
+        "        <DL><p>\n"
+        "            <DT><H3>Tools</H3>\n"
+        "            <DL><p>\n"
+        "                <DT><A HREF=\"https://b.example/\">Inner</A>\n"
+        "            </DL><p>\n"
+        "        </DL><p>\n"
+        "        <DT><H3>Empty</H3>\n"
+        "        <DL><p>\n"
+        "        </DL><p>\n"
+        "    </DL><p>\n"
+        "</DL><p>\n");
 }
 
 TEST(NetscapeBookmarks, ADamagedFileImportsNothingAndSaysWhy) {
@@ -173,7 +176,8 @@ TEST(NetscapeBookmarks, ADamagedFileImportsNothingAndSaysWhy) {
          "The bookmarks file could not be read. Its folders do not all close, so the file may have been cut short."},
         {"a web page", "<!DOCTYPE html><html><body><a href=\"https://a.example/\">A</a></body></html>",
          "The bookmarks file could not be read. It is not a bookmarks file in the HTML format that browsers export."},
-        {"empty", "", "The bookmarks file could not be read. It is not a bookmarks file in the HTML format that browsers export."},
+        {"empty", "",
+         "The bookmarks file could not be read. It is not a bookmarks file in the HTML format that browsers export."},
         {"Latin-1", "<!DOCTYPE NETSCAPE-Bookmark-file-1><DL><p><DT><A HREF=\"https://a.example/\">Caf\xE9</A></DL>",
          "The bookmarks file could not be read. It is not UTF-8 text."},
         {"too deep", deep, "The bookmarks file could not be read. Its folders are nested more than 64 deep."},
@@ -192,7 +196,8 @@ TEST(NetscapeBookmarks, ADamagedFileImportsNothingAndSaysWhy) {
     auto session = emptySession();
     auto missing = NetscapeBookmarks::importFile(*session, folder / "gone.html");
     ASSERT_TRUE(std::holds_alternative<std::string>(missing));
-    EXPECT_TRUE(std::get<std::string>(missing).starts_with("gone.html could not be opened.")) << std::get<std::string>(missing);
+    EXPECT_TRUE(std::get<std::string>(missing).starts_with("gone.html could not be opened."))
+        << std::get<std::string>(missing);
 }
 
 TEST(NetscapeBookmarks, ExportAndImportThroughFiles) {

@@ -58,9 +58,10 @@ TEST(BookmarkFile, DatesFromAnotherBrowserAreKeptAndUnreadableOnesLeftOut) {
     BookmarkCollection dated;
     dated.bookmarks = {{"7A8B9C0D-1E2F-4A3B-9C4D-5E6F7A8B9C0D", "A", "https://a.example/", std::nullopt, "file/a.html",
                         dateFromUnixSeconds(1700000000), dateFromUnixSeconds(1700000100.5)}};
-    EXPECT_EQ(BookmarkFile::encoded(dated),
-              R"({"version":1,"bookmarks":[{"id":"7A8B9C0D-1E2F-4A3B-9C4D-5E6F7A8B9C0D","title":"A","url":"https://a.example/",)"
-              R"("source":"file/a.html","added":"2023-11-14T22:13:20.000Z","modified":"2023-11-14T22:15:00.500Z"}]})");
+    EXPECT_EQ(
+        BookmarkFile::encoded(dated),
+        R"({"version":1,"bookmarks":[{"id":"7A8B9C0D-1E2F-4A3B-9C4D-5E6F7A8B9C0D","title":"A","url":"https://a.example/",)"
+        R"("source":"file/a.html","added":"2023-11-14T22:13:20.000Z","modified":"2023-11-14T22:15:00.500Z"}]})");
     file.write(dated);
     EXPECT_EQ(file.read().bookmarks, dated.bookmarks);
 

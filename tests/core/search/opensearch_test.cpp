@@ -42,7 +42,8 @@ TEST(OpenSearchDescription, TheHtmlResultsPageBecomesAnEngine) {
 
 TEST(OpenSearchDescription, MalformedDescriptionsSayWhy) {
     const std::string damaged = "The site's search engine description is damaged, so the engine was not added.";
-    const std::string noPage = "The site's search engine description has no results page Vesk can use, so the engine was not added.";
+    const std::string noPage =
+        "The site's search engine description has no results page Vesk can use, so the engine was not added.";
     struct Case {
         std::string text;
         std::string problem;
@@ -54,11 +55,17 @@ TEST(OpenSearchDescription, MalformedDescriptionsSayWhy) {
         {"<OpenSearchDescription><ShortName>No namespace</ShortName></OpenSearchDescription>", damaged},
         {description(R"(<Url type="text/html" template="https://a.example/?q={searchTerms}"/>)"),
          "The site's search engine description has no name, so the engine was not added."},
-        {description(R"(<ShortName>A</ShortName><Url type="text/html" template="https://a.example/?q=fixed"/>)"), noPage},
-        {description(R"(<ShortName>A</ShortName><Url type="text/html" template="https://a.example/?q={searchTerms}&amp;k={key}"/>)"), noPage},
-        {description(R"(<ShortName>A</ShortName><Url type="application/rss+xml" template="https://a.example/?q={searchTerms}"/>)"), noPage},
+        {description(R"(<ShortName>A</ShortName><Url type="text/html" template="https://a.example/?q=fixed"/>)"),
+         noPage},
+        {description(
+             R"(<ShortName>A</ShortName><Url type="text/html" template="https://a.example/?q={searchTerms}&amp;k={key}"/>)"),
+         noPage},
+        {description(
+             R"(<ShortName>A</ShortName><Url type="application/rss+xml" template="https://a.example/?q={searchTerms}"/>)"),
+         noPage},
         {description(R"(<ShortName>A</ShortName><Url type="text/html" template="javascript:{searchTerms}"/>)"),
-         "The site's search engine cannot be added. Enter an address that starts with https:// or http:// and names a site."},
+         "The site's search engine cannot be added. Enter an address that starts with https:// or http:// and names a "
+         "site."},
         // An entity that would read a local file is not expanded.
         {R"(<?xml version="1.0"?><!DOCTYPE d [<!ENTITY x SYSTEM "file:///etc/passwd">]>)"
          R"(<OpenSearchDescription xmlns="http://a9.com/-/spec/opensearch/1.1/"><ShortName>&x;</ShortName>)"

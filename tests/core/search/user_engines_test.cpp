@@ -31,7 +31,8 @@ TEST_F(UserSearchEngines, KeywordsSearchTheirEngineAndOtherWordsTheDefault) {
     };
     const Case cases[] = {
         {"w tea", "https://en.wikipedia.org/w/index.php?search=tea&title=Special:Search"},
-        {"  W   green tea & milk ", "https://en.wikipedia.org/w/index.php?search=green%20tea%20%26%20milk&title=Special:Search"},
+        {"  W   green tea & milk ",
+         "https://en.wikipedia.org/w/index.php?search=green%20tea%20%26%20milk&title=Special:Search"},
         {"deb a+b", "https://packages.debian.org/search?keywords=a%2Bb&suite=a%2Bb"},
         // A keyword alone, or inside a word, is plain text for the default engine.
         {"w", "https://www.google.com/search?q=w"},
@@ -72,8 +73,10 @@ TEST_F(UserSearchEngines, BadInputIsRefusedWithASentenceAndSavesNothing) {
         {{"", "  ", "https://a.example/?q=%s", ""}, "Give the search engine a name."},
         {{"", "No words", "https://a.example/?q=", ""},
          "Put %s in the address where the search words go, as in https://example.com/search?q=%s."},
-        {{"", "Not web", "ftp://a.example/%s", ""}, "Enter an address that starts with https:// or http:// and names a site."},
-        {{"", "No host", "https:///?q=%s", ""}, "Enter an address that starts with https:// or http:// and names a site."},
+        {{"", "Not web", "ftp://a.example/%s", ""},
+         "Enter an address that starts with https:// or http:// and names a site."},
+        {{"", "No host", "https:///?q=%s", ""},
+         "Enter an address that starts with https:// or http:// and names a site."},
         {{"", "Spaced", "https://a.example/?q=%s", "a b"}, "Choose a keyword without spaces."},
         {{"", "Twice", "https://a.example/?q=%s", "W"},
          "The keyword \u201CW\u201D already belongs to Wikipedia. Choose another keyword."},
@@ -85,7 +88,8 @@ TEST_F(UserSearchEngines, BadInputIsRefusedWithASentenceAndSavesNothing) {
     // An edit keeps its own keyword, and a changed one frees the old.
     wiki.name = " Wikipedia (en) ";
     EXPECT_EQ(engines::save(preferences, wiki), std::nullopt);
-    EXPECT_EQ(engines::all(preferences), (std::vector<UserSearchEngine>{{wiki.id, "Wikipedia (en)", wiki.address, "w"}}));
+    EXPECT_EQ(engines::all(preferences),
+              (std::vector<UserSearchEngine>{{wiki.id, "Wikipedia (en)", wiki.address, "w"}}));
     wiki.keyword = "wp";
     EXPECT_EQ(engines::save(preferences, wiki), std::nullopt);
     EXPECT_EQ(engines::save(preferences, {"", "Other", "https://o.example/?q=%s", "w"}), std::nullopt);

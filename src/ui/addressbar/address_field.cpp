@@ -190,7 +190,8 @@ std::optional<SearchEngineOffer> AddressField::engineOffer() const {
     return offer;
 }
 
-void AddressField::addSearchEngine(const std::string& description) {
+// By value: closing the list drops the row it came from.
+void AddressField::addSearchEngine(std::string description) {
     editor_.blur();
     opensearch::add(preferences_, description,
                     [toasts = services_.toasts, alive = life_.watch()](bool added, std::string message) {

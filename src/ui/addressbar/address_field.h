@@ -120,7 +120,7 @@ private:
     bool suggestionsOn() const;
     SearchEngine engine() const;
     std::optional<SearchEngineOffer> engineOffer() const;
-    void addSearchEngine(const std::string& description);
+    void addSearchEngine(std::string description);
     const std::string& url() const;
 
     std::shared_ptr<BrowserModel> browser_;

@@ -687,12 +687,14 @@ TEST_F(PageStripTest, RealTypingKeepsOnlyTheTypedTextAndASelectedCompletion) {
 
 TEST_F(PageStripTest, AKeywordNamesItsEngineAndThePagesEngineIsOfferedUntilAdded) {
     Preferences& preferences = testing::Window::preferences();
-    ASSERT_EQ(user_search_engines::save(preferences, {"", "Wikipedia", "https://en.wikipedia.org/?search=%s", "w"}), std::nullopt);
+    ASSERT_EQ(user_search_engines::save(preferences, {"", "Wikipedia", "https://en.wikipedia.org/?search=%s", "w"}),
+              std::nullopt);
     testing::LocalServer server;
-    server.route("/engine.xml", {200, "application/opensearchdescription+xml",
-                                 "<OpenSearchDescription xmlns=\"http://a9.com/-/spec/opensearch/1.1/\"><ShortName>Docs</ShortName>"
-                                 "<Url type=\"text/html\" template=\"https://docs.example/search?q={searchTerms}\"/>"
-                                 "</OpenSearchDescription>"});
+    server.route("/engine.xml",
+                 {200, "application/opensearchdescription+xml",
+                  "<OpenSearchDescription xmlns=\"http://a9.com/-/spec/opensearch/1.1/\"><ShortName>Docs</ShortName>"
+                  "<Url type=\"text/html\" template=\"https://docs.example/search?q={searchTerms}\"/>"
+                  "</OpenSearchDescription>"});
     window.model->active()->searchEngineOffer.set(SearchEngineOffer{server.url("/engine.xml"), "Docs"});
 
     focus();

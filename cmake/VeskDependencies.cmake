@@ -25,3 +25,5 @@ if(VESK_BUILD_BENCHMARKS)
 endif()
 find_program(GLIB_COMPILE_RESOURCES glib-compile-resources REQUIRED)
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
+# OpenSearch descriptions and bookmark files.
+pkg_check_modules(LIBXML REQUIRED IMPORTED_TARGET libxml-2.0)

@@ -62,6 +62,9 @@ public:
         std::function<void()> quit;  // the application's quit step when none
         // Asks for a folder and answers with its path, or nothing; the desktop's folder chooser when none.
         std::function<void(Gtk::Window*, std::function<void(std::optional<std::string>)>)> chooseFolder;
+        // Asks for a bookmarks file to import from, or (`save`) to export to; the desktop's chooser when none.
+        std::function<void(Gtk::Window*, bool save, std::function<void(std::optional<std::filesystem::path>)>)>
+            chooseBookmarkFile;
         // Where the importer looks for other browsers; the user's own folders when none.
         std::optional<ImportLocations> importLocations;
         // Asks the quit question; answers whether to quit. A modal alert on the key window when none.
@@ -157,6 +160,9 @@ public:
     void openSitePage(const std::string& page);
     // "Add Folder…": the chosen folder becomes a project; `done` gets it, or nothing.
     void importProject(std::function<void(std::optional<AgentProject>)> done = {});
+    // Bookmarks › Import from File… and Export to File…: the outcome shows as a toast.
+    void importBookmarksFile();
+    void exportBookmarksFile();
     // The quit step: the application's "quit" action.
     void quit();
     // The desktop asks to open addresses or files; before the launch they wait for the windows.

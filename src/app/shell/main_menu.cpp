@@ -468,6 +468,8 @@ void MainMenu::buildLaterMenus() {
         if (auto model = app.keyBrowser()) model->selectRelative(1);
     });
     action("moveTabToNewWindow", [&app] { app.moveTabToNewWindowCommand(app.keyWindow()); });
+    action("importBookmarksFile", [&app] { app.importBookmarksFile(); });
+    action("exportBookmarksFile", [&app] { app.exportBookmarksFile(); });
 
     auto bar = Gio::Menu::create();
     auto followBar = [this, bar, &app] {
@@ -482,6 +484,8 @@ void MainMenu::buildLaterMenus() {
     bookmarks->append_section(section({item("Show All Bookmarks", C::showAllBookmarks)}));
     bookmarks->append_section(bar);
     bookmarks->append_section(section({item("Bookmark Page…", C::bookmarkPage)}));
+    bookmarks->append_section(section(
+        {item("Import from File…", "app.importBookmarksFile"), item("Export to File…", "app.exportBookmarksFile")}));
     // The generated items: folders, then the top-level bookmarks, from the session once launched.
     auto folders = Gio::Menu::create(), items = Gio::Menu::create();
     bookmarks->append_section(folders);

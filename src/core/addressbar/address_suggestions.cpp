@@ -110,6 +110,8 @@ std::string AddressSuggestion::id() const {
         case Kind::suggestion: return "suggestion:" + payload;
         case Kind::sendAsTask: return "task:" + payload;
         case Kind::devServer: return "server:" + payload;
+        case Kind::addSearchEngine:
+            return "engine:" + payload;
     }
     return payload;
 }
@@ -119,7 +121,9 @@ std::optional<std::string> AddressSuggestion::fillText() const {
         case Kind::open: case Kind::bookmark: case Kind::history: case Kind::devServer: return fill(payload);
         case Kind::search: case Kind::suggestion: return payload;
         case Kind::switchToTab: return faviconAddress ? std::optional(fill(*faviconAddress)) : std::nullopt;
-        case Kind::sendAsTask: return std::nullopt;
+        case Kind::sendAsTask:
+        case Kind::addSearchEngine:
+            return std::nullopt;
     }
     return std::nullopt;
 }
@@ -184,7 +188,9 @@ std::vector<AddressSuggestion> AddressSuggestions::make(const Inputs& in) {
     std::vector<AddressSuggestion> lead;
     // Text that is neither an address nor searchable (a typed file: or javascript: address) offers no search.
     const bool searchable = Address::resolve(q, in.engine).has_value();
-    auto searchRow = [&] { return textRow(Kind::search, q, q, "Search the web"); };
+    auto searchRow = [&] {
+        return textRow(Kind::search, q, q, in.keywordEngine ? "Search " + *in.keywordEngine : "Search the web");
+    };
     auto openRow = [&](const std::string& url, std::string_view words) {
         seenKeys.insert(keyOf(url));
         return addressRow(Kind::open, url, AddressDisplay(url).text(), "Open", words);
@@ -290,7 +296,8 @@ std::vector<AddressSuggestion> AddressSuggestions::make(const Inputs& in) {
 
     // Shares of the rows left after the lead rows and the task row.
     bool task = isTaskLike(q);
-    int budget = static_cast<int>(kMaximumRows) - static_cast<int>(lead.size()) - (task ? 1 : 0);
+    int budget =
+        static_cast<int>(kMaximumRows) - static_cast<int>(lead.size()) - (task ? 1 : 0) - (in.engineOffer ? 1 : 0);
     std::array<int, 5> shares{};
     for (std::size_t i = 0; i < 3; ++i) shares[i] = sections[i].empty() ? 0 : 1;
     for (std::size_t i = 3; i < 5; ++i) shares[i] = std::min(static_cast<int>(sections[i].size()), 2);
@@ -310,6 +317,12 @@ std::vector<AddressSuggestion> AddressSuggestions::make(const Inputs& in) {
         for (int k = 0; k < shares[i]; ++k) rows.push_back(std::move(sections[i][static_cast<std::size_t>(k)]));
     }
     if (task) rows.push_back(textRow(Kind::sendAsTask, q, "Send as a task…", taskShortcut()));
+    if (rows.size() >= kMaximumRows && in.engineOffer) rows.resize(kMaximumRows - 1);
+    if (in.engineOffer) {
+        const std::string& name = in.engineOffer->title;
+        rows.push_back(textRow(Kind::addSearchEngine, in.engineOffer->description, "Add search engine",
+                               name.empty() ? AddressDisplay(in.engineOffer->description).host : name));
+    }
     if (rows.size() > kMaximumRows) rows.resize(kMaximumRows);
     return rows;
 }

@@ -12,18 +12,29 @@
 
 #include "core/addressbar/address_history_index.h"
 #include "core/browser/session_records.h"
+#include "core/search/opensearch.h"
 #include "core/search/search_engine.h"
 
 namespace vesk {
 
 struct AddressSuggestion {
-    enum class Kind { open, search, switchToTab, bookmark, history, suggestion, sendAsTask, devServer };
+    enum class Kind {
+        open,
+        search,
+        switchToTab,
+        bookmark,
+        history,
+        suggestion,
+        sendAsTask,
+        devServer,
+        addSearchEngine
+    };
     // A byte range [first, second) of the title.
     using Range = std::pair<std::size_t, std::size_t>;
 
     Kind kind = Kind::search;
     // The address (open, bookmark, history, devServer), the text (search, suggestion,
-    // sendAsTask) or the tab id (switchToTab).
+    // sendAsTask), the tab id (switchToTab) or the engine description's address (addSearchEngine).
     std::string payload;
     std::string title;
     std::string detail;
@@ -69,6 +80,9 @@ struct AddressSuggestions {
         std::vector<std::string> searchSuggestions;
         std::optional<InlineCompletion> completion;
         SearchEngine engine = SearchEngine::google;
+        // The engine whose keyword starts the query; the engine the page offers, not added yet.
+        std::optional<std::string> keywordEngine;
+        std::optional<SearchEngineOffer> engineOffer;
     };
 
     static constexpr std::size_t kMaximumRows = 8;

@@ -18,6 +18,11 @@ std::optional<std::string> optionalText(const Json& object, const char* key) {
     return text(object, key);
 }
 
+std::optional<Date> optionalDate(const Json& object, const char* key) {
+    auto text = json::optionalString(object, key);
+    return text ? parseISO8601(*text) : std::nullopt;
+}
+
 }  // namespace
 
 OrderedJson toJson(const Bookmark& bookmark) {
@@ -27,6 +32,8 @@ OrderedJson toJson(const Bookmark& bookmark) {
     out["url"] = bookmark.url;
     if (bookmark.folder) out["folder"] = *bookmark.folder;
     if (bookmark.source) out["source"] = *bookmark.source;
+    if (bookmark.added) out["added"] = iso8601(*bookmark.added, true);
+    if (bookmark.modified) out["modified"] = iso8601(*bookmark.modified, true);
     return out;
 }
 
@@ -40,6 +47,8 @@ Bookmark bookmarkFromJson(const Json& value) {
     bookmark.url = text(value, "url");
     bookmark.folder = optionalText(value, "folder");
     bookmark.source = optionalText(value, "source");
+    bookmark.added = optionalDate(value, "added");
+    bookmark.modified = optionalDate(value, "modified");
     return bookmark;
 }
 

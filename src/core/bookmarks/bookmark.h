@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/base/dates.h"
 #include "core/base/json.h"
 
 namespace vesk {
@@ -21,13 +22,16 @@ struct Bookmark {
     std::string url;
     std::optional<std::string> folder;
     std::optional<std::string> source;
+    // As another browser's file gave them; bookmarks made here have none.
+    std::optional<Date> added;
+    std::optional<Date> modified;
     bool operator==(const Bookmark&) const = default;
 };
 
-// Keys "id", "title", "url", then "folder" and "source" when present.
+// Keys "id", "title", "url", then "folder", "source", "added" and "modified" (ISO 8601) when present.
 OrderedJson toJson(const Bookmark& bookmark);
 // Throws RecordError for a missing id, title or address, a value that is not a text, or an id that
-// is not a UUID (read in either case, kept in upper case).
+// is not a UUID (read in either case, kept in upper case). An unreadable date is left out.
 Bookmark bookmarkFromJson(const Json& value);
 
 }  // namespace vesk

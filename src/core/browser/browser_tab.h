@@ -20,6 +20,7 @@
 #include "core/history/page_visit.h"
 #include "core/passwords/tab_passwords.h"
 #include "core/privacy/permission_prompt_queue.h"
+#include "core/search/opensearch.h"
 #include "core/site/site_origin.h"
 #include "core/trust/site_trust.h"
 
@@ -234,6 +235,8 @@ public:
     Published<std::vector<AddressChipFact>> addressFacts;
     // The agent's tab this tab mirrors (without its page), for agent tabs.
     Published<std::optional<BackgroundAgentTab>> agentTab;
+    // The search engine the page links to, once it finished loading.
+    Published<std::optional<SearchEngineOffer>> searchEngineOffer;
     // Back/forward list and position of the page while the tab has none (asleep, restored, reopened).
     std::optional<std::string> hibernatedState;
     // A print dialog runs for the tab; the page's accepted print requests; the end of the last print.

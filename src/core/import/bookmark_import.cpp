@@ -38,7 +38,13 @@ std::vector<std::optional<Bookmark>> bookmarkCandidates(const std::vector<Import
             continue;
         }
         std::string title = BookmarkCollection::cleanTitle(imported.title, address);
-        candidates.push_back(Bookmark{newUUID(), std::move(title), std::move(address), folderPath(imported.folders), {}});
+        candidates.push_back(Bookmark{newUUID(),
+                                      std::move(title),
+                                      std::move(address),
+                                      folderPath(imported.folders),
+                                      {},
+                                      imported.dateAdded,
+                                      imported.lastModified});
     }
     return candidates;
 }

@@ -15,6 +15,7 @@ struct ImportedBookmark {
     std::string url;                   // as stored, not checked
     std::vector<std::string> folders;  // outermost first
     std::optional<Date> dateAdded;
+    std::optional<Date> lastModified;
 
     bool operator==(const ImportedBookmark&) const = default;
 };

@@ -5,6 +5,8 @@
 
 #include <glib.h>
 
+#include "core/files/preferences.h"
+#include "core/search/user_engines.h"
 #include "core/text/folding.h"
 #include "core/text/unicode.h"
 
@@ -33,6 +35,13 @@ bool isLocalHost(const std::string& host) {
 std::optional<std::string> parsed(std::string text) {
     if (!parse(text)) return std::nullopt;
     return text;
+}
+
+// Text that is neither blank nor an address that must not load.
+bool searchable(std::string_view input) {
+    std::string lower = lowercase(unicode::trimmed(input));
+    if (lower.empty()) return false;
+    return !lower.starts_with("javascript:") && !lower.starts_with("data:") && !lower.starts_with("file:");
 }
 
 }  // namespace
@@ -65,14 +74,18 @@ std::optional<std::string> address(std::string_view input) {
 
 std::optional<std::string> resolve(std::string_view input, SearchEngine engine) {
     if (auto url = address(input)) return url;
-    std::string t(unicode::trimmed(input));
-    if (t.empty()) return std::nullopt;
-    std::string lower = lowercase(t);
-    if (lower.starts_with("javascript:") || lower.starts_with("data:") || lower.starts_with("file:")) return std::nullopt;
-    return searchURL(engine, t);
+    if (!searchable(input)) return std::nullopt;
+    return searchURL(engine, input);
 }
 
-std::optional<std::string> resolve(std::string_view input) { return resolve(input, preferredSearchEngine()); }
+std::optional<std::string> resolve(std::string_view input, const Preferences& preferences) {
+    if (auto url = address(input)) return url;
+    if (auto url = user_search_engines::keywordSearch(preferences, input)) return url;
+    if (!searchable(input)) return std::nullopt;
+    return defaultSearchURL(preferences, input);
+}
+
+std::optional<std::string> resolve(std::string_view input) { return resolve(input, Preferences::shared()); }
 
 std::optional<std::string> host(const std::string& url) {
     GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr);

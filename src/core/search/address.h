@@ -8,6 +8,9 @@
 #include "core/search/search_engine.h"
 
 namespace vesk {
+
+class Preferences;
+
 namespace Address {
 
 // The text as an http or https address, when it reads as one.
@@ -15,6 +18,8 @@ std::optional<std::string> address(std::string_view text);
 // The address to load for typed text: an address, or the engine's results page; nothing for
 // text that must not be loaded ("javascript:", "data:", "file:") or blank text.
 std::optional<std::string> resolve(std::string_view text, SearchEngine engine);
+// As above with the stored engines: a leading keyword searches its engine, other words the default.
+std::optional<std::string> resolve(std::string_view text, const Preferences& preferences);
 std::optional<std::string> resolve(std::string_view text);
 // The host of an address, when it names one.
 std::optional<std::string> host(const std::string& url);

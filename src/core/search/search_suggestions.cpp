@@ -9,6 +9,8 @@
 #include "core/base/json.h"
 #include "core/base/main_loop.h"
 #include "core/search/address.h"
+#include "core/search/search_http.h"
+#include "core/search/user_engines.h"
 #include "core/text/graphemes.h"
 #include "core/text/unicode.h"
 
@@ -24,19 +26,6 @@ std::string& userAgent() {
 
 bool hasControlCharacter(std::string_view text) {
     return unicode::anyCodePoint(text, [](char32_t c) { return g_unichar_iscntrl(static_cast<gunichar>(c)); });
-}
-
-// The one session of every fetch: no cookie jar, cache or credentials, 3 s for any I/O.
-SoupSession* sharedSession() {
-    static SoupSession* session = [] {
-        SoupSession* made = soup_session_new_with_options("timeout", 3u, "idle-timeout", 3u, nullptr);
-        soup_session_remove_feature_by_type(made, SOUP_TYPE_AUTH_MANAGER);
-        soup_session_remove_feature_by_type(made, SOUP_TYPE_COOKIE_JAR);
-        soup_session_remove_feature_by_type(made, SOUP_TYPE_CACHE);
-        return made;
-    }();
-    if (!userAgent().empty()) soup_session_set_user_agent(session, userAgent().c_str());
-    return session;
 }
 
 // One request in flight: its message, body so far and the way its answer gets out.
@@ -110,6 +99,18 @@ struct Fetch {
 
 }  // namespace
 
+SoupSession* search_http::session() {
+    static SoupSession* shared = [] {
+        SoupSession* made = soup_session_new_with_options("timeout", 3u, "idle-timeout", 3u, nullptr);
+        soup_session_remove_feature_by_type(made, SOUP_TYPE_AUTH_MANAGER);
+        soup_session_remove_feature_by_type(made, SOUP_TYPE_COOKIE_JAR);
+        soup_session_remove_feature_by_type(made, SOUP_TYPE_CACHE);
+        return made;
+    }();
+    if (!userAgent().empty()) soup_session_set_user_agent(shared, userAgent().c_str());
+    return shared;
+}
+
 // MARK: Policy
 
 namespace SearchSuggestionPolicy {
@@ -174,6 +175,11 @@ std::shared_ptr<EngineSuggestions> EngineSuggestions::make(SearchEngine engine) 
     return std::make_shared<EngineSuggestions>(std::move(*endpoint));
 }
 
+std::shared_ptr<EngineSuggestions> EngineSuggestions::make(const Preferences& preferences) {
+    if (user_search_engines::chosen(preferences)) return nullptr;
+    return make(preferredSearchEngine(preferences));
+}
+
 void EngineSuggestions::setUserAgent(std::string agent) { userAgent() = std::move(agent); }
 
 void EngineSuggestions::suggestions(const std::string& query, const Glib::RefPtr<Gio::Cancellable>& cancellable,
@@ -202,7 +208,8 @@ void EngineSuggestions::suggestions(const std::string& query, const Glib::RefPtr
         g_cancellable_cancel(timed->inner);
         return G_SOURCE_REMOVE;
     }, fetch);
-    soup_session_send_async(sharedSession(), fetch->message, G_PRIORITY_DEFAULT, fetch->inner, &Fetch::didSend, fetch);
+    soup_session_send_async(search_http::session(), fetch->message, G_PRIORITY_DEFAULT, fetch->inner, &Fetch::didSend,
+                            fetch);
 }
 
 std::optional<std::vector<std::string>> EngineSuggestions::parse(std::string_view data, std::size_t limit) {

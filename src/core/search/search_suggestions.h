@@ -58,6 +58,8 @@ public:
     explicit EngineSuggestions(SuggestionEndpoint endpoint) : endpoint_(std::move(endpoint)) {}
     // None when the engine has no suggestion endpoint.
     static std::shared_ptr<EngineSuggestions> make(SearchEngine engine);
+    // The default engine's; none for an engine of the user's own.
+    static std::shared_ptr<EngineSuggestions> make(const Preferences& preferences);
     // The browser's user agent, sent with every request; the application sets it at launch.
     static void setUserAgent(std::string userAgent);
 

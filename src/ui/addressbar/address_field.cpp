@@ -14,6 +14,8 @@
 #include "core/base/main_loop.h"
 #include "core/browser/failure_codes.h"
 #include "core/files/preferences.h"
+#include "core/search/address.h"
+#include "core/search/user_engines.h"
 #include "core/text/unicode.h"
 #include "ui/addressbar/addressbar_style.h"
 #include "ui/design/accessibility.h"
@@ -113,7 +115,7 @@ AddressField::AddressField(std::shared_ptr<BrowserModel> browser, AddressBarServ
     add_controller(motion);
 
     std::shared_ptr<SearchSuggestionFetching> fetcher = services_.suggestionSource;
-    if (!fetcher) fetcher = EngineSuggestions::make(engine());
+    if (!fetcher) fetcher = EngineSuggestions::make(preferences_);
     remote_ = std::make_unique<SearchSuggestionLoader>(std::move(fetcher));
 
     editor_.complete = [this](const std::string& text) { return complete(text); };
@@ -123,7 +125,7 @@ AddressField::AddressField(std::shared_ptr<BrowserModel> browser, AddressBarServ
     connections_ += remote_->answer.observe([this] { answerArrived(); });
     connections_ += browser_->focusAddress.observe([this] { focusRequested(); });
     connections_ += preferences_.changed().connect([this](const std::string& key) {
-        if (key == kEngineKey && !services_.suggestionSource) remote_->use(EngineSuggestions::make(engine()));
+        if (key == kEngineKey && !services_.suggestionSource) remote_->use(EngineSuggestions::make(preferences_));
     });
     connections_ += DesignSystem::shared().changed().connect([this] { updateResting(); });
     connections_ += browser_->bookmarks.observe([this] { updatePageButtons(); });
@@ -175,6 +177,28 @@ const std::string& AddressField::url() const {
 bool AddressField::suggestionsOn() const { return preferences_.get<bool>(kSuggestionsKey, true); }
 
 SearchEngine AddressField::engine() const { return preferredSearchEngine(preferences_); }
+
+// The page's engine while none of the user's engines has its name or its description's host.
+std::optional<SearchEngineOffer> AddressField::engineOffer() const {
+    if (!tab_ || !tab_->searchEngineOffer.get()) return std::nullopt;
+    const SearchEngineOffer& offer = *tab_->searchEngineOffer.get();
+    auto host = Address::host(offer.description);
+    for (const UserSearchEngine& each : user_search_engines::all(preferences_)) {
+        if ((!offer.title.empty() && each.name == offer.title) || (host && Address::host(each.address) == host))
+            return std::nullopt;
+    }
+    return offer;
+}
+
+// By value: closing the list drops the row it came from.
+void AddressField::addSearchEngine(std::string description) {
+    editor_.blur();
+    opensearch::add(preferences_, description,
+                    [toasts = services_.toasts, alive = life_.watch()](bool added, std::string message) {
+                        if (alive.isOver() || !toasts) return;
+                        toasts->show(message, added ? ToastCenter::Kind::info : ToastCenter::Kind::error);
+                    });
+}
 
 void AddressField::setTab(TabPointer tab) {
     if (tab == tab_) return;
@@ -231,6 +255,8 @@ std::vector<AddressSuggestion> AddressField::makeSuggestions(const std::string& 
     if (tab_) in.activeTabID = tab_->id();
     if (!editor_.state.preview) in.completion = editor_.state.completion;
     in.engine = engine();
+    if (auto keyword = user_search_engines::keywordEngine(preferences_, query)) in.keywordEngine = keyword->name;
+    if (!privateWindow()) in.engineOffer = engineOffer();
     std::vector<AddressSuggestion> rows = AddressSuggestions::make(in);
     if (privateWindow() || !services_.sendAsTask) {
         std::erase_if(rows, [](const AddressSuggestion& row) { return row.kind == Kind::sendAsTask; });
@@ -371,7 +397,12 @@ void AddressField::activate(const AddressSuggestion& row, bool newTab) {
         case Kind::open: case Kind::bookmark: case Kind::history: case Kind::devServer: case Kind::search:
             open(row.payload, newTab);
             return;
-        case Kind::suggestion: open(searchURL(engine(), row.payload), newTab); return;
+        case Kind::suggestion:
+            open(defaultSearchURL(preferences_, row.payload), newTab);
+            return;
+        case Kind::addSearchEngine:
+            addSearchEngine(row.payload);
+            return;
         case Kind::switchToTab: {
             editor_.blur();
             if (TabPointer target = browser_->tab(row.payload)) browser_->select(target);

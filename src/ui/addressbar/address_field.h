@@ -119,6 +119,8 @@ private:
     bool privateWindow() const { return browser_->mode() == BrowsingMode::private_; }
     bool suggestionsOn() const;
     SearchEngine engine() const;
+    std::optional<SearchEngineOffer> engineOffer() const;
+    void addSearchEngine(std::string description);
     const std::string& url() const;
 
     std::shared_ptr<BrowserModel> browser_;

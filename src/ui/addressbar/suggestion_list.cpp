@@ -178,6 +178,9 @@ Gtk::Widget* SuggestionList::makeRow(const AddressSuggestion& suggestion, bool h
         Gtk::Widget* leading = nullptr;
         switch (suggestion.kind) {
             case Kind::search: case Kind::suggestion: leading = symbolImage("magnifyingglass", 12.5); break;
+            case Kind::addSearchEngine:
+                leading = symbolImage("plus", 12.5);
+                break;
             case Kind::sendAsTask: leading = Gtk::make_managed<ActivityGlyph>(14, false); break;
             default: {
                 auto* favicon = Gtk::make_managed<FaviconView>(16, VeskColor{Token::paperRaised});

@@ -1,11 +1,15 @@
 #include <gtkmm/button.h>
 
+#include "core/base/main_loop.h"
 #include "core/files/preferences.h"
 #include "core/release/app_version.h"
 #include "core/release/update_checker.h"
 #include "core/search/search_engine.h"
+#include "core/search/user_engines.h"
+#include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
 #include "ui/design/live_view.h"
+#include "ui/settings/search_engine_sheet.h"
 #include "ui/settings/setting_form.h"
 #include "ui/settings/settings_panes.h"
 
@@ -44,25 +48,111 @@ void defaultBrowserSection(Gtk::Box& box, DefaultBrowser& browser) {
     }
 }
 
+// The built-in engines, then the user's own, each with what "VeskSearchEngine" stores for it.
+struct EngineChoices {
+    std::vector<std::string> names;
+    std::vector<std::string> stored;
+    int selected = 0;
+};
+
+EngineChoices engineChoices(const Preferences& preferences) {
+    EngineChoices choices;
+    for (SearchEngine each : allSearchEngines()) {
+        choices.names.push_back(engineName(each));
+        choices.stored.emplace_back(rawValue(each));
+    }
+    choices.selected = static_cast<int>(preferredSearchEngine(preferences));
+    auto chosen = user_search_engines::chosen(preferences);
+    for (const UserSearchEngine& each : user_search_engines::all(preferences)) {
+        if (chosen && chosen->id == each.id) choices.selected = static_cast<int>(choices.names.size());
+        choices.names.push_back(each.name);
+        choices.stored.push_back(each.id);
+    }
+    return choices;
+}
+
+std::string chosenSuggestionsNote(const Preferences& preferences) {
+    if (auto chosen = user_search_engines::chosen(preferences)) {
+        return chosen->name +
+               " offers no suggestions. Pages from your history, bookmarks and tabs still appear as you type.";
+    }
+    return suggestionsNote(std::string(rawValue(preferredSearchEngine(preferences))));
+}
+
+void enginePicker(Gtk::Box& box, Preferences& preferences) {
+    EngineChoices choices = engineChoices(preferences);
+    SettingsForm::picker(box, "Search engine", choices.names, choices.selected,
+                         [&preferences, stored = choices.stored](int chosen) {
+                             preferences.set(kEngineKey, stored[static_cast<std::size_t>(chosen)]);
+                         });
+}
+
+using SheetSlot = std::shared_ptr<std::unique_ptr<SearchEngineSheet>>;
+
+// Opens the sheet over the settings window; one sheet at a time, closed with the pane.
+void openSheet(Gtk::Widget& from, Preferences& preferences, const SheetSlot& slot, UserSearchEngine engine) {
+    *slot = std::make_unique<SearchEngineSheet>(std::move(engine), preferences, [weak = std::weak_ptr(slot)] {
+        main_loop::post([weak] {
+            if (auto held = weak.lock()) held->reset();
+        });
+    });
+    if (auto* window = dynamic_cast<Gtk::Window*>(from.get_root())) (*slot)->set_transient_for(*window);
+    (*slot)->present();
+}
+
+void engineRows(Gtk::Box& box, Preferences& preferences, const SheetSlot& slot) {
+    using Style = VeskButtonStyle;
+    for (const UserSearchEngine& engine : user_search_engines::all(preferences)) {
+        auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+        auto* edit = vesk_controls::button({"Edit…"}, {Style::Kind::quiet, Style::Size::small});
+        auto* remove = vesk_controls::button({"Remove"}, {Style::Kind::quiet, Style::Size::small});
+        accessibility::label(*edit, "Edit " + engine.name);
+        accessibility::label(*remove, "Remove " + engine.name);
+        edit->signal_clicked().connect(
+            [edit, &preferences, slot, engine] { openSheet(*edit, preferences, slot, engine); });
+        remove->signal_clicked().connect(
+            [&preferences, id = engine.id] { user_search_engines::remove(preferences, id); });
+        buttons->append(*edit);
+        buttons->append(*remove);
+        std::string note = engine.keyword.empty()
+                               ? engine.address
+                               : "Keyword \u201C" + engine.keyword + "\u201D \u00B7 " + engine.address;
+        SettingsForm::row(box, engine.name, note, buttons);
+    }
+    auto* add = vesk_controls::button({"Add Search Engine…"}, {});
+    add->signal_clicked().connect([add, &preferences, slot] { openSheet(*add, preferences, slot, {}); });
+    SettingsForm::row(box, "Your search engines",
+                      "Search one of them by typing its keyword and your words in the address field.", add);
+}
+
 void searchSection(SettingsForm& form, Preferences& preferences) {
     auto& section = form.section("Search");
-    auto engines = allSearchEngines();
-    std::vector<std::string> names;
-    for (SearchEngine each : engines) names.push_back(engineName(each));
-    auto current = preferredSearchEngine(preferences);
-    SettingsForm::picker(section, "Search engine", names, static_cast<int>(current), [&preferences, engines](int chosen) {
-        preferences.set(kEngineKey, std::string(rawValue(engines[static_cast<std::size_t>(chosen)])));
-    });
-    auto& toggle = SettingsForm::toggle(section, "Show search suggestions",
-                                        suggestionsNote(std::string(rawValue(current))),
+    // The picker and the list follow the stored engines.
+    auto listChanged = std::make_shared<sigc::signal<void()>>();
+    auto* picker =
+        Gtk::make_managed<LiveBox>([&preferences, listChanged](Gtk::Box& box) { enginePicker(box, preferences); });
+    picker->watch(*listChanged);
+    section.append(*picker);
+    auto& toggle = SettingsForm::toggle(section, "Show search suggestions", chosenSuggestionsNote(preferences),
                                         preferences.get<bool>(kSuggestionsKey, true),
                                         [&preferences](bool on) { preferences.set(kSuggestionsKey, on); });
+    auto* rows =
+        Gtk::make_managed<LiveBox>([&preferences, slot = std::make_shared<std::unique_ptr<SearchEngineSheet>>()](
+                                       Gtk::Box& box) { engineRows(box, preferences, slot); });
+    rows->watch(*listChanged);
+    auto* rule = Gtk::make_managed<Gtk::Box>();
+    rule->add_css_class("vesk-settings-rule");
+    section.append(*rule);
+    section.append(*rows);
     // The note names the chosen engine.
     auto* texts = toggle.get_parent()->get_first_child();
     auto* note = dynamic_cast<Gtk::Label*>(texts->get_last_child());
-    auto connection = std::make_shared<sigc::connection>(preferences.changed().connect([note, &preferences](const std::string& key) {
-        if (key == kEngineKey) note->set_text(suggestionsNote(std::string(rawValue(preferredSearchEngine(preferences)))));
-    }));
+    auto connection = std::make_shared<sigc::connection>(
+        preferences.changed().connect([note, listChanged, &preferences](const std::string& key) {
+            if (key == kEngineKey || key == user_search_engines::kListKey)
+                note->set_text(chosenSuggestionsNote(preferences));
+            if (key == user_search_engines::kListKey) listChanged->emit();
+        }));
     note->signal_destroy().connect([connection] { connection->disconnect(); });
 }
 

@@ -17,6 +17,7 @@
 #include "core/devservers/dev_servers.h"
 #include "core/files/preferences.h"
 #include "core/search/search_engine.h"
+#include "core/search/user_engines.h"
 #include "core/startpage/start_texts.h"
 #include "core/text/unicode.h"
 #include "core/toasts/toast_center.h"
@@ -99,7 +100,7 @@ StartSearchField::StartSearchField(std::shared_ptr<BrowserModel> browser, Servic
     text_.add_controller(keys);
 
     std::shared_ptr<SearchSuggestionFetching> fetcher = services_.suggestionSource;
-    if (!fetcher) fetcher = EngineSuggestions::make(preferredSearchEngine(preferences_));
+    if (!fetcher) fetcher = EngineSuggestions::make(preferences_);
     remote_ = std::make_unique<SearchSuggestionLoader>(std::move(fetcher));
 
     editor_.complete = [this](const std::string& text) { return complete(text); };
@@ -554,7 +555,7 @@ void StartSearchField::activate(const StartFieldRow& row, bool newTab) {
             if (auto tab = browser_->tab(suggestion.payload)) browser_->select(tab);
             return;
         case Kind::suggestion:
-            return open(searchURL(preferredSearchEngine(preferences_), suggestion.payload), newTab);
+            return open(defaultSearchURL(preferences_, suggestion.payload), newTab);
         default:
             return open(suggestion.payload, newTab);
     }

@@ -98,6 +98,7 @@ public:
     // The page as page memory sees it.
     std::shared_ptr<MemoryPage> memoryPage();
     void refreshFavicon();
+    void findSearchEngineOffer();
     SignIns& signIns() { return signIns_; }
     // Downloads an address of the page through the tab's downloads, with the page as referrer.
     void startDownload(const std::string& url, std::optional<bool> asksWhereToSave);

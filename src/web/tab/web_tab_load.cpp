@@ -124,6 +124,7 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         tab_.requestedURL.set(std::nullopt);
         tab_.isPlayingAudio.set(false);
         tab_.audioMuted.set(false);
+        tab_.searchEngineOffer.set(std::nullopt);
         addressBeforeLoad_.reset();
         if (highlighter_) highlighter_->documentChanged();
         topEditable_ = topFocusInFrame_ = false;
@@ -143,6 +144,7 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         syncAddress(false);
         scheduleVisitCapture();
         refreshFavicon();
+        findSearchEngineOffer();
         if (auto offset = std::exchange(tab_.scrollToRestore, std::nullopt)) {
             callScript(view_, "window.scrollTo(0, y); return window.scrollY;", {{"y", *offset}}, kScriptWorld,
                        [](auto, auto) {});

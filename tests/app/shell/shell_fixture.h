@@ -37,6 +37,9 @@ protected:
     // The folder chooser; none shows the desktop's own.
     std::function<void(Gtk::Window*, std::function<void(std::optional<std::string>)>)> chooseFolder =
         [this](Gtk::Window*, auto answer) { answer(chosenFolder); };
+    // The bookmarks file chooser; none shows the desktop's own.
+    std::function<void(Gtk::Window*, bool, std::function<void(std::optional<std::filesystem::path>)>)>
+        chooseBookmarkFile;
     // Where the importer looks for other browsers: nothing of the user's own.
     ImportLocations importLocations{(folder / "config").string(), (folder / "firefox").string()};
     // Asks the quit question; none shows the alert.
@@ -62,6 +65,7 @@ protected:
             .routingClient = routingClient,
             .quit = [this] { ++quits; },
             .chooseFolder = chooseFolder,
+            .chooseBookmarkFile = chooseBookmarkFile,
             .importLocations = importLocations,
             .askToQuit = askToQuit});
     }

@@ -147,6 +147,48 @@ TEST(AddressSuggestionsMake, ServersAndEngineSuggestions) {
     EXPECT_EQ(rows[4].title, "devops");
 }
 
+TEST(AddressSuggestionsMake, KeywordSearchesAndThePagesOfferedEngine) {
+    Inputs keyword;
+    keyword.query = "w tea";
+    keyword.keywordEngine = "Wikipedia";
+    auto rows = AddressSuggestions::make(keyword);
+    ASSERT_EQ(kinds(rows), std::vector<Kind>{Kind::search});
+    EXPECT_EQ(rows[0].payload, "w tea");
+    EXPECT_EQ(rows[0].detail, "Search Wikipedia");
+
+    const SearchEngineOffer offer{"https://en.wikipedia.org/w/opensearch_desc.php", "Wikipedia (en)"};
+    struct Case {
+        const char* name;
+        Inputs in;
+        std::vector<Kind> kinds;
+        std::string detail;
+    };
+    Inputs few;
+    few.query = "tea";
+    few.engineOffer = offer;
+    Inputs full = fullInputs("rust");
+    full.engineOffer = offer;
+    Inputs untitled = few;
+    untitled.engineOffer->title.clear();
+    const Case cases[] = {
+        {"after the other rows", few, {Kind::search, Kind::addSearchEngine}, "Wikipedia (en)"},
+        {"in the last of the 8 rows",
+         full,
+         {Kind::search, Kind::switchToTab, Kind::devServer, Kind::bookmark, Kind::history, Kind::history,
+          Kind::suggestion, Kind::addSearchEngine},
+         "Wikipedia (en)"},
+        {"named by its host without a title", untitled, {Kind::search, Kind::addSearchEngine}, "en.wikipedia.org"},
+    };
+    for (const Case& each : cases) {
+        auto made = AddressSuggestions::make(each.in);
+        ASSERT_EQ(kinds(made), each.kinds) << each.name;
+        EXPECT_EQ(made.back().title, "Add search engine") << each.name;
+        EXPECT_EQ(made.back().detail, each.detail) << each.name;
+        EXPECT_EQ(made.back().payload, offer.description) << each.name;
+        EXPECT_EQ(made.back().fillText(), std::nullopt) << each.name;
+    }
+}
+
 TEST(AddressSuggestionRows, FillTextAndRanges) {
     struct Case {
         std::string address;

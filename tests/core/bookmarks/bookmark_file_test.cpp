@@ -52,6 +52,28 @@ TEST(BookmarkFile, KeysAppearOnlyWhenPresent) {
     for (const auto& c : cases) EXPECT_EQ(BookmarkFile::encoded(c.collection), c.bytes) << c.name;
 }
 
+TEST(BookmarkFile, DatesFromAnotherBrowserAreKeptAndUnreadableOnesLeftOut) {
+    TempFolder folder;
+    BookmarkFile file{folder / "bookmarks.json"};
+    BookmarkCollection dated;
+    dated.bookmarks = {{"7A8B9C0D-1E2F-4A3B-9C4D-5E6F7A8B9C0D", "A", "https://a.example/", std::nullopt, "file/a.html",
+                        dateFromUnixSeconds(1700000000), dateFromUnixSeconds(1700000100.5)}};
+    EXPECT_EQ(
+        BookmarkFile::encoded(dated),
+        R"({"version":1,"bookmarks":[{"id":"7A8B9C0D-1E2F-4A3B-9C4D-5E6F7A8B9C0D","title":"A","url":"https://a.example/",)"
+        R"("source":"file/a.html","added":"2023-11-14T22:13:20.000Z","modified":"2023-11-14T22:15:00.500Z"}]})");
+    file.write(dated);
+    EXPECT_EQ(file.read().bookmarks, dated.bookmarks);
+
+    private_files::write(R"({"version":1,"bookmarks":[{"id":"7A8B9C0D-1E2F-4A3B-9C4D-5E6F7A8B9C0D","title":"A",)"
+                         R"("url":"https://a.example/","added":"yesterday","modified":7}]})",
+                         file.url);
+    auto read = file.read().bookmarks;
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].added, std::nullopt);
+    EXPECT_EQ(read[0].modified, std::nullopt);
+}
+
 TEST(BookmarkFile, ReadsOtherVersionsAndLowerCaseIdsAndRefusesBrokenFiles) {
     TempFolder folder;
     BookmarkFile file{folder / "bookmarks.json"};

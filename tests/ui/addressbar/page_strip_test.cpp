@@ -9,6 +9,9 @@
 #include <gtkmm/window.h>
 
 #include "core/browser/window_fixture.h"
+#include "core/files/preferences.h"
+#include "core/search/user_engines.h"
+#include "support/local_server.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
 #include "support/xdotool.h"
@@ -680,6 +683,39 @@ TEST_F(PageStripTest, RealTypingKeepsOnlyTheTypedTextAndASelectedCompletion) {
         EXPECT_EQ(page->loads.back(), "http://localhost:8765/page.html");
         page->loads.clear();
     }
+}
+
+TEST_F(PageStripTest, AKeywordNamesItsEngineAndThePagesEngineIsOfferedUntilAdded) {
+    Preferences& preferences = testing::Window::preferences();
+    ASSERT_EQ(user_search_engines::save(preferences, {"", "Wikipedia", "https://en.wikipedia.org/?search=%s", "w"}),
+              std::nullopt);
+    testing::LocalServer server;
+    server.route("/engine.xml",
+                 {200, "application/opensearchdescription+xml",
+                  "<OpenSearchDescription xmlns=\"http://a9.com/-/spec/opensearch/1.1/\"><ShortName>Docs</ShortName>"
+                  "<Url type=\"text/html\" template=\"https://docs.example/search?q={searchTerms}\"/>"
+                  "</OpenSearchDescription>"});
+    window.model->active()->searchEngineOffer.set(SearchEngineOffer{server.url("/engine.xml"), "Docs"});
+
+    focus();
+    type("w tea");
+    ASSERT_EQ(kinds(), (std::vector<Kind>{Kind::search, Kind::addSearchEngine}));
+    EXPECT_EQ(field().suggestions()[0].detail, "Search Wikipedia");
+    ASSERT_TRUE(testing::runUntil([&] { return testing::showsLabel(field().list(), "Add search engine"); }));
+    EXPECT_TRUE(testing::showsLabel(field().list(), "Docs"));
+
+    field().activate(field().suggestions()[1], false);
+    ASSERT_TRUE(testing::runUntil([&] { return !toasts.toasts().get().empty(); }, 10000));
+    EXPECT_EQ(toasts.toasts().get().front().text,
+              "\u201CDocs\u201D is now one of your search engines. Give it a keyword in Settings \u25B8 Search.");
+    ASSERT_EQ(user_search_engines::all(preferences).size(), 2u);
+    EXPECT_EQ(user_search_engines::all(preferences).back().address, "https://docs.example/search?q=%s");
+
+    // Once added it is no longer offered.
+    focus();
+    type("tea");
+    EXPECT_EQ(kinds(), std::vector<Kind>{Kind::search});
+    preferences.remove(user_search_engines::kListKey);
 }
 
 }  // namespace

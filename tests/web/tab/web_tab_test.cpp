@@ -9,8 +9,10 @@
 #include "core/browser/browser_session.h"
 #include "core/browser/failure_codes.h"
 #include "core/files/library_paths.h"
+#include "core/files/preferences.h"
 #include "core/intelligence/model_input_filter.h"
 #include "core/intelligence/sensitive_page_detector.h"
+#include "core/search/opensearch.h"
 #include "core/tabsleep/tab_sleep_controller.h"
 #include "core/trust/certificate_error_copy.h"
 #include "support/certificates.h"
@@ -1564,6 +1566,63 @@ TEST(ScrollWatch, PrivateWindowsKeepNoOffset) {
     Window window(1, BrowsingMode::private_);
     window.open(0, server.url("/"));
     EXPECT_EQ(testing::evaluate(window.page(0)->view(), "typeof veskScrollWatch", kScriptWorld), "undefined");
+}
+
+TEST(WebTab, APageLinkingItsSearchEngineOffersItAndItsDescriptionAddsIt) {
+    LocalServer server;
+    server.route("/shop", html("<title>Shop</title><link rel=\"Search\" type=\"application/opensearchdescription+xml\" "
+                               "title=\"Shop search\" href=\"/engine.xml\">"));
+    server.route("/plain", html("<title>Plain</title><link rel=\"search\" href=\"/elsewhere\">"));
+    const std::string results = server.url("/find?q={searchTerms}&amp;in={inputEncoding}");
+    server.route("/engine.xml",
+                 {200, "application/opensearchdescription+xml",
+                  "<?xml version=\"1.0\"?><OpenSearchDescription xmlns=\"http://a9.com/-/spec/opensearch/1.1/\">"
+                  "<ShortName>Shop</ShortName><Url type=\"text/html\" template=\"" +
+                      results +
+                      "\"/>"
+                      "</OpenSearchDescription>"});
+    server.route("/cut.xml",
+                 {200, "text/xml", "<OpenSearchDescription xmlns=\"http://a9.com/-/spec/opensearch/1.1/\"><Short"});
+    server.route("/missing.xml", {404, "text/plain", "gone"});
+
+    Window window;
+    window.open(0, server.url("/shop"));
+    ASSERT_TRUE(testing::runUntil([&] { return window.tab(0)->searchEngineOffer.get().has_value(); }, 10000));
+    EXPECT_EQ(*window.tab(0)->searchEngineOffer.get(), (SearchEngineOffer{server.url("/engine.xml"), "Shop search"}));
+
+    testing::TempFolder folder;
+    Preferences preferences(folder / "preferences.json");
+    struct Case {
+        std::string description;
+        bool added;
+        std::string message;
+    };
+    const Case cases[] = {
+        {server.url("/cut.xml"), false,
+         "The site's search engine description is damaged, so the engine was not added."},
+        {server.url("/missing.xml"), false,
+         "The site's search engine description could not be loaded. Check your connection, then try again."},
+        {server.url("/engine.xml"), true,
+         "\u201CShop\u201D is now one of your search engines. Give it a keyword in Settings \u25B8 Search."},
+    };
+    for (const Case& each : cases) {
+        std::optional<std::pair<bool, std::string>> answer;
+        opensearch::add(preferences, each.description, [&](bool added, std::string message) {
+            answer = {added, message};
+        });
+        ASSERT_TRUE(testing::runUntil([&] { return answer.has_value(); }, 10000)) << each.description;
+        EXPECT_EQ(answer->first, each.added) << each.description;
+        EXPECT_EQ(answer->second, each.message) << each.description;
+    }
+    auto engines = user_search_engines::all(preferences);
+    ASSERT_EQ(engines.size(), 1u) << "the refused descriptions saved nothing";
+    EXPECT_EQ(engines[0].name, "Shop");
+    EXPECT_EQ(engines[0].address, server.url("/find?q=%s&in=UTF-8"));
+
+    // A page without such a link offers nothing.
+    window.open(0, server.url("/plain"));
+    window.run(0, "return true;");  // after the page's own look for a link
+    EXPECT_FALSE(window.tab(0)->searchEngineOffer.get().has_value());
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+#pragma once
+// Bookmark files in the Netscape format ("<!DOCTYPE NETSCAPE-Bookmark-file-1>") that every browser
+// reads and writes. The bookmarks bar's folder (PERSONAL_TOOLBAR_FOLDER) is the top level here.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/bookmarks/bookmark_collection.h"
+#include "core/import/bookmark_import.h"
+#include "core/import/chromium_bookmarks.h"
+
+namespace vesk {
+
+class BrowserSession;
+
+namespace NetscapeBookmarks {
+
+inline constexpr std::int64_t kLargestFile = 64 * 1024 * 1024;
+
+struct Contents {
+    std::vector<ImportedBookmark> bookmarks;        // in file order
+    std::vector<std::vector<std::string>> folders;  // every folder, empty ones too, outermost name first
+};
+
+// Throws ImportError::unreadableBookmarks for text that is not such a file or was cut short.
+Contents read(std::string_view data);
+// The collection as a file: the top level inside the bookmarks bar's folder, then each folder's
+// bookmarks in order before its subfolders, with the dates the bookmarks carry.
+std::string write(const BookmarkCollection& collection);
+
+// Adds the bookmarks whose address is not saved yet, each recording `source`, and the folders
+// the session lacks.
+BookmarkImportCount import(BrowserSession& session, const Contents& contents, const std::string& source);
+
+// Reads and imports the file; on failure nothing is imported and the answer says why, as a sentence.
+std::variant<BookmarkImportCount, std::string> importFile(BrowserSession& session, const std::filesystem::path& file);
+// What an import of the file named `file` did, as a sentence.
+std::string importSummary(const BookmarkImportCount& count, const std::string& file);
+// Writes the session's bookmarks to the file; the sentence saying why not, when it fails.
+std::optional<std::string> exportFile(const BrowserSession& session, const std::filesystem::path& file);
+
+}  // namespace NetscapeBookmarks
+}  // namespace vesk

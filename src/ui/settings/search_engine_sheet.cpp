@@ -1,0 +1,102 @@
+#include "ui/settings/search_engine_sheet.h"
+
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/label.h>
+
+#include "ui/design/accessibility.h"
+#include "ui/design/controls.h"
+
+namespace vesk {
+namespace {
+
+Gtk::Box* field(const std::string& title, Gtk::Entry& input, const std::string& placeholder) {
+    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+    auto* label = Gtk::make_managed<Gtk::Label>(title);
+    label->set_xalign(1);
+    label->set_size_request(80, -1);
+    line->append(*label);
+    input.set_hexpand(true);
+    input.set_placeholder_text(placeholder);
+    input.set_activates_default(true);
+    accessibility::label(input, title);
+    line->append(input);
+    return line;
+}
+
+}  // namespace
+
+SearchEngineSheet::SearchEngineSheet(UserSearchEngine engine, Preferences& preferences, std::function<void()> done)
+    : engine_(std::move(engine)), preferences_(preferences), done_(std::move(done)) {
+    const std::string heading = engine_.id.empty() ? "Add Search Engine" : "Edit Search Engine";
+    set_modal(true);
+    set_resizable(false);
+    set_title(heading);
+    set_default_size(460, -1);
+    column_.set_margin(20);
+    column_.set_size_request(420, -1);
+    auto* title = Gtk::make_managed<Gtk::Label>(heading);
+    title->set_xalign(0);
+    title->add_css_class("title");
+    column_.append(*title);
+    name_.set_text(engine_.name);
+    address_.set_text(engine_.address);
+    keyword_.set_text(engine_.keyword);
+    column_.append(*field("Name", name_, "Wikipedia"));
+    column_.append(*field("Address", address_, "https://en.wikipedia.org/w/index.php?search=%s"));
+    column_.append(*field("Keyword", keyword_, "w"));
+    auto* note = Gtk::make_managed<Gtk::Label>(
+        "%s in the address stands for the words you search for. Type the keyword and "
+        "your words in the address field to search with this engine.");
+    note->set_wrap(true);
+    note->set_xalign(0);
+    note->set_max_width_chars(50);
+    note->add_css_class("dim-label");
+    column_.append(*note);
+    column_.append(problemSlot_);
+    auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    buttons->set_halign(Gtk::Align::END);
+    cancel_.set_label("Cancel");
+    save_.set_label("Save");
+    save_.add_css_class("suggested-action");
+    cancel_.signal_clicked().connect([this] { cancel(); });
+    save_.signal_clicked().connect([this] { save(); });
+    buttons->append(cancel_);
+    buttons->append(save_);
+    column_.append(*buttons);
+    set_child(column_);
+    set_default_widget(save_);
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType) {
+            if (key != GDK_KEY_Escape) return false;
+            cancel();
+            return true;
+        },
+        false);
+    add_controller(keys);
+    signal_close_request().connect(
+        [this] {
+            cancel();
+            return true;
+        },
+        false);
+}
+
+void SearchEngineSheet::setProblem(std::optional<std::string> problem) {
+    problem_ = std::move(problem);
+    while (Gtk::Widget* child = problemSlot_.get_first_child()) problemSlot_.remove(*child);
+    if (problem_) problemSlot_.append(*vesk_controls::errorLine(*problem_));
+}
+
+void SearchEngineSheet::cancel() { done_(); }
+
+void SearchEngineSheet::save() {
+    UserSearchEngine edited = engine_;
+    edited.name = name_.get_text();
+    edited.address = address_.get_text();
+    edited.keyword = keyword_.get_text();
+    if (auto problem = user_search_engines::save(preferences_, edited)) return setProblem(problem);
+    done_();
+}
+
+}  // namespace vesk

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "core/search/opensearch.h"
+
+namespace vesk {
+namespace {
+
+std::string description(const std::string& inner) {
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<OpenSearchDescription xmlns="http://a9.com/-/spec/opensearch/1.1/" xmlns:moz="http://www.mozilla.org/2006/browser/search/">)" +
+           inner + "</OpenSearchDescription>";
+}
+
+TEST(OpenSearchDescription, TheHtmlResultsPageBecomesAnEngine) {
+    struct Case {
+        std::string text;
+        std::string name;
+        std::string address;
+    };
+    const Case cases[] = {
+        // As Wikipedia serves it: a suggestions Url first, then the page.
+        {description(R"(<ShortName>Wikipedia (en)</ShortName><InputEncoding>UTF-8</InputEncoding>
+            <Url type="application/x-suggestions+json" method="get" template="https://en.wikipedia.org/w/api.php?action=opensearch&amp;search={searchTerms}"/>
+            <Url type="text/html" method="get" template="https://en.wikipedia.org/w/index.php?title=Special:Search&amp;search={searchTerms}"/>)"),
+         "Wikipedia (en)", "https://en.wikipedia.org/w/index.php?title=Special:Search&search=%s"},
+        // Encodings and optional parameters are filled in; a POST form is passed over.
+        {description(R"(<ShortName>  Docs  </ShortName>
+            <Url type="text/html" method="post" template="https://docs.example/post"/>
+            <Url type="text/html" template="https://docs.example/s?q={searchTerms}&amp;ie={inputEncoding}&amp;p={startPage?}"/>)"),
+         "Docs", "https://docs.example/s?q=%s&ie=UTF-8&p="},
+    };
+    for (const Case& each : cases) {
+        auto found = opensearch::engine(each.text);
+        ASSERT_TRUE(std::holds_alternative<UserSearchEngine>(found)) << std::get<std::string>(found);
+        const auto& engine = std::get<UserSearchEngine>(found);
+        EXPECT_EQ(engine.name, each.name);
+        EXPECT_EQ(engine.address, each.address);
+        EXPECT_EQ(engine.keyword, "");
+        EXPECT_EQ(engine.id, "");
+    }
+}
+
+TEST(OpenSearchDescription, MalformedDescriptionsSayWhy) {
+    const std::string damaged = "The site's search engine description is damaged, so the engine was not added.";
+    const std::string noPage =
+        "The site's search engine description has no results page Vesk can use, so the engine was not added.";
+    struct Case {
+        std::string text;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"", damaged},
+        {"<OpenSearchDescription xmlns=\"http://a9.com/-/spec/opensearch/1.1/\"><ShortName>Cut", damaged},
+        {"<html><body>Not found</body></html>", damaged},
+        {"<OpenSearchDescription><ShortName>No namespace</ShortName></OpenSearchDescription>", damaged},
+        {description(R"(<Url type="text/html" template="https://a.example/?q={searchTerms}"/>)"),
+         "The site's search engine description has no name, so the engine was not added."},
+        {description(R"(<ShortName>A</ShortName><Url type="text/html" template="https://a.example/?q=fixed"/>)"),
+         noPage},
+        {description(
+             R"(<ShortName>A</ShortName><Url type="text/html" template="https://a.example/?q={searchTerms}&amp;k={key}"/>)"),
+         noPage},
+        {description(
+             R"(<ShortName>A</ShortName><Url type="application/rss+xml" template="https://a.example/?q={searchTerms}"/>)"),
+         noPage},
+        {description(R"(<ShortName>A</ShortName><Url type="text/html" template="javascript:{searchTerms}"/>)"),
+         "The site's search engine cannot be added. Enter an address that starts with https:// or http:// and names a "
+         "site."},
+        // An entity that would read a local file is not expanded.
+        {R"(<?xml version="1.0"?><!DOCTYPE d [<!ENTITY x SYSTEM "file:///etc/passwd">]>)"
+         R"(<OpenSearchDescription xmlns="http://a9.com/-/spec/opensearch/1.1/"><ShortName>&x;</ShortName>)"
+         R"(<Url type="text/html" template="https://a.example/?q={searchTerms}"/></OpenSearchDescription>)",
+         "The site's search engine description has no name, so the engine was not added."},
+        {std::string(opensearch::kLargestDescription + 1, ' '), damaged},
+    };
+    for (const Case& each : cases) {
+        auto found = opensearch::engine(each.text);
+        ASSERT_TRUE(std::holds_alternative<std::string>(found)) << each.text;
+        EXPECT_EQ(std::get<std::string>(found), each.problem) << each.text;
+    }
+}
+
+}  // namespace
+}  // namespace vesk

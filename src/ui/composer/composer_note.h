@@ -123,7 +123,7 @@ private:
     std::int64_t servedFocus_ = 0;
     bool refreshPending_ = false;
     std::vector<Gtk::MenuButton*> rowMenus_;  // the menus of the rows as built
-    bool pickerWaits_ = false;  // asked for while a menu of the rows was open
+    bool pickerWaits_ = false;                // asked for while a menu of the rows was open
     struct {
         bool chip = false;
         bool popover = false;

@@ -6,8 +6,8 @@
 
 #include <unistd.h>
 
-#include <gtest/gtest.h>
 #include <glibmm/main.h>
+#include <gtest/gtest.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/window.h>
@@ -601,7 +601,8 @@ TEST_F(ComposerNoteTest, TheRoutersFailureAsTheTaskOptionsAreClickedLeavesTheWin
     auto at = [&](Gtk::Widget& widget) {
         double x = 0, y = 0;
         EXPECT_TRUE(widget.translate_coordinates(window, widget.get_width() / 2.0, widget.get_height() / 2.0, x, y));
-        return "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
+        return "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " +
+               std::to_string(static_cast<int>(y));
     };
     auto opened = [](Gtk::Widget* button) {
         auto* menu = button ? dynamic_cast<Gtk::MenuButton*>(button)->get_popover() : nullptr;
@@ -613,13 +614,16 @@ TEST_F(ComposerNoteTest, TheRoutersFailureAsTheTaskOptionsAreClickedLeavesTheWin
         composer().send(false);
         ASSERT_TRUE(runUntil([&] { return client.calls.size() > before; }, 3000));
         std::size_t call = client.calls.size() - 1;
-        auto fail = [this, call] { client.fail(call, std::make_exception_ptr(std::runtime_error("The router is away."))); };
+        auto fail = [this, call] {
+            client.fail(call, std::make_exception_ptr(std::runtime_error("The router is away.")));
+        };
         if (after) Glib::signal_timeout().connect_once(fail, static_cast<unsigned>(*after));
         else fail();
     };
     // Where the task options stand once the failure shows.
     sendAndFail(std::nullopt);
-    ASSERT_TRUE(runUntil([&] { return testing::showsLabel(note->rows(), failure) && note->optionsButton()->get_mapped(); }));
+    ASSERT_TRUE(
+        runUntil([&] { return testing::showsLabel(note->rows(), failure) && note->optionsButton()->get_mapped(); }));
     const std::string gear = at(*note->optionsButton());
     testing::xdotoolLive(window, "key Escape");
     ASSERT_TRUE(runUntil([&] { return !composer().pickerOpen.get(); }, 3000));
@@ -643,8 +647,12 @@ TEST_F(ComposerNoteTest, TheRoutersFailureAsTheTaskOptionsAreClickedLeavesTheWin
     watch->signal_pressed().connect([&](int, double, double) { land(true); });
     watch->signal_released().connect([&](int, double, double) { land(false); });
     window.add_controller(watch);
-    const Moment moments[] = {{"as the button goes down", true, 0}, {"as it goes up", false, 0}, {"at once", {}, 0},
-                              {"after 15 ms", {}, 15}, {"after 30 ms", {}, 30}, {"after 60 ms", {}, 60},
+    const Moment moments[] = {{"as the button goes down", true, 0},
+                              {"as it goes up", false, 0},
+                              {"at once", {}, 0},
+                              {"after 15 ms", {}, 15},
+                              {"after 30 ms", {}, 30},
+                              {"after 60 ms", {}, 60},
                               {"after 150 ms", {}, 150}};
     for (const Moment& each : moments) {
         SCOPED_TRACE(std::string("the failure lands ") + each.name);

@@ -119,8 +119,8 @@ TEST(ProjectAssembler, FilterDropsFoldersThatAreNoProjects) {
     // A home in a temporary folder: its own folders are projects, the rest of the folder is not.
     const auto inTemporary = ProjectPathFilter::standard("/tmp/u", {"/tmp/u/.local/share/Vesk"}, {"/tmp", "/var/tmp"});
     const Case temporaryHome[] = {
-        {"/tmp/u/src/app", true},   {"/tmp/u", false},          {"/tmp/u/.hidden/x", false},
-        {"/tmp/u/Library/x", false}, {"/tmp/other/x", false},    {"/tmp/u/.local/share/Vesk", false},
+        {"/tmp/u/src/app", true},    {"/tmp/u", false},       {"/tmp/u/.hidden/x", false},
+        {"/tmp/u/Library/x", false}, {"/tmp/other/x", false}, {"/tmp/u/.local/share/Vesk", false},
         {"/var/tmp/x", false},       {"/tmp/user/x", false},
     };
     for (const auto& c : temporaryHome) EXPECT_EQ(inTemporary.allows(c.path), c.allowed) << c.path;

@@ -12,6 +12,7 @@
 #include "support/rendering.h"
 #include "support/widget_tree.h"
 #include "support/xdotool.h"
+#include "ui/design/activity_glyph.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
 #include "ui/design/symbols.h"
@@ -346,6 +347,37 @@ TEST_F(PageStripTest, TheWallToggleLeadsTheRowOnlyWhileTheControlsSitOverIt) {
     EXPECT_EQ(handled, 1);
     EXPECT_NE(window.model->sidebarVisible.get(), wallVisible) << "left as the handler had it";
     window.model->toggleWallHandler = nullptr;
+}
+
+// With the wall hidden its toggle is what shows the tasks at work: a glyph beside the symbol, and
+// the count in its name and tooltip.
+TEST_F(PageStripTest, TheWallToggleMarksTheTasksAtWork) {
+    strip->showWallToggle(true);
+    Gtk::Button& toggle = strip->wallToggle();
+    struct Case {
+        int tasks;
+        const char* name;
+    };
+    for (const Case& c : {Case{2, "Show the wall, At work, 2 tasks"}, Case{1, "Show the wall, At work, 1 task"},
+                          Case{0, "Show the wall"}}) {
+        strip->showTasksAtWork(c.tasks);
+        EXPECT_EQ(testing::all<ActivityGlyph>(toggle).size(), c.tasks > 0 ? 1u : 0u) << c.tasks;
+        const std::string tooltip = toggle.get_tooltip_text();
+        EXPECT_EQ(tooltip.substr(0, tooltip.find("  ")), c.name);
+        char* differs =
+            gtk_test_accessible_check_property(GTK_ACCESSIBLE(toggle.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, c.name);
+        EXPECT_EQ(differs, nullptr) << differs;
+        g_free(differs);
+    }
+    strip->showTasksAtWork(2);
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        ASSERT_TRUE(testing::paintedFrames(host));
+        EXPECT_TRUE(testing::drawsSomething(toggle));
+        testing::render(
+            host, testing::screenshotPath(dark ? "wall-toggle-at-work-dark.png" : "wall-toggle-at-work-light.png"));
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
 }
 
 TEST_F(PageStripTest, DownloadsButtonListsEachDownloadWithOneAction) {

@@ -12,6 +12,7 @@
 #include "support/rendering.h"
 #include "support/widget_tree.h"
 #include "support/xdotool.h"
+#include "ui/addressbar/address_words.h"
 #include "ui/design/activity_glyph.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
@@ -132,6 +133,54 @@ TEST_F(PageStripTest, UnencryptedPagesShowAWarningOnLocalHostsToo) {
         auto* image = testing::first<Gtk::Image>(field().restingLabel());
         ASSERT_TRUE(image) << c.url;
         EXPECT_EQ(image->get_icon_name().raw(), symbols::iconName("exclamationmark.triangle")) << c.url;
+    }
+}
+
+TEST(AddressWords, TheFoldersGiveWayBeforeTheHostAndTheEnd) {
+    using Part = AddressWords::Part;
+    const Part host{100, 12}, folders{120, 12}, last{140, 20};
+    struct Case {
+        int width;
+        int host, folders, last;
+    };
+    const Case cases[] = {
+        {400, 100, 120, 140},                    // room to spare
+        {360, 100, 120, 140},                    // just room
+        {300, 100, 60, 140},                     // the folders shrink
+        {252, 100, 12, 140},                     // down to their ellipsis
+        {200, 94, 12, 94},                       // then the host and the end share what is left
+        {112, 50, 12, 50},    {20, 12, 12, 20},  // never below their ellipses
+    };
+    for (const Case& c : cases) {
+        auto shared = AddressWords::share(c.width, host, folders, last);
+        EXPECT_EQ(shared.host, c.host) << c.width;
+        EXPECT_EQ(shared.folders, c.folders) << c.width;
+        EXPECT_EQ(shared.last, c.last) << c.width;
+    }
+}
+
+// A long address short of room is cut in its middle: the host and the last part stay whole while
+// the folders between them give way.
+TEST_F(PageStripTest, ALongAddressKeepsItsHostAndItsEnd) {
+    window.tab("docs")->url.set("https://recipes.example/bread/sourdough/starter-guide.html");
+    ASSERT_TRUE(testing::runUntil([&] {
+        return testing::shownLabels(field().restingLabel()) ==
+               "recipes.example| / bread / sourdough| / starter-guide.html|";
+    })) << testing::shownLabels(field().restingLabel());
+    auto cut = [](Gtk::Label* label) { return label->get_layout()->is_ellipsized(); };
+    struct Case {
+        int width;
+        bool foldersCut;
+    };
+    for (const Case& c : {Case{900, false}, Case{560, true}, Case{900, false}}) {
+        host.set_default_size(c.width, 120);
+        ASSERT_TRUE(testing::runUntil([&] { return std::abs(host.get_width() - c.width) < 2; })) << c.width;
+        ASSERT_TRUE(testing::paintedFrames(host));
+        auto labels = testing::all<Gtk::Label>(field().restingLabel());
+        ASSERT_EQ(labels.size(), 3u);
+        EXPECT_FALSE(cut(labels[0])) << "the host, at " << c.width;
+        EXPECT_EQ(cut(labels[1]), c.foldersCut) << "the folders, at " << c.width;
+        EXPECT_FALSE(cut(labels[2])) << "the last part, at " << c.width;
     }
 }
 

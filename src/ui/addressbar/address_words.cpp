@@ -26,11 +26,13 @@ void setUp(Gtk::Label& label, const std::string& text, const char* css, Pango::E
 
 AddressWords::AddressWords(const std::string& host, const std::vector<std::string>& path) {
     std::string folders;
-    for (std::size_t i = 0; i + 1 < path.size(); ++i) folders += " / " + path[i];
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) folders += (i ? " / " : "") + path[i];
     setUp(host_, host, "vesk-address-host", Pango::EllipsizeMode::END);
+    setUp(slash_, path.empty() ? "" : " / ", "vesk-address-path", Pango::EllipsizeMode::NONE);
     setUp(folders_, folders, "vesk-address-path", Pango::EllipsizeMode::END);
-    setUp(last_, path.empty() ? "" : " / " + path.back(), "vesk-address-path", Pango::EllipsizeMode::MIDDLE);
-    for (auto* part : {&host_, &folders_, &last_}) part->set_parent(*this);
+    setUp(last_, path.empty() ? "" : (folders.empty() ? "" : " / ") + path.back(), "vesk-address-path",
+          Pango::EllipsizeMode::MIDDLE);
+    for (auto* part : {&host_, &slash_, &folders_, &last_}) part->set_parent(*this);
     set_hexpand(true);
     children::releaseOnDestroy(*this, [this] { children::unparentAll(*this); });
 }
@@ -38,7 +40,8 @@ AddressWords::AddressWords(const std::string& host, const std::vector<std::strin
 AddressWords::~AddressWords() { children::unparentAll(*this); }
 
 std::vector<Gtk::Label*> AddressWords::parts() const {
-    return {const_cast<Gtk::Label*>(&host_), const_cast<Gtk::Label*>(&folders_), const_cast<Gtk::Label*>(&last_)};
+    return {const_cast<Gtk::Label*>(&host_), const_cast<Gtk::Label*>(&slash_), const_cast<Gtk::Label*>(&folders_),
+            const_cast<Gtk::Label*>(&last_)};
 }
 
 AddressWords::Widths AddressWords::share(int width, Part host, Part folders, Part last) {
@@ -72,10 +75,12 @@ void AddressWords::measure_vfunc(Gtk::Orientation orientation, int, int& minimum
 }
 
 void AddressWords::size_allocate_vfunc(int width, int height, int baseline) {
-    const Widths widths = share(width, measured(host_), measured(folders_), measured(last_));
+    // The slash after the host is never cut.
+    const int slash = measured(slash_).natural;
+    const Widths widths = share(std::max(0, width - slash), measured(host_), measured(folders_), measured(last_));
     int x = 0;
-    for (auto [part, partWidth] :
-         {std::pair{&host_, widths.host}, std::pair{&folders_, widths.folders}, std::pair{&last_, widths.last}}) {
+    for (auto [part, partWidth] : {std::pair{&host_, widths.host}, std::pair{&slash_, slash},
+                                   std::pair{&folders_, widths.folders}, std::pair{&last_, widths.last}}) {
         if (!part->get_visible()) continue;
         part->size_allocate(Gtk::Allocation(x, 0, partWidth, height), baseline);
         x += partWidth;

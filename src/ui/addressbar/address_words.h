@@ -34,6 +34,7 @@ private:
     std::vector<Gtk::Label*> parts() const;
 
     Gtk::Label host_;
+    Gtk::Label slash_;
     Gtk::Label folders_;
     Gtk::Label last_;
 };

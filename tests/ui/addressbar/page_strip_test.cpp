@@ -165,7 +165,7 @@ TEST_F(PageStripTest, ALongAddressKeepsItsHostAndItsEnd) {
     window.tab("docs")->url.set("https://recipes.example/bread/sourdough/starter-guide.html");
     ASSERT_TRUE(testing::runUntil([&] {
         return testing::shownLabels(field().restingLabel()) ==
-               "recipes.example| / bread / sourdough| / starter-guide.html|";
+               "recipes.example| / |bread / sourdough| / starter-guide.html|";
     })) << testing::shownLabels(field().restingLabel());
     auto cut = [](Gtk::Label* label) { return label->get_layout()->is_ellipsized(); };
     struct Case {
@@ -177,10 +177,10 @@ TEST_F(PageStripTest, ALongAddressKeepsItsHostAndItsEnd) {
         ASSERT_TRUE(testing::runUntil([&] { return std::abs(host.get_width() - c.width) < 2; })) << c.width;
         ASSERT_TRUE(testing::paintedFrames(host));
         auto labels = testing::all<Gtk::Label>(field().restingLabel());
-        ASSERT_EQ(labels.size(), 3u);
+        ASSERT_EQ(labels.size(), 4u);
         EXPECT_FALSE(cut(labels[0])) << "the host, at " << c.width;
-        EXPECT_EQ(cut(labels[1]), c.foldersCut) << "the folders, at " << c.width;
-        EXPECT_FALSE(cut(labels[2])) << "the last part, at " << c.width;
+        EXPECT_EQ(cut(labels[2]), c.foldersCut) << "the folders, at " << c.width;
+        EXPECT_FALSE(cut(labels[3])) << "the last part, at " << c.width;
     }
 }
 

@@ -181,6 +181,13 @@ TEST_F(PageStripTest, ALongAddressKeepsItsHostAndItsEnd) {
         EXPECT_FALSE(cut(labels[0])) << "the host, at " << c.width;
         EXPECT_EQ(cut(labels[2]), c.foldersCut) << "the folders, at " << c.width;
         EXPECT_FALSE(cut(labels[3])) << "the last part, at " << c.width;
+        for (bool dark : {false, true}) {
+            AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+            ASSERT_TRUE(testing::paintedFrames(host));
+            testing::render(host, testing::screenshotPath("long-address-" + std::to_string(c.width) +
+                                                          (dark ? "-dark.png" : "-light.png")));
+        }
+        AppearanceSettings::shared().setOverride(std::nullopt);
     }
 }
 

@@ -6,21 +6,22 @@
 
 #include "app/shell/edit_commands.h"
 #include "app/shell/input_idle.h"
-#include "app/shell/toast_views.h"
 #include "app/shell/tab_pages.h"
+#include "app/shell/toast_views.h"
+#include "core/atwork/at_work_tray.h"
 #include "core/base/next_turn.h"
 #include "core/commands/composer_keys.h"
 #include "core/composer/composer_model.h"
 #include "core/workspace/workspace_model.h"
+#include "ui/band/band_view.h"
 #include "ui/card/card_view.h"
 #include "ui/design/controls.h"
 #include "ui/design/window_root.h"
-#include "ui/wall/composer_note_layer.h"
-#include "ui/wall/wall_view.h"
-#include "ui/band/band_view.h"
 #include "ui/pagestrip/page_strip.h"
 #include "ui/threads/thread_chips_bar.h"
 #include "ui/threads/threads_panel.h"
+#include "ui/wall/composer_note_layer.h"
+#include "ui/wall/wall_view.h"
 
 namespace vesk {
 
@@ -101,6 +102,7 @@ VeskWindow::VeskWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts,
 }
 
 VeskWindow::~VeskWindow() {
+    tasksAtWork_.disconnect();
     release();
     unset_child();
 }
@@ -123,6 +125,19 @@ void VeskWindow::setPageStrip(Gtk::Widget& strip) {
     strip_.set_child(strip);
     if (card_) card_->carryBookmarkEditor(!dynamic_cast<PageStrip*>(&strip));
     fitStripToControls();
+    followTasksAtWork();
+}
+
+void VeskWindow::followTasksAtWork() {
+    tasksAtWork_.disconnect();
+    if (!workspace_ || !dynamic_cast<PageStrip*>(strip_.get_child())) return;
+    AtWorkModel& tray = workspace_->tray();
+    auto show = [this, &tray, alive = workspace_->lifetime()] {
+        auto* strip = dynamic_cast<PageStrip*>(strip_.get_child());
+        if (strip && !alive.isOver()) strip->showTasksAtWork(at_work_tray::atWork(tray.rows.get()));
+    };
+    tasksAtWork_ = tray.rows.observe(show);
+    show();
 }
 
 // The strip runs the card's whole width under the window controls; only its content makes room, as
@@ -162,6 +177,7 @@ void VeskWindow::installComposer() {
     layer->openSettings = [workspace](const std::string& pane) { open_settings::open(pane, workspace->preferences()); };
     root->setComposerLayer(*layer);
     root->setWorkspace(*workspace);
+    followTasksAtWork();
     root->wallView().summonComposer = [workspace] { workspace->composer().summon(ComposerModel::Origin::command()); };
     // A tab dragged onto the launcher is shown and asked about.
     std::weak_ptr<BrowserModel> weak = model_;

@@ -86,6 +86,8 @@ private:
     void fitStripToControls();
     bool focusIsInEditablePage() const;
     void installComposer();
+    // The strip's wall toggle counts the workspace's tasks at work.
+    void followTasksAtWork();
 
     std::shared_ptr<BrowserModel> model_;
     ToastCenter& toasts_;
@@ -100,6 +102,7 @@ private:
     FolderChooser chooseFolder_;
     std::function<Gtk::Widget*()> panelMaker_;
     std::function<Gtk::Widget*(const TabPointer&)> bandAddressField_;
+    sigc::connection tasksAtWork_;
     Lifetime life_;
 };
 

@@ -26,6 +26,12 @@ double height(int rows, bool collapsed) {
     return rows > kShownRows ? shown + kOverflowHeight : shown;
 }
 
+int atWork(const std::vector<AtWorkRow>& rows) {
+    return static_cast<int>(std::ranges::count_if(rows, [](const AtWorkRow& row) {
+        return row.state.isAtWork() || row.state.kind == AtWorkRow::State::Kind::needsYou;
+    }));
+}
+
 std::string accessibleLabel(int rows) { return "At work, " + counted(rows, "task", "tasks"); }
 
 std::string rowHelp(const AtWorkRow& row, const Calendar& calendar) {

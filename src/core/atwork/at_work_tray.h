@@ -23,6 +23,9 @@ inline constexpr double kFreshSeconds = 30.5;
 // overflow line from four rows on.
 double height(int rows, bool collapsed);
 
+// The tasks at work and those waiting for the user; finished and stopped ones are not counted.
+int atWork(const std::vector<AtWorkRow>& rows);
+
 // "At work, 1 task", "At work, 2 tasks".
 std::string accessibleLabel(int rows);
 

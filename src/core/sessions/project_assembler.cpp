@@ -68,10 +68,13 @@ bool ProjectPathFilter::allows(std::string_view path) const {
         if (paths::contains(root, path)) return true;
     }
     if (path == "/" || paths::composed(path) == paths::composed(home) || !path.starts_with('/')) return false;
+    const bool inHome = paths::contains(home, path);
     for (const auto& root : excludedRoots) {
+        // A home inside a temporary folder keeps its own folders.
+        if (inHome && paths::contains(root, home)) continue;
         if (paths::contains(root, path)) return false;
     }
-    if (!paths::contains(home, path)) return true;
+    if (!inHome) return true;
     auto rest = paths::relative(path, home);
     return !rest.starts_with('.');
 }

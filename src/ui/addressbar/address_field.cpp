@@ -1,4 +1,5 @@
 #include "ui/addressbar/address_field.h"
+#include "ui/addressbar/address_words.h"
 
 #include <algorithm>
 #include <cmath>
@@ -556,18 +557,7 @@ void AddressField::updateResting() {
     if (startTab || display.host.empty()) {
         resting_.append(*label(kPlaceholder, "vesk-address-placeholder"));
     } else {
-        auto* words = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
-        auto* host = label(display.host, "vesk-address-host");
-        host->set_ellipsize(Pango::EllipsizeMode::END);
-        words->append(*host);
-        if (!display.path.empty()) {
-            std::string path;
-            for (const std::string& piece : display.path) path += " / " + piece;
-            auto* rest = label(path, "vesk-address-path");
-            rest->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
-            rest->set_hexpand(true);
-            words->append(*rest);
-        }
+        auto* words = Gtk::make_managed<AddressWords>(display.host, display.path);
         resting_.append(*words);
     }
     std::string spoken = startTab || display.host.empty() ? kPlaceholder : display.text();

@@ -8,6 +8,7 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/eventcontrollerscroll.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/image.h>
@@ -221,6 +222,20 @@ BandView::BandView(WallModel& wall, TabMenus menus) : wall_(wall), menus_(std::m
         viewport->set_hscroll_policy(Gtk::Scrollable::Policy::NATURAL);
     }
     line_->append(*scroller_);
+    // The row scrolls only sideways: a plain wheel moves it along, as Shift and the wheel do.
+    auto wheel = Gtk::EventControllerScroll::create();
+    wheel->set_flags(Gtk::EventControllerScroll::Flags::VERTICAL);
+    wheel->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    wheel->signal_scroll().connect(
+        [this](double, double dy) {
+            auto along = scroller_->get_hadjustment();
+            const double step = std::pow(along->get_page_size(), 2.0 / 3.0);
+            along->set_value(std::clamp(along->get_value() + dy * step, along->get_lower(),
+                                        along->get_upper() - along->get_page_size()));
+            return true;
+        },
+        false);
+    scroller_->add_controller(wheel);
 
     auto* newTab = vesk_controls::iconButton("plus", "New tab", tab_layout_parts::shortcut(VeskCommand::newTab), 28, 14);
     newTab->signal_clicked().connect([browser] { browser->newTab(); });

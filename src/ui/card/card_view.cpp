@@ -172,11 +172,11 @@ void CardView::setToasts(Gtk::Widget& toasts) {
 Gtk::Widget* CardView::toastRoom() const { return toastRoom_; }
 
 void CardView::setLayout(const WindowLayout& layout) {
-    if (toastRoom_) {
-        std::optional<double> room;
-        if (layout.panelOverlaysCard && layout.panel) room = std::max(layout.panel->x - layout.card.x, 0.0);
-        toastRoom_->setWidth(room);
-    }
+    std::optional<double> room;
+    if (layout.panelOverlaysCard && layout.panel) room = std::max(layout.panel->x - layout.card.x, 0.0);
+    if (toastRoom_) toastRoom_->setWidth(room);
+    // History lays out in the room the threads panel leaves it, as it does beside the panel.
+    history_.set_margin_end(room ? static_cast<int>(std::max(layout.card.width - *room, 0.0)) : 0);
     bookmarksBar_->setTopCornerRadius(layout.cardHasStrip ? 0 : layout.cardRadius);
     if (radius_ == layout.cardRadius) return;
     radius_ = layout.cardRadius;

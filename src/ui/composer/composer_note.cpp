@@ -1,5 +1,8 @@
 #include "ui/composer/composer_note.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <giomm/menu.h>
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollermotion.h>
@@ -144,6 +147,7 @@ ComposerNote::~ComposerNote() { release(); }
 // Lets go of the popovers when GTK disposes the note, which comes before the destructor.
 void ComposerNote::release() {
     if (field_) field_->focusChanged = nullptr;
+    rowMenus_.clear();
     links_.cut();
     pageIconLink_.disconnect();
     readingTimer_.cancel();
@@ -204,6 +208,7 @@ void ComposerNote::refresh() {
     Display display = model_.routeDisplay();
     book_ = workspace_.projectSeals();
     std::string signature = rowsSignature(display);
+    if (signature != rowsSignature_ && rowsHeld()) return;
     if (signature != rowsSignature_) {
         rowsSignature_ = signature;
         rebuildRows(display);
@@ -211,6 +216,25 @@ void ComposerNote::refresh() {
     std::string key = composer_note::routeKey(display, model_.problem());
     if (routeKey_ && *routeKey_ != key) rows_.lift();
     routeKey_ = key;
+    if (std::exchange(pickerWaits_, false) && model_.pickerOpen.get()) followPicker();
+}
+
+bool ComposerNote::rowsHeld() const {
+    return std::ranges::any_of(rowMenus_, [](Gtk::MenuButton* button) {
+        auto* menu = button->get_popover();
+        return menu && menu->get_visible();
+    });
+}
+
+// The rows that changed while the menu was open are built once it has closed.
+void ComposerNote::watchMenu(Gtk::MenuButton& button) {
+    rowMenus_.push_back(&button);
+    auto* menu = button.get_popover();
+    if (!menu) return;
+    auto alive = life_.watch();
+    menu->signal_closed().connect([this, alive] {
+        if (!alive.isOver()) scheduleRefresh();
+    });
 }
 
 void ComposerNote::rebuildHeader() {
@@ -288,6 +312,7 @@ void ComposerNote::rebuildRows(const Display& display) {
         if (reasonPopover_->get_parent()) reasonPopover_->unparent();
         reasonPopover_.reset();
     }
+    rowMenus_.clear();
     while (auto* child = rows_.get_first_child()) rows_.remove(*child);
     pickerAnchor_ = nullptr;
     optionsButton_ = nullptr;
@@ -537,6 +562,7 @@ Gtk::Widget* ComposerNote::attachmentMenu() {
     }
     if (!canPoint && !offered) menu->append("Drop a link or file into your message", "composer.nothing");
     button->set_menu_model(menu);
+    watchMenu(*button);
     return button;
 }
 
@@ -625,6 +651,7 @@ Gtk::Widget* ComposerNote::optionsMenu(const Display& display) {
     if (auto send = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action("sendOpen")))
         send->set_enabled(model_.canSend() || model_.waitingForRoute.get());
     button->set_menu_model(menu);
+    watchMenu(*button);
     return button;
 }
 
@@ -760,6 +787,10 @@ void ComposerNote::followPicker() {
         if (pickerPopover_->get_visible()) pickerPopover_->popdown();
         picker_ = nullptr;
         if (readingOpen_) showReadingPopover(true, false);
+        return;
+    }
+    if (rowsHeld()) {
+        pickerWaits_ = true;
         return;
     }
     if (readingPopover_->get_visible()) readingPopover_->popdown();

@@ -13,6 +13,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/label.h>
+#include <gtkmm/menubutton.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/window.h>
 #include <sigc++/connection.h>
@@ -66,6 +67,10 @@ private:
     void refresh();
     void rebuildHeader();
     void rebuildRows(const Display& display);
+    // A menu of the rows is open: rebuilding now would take it from under the pointer, so the rows
+    // and the picker wait until it has closed.
+    bool rowsHeld() const;
+    void watchMenu(Gtk::MenuButton& button);
     std::string rowsSignature(const Display& display) const;
     Gtk::Widget* routeRow(const Display& display);
     Gtk::Widget* destination(const Display& display);
@@ -117,6 +122,8 @@ private:
     std::optional<std::string> routeKey_;
     std::int64_t servedFocus_ = 0;
     bool refreshPending_ = false;
+    std::vector<Gtk::MenuButton*> rowMenus_;  // the menus of the rows as built
+    bool pickerWaits_ = false;                // asked for while a menu of the rows was open
     struct {
         bool chip = false;
         bool popover = false;

@@ -8,6 +8,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
+#include "core/atwork/at_work_tray.h"
 #include "core/commands/key_combo.h"
 #include "core/commands/vesk_command.h"
 #include "ui/addressbar/addressbar_style.h"
@@ -119,10 +120,10 @@ PageStrip::PageStrip(std::shared_ptr<BrowserModel> browser, PageStripServices se
     row_.set_valign(Gtk::Align::CENTER);
 
     auto toggleKeys = vesk_command::shortcuts(VeskCommand::toggleWall);
-    wallToggle_ = stripButton("sidebar.left", "Show the wall",
-                              toggleKeys.empty() ? std::optional<std::string>() : toggleKeys.front().description(), 14.5);
+    if (!toggleKeys.empty()) wallToggleKeys_ = toggleKeys.front().description();
+    wallToggle_ = stripButton("sidebar.left", "Show the wall", wallToggleKeys_, 14.5);
     wallToggleFace_ = keyedFace<int>(*wallToggle_);
-    wallToggleFace_->update(0, [] { return vesk_controls::iconGlyph("sidebar.left", 14.5); });
+    showTasksAtWork(0);
     wallToggle_->set_valign(Gtk::Align::CENTER);
     wallToggle_->set_margin_end(4);
     wallToggle_->signal_clicked().connect([this] { browser_->toggleWall(); });
@@ -224,6 +225,23 @@ PageStrip::~PageStrip() {
 }
 
 void PageStrip::showWallToggle(bool shown) { wallToggle_->set_visible(shown); }
+
+void PageStrip::showTasksAtWork(int count) {
+    std::string label = "Show the wall";
+    if (count > 0) label += ", " + at_work_tray::accessibleLabel(count);
+    wallToggle_->set_tooltip_text(vesk_controls::iconButtonHelp(label, wallToggleKeys_));
+    accessibility::label(*wallToggle_, label);
+    wallToggleFace_->update(count, [count]() -> Gtk::Widget* {
+        auto* icon = vesk_controls::iconGlyph("sidebar.left", 14.5);
+        if (count == 0) return icon;
+        auto* face = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 3);
+        face->append(*icon);
+        auto* glyph = Gtk::make_managed<ActivityGlyph>(9, false);
+        glyph->set_valign(Gtk::Align::CENTER);
+        face->append(*glyph);
+        return face;
+    });
+}
 
 void PageStrip::setInsets(double leading, double trailing) {
     row_.set_margin_start(static_cast<int>(leading) + 10);

@@ -82,6 +82,9 @@ public:
     AddressField& field() { return *field_; }
     // The wall toggle leads the row while the window's controls sit over the strip.
     void showWallToggle(bool shown);
+    // The tasks at work and waiting for the user, marked on the wall toggle: with the wall hidden it
+    // is all that shows them.
+    void showTasksAtWork(int count);
     // Room at the row's ends for window controls drawn over the strip; the strip's paper, hairline
     // and load bar still run its whole width.
     void setInsets(double leading, double trailing);
@@ -124,7 +127,8 @@ private:
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
     // Faces of the row's keyed items, drawn again (with the state they stand for) only when their
     // key changes: the page's progress or title leaves them as they are.
-    Keyed<int>* wallToggleFace_ = nullptr;
+    Keyed<int>* wallToggleFace_ = nullptr;  // the tasks at work
+    std::optional<std::string> wallToggleKeys_;
     Keyed<bool>* backFace_ = nullptr;     // can go back
     Keyed<bool>* forwardFace_ = nullptr;  // can go forward
     Keyed<std::pair<bool, bool>>* reloadFace_ = nullptr;  // loading, empty start tab

@@ -216,7 +216,7 @@ void ReplyBox::setSendAllowed(bool allowed) {
 void ReplyBox::submit(bool now) {
     std::string trimmed(unicode::trimmed(text()));
     if (trimmed.empty() || !context_.workspace || !sendAllowed_) return;
-    offline_ = context_.workspace->composer().isOffline.get();
+    offline_ = context_.workspace->composer().agentOffline(thread_.provider);
     offlineNotice_.set_visible(offline_);
     if (offline_) return;
     // What the hub does may rebuild the view that holds this box: nothing of it is used after a

@@ -49,13 +49,6 @@ Gtk::Label* line(const std::string& text, const Pango::FontDescription& font, co
     return label;
 }
 
-// The tasks at work and those waiting for the user; finished and stopped ones are not counted.
-int atWorkCount(const std::vector<AtWorkRow>& rows) {
-    return static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const AtWorkRow& row) {
-        return row.state.isAtWork() || row.state.kind == AtWorkRow::State::Kind::needsYou;
-    }));
-}
-
 Gtk::Label* eyebrow() {
     auto* label = line("At work", vesk_font::eyebrow(12.5, VeskChromeType::serif), "vesk-tray-ink3");
     accessibility::hide(*label);
@@ -373,7 +366,7 @@ void FoldedTrayLine::setRows(const std::vector<AtWorkRow>& rows, std::function<v
     for (auto* seal : seals_) seal->unparent();
     seals_.clear();
     rows_ = static_cast<int>(rows.size());
-    count_->set_text(std::to_string(atWorkCount(rows)));
+    count_->set_text(std::to_string(at_work_tray::atWork(rows)));
     const Date now = vesk::now();
     for (int i = 0; i < std::min(rows_, at_work_tray::kMostSeals); ++i) {
         const AtWorkRow& row = rows[static_cast<std::size_t>(i)];
@@ -524,7 +517,7 @@ void AtWorkTray::update() {
     if (life_.isOver() || workspaceLife_.isOver()) return;
     const auto& rows = model_.rows.get();
     // The count is of the tasks still at work or waiting; finished and stopped rows stay listed a while.
-    const int count = atWorkCount(rows);
+    const int count = at_work_tray::atWork(rows);
     accessibility::label(*this, at_work_tray::accessibleLabel(count));
 
     header_->set_child_visible(!collapsed_);

@@ -37,6 +37,24 @@ TEST(AtWorkTray, HeightByRowsAndFolding) {
     EXPECT_EQ(at_work_tray::accessibleLabel(2), "At work, 2 tasks");
 }
 
+TEST(AtWorkTray, TasksAtWorkCountWaitingButNotEndedOnes) {
+    using Kind = State::Kind;
+    const std::pair<Kind, bool> cases[] = {
+        {Kind::starting, true}, {Kind::running, true}, {Kind::quiet, true},    {Kind::needsYou, true},
+        {Kind::done, false},    {Kind::failed, false}, {Kind::stopped, false}, {Kind::waitingForNetwork, false}};
+    std::vector<AtWorkRow> rows;
+    int expected = 0;
+    for (auto [kind, counts] : cases) {
+        State state;
+        state.kind = kind;
+        EXPECT_EQ(at_work_tray::atWork({row(state)}), counts ? 1 : 0) << static_cast<int>(kind);
+        rows.push_back(row(state));
+        expected += counts;
+    }
+    EXPECT_EQ(at_work_tray::atWork(rows), expected);
+    EXPECT_EQ(at_work_tray::atWork({}), 0);
+}
+
 TEST(AtWorkTray, StyledStatusColoursItsLeadingWords) {
     using Segments = std::vector<at_work_tray::StatusSegment>;
     const Calendar utc{"UTC"};

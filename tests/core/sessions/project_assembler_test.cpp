@@ -116,6 +116,15 @@ TEST(ProjectAssembler, FilterDropsFoldersThatAreNoProjects) {
     f.importedRoots = {"/home/u/.hidden"};
     EXPECT_TRUE(f.allows("/home/u/.hidden/x"));
 
+    // A home in a temporary folder: its own folders are projects, the rest of the folder is not.
+    const auto inTemporary = ProjectPathFilter::standard("/tmp/u", {"/tmp/u/.local/share/Vesk"}, {"/tmp", "/var/tmp"});
+    const Case temporaryHome[] = {
+        {"/tmp/u/src/app", true},    {"/tmp/u", false},       {"/tmp/u/.hidden/x", false},
+        {"/tmp/u/Library/x", false}, {"/tmp/other/x", false}, {"/tmp/u/.local/share/Vesk", false},
+        {"/var/tmp/x", false},       {"/tmp/user/x", false},
+    };
+    for (const auto& c : temporaryHome) EXPECT_EQ(inTemporary.allows(c.path), c.allowed) << c.path;
+
     auto roots = ProjectPathFilter::temporaryRoots();
     EXPECT_TRUE(std::is_sorted(roots.begin(), roots.end()));
     EXPECT_NE(std::find(roots.begin(), roots.end(), "/tmp"), roots.end());

@@ -15,6 +15,8 @@
 #include "support/rendering.h"
 #include "support/widget_tree.h"
 #include "support/xdotool.h"
+#include "ui/addressbar/address_words.h"
+#include "ui/design/activity_glyph.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
 #include "ui/design/symbols.h"
@@ -134,6 +136,61 @@ TEST_F(PageStripTest, UnencryptedPagesShowAWarningOnLocalHostsToo) {
         auto* image = testing::first<Gtk::Image>(field().restingLabel());
         ASSERT_TRUE(image) << c.url;
         EXPECT_EQ(image->get_icon_name().raw(), symbols::iconName("exclamationmark.triangle")) << c.url;
+    }
+}
+
+TEST(AddressWords, TheFoldersGiveWayBeforeTheHostAndTheEnd) {
+    using Part = AddressWords::Part;
+    const Part host{100, 12}, folders{120, 12}, last{140, 20};
+    struct Case {
+        int width;
+        int host, folders, last;
+    };
+    const Case cases[] = {
+        {400, 100, 120, 140},                    // room to spare
+        {360, 100, 120, 140},                    // just room
+        {300, 100, 60, 140},                     // the folders shrink
+        {252, 100, 12, 140},                     // down to their ellipsis
+        {200, 94, 12, 94},                       // then the host and the end share what is left
+        {112, 50, 12, 50},    {20, 12, 12, 20},  // never below their ellipses
+    };
+    for (const Case& c : cases) {
+        auto shared = AddressWords::share(c.width, host, folders, last);
+        EXPECT_EQ(shared.host, c.host) << c.width;
+        EXPECT_EQ(shared.folders, c.folders) << c.width;
+        EXPECT_EQ(shared.last, c.last) << c.width;
+    }
+}
+
+// A long address short of room is cut in its middle: the host and the last part stay whole while
+// the folders between them give way.
+TEST_F(PageStripTest, ALongAddressKeepsItsHostAndItsEnd) {
+    window.tab("docs")->url.set("https://recipes.example/bread/sourdough/starter-guide.html");
+    ASSERT_TRUE(testing::runUntil([&] {
+        return testing::shownLabels(field().restingLabel()) ==
+               "recipes.example| / |bread / sourdough| / starter-guide.html|";
+    })) << testing::shownLabels(field().restingLabel());
+    auto cut = [](Gtk::Label* label) { return label->get_layout()->is_ellipsized(); };
+    struct Case {
+        int width;
+        bool foldersCut;
+    };
+    for (const Case& c : {Case{900, false}, Case{560, true}, Case{900, false}}) {
+        host.set_default_size(c.width, 120);
+        ASSERT_TRUE(testing::runUntil([&] { return std::abs(host.get_width() - c.width) < 2; })) << c.width;
+        ASSERT_TRUE(testing::paintedFrames(host));
+        auto labels = testing::all<Gtk::Label>(field().restingLabel());
+        ASSERT_EQ(labels.size(), 4u);
+        EXPECT_FALSE(cut(labels[0])) << "the host, at " << c.width;
+        EXPECT_EQ(cut(labels[2]), c.foldersCut) << "the folders, at " << c.width;
+        EXPECT_FALSE(cut(labels[3])) << "the last part, at " << c.width;
+        for (bool dark : {false, true}) {
+            AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+            ASSERT_TRUE(testing::paintedFrames(host));
+            testing::render(host, testing::screenshotPath("long-address-" + std::to_string(c.width) +
+                                                          (dark ? "-dark.png" : "-light.png")));
+        }
+        AppearanceSettings::shared().setOverride(std::nullopt);
     }
 }
 
@@ -349,6 +406,37 @@ TEST_F(PageStripTest, TheWallToggleLeadsTheRowOnlyWhileTheControlsSitOverIt) {
     EXPECT_EQ(handled, 1);
     EXPECT_NE(window.model->sidebarVisible.get(), wallVisible) << "left as the handler had it";
     window.model->toggleWallHandler = nullptr;
+}
+
+// With the wall hidden its toggle is what shows the tasks at work: a glyph beside the symbol, and
+// the count in its name and tooltip.
+TEST_F(PageStripTest, TheWallToggleMarksTheTasksAtWork) {
+    strip->showWallToggle(true);
+    Gtk::Button& toggle = strip->wallToggle();
+    struct Case {
+        int tasks;
+        const char* name;
+    };
+    for (const Case& c : {Case{2, "Show the wall, At work, 2 tasks"}, Case{1, "Show the wall, At work, 1 task"},
+                          Case{0, "Show the wall"}}) {
+        strip->showTasksAtWork(c.tasks);
+        EXPECT_EQ(testing::all<ActivityGlyph>(toggle).size(), c.tasks > 0 ? 1u : 0u) << c.tasks;
+        const std::string tooltip = toggle.get_tooltip_text();
+        EXPECT_EQ(tooltip.substr(0, tooltip.find("  ")), c.name);
+        char* differs =
+            gtk_test_accessible_check_property(GTK_ACCESSIBLE(toggle.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, c.name);
+        EXPECT_EQ(differs, nullptr) << differs;
+        g_free(differs);
+    }
+    strip->showTasksAtWork(2);
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        ASSERT_TRUE(testing::paintedFrames(host));
+        EXPECT_TRUE(testing::drawsSomething(toggle));
+        testing::render(
+            host, testing::screenshotPath(dark ? "wall-toggle-at-work-dark.png" : "wall-toggle-at-work-light.png"));
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
 }
 
 TEST_F(PageStripTest, DownloadsButtonListsEachDownloadWithOneAction) {

@@ -1,5 +1,5 @@
 // The card follows the window's geometry: its toasts stand at most 440 wide in the part of the
-// card a threads panel lying over it leaves, the page keeps the card's corners but in full
+// card a threads panel lying over it leaves, and so does History; the page keeps the card's corners but in full
 // screen, and screen readers call the page by its title.
 
 #include <gtest/gtest.h>
@@ -32,6 +32,30 @@ WindowLayout layoutOf(const CardWindow& window, std::optional<double> panelX, do
         layout.panelOverlaysCard = true;
     }
     return layout;
+}
+
+TEST(CardLayout, HistoryLaysOutLeftOfAPanelOverTheCard) {
+    CardWindow window({.tabs = 1, .pages = quietPages(), .title = "vesk-card-history"});
+    auto* history = Gtk::make_managed<Gtk::Box>();
+    history->set_hexpand(true);
+    history->set_vexpand(true);
+    window.card->historySlot().append(*history);
+    window.model->surface.set(BrowserSurface::history);
+    const double W = window.card->get_width();
+    ASSERT_GT(W, 600);
+    struct Case {
+        const char* what;
+        std::optional<double> panelX;
+        double width;
+    };
+    for (const Case& c : {Case{"a panel from 500 on", 500, 500}, Case{"no panel", std::nullopt, W},
+                          Case{"a panel from 300 on", 300, 300}}) {
+        SCOPED_TRACE(c.what);
+        window.card->setLayout(layoutOf(window, c.panelX));
+        EXPECT_TRUE(runUntil(
+            [&] { return paintedFrames(*window.card, 1) && std::abs(history->get_width() - c.width) <= 1; }, 3000))
+            << history->get_width();
+    }
 }
 
 TEST(CardLayout, ToastsStayWithin440AndLeftOfAPanelOverTheCard) {

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <glibmm/main.h>
 #include <gtest/gtest.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/popovermenu.h>
@@ -590,6 +591,133 @@ TEST_F(ComposerNoteTest, EscapeInTheComposerLeavesAnOpenReview) {
     ASSERT_TRUE(runUntil([&] { return review->has_focus(); }));
     keys("key Escape");
     EXPECT_TRUE(runUntil([&] { return !workspace->threadsUI().review.get(); })) << "its own Escape closes it";
+}
+
+// The router's failure lands as the user clicks the task options: the failure's row, the picker it
+// opens and the menu of the click meet, and the window still takes every click and key.
+TEST_F(ComposerNoteTest, TheRoutersFailureAsTheTaskOptionsAreClickedLeavesTheWindowWorking) {
+    build();
+    const std::string failure = "Couldn\u2019t reach the router. Choose a project to send this now.";
+    auto at = [&](Gtk::Widget& widget) {
+        double x = 0, y = 0;
+        EXPECT_TRUE(widget.translate_coordinates(window, widget.get_width() / 2.0, widget.get_height() / 2.0, x, y));
+        return "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " +
+               std::to_string(static_cast<int>(y));
+    };
+    auto opened = [](Gtk::Widget* button) {
+        auto* menu = button ? dynamic_cast<Gtk::MenuButton*>(button)->get_popover() : nullptr;
+        return menu && menu->get_visible();
+    };
+    auto sendAndFail = [&](std::optional<int> after) {
+        composer().setText("rename the export job");
+        std::size_t before = client.calls.size();
+        composer().send(false);
+        ASSERT_TRUE(runUntil([&] { return client.calls.size() > before; }, 3000));
+        std::size_t call = client.calls.size() - 1;
+        auto fail = [this, call] {
+            client.fail(call, std::make_exception_ptr(std::runtime_error("The router is away.")));
+        };
+        if (after) Glib::signal_timeout().connect_once(fail, static_cast<unsigned>(*after));
+        else fail();
+    };
+    // Where the task options stand once the failure shows.
+    sendAndFail(std::nullopt);
+    ASSERT_TRUE(
+        runUntil([&] { return testing::showsLabel(note->rows(), failure) && note->optionsButton()->get_mapped(); }));
+    const std::string gear = at(*note->optionsButton());
+    testing::xdotoolLive(window, "key Escape");
+    ASSERT_TRUE(runUntil([&] { return !composer().pickerOpen.get(); }, 3000));
+    composer().setText("");
+    ASSERT_TRUE(runUntil([&] { return !composer().problem(); }, 3000));
+
+    // The failure lands as the button goes down or up, or that many ms after xdotool started the
+    // click (it takes some tens of ms to reach it).
+    struct Moment {
+        const char* name;
+        std::optional<bool> onPress;
+        int after;
+    };
+    std::optional<bool> landOnPress;
+    std::function<void()> pending;
+    auto watch = Gtk::GestureClick::create();
+    watch->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    auto land = [&](bool press) {
+        if (pending && landOnPress == press) std::exchange(pending, nullptr)();
+    };
+    watch->signal_pressed().connect([&](int, double, double) { land(true); });
+    watch->signal_released().connect([&](int, double, double) { land(false); });
+    window.add_controller(watch);
+    const Moment moments[] = {{"as the button goes down", true, 0},
+                              {"as it goes up", false, 0},
+                              {"at once", {}, 0},
+                              {"after 15 ms", {}, 15},
+                              {"after 30 ms", {}, 30},
+                              {"after 60 ms", {}, 60},
+                              {"after 150 ms", {}, 150}};
+    for (const Moment& each : moments) {
+        SCOPED_TRACE(std::string("the failure lands ") + each.name);
+        landOnPress = each.onPress;
+        if (each.onPress) {
+            composer().setText("rename the export job");
+            std::size_t before = client.calls.size();
+            composer().send(false);
+            ASSERT_TRUE(runUntil([&] { return client.calls.size() > before; }, 3000));
+            pending = [this, call = client.calls.size() - 1] {
+                client.fail(call, std::make_exception_ptr(std::runtime_error("The router is away.")));
+            };
+        } else {
+            sendAndFail(each.after);
+        }
+        testing::xdotoolLive(window, gear + " click 1");
+        ASSERT_TRUE(runUntil([&] { return testing::showsLabel(note->rows(), failure); }, 3000));
+        spin(200);
+        if (composer().pickerOpen.get()) {
+            ASSERT_TRUE(runUntil([&] { return note->picker() && note->picker()->search().has_focus(); }, 3000));
+            testing::xdotoolLive(window, "type web");
+            EXPECT_TRUE(runUntil([&] { return note->picker()->search().get_text() == "web"; }, 3000))
+                << "the picker takes every letter";
+        }
+        testing::xdotoolLive(window, "key Escape");
+        EXPECT_TRUE(runUntil([&] { return !composer().pickerOpen.get() && !opened(note->optionsButton()); }, 3000));
+        testing::xdotoolLive(window, "key Escape");
+        ASSERT_TRUE(runUntil([&] { return !composer().pickerOpen.get() && !opened(note->optionsButton()); }, 3000));
+        testing::xdotoolLive(window, at(field()) + " click 1 key End type z");
+        EXPECT_TRUE(runUntil([&] { return composer().text.get().ends_with("z"); }, 3000)) << "the field takes keys";
+        testing::xdotoolLive(window, at(*note->optionsButton()) + " click 1");
+        EXPECT_TRUE(runUntil([&] { return opened(note->optionsButton()); }, 3000)) << "the task options open";
+        testing::xdotoolLive(window, "key Escape");
+        EXPECT_TRUE(runUntil([&] { return !opened(note->optionsButton()); }, 3000));
+        composer().setText("");
+        ASSERT_TRUE(runUntil([&] { return !composer().problem(); }, 3000));
+    }
+    window.remove_controller(watch);
+}
+
+// A route that fails while the task options are open waits for them: the menu keeps its button, and
+// the failure's row shows once it has closed.
+TEST_F(ComposerNoteTest, TheRowsChangeOnlyOnceAnOpenMenuHasClosed) {
+    build();
+    composer().setText("rename the export job");
+    ASSERT_TRUE(runUntil([&] { return !client.calls.empty(); }, 3000)) << "the preview asks the router";
+    spin(200);
+    auto* options = dynamic_cast<Gtk::MenuButton*>(note->optionsButton());
+    ASSERT_TRUE(options && options->get_sensitive());
+    double x = 0, y = 0;
+    ASSERT_TRUE(options->translate_coordinates(window, options->get_width() / 2.0, options->get_height() / 2.0, x, y));
+    testing::xdotoolLive(window, "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " +
+                                     std::to_string(static_cast<int>(y)) + " click 1");
+    ASSERT_EQ(note->optionsButton(), options);
+    ASSERT_TRUE(runUntil([&] { return options->get_popover() && options->get_popover()->get_visible(); }));
+    client.fail(client.calls.size() - 1, std::make_exception_ptr(std::runtime_error("The router is away.")));
+    ASSERT_TRUE(runUntil([&] { return composer().problem().has_value(); }));
+    spin(200);
+    ASSERT_EQ(note->optionsButton(), options) << "the open menu keeps its button";
+    EXPECT_TRUE(options->get_popover()->get_visible());
+    testing::xdotoolLive(window, "key Escape");
+    EXPECT_TRUE(runUntil([&] {
+        return testing::showsLabel(note->rows(), "Couldn\u2019t reach the router. Choose a project to send this now.");
+    })) << "the failure shows once the menu has closed";
+    EXPECT_NE(note->optionsButton(), options);
 }
 
 TEST_F(ComposerNoteTest, Screenshots) {

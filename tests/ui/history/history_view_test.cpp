@@ -1015,6 +1015,36 @@ TEST_F(HistoryViewTest, BothColumnsFitTheViewAtEveryTextSize) {
     }
 }
 
+// The narrowest card, beside the threads panel: the day alone, and nothing of it past the edge.
+TEST_F(HistoryViewTest, TheDayFitsTheCardBesideTheThreadsPanel) {
+    browse();
+    auto textSize = [](double factor) { Preferences::shared().setJson(DesignSystem::kTextScaleKey, Json(factor)); };
+    struct Reset {
+        std::function<void(double)> textSize;
+        ~Reset() { textSize(1.0); }
+    } reset{textSize};
+    for (double factor : {1.0, 1.3}) {
+        for (int width : {520, 600}) {
+            SCOPED_TRACE(::testing::Message() << factor << " at " << width);
+            textSize(factor);
+            auto& view = makeView(width);
+            ASSERT_TRUE(runUntil([&] { return !view.columns().wide; }));
+            ASSERT_TRUE(testing::paintedFrames(view));
+            std::string outside;
+            for (auto* each : testing::all<Gtk::Widget>(view)) {
+                graphene_rect_t box;
+                if (!each->get_mapped() || !gtk_widget_compute_bounds(each->gobj(), view.gobj(), &box)) continue;
+                if (box.origin.x + box.size.width > width + 0.5)
+                    outside += std::string(G_OBJECT_TYPE_NAME(each->gobj())) + " ends at " +
+                               std::to_string(box.origin.x + box.size.width) + "; ";
+            }
+            EXPECT_EQ(outside, "");
+            screenshot(view, "history-beside-panel-" + std::to_string(width) + "-" +
+                                 std::to_string(static_cast<int>(factor * 100)));
+        }
+    }
+}
+
 TEST_F(HistoryViewTest, WordsAreFoundAsTheyAreTypedWithoutReturn) {
     browse();
     preferences.set<std::string>(RecallColumn::kModeKey, "exact");

@@ -174,14 +174,18 @@ TEST_F(ThreadViews, ReplyBoxQueuesStepsInAndKeepsTextOffline) {
     show(*panel, 420, 700);
     ReplyBox& reply = *panel->replyBox();
 
-    workspace.composer().isOffline.set(true);
+    // The thread's own agent decides, not the one the composer sends to.
+    workspace.provider().set(AgentProvider::claude);
+    workspace.composer().networkChanged({AgentProvider::codex});
+    EXPECT_FALSE(workspace.composer().isOffline.get());
     reply.setText("Also check the tests");
     reply.submit(false);
     EXPECT_TRUE(reply.offline());
     EXPECT_TRUE(hasText(reply, "You’re offline. Send this when you’re back online."));
     EXPECT_EQ(reply.text(), "Also check the tests");
     EXPECT_EQ(workspace.threadsUI().drafts[id], "Also check the tests");
-    workspace.composer().isOffline.set(false);
+    workspace.composer().networkChanged({AgentProvider::claude});
+    ASSERT_TRUE(workspace.composer().isOffline.get());
 
     workspace.hub().busyThreadIDs.set({id});
     EXPECT_EQ(reply.placeholder(), "Reply, or add to the task");

@@ -178,6 +178,21 @@ TEST(Band, ASelectedTabOffScreenIsScrolledJustIntoView) {
     EXPECT_NEAR(x + view->get_width(), root.band().scroller().get_width(), 1) << "just enough: it ends at the edge";
 }
 
+TEST(Band, APlainWheelScrollsTheRowSideways) {
+    std::string names;
+    for (int i = 0; i < 20; ++i) names += "t" + std::to_string(i) + " ";
+    BandRoot root(names, 900, {}, "t0");
+    auto& adjustment = *root.band().scroller().get_hadjustment();
+    ASSERT_TRUE(runUntil([&] { return adjustment.get_upper() > adjustment.get_page_size(); }));
+    Gtk::Widget& row = root.band().scroller();
+    const std::string over = pointerTo(root, row, row.get_width() / 2.0, row.get_height() / 2.0);
+    xdotoolOn(root, over + " click 5 click 5");
+    EXPECT_TRUE(runUntil([&] { return adjustment.get_value() > 0; })) << "down goes on along the row";
+    const double along = adjustment.get_value();
+    xdotoolOn(root, over + " click 4");
+    EXPECT_TRUE(runUntil([&] { return adjustment.get_value() < along; })) << "up goes back";
+}
+
 TEST(Band, TabsEaseIntoTheirSelectedLookOnlyWhileTheSelectionAnimates) {
     BandRoot root("a b c", 1400, {}, "a");
     auto selectedView = [&](const std::string& name) -> BandTab* {

@@ -12,6 +12,7 @@
 #include "core/settings/settings_pane.h"
 #include "core/release/update_feed.h"
 #include "ui/bookmarks/bookmark_menus.h"
+#include "ui/design/design_system.h"
 #include "core/base/next_turn.h"
 
 namespace vesk {
@@ -296,6 +297,10 @@ void MainMenu::buildViewMenu() {
     };
     observations_ += app.layoutMenu().layout().observe(followLayout);
     followLayout();
+    command(C::readerView, [&app] { tab_pages::toggleReader(commandPage(app.keyBrowser()), app.preferences()); });
+    observations_ += app.preferences().changed().connect([&app](const std::string& key) {
+        if (key == DesignSystem::kTextScaleKey) tab_pages::restyleReaders(app.windows().models(), app.preferences());
+    });
     command(C::zoomIn, [&app] { app.zoomCommand(1); });
     command(C::zoomOut, [&app] { app.zoomCommand(-1); });
     command(C::actualSize, [&app] { app.zoomCommand(0); });
@@ -332,6 +337,7 @@ void MainMenu::buildViewMenu() {
     menu->append_section(compact);
     menu->append_section(section({item("Zoom In", C::zoomIn), item("Zoom Out", C::zoomOut),
                                   item("Actual Size", C::actualSize)}));
+    menu->append_section(section({item("Reader View", C::readerView)}));
     menu->append_section(section({item("Show as Map", C::projectsMap), item("Show as List", C::projectsList),
                                   item("Rearrange Areas", "app.rearrangeAreas"),
                                   item("Previous Arrangement", "app.previousArrangement")}));

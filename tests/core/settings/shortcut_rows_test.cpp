@@ -11,7 +11,7 @@ namespace {
 
 TEST(ShortcutRows, ListEachActionOnceInOrder) {
     auto rows = shortcut_rows::rows();
-    ASSERT_EQ(rows.size(), 32u);
+    ASSERT_EQ(rows.size(), 33u);
     std::set<std::string> actions;
     for (const auto& [action, keys] : rows) {
         EXPECT_TRUE(actions.insert(action).second) << action;

@@ -7,7 +7,6 @@
 #include "core/files/library_paths.h"
 #include "support/local_server.h"
 #include "support/testing.h"
-#include "ui/reader/reader_button.h"
 #include "web/page/bounded_script.h"
 #include "web/runtime/page_scripts.h"
 #include "web/tab/web_tab.h"
@@ -38,6 +37,15 @@ const std::string kArticle =
     "<body><nav id=menu><a href=/a>Home</a> <a href=/b>News</a></nav><div id=comments>12 comments</div>"
     "<article><h1>The Harbour Lamps</h1>" + paragraphs(8) + "</article>"
     "<script>window.pageState = 42;</script></body></html>";
+
+// The look the window passes, with colours in the form the engine reports them.
+ReaderLook readerLook(double textScale) {
+    return {textScale,
+            {"rgb(250, 248, 242)", "rgb(240, 236, 228)", "rgb(34, 29, 22)", "rgb(92, 84, 71)", "rgb(200, 200, 200)",
+             "rgb(0, 80, 160)"},
+            {"rgb(21, 25, 31)", "rgb(16, 19, 24)", "rgb(230, 235, 241)", "rgb(170, 179, 191)", "rgb(60, 60, 60)",
+             "rgb(120, 170, 255)"}};
+}
 
 Preferences& preferences() {
     static Preferences store(library_paths::support() / "reader-preferences.json");
@@ -106,40 +114,53 @@ constexpr const char* kShownLook = R"(
           state: window.pageState === undefined ? null : window.pageState};)";
 
 TEST(ReaderView, AnArticleShowsInTheReaderTypeAndTheSameCommandBringsThePageBack) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> headers;
+    };
+    // A page whose policy refuses inline styles still gets the reader's type.
+    const Case cases[] = {
+        {"a plain page", {}},
+        {"a page refusing inline styles", {{"Content-Security-Policy", "style-src 'self'; script-src 'unsafe-inline'"}}},
+    };
     LocalServer server;
-    server.route("/essay", html(kArticle));
-    Window window;
-    window.open(server.url("/essay"));
-    auto tab = window.tab();
-    ASSERT_TRUE(testing::runUntil([&] { return tab->isReadable.get(); }, 10000));
-    EXPECT_FALSE(tab->showsReader.get());
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = "/essay" + std::to_string(index++);
+        server.route(path, ServerResponse{200, "text/html; charset=utf-8", kArticle, c.headers});
+        Window window;
+        window.open(server.url(path));
+        auto tab = window.tab();
+        ASSERT_TRUE(testing::runUntil([&] { return tab->isReadable.get(); }, 10000));
+        EXPECT_FALSE(tab->showsReader.get());
+        Json before = window.run(kShownLook);
+        // The page's own style, unless its policy refused it.
+        EXPECT_EQ(before["family"] == "monospace", c.headers.empty()) << before["family"];
 
-    window.page()->toggleReader(readerLook(1.25));
-    ASSERT_TRUE(testing::runUntil([&] { return tab->showsReader.get(); }, 10000));
-    Json shown = window.run(kShownLook);
-    EXPECT_EQ(shown["root"], "vesk-reader");
-    EXPECT_NE(shown["family"].get<std::string>().find("serif"), std::string::npos) << shown["family"];
-    EXPECT_EQ(shown["family"].get<std::string>().find("monospace"), std::string::npos) << shown["family"];
-    EXPECT_EQ(shown["size"], "23.75px");  // 19 px at the text size 1.25
-    EXPECT_EQ(shown["measure"], "807.5px");  // 34 em
-    EXPECT_EQ(shown["title"], "The Harbour Lamps");
-    EXPECT_NE(shown["text"].get<std::string>().find("Paragraph 7 of the essay"), std::string::npos);
-    EXPECT_FALSE(shown["menu"]);
-    EXPECT_FALSE(shown["comments"]);
-    EXPECT_EQ(shown["state"], 42);  // the page's scripts keep their state
-    EXPECT_EQ(tab->url.get(), server.url("/essay"));
-    EXPECT_FALSE(tab->canGoBack.get());  // no navigation: the document was swapped in place
+        window.page()->toggleReader(readerLook(1.25));
+        ASSERT_TRUE(testing::runUntil([&] { return tab->showsReader.get(); }, 10000));
+        Json shown = window.run(kShownLook);
+        EXPECT_EQ(shown["root"], "vesk-reader");
+        EXPECT_NE(shown["family"].get<std::string>().find("serif"), std::string::npos) << shown["family"];
+        EXPECT_EQ(shown["family"].get<std::string>().find("monospace"), std::string::npos) << shown["family"];
+        EXPECT_EQ(shown["size"], "23.75px");     // 19 px at the text size 1.25
+        EXPECT_EQ(shown["measure"], "807.5px");  // 34 em
+        EXPECT_EQ(shown["background"], readerLook(1).light.paper);
+        EXPECT_EQ(shown["title"], "The Harbour Lamps");
+        EXPECT_NE(shown["text"].get<std::string>().find("Paragraph 7 of the essay"), std::string::npos);
+        EXPECT_FALSE(shown["menu"]);
+        EXPECT_FALSE(shown["comments"]);
+        EXPECT_EQ(shown["state"], 42);  // the page's scripts keep their state
+        EXPECT_EQ(tab->url.get(), server.url(path));
+        EXPECT_FALSE(tab->canGoBack.get());  // no navigation: the document was swapped in place
 
-    window.page()->toggleReader(readerLook(1.25));
-    ASSERT_TRUE(testing::runUntil([&] { return !tab->showsReader.get(); }, 10000));
-    Json back = window.run(kShownLook);
-    EXPECT_EQ(back["root"], "");
-    EXPECT_TRUE(back["menu"]);
-    EXPECT_TRUE(back["comments"]);
-    EXPECT_EQ(back["family"], "monospace");  // the page's own style again
-    EXPECT_EQ(back["size"], "11px");
-    EXPECT_TRUE(tab->isReadable.get());
-    EXPECT_EQ(server.hits("/essay"), 1);
+        window.page()->toggleReader(readerLook(1.25));
+        ASSERT_TRUE(testing::runUntil([&] { return !tab->showsReader.get(); }, 10000));
+        EXPECT_EQ(window.run(kShownLook), before);
+        EXPECT_TRUE(tab->isReadable.get());
+        EXPECT_EQ(server.hits(path), 1);
+    }
 }
 
 TEST(ReaderView, PagesThatAreNotArticlesOrHoldAPasswordAreNeverRewritten) {

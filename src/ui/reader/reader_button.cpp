@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/commands/vesk_command.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/symbols.h"
 #include "ui/design/vesk_color.h"
@@ -55,7 +56,8 @@ void ReaderButton::setTab(TabPointer tab) {
 void ReaderButton::update() {
     bool shows = tab_ && tab_->showsReader.get();
     set_visible(tab_ && (tab_->isReadable.get() || shows));
-    set_tooltip_text(shows ? "Hide Reader View (Ctrl+Alt+R)" : "Show Reader View (Ctrl+Alt+R)");
+    std::string key = vesk_command::shortcuts(VeskCommand::readerView).front().description();
+    set_tooltip_text((shows ? "Hide Reader View (" : "Show Reader View (") + key + ")");
     accessibility::label(*this, shows ? "Hide Reader View" : "Show Reader View");
     shows ? add_css_class("marked") : remove_css_class("marked");
 }

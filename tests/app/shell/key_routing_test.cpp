@@ -35,12 +35,12 @@ TEST_F(KeyRouting, TheWindowAnswersTheSecondCombinationsOfItsCommands) {
         std::optional<VeskCommand> command;
     };
     const Case cases[] = {
-        {GDK_KEY_r, M::CONTROL_MASK | M::ALT_MASK, VeskCommand::reloadIgnoringCache},
+        {GDK_KEY_r, M::CONTROL_MASK | M::ALT_MASK, VeskCommand::readerView},  // menu first
         {GDK_KEY_Right, M::CONTROL_MASK | M::ALT_MASK, VeskCommand::nextTab},
         {GDK_KEY_Left, M::CONTROL_MASK | M::ALT_MASK, VeskCommand::previousTab},
         {GDK_KEY_equal, M::CONTROL_MASK, VeskCommand::zoomIn},
         {GDK_KEY_j, M::CONTROL_MASK | M::ALT_MASK, VeskCommand::webInspector},
-        {GDK_KEY_R, M::CONTROL_MASK | M::ALT_MASK | M::LOCK_MASK, VeskCommand::reloadIgnoringCache},
+        {GDK_KEY_R, M::CONTROL_MASK | M::ALT_MASK | M::LOCK_MASK, VeskCommand::readerView},
         {GDK_KEY_Left, M::ALT_MASK, VeskCommand::back},
         {GDK_KEY_Right, M::ALT_MASK, VeskCommand::forward},
         {GDK_KEY_F5, M{}, VeskCommand::reload},

@@ -164,7 +164,7 @@ TEST_F(PrivacyPane, SitesShowTheirDecisionsAndAreForgotten) {
         return found;
     };
     auto local = pickers(kLocal);
-    ASSERT_EQ(local.size(), 4u);
+    ASSERT_EQ(local.size(), 5u);
     EXPECT_EQ(local["Camera"]->get_selected(), 1u) << "Allow";
     EXPECT_EQ(local["Microphone"]->get_selected(), 0u) << "Ask";
     EXPECT_EQ(local["Location"]->get_selected(), 0u) << "a missing location decision reads Ask";
@@ -172,6 +172,9 @@ TEST_F(PrivacyPane, SitesShowTheirDecisionsAndAreForgotten) {
     EXPECT_TRUE(showsLabel(*pane, "Automatic downloads"));
     store->set(PermissionDecision::deny, {PermissionKind::automaticDownloads}, kMeet);
     ASSERT_EQ(pickers(kMeet)["Automatic downloads"]->get_selected(), 2u) << "Deny";
+    EXPECT_EQ(pickers(kLocal)["Pop-ups"]->get_selected(), 0u) << "blocked until allowed";
+    store->set(PermissionDecision::allow, {PermissionKind::popups}, kMeet);
+    ASSERT_EQ(pickers(kMeet)["Pop-ups"]->get_selected(), 1u) << "Allow";
     local = pickers(kLocal);
     local["Location"]->set_selected(1);
     ASSERT_TRUE(runUntil([&] { return store->decision(PermissionKind::location, kLocal) == PermissionDecision::allow; }));

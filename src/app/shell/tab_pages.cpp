@@ -6,11 +6,11 @@
 
 #include "app/shell/download_notices.h"
 #include "core/files/library_paths.h"
+#include "ui/design/design_system.h"
 #include "ui/pageoverlay/page_overlay_view.h"
 #include "ui/pages/save_page_panel.h"
-#include "ui/reader/reader_button.h"
-#include "ui/design/design_system.h"
 #include "ui/passwords/autofill_popover.h"
+#include "ui/reader/reader_button.h"
 #include "web/browsingdata/network_session.h"
 #include "web/browsingdata/session_cookies.h"
 #include "web/tab/page_commands.h"

@@ -76,7 +76,8 @@ std::string permissionTitle(PermissionKind kind) {
         case PermissionKind::location: return "Location";
         case PermissionKind::automaticDownloads:
             return "Automatic downloads";
-        case PermissionKind::popups: return "Pop-ups";
+        case PermissionKind::popups:
+            return "Pop-ups";
     }
     return {};
 }
@@ -104,7 +105,8 @@ PermissionDecision SitePermissions::value(PermissionKind kind) const {
         case PermissionKind::location: return location.value_or(PermissionDecision::ask);
         case PermissionKind::automaticDownloads:
             return automaticDownloads.value_or(PermissionDecision::ask);
-        case PermissionKind::popups: return popups.value_or(PermissionDecision::ask);
+        case PermissionKind::popups:
+            return popups.value_or(PermissionDecision::ask);
     }
     return PermissionDecision::ask;
 }
@@ -220,7 +222,9 @@ void PermissionStore::set(PermissionDecision decision, const std::vector<Permiss
             case PermissionKind::automaticDownloads:
                 site.automaticDownloads = optionalDecision(decision);
                 break;
-            case PermissionKind::popups: site.popups = optionalDecision(decision); break;
+            case PermissionKind::popups:
+                site.popups = optionalDecision(decision);
+                break;
         }
     }
     site.updatedAt = stamp;

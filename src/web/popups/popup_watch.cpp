@@ -6,9 +6,12 @@ namespace vesk::web::popup_watch {
 
 void install(WebKitUserContentManager* manager, std::function<void(const std::string&)> refused) {
     // The page's own world: the hook wraps the page's window.open.
-    onScriptMessage(manager, "veskPopup", [refused = std::move(refused)](const Json& message) {
-        refused(message.is_string() ? message.get<std::string>() : "");
-    }, nullptr);
+    onScriptMessage(
+        manager, "veskPopup",
+        [refused = std::move(refused)](const Json& message) {
+            refused(message.is_string() ? message.get<std::string>() : "");
+        },
+        nullptr);
     installScript(manager, "popup_watch.js", ScriptFrames::allFrames, ScriptTime::documentStart, nullptr);
 }
 

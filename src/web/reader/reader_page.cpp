@@ -36,8 +36,9 @@ ReaderPage::~ReaderPage() {
 void ReaderPage::show(WebKitWebView* view, const ReaderLook& look, std::function<void(Outcome)> done) {
     restyle(look);
     // Readability itself is evaluated only when an article is asked for.
-    static const std::string body = scriptSource("readability/Readability.js") +
-                                    "\nreturn window.__veskReader ? window.__veskReader.show(Readability) : \"failed\";";
+    static const std::string body =
+        scriptSource("readability/Readability.js") +
+        "\nreturn window.__veskReader ? window.__veskReader.show(Readability) : \"failed\";";
     run(view, body, life_.guard([this, done = std::move(done)](Outcome outcome) {
         if (outcome != Outcome::shown) dropStyle();
         done(outcome);
@@ -62,8 +63,9 @@ void ReaderPage::restyle(const ReaderLook& look) {
 void ReaderPage::documentChanged() { dropStyle(); }
 
 void ReaderPage::run(WebKitWebView* view, const std::string& body, std::function<void(Outcome)> done) {
-    callScript(view, body, Json::object(), kScriptWorld,
-               [done = std::move(done)](std::optional<Json> value, std::optional<std::string>) { done(outcomeNamed(value)); });
+    callScript(
+        view, body, Json::object(), kScriptWorld,
+        [done = std::move(done)](std::optional<Json> value, std::optional<std::string>) { done(outcomeNamed(value)); });
 }
 
 void ReaderPage::dropStyle() {

@@ -46,15 +46,20 @@ void WebTab::restyleReader(const ReaderLook& look) {
 void WebTab::readerAnswered(ReaderPage::Outcome outcome) {
     using Outcome = ReaderPage::Outcome;
     switch (outcome) {
-        case Outcome::shown: tab_.showsReader.set(true); return;
-        case Outcome::hidden: tab_.showsReader.set(false); return;
+        case Outcome::shown:
+            tab_.showsReader.set(true);
+            return;
+        case Outcome::hidden:
+            tab_.showsReader.set(false);
+            return;
         case Outcome::hasPassword:
             tab_.isReadable.set(false);
             return postNotice("Reader View leaves pages with a password field as they are.");
         case Outcome::notReadable:
             tab_.isReadable.set(false);
             return postNotice("This page has no article to show in Reader View.");
-        case Outcome::failed: return postNotice("Reader View could not read this page. Reload it, then try again.");
+        case Outcome::failed:
+            return postNotice("Reader View could not read this page. Reload it, then try again.");
     }
 }
 

@@ -47,14 +47,14 @@ TEST_F(KeyRouting, TheWindowAnswersTheSecondCombinationsOfItsCommands) {
         {GDK_KEY_F5, M::CONTROL_MASK, VeskCommand::reloadIgnoringCache},
         {GDK_KEY_Page_Down, M::CONTROL_MASK, VeskCommand::nextTab},
         {GDK_KEY_KP_Page_Up, M::CONTROL_MASK, VeskCommand::previousTab},
-        {GDK_KEY_e, M::CONTROL_MASK, VeskCommand::sendTask},         // menu first
+        {GDK_KEY_e, M::CONTROL_MASK, VeskCommand::sendTask},  // menu first
         {GDK_KEY_p, M::CONTROL_MASK | M::SHIFT_MASK, VeskCommand::projects},
-        {GDK_KEY_Page_Down, M{}, std::nullopt},                      // the page scrolls
+        {GDK_KEY_Page_Down, M{}, std::nullopt},  // the page scrolls
         {GDK_KEY_F5, M::SHIFT_MASK, std::nullopt},
-        {GDK_KEY_r, M::CONTROL_MASK, std::nullopt},                 // the menu's own Reload
-        {GDK_KEY_Right, M::CONTROL_MASK, std::nullopt},             // a modifier missing
+        {GDK_KEY_r, M::CONTROL_MASK, std::nullopt},                      // the menu's own Reload
+        {GDK_KEY_Right, M::CONTROL_MASK, std::nullopt},                  // a modifier missing
         {GDK_KEY_equal, M::CONTROL_MASK | M::SHIFT_MASK, std::nullopt},  // one too many
-        {GDK_KEY_1, M::CONTROL_MASK, std::nullopt},                 // go-to-tab stays with the menu
+        {GDK_KEY_1, M::CONTROL_MASK, std::nullopt},                      // go-to-tab stays with the menu
     };
     for (const auto& c : cases) {
         performed.clear();

@@ -25,7 +25,8 @@ protected:
     void SetUp() override {
         BrowserModel::Options options;
         options.preferences = &preferences;
-        options.session = BrowserSession::make(BrowserSession::Contents{.file = {folder / "session.json"}, .saves = false});
+        options.session =
+            BrowserSession::make(BrowserSession::Contents{.file = {folder / "session.json"}, .saves = false});
         SavedWindow saved = SavedWindow::fresh();
         saved.tabs.push_back(SavedTab::fresh());
         saved.selected = saved.tabs[0].id;
@@ -41,7 +42,8 @@ protected:
         bool done = false;
         web::bounded_script::call(tab_pages::viewOf(tab()), "return getComputedStyle(document.body).fontSize;",
                                   Json::object(), nullptr, 5, [&](web::ScriptAnswer answer) {
-                                      if (answer && *answer && (*answer)->is_string()) size = (*answer)->get<std::string>();
+                                      if (answer && *answer && (*answer)->is_string())
+                                          size = (*answer)->get<std::string>();
                                       done = true;
                                   });
         EXPECT_TRUE(testing::runUntil([&] { return done; }));
@@ -52,8 +54,9 @@ protected:
 TEST_F(ReaderShell, TheArticleTakesTheTextSizeAndFollowsItsChanges) {
     std::string essay = "<title>Essay</title><article><h1>Essay</h1>";
     for (int i = 0; i < 8; ++i) {
-        essay += "<p>The ferrymen counted the nights by the oil they burned, writing each tally on the wall of the "
-                 "customs house where anyone could read it, winter after winter.</p>";
+        essay +=
+            "<p>The ferrymen counted the nights by the oil they burned, writing each tally on the wall of the "
+            "customs house where anyone could read it, winter after winter.</p>";
     }
     LocalServer server;
     server.route("/essay", ServerResponse{200, "text/html; charset=utf-8", essay + "</article>", {}});

@@ -65,8 +65,8 @@ TEST(VeskCommand, DerivedListsHoldExactlyTheirCombinations) {
     std::vector<std::string> window;
     for (const auto& [combo, command] : vesk_command::windowShortcuts())
         window.push_back(combo.description() + " " + std::string(vesk_command::rawValue(command)));
-    EXPECT_EQ(window, (std::vector<std::string>{"F5 reload", "Ctrl+F5 reloadIgnoringCache", "Alt+Left back", "Alt+Right forward",
-                                                "Ctrl+Alt+Right nextTab", "Ctrl+Page Down nextTab",
+    EXPECT_EQ(window, (std::vector<std::string>{"F5 reload", "Ctrl+F5 reloadIgnoringCache", "Alt+Left back",
+                                                "Alt+Right forward", "Ctrl+Alt+Right nextTab", "Ctrl+Page Down nextTab",
                                                 "Ctrl+Alt+Left previousTab", "Ctrl+Page Up previousTab",
                                                 "Ctrl+= zoomIn", "Ctrl+Alt+J webInspector"}));
     auto menuFirst = vesk_command::menuFirstShortcuts();

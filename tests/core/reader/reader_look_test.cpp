@@ -35,9 +35,8 @@ TEST(ReaderLook, BodyFollowsTheTextSizeWithinItsRange) {
 }
 
 TEST(ReaderLook, StyleSheetHoldsBothPalettesTheSizeAndTheType) {
-    ReaderLook look{1.25,
-                    {"#fff", "#eee", "#111", "#444", "#ccc", "#00f"},
-                    {"#000", "#050505", "#f0f0f0", "#aaa", "#333", "#8af"}};
+    ReaderLook look{
+        1.25, {"#fff", "#eee", "#111", "#444", "#ccc", "#00f"}, {"#000", "#050505", "#f0f0f0", "#aaa", "#333", "#8af"}};
     std::string sheet = look.styleSheet();
     auto dark = sheet.find("@media (prefers-color-scheme: dark)");
     ASSERT_NE(dark, std::string::npos);
@@ -49,7 +48,8 @@ TEST(ReaderLook, StyleSheetHoldsBothPalettesTheSizeAndTheType) {
     EXPECT_NE(sheet.find("font-family:serif"), std::string::npos);
     EXPECT_NE(sheet.find("html.vesk-reader main{max-width:34em"), std::string::npos);
     // Every rule is scoped to the article's root, so the sheet touches no page.
-    for (std::size_t at = sheet.find('}'); at != std::string::npos && at + 2 < sheet.size(); at = sheet.find('}', at + 1)) {
+    for (std::size_t at = sheet.find('}'); at != std::string::npos && at + 2 < sheet.size();
+         at = sheet.find('}', at + 1)) {
         std::string next = sheet.substr(at + 1, 20);
         while (!next.empty() && (next.front() == '\n' || next.front() == '}')) next.erase(0, 1);
         if (next.empty()) continue;

@@ -708,7 +708,8 @@ TEST_F(PageStripTest, TheFieldOffersReaderViewAndCountsBlockedPopups) {
         const char* shown;
         const char* sentence;
     };
-    const Case cases[] = {{1, "1", "Vesk blocked a pop-up on this page."}, {3, "3", "Vesk blocked 3 pop-ups on this page."}};
+    const Case cases[] = {{1, "1", "Vesk blocked a pop-up on this page."},
+                          {3, "3", "Vesk blocked 3 pop-ups on this page."}};
     for (const auto& c : cases) {
         tab->blockedPopups.set(c.count);
         ASSERT_TRUE(popups.get_visible());
@@ -722,8 +723,10 @@ TEST_F(PageStripTest, TheFieldOffersReaderViewAndCountsBlockedPopups) {
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
         EXPECT_TRUE(testing::runUntil([&] { return testing::drawsSomething(popups.popover()); }, 20000));
-        testing::render(host, testing::screenshotPath(dark ? "address-reader-popups-dark.png" : "address-reader-popups-light.png"));
-        testing::render(popups.popover(), testing::screenshotPath(dark ? "blocked-popups-dark.png" : "blocked-popups-light.png"));
+        testing::render(
+            host, testing::screenshotPath(dark ? "address-reader-popups-dark.png" : "address-reader-popups-light.png"));
+        testing::render(popups.popover(),
+                        testing::screenshotPath(dark ? "blocked-popups-dark.png" : "blocked-popups-light.png"));
     }
     AppearanceSettings::shared().setOverride(std::nullopt);
 

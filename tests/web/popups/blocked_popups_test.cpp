@@ -136,8 +136,9 @@ TEST(BlockedPopups, ScriptsWindowsWithoutAClickAreBlockedAndCountedUntilTheSiteI
 
 TEST(BlockedPopups, AClickOpensTheWindow) {
     LocalServer server;
-    server.route("/", html("<title>Click</title><button id=open style='position:fixed;left:0;top:0;width:300px;height:200px'"
-                           " onclick=\"window.open('/clicked')\">Open</button>"));
+    server.route("/",
+                 html("<title>Click</title><button id=open style='position:fixed;left:0;top:0;width:300px;height:200px'"
+                      " onclick=\"window.open('/clicked')\">Open</button>"));
     server.route("/clicked", html("<title>Clicked</title>clicked"));
     Window window(Window::session());
     auto page = window.tab();
@@ -148,7 +149,8 @@ TEST(BlockedPopups, AClickOpensTheWindow) {
     gtk_window_present(window.host);
     ASSERT_TRUE(testing::runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(WebTab::of(*page)->view())); }));
     ASSERT_TRUE(testing::runUntil([&] { return window.run(page, "return innerWidth > 300;") == true; }, 10000));
-    ASSERT_EQ(testing::runXdotool(testing::windowNamed("vesk-popup-click"), "mousemove --window %1 100 100 click 1"), 0);
+    ASSERT_EQ(testing::runXdotool(testing::windowNamed("vesk-popup-click"), "mousemove --window %1 100 100 click 1"),
+              0);
     ASSERT_TRUE(testing::runUntil([&] { return window.tabCount() == 2; }, 10000));
     EXPECT_TRUE(testing::runUntil([&] { return server.hits("/clicked") == 1; }, 10000));
     EXPECT_EQ(page->blockedPopups.get(), 0);

@@ -35,7 +35,9 @@ std::string paragraphs(int count) {
 const std::string kArticle =
     "<html><head><title>The Harbour Lamps</title><style>body{font-family:monospace;font-size:11px}</style></head>"
     "<body><nav id=menu><a href=/a>Home</a> <a href=/b>News</a></nav><div id=comments>12 comments</div>"
-    "<article><h1>The Harbour Lamps</h1>" + paragraphs(8) + "</article>"
+    "<article><h1>The Harbour Lamps</h1>" +
+    paragraphs(8) +
+    "</article>"
     "<script>window.pageState = 42;</script></body></html>";
 
 // The look the window passes, with colours in the form the engine reports them.
@@ -121,7 +123,8 @@ TEST(ReaderView, AnArticleShowsInTheReaderTypeAndTheSameCommandBringsThePageBack
     // A page whose policy refuses inline styles still gets the reader's type.
     const Case cases[] = {
         {"a plain page", {}},
-        {"a page refusing inline styles", {{"Content-Security-Policy", "style-src 'self'; script-src 'unsafe-inline'"}}},
+        {"a page refusing inline styles",
+         {{"Content-Security-Policy", "style-src 'self'; script-src 'unsafe-inline'"}}},
     };
     LocalServer server;
     int index = 0;
@@ -170,13 +173,15 @@ TEST(ReaderView, PagesThatAreNotArticlesOrHoldAPasswordAreNeverRewritten) {
         const char* notice;
     };
     const Case cases[] = {
-        {"a sign-in page", "<title>Sign in</title><article><h1>Welcome back</h1>" + paragraphs(8) +
-                               "</article><form><input name=user><input type=password name=secret></form>",
+        {"a sign-in page",
+         "<title>Sign in</title><article><h1>Welcome back</h1>" + paragraphs(8) +
+             "</article><form><input name=user><input type=password name=secret></form>",
          "Reader View leaves pages with a password field as they are."},
         {"a password field typed in upper case",
          "<title>Sign in</title><article>" + paragraphs(8) + "</article><input type=PASSWORD>",
          "Reader View leaves pages with a password field as they are."},
-        {"a short page", "<title>Short</title><p>Just one line.</p>", "This page has no article to show in Reader View."},
+        {"a short page", "<title>Short</title><p>Just one line.</p>",
+         "This page has no article to show in Reader View."},
         {"a list of links", "<title>Links</title><ul><li><a href=/1>One</a><li><a href=/2>Two</a></ul>",
          "This page has no article to show in Reader View."},
     };
@@ -217,7 +222,8 @@ TEST(ReaderView, ANewPageLeavesTheReaderAndIsCheckedAfresh) {
     EXPECT_FALSE(tab->isReadable.get());
     // Back on the article: it is readable again and shows as the page.
     webkit_web_view_go_back(window.page()->view());
-    ASSERT_TRUE(testing::runUntil([&] { return tab->url.get() == server.url("/essay") && tab->isReadable.get(); }, 10000));
+    ASSERT_TRUE(
+        testing::runUntil([&] { return tab->url.get() == server.url("/essay") && tab->isReadable.get(); }, 10000));
     EXPECT_FALSE(tab->showsReader.get());
     EXPECT_EQ(window.run(kShownLook)["root"], "");
 }

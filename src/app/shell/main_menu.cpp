@@ -299,7 +299,10 @@ void MainMenu::buildViewMenu() {
     followLayout();
     command(C::readerView, [&app] { tab_pages::toggleReader(commandPage(app.keyBrowser()), app.preferences()); });
     observations_ += app.preferences().changed().connect([&app](const std::string& key) {
-        if (key == DesignSystem::kTextScaleKey) tab_pages::restyleReaders(app.windows().models(), app.preferences());
+        if (key != DesignSystem::kTextScaleKey) return;
+        auto windows = app.windows().models();
+        for (const auto& each : app.privateWindows().entries()) windows.push_back(each->model);
+        tab_pages::restyleReaders(windows, app.preferences());
     });
     command(C::zoomIn, [&app] { app.zoomCommand(1); });
     command(C::zoomOut, [&app] { app.zoomCommand(-1); });

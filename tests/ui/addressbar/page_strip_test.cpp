@@ -723,10 +723,12 @@ TEST_F(PageStripTest, TheFieldOffersReaderViewAndCountsBlockedPopups) {
     EXPECT_EQ(popups.allowButton().get_label().raw(), "Allow pop-ups from this site");
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-        EXPECT_TRUE(testing::runUntil([&] {
-            return Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme().get_value() == dark &&
-                   testing::drawsSomething(popups.popover());
-        }, 20000));
+        EXPECT_TRUE(testing::runUntil(
+            [&] {
+                return Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme().get_value() == dark &&
+                       testing::drawsSomething(popups.popover());
+            },
+            20000));
         testing::render(
             host, testing::screenshotPath(dark ? "address-reader-popups-dark.png" : "address-reader-popups-light.png"));
         testing::render(popups.popover(),

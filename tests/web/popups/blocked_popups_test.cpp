@@ -134,6 +134,18 @@ TEST(BlockedPopups, ScriptsWindowsWithoutAClickAreBlockedAndCountedUntilTheSiteI
     EXPECT_EQ(third.tabCount(), 1u);
 }
 
+TEST(BlockedPopups, AFramesPopupsCountForItsPage) {
+    LocalServer server;
+    server.route("/", html("<title>Framed</title><iframe src='/frame'></iframe>"));
+    server.route("/frame", html(kOpener));
+    Window window(Window::session());
+    auto page = window.tab();
+    window.open(page, server.url("/"));
+    EXPECT_TRUE(testing::runUntil([&] { return page->blockedPopups.get() == 2; }, 10000));
+    EXPECT_EQ(window.tabCount(), 1u);
+    EXPECT_EQ(server.hits("/first") + server.hits("/second"), 0);
+}
+
 TEST(BlockedPopups, AClickOpensTheWindow) {
     LocalServer server;
     server.route("/",

@@ -204,8 +204,8 @@ function(vesk_benchmark name)
   vesk_apply_common(${name})
 endfunction()
 
-# Installs the test-only npm packages pinned by SOURCE's package.json and package-lock.json into
-# DESTINATION at build time, as target NAME; the tests that use them need no network.
+# Installs the npm packages pinned by SOURCE's package.json and package-lock.json into
+# DESTINATION at build time, as target NAME; what uses them needs no network afterwards.
 function(vesk_npm_packages name source destination)
   find_program(NPM_EXECUTABLE npm REQUIRED)
   file(MAKE_DIRECTORY ${destination})

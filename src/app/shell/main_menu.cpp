@@ -7,12 +7,13 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/edit_commands.h"
 #include "app/shell/tab_pages.h"
+#include "core/base/next_turn.h"
 #include "core/historyscreen/history_screen.h"
 #include "core/release/app_version.h"
-#include "core/settings/settings_pane.h"
 #include "core/release/update_feed.h"
+#include "core/settings/settings_pane.h"
 #include "ui/bookmarks/bookmark_menus.h"
-#include "core/base/next_turn.h"
+#include "ui/design/design_system.h"
 
 namespace vesk {
 namespace {
@@ -296,6 +297,13 @@ void MainMenu::buildViewMenu() {
     };
     observations_ += app.layoutMenu().layout().observe(followLayout);
     followLayout();
+    command(C::readerView, [&app] { tab_pages::toggleReader(commandPage(app.keyBrowser()), app.preferences()); });
+    observations_ += app.preferences().changed().connect([&app](const std::string& key) {
+        if (key != DesignSystem::kTextScaleKey) return;
+        auto windows = app.windows().models();
+        for (const auto& each : app.privateWindows().entries()) windows.push_back(each->model);
+        tab_pages::restyleReaders(windows, app.preferences());
+    });
     command(C::zoomIn, [&app] { app.zoomCommand(1); });
     command(C::zoomOut, [&app] { app.zoomCommand(-1); });
     command(C::actualSize, [&app] { app.zoomCommand(0); });
@@ -332,6 +340,7 @@ void MainMenu::buildViewMenu() {
     menu->append_section(compact);
     menu->append_section(section({item("Zoom In", C::zoomIn), item("Zoom Out", C::zoomOut),
                                   item("Actual Size", C::actualSize)}));
+    menu->append_section(section({item("Reader View", C::readerView)}));
     menu->append_section(section({item("Show as Map", C::projectsMap), item("Show as List", C::projectsList),
                                   item("Rearrange Areas", "app.rearrangeAreas"),
                                   item("Previous Arrangement", "app.previousArrangement")}));

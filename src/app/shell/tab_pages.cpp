@@ -7,9 +7,11 @@
 #include "app/shell/content_blocking.h"
 #include "app/shell/download_notices.h"
 #include "core/files/library_paths.h"
+#include "ui/design/design_system.h"
 #include "ui/pageoverlay/page_overlay_view.h"
 #include "ui/pages/save_page_panel.h"
 #include "ui/passwords/autofill_popover.h"
+#include "ui/reader/reader_button.h"
 #include "web/browsingdata/network_session.h"
 #include "web/browsingdata/session_cookies.h"
 #include "web/tab/page_commands.h"
@@ -121,6 +123,20 @@ void showInspector(const TabPointer& tab) {
 
 void viewSource(const TabPointer& tab) {
     if (auto page = tab ? web::WebTab::of(*tab) : nullptr) page->viewSource([](TabPointer) {});
+}
+
+void toggleReader(const TabPointer& tab, Preferences& preferences) {
+    if (auto page = tab ? web::WebTab::of(*tab) : nullptr)
+        page->toggleReader(readerLook(preferences.get<double>(DesignSystem::kTextScaleKey, 1.0)));
+}
+
+void restyleReaders(const std::vector<std::shared_ptr<BrowserModel>>& windows, Preferences& preferences) {
+    ReaderLook look = readerLook(preferences.get<double>(DesignSystem::kTextScaleKey, 1.0));
+    for (const auto& window : windows) {
+        for (const auto& tab : window->tabs.get()) {
+            if (auto page = tab->showsReader.get() ? web::WebTab::of(*tab) : nullptr) page->restyleReader(look);
+        }
+    }
 }
 
 TabPointer pageForCommands(const BrowserModel& browser) {

@@ -53,6 +53,10 @@ void goForward(const TabPointer& tab);
 void showInspector(const TabPointer& tab);
 // Opens the page's source in a read-only tab after it.
 void viewSource(const TabPointer& tab);
+// Shows the tab's article in Reader View at the user's text size, or its page again.
+void toggleReader(const TabPointer& tab, Preferences& preferences);
+// The articles shown in the windows' tabs take the user's text size.
+void restyleReaders(const std::vector<std::shared_ptr<BrowserModel>>& windows, Preferences& preferences);
 
 // The tab the page commands act on: the selected tab of a window that shows its pages, when that
 // tab shows a live page; otherwise nothing.

@@ -231,6 +231,13 @@ public:
     // back when the next load finishes.
     std::optional<double> lastScrollY;
     std::optional<double> scrollToRestore;
+    // Reader view: the shown document reads as an article, and it is shown as one.
+    Published<bool> isReadable{false};
+    Published<bool> showsReader{false};
+    // Pop-ups the shown document's scripts tried to open without a user action, blocked.
+    Published<int> blockedPopups{0};
+    // The window's site permissions; none leaves every site's pop-ups blocked.
+    std::shared_ptr<PermissionStore> permissions;
     // Facts the chip beside the address tells, at most one per kind, ordered by kind.
     Published<std::vector<AddressChipFact>> addressFacts;
     // The agent's tab this tab mirrors (without its page), for agent tabs.

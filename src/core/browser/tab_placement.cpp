@@ -40,6 +40,7 @@ void BrowserModel::connect(const TabPointer& tab) {
     const bool normal = mode_ == BrowsingMode::normal;
     tab->isPrivate = !normal;
     tab->downloads = downloads_;
+    tab->permissions = permissions_;
     tab->newWindowOpener = [weakModel]() -> std::function<void(const std::string&)> {
         auto self = weakModel.lock();
         return self ? self->openInNewWindow : nullptr;

@@ -7,13 +7,54 @@ using M = KeyCombo::Modifier;
 using K = KeyCombo::Special;
 
 constexpr std::array<std::string_view, kCount> kNames = {
-    "newWindow", "newPrivateWindow", "newTab", "reopenClosed", "closeTab", "closeWindow", "openLocation",
-    "reload", "reloadIgnoringCache", "stopLoading", "find", "findNext", "findPrevious", "back", "forward",
-    "nextTab", "previousTab", "showNextTab", "showPreviousTab", "goToTab", "lastTab", "zoomIn", "zoomOut",
-    "actualSize", "print", "savePage", "bookmarkPage", "showAllBookmarks", "bookmarksBar", "history",
-    "viewSource", "webInspector", "settings", "help", "sendTask", "threads", "newThread", "stopTask",
-    "projects", "keepPassage", "nextNewPart", "previousNewPart", "toggleWall", "projectsMap", "projectsList",
-    "newTabGroup", "compactMode",
+    "newWindow",
+    "newPrivateWindow",
+    "newTab",
+    "reopenClosed",
+    "closeTab",
+    "closeWindow",
+    "openLocation",
+    "reload",
+    "reloadIgnoringCache",
+    "stopLoading",
+    "find",
+    "findNext",
+    "findPrevious",
+    "back",
+    "forward",
+    "nextTab",
+    "previousTab",
+    "showNextTab",
+    "showPreviousTab",
+    "goToTab",
+    "lastTab",
+    "zoomIn",
+    "zoomOut",
+    "actualSize",
+    "print",
+    "savePage",
+    "bookmarkPage",
+    "showAllBookmarks",
+    "bookmarksBar",
+    "history",
+    "viewSource",
+    "webInspector",
+    "settings",
+    "help",
+    "sendTask",
+    "threads",
+    "newThread",
+    "stopTask",
+    "projects",
+    "keepPassage",
+    "nextNewPart",
+    "previousNewPart",
+    "toggleWall",
+    "projectsMap",
+    "projectsList",
+    "newTabGroup",
+    "compactMode",
+    "readerView",
 };
 
 KeyCombo cmd(char32_t c) { return KeyCombo(c, {M::command}); }
@@ -57,7 +98,8 @@ std::vector<KeyCombo> shortcuts(VeskCommand command) {
         case C::closeWindow: return {shiftCmd('w')};
         case C::openLocation: return {cmd('l')};
         case C::reload: return {cmd('r'), KeyCombo(K::f5, {})};
-        case C::reloadIgnoringCache: return {shiftCmd('r'), altCmd('r'), KeyCombo(K::f5, {M::command})};
+        case C::reloadIgnoringCache:
+            return {shiftCmd('r'), KeyCombo(K::f5, {M::command})};
         case C::stopLoading: return {cmd('.'), KeyCombo(K::escape, {})};
         case C::find: return {cmd('f')};
         case C::findNext: return {cmd('g')};
@@ -102,6 +144,9 @@ std::vector<KeyCombo> shortcuts(VeskCommand command) {
         case C::projectsList: return {altCmd('2')};
         case C::newTabGroup: return {altCmd('g')};
         case C::compactMode: return {shiftCmd('m')};
+        // Ctrl+Alt+R, which reload without the cache gave up (it keeps Shift+Ctrl+R and Ctrl+F5).
+        case C::readerView:
+            return {altCmd('r')};
     }
     return {};
 }

@@ -13,17 +13,59 @@
 namespace vesk {
 
 enum class VeskCommand {
-    newWindow, newPrivateWindow, newTab, reopenClosed, closeTab, closeWindow, openLocation, reload,
-    reloadIgnoringCache, stopLoading, find, findNext, findPrevious, back, forward, nextTab, previousTab,
-    showNextTab, showPreviousTab, goToTab, lastTab, zoomIn, zoomOut, actualSize, print, savePage,
-    bookmarkPage, showAllBookmarks, bookmarksBar, history, viewSource, webInspector, settings, help,
-    sendTask, threads, newThread, stopTask, projects, keepPassage, nextNewPart, previousNewPart, toggleWall,
-    projectsMap, projectsList, newTabGroup, compactMode,
+    newWindow,
+    newPrivateWindow,
+    newTab,
+    reopenClosed,
+    closeTab,
+    closeWindow,
+    openLocation,
+    reload,
+    reloadIgnoringCache,
+    stopLoading,
+    find,
+    findNext,
+    findPrevious,
+    back,
+    forward,
+    nextTab,
+    previousTab,
+    showNextTab,
+    showPreviousTab,
+    goToTab,
+    lastTab,
+    zoomIn,
+    zoomOut,
+    actualSize,
+    print,
+    savePage,
+    bookmarkPage,
+    showAllBookmarks,
+    bookmarksBar,
+    history,
+    viewSource,
+    webInspector,
+    settings,
+    help,
+    sendTask,
+    threads,
+    newThread,
+    stopTask,
+    projects,
+    keepPassage,
+    nextNewPart,
+    previousNewPart,
+    toggleWall,
+    projectsMap,
+    projectsList,
+    newTabGroup,
+    compactMode,
+    readerView,
 };
 
 namespace vesk_command {
 
-inline constexpr std::size_t kCount = 47;
+inline constexpr std::size_t kCount = 48;
 
 // Every command in declared order.
 const std::array<VeskCommand, kCount>& allCases();

@@ -13,7 +13,8 @@ namespace vesk {
 
 // `automaticDownloads`: a page starts downloads after its first without a user action.
 // `adsAndTrackers`: allowed, the site's pages load what the filter lists block elsewhere.
-enum class PermissionKind { camera, microphone, location, automaticDownloads, adsAndTrackers };
+// `popups`: a page's script opens windows without a user action.
+enum class PermissionKind { camera, microphone, location, automaticDownloads, adsAndTrackers, popups };
 
 // "camera", "microphone" and "location" as present, in that order, joined with " and ".
 std::string permissionPhrase(const std::vector<PermissionKind>& kinds);

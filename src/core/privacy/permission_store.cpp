@@ -44,6 +44,7 @@ SitePermissions siteFromJson(const Json& object) {
     }
     if (json::member(object, "adsAndTrackers"))
         site.adsAndTrackers = decisionFrom(requiredString(object, "adsAndTrackers"));
+    if (json::member(object, "popups")) site.popups = decisionFrom(requiredString(object, "popups"));
     return site;
 }
 
@@ -79,6 +80,8 @@ std::string permissionTitle(PermissionKind kind) {
             return "Automatic downloads";
         case PermissionKind::adsAndTrackers:
             return "Ads and trackers";
+        case PermissionKind::popups:
+            return "Pop-ups";
     }
     return {};
 }
@@ -108,13 +111,16 @@ PermissionDecision SitePermissions::value(PermissionKind kind) const {
             return automaticDownloads.value_or(PermissionDecision::ask);
         case PermissionKind::adsAndTrackers:
             return adsAndTrackers.value_or(PermissionDecision::ask);
+        case PermissionKind::popups:
+            return popups.value_or(PermissionDecision::ask);
     }
     return PermissionDecision::ask;
 }
 
 bool SitePermissions::hasDecision() const {
     for (auto kind : {PermissionKind::camera, PermissionKind::microphone, PermissionKind::location,
-                      PermissionKind::automaticDownloads, PermissionKind::adsAndTrackers}) {
+                      PermissionKind::automaticDownloads, PermissionKind::adsAndTrackers,
+ PermissionKind::popups}) {
         if (value(kind) != PermissionDecision::ask) return true;
     }
     return false;
@@ -151,6 +157,7 @@ std::string PermissionStore::encode(const std::vector<SitePermissions>& sites) {
         if (site.location) object["location"] = rawValue(*site.location);
         if (site.automaticDownloads) object["automaticDownloads"] = rawValue(*site.automaticDownloads);
         if (site.adsAndTrackers) object["adsAndTrackers"] = rawValue(*site.adsAndTrackers);
+        if (site.popups) object["popups"] = rawValue(*site.popups);
         list.push_back(std::move(object));
     }
     return json::dump(Json{{"sites", std::move(list)}, {"version", 1}}, 2);
@@ -225,6 +232,8 @@ void PermissionStore::set(PermissionDecision decision, const std::vector<Permiss
                 break;
             case PermissionKind::adsAndTrackers:
                 site.adsAndTrackers = optionalDecision(decision);
+            case PermissionKind::popups:
+                site.popups = optionalDecision(decision);
                 break;
         }
     }

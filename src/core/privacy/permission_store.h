@@ -1,5 +1,5 @@
 #pragma once
-// Per-site decisions on the camera, the microphone, the location and automatic downloads, kept in
+// Per-site decisions on the camera, the microphone, the location, automatic downloads and pop-ups, kept in
 // "permissions.json".
 
 #include <filesystem>
@@ -20,7 +20,7 @@ namespace vesk {
 
 namespace fs = std::filesystem;
 
-// "Camera", "Microphone", "Location", "Automatic downloads", "Ads and trackers".
+// "Camera", "Microphone", "Location", "Automatic downloads", "Ads and trackers", "Pop-ups".
 std::string permissionTitle(PermissionKind kind);
 
 // `ask` means no decision: the user is asked.
@@ -37,6 +37,7 @@ struct SitePermissions {
     Date updatedAt;
     std::optional<PermissionDecision> automaticDownloads;  // absent reads as ask
     std::optional<PermissionDecision> adsAndTrackers;      // absent reads as ask: blocked
+    std::optional<PermissionDecision> popups;              // absent reads as ask
 
     PermissionDecision value(PermissionKind kind) const;
     bool hasDecision() const;

@@ -49,7 +49,8 @@ std::vector<Row> rows() {
         {"Open from the address field in a new tab", "Ctrl+Return"},
         {"Remove a highlighted history suggestion", "Shift+Delete"},
         {"Reload", keys({C::reload})},
-        {"Reload without the cache", combos({KeyCombo(U'r', {M::shift, M::command}), KeyCombo(U'r', {M::option, M::command})})},
+        {"Reload without the cache",
+         combos({KeyCombo(U'r', {M::shift, M::command}), KeyCombo(KeyCombo::Special::f5, {M::command})})},
         {"Stop loading", combos({KeyCombo(U'.', {M::command}), KeyCombo(KeyCombo::Special::escape, {})})},
         {"Tab 1 to 8", "Ctrl+1\u2013Ctrl+8"},
         {"Last tab", keys({C::lastTab})},
@@ -63,6 +64,7 @@ std::vector<Row> rows() {
         {"Save page as", keys({C::savePage})},
         {"Print", keys({C::print})},
         {"View source", keys({C::viewSource})},
+        {"Reader view", keys({C::readerView})},
         {"Keep the selected passage", keys({C::keepPassage})},
         {"Next or previous new part", keys({C::nextNewPart, C::previousNewPart})},
     };

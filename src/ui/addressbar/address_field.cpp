@@ -82,7 +82,7 @@ AddressField::AddressField(std::shared_ptr<BrowserModel> browser, AddressBarServ
     layers_.set_hexpand(true);
     append(layers_);
     append(chip_);
-    for (Gtk::Button* button : {&zoom_, &star_}) {
+    for (Gtk::Button* button : std::initializer_list<Gtk::Button*>{&popups_, &reader_, &zoom_, &star_}) {
         button->set_has_frame(false);
         button->set_focus_on_click(false);
         button->set_valign(Gtk::Align::CENTER);
@@ -134,7 +134,7 @@ AddressField::AddressField(std::shared_ptr<BrowserModel> browser, AddressBarServ
 }
 
 bool AddressField::onButton(double x, double y) {
-    for (Gtk::Widget* button : std::initializer_list<Gtk::Widget*>{&chip_, &zoom_, &star_}) {
+    for (Gtk::Widget* button : std::initializer_list<Gtk::Widget*>{&chip_, &popups_, &reader_, &zoom_, &star_}) {
         double bx = 0, by = 0;
         if (button->get_visible() && translate_coordinates(*button, x, y, bx, by) && button->contains(bx, by))
             return true;
@@ -208,6 +208,8 @@ void AddressField::setTab(TabPointer tab) {
     tab_ = std::move(tab);
     chip_.setTab(tab_);
     chip_.setOpen(false);
+    popups_.setTab(tab_);
+    reader_.setTab(tab_);
     switchingTab_ = true;  // another tab's label and chip show at once
     editor_.reset(url());
     clearSuggestions();
@@ -518,7 +520,7 @@ void AddressField::updateChip() {
     std::vector<AddressChipFact> facts;
     if (tab_ && (!editing || editor_.typed.get() == url())) facts = AddressChipFacts::visible(*tab_);
     int buttons = 0;
-    for (Gtk::Widget* button : std::initializer_list<Gtk::Widget*>{&zoom_, &star_}) {
+    for (Gtk::Widget* button : std::initializer_list<Gtk::Widget*>{&popups_, &reader_, &zoom_, &star_}) {
         int minimum = 0, natural = 0, b1 = 0, b2 = 0;
         if (button->get_visible()) button->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
         buttons += natural + button->get_margin_end();

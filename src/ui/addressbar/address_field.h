@@ -29,6 +29,8 @@
 #include "ui/addressbar/address_text_field.h"
 #include "ui/addressbar/suggestion_list.h"
 #include "ui/design/fade.h"
+#include "ui/popups/popups_button.h"
+#include "ui/reader/reader_button.h"
 
 namespace vesk {
 
@@ -78,6 +80,9 @@ public:
     // and the star, which bookmarks the page or edits its bookmark.
     Gtk::Button& zoomButton() { return zoom_; }
     Gtk::Button& star() { return star_; }
+    // While the page reads as an article; while its scripts' pop-ups were blocked.
+    ReaderButton& readerButton() { return reader_; }
+    PopupsButton& popupsButton() { return popups_; }
 
     // The width the resting label needs to show a display's host whole.
     static double addressFloor(const AddressDisplay& display);
@@ -132,6 +137,8 @@ private:
     AddressFieldController editor_{text_};
     Gtk::Box resting_{Gtk::Orientation::HORIZONTAL, 8};
     AddressChip chip_;
+    PopupsButton popups_;
+    ReaderButton reader_;
     Gtk::Button zoom_;
     Gtk::Button star_;
     Gtk::Popover popover_;

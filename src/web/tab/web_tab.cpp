@@ -405,6 +405,7 @@ void WebTab::installScripts() {
         self->tab_.consoleErrorLogged(*text);
     }, nullptr);
     installScript(manager_, "console_watch.js", ScriptFrames::mainFrame, ScriptTime::documentStart, nullptr);
+    installReaderAndPopups();
 }
 
 // Context menus and notices.

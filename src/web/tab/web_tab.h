@@ -21,6 +21,7 @@
 #include "web/favicons/favicon_store.h"
 #include "web/page/bounded_script.h"
 #include "web/page/page_highlighter.h"
+#include "web/reader/reader_page.h"
 #include "web/tab/page_commands.h"
 #include "web/tab/sign_in.h"
 
@@ -119,12 +120,22 @@ public:
     size_t waitingDialogs() const { return dialogs_.size(); }
     // Answers script dialogs; by default a modal alert on the host window.
     std::function<void(WebKitScriptDialog*, std::function<void()> closed)> presentDialog;
+    // Shows the page's article in `look`, or the page again while the article shows.
+    void toggleReader(const ReaderLook& look);
+    // The shown article's look (a new text size).
+    void restyleReader(const ReaderLook& look);
+    // The site of the shown page may open pop-ups from now on, kept in the site permissions.
+    void allowPopups();
 
 private:
     WebTab(BrowserTab& tab, const WebTabContext& context);
     std::shared_ptr<PasswordPage> passwordPage_;
     void build();
     void installScripts();
+    void installReaderAndPopups();
+    // A new document: no article, no pop-ups counted, the site's pop-up permission applied.
+    void readerAndPopupsCommitted(const std::string& uri);
+    void readerAnswered(ReaderPage::Outcome outcome);
     bool decideAction(WebKitNavigationPolicyDecision* decision, bool newWindow);
     // A navigation that would send a form again: a restored page stays unsent, any other waits for
     // the user's answer. False for every other navigation.
@@ -170,6 +181,7 @@ private:
     std::vector<WebKitScriptDialog*> dialogs_;
     bool dialogShown_ = false;
     std::shared_ptr<PageHighlighter> highlighter_;
+    std::unique_ptr<ReaderPage> reader_;
     std::optional<VisitTransition> arrivalTransition_;
     bool restoring_ = false;                      // until the restored page's navigation is decided
     WebKitPolicyDecision* heldResend_ = nullptr;  // while the user is asked to send a form again

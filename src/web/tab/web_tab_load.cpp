@@ -132,6 +132,7 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         syncAddress(false);
         syncTitle();
         tab_.passwordsCommitted(uri.empty() ? std::nullopt : std::optional<std::string>(uri));
+        readerAndPopupsCommitted(uri);
         if (tab_.pageEvents) tab_.pageEvents(PageEvent::committed);
         break;
     }

@@ -133,15 +133,15 @@ WebKitWebView* WebTab::createView(WebKitNavigationAction* action) {
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     std::optional<std::string> url;
     if (const char* uri = webkit_uri_request_get_uri(request); uri && *uri) url = uri;
+    // The engine takes only a view related to this one, made while it asks.
     relatedViewForNextTab = view_;
     auto opened = tab_.openTab(url);
-    relatedViewForNextTab = nullptr;
-    if (!opened) return nullptr;
-    auto page = of(*opened);
-    if (!page) {
+    auto page = opened ? of(*opened) : nullptr;
+    if (opened && !page) {
         opened->materialize(false);
         page = of(*opened);
     }
+    relatedViewForNextTab = nullptr;
     return page ? page->view() : nullptr;
 }
 

@@ -35,26 +35,26 @@ TEST_F(KeyRouting, TheWindowAnswersTheSecondCombinationsOfItsCommands) {
         std::optional<VeskCommand> command;
     };
     const Case cases[] = {
-        {GDK_KEY_r, M::CONTROL_MASK | M::ALT_MASK, VeskCommand::reloadIgnoringCache},
+        {GDK_KEY_r, M::CONTROL_MASK | M::ALT_MASK, VeskCommand::readerView},  // menu first
         {GDK_KEY_Right, M::CONTROL_MASK | M::ALT_MASK, VeskCommand::nextTab},
         {GDK_KEY_Left, M::CONTROL_MASK | M::ALT_MASK, VeskCommand::previousTab},
         {GDK_KEY_equal, M::CONTROL_MASK, VeskCommand::zoomIn},
         {GDK_KEY_j, M::CONTROL_MASK | M::ALT_MASK, VeskCommand::webInspector},
-        {GDK_KEY_R, M::CONTROL_MASK | M::ALT_MASK | M::LOCK_MASK, VeskCommand::reloadIgnoringCache},
+        {GDK_KEY_R, M::CONTROL_MASK | M::ALT_MASK | M::LOCK_MASK, VeskCommand::readerView},
         {GDK_KEY_Left, M::ALT_MASK, VeskCommand::back},
         {GDK_KEY_Right, M::ALT_MASK, VeskCommand::forward},
         {GDK_KEY_F5, M{}, VeskCommand::reload},
         {GDK_KEY_F5, M::CONTROL_MASK, VeskCommand::reloadIgnoringCache},
         {GDK_KEY_Page_Down, M::CONTROL_MASK, VeskCommand::nextTab},
         {GDK_KEY_KP_Page_Up, M::CONTROL_MASK, VeskCommand::previousTab},
-        {GDK_KEY_e, M::CONTROL_MASK, VeskCommand::sendTask},         // menu first
+        {GDK_KEY_e, M::CONTROL_MASK, VeskCommand::sendTask},  // menu first
         {GDK_KEY_p, M::CONTROL_MASK | M::SHIFT_MASK, VeskCommand::projects},
-        {GDK_KEY_Page_Down, M{}, std::nullopt},                      // the page scrolls
+        {GDK_KEY_Page_Down, M{}, std::nullopt},  // the page scrolls
         {GDK_KEY_F5, M::SHIFT_MASK, std::nullopt},
-        {GDK_KEY_r, M::CONTROL_MASK, std::nullopt},                 // the menu's own Reload
-        {GDK_KEY_Right, M::CONTROL_MASK, std::nullopt},             // a modifier missing
+        {GDK_KEY_r, M::CONTROL_MASK, std::nullopt},                      // the menu's own Reload
+        {GDK_KEY_Right, M::CONTROL_MASK, std::nullopt},                  // a modifier missing
         {GDK_KEY_equal, M::CONTROL_MASK | M::SHIFT_MASK, std::nullopt},  // one too many
-        {GDK_KEY_1, M::CONTROL_MASK, std::nullopt},                 // go-to-tab stays with the menu
+        {GDK_KEY_1, M::CONTROL_MASK, std::nullopt},                      // go-to-tab stays with the menu
     };
     for (const auto& c : cases) {
         performed.clear();

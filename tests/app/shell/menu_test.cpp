@@ -153,6 +153,15 @@ TEST_F(Menu, CompactModeIsAViewOfTheWindow) {
     EXPECT_FALSE(menus["Go"].contains("app.compactMode"));
 }
 
+TEST_F(Menu, ReaderViewIsAViewOfThePage) {
+    auto delegate = makeDelegate();
+    MainMenu menu(testing::testApplication(), *delegate);
+    auto menus = actionsByMenu(G_MENU_MODEL(menu.menubar()->gobj()));
+    EXPECT_TRUE(menus["View"].contains("app.readerView"));
+    // Without a page it does nothing.
+    testing::testApplication().activate_action("readerView");
+}
+
 TEST_F(Menu, StateItemsFollowTheirStates) {
     auto delegate = makeDelegate();
     MainMenu menu(testing::testApplication(), *delegate);

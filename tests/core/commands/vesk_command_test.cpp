@@ -35,7 +35,8 @@ TEST(VeskCommand, ShowsCombinationsTheGtkWay) {
         {VeskCommand::newTab, {"Ctrl+T"}},
         {VeskCommand::reopenClosed, {"Shift+Ctrl+T"}},
         {VeskCommand::reload, {"Ctrl+R", "F5"}},
-        {VeskCommand::reloadIgnoringCache, {"Shift+Ctrl+R", "Ctrl+Alt+R", "Ctrl+F5"}},
+        {VeskCommand::reloadIgnoringCache, {"Shift+Ctrl+R", "Ctrl+F5"}},
+        {VeskCommand::readerView, {"Ctrl+Alt+R"}},
         {VeskCommand::back, {"Ctrl+[", "Alt+Left"}},
         {VeskCommand::forward, {"Ctrl+]", "Alt+Right"}},
         {VeskCommand::previousTab, {"Shift+Ctrl+[", "Ctrl+Alt+Left", "Ctrl+Page Up"}},
@@ -64,15 +65,14 @@ TEST(VeskCommand, DerivedListsHoldExactlyTheirCombinations) {
     std::vector<std::string> window;
     for (const auto& [combo, command] : vesk_command::windowShortcuts())
         window.push_back(combo.description() + " " + std::string(vesk_command::rawValue(command)));
-    EXPECT_EQ(window, (std::vector<std::string>{"F5 reload", "Ctrl+Alt+R reloadIgnoringCache",
-                                                "Ctrl+F5 reloadIgnoringCache", "Alt+Left back", "Alt+Right forward",
-                                                "Ctrl+Alt+Right nextTab", "Ctrl+Page Down nextTab",
+    EXPECT_EQ(window, (std::vector<std::string>{"F5 reload", "Ctrl+F5 reloadIgnoringCache", "Alt+Left back",
+                                                "Alt+Right forward", "Ctrl+Alt+Right nextTab", "Ctrl+Page Down nextTab",
                                                 "Ctrl+Alt+Left previousTab", "Ctrl+Page Up previousTab",
                                                 "Ctrl+= zoomIn", "Ctrl+Alt+J webInspector"}));
     auto menuFirst = vesk_command::menuFirstShortcuts();
-    ASSERT_EQ(menuFirst.size(), 13u);
+    ASSERT_EQ(menuFirst.size(), 14u);
     EXPECT_EQ(menuFirst.front().second, VeskCommand::sendTask);
-    EXPECT_EQ(menuFirst.back().first.description(), "Shift+Ctrl+M");
+    EXPECT_EQ(menuFirst.back().first.description(), "Ctrl+Alt+R");
 }
 
 TEST(VeskCommand, RawValuesAreExactCaseNames) {

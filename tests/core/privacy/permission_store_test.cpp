@@ -111,6 +111,18 @@ TEST_F(PermissionStoreFile, ChangesWriteTheFile) {
              object["adsAndTrackers"] = "allow";
              return object;
          }()})},
+        {"pop-ups are kept only when decided, and alone keep a site",
+         [](PermissionStore& s) {
+             s.set(Decision::allow, {popups}, kLocal);
+             s.set(Decision::allow, {popups, camera}, kMeet);
+             s.set(Decision::ask, {popups}, kMeet);
+         },
+         Json::array({[&] {
+                          Json object = site("http://127.0.0.1:8080", "ask", "ask", std::nullopt);
+                          object["popups"] = "allow";
+                          return object;
+                      }(),
+                      site("https://meet.example", "allow", "ask", std::nullopt)})},
         {"forgetting all sites",
          [](PermissionStore& s) {
              s.set(Decision::allow, {camera}, kLocal);
@@ -302,6 +314,7 @@ TEST(PermissionStore, WordsAndRawValues) {
     EXPECT_EQ(permissionTitle(microphone), "Microphone");
     EXPECT_EQ(permissionTitle(automaticDownloads), "Automatic downloads");
     EXPECT_EQ(permissionTitle(adsAndTrackers), "Ads and trackers");
+    EXPECT_EQ(permissionTitle(popups), "Pop-ups");
     EXPECT_EQ(permissionPhrase({automaticDownloads, camera}), "camera");
     for (auto decision : {Decision::ask, Decision::allow, Decision::deny}) EXPECT_EQ(permissionDecisionFrom(rawValue(decision)), decision);
     EXPECT_EQ(permissionDecisionFrom("Allow"), std::nullopt);

@@ -11,7 +11,7 @@ namespace {
 
 TEST(ShortcutRows, ListEachActionOnceInOrder) {
     auto rows = shortcut_rows::rows();
-    ASSERT_EQ(rows.size(), 32u);
+    ASSERT_EQ(rows.size(), 33u);
     std::set<std::string> actions;
     for (const auto& [action, keys] : rows) {
         EXPECT_TRUE(actions.insert(action).second) << action;
@@ -32,8 +32,9 @@ TEST(ShortcutRows, KeysComeFromTheFirstShortcutOrTheRowsOwnCombinations) {
         {"New private window", "Shift+Ctrl+N"},
         {"Open from the address field in a new tab", "Ctrl+Return"},
         {"Remove a highlighted history suggestion", "Shift+Delete"},
-        // Both combinations, though the command lists more.
-        {"Reload without the cache", "Shift+Ctrl+R  Ctrl+Alt+R"},
+        // Both combinations: Ctrl+Alt+R is the reader view's.
+        {"Reload without the cache", "Shift+Ctrl+R  Ctrl+F5"},
+        {"Reader view", "Ctrl+Alt+R"},
         {"Tab 1 to 8", "Ctrl+1\u2013Ctrl+8"},
         // Only the first shortcut of each command, not the Alt+arrow alternatives.
         {"Previous or next tab", first(VeskCommand::previousTab) + "  " + first(VeskCommand::nextTab)},

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <giomm/simpleactiongroup.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 
 #include "core/browser/window_fixture.h"
@@ -804,6 +806,67 @@ TEST_F(PageStripTest, AKeywordNamesItsEngineAndThePagesEngineIsOfferedUntilAdded
     type("tea");
     EXPECT_EQ(kinds(), std::vector<Kind>{Kind::search});
     preferences.remove(user_search_engines::kListKey);
+}
+
+TEST_F(PageStripTest, TheFieldOffersReaderViewAndCountsBlockedPopups) {
+    auto& reader = field().readerButton();
+    auto& popups = field().popupsButton();
+    auto tab = window.tab("docs");
+    EXPECT_FALSE(reader.get_visible());
+    EXPECT_FALSE(popups.get_visible());
+
+    int toggles = 0;
+    auto actions = Gio::SimpleActionGroup::create();
+    actions->add_action("readerView", [&] { ++toggles; });
+    host.insert_action_group("app", actions);
+    tab->isReadable.set(true);
+    ASSERT_TRUE(reader.get_visible());
+    EXPECT_EQ(reader.get_tooltip_text().raw(), "Show Reader View (Ctrl+Alt+R)");
+    g_signal_emit_by_name(reader.gobj(), "clicked");
+    EXPECT_EQ(toggles, 1) << "the button runs View > Reader View";
+    tab->showsReader.set(true);
+    EXPECT_TRUE(reader.has_css_class("marked"));
+    EXPECT_EQ(reader.get_tooltip_text().raw(), "Hide Reader View (Ctrl+Alt+R)");
+
+    struct Case {
+        int count;
+        const char* shown;
+        const char* sentence;
+    };
+    const Case cases[] = {{1, "1", "Vesk blocked a pop-up on this page."},
+                          {3, "3", "Vesk blocked 3 pop-ups on this page."}};
+    for (const auto& c : cases) {
+        tab->blockedPopups.set(c.count);
+        ASSERT_TRUE(popups.get_visible());
+        EXPECT_EQ(popups.count().get_text().raw(), c.shown);
+        EXPECT_EQ(popups.get_tooltip_text().raw(), c.sentence);
+    }
+    g_signal_emit_by_name(popups.gobj(), "clicked");
+    ASSERT_TRUE(testing::runUntil([&] { return popups.popover().get_mapped(); }));
+    EXPECT_EQ(popups.sentence().get_text().raw(), "Vesk blocked 3 pop-ups on this page.");
+    EXPECT_EQ(popups.allowButton().get_label().raw(), "Allow pop-ups from this site");
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        EXPECT_TRUE(testing::runUntil(
+            [&] {
+                return Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme().get_value() == dark &&
+                       testing::drawsSomething(popups.popover());
+            },
+            20000));
+        testing::render(
+            host, testing::screenshotPath(dark ? "address-reader-popups-dark.png" : "address-reader-popups-light.png"));
+        testing::render(popups.popover(),
+                        testing::screenshotPath(dark ? "blocked-popups-dark.png" : "blocked-popups-light.png"));
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+
+    // Another page: nothing counted, nothing to read.
+    tab->blockedPopups.set(0);
+    tab->isReadable.set(false);
+    tab->showsReader.set(false);
+    EXPECT_FALSE(popups.get_visible());
+    EXPECT_FALSE(popups.popover().get_mapped());
+    EXPECT_FALSE(reader.get_visible());
 }
 
 }  // namespace

@@ -180,6 +180,9 @@ TEST_F(PrivacyPane, SitesShowTheirDecisionsAndAreForgotten) {
     local = pickers(kLocal);
     store->set(PermissionDecision::deny, {PermissionKind::automaticDownloads}, kMeet);
     ASSERT_EQ(pickers(kMeet)["Automatic downloads"]->get_selected(), 2u) << "Deny";
+    EXPECT_EQ(pickers(kLocal)["Pop-ups"]->get_selected(), 0u) << "blocked until allowed";
+    store->set(PermissionDecision::allow, {PermissionKind::popups}, kMeet);
+    ASSERT_EQ(pickers(kMeet)["Pop-ups"]->get_selected(), 1u) << "Allow";
     local = pickers(kLocal);
     local["Location"]->set_selected(1);
     ASSERT_TRUE(runUntil([&] { return store->decision(PermissionKind::location, kLocal) == PermissionDecision::allow; }));

@@ -1,0 +1,78 @@
+#include "web/reader/reader_page.h"
+
+#include "web/page/bounded_script.h"
+#include "web/runtime/page_scripts.h"
+
+namespace vesk::web {
+namespace {
+
+ReaderPage::Outcome outcomeNamed(const std::optional<Json>& value) {
+    using Outcome = ReaderPage::Outcome;
+    std::string name = value && value->is_string() ? value->get<std::string>() : "";
+    if (name == "shown") return Outcome::shown;
+    if (name == "hidden") return Outcome::hidden;
+    if (name == "password") return Outcome::hasPassword;
+    if (name == "unreadable") return Outcome::notReadable;
+    return Outcome::failed;
+}
+
+}  // namespace
+
+ReaderPage::ReaderPage(WebKitUserContentManager* manager, std::function<void(bool, const std::string&)> readable)
+    : manager_(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(manager))) {
+    onScriptMessage(manager_, "veskReadable", [readable = std::move(readable)](const Json& message) {
+        if (!message.is_object()) return;
+        readable(json::boolean(message, "readable"), json::string(message, "href"));
+    });
+    installScript(manager_, "readability/Readability-readerable.js", ScriptFrames::mainFrame, ScriptTime::documentEnd);
+    installScript(manager_, "reader_kit.js", ScriptFrames::mainFrame, ScriptTime::documentEnd);
+}
+
+ReaderPage::~ReaderPage() {
+    dropStyle();
+    g_object_unref(manager_);
+}
+
+void ReaderPage::show(WebKitWebView* view, const ReaderLook& look, std::function<void(Outcome)> done) {
+    restyle(look);
+    // Readability itself is evaluated only when an article is asked for.
+    static const std::string body =
+        scriptSource("readability/Readability.js") +
+        "\nreturn window.__veskReader ? window.__veskReader.show(Readability) : \"failed\";";
+    run(view, body, life_.guard([this, done = std::move(done)](Outcome outcome) {
+        if (outcome != Outcome::shown) dropStyle();
+        done(outcome);
+    }));
+}
+
+void ReaderPage::hide(WebKitWebView* view, std::function<void(Outcome)> done) {
+    run(view, "return window.__veskReader ? window.__veskReader.hide() : \"hidden\";",
+        life_.guard([this, done = std::move(done)](Outcome outcome) {
+            dropStyle();
+            done(outcome);
+        }));
+}
+
+void ReaderPage::restyle(const ReaderLook& look) {
+    dropStyle();
+    style_ = webkit_user_style_sheet_new(look.styleSheet().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_STYLE_LEVEL_AUTHOR, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(manager_, style_);
+}
+
+void ReaderPage::documentChanged() { dropStyle(); }
+
+void ReaderPage::run(WebKitWebView* view, const std::string& body, std::function<void(Outcome)> done) {
+    callScript(
+        view, body, Json::object(), kScriptWorld,
+        [done = std::move(done)](std::optional<Json> value, std::optional<std::string>) { done(outcomeNamed(value)); });
+}
+
+void ReaderPage::dropStyle() {
+    if (!style_) return;
+    webkit_user_content_manager_remove_style_sheet(manager_, style_);
+    webkit_user_style_sheet_unref(style_);
+    style_ = nullptr;
+}
+
+}  // namespace vesk::web

@@ -12,6 +12,7 @@
 #include "core/settings/settings_pane.h"
 #include "core/release/update_feed.h"
 #include "ui/bookmarks/bookmark_menus.h"
+#include "ui/reading/reading_commands.h"
 #include "core/base/next_turn.h"
 
 namespace vesk {
@@ -299,6 +300,10 @@ void MainMenu::buildViewMenu() {
     command(C::zoomIn, [&app] { app.zoomCommand(1); });
     command(C::zoomOut, [&app] { app.zoomCommand(-1); });
     command(C::actualSize, [&app] { app.zoomCommand(0); });
+    command(C::fullScreen, [&app] {
+        if (Gtk::Window* window = app.keyWindow()) reading_commands::toggleFullScreen(*window);
+    });
+    command(C::caretBrowsing, [&app] { reading_commands::toggleCaretBrowsing(app.preferences(), app.keyWindow()); });
     using Mode = ProjectsScreenState::Mode;
     auto showProjects = [&app] { app.showProjects(Mode::map); };
     command(C::projectsMap, showProjects);
@@ -332,6 +337,7 @@ void MainMenu::buildViewMenu() {
     menu->append_section(compact);
     menu->append_section(section({item("Zoom In", C::zoomIn), item("Zoom Out", C::zoomOut),
                                   item("Actual Size", C::actualSize)}));
+    menu->append_section(section({item("Full Screen", C::fullScreen), item("Caret Browsing", C::caretBrowsing)}));
     menu->append_section(section({item("Show as Map", C::projectsMap), item("Show as List", C::projectsList),
                                   item("Rearrange Areas", "app.rearrangeAreas"),
                                   item("Previous Arrangement", "app.previousArrangement")}));

@@ -203,6 +203,8 @@ KeyEvent VeskWindow::keyEvent(guint keyval, Gdk::ModifierType state) {
         case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: event.special = KeyEvent::Special::pageUp; return event;
         case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: event.special = KeyEvent::Special::pageDown; return event;
         case GDK_KEY_F5: event.special = KeyEvent::Special::f5; return event;
+        case GDK_KEY_F7: event.special = KeyEvent::Special::f7; return event;
+        case GDK_KEY_F11: event.special = KeyEvent::Special::f11; return event;
         case GDK_KEY_Return: case GDK_KEY_KP_Enter: case GDK_KEY_ISO_Enter: event.special = KeyEvent::Special::returnKey; return event;
         default: break;
     }

@@ -13,7 +13,7 @@ constexpr std::array<std::string_view, kCount> kNames = {
     "actualSize", "print", "savePage", "bookmarkPage", "showAllBookmarks", "bookmarksBar", "history",
     "viewSource", "webInspector", "settings", "help", "sendTask", "threads", "newThread", "stopTask",
     "projects", "keepPassage", "nextNewPart", "previousNewPart", "toggleWall", "projectsMap", "projectsList",
-    "newTabGroup", "compactMode",
+    "newTabGroup", "compactMode", "fullScreen", "caretBrowsing",
 };
 
 KeyCombo cmd(char32_t c) { return KeyCombo(c, {M::command}); }
@@ -102,6 +102,8 @@ std::vector<KeyCombo> shortcuts(VeskCommand command) {
         case C::projectsList: return {altCmd('2')};
         case C::newTabGroup: return {altCmd('g')};
         case C::compactMode: return {shiftCmd('m')};
+        case C::fullScreen: return {KeyCombo(K::f11, {})};
+        case C::caretBrowsing: return {KeyCombo(K::f7, {})};
     }
     return {};
 }

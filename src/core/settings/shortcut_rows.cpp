@@ -65,6 +65,8 @@ std::vector<Row> rows() {
         {"View source", keys({C::viewSource})},
         {"Keep the selected passage", keys({C::keepPassage})},
         {"Next or previous new part", keys({C::nextNewPart, C::previousNewPart})},
+        {"Full screen", keys({C::fullScreen})},
+        {"Caret browsing", keys({C::caretBrowsing})},
     };
 }
 

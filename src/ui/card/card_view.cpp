@@ -178,6 +178,7 @@ void CardView::setLayout(const WindowLayout& layout) {
         toastRoom_->setWidth(room);
     }
     bookmarksBar_->setTopCornerRadius(layout.cardHasStrip ? 0 : layout.cardRadius);
+    bookmarks_.set_visible(!layout.chromeHidden);
     if (radius_ == layout.cardRadius) return;
     radius_ = layout.cardRadius;
     update();

@@ -151,6 +151,7 @@ WindowRootView::WindowRootView(std::shared_ptr<Models> models, Services services
     }
     links_ += DesignSystem::shared().changed().connect([this] { queue_draw(); });
     signal_realize().connect([this] { followFullScreen(); });
+    followPointerInFullScreen();
     children::releaseOnDestroy(*this, [this] { release(); });
     connect();
     followStorageErrors();
@@ -269,6 +270,7 @@ WindowLayout WindowRootView::makeLayout(Size size) const {
     inputs.pinCount = chrome.pinCount.get();
     inputs.threadsPanelOpen = chrome.threadsOpen.get();
     inputs.fullScreen = chrome.fullScreen.get();
+    inputs.chromeRevealed = chrome.chromeRevealed.get();
     inputs.wallWidth = liveWallWidth_.value_or(
         chrome.wallWidth.get().value_or(preferences_.get<double>(kWallWidthKey, WindowLayout::defaultWallWidth)));
     inputs.threadsPanelWidth = chrome.widePanel.get()
@@ -549,11 +551,28 @@ void WindowRootView::followStorageErrors() {
     links_ += models_->browser->storageError.observe(show);
 }
 
+void WindowRootView::followPointerInFullScreen() {
+    // Before the page: the pointer over a web view still reaches the top edge.
+    auto motion = Gtk::EventControllerMotion::create();
+    motion->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    motion->signal_motion().connect([this](double x, double y) {
+        WindowChrome& chrome = models_->chrome;
+        if (!chrome.fullScreen.get() || !models_->layout) return;
+        bool revealed = chrome.chromeRevealed.get();
+        bool reveals = models_->layout->revealsChrome({x, y}, revealed);
+        if (reveals != revealed) chrome.chromeRevealed.set(reveals);
+    });
+    add_controller(motion);
+}
+
 void WindowRootView::followFullScreen() {
     auto* window = dynamic_cast<Gtk::Window*>(get_root());
     if (!window) return;
     fullScreenLink_.disconnect();
-    auto follow = [this, window] { models_->chrome.fullScreen.set(window->is_fullscreen()); };
+    auto follow = [this, window] {
+        models_->chrome.chromeRevealed.set(false);
+        models_->chrome.fullScreen.set(window->is_fullscreen());
+    };
     fullScreenLink_ = window->property_fullscreened().signal_changed().connect(follow);
     follow();
     // The start controls' ink follows what stands behind them: the painting, or the glass patch.

@@ -135,6 +135,7 @@ private:
     void connect();
     void followStorageErrors();
     void followFullScreen();
+    void followPointerInFullScreen();
     Gtk::Widget* makeSeam(std::function<void(double)> drag, std::function<void()> end, std::function<void()> reset);
     // Fades a layer towards shown or hidden: animated when the user's toggle moved it (`toggled`),
     // at once when the window's size did or animations are off.

@@ -7,13 +7,13 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/edit_commands.h"
 #include "app/shell/tab_pages.h"
+#include "core/base/next_turn.h"
 #include "core/historyscreen/history_screen.h"
 #include "core/release/app_version.h"
-#include "core/settings/settings_pane.h"
 #include "core/release/update_feed.h"
+#include "core/settings/settings_pane.h"
 #include "ui/bookmarks/bookmark_menus.h"
 #include "ui/reading/reading_commands.h"
-#include "core/base/next_turn.h"
 
 namespace vesk {
 namespace {

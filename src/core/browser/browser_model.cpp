@@ -64,7 +64,8 @@ BrowserModel::BrowserModel(Options& options)
       focusStart(newUUID()),
       findFocus(newUUID()),
       mode_(options.mode),
-      siteTrust_(options.mode == BrowsingMode::normal ? SiteTrust::shared() : std::make_shared<SiteTrust>(SiteTrust::shared())),
+      siteTrust_(options.mode == BrowsingMode::normal ? SiteTrust::shared()
+                                                      : std::make_shared<SiteTrust>(SiteTrust::shared())),
       preferences_(options.preferences ? options.preferences : &Preferences::shared()),
       siteZoom_(std::make_shared<SiteZoom>(*preferences_, options.mode == BrowsingMode::normal)),
       permissionPrompts_(std::move(options.permissionPrompts)),

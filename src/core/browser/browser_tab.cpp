@@ -472,7 +472,8 @@ void BrowserTab::countMatches(const std::string& query, FindOptions options, std
     webView->countMatches(query, options, std::move(done));
 }
 
-void BrowserTab::findMatch(const std::string& query, FindOptions options, bool backwards, std::function<void(bool)> done) {
+void BrowserTab::findMatch(const std::string& query, FindOptions options, bool backwards,
+                           std::function<void(bool)> done) {
     if (!webView || url.get().empty() || query.empty()) return done(false);
     webView->findMatch(query, options, backwards, std::move(done));
 }

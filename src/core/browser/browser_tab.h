@@ -114,7 +114,8 @@ public:
     // Occurrences in the visible text, at most 9999.
     virtual void countMatches(const std::string& query, FindOptions options, std::function<void(int)> done) = 0;
     // Selects and reveals the next (or previous) occurrence, wrapping around.
-    virtual void findMatch(const std::string& query, FindOptions options, bool backwards, std::function<void(bool)> done) = 0;
+    virtual void findMatch(const std::string& query, FindOptions options, bool backwards,
+                           std::function<void(bool)> done) = 0;
     // Clears what finding marked: every highlight and the current match's colour.
     virtual void endFind() {}
     virtual void presentNextSignIn() = 0;

@@ -7,13 +7,55 @@ using M = KeyCombo::Modifier;
 using K = KeyCombo::Special;
 
 constexpr std::array<std::string_view, kCount> kNames = {
-    "newWindow", "newPrivateWindow", "newTab", "reopenClosed", "closeTab", "closeWindow", "openLocation",
-    "reload", "reloadIgnoringCache", "stopLoading", "find", "findNext", "findPrevious", "back", "forward",
-    "nextTab", "previousTab", "showNextTab", "showPreviousTab", "goToTab", "lastTab", "zoomIn", "zoomOut",
-    "actualSize", "print", "savePage", "bookmarkPage", "showAllBookmarks", "bookmarksBar", "history",
-    "viewSource", "webInspector", "settings", "help", "sendTask", "threads", "newThread", "stopTask",
-    "projects", "keepPassage", "nextNewPart", "previousNewPart", "toggleWall", "projectsMap", "projectsList",
-    "newTabGroup", "compactMode", "fullScreen", "caretBrowsing",
+    "newWindow",
+    "newPrivateWindow",
+    "newTab",
+    "reopenClosed",
+    "closeTab",
+    "closeWindow",
+    "openLocation",
+    "reload",
+    "reloadIgnoringCache",
+    "stopLoading",
+    "find",
+    "findNext",
+    "findPrevious",
+    "back",
+    "forward",
+    "nextTab",
+    "previousTab",
+    "showNextTab",
+    "showPreviousTab",
+    "goToTab",
+    "lastTab",
+    "zoomIn",
+    "zoomOut",
+    "actualSize",
+    "print",
+    "savePage",
+    "bookmarkPage",
+    "showAllBookmarks",
+    "bookmarksBar",
+    "history",
+    "viewSource",
+    "webInspector",
+    "settings",
+    "help",
+    "sendTask",
+    "threads",
+    "newThread",
+    "stopTask",
+    "projects",
+    "keepPassage",
+    "nextNewPart",
+    "previousNewPart",
+    "toggleWall",
+    "projectsMap",
+    "projectsList",
+    "newTabGroup",
+    "compactMode",
+    "fullScreen",
+    "caretBrowsing",
 };
 
 KeyCombo cmd(char32_t c) { return KeyCombo(c, {M::command}); }
@@ -23,8 +65,10 @@ KeyCombo altCmd(K key) { return KeyCombo(key, {M::option, M::command}); }
 
 }  // namespace
 
+// From sendTask to compactMode; the commands after them keep the window's order.
 bool isMenuFirst(VeskCommand command) {
-    return static_cast<int>(command) >= static_cast<int>(VeskCommand::sendTask);
+    int at = static_cast<int>(command);
+    return at >= static_cast<int>(VeskCommand::sendTask) && at <= static_cast<int>(VeskCommand::compactMode);
 }
 
 const std::array<VeskCommand, kCount>& allCases() {
@@ -102,8 +146,10 @@ std::vector<KeyCombo> shortcuts(VeskCommand command) {
         case C::projectsList: return {altCmd('2')};
         case C::newTabGroup: return {altCmd('g')};
         case C::compactMode: return {shiftCmd('m')};
-        case C::fullScreen: return {KeyCombo(K::f11, {})};
-        case C::caretBrowsing: return {KeyCombo(K::f7, {})};
+        case C::fullScreen:
+            return {KeyCombo(K::f11, {})};
+        case C::caretBrowsing:
+            return {KeyCombo(K::f7, {})};
     }
     return {};
 }

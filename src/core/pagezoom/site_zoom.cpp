@@ -43,7 +43,8 @@ std::optional<std::string> hostOf(const std::string& url) {
 
 }  // namespace
 
-SiteZoom::SiteZoom(Preferences& preferences, bool keepsChoices) : preferences_(preferences), keepsChoices_(keepsChoices) {}
+SiteZoom::SiteZoom(Preferences& preferences, bool keepsChoices)
+    : preferences_(preferences), keepsChoices_(keepsChoices) {}
 
 double SiteZoom::defaultLevel() const { return page_zoom::clamped(preferences_.get<double>(kDefaultKey, 1.0)); }
 

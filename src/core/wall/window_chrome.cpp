@@ -56,7 +56,7 @@ WindowChrome::~WindowChrome() {
 std::vector<sigc::connection> WindowChrome::observe(const sigc::slot<void()>& slot) {
     return {tabLayout.observe(slot),   wallVisible.observe(slot), surface.observe(slot),     threadsOpen.observe(slot),
             paintingHidden.observe(slot), pinCount.observe(slot), wallWidth.observe(slot),  fullScreen.observe(slot),
-            overlayWall.observe(slot), widePanel.observe(slot), chromeRevealed.observe(slot)};
+            overlayWall.observe(slot), widePanel.observe(slot)};
 }
 
 bool WindowChrome::isWide(const std::vector<AgentThread>& threads, const std::optional<std::string>& selected) {

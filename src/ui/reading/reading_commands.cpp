@@ -15,7 +15,8 @@ void toggleFullScreen(Gtk::Window& window) {
 
 void toggleCaretBrowsing(Preferences& preferences, Gtk::Window* parent) {
     if (caret_browsing::isOn(preferences)) return preferences.set(caret_browsing::kKey, false);
-    auto* alert = new Gtk::MessageDialog(kCaretQuestion, false, Gtk::MessageType::QUESTION, Gtk::ButtonsType::NONE, true);
+    auto* alert =
+        new Gtk::MessageDialog(kCaretQuestion, false, Gtk::MessageType::QUESTION, Gtk::ButtonsType::NONE, true);
     alert->set_secondary_text(kCaretDetail);
     alert->add_button("Cancel", Gtk::ResponseType::CANCEL);
     alert->add_button("Turn On", Gtk::ResponseType::ACCEPT);

@@ -45,7 +45,8 @@ void sizeRow(Gtk::Box& section, const std::string& title, const char* key, int f
     }
     int stored = preferences.get<int>(key, fallback);
     auto found = std::find(sizes.begin(), sizes.end(), stored);
-    int selected = static_cast<int>((found == sizes.end() ? std::find(sizes.begin(), sizes.end(), fallback) : found) - sizes.begin());
+    int selected = static_cast<int>((found == sizes.end() ? std::find(sizes.begin(), sizes.end(), fallback) : found) -
+                                    sizes.begin());
     SettingsForm::picker(section, title, entries, selected, [&preferences, key, sizes, fallback](int index) {
         int size = sizes[static_cast<std::size_t>(index)];
         if (size == fallback) preferences.remove(key);
@@ -70,7 +71,8 @@ std::vector<std::string> installedFamilies() {
 
 std::vector<int> fontSizes() {
     std::vector<int> sizes{0};
-    for (int size = PageFonts::kSmallest; size <= PageFonts::kLargest; size += size < 24 ? 1 : size < 48 ? 4 : 8) sizes.push_back(size);
+    for (int size = PageFonts::kSmallest; size <= PageFonts::kLargest; size += size < 24 ? 1 : size < 48 ? 4 : 8)
+        sizes.push_back(size);
     return sizes;
 }
 
@@ -83,7 +85,8 @@ void add(SettingsForm& form, Preferences& preferences) {
         SiteZoom(preferences, true).setDefaultLevel(page_zoom::kSteps[index]);
     });
 
-    auto& fonts = form.section("Fonts", "Pages that name their own fonts keep them; the minimum size applies to every page.");
+    auto& fonts =
+        form.section("Fonts", "Pages that name their own fonts keep them; the minimum size applies to every page.");
     const PageFonts defaults;
     auto families = installedFamilies();
     familyRow(fonts, "Serif font", PageFonts::kSerifKey, defaults.serif, families, preferences);

@@ -142,6 +142,7 @@ WindowRootView::WindowRootView(std::shared_ptr<Models> models, Services services
     auto relayout = [this] { queue_allocate(); };
     for (auto& link : chrome.observe(relayout)) links_ += link;
     links_ += chrome.overlayWall.observe([this] { queue_allocate(); });
+    links_ += chrome.chromeRevealed.observe([this] { queue_allocate(); });
     links_ += preferences_.changed().connect([this](const std::string& key) {
         if (key == kWallWidthKey || key == kPanelWidthKey) queue_allocate();
         if (key == kWallGrainKey) followGrain();

@@ -9,8 +9,9 @@ namespace vesk::web::reading_settings {
 namespace {
 
 bool isReadingKey(std::string_view key) {
-    for (std::string_view each : {PageFonts::kSerifKey, PageFonts::kSansSerifKey, PageFonts::kMonospaceKey, PageFonts::kSizeKey,
-                                  PageFonts::kMonospaceSizeKey, PageFonts::kMinimumSizeKey, caret_browsing::kKey})
+    for (std::string_view each :
+         {PageFonts::kSerifKey, PageFonts::kSansSerifKey, PageFonts::kMonospaceKey, PageFonts::kSizeKey,
+          PageFonts::kMonospaceSizeKey, PageFonts::kMinimumSizeKey, caret_browsing::kKey})
         if (each == key) return true;
     return false;
 }

@@ -19,8 +19,8 @@
 #include "web/page/page_kit.h"
 #include "web/page/web_configuration.h"
 #include "web/privacy/page_hooks.h"
-#include "web/reading/reading_settings.h"
 #include "web/privacy/tab_permissions.h"
+#include "web/reading/reading_settings.h"
 #include "web/runtime/page_scripts.h"
 #include "web/sensitive/sensitive_fields.h"
 #include "web/tab/certificate_panel.h"
@@ -196,7 +196,8 @@ void WebTab::build() {
     g_object_unref(policies);
     g_object_ref_sink(view_);
     web_configuration::keepHelpersOutOfFocus(view_);
-    readingSettings_ = reading_settings::follow(context_.preferences ? *context_.preferences : Preferences::shared(), view_);
+    readingSettings_ =
+        reading_settings::follow(context_.preferences ? *context_.preferences : Preferences::shared(), view_);
     session_ = WEBKIT_NETWORK_SESSION(g_object_ref(webkit_web_view_get_network_session(view_)));
 
     signIns_.isSelected = [this] { return isSelected(); };

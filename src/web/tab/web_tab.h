@@ -69,7 +69,8 @@ public:
     void stopLoading() override;
     void reloadQuietly() override;
     void countMatches(const std::string& query, FindOptions options, std::function<void(int)> done) override;
-    void findMatch(const std::string& query, FindOptions options, bool backwards, std::function<void(bool)> done) override;
+    void findMatch(const std::string& query, FindOptions options, bool backwards,
+                   std::function<void(bool)> done) override;
     void endFind() override;
     void presentNextSignIn() override;
     void endSignIns() override;

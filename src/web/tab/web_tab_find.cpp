@@ -28,9 +28,10 @@ const char* kCountScript = R"(
 
 void WebTab::countMatches(const std::string& query, FindOptions options, std::function<void(int)> done) {
     Json arguments{{"query", query}, {"matchCase", options.matchCase}, {"wholeWords", options.wholeWords}};
-    callScript(view_, kCountScript, arguments, kScriptWorld, [done](std::optional<Json> value, std::optional<std::string>) {
-        done(value && value->is_number() ? value->get<int>() : 0);
-    });
+    callScript(view_, kCountScript, arguments, kScriptWorld,
+               [done](std::optional<Json> value, std::optional<std::string>) {
+                   done(value && value->is_number() ? value->get<int>() : 0);
+               });
 }
 
 void WebTab::findMatch(const std::string& query, FindOptions options, bool backwards, std::function<void(bool)> done) {

@@ -72,7 +72,8 @@ TEST(FindInPage, NewOptionsSearchTheQueryAgainWithThem) {
     window.model->setFindOptions({true, true});
     ASSERT_TRUE(runUntil([&] { return page->counted.size() == 3; }));
     spin(300);
-    EXPECT_EQ(page->options, (std::vector<FindOptions>{{false, false}, {true, false}, {true, true}})) << "unchanged options search nothing";
+    EXPECT_EQ(page->options, (std::vector<FindOptions>{{false, false}, {true, false}, {true, true}}))
+        << "unchanged options search nothing";
     EXPECT_EQ(window.model->findStatus.get(), (FindStatus{"Word", 2, 1, false}));
 
     window.model->hideFindBar();

@@ -72,10 +72,12 @@ TEST(VeskCommand, DerivedListsHoldExactlyTheirCombinations) {
                                                 "Ctrl+Alt+Left previousTab", "Ctrl+Page Up previousTab",
                                                 "Ctrl+= zoomIn", "Ctrl+Alt+J webInspector"}));
     auto menuFirst = vesk_command::menuFirstShortcuts();
-    ASSERT_EQ(menuFirst.size(), 15u);
+    ASSERT_EQ(menuFirst.size(), 13u);
     EXPECT_EQ(menuFirst.front().second, VeskCommand::sendTask);
-    EXPECT_EQ(menuFirst.back().first.description(), "F7");
-    EXPECT_EQ(menuFirst.back().first.accelerator(), "F7");
+    EXPECT_EQ(menuFirst.back().first.description(), "Shift+Ctrl+M");
+    EXPECT_FALSE(vesk_command::isMenuFirst(VeskCommand::fullScreen)) << "F11 works in a page field too";
+    EXPECT_FALSE(vesk_command::isMenuFirst(VeskCommand::caretBrowsing));
+    EXPECT_EQ(vesk_command::shortcuts(VeskCommand::fullScreen).front().accelerator(), "F11");
 }
 
 TEST(VeskCommand, RawValuesAreExactCaseNames) {
@@ -109,11 +111,9 @@ TEST(KeyCombo, MatchesOnlyTheExactKeyDown) {
         bool matches;
     };
     const Case cases[] = {
-        {ctrlT, t, true},           {ctrlT, upperT, true},          {ctrlT, shiftT, false},
-        {ctrlT, tUp, false},        {ctrlT, noText, false},         {escape, plainEscape, true},
-        {escape, ctrlEscape, false}, {previousTab, backTab, true},
-        {f11, plainF11, true},      {f11, plainF7, false},          {f7, plainF7, true},
-        {f7, shiftF7, false},
+        {ctrlT, t, true},       {ctrlT, upperT, true},       {ctrlT, shiftT, false},      {ctrlT, tUp, false},
+        {ctrlT, noText, false}, {escape, plainEscape, true}, {escape, ctrlEscape, false}, {previousTab, backTab, true},
+        {f11, plainF11, true},  {f11, plainF7, false},       {f7, plainF7, true},         {f7, shiftF7, false},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(cases[i].combo.matches(cases[i].event), cases[i].matches) << "case " << i;

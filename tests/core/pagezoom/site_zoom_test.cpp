@@ -15,8 +15,14 @@ TEST(PageZoom, StepsStopAtTheEndsAndBetweenStepsGoToTheNext) {
         int direction;
         std::optional<double> to;
     };
-    for (const Case& c : std::vector<Case>{{1.0, 1, 1.1}, {1.1, 1, 1.25}, {1.0, -1, 0.9}, {3.0, 1, std::nullopt},
-                                           {0.5, -1, std::nullopt}, {1.05, 1, 1.1}, {1.05, -1, 1.0}, {1.0005, 1, 1.1}}) {
+    for (const Case& c : std::vector<Case>{{1.0, 1, 1.1},
+                                           {1.1, 1, 1.25},
+                                           {1.0, -1, 0.9},
+                                           {3.0, 1, std::nullopt},
+                                           {0.5, -1, std::nullopt},
+                                           {1.05, 1, 1.1},
+                                           {1.05, -1, 1.0},
+                                           {1.0005, 1, 1.1}}) {
         EXPECT_EQ(page_zoom::step(c.from, c.direction), c.to) << c.from << " by " << c.direction;
     }
     EXPECT_EQ(page_zoom::clamped(5.0), 3.0);

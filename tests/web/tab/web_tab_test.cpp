@@ -10,9 +10,9 @@
 #include "core/browser/failure_codes.h"
 #include "core/files/library_paths.h"
 #include "core/intelligence/model_input_filter.h"
+#include "core/intelligence/sensitive_page_detector.h"
 #include "core/pagezoom/site_zoom.h"
 #include "core/reading/reading_preferences.h"
-#include "core/intelligence/sensitive_page_detector.h"
 #include "core/tabsleep/tab_sleep_controller.h"
 #include "core/trust/certificate_error_copy.h"
 #include "support/certificates.h"
@@ -941,10 +941,15 @@ TEST(WebTab, PageFontsSizesAndCaretBrowsingFollowTheSettingsInOpenPages) {
     preferences().set(PageFonts::kMonospaceKey, std::string("DejaVu Serif"));
     preferences().set(caret_browsing::kKey, true);
     std::optional<Json> seen;
-    EXPECT_TRUE(testing::runUntil([&] { return (seen = shown()) == Json{"20px", "12px", false}; }, 10000))
+    EXPECT_TRUE(testing::runUntil(
+        [&] {
+            return (seen = shown()) == Json{"20px", "12px", false};
+        },
+        10000))
         << "a proportional font in place of the monospace one: " << (seen ? seen->dump() : "no answer");
     EXPECT_TRUE(webkit_settings_get_enable_caret_browsing(webkit_web_view_get_settings(window.page(0)->view())));
-    for (const char* key : {PageFonts::kSizeKey, PageFonts::kMinimumSizeKey, PageFonts::kMonospaceKey, caret_browsing::kKey})
+    for (const char* key :
+         {PageFonts::kSizeKey, PageFonts::kMinimumSizeKey, PageFonts::kMonospaceKey, caret_browsing::kKey})
         preferences().remove(key);
     EXPECT_TRUE(testing::runUntil([&] { return shown() == Json{"16px", "8px", true}; }, 10000));
 }

@@ -152,7 +152,10 @@ WindowRootView::WindowRootView(std::shared_ptr<Models> models, Services services
     }
     links_ += DesignSystem::shared().changed().connect([this] { queue_draw(); });
     signal_realize().connect([this] { followFullScreen(); });
-    followPointerInFullScreen();
+    // Going to the address field shows the bars it stands in.
+    links_ += models_->browser->focusAddress.observe([this] {
+        if (models_->chrome.fullScreen.get()) models_->chrome.chromeRevealed.set(true);
+    });
     children::releaseOnDestroy(*this, [this] { release(); });
     connect();
     followStorageErrors();
@@ -167,6 +170,7 @@ void WindowRootView::release() {
     flightLinks_.cut();
     fullScreenLink_.disconnect();
     activeLink_.disconnect();
+    stopFollowingPointer();
     if (fadeTick_) remove_tick_callback(fadeTick_);
     fadeTick_ = 0;
     if (toggleHandlerInstalled_) models_->browser->toggleWallHandler = nullptr;
@@ -552,18 +556,31 @@ void WindowRootView::followStorageErrors() {
     links_ += models_->browser->storageError.observe(show);
 }
 
-void WindowRootView::followPointerInFullScreen() {
-    // Before the page: the pointer over a web view still reaches the top edge.
-    auto motion = Gtk::EventControllerMotion::create();
-    motion->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    motion->signal_motion().connect([this](double x, double y) {
+void WindowRootView::followPointerInFullScreen(Gtk::Window& window) {
+    // On the window, before the page: the screen's top edge may lie in the window's margin, above
+    // the root, and the pointer over a web view still counts.
+    stopFollowingPointer();
+    pointerWindow_ = &window;
+    windowPointer_ = Gtk::EventControllerMotion::create();
+    windowPointer_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    windowPointer_->signal_motion().connect([this](double x, double y) {
+        // The toolkit repeats the pointer's place after a layout change: only a move counts.
+        if (std::exchange(lastPointer_, Point{x, y}) == Point{x, y}) return;
         WindowChrome& chrome = models_->chrome;
-        if (!chrome.fullScreen.get() || !models_->layout) return;
+        if (!chrome.fullScreen.get() || !models_->layout || !pointerWindow_) return;
+        double rootX = x, rootY = y;
+        pointerWindow_->translate_coordinates(*this, x, y, rootX, rootY);
         bool revealed = chrome.chromeRevealed.get();
-        bool reveals = models_->layout->revealsChrome({x, y}, revealed);
+        bool reveals = models_->layout->revealsChrome({rootX, rootY}, revealed);
         if (reveals != revealed) chrome.chromeRevealed.set(reveals);
     });
-    add_controller(motion);
+    window.add_controller(windowPointer_);
+}
+
+void WindowRootView::stopFollowingPointer() {
+    if (pointerWindow_ && windowPointer_) pointerWindow_->remove_controller(windowPointer_);
+    windowPointer_.reset();
+    pointerWindow_ = nullptr;
 }
 
 void WindowRootView::followFullScreen() {
@@ -575,6 +592,7 @@ void WindowRootView::followFullScreen() {
         models_->chrome.fullScreen.set(window->is_fullscreen());
     };
     fullScreenLink_ = window->property_fullscreened().signal_changed().connect(follow);
+    followPointerInFullScreen(*window);
     follow();
     // The start controls' ink follows what stands behind them: the painting, or the glass patch.
     activeLink_.disconnect();

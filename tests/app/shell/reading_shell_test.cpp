@@ -34,7 +34,7 @@ TEST_F(ReadingShell, F7AsksBeforeCaretBrowsingTurnsOnAndTurnsItOffAtOnce) {
         return page && webkit_settings_get_enable_caret_browsing(webkit_web_view_get_settings(page->view()));
     };
     auto question = [&]() -> Gtk::Window* {
-        GtkWindow* over = testing::windowOver(window.gobj());
+        GtkWindow* over = testing::windowOver(GTK_WINDOW(window.gobj()));
         return over && gtk_widget_get_visible(GTK_WIDGET(over)) ? Glib::wrap(over) : nullptr;
     };
     auto answer = [&](const std::string& label) {
@@ -43,7 +43,7 @@ TEST_F(ReadingShell, F7AsksBeforeCaretBrowsingTurnsOnAndTurnsItOffAtOnce) {
         EXPECT_TRUE(testing::showsLabel(*shown, reading_commands::kCaretQuestion));
         EXPECT_TRUE(testing::showsLabel(*shown, reading_commands::kCaretDetail));
         for (auto* button : testing::all<Gtk::Button>(*shown))
-            if (button->get_label() == label) g_signal_emit_by_name(button->gobj(), "clicked");
+            if (button->get_label() == label.c_str()) g_signal_emit_by_name(button->gobj(), "clicked");
         EXPECT_TRUE(runUntil([&] { return question() == nullptr; })) << label << " closes the question";
     };
 

@@ -197,6 +197,10 @@ TEST_F(BrowserWindowRoot, FullScreenShowsOnlyThePageUntilThePointerReachesTheTop
     Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
     testing::xdotoolLive(window, "mousemove --sync 900 700");
     EXPECT_TRUE(testing::runUntil(onlyThePage, 10000)) << "down in the page they go again";
+    testing::xdotoolLive(window, "key ctrl+l");
+    EXPECT_TRUE(testing::runUntil(everything, 10000)) << "Ctrl+L shows the address field";
+    testing::xdotoolLive(window, "mousemove --sync 900 720");
+    EXPECT_TRUE(testing::runUntil(onlyThePage, 10000)) << "and go when the pointer moves in the page";
     testing::xdotoolLive(window, "key Escape");
     testing::spin(300);
     EXPECT_TRUE(window.is_fullscreen()) << "Escape stays the page's";

@@ -75,7 +75,7 @@ TEST(CardBars, MatchCaseAndWholeWordsNarrowTheMatchesOfThePage) {
     ASSERT_TRUE(runUntil([&] { return (bar = window.card->bars().findBar()) != nullptr; }));
     auto option = [&](const std::string& label) -> Gtk::CheckButton& {
         for (auto* check : all<Gtk::CheckButton>(*bar))
-            if (check->get_label() == label) return *check;
+            if (check->get_label() == label.c_str()) return *check;
         ADD_FAILURE() << "no " << label;
         return *all<Gtk::CheckButton>(*bar).front();
     };

@@ -37,7 +37,7 @@ protected:
     // The picker of the row titled `title`.
     Gtk::DropDown& picker(const std::string& title) {
         for (auto* label : testing::all<Gtk::Label>(*form)) {
-            if (label->get_text() != title) continue;
+            if (label->get_text().raw() != title) continue;
             if (auto* found = dynamic_cast<Gtk::DropDown*>(label->get_parent()->get_next_sibling())) return *found;
         }
         ADD_FAILURE() << "no picker " << title;
@@ -51,7 +51,7 @@ protected:
         auto list = std::dynamic_pointer_cast<Gtk::StringList>(drop.get_model());
         ASSERT_TRUE(list);
         for (guint i = 0; i < list->get_n_items(); ++i)
-            if (list->get_string(i) == entry) return drop.set_selected(i);
+            if (list->get_string(i).raw() == entry) return drop.set_selected(i);
         ADD_FAILURE() << "no entry " << entry;
     }
 

@@ -561,9 +561,9 @@ void WindowRootView::followPointerInFullScreen(Gtk::Window& window) {
     // the root, and the pointer over a web view still counts.
     stopFollowingPointer();
     pointerWindow_ = &window;
-    windowPointer_ = Gtk::EventControllerMotion::create();
-    windowPointer_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    windowPointer_->signal_motion().connect([this](double x, double y) {
+    auto motion = Gtk::EventControllerMotion::create();
+    motion->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    pointerLink_ = motion->signal_motion().connect([this](double x, double y) {
         // The toolkit repeats the pointer's place after a layout change: only a move counts.
         if (std::exchange(lastPointer_, Point{x, y}) == Point{x, y}) return;
         WindowChrome& chrome = models_->chrome;
@@ -574,12 +574,11 @@ void WindowRootView::followPointerInFullScreen(Gtk::Window& window) {
         bool reveals = models_->layout->revealsChrome({rootX, rootY}, revealed);
         if (reveals != revealed) chrome.chromeRevealed.set(reveals);
     });
-    window.add_controller(windowPointer_);
+    window.add_controller(motion);
 }
 
 void WindowRootView::stopFollowingPointer() {
-    if (pointerWindow_ && windowPointer_) pointerWindow_->remove_controller(windowPointer_);
-    windowPointer_.reset();
+    pointerLink_.disconnect();
     pointerWindow_ = nullptr;
 }
 

@@ -182,7 +182,7 @@ private:
     Subscriptions flightLinks_;  // the send flight's window geometry
     sigc::connection fullScreenLink_, activeLink_;
     Gtk::Window* pointerWindow_ = nullptr;
-    Glib::RefPtr<Gtk::EventControllerMotion> windowPointer_;
+    sigc::connection pointerLink_;
     std::optional<Point> lastPointer_;
     Lifetime life_;
 };

@@ -186,10 +186,12 @@ TEST_F(BrowserWindowRoot, FullScreenShowsOnlyThePageUntilThePointerReachesTheTop
 
     testing::xdotoolLive(window, "mousemove --sync 900 600 key F11");
     EXPECT_TRUE(testing::runUntil(onlyThePage, 10000)) << "F11 fills the screen with the page";
+    testing::spin(300);
     testing::render(root, testing::screenshotPath("full-screen-light.png"));
     testing::xdotoolLive(window, "mousemove --sync 900 0");
     EXPECT_TRUE(testing::runUntil(everything, 10000)) << "the top edge shows the wall, the bars and the menus";
     EXPECT_TRUE(window.is_fullscreen());
+    testing::spin(300);
     testing::render(root, testing::screenshotPath("full-screen-revealed-light.png"));
     Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
     testing::spin(200);

@@ -525,7 +525,7 @@ void VeskAppDelegate::zoomCommand(int step) {
     auto model = keyBrowser();
     TabPointer tab = model ? model->zoomTarget() : nullptr;
     if (!tab) return;
-    if (step == 0) tab->setZoom(1.0);
+    if (step == 0) tab->resetZoom();
     else tab->stepZoom(step);
 }
 

@@ -22,8 +22,8 @@ public:
     void reload() override { webkit_web_view_reload(tab_->webView()); }
     void stopLoading() override { tab_->stopLoading(); }
     void reloadQuietly() override { webkit_web_view_reload(tab_->webView()); }
-    void countMatches(const std::string&, std::function<void(int)> done) override { done(0); }
-    void findMatch(const std::string&, bool, std::function<void(bool)> done) override { done(false); }
+    void countMatches(const std::string&, FindOptions, std::function<void(int)> done) override { done(0); }
+    void findMatch(const std::string&, FindOptions, bool, std::function<void(bool)> done) override { done(false); }
     void presentNextSignIn() override {}
     void endSignIns() override {}
 

@@ -14,6 +14,7 @@
 #include "core/settings/settings_pane.h"
 #include "ui/bookmarks/bookmark_menus.h"
 #include "ui/design/design_system.h"
+#include "ui/reading/reading_commands.h"
 
 namespace vesk {
 namespace {
@@ -307,6 +308,10 @@ void MainMenu::buildViewMenu() {
     command(C::zoomIn, [&app] { app.zoomCommand(1); });
     command(C::zoomOut, [&app] { app.zoomCommand(-1); });
     command(C::actualSize, [&app] { app.zoomCommand(0); });
+    command(C::fullScreen, [&app] {
+        if (Gtk::Window* window = app.keyWindow()) reading_commands::toggleFullScreen(*window);
+    });
+    command(C::caretBrowsing, [&app] { reading_commands::toggleCaretBrowsing(app.preferences(), app.keyWindow()); });
     using Mode = ProjectsScreenState::Mode;
     auto showProjects = [&app] { app.showProjects(Mode::map); };
     command(C::projectsMap, showProjects);
@@ -341,6 +346,7 @@ void MainMenu::buildViewMenu() {
     menu->append_section(section({item("Zoom In", C::zoomIn), item("Zoom Out", C::zoomOut),
                                   item("Actual Size", C::actualSize)}));
     menu->append_section(section({item("Reader View", C::readerView)}));
+    menu->append_section(section({item("Full Screen", C::fullScreen), item("Caret Browsing", C::caretBrowsing)}));
     menu->append_section(section({item("Show as Map", C::projectsMap), item("Show as List", C::projectsList),
                                   item("Rearrange Areas", "app.rearrangeAreas"),
                                   item("Previous Arrangement", "app.previousArrangement")}));

@@ -29,6 +29,7 @@ web::WebTabContext context(WebKitNetworkSession* session, std::shared_ptr<web::F
     context.session = session;
     context.favicons = std::move(favicons);
     context.contentFilters = ContentBlocking::pageFilters();
+    context.preferences = &preferences;
     context.hostWindow = activeWindow;
     context.didVisit = [](BrowserTab& tab, const PageContext& page, std::optional<VisitTransition> transition) {
         if (tab.didVisit) tab.didVisit({page, tab.id(), tab.openerID, transition, tab.agentOwner.has_value()});

@@ -63,6 +63,10 @@ VeskWindow::VeskWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts,
         // Told while the root lays out: what the strip shows or hides waits until that pass is done,
         // or the window would stay undrawn with a layout queued that no frame takes up.
         rootView_->layoutChanged().connect([this](const WindowLayout&) { main_loop::soon(life_, [this] { fitStripToControls(); }); });
+        // Full screen hides the menu bar with the wall and the bars.
+        rootView_->layoutChanged().connect([this](const WindowLayout& layout) {
+            main_loop::soon(life_, [this, hidden = layout.chromeHidden] { set_show_menubar(!hidden); });
+        });
         // Before the card is placed in the same pass: its corners and the toasts' room.
         rootView_->layoutChanged().connect([this](const WindowLayout& layout) {
             if (card_) card_->setLayout(layout);
@@ -219,6 +223,12 @@ KeyEvent VeskWindow::keyEvent(guint keyval, Gdk::ModifierType state) {
         case GDK_KEY_Page_Up: case GDK_KEY_KP_Page_Up: event.special = KeyEvent::Special::pageUp; return event;
         case GDK_KEY_Page_Down: case GDK_KEY_KP_Page_Down: event.special = KeyEvent::Special::pageDown; return event;
         case GDK_KEY_F5: event.special = KeyEvent::Special::f5; return event;
+        case GDK_KEY_F7:
+            event.special = KeyEvent::Special::f7;
+            return event;
+        case GDK_KEY_F11:
+            event.special = KeyEvent::Special::f11;
+            return event;
         case GDK_KEY_Return: case GDK_KEY_KP_Enter: case GDK_KEY_ISO_Enter: event.special = KeyEvent::Special::returnKey; return event;
         default: break;
     }

@@ -10,6 +10,7 @@
 
 #include "core/base/identifiers.h"
 #include "core/files/preferences.h"
+#include "core/pagezoom/site_zoom.h"
 
 namespace vesk {
 namespace {
@@ -63,8 +64,10 @@ BrowserModel::BrowserModel(Options& options)
       focusStart(newUUID()),
       findFocus(newUUID()),
       mode_(options.mode),
-      siteTrust_(options.mode == BrowsingMode::normal ? SiteTrust::shared() : std::make_shared<SiteTrust>(SiteTrust::shared())),
+      siteTrust_(options.mode == BrowsingMode::normal ? SiteTrust::shared()
+                                                      : std::make_shared<SiteTrust>(SiteTrust::shared())),
       preferences_(options.preferences ? options.preferences : &Preferences::shared()),
+      siteZoom_(std::make_shared<SiteZoom>(*preferences_, options.mode == BrowsingMode::normal)),
       permissionPrompts_(std::move(options.permissionPrompts)),
       pageViews_(std::move(options.pageViews)),
       cachedIcons_(std::move(options.cachedIcons)) {

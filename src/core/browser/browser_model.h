@@ -176,6 +176,8 @@ public:
     Published<bool> showFind{false};
     Published<std::string> findFocus;
     Published<std::optional<FindStatus>> findStatus;
+    // "Match Case" and "Whole Words" of the find bar, for every find of the window.
+    Published<FindOptions> findOptions;
 
     Published<std::vector<Bookmark>> bookmarks;
     Published<std::vector<std::string>> bookmarkFolders;
@@ -322,6 +324,8 @@ public:
     void find(const std::string& query);
     void findNext(const std::string& query, bool backwards);
     void findAgain(bool backwards);
+    // New options find the last query again with them.
+    void setFindOptions(FindOptions options);
     // The last query given to `find` or `findNext`.
     const std::string& findQuery() const { return findQuery_; }
 
@@ -381,6 +385,7 @@ private:
     std::shared_ptr<DownloadsModel> downloads_;
     std::shared_ptr<PermissionStore> permissions_;
     Preferences* preferences_;
+    std::shared_ptr<SiteZoom> siteZoom_;
     std::shared_ptr<PermissionPromptQueue> permissionPrompts_;
     PageViewMaker pageViews_;
     std::function<SiteIconPointer(const std::string& url)> cachedIcons_;

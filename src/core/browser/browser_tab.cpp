@@ -3,6 +3,7 @@
 #include "core/base/identifiers.h"
 #include "core/base/main_loop.h"
 #include "core/browser/failure_codes.h"
+#include "core/pagezoom/site_zoom.h"
 #include "core/release/incoming_item.h"
 #include "core/search/address.h"
 #include "core/text/graphemes.h"
@@ -152,6 +153,7 @@ PageView* BrowserTab::materialize(bool loadSavedPage) {
     if (webView || !makePageView) return webView.get();
     webView = makePageView(*this);
     isDiscarded.set(false);
+    applySiteZoom();
     auto kept = std::move(hibernatedState);
     hibernatedState.reset();
     if (!webView || !loadSavedPage) return webView.get();
@@ -183,6 +185,7 @@ void BrowserTab::addressChanged() {
     urlChangedAt = now();
     if (Address::host(before) == Address::host(observedURL_)) return;
     favicon.set(cachedIcon ? cachedIcon(observedURL_) : nullptr);
+    applySiteZoom();
 }
 
 void BrowserTab::setCachedIcons(std::function<SiteIconPointer(const std::string& url)> lookup) {
@@ -208,9 +211,25 @@ void BrowserTab::followAgentTab(const BackgroundAgentTab& agentTab) {
 
 void BrowserTab::setZoom(double factor) {
     if (!webView) return;
-    double clamped = std::clamp(factor, 0.5, 3.0);
+    double clamped = page_zoom::clamped(factor);
     webView->setZoom(clamped);
     zoom.set(clamped);
+    if (siteZoom) siteZoom->remember(url.get(), clamped);
+}
+
+void BrowserTab::resetZoom() {
+    if (!webView) return;
+    if (siteZoom) siteZoom->forget(url.get());
+    applySiteZoom();
+}
+
+double BrowserTab::defaultZoom() const { return siteZoom ? siteZoom->defaultLevel() : 1.0; }
+
+void BrowserTab::applySiteZoom() {
+    if (!webView || agentOwner) return;
+    double level = siteZoom ? siteZoom->levelFor(url.get()) : 1.0;
+    webView->setZoom(level);
+    zoom.set(level);
 }
 
 void BrowserTab::setAddressFact(AddressChipFact fact) {
@@ -230,17 +249,7 @@ void BrowserTab::removeAddressFact(AddressChipFact::Kind kind) {
 }
 
 void BrowserTab::stepZoom(int direction) {
-    static constexpr double kSteps[] = {0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
-    double current = zoom.get();
-    if (direction >= 1) {
-        for (double step : kSteps) {
-            if (step > current + 0.001) return setZoom(step);
-        }
-        return;
-    }
-    for (auto step = std::rbegin(kSteps); step != std::rend(kSteps); ++step) {
-        if (*step < current - 0.001) return setZoom(*step);
-    }
+    if (auto next = page_zoom::step(zoom.get(), direction)) setZoom(*next);
 }
 
 void BrowserTab::toggleAudioMuted() {
@@ -458,14 +467,15 @@ void BrowserTab::pageRequestedClose() {
     }
 }
 
-void BrowserTab::countMatches(const std::string& query, std::function<void(int)> done) {
+void BrowserTab::countMatches(const std::string& query, FindOptions options, std::function<void(int)> done) {
     if (!webView || url.get().empty() || query.empty()) return done(0);
-    webView->countMatches(query, std::move(done));
+    webView->countMatches(query, options, std::move(done));
 }
 
-void BrowserTab::findMatch(const std::string& query, bool backwards, std::function<void(bool)> done) {
+void BrowserTab::findMatch(const std::string& query, FindOptions options, bool backwards,
+                           std::function<void(bool)> done) {
     if (!webView || url.get().empty() || query.empty()) return done(false);
-    webView->findMatch(query, backwards, std::move(done));
+    webView->findMatch(query, options, backwards, std::move(done));
 }
 
 void BrowserTab::endFind() {

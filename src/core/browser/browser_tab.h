@@ -26,6 +26,8 @@
 
 namespace vesk {
 
+class SiteZoom;
+
 enum class LinkDisposition { currentTab, backgroundTab, foregroundTab };
 enum class PageEvent { committed, finished, sameDocument, scrollEnded };
 
@@ -89,6 +91,13 @@ struct PageFailure {
     bool operator==(const PageFailure&) const = default;
 };
 
+// How find in page matches: letter case, and whole words (matches at the start of a word).
+struct FindOptions {
+    bool matchCase = false;
+    bool wholeWords = false;
+    bool operator==(const FindOptions&) const = default;
+};
+
 // The web side of one tab.
 class PageView {
 public:
@@ -103,10 +112,11 @@ public:
     virtual void loadFile(const std::string& file, const std::string& /*folder*/) { load(file, std::nullopt); }
     virtual void stopLoading() = 0;
     virtual void reloadQuietly() = 0;
-    // Case-insensitive occurrences in the visible text, at most 9999.
-    virtual void countMatches(const std::string& query, std::function<void(int)> done) = 0;
+    // Occurrences in the visible text, at most 9999.
+    virtual void countMatches(const std::string& query, FindOptions options, std::function<void(int)> done) = 0;
     // Selects and reveals the next (or previous) occurrence, wrapping around.
-    virtual void findMatch(const std::string& query, bool backwards, std::function<void(bool)> done) = 0;
+    virtual void findMatch(const std::string& query, FindOptions options, bool backwards,
+                           std::function<void(bool)> done) = 0;
     // Clears what finding marked: every highlight and the current match's colour.
     virtual void endFind() {}
     virtual void presentNextSignIn() = 0;
@@ -256,6 +266,8 @@ public:
     std::shared_ptr<SiteTrust> siteTrust = SiteTrust::shared();
     // The window's icon store lookup; set it through `setCachedIcons`.
     std::function<SiteIconPointer(const std::string& url)> cachedIcon;
+    // The default zoom and each site's own; none shows every page at actual size.
+    std::shared_ptr<SiteZoom> siteZoom;
 
     // Installed by the window that holds the tab.
     PageViewMaker makePageView;
@@ -321,8 +333,8 @@ public:
     void performNoticeAction();
     // Releases the page of a tab of the user's own that has one.
     void hibernate();
-    void countMatches(const std::string& query, std::function<void(int)> done);
-    void findMatch(const std::string& query, bool backwards, std::function<void(bool)> done);
+    void countMatches(const std::string& query, FindOptions options, std::function<void(int)> done);
+    void findMatch(const std::string& query, FindOptions options, bool backwards, std::function<void(bool)> done);
     void endFind();
     // Keeps the address for later: the tab shows its title and icon now (and any page it has), and
     // loads the address when `startWaitingLoad` runs or its page is asked for.
@@ -345,8 +357,12 @@ public:
     // Replaces the fact of the same kind.
     void setAddressFact(AddressChipFact fact);
     void removeAddressFact(AddressChipFact::Kind kind);
+    // The user's zoom: kept for the page's site.
     void stepZoom(int direction);
     void setZoom(double factor);
+    // The site's zoom forgotten: the page shows at the default zoom.
+    void resetZoom();
+    double defaultZoom() const;
     void toggleAudioMuted();
     // Whether the tab may not sleep now; false without a page.
     void needsToStayAwake(std::function<void(bool)> done);
@@ -374,6 +390,8 @@ private:
     PageView* materialize() { return materialize(false); }
     // Every change of `url` stamps `urlChangedAt`; a change of host shows that host's cached icon.
     void addressChanged();
+    // Shows the page at its site's zoom.
+    void applySiteZoom();
     // An agent's tab loads through the agent's page, which may refuse the address.
     void navigateAgentTab(const std::string& target);
     struct WaitingLoad {

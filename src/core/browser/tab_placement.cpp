@@ -39,6 +39,7 @@ void BrowserModel::connect(const TabPointer& tab) {
     tab->makePageView = pageViews_;
     const bool normal = mode_ == BrowsingMode::normal;
     tab->isPrivate = !normal;
+    tab->siteZoom = siteZoom_;
     tab->downloads = downloads_;
     tab->permissions = permissions_;
     tab->newWindowOpener = [weakModel]() -> std::function<void(const std::string&)> {

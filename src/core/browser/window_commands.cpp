@@ -269,10 +269,11 @@ void BrowserModel::find(const std::string& query) {
 void BrowserModel::runFind(const std::string& query, const TabPointer& tab) {
     std::weak_ptr<BrowserModel> weak = weak_from_this();
     std::uint64_t generation = findGeneration_;
-    tab->countMatches(query, [weak, generation, query, tab](int count) {
+    FindOptions options = findOptions.get();
+    tab->countMatches(query, options, [weak, generation, query, tab, options](int count) {
         auto self = weak.lock();
         if (!self || generation != self->findGeneration_) return;
-        tab->findMatch(query, false, [weak, generation, query, tab, count](bool found) {
+        tab->findMatch(query, options, false, [weak, generation, query, tab, count](bool found) {
             auto model = weak.lock();
             if (!model || generation != model->findGeneration_ || model->active() != tab) return;
             int matches = found ? std::max(std::min(count, kMatchCap), 1) : 0;
@@ -293,7 +294,7 @@ void BrowserModel::findNext(const std::string& query, bool backwards) {
         return;
     }
     std::weak_ptr<BrowserModel> weak = weak_from_this();
-    shown->findMatch(query, backwards, [weak, generation, s = *status, backwards](bool found) {
+    shown->findMatch(query, findOptions.get(), backwards, [weak, generation, s = *status, backwards](bool found) {
         auto self = weak.lock();
         if (!self || generation != self->findGeneration_) return;
         if (!self->findStatus.get() || self->findStatus.get()->query != s.query) return;
@@ -318,6 +319,12 @@ void BrowserModel::findAgain(bool backwards) {
     } else {
         findFocus.set(newUUID());
     }
+}
+
+void BrowserModel::setFindOptions(FindOptions options) {
+    if (options == findOptions.get()) return;
+    findOptions.set(options);
+    if (showFind.get() && !findQuery_.empty()) find(findQuery_);
 }
 
 // Printing.

@@ -59,6 +59,10 @@ bool KeyCombo::matches(const KeyEvent& event) const {
         case Special::pageDown: return event.special == S::pageDown;
         case Special::f5: return event.special == S::f5;
         case Special::returnKey: return event.special == S::returnKey;
+        case Special::f7:
+            return event.special == S::f7;
+        case Special::f11:
+            return event.special == S::f11;
         case Special::character: {
             if (event.characters.empty()) return false;
             gchar* lower = g_utf8_strdown(event.characters.c_str(), -1);
@@ -85,6 +89,10 @@ const char* specialName(KeyCombo::Special key) {
         case KeyCombo::Special::pageDown: return "Page_Down";
         case KeyCombo::Special::f5: return "F5";
         case KeyCombo::Special::returnKey: return "Return";
+        case KeyCombo::Special::f7:
+            return "F7";
+        case KeyCombo::Special::f11:
+            return "F11";
         case KeyCombo::Special::character: return nullptr;
     }
     return nullptr;

@@ -11,7 +11,22 @@ namespace vesk {
 // A key press as the window layer reports it, in terms free of the toolkit.
 struct KeyEvent {
     enum class Type { keyDown, keyUp };
-    enum class Special { none, upArrow, downArrow, leftArrow, rightArrow, tab, backTab, escape, pageUp, pageDown, f5, returnKey };
+    enum class Special {
+        none,
+        upArrow,
+        downArrow,
+        leftArrow,
+        rightArrow,
+        tab,
+        backTab,
+        escape,
+        pageUp,
+        pageDown,
+        f5,
+        returnKey,
+        f7,
+        f11
+    };
     Type type = Type::keyDown;
     bool shift = false;
     bool control = false;
@@ -26,7 +41,21 @@ public:
     // `command` is Ctrl here and `option` is Alt; `control` alone is Ctrl too, and the command
     // table never pairs it with `command`.
     enum class Modifier { control, option, shift, command };
-    enum class Special { character, upArrow, downArrow, leftArrow, rightArrow, tab, escape, pageUp, pageDown, f5, returnKey };
+    enum class Special {
+        character,
+        upArrow,
+        downArrow,
+        leftArrow,
+        rightArrow,
+        tab,
+        escape,
+        pageUp,
+        pageDown,
+        f5,
+        returnKey,
+        f7,
+        f11
+    };
 
     KeyCombo(char32_t character, std::set<Modifier> modifiers);
     KeyCombo(Special key, std::set<Modifier> modifiers);

@@ -55,6 +55,8 @@ constexpr std::array<std::string_view, kCount> kNames = {
     "newTabGroup",
     "compactMode",
     "readerView",
+    "fullScreen",
+    "caretBrowsing",
 };
 
 KeyCombo cmd(char32_t c) { return KeyCombo(c, {M::command}); }
@@ -64,8 +66,10 @@ KeyCombo altCmd(K key) { return KeyCombo(key, {M::option, M::command}); }
 
 }  // namespace
 
+// From sendTask to compactMode; the commands after them keep the window's order.
 bool isMenuFirst(VeskCommand command) {
-    return static_cast<int>(command) >= static_cast<int>(VeskCommand::sendTask);
+    int at = static_cast<int>(command);
+    return at >= static_cast<int>(VeskCommand::sendTask) && at <= static_cast<int>(VeskCommand::compactMode);
 }
 
 const std::array<VeskCommand, kCount>& allCases() {
@@ -147,6 +151,10 @@ std::vector<KeyCombo> shortcuts(VeskCommand command) {
         // Ctrl+Alt+R, which reload without the cache gave up (it keeps Shift+Ctrl+R and Ctrl+F5).
         case C::readerView:
             return {altCmd('r')};
+        case C::fullScreen:
+            return {KeyCombo(K::f11, {})};
+        case C::caretBrowsing:
+            return {KeyCombo(K::f7, {})};
     }
     return {};
 }

@@ -61,11 +61,13 @@ enum class VeskCommand {
     newTabGroup,
     compactMode,
     readerView,
+    fullScreen,
+    caretBrowsing,
 };
 
 namespace vesk_command {
 
-inline constexpr std::size_t kCount = 48;
+inline constexpr std::size_t kCount = 50;
 
 // Every command in declared order.
 const std::array<VeskCommand, kCount>& allCases();

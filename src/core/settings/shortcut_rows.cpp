@@ -67,6 +67,8 @@ std::vector<Row> rows() {
         {"Reader view", keys({C::readerView})},
         {"Keep the selected passage", keys({C::keepPassage})},
         {"Next or previous new part", keys({C::nextNewPart, C::previousNewPart})},
+        {"Full screen", keys({C::fullScreen})},
+        {"Caret browsing", keys({C::caretBrowsing})},
     };
 }
 

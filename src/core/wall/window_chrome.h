@@ -36,6 +36,8 @@ public:
     Published<int> pinCount;
     Published<std::optional<double>> wallWidth;
     Published<bool> fullScreen{false};
+    // The pointer shows the wall and the bars in full screen.
+    Published<bool> chromeRevealed{false};
     Published<bool> overlayWall{false};
     Published<bool> widePanel{false};
 

@@ -86,7 +86,10 @@ WindowLayout WindowLayout::make(const Inputs& inputs) {
     double height = inputs.size.height;
 
     layout.fullWallWidth = std::min(maxWallWidth, std::max(minWallWidth, inputs.wallWidth));
-    if (inputs.tabLayout == TabLayout::horizontal) {
+    layout.chromeHidden = inputs.fullScreen && !inputs.chromeRevealed;
+    if (layout.chromeHidden) {
+        layout.wall = Wall::hidden;
+    } else if (inputs.tabLayout == TabLayout::horizontal) {
         layout.wall = Wall::band;
     } else if (!inputs.wallVisible || width < overlayBelow) {
         layout.wall = Wall::hidden;
@@ -137,7 +140,7 @@ WindowLayout WindowLayout::make(const Inputs& inputs) {
     layout.trafficLightOrigin = lightsOrigin(layout);
     layout.stripLeadingInset = layout.wall == Wall::hidden && !full ? lightsClearance - layout.inset : 0;
     layout.trayCollapsed = height < shortBelow;
-    layout.cardHasStrip = layout.wall != Wall::band;
+    layout.cardHasStrip = layout.wall != Wall::band && !layout.chromeHidden;
     return layout;
 }
 
@@ -157,6 +160,13 @@ double WindowLayout::snapPanelWidth(double width) {
 int WindowLayout::slimPinSlots(double plateWidth) {
     int slots = static_cast<int>(std::floor((plateWidth - 8 - 28 - 4 - slimPinsX + 4) / 30));
     return std::clamp(slots, 1, 4);
+}
+
+bool WindowLayout::revealsChrome(Point point, bool revealed) const {
+    if (!inputs.fullScreen) return false;
+    if (!revealed) return point.y <= 1;
+    double bars = card.y + (cardHasStrip ? stripHeight : 0);
+    return point.y <= bars + 8 || point.x <= wallWidth;
 }
 
 Rect WindowLayout::composerNote(double strip) const {

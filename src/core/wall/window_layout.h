@@ -47,6 +47,8 @@ struct WindowLayout {
         bool threadsPanelOpen = false;
         double threadsPanelWidth = 420;
         bool fullScreen = false;
+        // In full screen, the pointer at the top edge shows the wall and the bars.
+        bool chromeRevealed = false;
         PlateControls plateControls = PlateControls::mirrored;
         bool operator==(const Inputs&) const = default;
     };
@@ -92,6 +94,8 @@ struct WindowLayout {
     std::optional<Point> trafficLightOrigin;
     double stripLeadingInset = 0;
     bool cardHasStrip = true;
+    // Full screen with the wall and the bars out of sight.
+    bool chromeHidden = false;
 
     bool operator==(const WindowLayout&) const = default;
 
@@ -104,6 +108,10 @@ struct WindowLayout {
     static int slimPinSlots(double plateWidth);
     // The composer note's rectangle in card coordinates; height 0 (the note sizes itself).
     Rect composerNote(double stripHeight) const;
+    // In full screen: whether the pointer at `point` shows the wall and the bars (`revealed` says
+    // whether they show now). Hidden, only the top edge shows them; shown, they stay while the
+    // pointer is over them.
+    bool revealsChrome(Point point, bool revealed) const;
 };
 
 }  // namespace vesk

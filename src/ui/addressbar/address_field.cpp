@@ -90,7 +90,7 @@ AddressField::AddressField(std::shared_ptr<BrowserModel> browser, AddressBarServ
         append(*button);
     }
     zoom_.signal_clicked().connect([this] {
-        if (tab_) tab_->setZoom(1);
+        if (tab_) tab_->resetZoom();
     });
     star_.signal_clicked().connect([this] { browser_->bookmarkPage(); });
     star_.set_margin_end(4);
@@ -145,12 +145,12 @@ bool AddressField::onButton(double x, double y) {
 void AddressField::updatePageButtons() {
     bool page = tab_ && !tab_->isEmptyStartTab() && !url().empty();
     double zoom = tab_ ? tab_->zoom.get() : 1;
-    zoom_.set_visible(page && std::abs(zoom - 1) > 0.001);
+    zoom_.set_visible(page && std::abs(zoom - (tab_ ? tab_->defaultZoom() : 1)) > 0.001);
     if (zoom_.get_visible()) {
         std::string level = std::to_string(static_cast<int>(std::lround(zoom * 100))) + "%";
         zoom_.set_label(level);
-        zoom_.set_tooltip_text("Return to Actual Size");
-        accessibility::label(zoom_, "Zoom " + level + ", return to actual size");
+        zoom_.set_tooltip_text("Return to the Default Zoom");
+        accessibility::label(zoom_, "Zoom " + level + ", return to the default zoom");
     }
     star_.set_visible(page);
     bool marked =

@@ -349,6 +349,16 @@ FindBar::FindBar(const std::shared_ptr<BrowserModel>& browser) : Gtk::Box(Gtk::O
         button->set_valign(Gtk::Align::CENTER);
         append(*button);
     }
+    for (auto* option : {&matchCase_, &wholeWords_}) {
+        option->set_focus_on_click(false);
+        option->set_valign(Gtk::Align::CENTER);
+        option->add_css_class("vesk-find-option");
+        append(*option);
+        option->signal_toggled().connect([this, model = browser_] {
+            auto live = model.lock();
+            if (live && !showingOptions_) live->setFindOptions({matchCase_.get_active(), wholeWords_.get_active()});
+        });
+    }
     append(*spacer(0));
     auto* done = textButton("Done", VeskButtonStyle::Kind::quiet);
     append(*done);
@@ -385,6 +395,8 @@ FindBar::FindBar(const std::shared_ptr<BrowserModel>& browser) : Gtk::Box(Gtk::O
 
     observations_ += browser->findStatus.observe([this] { updateStatus(); });
     observations_ += browser->findFocus.observe([this] { focusField(true); });
+    observations_ += browser->findOptions.observe([this] { showOptions(); });
+    showOptions();
     if (text_.get_text().empty() && !browser->findQuery().empty()) text_.set_text(browser->findQuery());
     updateStatus();
     focusField(false);
@@ -393,6 +405,15 @@ FindBar::FindBar(const std::shared_ptr<BrowserModel>& browser) : Gtk::Box(Gtk::O
 FindBar::~FindBar() {
     life_.end();
     observations_.cut();
+}
+
+void FindBar::showOptions() {
+    auto browser = browser_.lock();
+    if (!browser) return;
+    showingOptions_ = true;
+    matchCase_.set_active(browser->findOptions.get().matchCase);
+    wholeWords_.set_active(browser->findOptions.get().wholeWords);
+    showingOptions_ = false;
 }
 
 void FindBar::updateStatus() {

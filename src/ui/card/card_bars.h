@@ -83,7 +83,7 @@ public:
     NoticeBar(const TabNotice& notice, std::function<void()> perform, std::function<void()> dismiss);
 };
 
-// Find in page: the query field, "3 of 12", previous, next and Done.
+// Find in page: the query field, "3 of 12", previous, next, "Match Case", "Whole Words" and Done.
 class FindBar : public Gtk::Box {
 public:
     explicit FindBar(const std::shared_ptr<BrowserModel>& browser);
@@ -95,11 +95,15 @@ public:
 private:
     void updateStatus();
     void focusField(bool selectAll);
+    void showOptions();
 
     std::weak_ptr<BrowserModel> browser_;
     Gtk::Box field_{Gtk::Orientation::HORIZONTAL, 7};
     Gtk::Text text_;
     Gtk::Label status_;
+    Gtk::CheckButton matchCase_{"Match Case"};
+    Gtk::CheckButton wholeWords_{"Whole Words"};
+    bool showingOptions_ = false;
     Subscriptions observations_;
     Lifetime life_;
 };

@@ -178,6 +178,7 @@ void CardView::setLayout(const WindowLayout& layout) {
     // History lays out in the room the threads panel leaves it, as it does beside the panel.
     history_.set_margin_end(room ? static_cast<int>(std::max(layout.card.width - *room, 0.0)) : 0);
     bookmarksBar_->setTopCornerRadius(layout.cardHasStrip ? 0 : layout.cardRadius);
+    bookmarks_.set_visible(!layout.chromeHidden);
     if (radius_ == layout.cardRadius) return;
     radius_ = layout.cardRadius;
     update();

@@ -1,5 +1,6 @@
 #include "ui/pagestrip/page_strip.h"
 
+#include <cmath>
 #include <tuple>
 
 #include <giomm/menu.h>
@@ -26,7 +27,7 @@ namespace page_strip {
 MenuState menuState(const BrowserTab& tab, const std::vector<Bookmark>& bookmarks) {
     MenuState state;
     for (const Bookmark& bookmark : bookmarks) state.bookmarked = state.bookmarked || bookmark.url == tab.url.get();
-    state.zoomed = tab.zoom.get() != 1.0;
+    state.zoomed = std::abs(tab.zoom.get() - tab.defaultZoom()) > 0.001;
     return state;
 }
 
@@ -332,7 +333,7 @@ void PageStrip::perform(const std::string& action) {
     } else if (TabPointer target = browser_->zoomTarget()) {
         if (action == "zoomIn") target->stepZoom(1);
         if (action == "zoomOut") target->stepZoom(-1);
-        if (action == "actualSize") target->setZoom(1);
+        if (action == "actualSize") target->resetZoom();
     }
 }
 

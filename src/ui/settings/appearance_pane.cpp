@@ -12,6 +12,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
 #include "ui/design/window_root.h"
+#include "ui/settings/reading_sections.h"
 #include "ui/settings/setting_form.h"
 #include "ui/settings/settings_panes.h"
 
@@ -124,6 +125,7 @@ Gtk::Widget* appearance(Appearance models) {
                          [&daily, &gallery] { daily.set_active(gallery.changesDaily().get()); });
     setting_form::follow(show, const_cast<Published<bool>&>(gallery.hidden()).changed(),
                          [&show, &gallery] { show.set_active(!gallery.hidden().get()); });
+    reading_sections::add(*form, preferences);
     return form;
 }
 

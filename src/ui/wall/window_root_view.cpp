@@ -142,6 +142,7 @@ WindowRootView::WindowRootView(std::shared_ptr<Models> models, Services services
     auto relayout = [this] { queue_allocate(); };
     for (auto& link : chrome.observe(relayout)) links_ += link;
     links_ += chrome.overlayWall.observe([this] { queue_allocate(); });
+    links_ += chrome.chromeRevealed.observe([this] { queue_allocate(); });
     links_ += preferences_.changed().connect([this](const std::string& key) {
         if (key == kWallWidthKey || key == kPanelWidthKey) queue_allocate();
         if (key == kWallGrainKey) followGrain();
@@ -151,6 +152,10 @@ WindowRootView::WindowRootView(std::shared_ptr<Models> models, Services services
     }
     links_ += DesignSystem::shared().changed().connect([this] { queue_draw(); });
     signal_realize().connect([this] { followFullScreen(); });
+    // Going to the address field shows the bars it stands in.
+    links_ += models_->browser->focusAddress.observe([this] {
+        if (models_->chrome.fullScreen.get()) models_->chrome.chromeRevealed.set(true);
+    });
     children::releaseOnDestroy(*this, [this] { release(); });
     connect();
     followStorageErrors();
@@ -165,6 +170,7 @@ void WindowRootView::release() {
     flightLinks_.cut();
     fullScreenLink_.disconnect();
     activeLink_.disconnect();
+    stopFollowingPointer();
     if (fadeTick_) remove_tick_callback(fadeTick_);
     fadeTick_ = 0;
     if (toggleHandlerInstalled_) models_->browser->toggleWallHandler = nullptr;
@@ -269,6 +275,7 @@ WindowLayout WindowRootView::makeLayout(Size size) const {
     inputs.pinCount = chrome.pinCount.get();
     inputs.threadsPanelOpen = chrome.threadsOpen.get();
     inputs.fullScreen = chrome.fullScreen.get();
+    inputs.chromeRevealed = chrome.chromeRevealed.get();
     inputs.wallWidth = liveWallWidth_.value_or(
         chrome.wallWidth.get().value_or(preferences_.get<double>(kWallWidthKey, WindowLayout::defaultWallWidth)));
     inputs.threadsPanelWidth = chrome.widePanel.get()
@@ -549,12 +556,42 @@ void WindowRootView::followStorageErrors() {
     links_ += models_->browser->storageError.observe(show);
 }
 
+void WindowRootView::followPointerInFullScreen(Gtk::Window& window) {
+    // On the window, before the page: the screen's top edge may lie in the window's margin, above
+    // the root, and the pointer over a web view still counts.
+    stopFollowingPointer();
+    pointerWindow_ = &window;
+    auto motion = Gtk::EventControllerMotion::create();
+    motion->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    pointerLink_ = motion->signal_motion().connect([this](double x, double y) {
+        // The toolkit repeats the pointer's place after a layout change: only a move counts.
+        if (std::exchange(lastPointer_, Point{x, y}) == Point{x, y}) return;
+        WindowChrome& chrome = models_->chrome;
+        if (!chrome.fullScreen.get() || !models_->layout || !pointerWindow_) return;
+        double rootX = x, rootY = y;
+        pointerWindow_->translate_coordinates(*this, x, y, rootX, rootY);
+        bool revealed = chrome.chromeRevealed.get();
+        bool reveals = models_->layout->revealsChrome({rootX, rootY}, revealed);
+        if (reveals != revealed) chrome.chromeRevealed.set(reveals);
+    });
+    window.add_controller(motion);
+}
+
+void WindowRootView::stopFollowingPointer() {
+    pointerLink_.disconnect();
+    pointerWindow_ = nullptr;
+}
+
 void WindowRootView::followFullScreen() {
     auto* window = dynamic_cast<Gtk::Window*>(get_root());
     if (!window) return;
     fullScreenLink_.disconnect();
-    auto follow = [this, window] { models_->chrome.fullScreen.set(window->is_fullscreen()); };
+    auto follow = [this, window] {
+        models_->chrome.chromeRevealed.set(false);
+        models_->chrome.fullScreen.set(window->is_fullscreen());
+    };
     fullScreenLink_ = window->property_fullscreened().signal_changed().connect(follow);
+    followPointerInFullScreen(*window);
     follow();
     // The start controls' ink follows what stands behind them: the painting, or the glass patch.
     activeLink_.disconnect();

@@ -14,7 +14,9 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/widget.h>
+#include <gtkmm/window.h>
 #include <gtkmm/windowcontrols.h>
 #include <sigc++/connection.h>
 
@@ -135,6 +137,8 @@ private:
     void connect();
     void followStorageErrors();
     void followFullScreen();
+    void followPointerInFullScreen(Gtk::Window& window);
+    void stopFollowingPointer();
     Gtk::Widget* makeSeam(std::function<void(double)> drag, std::function<void()> end, std::function<void()> reset);
     // Fades a layer towards shown or hidden: animated when the user's toggle moved it (`toggled`),
     // at once when the window's size did or animations are off.
@@ -177,6 +181,9 @@ private:
     Subscriptions links_;
     Subscriptions flightLinks_;  // the send flight's window geometry
     sigc::connection fullScreenLink_, activeLink_;
+    Gtk::Window* pointerWindow_ = nullptr;
+    sigc::connection pointerLink_;
+    std::optional<Point> lastPointer_;
     Lifetime life_;
 };
 

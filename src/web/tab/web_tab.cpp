@@ -10,6 +10,7 @@
 
 #include "core/base/identifiers.h"
 #include "core/browser/failure_codes.h"
+#include "core/files/preferences.h"
 #include "core/intelligence/sensitive_page_detector.h"
 #include "core/search/address.h"
 #include "core/site/site_origin.h"
@@ -20,6 +21,7 @@
 #include "web/page/web_configuration.h"
 #include "web/privacy/page_hooks.h"
 #include "web/privacy/tab_permissions.h"
+#include "web/reading/reading_settings.h"
 #include "web/runtime/page_scripts.h"
 #include "web/sensitive/sensitive_fields.h"
 #include "web/tab/certificate_panel.h"
@@ -164,6 +166,7 @@ WebTab::~WebTab() {
         webkit_script_dialog_unref(dialog);
     }
     for (auto [instance, id] : handlers_) g_signal_handler_disconnect(instance, id);
+    readingSettings_.disconnect();
     if (view_) {
         webkit_web_view_stop_loading(view_);
         g_object_unref(view_);
@@ -195,6 +198,8 @@ void WebTab::build() {
     g_object_unref(policies);
     g_object_ref_sink(view_);
     web_configuration::keepHelpersOutOfFocus(view_);
+    readingSettings_ =
+        reading_settings::follow(context_.preferences ? *context_.preferences : Preferences::shared(), view_);
     session_ = WEBKIT_NETWORK_SESSION(g_object_ref(webkit_web_view_get_network_session(view_)));
 
     signIns_.isSelected = [this] { return isSelected(); };

@@ -25,6 +25,10 @@
 #include "web/tab/page_commands.h"
 #include "web/tab/sign_in.h"
 
+namespace vesk {
+class Preferences;
+}
+
 namespace vesk::web {
 
 class PasswordPage;
@@ -47,6 +51,8 @@ struct WebTabContext {
     std::function<std::unique_ptr<AutofillPresenting>(BrowserTab&)> autofill;
     // The ad and tracker filters of the tab's pages; none blocks nothing.
     std::shared_ptr<ContentFilters> contentFilters;
+    // Where the page fonts and caret browsing are read; the shared preferences when none.
+    Preferences* preferences = nullptr;
 };
 
 class WebTab : public PageView, public std::enable_shared_from_this<WebTab> {
@@ -66,8 +72,9 @@ public:
     void loadFile(const std::string& file, const std::string& folder) override;
     void stopLoading() override;
     void reloadQuietly() override;
-    void countMatches(const std::string& query, std::function<void(int)> done) override;
-    void findMatch(const std::string& query, bool backwards, std::function<void(bool)> done) override;
+    void countMatches(const std::string& query, FindOptions options, std::function<void(int)> done) override;
+    void findMatch(const std::string& query, FindOptions options, bool backwards,
+                   std::function<void(bool)> done) override;
     void endFind() override;
     void presentNextSignIn() override;
     void endSignIns() override;
@@ -177,6 +184,7 @@ private:
     WebKitWebView* view_ = nullptr;
     WebKitNetworkSession* session_ = nullptr;
     std::vector<std::pair<gpointer, gulong>> handlers_;
+    sigc::connection readingSettings_;
     SignIns signIns_;
     std::vector<WebKitScriptDialog*> dialogs_;
     bool dialogShown_ = false;

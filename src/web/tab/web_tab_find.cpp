@@ -11,24 +11,30 @@ namespace {
 
 const char* kCurrentMatchStyle = "::selection { background-color: #FF9632 !important; color: #000000 !important; }";
 
+// Counts as the engine finds: whole words are matches that start a word.
 const char* kCountScript = R"(
-  const needle = query.toLocaleLowerCase();
-  const text = (document.body ? document.body.innerText : "").toLocaleLowerCase();
+  const fold = s => matchCase ? s : s.toLocaleLowerCase();
+  const needle = fold(query);
+  const text = fold(document.body ? document.body.innerText : "");
+  const inWord = /[\p{L}\p{N}_]/u;
   let count = 0;
-  for (let at = text.indexOf(needle); at >= 0 && count < 9999; at = text.indexOf(needle, at + needle.length)) count++;
+  for (let at = text.indexOf(needle); at >= 0 && count < 9999; at = text.indexOf(needle, at + needle.length))
+    if (!wholeWords || at === 0 || !inWord.test(text[at - 1])) count++;
   const selection = window.getSelection();
   if (selection) selection.removeAllRanges();
   return count;)";
 
 }  // namespace
 
-void WebTab::countMatches(const std::string& query, std::function<void(int)> done) {
-    callScript(view_, kCountScript, {{"query", query}}, kScriptWorld, [done](std::optional<Json> value, std::optional<std::string>) {
-        done(value && value->is_number() ? value->get<int>() : 0);
-    });
+void WebTab::countMatches(const std::string& query, FindOptions options, std::function<void(int)> done) {
+    Json arguments{{"query", query}, {"matchCase", options.matchCase}, {"wholeWords", options.wholeWords}};
+    callScript(view_, kCountScript, arguments, kScriptWorld,
+               [done](std::optional<Json> value, std::optional<std::string>) {
+                   done(value && value->is_number() ? value->get<int>() : 0);
+               });
 }
 
-void WebTab::findMatch(const std::string& query, bool backwards, std::function<void(bool)> done) {
+void WebTab::findMatch(const std::string& query, FindOptions options, bool backwards, std::function<void(bool)> done) {
     WebKitFindController* finder = webkit_web_view_get_find_controller(view_);
     struct Wait {
         std::function<void(bool)> done;
@@ -52,9 +58,11 @@ void WebTab::findMatch(const std::string& query, bool backwards, std::function<v
                                                          WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
         webkit_user_content_manager_add_style_sheet(manager_, currentMatchStyle_);
     }
-    guint32 options = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
-    if (backwards) options |= WEBKIT_FIND_OPTIONS_BACKWARDS;
-    webkit_find_controller_search(finder, query.c_str(), options, G_MAXUINT);
+    guint32 flags = WEBKIT_FIND_OPTIONS_WRAP_AROUND;
+    if (!options.matchCase) flags |= WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE;
+    if (options.wholeWords) flags |= WEBKIT_FIND_OPTIONS_AT_WORD_STARTS;
+    if (backwards) flags |= WEBKIT_FIND_OPTIONS_BACKWARDS;
+    webkit_find_controller_search(finder, query.c_str(), flags, G_MAXUINT);
 }
 
 void WebTab::endFind() {

@@ -4,8 +4,11 @@
 // reads its own text size, and the window draws in light and dark.
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <optional>
+
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
@@ -13,12 +16,13 @@
 #include <gtkmm/settings.h>
 
 #include "app/shell/main_menu.h"
-#include "core/toasts/announcement.h"
 #include "core/composer/composer_model.h"
+#include "core/toasts/announcement.h"
 #include "core/workspace/workspace_model.h"
 #include "shell_fixture.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
+#include "support/xdotool.h"
 #include "ui/composer/composer_note.h"
 #include "ui/design/design_system.h"
 #include "ui/design/fade.h"
@@ -123,6 +127,89 @@ TEST_F(BrowserWindowRoot, TheWallStandsBesideThePageAndFollowsItsCommands) {
     testing::render(*window.rootView(), testing::screenshotPath("browser-dark.png"));
     Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
     testing::spin(50);
+}
+
+// A window manager on the suite's display while it lives: only one grants full screen.
+class WindowManager {
+public:
+    WindowManager() {
+        const char* argv[] = {"openbox", "--sm-disable", nullptr};
+        auto flags = GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                 G_SPAWN_STDERR_TO_DEV_NULL);
+        if (!g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, flags, nullptr, nullptr, &pid_, nullptr)) return;
+        running = testing::runUntil([] { return managed(); }, 10000);
+    }
+    ~WindowManager() {
+        if (!pid_) return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+        g_spawn_close_pid(pid_);
+    }
+    bool running = false;
+
+private:
+    static bool managed() {
+        gchar* out = nullptr;
+        g_spawn_command_line_sync("xprop -root _NET_SUPPORTING_WM_CHECK", &out, nullptr, nullptr, nullptr);
+        bool named = out && std::string_view(out).find("window id #") != std::string_view::npos;
+        g_free(out);
+        return named;
+    }
+    GPid pid_ = 0;
+};
+
+TEST_F(BrowserWindowRoot, FullScreenShowsOnlyThePageUntilThePointerReachesTheTopEdge) {
+    writeSession({{"Alpha", "Beta"}});
+    auto delegate = makeDelegate();
+    MainMenu menu(testing::testApplication(), *delegate);
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    VeskWindow& window = *delegate->windows().entries().front()->window;
+    ASSERT_TRUE(testing::runUntil(
+        [&] { return window.rootView() && window.rootView()->layout() && window.rootView()->get_width() > 0; }));
+    WindowRootView& root = *window.rootView();
+    ASSERT_TRUE(testing::runUntil([&] { return !testing::all<PageStrip>(window).empty(); }));
+    PageStrip& strip = *testing::all<PageStrip>(window).front();
+    WindowManager manager;
+    ASSERT_TRUE(manager.running) << "openbox did not start";
+    auto wholeRoot = [&] {
+        return Rect{0, 0, static_cast<double>(root.get_width()), static_cast<double>(root.get_height())};
+    };
+    auto onlyThePage = [&] {
+        return window.is_fullscreen() && !window.get_show_menubar() && !strip.get_mapped() &&
+               !root.wallView().get_mapped() && frameIn(*root.card(), root) == wholeRoot();
+    };
+    auto everything = [&] {
+        return window.get_show_menubar() && strip.get_mapped() && root.wallView().get_mapped() &&
+               frameIn(*root.card(), root).x == root.layout()->wallWidth && root.layout()->wallWidth > 0;
+    };
+
+    testing::xdotoolLive(window, "mousemove --sync 900 600 key F11");
+    EXPECT_TRUE(testing::runUntil(onlyThePage, 10000)) << "F11 fills the screen with the page";
+    testing::spin(300);
+    testing::render(root, testing::screenshotPath("full-screen-light.png"));
+    testing::xdotoolLive(window, "mousemove --sync 900 0");
+    EXPECT_TRUE(testing::runUntil(everything, 10000)) << "the top edge shows the wall, the bars and the menus";
+    EXPECT_TRUE(window.is_fullscreen());
+    testing::spin(300);
+    testing::render(root, testing::screenshotPath("full-screen-revealed-light.png"));
+    Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
+    testing::spin(200);
+    testing::render(root, testing::screenshotPath("full-screen-revealed-dark.png"));
+    Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
+    testing::xdotoolLive(window, "mousemove --sync 900 700");
+    EXPECT_TRUE(testing::runUntil(onlyThePage, 10000)) << "down in the page they go again";
+    testing::xdotoolLive(window, "key ctrl+l");
+    EXPECT_TRUE(testing::runUntil(everything, 10000)) << "Ctrl+L shows the address field";
+    testing::xdotoolLive(window, "mousemove --sync 900 720");
+    EXPECT_TRUE(testing::runUntil(onlyThePage, 10000)) << "and go when the pointer moves in the page";
+    testing::xdotoolLive(window, "key Escape");
+    testing::spin(300);
+    EXPECT_TRUE(window.is_fullscreen()) << "Escape stays the page's";
+    testing::xdotoolLive(window, "key F11");
+    EXPECT_TRUE(testing::runUntil([&] { return !window.is_fullscreen() && everything(); }, 10000))
+        << "F11 leaves full screen";
+    delegate->willTerminate();
 }
 
 TEST_F(BrowserWindowRoot, TheRootTakesTheRoomUnderTheMenuBarAndCtrlBackslashOpensTheOverlayWallInANarrowWindow) {

@@ -42,11 +42,13 @@ struct FakePage : PageView {
     void load(const std::string& url, std::optional<VisitTransition>) override { loads.push_back(url); }
     void stopLoading() override { ++stops; }
     void reloadQuietly() override {}
-    void countMatches(const std::string& query, std::function<void(int)> done) override {
+    std::vector<FindOptions> options;  // the options of each count
+    void countMatches(const std::string& query, FindOptions asked, std::function<void(int)> done) override {
         counted.push_back(query);
+        options.push_back(asked);
         done(count);
     }
-    void findMatch(const std::string&, bool backwards, std::function<void(bool)> done) override {
+    void findMatch(const std::string&, FindOptions, bool backwards, std::function<void(bool)> done) override {
         steps.push_back(backwards);
         done(finds);
     }

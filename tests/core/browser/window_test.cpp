@@ -60,6 +60,28 @@ TEST(FindInPage, CountsAreCappedAndAFoundMatchCountsAtLeastOnce) {
     }
 }
 
+TEST(FindInPage, NewOptionsSearchTheQueryAgainWithThem) {
+    Window window("a", {}, "a");
+    auto page = window.page("a");
+    page->count = 2;
+    window.model->showFindBar();
+    window.model->findNext("Word", false);
+    window.model->setFindOptions({true, false});
+    ASSERT_TRUE(runUntil([&] { return page->counted.size() == 2; }));
+    window.model->setFindOptions({true, false});
+    window.model->setFindOptions({true, true});
+    ASSERT_TRUE(runUntil([&] { return page->counted.size() == 3; }));
+    spin(300);
+    EXPECT_EQ(page->options, (std::vector<FindOptions>{{false, false}, {true, false}, {true, true}}))
+        << "unchanged options search nothing";
+    EXPECT_EQ(window.model->findStatus.get(), (FindStatus{"Word", 2, 1, false}));
+
+    window.model->hideFindBar();
+    window.model->setFindOptions({false, false});
+    spin(300);
+    EXPECT_EQ(page->counted.size(), 3u) << "a hidden bar searches nothing";
+}
+
 TEST(FindInPage, StepsWrapAround) {
     struct Case {
         int matches;

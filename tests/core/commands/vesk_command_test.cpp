@@ -20,7 +20,7 @@ TEST(VeskCommand, EveryCombinationBelongsToOneCommandOnly) {
                                   << vesk_command::rawValue(command);
         }
     }
-    EXPECT_EQ(owners.size(), 66u);
+    EXPECT_EQ(owners.size(), 68u);
     for (const auto& key : {vesk_command::previousFileKey(), vesk_command::nextFileKey()})
         EXPECT_FALSE(owners.contains(key.accelerator())) << key.description() << " is " << owners[key.accelerator()];
     EXPECT_EQ(vesk_command::nextFileKey().description(), "Ctrl+Down");
@@ -49,6 +49,8 @@ TEST(VeskCommand, ShowsCombinationsTheGtkWay) {
         {VeskCommand::toggleWall, {"Ctrl+Backslash"}},
         {VeskCommand::projectsMap, {"Ctrl+Alt+1"}},
         {VeskCommand::nextNewPart, {"Ctrl+Alt+Down"}},
+        {VeskCommand::fullScreen, {"F11"}},
+        {VeskCommand::caretBrowsing, {"F7"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> texts;
@@ -73,6 +75,9 @@ TEST(VeskCommand, DerivedListsHoldExactlyTheirCombinations) {
     ASSERT_EQ(menuFirst.size(), 14u);
     EXPECT_EQ(menuFirst.front().second, VeskCommand::sendTask);
     EXPECT_EQ(menuFirst.back().first.description(), "Ctrl+Alt+R");
+    EXPECT_FALSE(vesk_command::isMenuFirst(VeskCommand::fullScreen)) << "F11 works in a page field too";
+    EXPECT_FALSE(vesk_command::isMenuFirst(VeskCommand::caretBrowsing));
+    EXPECT_EQ(vesk_command::shortcuts(VeskCommand::fullScreen).front().accelerator(), "F11");
 }
 
 TEST(VeskCommand, RawValuesAreExactCaseNames) {
@@ -97,15 +102,18 @@ TEST(KeyCombo, MatchesOnlyTheExactKeyDown) {
     KeyEvent ctrlEscape{.control = true, .special = KeyEvent::Special::escape};
     KeyEvent backTab{.shift = true, .control = true, .special = KeyEvent::Special::backTab};
     KeyEvent noText{.control = true};
+    KeyCombo f7(K::f7, {}), f11(K::f11, {});
+    KeyEvent plainF7{.special = KeyEvent::Special::f7}, plainF11{.special = KeyEvent::Special::f11};
+    KeyEvent shiftF7{.shift = true, .special = KeyEvent::Special::f7};
     struct Case {
         const KeyCombo& combo;
         const KeyEvent& event;
         bool matches;
     };
     const Case cases[] = {
-        {ctrlT, t, true},           {ctrlT, upperT, true},          {ctrlT, shiftT, false},
-        {ctrlT, tUp, false},        {ctrlT, noText, false},         {escape, plainEscape, true},
-        {escape, ctrlEscape, false}, {previousTab, backTab, true},
+        {ctrlT, t, true},       {ctrlT, upperT, true},       {ctrlT, shiftT, false},      {ctrlT, tUp, false},
+        {ctrlT, noText, false}, {escape, plainEscape, true}, {escape, ctrlEscape, false}, {previousTab, backTab, true},
+        {f11, plainF11, true},  {f11, plainF7, false},       {f7, plainF7, true},         {f7, shiftF7, false},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(cases[i].combo.matches(cases[i].event), cases[i].matches) << "case " << i;

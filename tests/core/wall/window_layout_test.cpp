@@ -88,12 +88,55 @@ TEST(WindowLayout, ModesFromSettings) {
 
     auto fullScreen = window(1280, 820);
     fullScreen.fullScreen = true;
+    auto away = WindowLayout::make(fullScreen);
+    EXPECT_EQ(away.card, (Rect{0, 0, 1280, 820})) << "the page takes the whole screen";
+    EXPECT_EQ(away.wall, Wall::hidden);
+    EXPECT_FALSE(away.cardHasStrip);
+    EXPECT_TRUE(away.chromeHidden);
+    fullScreen.chromeRevealed = true;
     auto full = WindowLayout::make(fullScreen);
     EXPECT_EQ(full.card, (Rect{256, 0, 1024, 820}));
+    EXPECT_TRUE(full.cardHasStrip);
+    EXPECT_FALSE(full.chromeHidden);
     EXPECT_EQ(full.cardRadius, 0);
     EXPECT_FALSE(full.trafficLightOrigin);
     fullScreen.wallVisible = false;
     EXPECT_EQ(WindowLayout::make(fullScreen).stripLeadingInset, 0);
+    fullScreen.wallVisible = true;
+    fullScreen.tabLayout = TabLayout::horizontal;
+    EXPECT_EQ(WindowLayout::make(fullScreen).card, (Rect{0, 44, 1280, 776})) << "the band shows over the page";
+    fullScreen.chromeRevealed = false;
+    EXPECT_EQ(WindowLayout::make(fullScreen).card, (Rect{0, 0, 1280, 820}));
+}
+
+TEST(WindowLayout, InFullScreenTheTopEdgeShowsTheWallAndBarsUntilThePointerLeavesThem) {
+    auto inputs = window(1280, 820);
+    inputs.fullScreen = true;
+    auto hidden = WindowLayout::make(inputs);
+    inputs.chromeRevealed = true;
+    auto shown = WindowLayout::make(inputs);
+    inputs.fullScreen = false;
+    auto windowed = WindowLayout::make(inputs);
+    struct Case {
+        const WindowLayout& layout;
+        Point pointer;
+        bool revealed;
+        bool reveals;
+        const char* what;
+    };
+    const Case cases[] = {
+        {hidden, {600, 0}, false, true, "the top edge"},
+        {hidden, {600, 1}, false, true, "one pixel down"},
+        {hidden, {600, 3}, false, false, "just below the edge"},
+        {hidden, {10, 400}, false, false, "the left edge is the page's"},
+        {shown, {600, 30}, true, true, "on the strip"},
+        {shown, {600, 52}, true, true, "just under the strip"},
+        {shown, {600, 60}, true, false, "down in the page"},
+        {shown, {200, 600}, true, true, "on the wall"},
+        {shown, {300, 600}, true, false, "beside the wall"},
+        {windowed, {600, 0}, false, false, "a window not in full screen"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.layout.revealsChrome(c.pointer, c.revealed), c.reveals) << c.what;
 }
 
 TEST(WindowLayout, WallWidthsAndPlateHeights) {

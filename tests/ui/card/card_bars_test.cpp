@@ -65,6 +65,47 @@ TEST(CardBars, FindCountsWrapsAndCloses) {
     EXPECT_EQ(bar->field().get_text(), "cat");
 }
 
+TEST(CardBars, MatchCaseAndWholeWordsNarrowTheMatchesOfThePage) {
+    LocalServer server;
+    server.route("/", ServerResponse{200, "text/html", "<title>Cats</title><p>Cat cat cats scat</p>"});
+    CardWindow window({.tabs = 1, .title = "vesk-card-find-options"});
+    ASSERT_TRUE(window.open(0, server.url("/")));
+    window.model->showFindBar();
+    FindBar* bar = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (bar = window.card->bars().findBar()) != nullptr; }));
+    auto option = [&](const std::string& label) -> Gtk::CheckButton& {
+        for (auto* check : all<Gtk::CheckButton>(*bar))
+            if (check->get_label() == label.c_str()) return *check;
+        ADD_FAILURE() << "no " << label;
+        return *all<Gtk::CheckButton>(*bar).front();
+    };
+    bar->field().set_text("cat");
+    ASSERT_TRUE(runUntil([&] { return bar->status() == "1 of 4"; }, 10000)) << bar->status();
+    struct Step {
+        const char* option;
+        bool on;
+        const char* status;
+    };
+    for (const Step& step : {Step{"Match Case", true, "1 of 3"}, Step{"Whole Words", true, "1 of 2"},
+                             Step{"Match Case", false, "1 of 3"}, Step{"Whole Words", false, "1 of 4"}}) {
+        option(step.option).set_active(step.on);
+        EXPECT_TRUE(runUntil([&] { return bar->status() == step.status; }, 10000))
+            << step.option << (step.on ? " on: " : " off: ") << bar->status();
+    }
+    option("Match Case").set_active(true);
+    ASSERT_TRUE(runUntil([&] { return bar->status() == "1 of 3"; }, 10000));
+    window.model->hideFindBar();
+    window.model->showFindBar();
+    ASSERT_TRUE(runUntil([&] { return (bar = window.card->bars().findBar()) != nullptr; }));
+    EXPECT_TRUE(option("Match Case").get_active()) << "the window keeps its options";
+    EXPECT_FALSE(option("Whole Words").get_active());
+    render(*window.card, screenshotPath("card-find-options-light.png"));
+    AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true});
+    spin(100);
+    render(*window.card, screenshotPath("card-find-options-dark.png"));
+    AppearanceSettings::shared().setOverride(std::nullopt);
+}
+
 TEST(CardBars, AgentBannerTakeOverAndNotices) {
     auto browser = std::make_shared<BackgroundBrowser>();
     std::string agentID = newUUID();

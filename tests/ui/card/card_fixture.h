@@ -54,8 +54,8 @@ struct QuietPage : PageView {
     void load(const std::string&, std::optional<VisitTransition>) override {}
     void stopLoading() override {}
     void reloadQuietly() override {}
-    void countMatches(const std::string&, std::function<void(int)> done) override { done(0); }
-    void findMatch(const std::string&, bool, std::function<void(bool)> done) override { done(false); }
+    void countMatches(const std::string&, FindOptions, std::function<void(int)> done) override { done(0); }
+    void findMatch(const std::string&, FindOptions, bool, std::function<void(bool)> done) override { done(false); }
     void presentNextSignIn() override {}
     void endSignIns() override {}
 };

@@ -13,6 +13,8 @@
 #include "core/intelligence/model_input_filter.h"
 #include "core/intelligence/sensitive_page_detector.h"
 #include "core/search/opensearch.h"
+#include "core/pagezoom/site_zoom.h"
+#include "core/reading/reading_preferences.h"
 #include "core/tabsleep/tab_sleep_controller.h"
 #include "core/trust/certificate_error_copy.h"
 #include "support/certificates.h"
@@ -65,6 +67,7 @@ public:
         host = GTK_WINDOW(gtk_window_new());
         g_object_ref_sink(host);
         context.session = session;
+        context.preferences = &preferences();
         context.hostWindow = [this] { return host; };
         context.adoptDownload = [this](WebKitDownload* download, BrowserTab&, std::optional<bool>) {
             WebKitURIRequest* request = webkit_download_get_request(download);
@@ -859,15 +862,15 @@ TEST(WebTab, FindCountsAndZoomSteps) {
     window.open(0, server.url("/"));
     auto tab = window.tab(0);
     std::optional<int> count;
-    tab->countMatches("aa", [&](int n) { count = n; });
+    tab->countMatches("aa", {}, [&](int n) { count = n; });
     ASSERT_TRUE(testing::runUntil([&] { return count.has_value(); }));
     EXPECT_EQ(*count, 2);
     count.reset();
-    tab->countMatches("wOrD", [&](int n) { count = n; });
+    tab->countMatches("wOrD", {}, [&](int n) { count = n; });
     ASSERT_TRUE(testing::runUntil([&] { return count.has_value(); }));
     EXPECT_EQ(*count, 3);
     std::optional<bool> found;
-    tab->findMatch("word", false, [&](bool ok) { found = ok; });
+    tab->findMatch("word", {}, false, [&](bool ok) { found = ok; });
     ASSERT_TRUE(testing::runUntil([&] { return found.has_value(); }));
     EXPECT_TRUE(*found);
 
@@ -877,6 +880,119 @@ TEST(WebTab, FindCountsAndZoomSteps) {
     EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(window.page(0)->view()), 1.25);
     tab->hibernate();
     EXPECT_FALSE(tab->webView);
+}
+
+TEST(WebTab, ZoomIsKeptPerSiteThroughNavigationSleepAndRestoreAndResetGoesToTheDefault) {
+    LocalServer server;
+    server.route("/", html("<p>one</p>"));
+    server.route("/two", html("<p>two</p>"));
+    preferences().remove(SiteZoom::kSitesKey);
+    SiteZoom(preferences(), true).setDefaultLevel(1.1);
+    auto engineZoom = [](Window& window) { return webkit_web_view_get_zoom_level(window.page(0)->view()); };
+    std::optional<SavedTab> saved;
+    {
+        Window window;
+        auto tab = window.tab(0);
+        window.open(0, server.url("/"));
+        EXPECT_DOUBLE_EQ(engineZoom(window), 1.1) << "a new site shows at the default zoom";
+        tab->stepZoom(1);
+        window.open(0, server.url("/two"));
+        EXPECT_DOUBLE_EQ(engineZoom(window), 1.25) << "the same host keeps its zoom";
+        window.open(0, server.url("/", "127.0.0.1"));
+        EXPECT_DOUBLE_EQ(engineZoom(window), 1.1) << "another host has its own";
+        window.open(0, server.url("/two"));
+        EXPECT_DOUBLE_EQ(engineZoom(window), 1.25);
+        tab->hibernate();
+        tab->materialize(true);
+        ASSERT_TRUE(testing::runUntil([&] { return Window::settled(*tab, server.url("/two")); }, 20000));
+        EXPECT_DOUBLE_EQ(engineZoom(window), 1.25) << "a woken tab shows its site's zoom";
+        EXPECT_DOUBLE_EQ(tab->zoom.get(), 1.25);
+        saved = tab->saved();
+    }
+    Window restored({*saved});
+    auto tab = restored.tab(0);
+    tab->materialize(true);
+    ASSERT_TRUE(testing::runUntil([&] { return Window::settled(*tab, server.url("/two")); }, 20000));
+    EXPECT_DOUBLE_EQ(engineZoom(restored), 1.25) << "a restored tab shows its site's zoom";
+    tab->resetZoom();
+    EXPECT_DOUBLE_EQ(engineZoom(restored), 1.1) << "resetting returns the site to the default";
+    EXPECT_FALSE(preferences().get<Json>(SiteZoom::kSitesKey, Json::object()).contains("localhost"));
+
+    Window secret(1, BrowsingMode::private_);
+    secret.open(0, server.url("/"));
+    secret.tab(0)->stepZoom(-1);
+    EXPECT_DOUBLE_EQ(engineZoom(secret), 1.0);
+    EXPECT_FALSE(preferences().get<Json>(SiteZoom::kSitesKey, Json::object()).contains("localhost"))
+        << "a private window keeps no zoom";
+    preferences().remove(SiteZoom::kDefaultKey);
+}
+
+TEST(WebTab, PageFontsSizesAndCaretBrowsingFollowTheSettingsInOpenPages) {
+    LocalServer server;
+    server.route("/", html("<p id=small style='font-size:8px'>x</p><code id=i>iiii</code><br><code id=m>mmmm</code>"));
+    Window window;
+    window.open(0, server.url("/"));
+    auto shown = [&] {
+        return window.run(0, R"(const width = id => document.getElementById(id).getBoundingClientRect().width;
+            return [getComputedStyle(document.body).fontSize, getComputedStyle(document.getElementById("small")).fontSize,
+                    width("i") === width("m")];)");
+    };
+    EXPECT_EQ(shown(), (Json{"16px", "8px", true}));
+    preferences().set(PageFonts::kSizeKey, 20);
+    preferences().set(PageFonts::kMinimumSizeKey, 12);
+    preferences().set(PageFonts::kMonospaceKey, std::string("DejaVu Serif"));
+    preferences().set(caret_browsing::kKey, true);
+    std::optional<Json> seen;
+    EXPECT_TRUE(testing::runUntil(
+        [&] {
+            return (seen = shown()) == Json{"20px", "12px", false};
+        },
+        10000))
+        << "a proportional font in place of the monospace one: " << (seen ? seen->dump() : "no answer");
+    EXPECT_TRUE(webkit_settings_get_enable_caret_browsing(webkit_web_view_get_settings(window.page(0)->view())));
+    for (const char* key :
+         {PageFonts::kSizeKey, PageFonts::kMinimumSizeKey, PageFonts::kMonospaceKey, caret_browsing::kKey})
+        preferences().remove(key);
+    EXPECT_TRUE(testing::runUntil([&] { return shown() == Json{"16px", "8px", true}; }, 10000));
+}
+
+TEST(WebTab, MatchCaseAndWholeWordsNarrowWhatTheEngineFindsAndCounts) {
+    LocalServer server;
+    server.route("/", html("<p>Word word WORD words sword</p>"));
+    Window window;
+    window.open(0, server.url("/"));
+    auto tab = window.tab(0);
+    struct Case {
+        std::string query;
+        FindOptions options;
+        int count;
+        std::optional<std::string> selected;  // what the engine selects; none when it finds nothing
+    };
+    const Case cases[] = {
+        {"word", {}, 5, "Word"},
+        {"word", {true, false}, 3, "word"},
+        {"WORD", {true, false}, 1, "WORD"},
+        {"wORD", {true, false}, 0, std::nullopt},
+        {"word", {false, true}, 4, "Word"},
+        {"ord", {false, true}, 0, std::nullopt},
+        {"ord", {}, 5, "ord"},
+        {"words", {true, true}, 1, "words"},
+    };
+    for (const Case& c : cases) {
+        std::string name = c.query + (c.options.matchCase ? " case" : "") + (c.options.wholeWords ? " words" : "");
+        std::optional<int> count;
+        tab->countMatches(c.query, c.options, [&](int n) { count = n; });
+        ASSERT_TRUE(testing::runUntil([&] { return count.has_value(); })) << name;
+        EXPECT_EQ(*count, c.count) << name;
+        std::optional<bool> found;
+        tab->findMatch(c.query, c.options, false, [&](bool ok) { found = ok; });
+        ASSERT_TRUE(testing::runUntil([&] { return found.has_value(); })) << name;
+        EXPECT_EQ(*found, c.selected.has_value()) << name;
+        if (c.selected) {
+            EXPECT_EQ(window.run(0, "return String(window.getSelection());"), Json(*c.selected)) << name;
+        }
+        tab->endFind();
+    }
 }
 
 // Pixels of the page as shown, counted as the orange of the current match and the yellow of the others.
@@ -923,7 +1039,7 @@ TEST(WebTab, TheCurrentMatchStandsOutAndEndingTheFindClearsTheMarks) {
     ASSERT_TRUE(testing::runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(window.page(0)->view())); }));
     auto tab = window.tab(0);
     std::optional<bool> found;
-    tab->findMatch("apple", false, [&](bool ok) { found = ok; });
+    tab->findMatch("apple", {}, false, [&](bool ok) { found = ok; });
     ASSERT_TRUE(testing::runUntil([&] { return found.has_value(); }));
     ASSERT_TRUE(*found);
     std::optional<FindColours> shown;

@@ -297,16 +297,15 @@ TEST_F(PasswordManagerTest, ExportsAfterTheOwnerCheckIntoAnOwnerOnlyFileTheImpor
     EXPECT_EQ(other->password(SavedLogin{origin("https://a.test"), "ada", {}, {}}), "p,w\"1");
     EXPECT_EQ(other->password(SavedLogin{origin("http://127.0.0.1:8080"), "bob", {}, {}}), "line\nbreak");
 
-    // A folder that cannot be written: a sentence, and the earlier export stays.
-    auto sealed = folder / "sealed";
-    std::filesystem::create_directory(sealed);
-    ::chmod(sealed.c_str(), 0500);
-    auto failed = exportTo(sealed / "exported.csv");
-    ::chmod(sealed.c_str(), 0700);
-    if (::geteuid() != 0) {
-        EXPECT_NE(failed.error.find("The passwords could not be exported"), std::string::npos) << failed.error;
-        EXPECT_NE(failed.error.find("Choose another folder and export again."), std::string::npos) << failed.error;
-    }
+    // A folder where the file would go: a sentence, nothing left beside it, and the earlier export stays.
+    auto taken = folder / "taken.csv";
+    std::filesystem::create_directory(taken);
+    auto failed = exportTo(taken);
+    EXPECT_EQ(failed.error.rfind("The passwords could not be exported: taken.csv: ", 0), 0u) << failed.error;
+    EXPECT_TRUE(failed.error.ends_with(". Choose another folder and export again.")) << failed.error;
+    EXPECT_TRUE(std::filesystem::is_directory(taken));
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path() << " stays";
     EXPECT_NE(testing::readFile(file).find("line\nbreak"), std::string::npos);
 
     // Nobody could ask: the sentence, and no file.

@@ -152,6 +152,7 @@ PageView* BrowserTab::materialize(bool loadSavedPage) {
     if (webView || !makePageView) return webView.get();
     webView = makePageView(*this);
     isDiscarded.set(false);
+    if (webView && audioMuted.get()) webView->setMuted(true);  // a muted tab wakes muted
     auto kept = std::move(hibernatedState);
     hibernatedState.reset();
     if (!webView || !loadSavedPage) return webView.get();

@@ -13,7 +13,7 @@ constexpr std::array<std::string_view, kCount> kNames = {
     "actualSize", "print", "savePage", "bookmarkPage", "showAllBookmarks", "bookmarksBar", "history",
     "viewSource", "webInspector", "settings", "help", "sendTask", "threads", "newThread", "stopTask",
     "projects", "keepPassage", "nextNewPart", "previousNewPart", "toggleWall", "projectsMap", "projectsList",
-    "newTabGroup", "compactMode",
+    "newTabGroup", "compactMode", "muteTab",
 };
 
 KeyCombo cmd(char32_t c) { return KeyCombo(c, {M::command}); }
@@ -102,6 +102,7 @@ std::vector<KeyCombo> shortcuts(VeskCommand command) {
         case C::projectsList: return {altCmd('2')};
         case C::newTabGroup: return {altCmd('g')};
         case C::compactMode: return {shiftCmd('m')};
+        case C::muteTab: return {cmd('m')};
     }
     return {};
 }

@@ -18,12 +18,12 @@ enum class VeskCommand {
     showNextTab, showPreviousTab, goToTab, lastTab, zoomIn, zoomOut, actualSize, print, savePage,
     bookmarkPage, showAllBookmarks, bookmarksBar, history, viewSource, webInspector, settings, help,
     sendTask, threads, newThread, stopTask, projects, keepPassage, nextNewPart, previousNewPart, toggleWall,
-    projectsMap, projectsList, newTabGroup, compactMode,
+    projectsMap, projectsList, newTabGroup, compactMode, muteTab,
 };
 
 namespace vesk_command {
 
-inline constexpr std::size_t kCount = 47;
+inline constexpr std::size_t kCount = 48;
 
 // Every command in declared order.
 const std::array<VeskCommand, kCount>& allCases();

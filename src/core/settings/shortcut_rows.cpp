@@ -65,6 +65,7 @@ std::vector<Row> rows() {
         {"View source", keys({C::viewSource})},
         {"Keep the selected passage", keys({C::keepPassage})},
         {"Next or previous new part", keys({C::nextNewPart, C::previousNewPart})},
+        {"Mute or unmute the tab", keys({C::muteTab})},
     };
 }
 

@@ -109,8 +109,8 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         tab_.verifiedOrigin.set(verifiedConnection(uri) ? SiteOrigin::fromURL(uri) : std::nullopt);
         tab_.isSensitivePage.set(SensitivePageDetector::shared().isSensitive(uri));
         tab_.requestedURL.set(std::nullopt);
-        tab_.isPlayingAudio.set(false);
-        tab_.audioMuted.set(false);
+        mediaAudible_ = mediaPlaying_ = false;
+        syncAudio();
         addressBeforeLoad_.reset();
         if (highlighter_) highlighter_->documentChanged();
         topEditable_ = topFocusInFrame_ = false;

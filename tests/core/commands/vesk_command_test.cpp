@@ -20,7 +20,7 @@ TEST(VeskCommand, EveryCombinationBelongsToOneCommandOnly) {
                                   << vesk_command::rawValue(command);
         }
     }
-    EXPECT_EQ(owners.size(), 66u);
+    EXPECT_EQ(owners.size(), 67u);
     for (const auto& key : {vesk_command::previousFileKey(), vesk_command::nextFileKey()})
         EXPECT_FALSE(owners.contains(key.accelerator())) << key.description() << " is " << owners[key.accelerator()];
     EXPECT_EQ(vesk_command::nextFileKey().description(), "Ctrl+Down");
@@ -48,6 +48,7 @@ TEST(VeskCommand, ShowsCombinationsTheGtkWay) {
         {VeskCommand::toggleWall, {"Ctrl+Backslash"}},
         {VeskCommand::projectsMap, {"Ctrl+Alt+1"}},
         {VeskCommand::nextNewPart, {"Ctrl+Alt+Down"}},
+        {VeskCommand::muteTab, {"Ctrl+M"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> texts;
@@ -70,9 +71,9 @@ TEST(VeskCommand, DerivedListsHoldExactlyTheirCombinations) {
                                                 "Ctrl+Alt+Left previousTab", "Ctrl+Page Up previousTab",
                                                 "Ctrl+= zoomIn", "Ctrl+Alt+J webInspector"}));
     auto menuFirst = vesk_command::menuFirstShortcuts();
-    ASSERT_EQ(menuFirst.size(), 13u);
+    ASSERT_EQ(menuFirst.size(), 14u);
     EXPECT_EQ(menuFirst.front().second, VeskCommand::sendTask);
-    EXPECT_EQ(menuFirst.back().first.description(), "Shift+Ctrl+M");
+    EXPECT_EQ(menuFirst.back().first.description(), "Ctrl+M") << "a page field keeps the key";
 }
 
 TEST(VeskCommand, RawValuesAreExactCaseNames) {

@@ -11,7 +11,7 @@ namespace {
 
 TEST(ShortcutRows, ListEachActionOnceInOrder) {
     auto rows = shortcut_rows::rows();
-    ASSERT_EQ(rows.size(), 32u);
+    ASSERT_EQ(rows.size(), 33u);
     std::set<std::string> actions;
     for (const auto& [action, keys] : rows) {
         EXPECT_TRUE(actions.insert(action).second) << action;
@@ -19,7 +19,7 @@ TEST(ShortcutRows, ListEachActionOnceInOrder) {
     }
     EXPECT_EQ(rows.front().first, "Send a task or ask");
     EXPECT_EQ(rows[13].first, "Open from the address field in a new tab");
-    EXPECT_EQ(rows.back().first, "Next or previous new part");
+    EXPECT_EQ(rows.back().first, "Mute or unmute the tab");
 }
 
 TEST(ShortcutRows, KeysComeFromTheFirstShortcutOrTheRowsOwnCombinations) {
@@ -40,6 +40,7 @@ TEST(ShortcutRows, KeysComeFromTheFirstShortcutOrTheRowsOwnCombinations) {
         {"Back or forward", first(VeskCommand::back) + "  " + first(VeskCommand::forward)},
         {"Zoom in, out, actual size", "Ctrl++  Ctrl+\u2212  Ctrl+0"},
         {"Next or previous new part", first(VeskCommand::nextNewPart) + "  " + first(VeskCommand::previousNewPart)},
+        {"Mute or unmute the tab", "Ctrl+M"},
     };
     for (const auto& [action, keys] : expected) EXPECT_EQ(shown[action], keys) << action;
     EXPECT_EQ(shown["Previous or next tab"], "Shift+Ctrl+[  Shift+Ctrl+]");

@@ -175,6 +175,9 @@ void MainMenu::buildFileMenu() {
     action("exportPDF", [&app] {
         if (auto browser = app.keyBrowser()) tab_pages::exportAsPDF(*browser);
     });
+    action("saveScreenshot", [&app] {
+        if (auto browser = app.keyBrowser()) tab_pages::saveScreenshot(*browser);
+    });
     command(C::print, [&app] {
         auto model = app.keyBrowser();
         if (auto tab = commandPage(model)) model->runPrint(tab);
@@ -194,7 +197,7 @@ void MainMenu::buildFileMenu() {
     menu->append_section(reopen);
     menu->append_section(section({item("New Tab Group", C::newTabGroup), item("Close Window", C::closeWindow),
                                   item("Close Tab", C::closeTab), item("Save Page As…", C::savePage),
-                                  item("Export as PDF…", "app.exportPDF")}));
+                                  item("Export as PDF…", "app.exportPDF"), item("Save Screenshot…", "app.saveScreenshot")}));
     menu->append_section(section({item("Print…", C::print)}));
     menubar_->append_submenu("File", menu);
 }
@@ -468,6 +471,9 @@ void MainMenu::buildLaterMenus() {
         if (auto model = app.keyBrowser()) model->selectRelative(1);
     });
     action("moveTabToNewWindow", [&app] { app.moveTabToNewWindowCommand(app.keyWindow()); });
+    command(C::muteTab, [&app] {
+        if (auto tab = activeTab(app.keyBrowser())) tab->toggleAudioMuted();
+    });
 
     auto bar = Gio::Menu::create();
     auto followBar = [this, bar, &app] {

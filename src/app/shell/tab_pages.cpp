@@ -163,4 +163,8 @@ void savePageAs(const BrowserModel& browser) {
 
 void exportAsPDF(const BrowserModel& browser) { savePage(pageForCommands(browser), {PageSaveFormat::pdf}); }
 
+void saveScreenshot(const BrowserModel& browser) {
+    savePage(pageForCommands(browser), {PageSaveFormat::visibleScreenshot, PageSaveFormat::wholePageScreenshot});
+}
+
 }  // namespace vesk::tab_pages

@@ -93,7 +93,7 @@ public:
     SignIns& signIns() { return signIns_; }
     // Downloads an address of the page through the tab's downloads, with the page as referrer.
     void startDownload(const std::string& url, std::optional<bool> asksWhereToSave);
-    // The page as MHTML ("webArchive") or PDF in `file`; `done` gets an error sentence on failure.
+    // The page as MHTML ("webArchive"), PDF or a PNG screenshot in `file`; `done` gets an error sentence on failure.
     void save(PageSaveFormat format, const std::string& file, std::function<void(std::optional<std::string>)> done);
     // The page's markup with its doctype line.
     void currentHTML(std::function<void(std::optional<std::string> html, std::optional<std::string> error)> done);
@@ -138,6 +138,7 @@ private:
     // The shown https document arrived over a connection the engine verified, with no warning passed.
     bool verifiedConnection(const std::string& uri) const;
     void syncTitle();
+    void syncAudio();
     void syncAddress(bool sameDocumentPossible);
     void updateHistory();
     void scheduleVisitCapture();
@@ -175,6 +176,7 @@ private:
     std::optional<Date> quietReloadStarted_;
     std::optional<Date> lastSubframeLinkActivation_;
     bool mediaPlaying_ = false;  // the page's latest media report: something plays, even silently
+    bool mediaAudible_ = false;  // and something plays with its sound on
     bool keepsScroll_ = false;
     bool topEditable_ = false;
     bool topFocusInFrame_ = false;

@@ -734,6 +734,41 @@ TEST(WebTab, PlayingMediaKeepsATabAwakeEvenWhenSilent) {
     EXPECT_FALSE(stayAwake());
 }
 
+// Web Audio has no media element: the engine's own audio state shows it, and the engine mutes it.
+TEST(WebTab, MutingSilencesEverySourceAcrossPagesAndSleep) {
+    LocalServer server;
+    server.route("/tone", html("<title>Tone</title><script>function tone() {"
+                               "const context = new AudioContext(); const wave = context.createOscillator();"
+                               "wave.connect(context.destination); wave.start(); return true; }</script>tone"));
+    server.route("/next", html("<title>Next</title>next"));
+    Window window;
+    window.open(0, server.url("/tone"));
+    auto tab = window.tab(0);
+    auto muted = [&] { return webkit_web_view_get_is_muted(window.page(0)->view()); };
+    window.run(0, "return tone();");
+    ASSERT_TRUE(testing::runUntil([&] { return tab->isPlayingAudio.get(); }, 10000)) << "the engine hears the tone";
+
+    tab->toggleAudioMuted();
+    EXPECT_TRUE(tab->audioMuted.get());
+    EXPECT_TRUE(muted());
+    testing::spin(200);
+    EXPECT_TRUE(tab->audioMuted.get() && muted()) << "the engine keeps it muted";
+
+    window.open(0, server.url("/next"));
+    EXPECT_TRUE(tab->audioMuted.get()) << "a muted tab stays muted on its next page";
+    EXPECT_TRUE(muted());
+
+    tab->hibernate();
+    tab->materialize(true);
+    ASSERT_TRUE(testing::runUntil([&] { return Window::settled(*tab, server.url("/next")); }, 20000));
+    EXPECT_TRUE(tab->audioMuted.get());
+    EXPECT_TRUE(muted()) << "it wakes muted";
+
+    tab->toggleAudioMuted();
+    EXPECT_FALSE(tab->audioMuted.get());
+    EXPECT_FALSE(muted());
+}
+
 TEST(WebTab, BackAndForwardFollowTheHistory) {
     LocalServer server;
     server.route("/one", html("<title>One</title>one"));
@@ -1004,6 +1039,79 @@ TEST(PageCommands, SavingPrintingAndTheSource) {
     finish();
     EXPECT_FALSE(window.tab(0)->isPrinting);
     EXPECT_TRUE(testing::runUntil([&] { return window.model->tabs.get().size() == 1u; })) << "and follows its end";
+}
+
+// The pixel at (x, y) of a PNG file as 0xRRGGBB, and the picture's size.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<guchar> bytes;  // GDK_MEMORY_DEFAULT: B, G, R, A
+    unsigned at(int x, int y) const {
+        const guchar* pixel = &bytes[(static_cast<std::size_t>(y) * width + x) * 4];
+        return (unsigned(pixel[2]) << 16) | (unsigned(pixel[1]) << 8) | pixel[0];
+    }
+    static Picture read(const std::filesystem::path& file) {
+        Picture picture;
+        GdkTexture* texture = gdk_texture_new_from_filename(file.c_str(), nullptr);
+        if (!texture) return picture;
+        picture.width = gdk_texture_get_width(texture);
+        picture.height = gdk_texture_get_height(texture);
+        picture.bytes.resize(static_cast<std::size_t>(picture.width) * picture.height * 4);
+        gdk_texture_download(texture, picture.bytes.data(), static_cast<gsize>(picture.width) * 4);
+        g_object_unref(texture);
+        return picture;
+    }
+};
+
+TEST(PageCommands, ScreenshotsOfTheVisiblePartAndTheWholePage) {
+    testing::TempFolder temp;
+    LocalServer server;
+    server.route("/", html("<!DOCTYPE html><title>Tall</title><style>html,body{margin:0;background:#ff0000}"
+                           "#end{position:absolute;top:2900px;left:0;width:100%;height:100px;background:#0000ff}</style>"
+                           "<div id=end></div><div style='height:3000px'></div>"));
+    Window window;
+    window.open(0, server.url("/"));
+    auto page = window.page(0);
+    gtk_window_set_default_size(window.host, 800, 600);
+    gtk_window_set_child(window.host, GTK_WIDGET(page->view()));
+    gtk_window_present(window.host);
+    ASSERT_TRUE(testing::runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(page->view())); }, 10000));
+    ASSERT_TRUE(testing::runUntil([&] { return window.run(0, "return innerHeight;").value_or(Json(0)).get<int>() > 0; }, 10000));
+    int viewportHeight = window.run(0, "return innerHeight;")->get<int>();
+
+    auto shoot = [&](PageSaveFormat format, const std::filesystem::path& file) {
+        std::optional<std::optional<std::string>> answer;
+        page->save(format, file.string(), [&](auto error) { answer = error; });
+        EXPECT_TRUE(testing::runUntil([&] { return answer.has_value(); }, 20000));
+        return answer.value_or("no answer");
+    };
+    struct Case {
+        PageSaveFormat format;
+        const char* file;
+        bool whole;
+    };
+    const Case cases[] = {{PageSaveFormat::visibleScreenshot, "visible.png", false},
+                          {PageSaveFormat::wholePageScreenshot, "whole.png", true}};
+    for (const auto& c : cases) {
+        auto error = shoot(c.format, temp / c.file);
+        ASSERT_FALSE(error) << c.file << ": " << *error;
+        auto picture = Picture::read(temp / c.file);
+        ASSERT_GT(picture.width, 0) << c.file << " is no PNG";
+        EXPECT_EQ(picture.at(10, 10), 0xff0000u) << c.file;
+        if (c.whole) {
+            EXPECT_GE(picture.height, 3000) << c.file;
+            EXPECT_EQ(picture.at(10, 2950), 0x0000ffu) << "the end of the page is in it";
+        } else {
+            EXPECT_EQ(picture.height, viewportHeight) << c.file;
+        }
+    }
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.path())) names.insert(entry.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"visible.png", "whole.png"})) << "no file is left aside";
+
+    auto refused = shoot(PageSaveFormat::visibleScreenshot, temp / "missing" / "shot.png");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->rfind("shot.png was not saved. ", 0), 0u) << *refused;
+    gtk_window_set_child(window.host, nullptr);
 }
 
 TEST(PageCommands, TheContextMenuOffersTheTabsOwnItems) {

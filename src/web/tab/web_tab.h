@@ -14,6 +14,7 @@
 
 #include "core/base/lifetime.h"
 #include "core/browser/browser_tab.h"
+#include "core/httpsonly/https_only_mode.h"
 #include "core/intelligence/page_context.h"
 #include "web/favicons/favicon_store.h"
 #include "web/page/bounded_script.h"
@@ -43,6 +44,8 @@ struct WebTabContext {
     std::function<PageOverlay*(WebKitWebView*, bool create)> overlay;
     // Makes the account list beside a focused login field of a tab; none shows no list.
     std::function<std::unique_ptr<AutofillPresenting>(BrowserTab&)> autofill;
+    // Tries http addresses over https first; none loads them as they are.
+    std::shared_ptr<HTTPSOnlyMode> httpsOnly;
 };
 
 class WebTab : public PageView, public std::enable_shared_from_this<WebTab> {
@@ -75,6 +78,9 @@ public:
     void setZoom(double factor) override;
     void setMuted(bool muted) override;
     void needsToStayAwake(std::function<void(bool)> done) override;
+
+    // The HTTPS-Only page's command: the host loads over http for the session, this page first.
+    void continueOverHTTP();
 
     // Certificate failure commands.
     void confirmVisitDespiteCertificate();
@@ -175,6 +181,14 @@ private:
     Lifetime iconLookup_;  // renewed for each lookup: an earlier one's answer is dropped
     std::optional<Date> quietReloadStarted_;
     std::optional<Date> lastSubframeLinkActivation_;
+    // An http address being tried over https, until its page commits.
+    struct HTTPSTry {
+        std::string http;
+        std::string https;
+    };
+    std::optional<HTTPSTry> httpsTry_;
+    bool endsHTTPSTry(const std::string& failedURI);
+    bool upgradesResponse(WebKitResponsePolicyDecision* decision, const std::string& url);
     bool mediaPlaying_ = false;  // the page's latest media report: something plays, even silently
     bool mediaAudible_ = false;  // and something plays with its sound on
     bool keepsScroll_ = false;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "core/browser/browser_session.h"
 #include "core/browser/failure_codes.h"
 #include "core/files/library_paths.h"
+#include "core/files/preferences.h"
 #include "core/intelligence/model_input_filter.h"
 #include "core/intelligence/sensitive_page_detector.h"
 #include "core/tabsleep/tab_sleep_controller.h"
@@ -355,6 +357,135 @@ std::string opensslFingerprint(const std::filesystem::path& certificate) {
     if (pipe) pclose(pipe);
     auto equals = output.find('=');
     return equals == std::string::npos ? "" : output.substr(equals + 1, output.find_last_not_of("\n") - equals);
+}
+
+// A site with no https on its port, as most http-only sites are: a TLS greeting gets plain text back,
+// which fails the handshake at once; every HTTP request gets one page and is counted.
+class HTTPOnlySite {
+public:
+    HTTPOnlySite() : service_(g_socket_service_new()) {
+        port_ = g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service_), nullptr, nullptr);
+        g_signal_connect(service_, "incoming", G_CALLBACK(+[](GSocketService*, GSocketConnection* connection, GObject*,
+                                                              HTTPOnlySite* self) -> gboolean {
+                             char request[4096] = {};
+                             gssize read = g_input_stream_read(g_io_stream_get_input_stream(G_IO_STREAM(connection)),
+                                                               request, sizeof request - 1, nullptr, nullptr);
+                             if (read > 3 && std::string_view(request, 4) == "GET ") ++self->httpRequests;
+                             if (read > 0 && request[0] == 0x16) ++self->tlsGreetings;
+                             const char* reply = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
+                                                 "<title>Plain</title>plain";
+                             g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(connection)), reply,
+                                                       std::strlen(reply), nullptr, nullptr, nullptr);
+                             g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+                             return TRUE;
+                         }),
+                         this);
+        g_socket_service_start(service_);
+    }
+    ~HTTPOnlySite() {
+        g_socket_service_stop(service_);
+        g_socket_listener_close(G_SOCKET_LISTENER(service_));
+        g_object_unref(service_);
+    }
+    std::string url(const std::string& path, const std::string& host = "localhost") const {
+        return "http://" + host + ":" + std::to_string(port_) + path;
+    }
+    int httpRequests = 0;
+    int tlsGreetings = 0;
+
+private:
+    GSocketService* service_;
+    guint16 port_ = 0;
+};
+
+// HTTPS-Only Mode over the test's own servers: local hosts are tried over https too.
+class HTTPSOnly : public CertificateFailures {
+protected:
+    testing::TempFolder prefsFolder;
+    Preferences prefs{prefsFolder / "preferences.json"};
+    std::shared_ptr<HTTPSOnlyMode> mode = std::make_shared<HTTPSOnlyMode>(prefs, true);
+    WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
+
+    void SetUp() override {
+        prefs.set(HTTPSOnlyMode::key, true);
+        GTlsCertificate* known = g_tls_certificate_new_from_file(strictPair.certificate.c_str(), nullptr);
+        webkit_network_session_allow_tls_certificate_for_host(session, known, "localhost");
+        g_object_unref(known);
+    }
+    void TearDown() override { g_object_unref(session); }
+    static std::string overHTTP(const std::string& url) { return "http" + url.substr(url.find(':')); }
+    static bool unavailable(const BrowserTab& tab) {
+        return tab.pageFailure.get() && tab.pageFailure.get()->code == failure_code::httpsUnavailable;
+    }
+};
+
+TEST_F(HTTPSOnly, AnHttpAddressOpensOverHttpsWhereTheSiteHasIt) {
+    auto secure = site(strictPair);
+    Window window(1, BrowsingMode::normal, session);
+    window.context.httpsOnly = mode;
+    auto tab = window.tab(0);
+    tab->load(overHTTP(secure.url), VisitTransition::typed);
+    ASSERT_TRUE(testing::runUntil([&] { return Window::settled(*tab, secure.url) && tab->title.get() == "Secure"; }, 20000))
+        << tab->url.get();
+    EXPECT_FALSE(tab->pageFailure.get());
+
+    // Off: the address loads as it is.
+    prefs.set(HTTPSOnlyMode::key, false);
+    LocalServer plain;
+    plain.route("/", html("<title>Plain</title>plain"));
+    window.open(0, plain.url("/"));
+    EXPECT_TRUE(testing::runUntil([&] { return tab->title.get() == "Plain"; }, 10000)) << tab->title.get();
+    EXPECT_EQ(plain.hits("/"), 1);
+}
+
+TEST_F(HTTPSOnly, ASiteWithoutHttpsShowsThePageAndContinuesOverHttpForTheSession) {
+    HTTPOnlySite plain;
+    Window window(1, BrowsingMode::normal, session);
+    window.context.httpsOnly = mode;
+    auto tab = window.tab(0);
+    tab->load(plain.url("/"), VisitTransition::typed);
+    ASSERT_TRUE(testing::runUntil([&] { return unavailable(*tab); }, 20000));
+    EXPECT_EQ(tab->pageFailure.get()->url, plain.url("/"));
+    EXPECT_EQ(tab->url.get(), plain.url("/"));
+    EXPECT_EQ(plain.httpRequests, 0) << "nothing went over http";
+
+    // Reload tries https again.
+    int greetings = plain.tlsGreetings;
+    EXPECT_GE(greetings, 1);
+    tab->reload();
+    ASSERT_TRUE(testing::runUntil([&] { return plain.tlsGreetings > greetings && unavailable(*tab) && !tab->loading.get(); }, 20000));
+    EXPECT_EQ(plain.httpRequests, 0);
+
+    window.page(0)->continueOverHTTP();
+    ASSERT_TRUE(testing::runUntil([&] { return Window::settled(*tab, plain.url("/")) && tab->title.get() == "Plain"; }, 20000));
+    EXPECT_FALSE(tab->pageFailure.get());
+    EXPECT_EQ(plain.httpRequests, 1);
+    tab->load(plain.url("/more"), VisitTransition::typed);
+    ASSERT_TRUE(testing::runUntil([&] { return plain.httpRequests == 2 && Window::settled(*tab, plain.url("/more")); }, 20000))
+        << "the host stays let through";
+    EXPECT_FALSE(tab->pageFailure.get());
+
+    // Another host of the same server is tried over https again.
+    tab->load(plain.url("/", "127.0.0.1"), VisitTransition::typed);
+    ASSERT_TRUE(testing::runUntil([&] { return unavailable(*tab); }, 20000));
+    EXPECT_EQ(tab->pageFailure.get()->url, plain.url("/", "127.0.0.1"));
+    EXPECT_EQ(plain.httpRequests, 2);
+}
+
+TEST_F(HTTPSOnly, APagesOwnWayToHttpIsTriedOverHttps) {
+    LocalServer allowed;
+    HTTPOnlySite linked;
+    allowed.route("/", html("<title>Start</title><meta http-equiv=refresh content='0;url=" + linked.url("/", "127.0.0.1") +
+                            "'>start"));
+    mode->allowHTTP(allowed.url("/"));
+    Window window(1, BrowsingMode::normal, session);
+    window.context.httpsOnly = mode;
+    auto tab = window.tab(0);
+    tab->load(allowed.url("/"), VisitTransition::typed);
+    ASSERT_TRUE(testing::runUntil([&] { return unavailable(*tab); }, 20000)) << tab->url.get();
+    EXPECT_EQ(allowed.hits("/"), 1) << "the let-through host loaded over http";
+    EXPECT_EQ(tab->pageFailure.get()->url, linked.url("/", "127.0.0.1"));
+    EXPECT_GE(linked.tlsGreetings, 1);
 }
 
 TEST_F(CertificateFailures, ShowCertificateListsTheChainAndDoneClosesIt) {

@@ -19,6 +19,7 @@
 #include "core/addressbar/address_history.h"
 #include "core/atwork/at_work_wording.h"
 #include "core/base/identifiers.h"
+#include "core/browsingdata/quit_clearing.h"
 #include "core/base/main_loop.h"
 #include "core/base/timer.h"
 #include "core/desktop/desktop_folder.h"
@@ -310,6 +311,8 @@ void VeskAppDelegate::windowActivityChanged() {
 
 void VeskAppDelegate::willTerminate() {
     if (launched_) {
+        // First, so that what is saved below no longer holds what went.
+        quit_clearing::clearNow(browsingData(), preferences(), 20000);
         windows().terminating = true;
         session()->save();
         session()->downloads()->saveNow();

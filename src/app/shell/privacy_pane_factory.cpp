@@ -3,13 +3,15 @@
 #include "app/shell/app_delegate.h"
 #include "ui/settings/form_rows.h"
 #include "ui/settings/history_download_sections.h"
+#include "ui/settings/privacy_controls_sections.h"
 #include "ui/settings/privacy_pane.h"
 
 namespace vesk::privacy_settings {
 
 Gtk::Widget* makePrivacyPane(VeskAppDelegate& app) {
-    return form_rows::scrolled(
-        *Gtk::make_managed<PrivacySettingsPane>(app.browsingData(), app.session()->permissions(), &app.gallery()));
+    auto* pane = Gtk::make_managed<PrivacySettingsPane>(app.browsingData(), app.session()->permissions(), &app.gallery());
+    pane->append(*Gtk::make_managed<PrivacyControlsSections>(app.preferences()));
+    return form_rows::scrolled(*pane);
 }
 
 Gtk::Widget* makeHistoryRetentionSections(VeskAppDelegate& app, std::function<std::optional<std::string>()> currentPage) {

@@ -22,14 +22,13 @@ public:
             "<arg type='o' direction='out'/></method></interface></node>",
             nullptr);
         static const GDBusInterfaceVTable table{&FakeOpenURIPortal::call, nullptr, nullptr, {}};
-        object_ = g_dbus_connection_register_object(bus_, "/org/freedesktop/portal/desktop", node->interfaces[0], &table,
-                                                   this, nullptr, nullptr);
+        object_ = g_dbus_connection_register_object(bus_, "/org/freedesktop/portal/desktop", node->interfaces[0],
+                                                    &table, this, nullptr, nullptr);
         g_dbus_node_info_unref(node);
-        owner_ = g_bus_own_name_on_connection(bus_, "org.freedesktop.portal.Desktop", G_BUS_NAME_OWNER_FLAGS_NONE,
-                                              [](GDBusConnection*, const gchar*, gpointer self) {
-                                                  static_cast<FakeOpenURIPortal*>(self)->owned = true;
-                                              },
-                                              nullptr, this, nullptr);
+        owner_ = g_bus_own_name_on_connection(
+            bus_, "org.freedesktop.portal.Desktop", G_BUS_NAME_OWNER_FLAGS_NONE,
+            [](GDBusConnection*, const gchar*, gpointer self) { static_cast<FakeOpenURIPortal*>(self)->owned = true; },
+            nullptr, this, nullptr);
     }
     ~FakeOpenURIPortal() {
         g_bus_unown_name(owner_);

@@ -195,9 +195,10 @@ void MainMenu::buildFileMenu() {
     menu->append_section(section({item("New Window", C::newWindow), item("New Private Window", C::newPrivateWindow),
                                   item("New Tab", C::newTab), item("New Thread", C::newThread)}));
     menu->append_section(reopen);
-    menu->append_section(section({item("New Tab Group", C::newTabGroup), item("Close Window", C::closeWindow),
-                                  item("Close Tab", C::closeTab), item("Save Page As…", C::savePage),
-                                  item("Export as PDF…", "app.exportPDF"), item("Save Screenshot…", "app.saveScreenshot")}));
+    menu->append_section(
+        section({item("New Tab Group", C::newTabGroup), item("Close Window", C::closeWindow),
+                 item("Close Tab", C::closeTab), item("Save Page As…", C::savePage),
+                 item("Export as PDF…", "app.exportPDF"), item("Save Screenshot…", "app.saveScreenshot")}));
     menu->append_section(section({item("Print…", C::print)}));
     menubar_->append_submenu("File", menu);
 }
@@ -503,9 +504,9 @@ void MainMenu::buildLaterMenus() {
     menubar_->append_submenu("Develop", develop);
 
     auto window = Gio::Menu::create();
-    window->append_section(section({item("Show Previous Tab", C::showPreviousTab),
-                                    item("Show Next Tab", C::showNextTab),
-                                    item("Move Tab to New Window", "app.moveTabToNewWindow")}));
+    window->append_section(
+        section({item("Show Previous Tab", C::showPreviousTab), item("Show Next Tab", C::showNextTab),
+                 item("Move Tab to New Window", "app.moveTabToNewWindow"), item("Mute or Unmute Tab", C::muteTab)}));
     menubar_->append_submenu("Window", window);
 }
 

@@ -9,7 +9,8 @@
 namespace vesk::privacy_settings {
 
 Gtk::Widget* makePrivacyPane(VeskAppDelegate& app) {
-    auto* pane = Gtk::make_managed<PrivacySettingsPane>(app.browsingData(), app.session()->permissions(), &app.gallery());
+    auto* pane =
+        Gtk::make_managed<PrivacySettingsPane>(app.browsingData(), app.session()->permissions(), &app.gallery());
     pane->append(*Gtk::make_managed<PrivacyControlsSections>(app.preferences()));
     return form_rows::scrolled(*pane);
 }

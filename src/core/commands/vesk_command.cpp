@@ -6,6 +6,8 @@ namespace {
 using M = KeyCombo::Modifier;
 using K = KeyCombo::Special;
 
+// The names stand as many to a line as the enumeration's cases.
+// clang-format off
 constexpr std::array<std::string_view, kCount> kNames = {
     "newWindow", "newPrivateWindow", "newTab", "reopenClosed", "closeTab", "closeWindow", "openLocation",
     "reload", "reloadIgnoringCache", "stopLoading", "find", "findNext", "findPrevious", "back", "forward",
@@ -15,6 +17,7 @@ constexpr std::array<std::string_view, kCount> kNames = {
     "projects", "keepPassage", "nextNewPart", "previousNewPart", "toggleWall", "projectsMap", "projectsList",
     "newTabGroup", "compactMode", "muteTab",
 };
+// clang-format on
 
 KeyCombo cmd(char32_t c) { return KeyCombo(c, {M::command}); }
 KeyCombo shiftCmd(char32_t c) { return KeyCombo(c, {M::shift, M::command}); }
@@ -102,7 +105,8 @@ std::vector<KeyCombo> shortcuts(VeskCommand command) {
         case C::projectsList: return {altCmd('2')};
         case C::newTabGroup: return {altCmd('g')};
         case C::compactMode: return {shiftCmd('m')};
-        case C::muteTab: return {cmd('m')};
+        case C::muteTab:
+            return {cmd('m')};
     }
     return {};
 }

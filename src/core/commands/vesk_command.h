@@ -12,6 +12,7 @@
 
 namespace vesk {
 
+// clang-format off
 enum class VeskCommand {
     newWindow, newPrivateWindow, newTab, reopenClosed, closeTab, closeWindow, openLocation, reload,
     reloadIgnoringCache, stopLoading, find, findNext, findPrevious, back, forward, nextTab, previousTab,
@@ -20,6 +21,7 @@ enum class VeskCommand {
     sendTask, threads, newThread, stopTask, projects, keepPassage, nextNewPart, previousNewPart, toggleWall,
     projectsMap, projectsList, newTabGroup, compactMode, muteTab,
 };
+// clang-format on
 
 namespace vesk_command {
 

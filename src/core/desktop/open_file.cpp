@@ -50,8 +50,8 @@ void openWithPortal(GDBusConnection* bus, std::unique_ptr<Request> request) {
     g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
     g_dbus_connection_call_with_unix_fd_list(
         bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.OpenURI",
-        "OpenFile", g_variant_new("(sha{sv})", "", 0, &options), G_VARIANT_TYPE("(o)"),
-        G_DBUS_CALL_FLAGS_NO_AUTO_START, 10000, fds, nullptr,
+        "OpenFile", g_variant_new("(sha{sv})", "", 0, &options), G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NO_AUTO_START,
+        10000, fds, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Request> asked(static_cast<Request*>(data));
             GError* error = nullptr;
@@ -72,18 +72,22 @@ void openWithPortal(GDBusConnection* bus, std::unique_ptr<Request> request) {
 
 void open(const std::string& path, std::function<void(std::optional<std::string>)> done) {
     auto* request = new Request{path, std::move(done)};
-    g_bus_get(G_BUS_TYPE_SESSION, nullptr, [](GObject*, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Request> pending(static_cast<Request*>(data));
-        GDBusConnection* bus = g_bus_get_finish(result, nullptr);
-        if (!g_file_test(pending->path.c_str(), G_FILE_TEST_IS_REGULAR)) {
-            if (bus) g_object_unref(bus);
-            return pending->finish(pending->name() + " is no longer where it was saved. Look for it in Files, or download "
-                                   "it again.");
-        }
-        if (!bus) return openWithDefault(std::move(pending));
-        openWithPortal(bus, std::move(pending));
-        g_object_unref(bus);
-    }, request);
+    g_bus_get(
+        G_BUS_TYPE_SESSION, nullptr,
+        [](GObject*, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Request> pending(static_cast<Request*>(data));
+            GDBusConnection* bus = g_bus_get_finish(result, nullptr);
+            if (!g_file_test(pending->path.c_str(), G_FILE_TEST_IS_REGULAR)) {
+                if (bus) g_object_unref(bus);
+                return pending->finish(pending->name() +
+                                       " is no longer where it was saved. Look for it in Files, or download "
+                                       "it again.");
+            }
+            if (!bus) return openWithDefault(std::move(pending));
+            openWithPortal(bus, std::move(pending));
+            g_object_unref(bus);
+        },
+        request);
 }
 
 }  // namespace vesk::open_file

@@ -313,7 +313,8 @@ void DownloadsModel::reveal(const DownloadItem& item) const {
 
 void DownloadsModel::open(const DownloadItem& item, std::function<void(std::optional<std::string>)> done) const {
     const auto& destination = item.destination.get();
-    if (!destination) return done(item.filename.get() + " has not been saved yet. Wait until it finishes, then open it.");
+    if (!destination)
+        return done(item.filename.get() + " has not been saved yet. Wait until it finishes, then open it.");
     open_file::open(destination->string(), std::move(done));
 }
 

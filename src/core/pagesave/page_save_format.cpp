@@ -11,8 +11,10 @@ Facts factsOf(PageSaveFormat format) {
     switch (format) {
         case PageSaveFormat::webArchive: return {"Web Archive (MHTML)", "mhtml", "multipart/related"};
         case PageSaveFormat::pdf: return {"PDF", "pdf", "application/pdf"};
-        case PageSaveFormat::visibleScreenshot: return {"Visible Part (PNG)", "png", "image/png"};
-        case PageSaveFormat::wholePageScreenshot: return {"Whole Page (PNG)", "png", "image/png"};
+        case PageSaveFormat::visibleScreenshot:
+            return {"Visible Part (PNG)", "png", "image/png"};
+        case PageSaveFormat::wholePageScreenshot:
+            return {"Whole Page (PNG)", "png", "image/png"};
     }
     return {};
 }

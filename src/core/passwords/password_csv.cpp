@@ -183,7 +183,8 @@ std::string write(const std::vector<Entry>& entries) {
     };
     std::string text = "\"url\",\"username\",\"password\"\r\n";
     for (const auto& entry : entries) {
-        text += quoted(entry.origin.description()) + "," + quoted(entry.username) + "," + quoted(entry.password) + "\r\n";
+        text +=
+            quoted(entry.origin.description()) + "," + quoted(entry.username) + "," + quoted(entry.password) + "\r\n";
     }
     return text;
 }

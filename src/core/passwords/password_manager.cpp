@@ -15,8 +15,8 @@
 #include "core/base/identifiers.h"
 #include "core/base/main_loop.h"
 #include "core/files/library_paths.h"
-#include "core/files/private_files.h"
 #include "core/files/preferences.h"
+#include "core/files/private_files.h"
 #include "core/passwords/device_owner.h"
 #include "core/passwords/keyring_credential_store.h"
 #include "core/passwords/password_csv.h"
@@ -332,7 +332,8 @@ void PasswordManager::importCSV(const std::filesystem::path& file, std::function
         });
 }
 
-void PasswordManager::exportCSV(const std::filesystem::path& file, std::function<void(Outcome<std::optional<int>>)> done) {
+void PasswordManager::exportCSV(const std::filesystem::path& file,
+                                std::function<void(Outcome<std::optional<int>>)> done) {
     using Written = Outcome<std::optional<int>>;
     unlock("export saved passwords", [this, file, done = std::move(done)](Outcome<bool> granted) {
         if (!granted.ok()) return done(Written::failure(granted.error));

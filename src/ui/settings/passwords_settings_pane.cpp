@@ -141,7 +141,9 @@ void chooseExportWithDesktop(Gtk::Window* over, std::function<void(std::optional
                          std::unique_ptr<std::function<void(std::optional<std::filesystem::path>)>> answered(
                              static_cast<std::function<void(std::optional<std::filesystem::path>)>*>(data));
                          std::optional<std::filesystem::path> file;
-                         if (GFile* picked = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)) : nullptr) {
+                         if (GFile* picked = response == GTK_RESPONSE_ACCEPT
+                                                 ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog))
+                                                 : nullptr) {
                              if (char* path = g_file_get_path(picked)) {
                                  file = path;
                                  g_free(path);
@@ -182,8 +184,11 @@ std::string PasswordsSettingsPane::name(const SavedLogin& login) {
 }
 
 PasswordsSettingsPane::PasswordsSettingsPane(PasswordManager& manager)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 6), chooseFile(chooseWithDesktop), chooseExportFile(chooseExportWithDesktop),
-      showInFiles([](const std::filesystem::path& file) { file_places::reveal(file); }), manager_(manager) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 6),
+      chooseFile(chooseWithDesktop),
+      chooseExportFile(chooseExportWithDesktop),
+      showInFiles([](const std::filesystem::path& file) { file_places::reveal(file); }),
+      manager_(manager) {
     installStyles();
     add_css_class("vesk-settings-pane");
     add_css_class("vesk-passwords-pane");
@@ -225,10 +230,10 @@ PasswordsSettingsPane::PasswordsSettingsPane(PasswordManager& manager)
     auto* exportGroup = group();
     auto* exportLine = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
     exportLine->add_css_class("login");
-    auto* exportNote =
-        text("Save every password to a CSV file that other browsers can import. The file is not encrypted: anyone who "
-             "can open it can read your passwords.",
-             "ink2");
+    auto* exportNote = text(
+        "Save every password to a CSV file that other browsers can import. The file is not encrypted: anyone who "
+        "can open it can read your passwords.",
+        "ink2");
     exportNote->set_wrap(true);
     exportNote->set_hexpand(true);
     exportLine->append(*exportNote);
@@ -524,8 +529,9 @@ void PasswordsSettingsPane::exportTo(const std::filesystem::path& file) {
         if (!*written.value) return;  // the owner check was declined
         int count = **written.value;
         std::string name = file.filename().string();
-        exportResult_ = (count == 1 ? "Exported 1 password to " : "Exported " + std::to_string(count) + " passwords to ") +
-                        name + ". It is not encrypted: keep it safe, and delete it once you no longer need it.";
+        exportResult_ =
+            (count == 1 ? "Exported 1 password to " : "Exported " + std::to_string(count) + " passwords to ") + name +
+            ". It is not encrypted: keep it safe, and delete it once you no longer need it.";
         clear(exportBlock_);
         auto* sentence = text(*exportResult_, "small");
         sentence->add_css_class("bad");

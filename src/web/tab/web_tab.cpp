@@ -271,8 +271,9 @@ void WebTab::build() {
                            self->tab_.progress.set(webkit_web_view_get_estimated_load_progress(self->view_));
                        },
                        this));
-    add(view_, connect(view_, "notify::is-playing-audio", +[](GObject*, GParamSpec*, WebTab* self) { self->syncAudio(); },
-                       this));
+    add(view_,
+        connect(
+            view_, "notify::is-playing-audio", +[](GObject*, GParamSpec*, WebTab* self) { self->syncAudio(); }, this));
     add(view_, connect(view_, "notify::camera-capture-state", +[](GObject*, GParamSpec*, WebTab* self) {
                            self->tab_.isCapturingCamera.set(webkit_web_view_get_camera_capture_state(self->view_) !=
                                                             WEBKIT_MEDIA_CAPTURE_STATE_NONE);
@@ -897,8 +898,8 @@ std::optional<std::string> makeAside(const std::string& file, std::string& error
 // The engine draws the page, the whole document or what the viewport shows, without the selection.
 void saveScreenshot(WebKitWebView* view, bool wholePage, PageSave* save) {
     webkit_web_view_get_snapshot(
-        view, wholePage ? WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT : WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
-        nullptr,
+        view, wholePage ? WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT : WEBKIT_SNAPSHOT_REGION_VISIBLE,
+        WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<PageSave> owned(static_cast<PageSave*>(data));
             GError* error = nullptr;
@@ -923,7 +924,8 @@ void WebTab::save(PageSaveFormat format, const std::string& file, std::function<
     auto aside = makeAside(file, problem);
     if (!aside) return done(name + " was not saved. " + problem);
     auto* save = new PageSave{std::move(done), name, *aside, file};
-    if (page_save_format::isScreenshot(format)) return saveScreenshot(view_, format == PageSaveFormat::wholePageScreenshot, save);
+    if (page_save_format::isScreenshot(format))
+        return saveScreenshot(view_, format == PageSaveFormat::wholePageScreenshot, save);
     if (format == PageSaveFormat::webArchive) {
         GFile* target = g_file_new_for_path(save->aside.c_str());
         webkit_web_view_save_to_file(view_, target, WEBKIT_SAVE_MODE_MHTML, nullptr,

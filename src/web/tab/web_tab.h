@@ -13,14 +13,14 @@
 #include <webkit/webkit.h>
 
 #include "core/base/lifetime.h"
+#include "core/base/timer.h"
 #include "core/browser/browser_tab.h"
 #include "core/httpsonly/https_only_mode.h"
 #include "core/intelligence/page_context.h"
+#include "core/memory/memory_page.h"
 #include "web/favicons/favicon_store.h"
 #include "web/page/bounded_script.h"
-#include "core/memory/memory_page.h"
 #include "web/page/page_highlighter.h"
-#include "core/base/timer.h"
 #include "web/tab/page_commands.h"
 #include "web/tab/sign_in.h"
 

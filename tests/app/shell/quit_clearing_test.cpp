@@ -15,10 +15,12 @@ protected:
     fs::path webData = support / "WebKit" / "Data";
 
     void SetUp() override {
-        server.route("/kept", ServerResponse{200, "text/html; charset=utf-8",
-                                             "<title>Kept</title><script>localStorage.setItem('kept-item', 'kept-value');"
-                                             "</script>kept",
-                                             {{"Set-Cookie", "kept-cookie=kept-value; Max-Age=86400"}}});
+        server.route("/kept",
+                     ServerResponse{200,
+                                    "text/html; charset=utf-8",
+                                    "<title>Kept</title><script>localStorage.setItem('kept-item', 'kept-value');"
+                                    "</script>kept",
+                                    {{"Set-Cookie", "kept-cookie=kept-value; Max-Age=86400"}}});
     }
 
     // The names of the cookies the engine stored.
@@ -27,10 +29,13 @@ protected:
         sqlite3* db = nullptr;
         auto file = webData / "cookies.sqlite";
         if (fs::exists(file) && sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_exec(db, "SELECT name FROM moz_cookies", [](void* out, int, char** values, char**) {
-                static_cast<std::vector<std::string>*>(out)->push_back(values[0] ? values[0] : "");
-                return 0;
-            }, &names, nullptr);
+            sqlite3_exec(
+                db, "SELECT name FROM moz_cookies",
+                [](void* out, int, char** values, char**) {
+                    static_cast<std::vector<std::string>*>(out)->push_back(values[0] ? values[0] : "");
+                    return 0;
+                },
+                &names, nullptr);
         }
         sqlite3_close(db);
         return names;
@@ -41,7 +46,8 @@ protected:
         std::error_code error;
         if (!fs::exists(folder, error)) return found;
         for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
-            if (entry.is_regular_file() && entry.path().filename().string().ends_with(suffix)) found.push_back(entry.path());
+            if (entry.is_regular_file() && entry.path().filename().string().ends_with(suffix))
+                found.push_back(entry.path());
         }
         return found;
     }
@@ -51,10 +57,13 @@ protected:
             sqlite3* db = nullptr;
             bool found = false;
             if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-                sqlite3_exec(db, "SELECT key FROM ItemTable WHERE key = 'kept-item'", [](void* out, int, char**, char**) {
-                    *static_cast<bool*>(out) = true;
-                    return 0;
-                }, &found, nullptr);
+                sqlite3_exec(
+                    db, "SELECT key FROM ItemTable WHERE key = 'kept-item'",
+                    [](void* out, int, char**, char**) {
+                        *static_cast<bool*>(out) = true;
+                        return 0;
+                    },
+                    &found, nullptr);
             }
             sqlite3_close(db);
             if (found) return true;
@@ -85,9 +94,12 @@ TEST_F(QuitClearingRun, WhatIsChosenIsGoneFromTheFilesWhenTheQuitReturns) {
         writeFile(preferencesFile, c.preferences);
         GPid vesk = start({url});
         // Everything the page stored is on disk before the quit.
-        ASSERT_TRUE(runUntil([&] {
-            return historyMentions(url) && cookies() == std::vector<std::string>{"kept-cookie"} && storesItem();
-        }, 60000)) << c.name;
+        ASSERT_TRUE(runUntil(
+            [&] {
+                return historyMentions(url) && cookies() == std::vector<std::string>{"kept-cookie"} && storesItem();
+            },
+            60000))
+            << c.name;
         ::kill(vesk, SIGTERM);
         ASSERT_EQ(waitFor(vesk, 60000), 0) << c.name;
 
@@ -95,7 +107,8 @@ TEST_F(QuitClearingRun, WhatIsChosenIsGoneFromTheFilesWhenTheQuitReturns) {
         EXPECT_EQ(cookies().empty(), c.cleared) << c.name << ": the cookie";
         EXPECT_EQ(storesItem(), !c.cleared) << c.name << ": local storage";
         if (c.cleared) {
-            EXPECT_LE(files(support / "WebKit" / "Cache" / "WebKitCache").size(), 1u) << "cached files: only the salt stays";
+            EXPECT_LE(files(support / "WebKit" / "Cache" / "WebKitCache").size(), 1u)
+                << "cached files: only the salt stays";
         }
         EXPECT_FALSE(readFile(support / "session.json").empty()) << c.name << ": the open tabs are kept";
     }

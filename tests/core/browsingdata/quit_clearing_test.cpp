@@ -22,7 +22,8 @@ struct QuitServices {
         };
         s.forgetClosed = [] { return 0; };
         s.websiteDataTypes = {"cookies", "localStorage", "diskCache"};
-        s.removeWebsiteData = [this](const std::set<std::string>& types, std::optional<Date> since, BrowsingDataCleaner::Done done) {
+        s.removeWebsiteData = [this](const std::set<std::string>& types, std::optional<Date> since,
+                                     BrowsingDataCleaner::Done done) {
             websiteRemovals.emplace_back(types, since);
             if (websiteAnswers) main_loop::post([done] { main_loop::post([done] { done(std::nullopt); }); });
         };

@@ -33,9 +33,9 @@ TEST(OpenFile, WithoutAPortalTheDefaultApplicationOpensTheFile) {
     fs::path record = root / "opened-with";
     fs::path opener = root / "opener";
     testing::writeFile(opener, "#!/bin/sh\nprintf '%s' \"$1\" > '" + record.string() + "'\n", fs::perms(0755));
-    testing::writeFile(root / "data/applications/vesk-test-opener.desktop",
-                       "[Desktop Entry]\nType=Application\nName=Opener\nExec=" + opener.string() +
-                           " %f\nMimeType=text/plain;\n");
+    testing::writeFile(
+        root / "data/applications/vesk-test-opener.desktop",
+        "[Desktop Entry]\nType=Application\nName=Opener\nExec=" + opener.string() + " %f\nMimeType=text/plain;\n");
     testing::writeFile(root / "config/mimeapps.list", "[Default Applications]\ntext/plain=vesk-test-opener.desktop\n");
 
     fs::path file = root / "notes with spaces.txt";
@@ -50,8 +50,9 @@ TEST(OpenFile, WithoutAPortalTheDefaultApplicationOpensTheFile) {
     testing::writeFile(odd, std::string("\x00\x01\x02\x03", 4));
     auto problem = opened(odd);
     ASSERT_TRUE(problem);
-    EXPECT_EQ(*problem, "No application is set to open archive.vesk-unknown-type. Choose one for this kind of file in "
-                        "Files, then try again.");
+    EXPECT_EQ(*problem,
+              "No application is set to open archive.vesk-unknown-type. Choose one for this kind of file in "
+              "Files, then try again.");
 }
 
 TEST(OpenFile, APortalIsHandedTheFileItself) {

@@ -84,18 +84,21 @@ TEST(DownloadsButtonRows, AFinishedDownloadOpensTheSavedFile) {
     Preferences preferences{folder / "preferences.json"};
     auto downloads = DownloadsModel::make(folder / "Downloads", preferences, folder / "downloads.json");
     testing::StreamServer server;
-    server.route("/notes.pdf", testing::StreamResponse{.headers = {{"Content-Type", "application/pdf"},
-                                                                   {"Content-Disposition", "attachment; filename=\"notes.pdf\""}},
-                                                       .length = 4096});
+    server.route("/notes.pdf",
+                 testing::StreamResponse{.headers = {{"Content-Type", "application/pdf"},
+                                                     {"Content-Disposition", "attachment; filename=\"notes.pdf\""}},
+                                         .length = 4096});
     testing::FakeOpenURIPortal portal;
     ASSERT_TRUE(testing::runUntil([&] { return portal.owned; }));
     WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
-    auto* view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr)));
+    auto* view =
+        WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr)));
     struct Adopter {
         DownloadsModel* downloads;
         DownloadItemPointer item;
     } adopter{downloads.get(), nullptr};
-    g_signal_connect(session, "download-started", G_CALLBACK(+[](WebKitNetworkSession*, WebKitDownload* download, Adopter* self) {
+    g_signal_connect(session, "download-started",
+                     G_CALLBACK(+[](WebKitNetworkSession*, WebKitDownload* download, Adopter* self) {
                          self->item = web::adoptDownload(*self->downloads, download, "TAB", std::nullopt, std::nullopt);
                      }),
                      &adopter);
@@ -104,7 +107,9 @@ TEST(DownloadsButtonRows, AFinishedDownloadOpensTheSavedFile) {
     window.set_child(*button);
     window.present();
     g_object_unref(webkit_web_view_download_uri(view, server.url("/notes.pdf").c_str()));
-    ASSERT_TRUE(testing::runUntil([&] { return adopter.item && std::holds_alternative<DownloadItem::Finished>(adopter.item->state.get()); }, 30000));
+    ASSERT_TRUE(testing::runUntil(
+        [&] { return adopter.item && std::holds_alternative<DownloadItem::Finished>(adopter.item->state.get()); },
+        30000));
     button->popover().popup();
     ASSERT_TRUE(testing::runUntil([&] { return buttonNamed(button->list(), "Open") != nullptr; }));
     EXPECT_NE(buttonNamed(button->list(), "Show in Files"), nullptr);
@@ -120,7 +125,8 @@ TEST(DownloadsButtonRows, AFinishedDownloadOpensTheSavedFile) {
     // Moved away since: the list says so, and the portal is not asked.
     std::filesystem::remove(saved);
     g_signal_emit_by_name(buttonNamed(button->list(), "Open")->gobj(), "clicked");
-    const std::string sentence = "notes.pdf is no longer where it was saved. Look for it in Files, or download it again.";
+    const std::string sentence =
+        "notes.pdf is no longer where it was saved. Look for it in Files, or download it again.";
     ASSERT_TRUE(testing::runUntil([&] { return testing::showsLabel(button->list(), sentence); }, 10000));
     EXPECT_EQ(portal.handed.size(), 1u);
     window.unset_child();

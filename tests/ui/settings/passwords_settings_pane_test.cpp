@@ -283,8 +283,9 @@ TEST_F(PaneTest, ExportAsksTheOwnerWritesTheChosenFileAndSaysItIsNotEncrypted) {
         ++asked;
         chosen(target);
     };
-    EXPECT_TRUE(shows("Save every password to a CSV file that other browsers can import. The file is not encrypted: "
-                      "anyone who can open it can read your passwords."));
+    EXPECT_TRUE(
+        shows("Save every password to a CSV file that other browsers can import. The file is not encrypted: "
+              "anyone who can open it can read your passwords."));
 
     authenticator->grants = false;
     ASSERT_TRUE(press(*pane, "Export CSV…"));
@@ -296,7 +297,8 @@ TEST_F(PaneTest, ExportAsksTheOwnerWritesTheChosenFileAndSaysItIsNotEncrypted) {
     authenticator->grants = true;
     ASSERT_TRUE(press(*pane, "Export CSV…"));
     const std::string sentence =
-        "Exported 2 passwords to Vesk Passwords.csv. It is not encrypted: keep it safe, and delete it once you no longer "
+        "Exported 2 passwords to Vesk Passwords.csv. It is not encrypted: keep it safe, and delete it once you no "
+        "longer "
         "need it.";
     ASSERT_TRUE(runUntil([&] { return shows(sentence); }));
     EXPECT_EQ(asked, 2);

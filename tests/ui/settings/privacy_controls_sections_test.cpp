@@ -48,7 +48,8 @@ TEST(PrivacyControlsSections, SwitchesWriteTheSettingsAndFollowThem) {
         if (kind == Kinds::cache) toggle->set_active(false);
         if (kind == Kinds::downloadsList) toggle->set_active(true);
     }
-    EXPECT_EQ(quit_clearing::kindsToClear(preferences), (Kinds{Kinds::history | Kinds::siteData | Kinds::downloadsList}));
+    EXPECT_EQ(quit_clearing::kindsToClear(preferences),
+              (Kinds{Kinds::history | Kinds::siteData | Kinds::downloadsList}));
 
     if (!testing::screenshotPath("privacy-controls-light.png").empty()) {
         for (bool dark : {false, true}) {
@@ -65,7 +66,8 @@ TEST(PrivacyControlsSections, SwitchesWriteTheSettingsAndFollowThem) {
     // Set elsewhere (another window's pane): the switches follow.
     preferences.set(HTTPSOnlyMode::key, false);
     preferences.set(quit_clearing::enabledKey, false);
-    ASSERT_TRUE(testing::runUntil([&] { return !sections->httpsOnly().get_active() && !sections->clearOnQuit().get_active(); }));
+    ASSERT_TRUE(testing::runUntil(
+        [&] { return !sections->httpsOnly().get_active() && !sections->clearOnQuit().get_active(); }));
     EXPECT_FALSE(sections->kindSwitches().front().second->get_sensitive());
     window.unset_child();
 }

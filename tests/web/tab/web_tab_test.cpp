@@ -365,21 +365,23 @@ class HTTPOnlySite {
 public:
     HTTPOnlySite() : service_(g_socket_service_new()) {
         port_ = g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service_), nullptr, nullptr);
-        g_signal_connect(service_, "incoming", G_CALLBACK(+[](GSocketService*, GSocketConnection* connection, GObject*,
-                                                              HTTPOnlySite* self) -> gboolean {
-                             char request[4096] = {};
-                             gssize read = g_input_stream_read(g_io_stream_get_input_stream(G_IO_STREAM(connection)),
-                                                               request, sizeof request - 1, nullptr, nullptr);
-                             if (read > 3 && std::string_view(request, 4) == "GET ") ++self->httpRequests;
-                             if (read > 0 && request[0] == 0x16) ++self->tlsGreetings;
-                             const char* reply = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
-                                                 "<title>Plain</title>plain";
-                             g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(connection)), reply,
-                                                       std::strlen(reply), nullptr, nullptr, nullptr);
-                             g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
-                             return TRUE;
-                         }),
-                         this);
+        g_signal_connect(
+            service_, "incoming",
+            G_CALLBACK(+[](GSocketService*, GSocketConnection* connection, GObject*, HTTPOnlySite* self) -> gboolean {
+                char request[4096] = {};
+                gssize read = g_input_stream_read(g_io_stream_get_input_stream(G_IO_STREAM(connection)), request,
+                                                  sizeof request - 1, nullptr, nullptr);
+                if (read > 3 && std::string_view(request, 4) == "GET ") ++self->httpRequests;
+                if (read > 0 && request[0] == 0x16) ++self->tlsGreetings;
+                const char* reply =
+                    "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
+                    "<title>Plain</title>plain";
+                g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(connection)), reply,
+                                          std::strlen(reply), nullptr, nullptr, nullptr);
+                g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+                return TRUE;
+            }),
+            this);
         g_socket_service_start(service_);
     }
     ~HTTPOnlySite() {
@@ -425,7 +427,8 @@ TEST_F(HTTPSOnly, AnHttpAddressOpensOverHttpsWhereTheSiteHasIt) {
     window.context.httpsOnly = mode;
     auto tab = window.tab(0);
     tab->load(overHTTP(secure.url), VisitTransition::typed);
-    ASSERT_TRUE(testing::runUntil([&] { return Window::settled(*tab, secure.url) && tab->title.get() == "Secure"; }, 20000))
+    ASSERT_TRUE(
+        testing::runUntil([&] { return Window::settled(*tab, secure.url) && tab->title.get() == "Secure"; }, 20000))
         << tab->url.get();
     EXPECT_FALSE(tab->pageFailure.get());
 
@@ -453,15 +456,18 @@ TEST_F(HTTPSOnly, ASiteWithoutHttpsShowsThePageAndContinuesOverHttpForTheSession
     int greetings = plain.tlsGreetings;
     EXPECT_GE(greetings, 1);
     tab->reload();
-    ASSERT_TRUE(testing::runUntil([&] { return plain.tlsGreetings > greetings && unavailable(*tab) && !tab->loading.get(); }, 20000));
+    ASSERT_TRUE(testing::runUntil(
+        [&] { return plain.tlsGreetings > greetings && unavailable(*tab) && !tab->loading.get(); }, 20000));
     EXPECT_EQ(plain.httpRequests, 0);
 
     window.page(0)->continueOverHTTP();
-    ASSERT_TRUE(testing::runUntil([&] { return Window::settled(*tab, plain.url("/")) && tab->title.get() == "Plain"; }, 20000));
+    ASSERT_TRUE(
+        testing::runUntil([&] { return Window::settled(*tab, plain.url("/")) && tab->title.get() == "Plain"; }, 20000));
     EXPECT_FALSE(tab->pageFailure.get());
     EXPECT_EQ(plain.httpRequests, 1);
     tab->load(plain.url("/more"), VisitTransition::typed);
-    ASSERT_TRUE(testing::runUntil([&] { return plain.httpRequests == 2 && Window::settled(*tab, plain.url("/more")); }, 20000))
+    ASSERT_TRUE(
+        testing::runUntil([&] { return plain.httpRequests == 2 && Window::settled(*tab, plain.url("/more")); }, 20000))
         << "the host stays let through";
     EXPECT_FALSE(tab->pageFailure.get());
 
@@ -475,8 +481,8 @@ TEST_F(HTTPSOnly, ASiteWithoutHttpsShowsThePageAndContinuesOverHttpForTheSession
 TEST_F(HTTPSOnly, APagesOwnWayToHttpIsTriedOverHttps) {
     LocalServer allowed;
     HTTPOnlySite linked;
-    allowed.route("/", html("<title>Start</title><meta http-equiv=refresh content='0;url=" + linked.url("/", "127.0.0.1") +
-                            "'>start"));
+    allowed.route("/", html("<title>Start</title><meta http-equiv=refresh content='0;url=" +
+                            linked.url("/", "127.0.0.1") + "'>start"));
     mode->allowHTTP(allowed.url("/"));
     Window window(1, BrowsingMode::normal, session);
     window.context.httpsOnly = mode;
@@ -1196,9 +1202,10 @@ struct Picture {
 TEST(PageCommands, ScreenshotsOfTheVisiblePartAndTheWholePage) {
     testing::TempFolder temp;
     LocalServer server;
-    server.route("/", html("<!DOCTYPE html><title>Tall</title><style>html,body{margin:0;background:#ff0000}"
-                           "#end{position:absolute;top:2900px;left:0;width:100%;height:100px;background:#0000ff}</style>"
-                           "<div id=end></div><div style='height:3000px'></div>"));
+    server.route("/",
+                 html("<!DOCTYPE html><title>Tall</title><style>html,body{margin:0;background:#ff0000}"
+                      "#end{position:absolute;top:2900px;left:0;width:100%;height:100px;background:#0000ff}</style>"
+                      "<div id=end></div><div style='height:3000px'></div>"));
     Window window;
     window.open(0, server.url("/"));
     auto page = window.page(0);
@@ -1206,7 +1213,8 @@ TEST(PageCommands, ScreenshotsOfTheVisiblePartAndTheWholePage) {
     gtk_window_set_child(window.host, GTK_WIDGET(page->view()));
     gtk_window_present(window.host);
     ASSERT_TRUE(testing::runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(page->view())); }, 10000));
-    ASSERT_TRUE(testing::runUntil([&] { return window.run(0, "return innerHeight;").value_or(Json(0)).get<int>() > 0; }, 10000));
+    ASSERT_TRUE(testing::runUntil([&] { return window.run(0, "return innerHeight;").value_or(Json(0)).get<int>() > 0; },
+                                  10000));
     int viewportHeight = window.run(0, "return innerHeight;")->get<int>();
 
     auto shoot = [&](PageSaveFormat format, const std::filesystem::path& file) {

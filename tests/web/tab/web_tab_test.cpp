@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -360,28 +361,28 @@ std::string opensslFingerprint(const std::filesystem::path& certificate) {
 }
 
 // A site with no https on its port, as most http-only sites are: a TLS greeting gets plain text back,
-// which fails the handshake at once; every HTTP request gets one page and is counted.
+// which fails the handshake at once; every HTTP request gets one page, and those for pages are counted. Each connection
+// is served on a thread of its own, so one the engine opens ahead and leaves idle holds nothing up.
 class HTTPOnlySite {
 public:
-    HTTPOnlySite() : service_(g_socket_service_new()) {
+    HTTPOnlySite() : service_(g_threaded_socket_service_new(8)) {
         port_ = g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service_), nullptr, nullptr);
-        g_signal_connect(
-            service_, "incoming",
-            G_CALLBACK(+[](GSocketService*, GSocketConnection* connection, GObject*, HTTPOnlySite* self) -> gboolean {
-                char request[4096] = {};
-                gssize read = g_input_stream_read(g_io_stream_get_input_stream(G_IO_STREAM(connection)), request,
-                                                  sizeof request - 1, nullptr, nullptr);
-                if (read > 3 && std::string_view(request, 4) == "GET ") ++self->httpRequests;
-                if (read > 0 && request[0] == 0x16) ++self->tlsGreetings;
-                const char* reply =
-                    "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
-                    "<title>Plain</title>plain";
-                g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(connection)), reply,
-                                          std::strlen(reply), nullptr, nullptr, nullptr);
-                g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
-                return TRUE;
-            }),
-            this);
+        g_signal_connect(service_, "run", G_CALLBACK(+[](GThreadedSocketService*, GSocketConnection* connection, GObject*,
+                                                         HTTPOnlySite* self) -> gboolean {
+                             char request[4096] = {};
+                             gssize read = g_input_stream_read(g_io_stream_get_input_stream(G_IO_STREAM(connection)),
+                                                               request, sizeof request - 1, nullptr, nullptr);
+                             std::string_view text(request, read > 0 ? static_cast<std::size_t>(read) : 0);
+                             if (text.starts_with("GET ") && !text.starts_with("GET /favicon")) ++self->httpRequests;
+                             if (read > 0 && request[0] == 0x16) ++self->tlsGreetings;
+                             const char* reply = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
+                                                 "<title>Plain</title>plain";
+                             g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(connection)), reply,
+                                                       std::strlen(reply), nullptr, nullptr, nullptr);
+                             g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+                             return TRUE;
+                         }),
+                         this);
         g_socket_service_start(service_);
     }
     ~HTTPOnlySite() {
@@ -392,8 +393,8 @@ public:
     std::string url(const std::string& path, const std::string& host = "localhost") const {
         return "http://" + host + ":" + std::to_string(port_) + path;
     }
-    int httpRequests = 0;
-    int tlsGreetings = 0;
+    std::atomic<int> httpRequests{0};
+    std::atomic<int> tlsGreetings{0};
 
 private:
     GSocketService* service_;
@@ -450,21 +451,21 @@ TEST_F(HTTPSOnly, ASiteWithoutHttpsShowsThePageAndContinuesOverHttpForTheSession
     ASSERT_TRUE(testing::runUntil([&] { return unavailable(*tab); }, 20000));
     EXPECT_EQ(tab->pageFailure.get()->url, plain.url("/"));
     EXPECT_EQ(tab->url.get(), plain.url("/"));
-    EXPECT_EQ(plain.httpRequests, 0) << "nothing went over http";
+    EXPECT_EQ(plain.httpRequests.load(), 0) << "nothing went over http";
 
     // Reload tries https again.
-    int greetings = plain.tlsGreetings;
+    int greetings = plain.tlsGreetings.load();
     EXPECT_GE(greetings, 1);
     tab->reload();
     ASSERT_TRUE(testing::runUntil(
         [&] { return plain.tlsGreetings > greetings && unavailable(*tab) && !tab->loading.get(); }, 20000));
-    EXPECT_EQ(plain.httpRequests, 0);
+    EXPECT_EQ(plain.httpRequests.load(), 0);
 
     window.page(0)->continueOverHTTP();
     ASSERT_TRUE(
         testing::runUntil([&] { return Window::settled(*tab, plain.url("/")) && tab->title.get() == "Plain"; }, 20000));
     EXPECT_FALSE(tab->pageFailure.get());
-    EXPECT_EQ(plain.httpRequests, 1);
+    EXPECT_EQ(plain.httpRequests.load(), 1);
     tab->load(plain.url("/more"), VisitTransition::typed);
     ASSERT_TRUE(
         testing::runUntil([&] { return plain.httpRequests == 2 && Window::settled(*tab, plain.url("/more")); }, 20000))
@@ -475,7 +476,7 @@ TEST_F(HTTPSOnly, ASiteWithoutHttpsShowsThePageAndContinuesOverHttpForTheSession
     tab->load(plain.url("/", "127.0.0.1"), VisitTransition::typed);
     ASSERT_TRUE(testing::runUntil([&] { return unavailable(*tab); }, 20000));
     EXPECT_EQ(tab->pageFailure.get()->url, plain.url("/", "127.0.0.1"));
-    EXPECT_EQ(plain.httpRequests, 2);
+    EXPECT_EQ(plain.httpRequests.load(), 2);
 }
 
 TEST_F(HTTPSOnly, APagesOwnWayToHttpIsTriedOverHttps) {
@@ -491,7 +492,7 @@ TEST_F(HTTPSOnly, APagesOwnWayToHttpIsTriedOverHttps) {
     ASSERT_TRUE(testing::runUntil([&] { return unavailable(*tab); }, 20000)) << tab->url.get();
     EXPECT_EQ(allowed.hits("/"), 1) << "the let-through host loaded over http";
     EXPECT_EQ(tab->pageFailure.get()->url, linked.url("/", "127.0.0.1"));
-    EXPECT_GE(linked.tlsGreetings, 1);
+    EXPECT_GE(linked.tlsGreetings.load(), 1);
 }
 
 TEST_F(CertificateFailures, ShowCertificateListsTheChainAndDoneClosesIt) {

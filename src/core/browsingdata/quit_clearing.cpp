@@ -19,13 +19,17 @@ std::optional<BrowsingDataKinds> kindsToClear(const Preferences& preferences) {
 bool clearNow(BrowsingDataCleaner& cleaner, const Preferences& preferences, int timeoutMs) {
     auto kinds = kindsToClear(preferences);
     if (!kinds) return true;
-    bool done = false;
     // A clear the user started in Settings may still run: it ends first.
     main_loop::runUntil([&] { return !cleaner.isClearing.get(); }, timeoutMs);
-    if (!cleaner.clear(*kinds, BrowsingDataRange::allTime, [&done](const BrowsingDataClearResult&) { done = true; })) {
-        return false;
+    // The engine may still be writing what it received before the first pass: a second one takes it.
+    for (int pass = 0; pass < 2; ++pass) {
+        bool done = false;
+        if (!cleaner.clear(*kinds, BrowsingDataRange::allTime, [&done](const BrowsingDataClearResult&) { done = true; })) {
+            return false;
+        }
+        if (!main_loop::runUntil([&] { return done; }, timeoutMs)) return false;
     }
-    return main_loop::runUntil([&] { return done; }, timeoutMs);
+    return true;
 }
 
 }  // namespace vesk::quit_clearing

@@ -23,23 +23,6 @@ protected:
                                     {{"Set-Cookie", "kept-cookie=kept-value; Max-Age=86400"}}});
     }
 
-    // The names of the cookies the engine stored.
-    std::vector<std::string> cookies() const {
-        std::vector<std::string> names;
-        sqlite3* db = nullptr;
-        auto file = webData / "cookies.sqlite";
-        if (fs::exists(file) && sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_exec(
-                db, "SELECT name FROM moz_cookies",
-                [](void* out, int, char** values, char**) {
-                    static_cast<std::vector<std::string>*>(out)->push_back(values[0] ? values[0] : "");
-                    return 0;
-                },
-                &names, nullptr);
-        }
-        sqlite3_close(db);
-        return names;
-    }
     // Files under `folder` whose name ends with `suffix` (every file for an empty one).
     static std::vector<fs::path> files(const fs::path& folder, const std::string& suffix = "") {
         std::vector<fs::path> found;
@@ -51,23 +34,35 @@ protected:
         }
         return found;
     }
+    // The first column of a query's rows, read from a copy of the database with its journal, so that
+    // neither the running engine nor a journal left without its index keeps the rows from being read.
+    static std::vector<std::string> query(const fs::path& file, const char* sql) {
+        std::vector<std::string> rows;
+        if (!fs::exists(file)) return rows;
+        TempFolder copy;
+        std::error_code missing;
+        for (const char* part : {"", "-wal", "-shm", "-journal"}) {
+            fs::copy_file(file.string() + part, copy / ("db" + std::string(part)), missing);
+        }
+        sqlite3* db = nullptr;
+        if (sqlite3_open((copy / "db").c_str(), &db) == SQLITE_OK) {
+            sqlite3_exec(
+                db, sql,
+                [](void* out, int, char** values, char**) {
+                    static_cast<std::vector<std::string>*>(out)->push_back(values[0] ? values[0] : "");
+                    return 0;
+                },
+                &rows, nullptr);
+        }
+        sqlite3_close(db);
+        return rows;
+    }
+    // The names of the cookies the engine stored.
+    std::vector<std::string> cookies() const { return query(webData / "cookies.sqlite", "SELECT name FROM moz_cookies"); }
     // Whether a local storage database holds the page's item.
     bool storesItem() const {
-        for (const auto& file : files(webData / "storage", "localstorage.sqlite3")) {
-            sqlite3* db = nullptr;
-            bool found = false;
-            if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-                sqlite3_exec(
-                    db, "SELECT key FROM ItemTable WHERE key = 'kept-item'",
-                    [](void* out, int, char**, char**) {
-                        *static_cast<bool*>(out) = true;
-                        return 0;
-                    },
-                    &found, nullptr);
-            }
-            sqlite3_close(db);
-            if (found) return true;
-        }
+        for (const auto& file : files(webData / "storage", "localstorage.sqlite3"))
+            if (!query(file, "SELECT key FROM ItemTable WHERE key = 'kept-item'").empty()) return true;
         return false;
     }
     bool historyMentions(const std::string& url) const {
@@ -93,10 +88,12 @@ TEST_F(QuitClearingRun, WhatIsChosenIsGoneFromTheFilesWhenTheQuitReturns) {
         fs::remove_all(folder / "data", ignored);
         writeFile(preferencesFile, c.preferences);
         GPid vesk = start({url});
-        // Everything the page stored is on disk before the quit.
+        // Everything the page stored is on disk before the quit, the engine's cache record too: one it
+        // is still writing when Vesk quits can land after the clear.
         ASSERT_TRUE(runUntil(
             [&] {
-                return historyMentions(url) && cookies() == std::vector<std::string>{"kept-cookie"} && storesItem();
+                return historyMentions(url) && cookies() == std::vector<std::string>{"kept-cookie"} && storesItem() &&
+                       files(support / "WebKit" / "Cache" / "WebKitCache").size() > 1;
             },
             60000))
             << c.name;
@@ -107,8 +104,10 @@ TEST_F(QuitClearingRun, WhatIsChosenIsGoneFromTheFilesWhenTheQuitReturns) {
         EXPECT_EQ(cookies().empty(), c.cleared) << c.name << ": the cookie";
         EXPECT_EQ(storesItem(), !c.cleared) << c.name << ": local storage";
         if (c.cleared) {
-            EXPECT_LE(files(support / "WebKit" / "Cache" / "WebKitCache").size(), 1u)
-                << "cached files: only the salt stays";
+            auto cached = files(support / "WebKit" / "Cache" / "WebKitCache");
+            std::string names;
+            for (const auto& file : cached) names += " " + file.lexically_relative(support).string();
+            EXPECT_LE(cached.size(), 1u) << "cached files: only the salt stays, not" << names;
         }
         EXPECT_FALSE(readFile(support / "session.json").empty()) << c.name << ": the open tabs are kept";
     }

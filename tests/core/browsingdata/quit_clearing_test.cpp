@@ -46,8 +46,9 @@ TEST(QuitClearing, ClearsTheChosenKindsFromAllTimeBeforeAnswering) {
     const Case cases[] = {
         {"off by default", std::nullopt, std::nullopt, true, true, 0, 0, {}},
         {"off", false, Kinds::history | Kinds::siteData, true, true, 0, 0, {}},
-        {"on, the default kinds", true, std::nullopt, true, true, 1, 1, {"cookies", "diskCache", "localStorage"}},
-        {"on, cookies only", true, Kinds::siteData, true, true, 0, 1, {"cookies", "localStorage"}},
+        // Twice: what the engine was still writing during the first pass goes with the second.
+        {"on, the default kinds", true, std::nullopt, true, true, 2, 2, {"cookies", "diskCache", "localStorage"}},
+        {"on, cookies only", true, Kinds::siteData, true, true, 0, 2, {"cookies", "localStorage"}},
         {"on, nothing chosen", true, 0, true, true, 0, 0, {}},
         {"the engine never answers", true, Kinds::history | Kinds::cache, false, false, 1, 1, {"diskCache"}},
     };

@@ -24,7 +24,8 @@ bool clearNow(BrowsingDataCleaner& cleaner, const Preferences& preferences, int 
     // The engine may still be writing what it received before the first pass: a second one takes it.
     for (int pass = 0; pass < 2; ++pass) {
         bool done = false;
-        if (!cleaner.clear(*kinds, BrowsingDataRange::allTime, [&done](const BrowsingDataClearResult&) { done = true; })) {
+        if (!cleaner.clear(*kinds, BrowsingDataRange::allTime,
+                           [&done](const BrowsingDataClearResult&) { done = true; })) {
             return false;
         }
         if (!main_loop::runUntil([&] { return done; }, timeoutMs)) return false;

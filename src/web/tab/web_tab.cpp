@@ -253,12 +253,13 @@ void WebTab::build() {
                            return TRUE;
                        },
                        this));
-    add(view_, connect(view_, "permission-request",
-                       +[](WebKitWebView*, WebKitPermissionRequest* request, WebTab* self) -> gboolean {
-                           std::string page = self->tab_.committedURL.value_or(viewURI(self->view_));
-                           return tab_permissions::decide(self->tab_, self->weak_from_this(), page, request);
-                       },
-                       this));
+    add(view_, connect(
+                   view_, "permission-request",
+                   +[](WebKitWebView*, WebKitPermissionRequest* request, WebTab* self) -> gboolean {
+                       std::string page = self->tab_.committedURL.value_or(viewURI(self->view_));
+                       return tab_permissions::decide(self->tab_, self->weak_from_this(), page, request);
+                   },
+                   this));
     add(view_, connect(view_, "web-process-terminated",
                        +[](WebKitWebView*, WebKitWebProcessTerminationReason, WebTab* self) { self->processEnded(); }, this));
     add(view_, connect(view_, "notify::title", +[](GObject*, GParamSpec*, WebTab* self) { self->syncTitle(); }, this));

@@ -58,7 +58,9 @@ protected:
         return rows;
     }
     // The names of the cookies the engine stored.
-    std::vector<std::string> cookies() const { return query(webData / "cookies.sqlite", "SELECT name FROM moz_cookies"); }
+    std::vector<std::string> cookies() const {
+        return query(webData / "cookies.sqlite", "SELECT name FROM moz_cookies");
+    }
     // Whether a local storage database holds the page's item.
     bool storesItem() const {
         for (const auto& file : files(webData / "storage", "localstorage.sqlite3"))

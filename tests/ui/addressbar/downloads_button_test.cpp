@@ -6,9 +6,11 @@
 
 #include "core/files/preferences.h"
 #include "support/fake_open_uri_portal.h"
+#include "support/rendering.h"
 #include "support/stream_server.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
+#include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
 #include "ui/pagestrip/downloads_button.h"
 #include "web/downloads/engine_download.h"
@@ -113,6 +115,17 @@ TEST(DownloadsButtonRows, AFinishedDownloadOpensTheSavedFile) {
     button->popover().popup();
     ASSERT_TRUE(testing::runUntil([&] { return buttonNamed(button->list(), "Open") != nullptr; }));
     EXPECT_NE(buttonNamed(button->list(), "Show in Files"), nullptr);
+    if (!testing::screenshotPath("downloads-open-light.png").empty()) {
+        for (bool dark : {false, true}) {
+            bool restyled = false;
+            auto restyle = DesignSystem::shared().changed().connect([&] { restyled = true; });
+            AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+            testing::runUntil([&] { return restyled; }, 2000);  // no change when already light
+            restyle.disconnect();
+            testing::screenshotScreen(button->list(), dark ? "downloads-open-dark.png" : "downloads-open-light.png");
+        }
+        AppearanceSettings::shared().setOverride(std::nullopt);
+    }
     auto saved = *adopter.item->destination.get();
     ASSERT_TRUE(std::filesystem::exists(saved));
 

@@ -367,16 +367,18 @@ class HTTPOnlySite {
 public:
     HTTPOnlySite() : service_(g_threaded_socket_service_new(8)) {
         port_ = g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service_), nullptr, nullptr);
-        g_signal_connect(service_, "run", G_CALLBACK(+[](GThreadedSocketService*, GSocketConnection* connection, GObject*,
-                                                         HTTPOnlySite* self) -> gboolean {
+        g_signal_connect(service_, "run",
+                         G_CALLBACK(+[](GThreadedSocketService*, GSocketConnection* connection, GObject*,
+                                        HTTPOnlySite* self) -> gboolean {
                              char request[4096] = {};
                              gssize read = g_input_stream_read(g_io_stream_get_input_stream(G_IO_STREAM(connection)),
                                                                request, sizeof request - 1, nullptr, nullptr);
                              std::string_view text(request, read > 0 ? static_cast<std::size_t>(read) : 0);
                              if (text.starts_with("GET ") && !text.starts_with("GET /favicon")) ++self->httpRequests;
                              if (read > 0 && request[0] == 0x16) ++self->tlsGreetings;
-                             const char* reply = "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
-                                                 "<title>Plain</title>plain";
+                             const char* reply =
+                                 "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
+                                 "<title>Plain</title>plain";
                              g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(connection)), reply,
                                                        std::strlen(reply), nullptr, nullptr, nullptr);
                              g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);

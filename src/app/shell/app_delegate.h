@@ -15,8 +15,8 @@
 #include <gtkmm/application.h>
 
 #include "app/shell/background_tabs.h"
-#include "app/shell/browser_windows.h"
 #include "app/shell/onboarding_windows.h"
+#include "app/shell/browser_windows.h"
 #include "app/shell/private_windows.h"
 #include "core/base/lifetime.h"
 #include "core/browsingdata/browsing_data_cleaner.h"

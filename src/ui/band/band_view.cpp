@@ -358,9 +358,7 @@ void BandView::refreshNavigation() {
 }
 
 // After the click or menu that changed the tabs has returned.
-void BandView::rebuildSoon() {
-    tab_layout_parts::soon(rebuildIdle_, [this] { rebuild(); });
-}
+void BandView::rebuildSoon() { tab_layout_parts::soon(rebuildIdle_, [this] { rebuild(); }); }
 
 void BandView::rebuild() {
     rebuildIdle_.disconnect();

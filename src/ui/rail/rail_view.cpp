@@ -349,9 +349,7 @@ void RailView::restOnEdge(bool entered) {
 }
 
 // After the click or menu that changed the tabs has returned.
-void RailView::rebuildSoon() {
-    tab_layout_parts::soon(rebuildIdle_, [this] { rebuild(); });
-}
+void RailView::rebuildSoon() { tab_layout_parts::soon(rebuildIdle_, [this] { rebuild(); }); }
 
 void RailView::rebuild() {
     rebuildIdle_.disconnect();

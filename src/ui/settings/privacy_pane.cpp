@@ -187,15 +187,13 @@ void PrivacySettingsPane::rebuildSites() {
             auto* choice = picker(permissionTitle(kind), titles, static_cast<guint>(current));
             choice->set_name(permissionTitle(kind));
             choice->set_margin_end(10);
-            choice->property_selected().signal_changed().connect(
-                [store = permissions_, origin = site.origin, kind, choice] {
-                    guint at = choice->get_selected();
-                    // The store's change rebuilds the rows, this one too: it goes after this signal.
-                    if (at < kDecisions.size()) {
-                        main_loop::post(
-                            [store, origin, kind, decision = kDecisions[at]] { store->set(decision, {kind}, origin); });
-                    }
-                });
+            choice->property_selected().signal_changed().connect([store = permissions_, origin = site.origin, kind, choice] {
+                guint at = choice->get_selected();
+                // The store's change rebuilds the rows, this one too: it goes after this signal.
+                if (at < kDecisions.size()) {
+                    main_loop::post([store, origin, kind, decision = kDecisions[at]] { store->set(decision, {kind}, origin); });
+                }
+            });
             decisions->append(*choice);
         }
         block->append(*decisions);

@@ -93,40 +93,40 @@ void WebTab::goBack() {
 
 void WebTab::loadChanged(WebKitLoadEvent event) {
     switch (event) {
-        case WEBKIT_LOAD_STARTED:
-            navigationPending_ = true;
-            hasCompletedDocument_ = false;
-            ++navigationSerial_;
-            visitTimer_.cancel();
-            if (tab_.pageFailure.get()) tab_.pageFailure.set(std::nullopt);
-            if (auto uri = viewURI(view_); !uri.empty()) tab_.requestedURL.set(uri);
-            syncAddress(false);
-            updateHistory();
-            break;
-        case WEBKIT_LOAD_REDIRECTED:
-            break;
-        case WEBKIT_LOAD_COMMITTED: {
-            httpsTry_.reset();
-            std::string uri = viewURI(view_);
-            tab_.committedURL = uri;
-            userNavigationAt_.reset();
-            unpromptedDownloads_ = 0;
-            auto host = hostOf(uri);
-            tab_.passedCertificateWarning.set(schemeOf(uri) == "https" && host && tab_.siteTrust->hasAccepted(*host));
-            tab_.verifiedOrigin.set(verifiedConnection(uri) ? SiteOrigin::fromURL(uri) : std::nullopt);
-            tab_.isSensitivePage.set(SensitivePageDetector::shared().isSensitive(uri));
-            tab_.requestedURL.set(std::nullopt);
-            mediaAudible_ = mediaPlaying_ = false;
-            syncAudio();
-            addressBeforeLoad_.reset();
-            if (highlighter_) highlighter_->documentChanged();
-            topEditable_ = topFocusInFrame_ = false;
-            editableFrames_.clear();
-            syncAddress(false);
-            syncTitle();
-            tab_.passwordsCommitted(uri.empty() ? std::nullopt : std::optional<std::string>(uri));
-            if (tab_.pageEvents) tab_.pageEvents(PageEvent::committed);
-            break;
+    case WEBKIT_LOAD_STARTED:
+        navigationPending_ = true;
+        hasCompletedDocument_ = false;
+        ++navigationSerial_;
+        visitTimer_.cancel();
+        if (tab_.pageFailure.get()) tab_.pageFailure.set(std::nullopt);
+        if (auto uri = viewURI(view_); !uri.empty()) tab_.requestedURL.set(uri);
+        syncAddress(false);
+        updateHistory();
+        break;
+    case WEBKIT_LOAD_REDIRECTED:
+        break;
+    case WEBKIT_LOAD_COMMITTED: {
+        httpsTry_.reset();
+        std::string uri = viewURI(view_);
+        tab_.committedURL = uri;
+        userNavigationAt_.reset();
+        unpromptedDownloads_ = 0;
+        auto host = hostOf(uri);
+        tab_.passedCertificateWarning.set(schemeOf(uri) == "https" && host && tab_.siteTrust->hasAccepted(*host));
+        tab_.verifiedOrigin.set(verifiedConnection(uri) ? SiteOrigin::fromURL(uri) : std::nullopt);
+        tab_.isSensitivePage.set(SensitivePageDetector::shared().isSensitive(uri));
+        tab_.requestedURL.set(std::nullopt);
+        mediaAudible_ = mediaPlaying_ = false;
+        syncAudio();
+        addressBeforeLoad_.reset();
+        if (highlighter_) highlighter_->documentChanged();
+        topEditable_ = topFocusInFrame_ = false;
+        editableFrames_.clear();
+        syncAddress(false);
+        syncTitle();
+        tab_.passwordsCommitted(uri.empty() ? std::nullopt : std::optional<std::string>(uri));
+        if (tab_.pageEvents) tab_.pageEvents(PageEvent::committed);
+        break;
     }
     case WEBKIT_LOAD_FINISHED:
         if (!navigationPending_) break;

@@ -163,9 +163,10 @@ TEST_F(SessionCookies, ASessionCookieLivesOnOnlyWithTheRestoredSession) {
         auto keeper = std::make_unique<web::SessionCookies>(first, kept, false);
         int changes = 0;
         auto* manager = webkit_network_session_get_cookie_manager(first);
-        gulong counting = g_signal_connect(
-            manager, "changed", G_CALLBACK(+[](WebKitCookieManager*, gpointer count) { ++*static_cast<int*>(count); }),
-            &changes);
+        gulong counting = g_signal_connect(manager, "changed", G_CALLBACK(+[](WebKitCookieManager*, gpointer count) {
+                                               ++*static_cast<int*>(count);
+                                           }),
+                                           &changes);
         ASSERT_EQ(load(first, "/set"), "Set");
         ASSERT_EQ(load(first, "/sign-in"), "Signed in");
         ASSERT_EQ(load(first, "/echo"), "visit=1; sid=s3cret");

@@ -21,6 +21,7 @@
 #include "core/base/identifiers.h"
 #include "core/base/main_loop.h"
 #include "core/base/timer.h"
+#include "core/browsingdata/quit_clearing.h"
 #include "core/desktop/desktop_folder.h"
 #include "core/files/library_paths.h"
 #include "core/files/private_files.h"
@@ -310,6 +311,8 @@ void VeskAppDelegate::windowActivityChanged() {
 
 void VeskAppDelegate::willTerminate() {
     if (launched_) {
+        // First, so that what is saved below no longer holds what went.
+        quit_clearing::clearNow(browsingData(), preferences(), 20000);
         windows().terminating = true;
         session()->save();
         session()->downloads()->saveNow();

@@ -177,6 +177,9 @@ void MainMenu::buildFileMenu() {
     action("exportPDF", [&app] {
         if (auto browser = app.keyBrowser()) tab_pages::exportAsPDF(*browser);
     });
+    action("saveScreenshot", [&app] {
+        if (auto browser = app.keyBrowser()) tab_pages::saveScreenshot(*browser);
+    });
     command(C::print, [&app] {
         auto model = app.keyBrowser();
         if (auto tab = commandPage(model)) model->runPrint(tab);
@@ -194,9 +197,10 @@ void MainMenu::buildFileMenu() {
     menu->append_section(section({item("New Window", C::newWindow), item("New Private Window", C::newPrivateWindow),
                                   item("New Tab", C::newTab), item("New Thread", C::newThread)}));
     menu->append_section(reopen);
-    menu->append_section(section({item("New Tab Group", C::newTabGroup), item("Close Window", C::closeWindow),
-                                  item("Close Tab", C::closeTab), item("Save Page As…", C::savePage),
-                                  item("Export as PDF…", "app.exportPDF")}));
+    menu->append_section(
+        section({item("New Tab Group", C::newTabGroup), item("Close Window", C::closeWindow),
+                 item("Close Tab", C::closeTab), item("Save Page As…", C::savePage),
+                 item("Export as PDF…", "app.exportPDF"), item("Save Screenshot…", "app.saveScreenshot")}));
     menu->append_section(section({item("Print…", C::print)}));
     menubar_->append_submenu("File", menu);
 }
@@ -485,6 +489,9 @@ void MainMenu::buildLaterMenus() {
     action("moveTabToNewWindow", [&app] { app.moveTabToNewWindowCommand(app.keyWindow()); });
     action("importBookmarksFile", [&app] { app.importBookmarksFile(); });
     action("exportBookmarksFile", [&app] { app.exportBookmarksFile(); });
+    command(C::muteTab, [&app] {
+        if (auto tab = activeTab(app.keyBrowser())) tab->toggleAudioMuted();
+    });
 
     auto bar = Gio::Menu::create();
     auto followBar = [this, bar, &app] {
@@ -516,9 +523,9 @@ void MainMenu::buildLaterMenus() {
     menubar_->append_submenu("Develop", develop);
 
     auto window = Gio::Menu::create();
-    window->append_section(section({item("Show Previous Tab", C::showPreviousTab),
-                                    item("Show Next Tab", C::showNextTab),
-                                    item("Move Tab to New Window", "app.moveTabToNewWindow")}));
+    window->append_section(
+        section({item("Show Previous Tab", C::showPreviousTab), item("Show Next Tab", C::showNextTab),
+                 item("Move Tab to New Window", "app.moveTabToNewWindow"), item("Mute or Unmute Tab", C::muteTab)}));
     menubar_->append_submenu("Window", window);
 }
 

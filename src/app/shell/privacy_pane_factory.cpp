@@ -4,6 +4,7 @@
 #include "ui/contentblocking/content_blocking_section.h"
 #include "ui/settings/form_rows.h"
 #include "ui/settings/history_download_sections.h"
+#include "ui/settings/privacy_controls_sections.h"
 #include "ui/settings/privacy_pane.h"
 
 namespace vesk::privacy_settings {
@@ -12,6 +13,7 @@ Gtk::Widget* makePrivacyPane(VeskAppDelegate& app) {
     auto* pane =
         Gtk::make_managed<PrivacySettingsPane>(app.browsingData(), app.session()->permissions(), &app.gallery());
     pane->prepend(*Gtk::make_managed<ContentBlockingSection>(app.contentBlocking().lists(), app.preferences()));
+    pane->append(*Gtk::make_managed<PrivacyControlsSections>(app.preferences()));
     return form_rows::scrolled(*pane);
 }
 

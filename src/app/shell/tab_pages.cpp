@@ -38,6 +38,9 @@ web::WebTabContext context(WebKitNetworkSession* session, std::shared_ptr<web::F
     context.overlay = [](WebKitWebView* view, bool create) -> web::PageOverlay* {
         return create ? PageOverlayView::attached(view) : PageOverlayView::existing(view);
     };
+    // One for normal and private windows: a host let through over http stays so until quitting.
+    static auto httpsOnly = std::make_shared<HTTPSOnlyMode>(preferences);
+    context.httpsOnly = httpsOnly;
     context.autofill = [&preferences](BrowserTab& tab) -> std::unique_ptr<AutofillPresenting> {
         return std::make_unique<AutofillPopover>(
             [&tab] {
@@ -183,5 +186,9 @@ void savePageAs(const BrowserModel& browser) {
 }
 
 void exportAsPDF(const BrowserModel& browser) { savePage(pageForCommands(browser), {PageSaveFormat::pdf}); }
+
+void saveScreenshot(const BrowserModel& browser) {
+    savePage(pageForCommands(browser), {PageSaveFormat::visibleScreenshot, PageSaveFormat::wholePageScreenshot});
+}
 
 }  // namespace vesk::tab_pages

@@ -61,10 +61,12 @@ void restyleReaders(const std::vector<std::shared_ptr<BrowserModel>>& windows, P
 // The tab the page commands act on: the selected tab of a window that shows its pages, when that
 // tab shows a live page; otherwise nothing.
 TabPointer pageForCommands(const BrowserModel& browser);
-// Ask where to save the page of `pageForCommands` and save it, as a web archive or PDF, or as PDF
-// alone. A failed save is posted on the tab; cancelling is silent.
+// Ask where to save the page of `pageForCommands` and save it, as a web archive or PDF, as PDF
+// alone, or as a PNG screenshot of its visible part or whole. A failed save is posted on the tab;
+// cancelling is silent.
 void savePageAs(const BrowserModel& browser);
 void exportAsPDF(const BrowserModel& browser);
+void saveScreenshot(const BrowserModel& browser);
 
 }  // namespace tab_pages
 }  // namespace vesk

@@ -38,6 +38,11 @@ PageErrorCopy::Message PageErrorCopy::message(const PageFailure& failure) {
     int code = failure.code;
     if (code == formNotResent) {
         result.sentence = "This page came from a form. Reload to send the form again.";
+    } else if (code == httpsUnavailable) {
+        result.sentence = site +
+                          " has no secure connection, so HTTPS-Only Mode did not open it. Continue to HTTP Site "
+                          "to open it unencrypted, or Reload to try a secure connection again.";
+        result.action = "Continue to HTTP Site";
     } else if (isAny(code, {offline, dataNotAllowed})) {
         result.sentence = "You’re offline. Connect to the internet, then Reload.";
     } else if (isAny(code, {cannotFindHost, dnsLookupFailed})) {

@@ -154,6 +154,7 @@ PageView* BrowserTab::materialize(bool loadSavedPage) {
     webView = makePageView(*this);
     isDiscarded.set(false);
     applySiteZoom();
+    if (webView && audioMuted.get()) webView->setMuted(true);  // a muted tab wakes muted
     auto kept = std::move(hibernatedState);
     hibernatedState.reset();
     if (!webView || !loadSavedPage) return webView.get();

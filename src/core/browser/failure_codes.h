@@ -24,5 +24,7 @@ inline constexpr int clientCertificateRejected = -1205;
 inline constexpr int clientCertificateRequired = -1206;
 // A restored page that came from a form, not sent again until the user asks.
 inline constexpr int formNotResent = -2001;
+// HTTPS-Only Mode found no secure connection to an http address, so nothing went over http.
+inline constexpr int httpsUnavailable = -2002;
 
 }  // namespace vesk::failure_code

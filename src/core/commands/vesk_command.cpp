@@ -57,6 +57,7 @@ constexpr std::array<std::string_view, kCount> kNames = {
     "readerView",
     "fullScreen",
     "caretBrowsing",
+    "muteTab",
 };
 
 KeyCombo cmd(char32_t c) { return KeyCombo(c, {M::command}); }
@@ -155,6 +156,8 @@ std::vector<KeyCombo> shortcuts(VeskCommand command) {
             return {KeyCombo(K::f11, {})};
         case C::caretBrowsing:
             return {KeyCombo(K::f7, {})};
+        case C::muteTab:
+            return {cmd('m')};
     }
     return {};
 }

@@ -63,11 +63,12 @@ enum class VeskCommand {
     readerView,
     fullScreen,
     caretBrowsing,
+    muteTab,
 };
 
 namespace vesk_command {
 
-inline constexpr std::size_t kCount = 50;
+inline constexpr std::size_t kCount = 51;
 
 // Every command in declared order.
 const std::array<VeskCommand, kCount>& allCases();

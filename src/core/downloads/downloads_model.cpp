@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "core/base/main_loop.h"
+#include "core/desktop/open_file.h"
 #include "core/downloads/file_places.h"
 #include "core/files/private_files.h"
 #include "core/site/site_key.h"
@@ -308,6 +309,13 @@ void DownloadsModel::reveal(const DownloadItem& item) const {
     const auto& destination = item.destination.get();
     std::error_code missing;
     if (destination && fs::exists(*destination, missing)) file_places::reveal(*destination);
+}
+
+void DownloadsModel::open(const DownloadItem& item, std::function<void(std::optional<std::string>)> done) const {
+    const auto& destination = item.destination.get();
+    if (!destination)
+        return done(item.filename.get() + " has not been saved yet. Wait until it finishes, then open it.");
+    open_file::open(destination->string(), std::move(done));
 }
 
 }  // namespace vesk

@@ -75,6 +75,8 @@ public:
     static std::string quitQuestion(int activeCount);
     // Shows the finished file selected in the file manager, or its folder.
     void reveal(const DownloadItem& item) const;
+    // Opens the finished file in its default application; `done` gets the sentence when nothing could.
+    void open(const DownloadItem& item, std::function<void(std::optional<std::string>)> done) const;
     // Writes the list now and waits for it.
     void saveNow();
     void scheduleSave();

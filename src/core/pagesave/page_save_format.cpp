@@ -11,6 +11,10 @@ Facts factsOf(PageSaveFormat format) {
     switch (format) {
         case PageSaveFormat::webArchive: return {"Web Archive (MHTML)", "mhtml", "multipart/related"};
         case PageSaveFormat::pdf: return {"PDF", "pdf", "application/pdf"};
+        case PageSaveFormat::visibleScreenshot:
+            return {"Visible Part (PNG)", "png", "image/png"};
+        case PageSaveFormat::wholePageScreenshot:
+            return {"Whole Page (PNG)", "png", "image/png"};
     }
     return {};
 }
@@ -18,13 +22,17 @@ Facts factsOf(PageSaveFormat format) {
 }  // namespace
 
 std::span<const PageSaveFormat> allCases() {
-    static constexpr PageSaveFormat all[] = {PageSaveFormat::webArchive, PageSaveFormat::pdf};
+    static constexpr PageSaveFormat all[] = {PageSaveFormat::webArchive, PageSaveFormat::pdf,
+                                             PageSaveFormat::visibleScreenshot, PageSaveFormat::wholePageScreenshot};
     return all;
 }
 
 std::string_view title(PageSaveFormat format) { return factsOf(format).title; }
 std::string_view fileExtension(PageSaveFormat format) { return factsOf(format).extension; }
 std::string_view contentType(PageSaveFormat format) { return factsOf(format).contentType; }
+bool isScreenshot(PageSaveFormat format) {
+    return format == PageSaveFormat::visibleScreenshot || format == PageSaveFormat::wholePageScreenshot;
+}
 
 std::string renamed(std::string_view name, PageSaveFormat format) {
     // A dot that starts the name (a hidden file) or sits in a folder's name is no extension.

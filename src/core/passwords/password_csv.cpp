@@ -172,4 +172,21 @@ Result parse(std::string_view text) {
     return result;
 }
 
+std::string write(const std::vector<Entry>& entries) {
+    auto quoted = [](std::string_view field) {
+        std::string cell = "\"";
+        for (char c : field) {
+            if (c == '"') cell += '"';
+            cell += c;
+        }
+        return cell + "\"";
+    };
+    std::string text = "\"url\",\"username\",\"password\"\r\n";
+    for (const auto& entry : entries) {
+        text +=
+            quoted(entry.origin.description()) + "," + quoted(entry.username) + "," + quoted(entry.password) + "\r\n";
+    }
+    return text;
+}
+
 }  // namespace vesk::PasswordCSV

@@ -1,5 +1,6 @@
 #pragma once
-// Reads the password files other browsers export as comma-separated values. Pure: no files, no store.
+// Reads the password files other browsers export as comma-separated values, and writes Vesk's own.
+// Pure: no files, no store.
 
 #include <stdexcept>
 #include <string>
@@ -35,5 +36,8 @@ std::vector<std::vector<std::string>> records(std::string_view text);
 
 // The site of an address cell, or nothing.
 std::optional<LoginOrigin> origin(std::string_view cell);
+
+// A "url,username,password" file, every field quoted, CRLF line ends: `parse` reads it back whole.
+std::string write(const std::vector<Entry>& entries);
 
 }  // namespace vesk::PasswordCSV

@@ -16,6 +16,7 @@
 #include "core/base/main_loop.h"
 #include "core/files/library_paths.h"
 #include "core/files/preferences.h"
+#include "core/files/private_files.h"
 #include "core/passwords/device_owner.h"
 #include "core/passwords/keyring_credential_store.h"
 #include "core/passwords/password_csv.h"
@@ -329,6 +330,32 @@ void PasswordManager::importCSV(const std::filesystem::path& file, std::function
             if (!outcome.ok()) return done(std::move(outcome));
             reload([done, outcome] { done(outcome); });
         });
+}
+
+void PasswordManager::exportCSV(const std::filesystem::path& file,
+                                std::function<void(Outcome<std::optional<int>>)> done) {
+    using Written = Outcome<std::optional<int>>;
+    unlock("export saved passwords", [this, file, done = std::move(done)](Outcome<bool> granted) {
+        if (!granted.ok()) return done(Written::failure(granted.error));
+        if (!*granted.value) return done(Written::success(std::nullopt));
+        background(
+            [store = store_, file] {
+                return attempt<std::optional<int>>([&] {
+                    std::vector<PasswordCSV::Entry> entries;
+                    for (const auto& login : store->allLogins()) {
+                        entries.push_back({login.origin, login.username, store->password(login)});
+                    }
+                    try {
+                        private_files::write(PasswordCSV::write(entries), file);
+                    } catch (const FileError& error) {
+                        throw std::runtime_error("The passwords could not be exported: " + std::string(error.what()) +
+                                                 ". Choose another folder and export again.");
+                    }
+                    return std::optional<int>(static_cast<int>(entries.size()));
+                });
+            },
+            done);
+    });
 }
 
 }  // namespace vesk

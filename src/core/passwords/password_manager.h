@@ -82,6 +82,10 @@ public:
                 std::function<void(Outcome<bool>)> done);
     void remove(const SavedLogin& login, std::function<void(Outcome<Done>)> done);
     void importCSV(const std::filesystem::path& file, std::function<void(Outcome<ImportSummary>)> done);
+    // After the owner check, every saved login with its password into `file` (mode 0600, replaced
+    // whole). The value is the number written, or nothing when the user did not unlock; nothing is
+    // written when any password cannot be read.
+    void exportCSV(const std::filesystem::path& file, std::function<void(Outcome<std::optional<int>>)> done);
 
     // Passwords lock again (a lock event).
     void lock();

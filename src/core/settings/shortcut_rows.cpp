@@ -69,6 +69,7 @@ std::vector<Row> rows() {
         {"Next or previous new part", keys({C::nextNewPart, C::previousNewPart})},
         {"Full screen", keys({C::fullScreen})},
         {"Caret browsing", keys({C::caretBrowsing})},
+        {"Mute or unmute the tab", keys({C::muteTab})},
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtkmm/eventcontrollerkey.h>
 
+#include "core/browser/failure_codes.h"
 #include "ui/bookmarks/bookmarks_bar.h"
 #include "ui/card/card_styles.h"
 #include "ui/card/error_pages.h"
@@ -273,10 +274,14 @@ void CardView::showCover(const CardPageState& state) {
         // Without a stopped-server page, the plain error page.
         std::weak_ptr<BrowserModel> browser = browser_;
         if (!coverView_) {
+            bool overHTTP = state.failure->code == failure_code::httpsUnavailable;
             coverView_ = Gtk::make_managed<PageErrorView>(
                 *state.failure,
-                [weak] {
-                    if (auto tab = weak.lock()) tab->retry();
+                [weak, overHTTP] {
+                    auto tab = weak.lock();
+                    auto page = tab && overHTTP ? web::WebTab::of(*tab) : nullptr;
+                    if (page) return page->continueOverHTTP();
+                    if (tab) tab->retry();
                 },
                 [browser] {
                     if (auto model = browser.lock()) model->openLocation();

@@ -85,6 +85,7 @@ constexpr std::pair<std::string_view, std::string_view> kTable[] = {
     {"arrow.uturn.forward", "edit-redo-symbolic"},
     {"rectangle.topthird.inset.filled", "focus-top-bar-symbolic"},
     {"chevron.up.chevron.down", "pan-down-symbolic"},
+    {"arrow.up.forward.app", "document-open-symbolic"},
 };
 
 }  // namespace

@@ -22,8 +22,11 @@ std::shared_ptr<SavePagePanel> SavePagePanel::make(const std::string& name, std:
 SavePagePanel::SavePagePanel(const std::string& name, std::vector<PageSaveFormat> formats)
     : formats_(formats.empty() ? std::vector{PageSaveFormat::webArchive} : std::move(formats)), format_(formats_.front()) {
     bool exportsPDF = formats_.size() == 1 && format_ == PageSaveFormat::pdf;
-    dialog_ = gtk_file_chooser_dialog_new(exportsPDF ? "Export as PDF" : "Save Page As", nullptr, GTK_FILE_CHOOSER_ACTION_SAVE,
-                                          "_Cancel", GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+    const char* title = exportsPDF                                ? "Export as PDF"
+                        : page_save_format::isScreenshot(format_) ? "Save Screenshot"
+                                                                  : "Save Page As";
+    dialog_ = gtk_file_chooser_dialog_new(title, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel", GTK_RESPONSE_CANCEL,
+                                          "_Save", GTK_RESPONSE_ACCEPT, nullptr);
     g_object_ref_sink(dialog_);
     gtk_window_set_modal(GTK_WINDOW(dialog_), TRUE);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog_), GTK_RESPONSE_ACCEPT);

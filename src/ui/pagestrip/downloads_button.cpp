@@ -65,6 +65,7 @@ DownloadsButton::DownloadsButton(std::shared_ptr<DownloadsModel> downloads)
 }
 
 DownloadsButton::~DownloadsButton() {
+    life_.end();
     connections_.cut();
     itemConnections_.cut();
     popover_.unparent();
@@ -107,12 +108,27 @@ void DownloadsButton::restructure() {
         ++rowsBuilt_;
         anyEnded = anyEnded || !items[i]->isActive();
     }
+    if (openProblem_) {
+        auto* problem = Gtk::make_managed<Gtk::Label>(*openProblem_);
+        problem->set_xalign(0);
+        problem->set_wrap(true);
+        problem->add_css_class("vesk-error-line");
+        list_.append(*problem);
+    }
     if (anyEnded) {
         auto* clear = vesk_controls::button({"Clear finished"}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
         clear->set_halign(Gtk::Align::START);
         clear->signal_clicked().connect([this] { downloads_->clearInactive(); });
         list_.append(*clear);
     }
+}
+
+void DownloadsButton::open(const DownloadItemPointer& item) {
+    downloads_->open(*item, life_.guard([this](std::optional<std::string> problem) {
+        openProblem_ = std::move(problem);
+        rows_.clear();  // rebuilt with the sentence, or without it
+        restructure();
+    }));
 }
 
 void DownloadsButton::update(const DownloadItem& item) {
@@ -179,6 +195,10 @@ Gtk::Widget* DownloadsButton::row(const DownloadItemPointer& item, Row& made) {
         action = vesk_controls::iconButton("xmark.circle", "Cancel download", std::nullopt, 28, 13);
         action->signal_clicked().connect([item] { item->cancel(); });
     } else if (std::holds_alternative<DownloadItem::Finished>(item->state.get())) {
+        auto* opens = vesk_controls::iconButton("arrow.up.forward.app", "Open", std::nullopt, 28, 13);
+        opens->set_valign(Gtk::Align::CENTER);
+        opens->signal_clicked().connect([this, item] { open(item); });
+        row->append(*opens);
         action = vesk_controls::iconButton("magnifyingglass", "Show in Files", std::nullopt, 28, 13);
         action->signal_clicked().connect([this, item] { downloads_->reveal(*item); });
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The strip's downloads button while the window has downloads, and its list: each download with
-// its progress or outcome and one action (cancel, or show the file), and "Clear finished".
+// its progress or outcome and its actions (cancel, or open and show the file), and "Clear finished".
 
 #include <memory>
 #include <optional>
@@ -52,6 +52,7 @@ private:
     void restructure();
     void update(const DownloadItem& item);
     void updateGlyph();
+    void open(const DownloadItemPointer& item);
     Gtk::Widget* row(const DownloadItemPointer& item, Row& made);
 
     std::shared_ptr<DownloadsModel> downloads_;
@@ -59,10 +60,12 @@ private:
     Gtk::Image glyph_;
     Gtk::Popover popover_;
     Gtk::Box list_{Gtk::Orientation::VERTICAL, 10};
+    std::optional<std::string> openProblem_;  // why the last Open did nothing, until the list changes
     std::vector<Row> rows_;
     int rowsBuilt_ = 0;
     Subscriptions connections_;
     Subscriptions itemConnections_;
+    Lifetime life_;
 };
 
 }  // namespace vesk

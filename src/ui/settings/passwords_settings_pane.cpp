@@ -129,6 +129,34 @@ void chooseWithDesktop(Gtk::Window* over, std::function<void(std::optional<std::
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
+// The file is named here and written by the manager, which replaces it whole.
+void chooseExportWithDesktop(Gtk::Window* over, std::function<void(std::optional<std::filesystem::path>)> chosen) {
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new("Export Passwords", over ? over->gobj() : nullptr,
+                                                                GTK_FILE_CHOOSER_ACTION_SAVE, "Export", nullptr);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), "Vesk Passwords.csv");
+    gtk_native_dialog_set_title(GTK_NATIVE_DIALOG(chooser), "Export Passwords (the file is not encrypted)");
+    auto* answer = new std::function<void(std::optional<std::filesystem::path>)>(std::move(chosen));
+    g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
+                         std::unique_ptr<std::function<void(std::optional<std::filesystem::path>)>> answered(
+                             static_cast<std::function<void(std::optional<std::filesystem::path>)>*>(data));
+                         std::optional<std::filesystem::path> file;
+                         if (GFile* picked = response == GTK_RESPONSE_ACCEPT
+                                                 ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog))
+                                                 : nullptr) {
+                             if (char* path = g_file_get_path(picked)) {
+                                 file = path;
+                                 g_free(path);
+                             }
+                             g_object_unref(picked);
+                         }
+                         g_object_unref(dialog);
+                         (*answered)(file);
+                     }),
+                     answer);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+}
+
 }  // namespace
 
 std::vector<SavedLogin> PasswordsSettingsPane::filter(const std::vector<SavedLogin>& logins, const std::string& query) {
@@ -156,8 +184,11 @@ std::string PasswordsSettingsPane::name(const SavedLogin& login) {
 }
 
 PasswordsSettingsPane::PasswordsSettingsPane(PasswordManager& manager)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 6), chooseFile(chooseWithDesktop),
-      showInFiles([](const std::filesystem::path& file) { file_places::reveal(file); }), manager_(manager) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 6),
+      chooseFile(chooseWithDesktop),
+      chooseExportFile(chooseExportWithDesktop),
+      showInFiles([](const std::filesystem::path& file) { file_places::reveal(file); }),
+      manager_(manager) {
     installStyles();
     add_css_class("vesk-settings-pane");
     add_css_class("vesk-passwords-pane");
@@ -194,6 +225,28 @@ PasswordsSettingsPane::PasswordsSettingsPane(PasswordManager& manager)
     importBlock_.set_margin_bottom(8);
     importGroup->append(importBlock_);
     import->append(*importGroup);
+
+    auto* exports = section(*this, "Export");
+    auto* exportGroup = group();
+    auto* exportLine = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+    exportLine->add_css_class("login");
+    auto* exportNote = text(
+        "Save every password to a CSV file that other browsers can import. The file is not encrypted: anyone who "
+        "can open it can read your passwords.",
+        "ink2");
+    exportNote->set_wrap(true);
+    exportNote->set_hexpand(true);
+    exportLine->append(*exportNote);
+    auto* exportButton =
+        vesk_controls::button({"Export CSV…"}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
+    exportButton->set_valign(Gtk::Align::CENTER);
+    exportButton->signal_clicked().connect([this] { chooseExport(); });
+    exportLine->append(*exportButton);
+    exportGroup->append(*exportLine);
+    exportBlock_.set_margin_bottom(8);
+    exportBlock_.set_visible(false);
+    exportGroup->append(exportBlock_);
+    exports->append(*exportGroup);
 
     neverSection_.append(*form_rows::header("Never saved"));
     auto* neverGroup = group();
@@ -458,6 +511,34 @@ void PasswordsSettingsPane::importFrom(const std::filesystem::path& file) {
         } else {
             setProblem(summary.error);
         }
+    });
+}
+
+void PasswordsSettingsPane::chooseExport() {
+    if (!chooseExportFile) return;
+    chooseExportFile(dynamic_cast<Gtk::Window*>(get_root()),
+                     [this, alive = life_.watch()](std::optional<std::filesystem::path> file) {
+                         if (!alive.isOver() && file) exportTo(*file);
+                     });
+}
+
+void PasswordsSettingsPane::exportTo(const std::filesystem::path& file) {
+    manager_.exportCSV(file, [this, alive = life_.watch(), file](Outcome<std::optional<int>> written) {
+        if (alive.isOver()) return;
+        if (!written.ok()) return setProblem(written.error);
+        if (!*written.value) return;  // the owner check was declined
+        int count = **written.value;
+        std::string name = file.filename().string();
+        exportResult_ =
+            (count == 1 ? "Exported 1 password to " : "Exported " + std::to_string(count) + " passwords to ") + name +
+            ". It is not encrypted: keep it safe, and delete it once you no longer need it.";
+        clear(exportBlock_);
+        auto* sentence = text(*exportResult_, "small");
+        sentence->add_css_class("bad");
+        sentence->set_wrap(true);
+        exportBlock_.append(*sentence);
+        exportBlock_.set_visible(true);
+        setProblem(std::nullopt);
     });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The Passwords pane of the settings window: the saved logins with search, show, copy, edit and
-// delete, the CSV import with its reminder to remove the file, and the sites never saved. Every
+// delete, the CSV import with its reminder to remove the file, the CSV export, and the sites never saved. Every
 // change and every password goes through the password manager.
 
 #include <filesystem>
@@ -40,6 +40,8 @@ public:
 
     // Picks the CSV to import; the desktop's file chooser unless replaced.
     FileChooser chooseFile;
+    // Picks where the export goes; the desktop's save chooser unless replaced.
+    FileChooser chooseExportFile;
     // Shows a file selected in the file manager.
     std::function<void(const std::filesystem::path&)> showInFiles;
 
@@ -54,10 +56,14 @@ public:
     void edit(const SavedLogin& login);
     void confirmDelete(const SavedLogin& login);
     void chooseCSV();
+    void chooseExport();
+    // The sentence under the export button, once an export ended.
+    const std::optional<std::string>& exportResult() const { return exportResult_; }
     void trash(const std::filesystem::path& file);
 
 private:
     void importFrom(const std::filesystem::path& file);
+    void exportTo(const std::filesystem::path& file);
     void remove(const SavedLogin& login);
     void setProblem(std::optional<std::string> problem);
     void rebuild();
@@ -73,10 +79,12 @@ private:
     Gtk::Box rows_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Box problemSlot_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Box importBlock_{Gtk::Orientation::VERTICAL, 6};
+    Gtk::Box exportBlock_{Gtk::Orientation::VERTICAL, 6};
     Gtk::Box neverSection_{Gtk::Orientation::VERTICAL, 6};
     Gtk::Box neverRows_{Gtk::Orientation::VERTICAL, 0};
     std::map<std::string, std::string> revealed_;
     std::optional<ImportOutcome> importResult_;
+    std::optional<std::string> exportResult_;
     std::optional<std::string> problem_;
     PasswordEditSheet* sheet_ = nullptr;
     Subscriptions observed_;

@@ -16,14 +16,7 @@
   };
   const schedule = () => setTimeout(report, 0);
   for (const name of ["play", "playing", "pause", "ended", "volumechange", "emptied"]) {
-    document.addEventListener(
-      name,
-      (event) => {
-        if (name === "play" && window.__veskMuted === true && event.target instanceof HTMLMediaElement) event.target.muted = true;
-        schedule();
-      },
-      true
-    );
+    document.addEventListener(name, schedule, true);
   }
   window.addEventListener("pagehide", schedule);
 })();

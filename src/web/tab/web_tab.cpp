@@ -95,11 +95,6 @@ const char* kTypedTextCheck = R"(
   }
   return false;)";
 
-const char* kMuteScript = R"(
-  window.__veskMuted = mute;
-  for (const media of document.querySelectorAll("audio, video")) media.muted = mute;
-  return true;)";
-
 template <class Function>
 gulong connect(gpointer instance, const char* signal, Function function, gpointer data) {
     return g_signal_connect(instance, signal, G_CALLBACK(function), data);
@@ -292,6 +287,9 @@ void WebTab::build() {
                            self->tab_.progress.set(webkit_web_view_get_estimated_load_progress(self->view_));
                        },
                        this));
+    add(view_,
+        connect(
+            view_, "notify::is-playing-audio", +[](GObject*, GParamSpec*, WebTab* self) { self->syncAudio(); }, this));
     add(view_, connect(view_, "notify::camera-capture-state", +[](GObject*, GParamSpec*, WebTab* self) {
                            self->tab_.isCapturingCamera.set(webkit_web_view_get_camera_capture_state(self->view_) !=
                                                             WEBKIT_MEDIA_CAPTURE_STATE_NONE);
@@ -383,12 +381,9 @@ void WebTab::installScripts() {
     onScriptMessage(manager_, "veskMedia", [weak](const Json& message) {
         auto self = weak.lock();
         if (!self || !message.is_object()) return;
-        bool audible = json::boolean(message, "audible");
-        bool playing = json::boolean(message, "playing");
-        self->mediaPlaying_ = playing;
-        auto& tab = self->tab_;
-        tab.isPlayingAudio.set(audible || (tab.audioMuted.get() && playing));
-        if (!playing && tab.audioMuted.get()) tab.audioMuted.set(false);
+        self->mediaAudible_ = json::boolean(message, "audible");
+        self->mediaPlaying_ = json::boolean(message, "playing");
+        self->syncAudio();
     });
     installScript(manager_, "typed_text.js", ScriptFrames::mainFrame, ScriptTime::documentStart);
     if (keepsScroll_) {
@@ -649,8 +644,17 @@ std::shared_ptr<MemoryPage> WebTab::memoryPage() {
 
 void WebTab::setZoom(double factor) { webkit_web_view_set_zoom_level(view_, factor); }
 
+// The engine mutes every source of the page (media elements, Web Audio, capture playback) and keeps
+// the tab muted across navigations.
 void WebTab::setMuted(bool muted) {
-    callScript(view_, kMuteScript, {{"mute", muted}}, kScriptWorld, [](auto, auto) {});
+    webkit_web_view_set_is_muted(view_, muted);
+    syncAudio();
+}
+
+void WebTab::syncAudio() {
+    // A muted tab's media still counts as sound, so its icon stays to unmute it.
+    bool engine = webkit_web_view_is_playing_audio(view_);
+    tab_.isPlayingAudio.set(engine || mediaAudible_ || (tab_.audioMuted.get() && mediaPlaying_));
 }
 
 // Sleep.
@@ -920,6 +924,26 @@ std::optional<std::string> makeAside(const std::string& file, std::string& error
     return pattern;
 }
 
+// The engine draws the page, the whole document or what the viewport shows, without the selection.
+void saveScreenshot(WebKitWebView* view, bool wholePage, PageSave* save) {
+    webkit_web_view_get_snapshot(
+        view, wholePage ? WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT : WEBKIT_SNAPSHOT_REGION_VISIBLE,
+        WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<PageSave> owned(static_cast<PageSave*>(data));
+            GError* error = nullptr;
+            GdkTexture* picture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            if (!picture) {
+                owned->finish(error ? std::string(error->message) + "." : "The page could not be drawn.");
+                return g_clear_error(&error);
+            }
+            bool written = gdk_texture_save_to_png(picture, owned->aside.c_str());
+            g_object_unref(picture);
+            owned->finish(written ? std::nullopt : std::optional<std::string>("The file could not be written."));
+        },
+        save);
+}
+
 }  // namespace
 
 void WebTab::save(PageSaveFormat format, const std::string& file, std::function<void(std::optional<std::string>)> done) {
@@ -929,6 +953,8 @@ void WebTab::save(PageSaveFormat format, const std::string& file, std::function<
     auto aside = makeAside(file, problem);
     if (!aside) return done(name + " was not saved. " + problem);
     auto* save = new PageSave{std::move(done), name, *aside, file};
+    if (page_save_format::isScreenshot(format))
+        return saveScreenshot(view_, format == PageSaveFormat::wholePageScreenshot, save);
     if (format == PageSaveFormat::webArchive) {
         GFile* target = g_file_new_for_path(save->aside.c_str());
         webkit_web_view_save_to_file(view_, target, WEBKIT_SAVE_MODE_MHTML, nullptr,

@@ -15,6 +15,7 @@
 #include "core/base/lifetime.h"
 #include "core/base/timer.h"
 #include "core/browser/browser_tab.h"
+#include "core/httpsonly/https_only_mode.h"
 #include "core/intelligence/page_context.h"
 #include "core/memory/memory_page.h"
 #include "web/contentblocking/content_filters.h"
@@ -53,6 +54,8 @@ struct WebTabContext {
     std::shared_ptr<ContentFilters> contentFilters;
     // Where the page fonts and caret browsing are read; the shared preferences when none.
     Preferences* preferences = nullptr;
+    // Tries http addresses over https first; none loads them as they are.
+    std::shared_ptr<HTTPSOnlyMode> httpsOnly;
 };
 
 class WebTab : public PageView, public std::enable_shared_from_this<WebTab> {
@@ -87,6 +90,9 @@ public:
     void setMuted(bool muted) override;
     void needsToStayAwake(std::function<void(bool)> done) override;
 
+    // The HTTPS-Only page's command: the host loads over http for the session, this page first.
+    void continueOverHTTP();
+
     // Certificate failure commands.
     void confirmVisitDespiteCertificate();
     void visitDespiteCertificate();
@@ -110,7 +116,7 @@ public:
     SignIns& signIns() { return signIns_; }
     // Downloads an address of the page through the tab's downloads, with the page as referrer.
     void startDownload(const std::string& url, std::optional<bool> asksWhereToSave);
-    // The page as MHTML ("webArchive") or PDF in `file`; `done` gets an error sentence on failure.
+    // The page as MHTML ("webArchive"), PDF or a PNG screenshot in `file`; `done` gets an error sentence on failure.
     void save(PageSaveFormat format, const std::string& file, std::function<void(std::optional<std::string>)> done);
     // The page's markup with its doctype line.
     void currentHTML(std::function<void(std::optional<std::string> html, std::optional<std::string> error)> done);
@@ -165,6 +171,7 @@ private:
     // The shown https document arrived over a connection the engine verified, with no warning passed.
     bool verifiedConnection(const std::string& uri) const;
     void syncTitle();
+    void syncAudio();
     void syncAddress(bool sameDocumentPossible);
     void updateHistory();
     void scheduleVisitCapture();
@@ -206,7 +213,16 @@ private:
     std::optional<Date> quietReloadStarted_;
     std::optional<Date> lastSubframeLinkActivation_;
     int blockedLoads_ = 0;
+    // An http address being tried over https, until its page commits.
+    struct HTTPSTry {
+        std::string http;
+        std::string https;
+    };
+    std::optional<HTTPSTry> httpsTry_;
+    bool endsHTTPSTry(const std::string& failedURI);
+    bool upgradesResponse(WebKitResponsePolicyDecision* decision, const std::string& url);
     bool mediaPlaying_ = false;  // the page's latest media report: something plays, even silently
+    bool mediaAudible_ = false;  // and something plays with its sound on
     bool keepsScroll_ = false;
     bool topEditable_ = false;
     bool topFocusInFrame_ = false;

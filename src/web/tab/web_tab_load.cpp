@@ -19,9 +19,15 @@ void WebTab::load(const std::string& url, std::optional<VisitTransition>) {
         tab_.requestedURL.set(std::nullopt);
         return offerExternalApp(url);
     }
-    beginLoad(url);
+    httpsTry_.reset();
+    std::string target = url;
+    if (auto secure = context_.httpsOnly ? context_.httpsOnly->upgraded(url) : std::nullopt) {
+        httpsTry_ = HTTPSTry{url, *secure};
+        target = *secure;
+    }
+    beginLoad(target);
     browserLoad_ = true;
-    WebKitURIRequest* request = webkit_uri_request_new(url.c_str());
+    WebKitURIRequest* request = webkit_uri_request_new(target.c_str());
     webkit_web_view_load_request(view_, request);
     g_object_unref(request);
     updateHistory();
@@ -111,6 +117,7 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         prepareFilters(viewURI(view_));
         break;
     case WEBKIT_LOAD_COMMITTED: {
+        httpsTry_.reset();
         std::string uri = viewURI(view_);
         tab_.committedURL = uri;
         blockedLoads_ = 0;
@@ -122,8 +129,8 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         tab_.verifiedOrigin.set(verifiedConnection(uri) ? SiteOrigin::fromURL(uri) : std::nullopt);
         tab_.isSensitivePage.set(SensitivePageDetector::shared().isSensitive(uri));
         tab_.requestedURL.set(std::nullopt);
-        tab_.isPlayingAudio.set(false);
-        tab_.audioMuted.set(false);
+        mediaAudible_ = mediaPlaying_ = false;
+        syncAudio();
         tab_.searchEngineOffer.set(std::nullopt);
         addressBeforeLoad_.reset();
         if (highlighter_) highlighter_->documentChanged();
@@ -169,6 +176,7 @@ void WebTab::failed(const std::string& uri, const GError* error, bool committed)
     LoadError mapped = loadError(error);
     std::string address = !uri.empty() ? uri : tab_.requestedURL.get().value_or(tab_.url.get());
     tab_.requestedURL.set(std::nullopt);
+    if (!committed && !mapped.isQuiet() && endsHTTPSTry(address)) return;
     if (mapped.isQuiet()) {
         std::string shown = viewURI(view_);
         if (shown.empty()) shown = addressBeforeLoad_.value_or(tab_.url.get());
@@ -204,6 +212,7 @@ void WebTab::failedWithCertificate(const std::string& uri, GTlsCertificate* cert
     navigationPending_ = false;
     visitTimer_.cancel();
     tab_.requestedURL.set(std::nullopt);
+    if (endsHTTPSTry(uri)) return;
     LoadError mapped = tlsLoadError(errors);
     std::optional<CertificateProblem> problem;
     if (auto host = hostOf(uri)) {
@@ -220,6 +229,27 @@ void WebTab::failedWithCertificate(const std::string& uri, GTlsCertificate* cert
     syncTitle();
     updateHistory();
     if (tab_.changed) tab_.changed();
+}
+
+// The https try of an http address failed: the HTTPS-Only page stands for it, and nothing went over http.
+bool WebTab::endsHTTPSTry(const std::string& failedURI) {
+    if (!httpsTry_ || schemeOf(failedURI) != "https") return false;
+    std::string http = std::exchange(httpsTry_, std::nullopt)->http;
+    tab_.verifiedOrigin.set(std::nullopt);
+    tab_.pageFailure.set(PageFailure{http, "No secure connection to " + failedURI + ".", failure_code::httpsUnavailable,
+                                     false, std::nullopt});
+    if (http != tab_.url.get()) tab_.url.set(http);
+    syncTitle();
+    updateHistory();
+    if (tab_.changed) tab_.changed();
+    return true;
+}
+
+void WebTab::continueOverHTTP() {
+    auto failure = tab_.pageFailure.get();
+    if (!failure || failure->code != failure_code::httpsUnavailable) return;
+    if (context_.httpsOnly) context_.httpsOnly->allowHTTP(failure->url);
+    tab_.load(failure->url, std::nullopt);
 }
 
 void WebTab::processEnded() {

@@ -97,9 +97,27 @@ bool WebTab::decideAction(WebKitNavigationPolicyDecision* decision, bool newWind
     return true;
 }
 
+// A page's own navigation to an http address is caught at its response: the https address loads
+// instead, and a site that sends its https address back to http gets the HTTPS-Only page.
+bool WebTab::upgradesResponse(WebKitResponsePolicyDecision* decision, const std::string& url) {
+    if (!context_.httpsOnly || !webkit_response_policy_decision_is_main_frame_main_resource(decision)) return false;
+    auto secure = context_.httpsOnly->upgraded(url);
+    if (!secure) return false;
+    webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+    if (httpsTry_) {
+        endsHTTPSTry(httpsTry_->https);
+        return true;
+    }
+    main_loop::post([weak = weak_from_this(), url] {
+        if (auto self = weak.lock()) self->tab_.load(url, std::nullopt);
+    });
+    return true;
+}
+
 bool WebTab::decideResponse(WebKitResponsePolicyDecision* decision) {
     WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
     std::string url = webkit_uri_response_get_uri(response) ? webkit_uri_response_get_uri(response) : "";
+    if (upgradesResponse(decision, url)) return true;
     SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
     auto host = hostOf(url);
     if (headers && schemeOf(url) == "https" && host) {

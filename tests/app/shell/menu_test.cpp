@@ -208,6 +208,20 @@ TEST_F(Menu, PageCommandsActOnlyOnALivePageOfTheBrowseSurface) {
     delegate->willTerminate();
 }
 
+TEST_F(Menu, MuteTabMutesAndUnmutesTheKeyWindowsTabInTheEngine) {
+    auto delegate = launchShowingAlpha();
+    MainMenu menu(testing::testApplication(), *delegate);
+    auto tab = delegate->windows().entries().front()->model->active();
+    auto page = web::WebTab::of(*tab);
+    ASSERT_TRUE(page);
+    for (bool muted : {true, false}) {
+        testing::testApplication().activate_action("muteTab");
+        EXPECT_EQ(tab->audioMuted.get(), muted);
+        EXPECT_EQ(bool(webkit_web_view_get_is_muted(page->view())), muted);
+    }
+    delegate->willTerminate();
+}
+
 TEST_F(Menu, HistoryShowsAndBackAndForwardStepItsDaysWhileThePageStays) {
     auto delegate = launchShowingAlpha();
     MainMenu menu(testing::testApplication(), *delegate);

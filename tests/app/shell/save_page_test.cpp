@@ -130,5 +130,32 @@ TEST_F(SavePage, AnExportWhosePageWentAwayIsReportedOnTheTabAndWritesNothing) {
     }
 }
 
+TEST_F(SavePage, SaveScreenshotOffersTheVisiblePartOrTheWholePageAsPNG) {
+    open("Shot: 1/2");
+    tab_pages::saveScreenshot(*browser);
+    GtkFileChooser* panel = shownPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(panel)), "Save Screenshot");
+    EXPECT_EQ(currentName(panel), "Shot- 1-2.png");
+    GListModel* filters = gtk_file_chooser_get_filters(panel);
+    ASSERT_EQ(g_list_model_get_n_items(filters), 2u);
+    std::vector<std::string> names;
+    for (guint i = 0; i < 2; ++i) {
+        auto* filter = GTK_FILE_FILTER(g_list_model_get_item(filters, i));
+        names.push_back(gtk_file_filter_get_name(filter));
+        if (i == 1) gtk_file_chooser_set_filter(panel, filter);  // as the user picks the whole page
+        g_object_unref(filter);
+    }
+    g_object_unref(filters);
+    EXPECT_EQ(names, (std::vector<std::string>{"Visible Part (PNG)", "Whole Page (PNG)"}));
+    EXPECT_EQ(currentName(panel), "Shot- 1-2.png") << "both are PNG";
+    confirm(panel, folder.path());
+
+    auto saved = folder / "Shot- 1-2.png";
+    ASSERT_TRUE(testing::runUntil([&] { return testing::readFile(saved).size() > 8; }, 20000));
+    EXPECT_EQ(testing::readFile(saved).substr(1, 3), "PNG");
+    EXPECT_FALSE(tab()->notice.get());
+}
+
 }  // namespace
 }  // namespace vesk

@@ -70,6 +70,10 @@ TEST(PageErrorCopy, WordsEachFailureByItsCode) {
         {-1100, "Vesk can’t open example.com. Reload to try again.", "Reload"},
         {0, "Vesk can’t open example.com. Reload to try again.", "Reload"},
         {formNotResent, "This page came from a form. Reload to send the form again.", "Reload"},
+        {httpsUnavailable,
+         "example.com has no secure connection, so HTTPS-Only Mode did not open it. Continue to HTTP Site to open it "
+         "unencrypted, or Reload to try a secure connection again.",
+         "Continue to HTTP Site"},
     };
     for (const auto& c : cases) {
         PageFailure failure{url, "It failed.", c.code, false, std::nullopt, "g-io-error-quark", 39};

@@ -20,7 +20,7 @@ TEST(VeskCommand, EveryCombinationBelongsToOneCommandOnly) {
                                   << vesk_command::rawValue(command);
         }
     }
-    EXPECT_EQ(owners.size(), 68u);
+    EXPECT_EQ(owners.size(), 69u);
     for (const auto& key : {vesk_command::previousFileKey(), vesk_command::nextFileKey()})
         EXPECT_FALSE(owners.contains(key.accelerator())) << key.description() << " is " << owners[key.accelerator()];
     EXPECT_EQ(vesk_command::nextFileKey().description(), "Ctrl+Down");
@@ -51,6 +51,7 @@ TEST(VeskCommand, ShowsCombinationsTheGtkWay) {
         {VeskCommand::nextNewPart, {"Ctrl+Alt+Down"}},
         {VeskCommand::fullScreen, {"F11"}},
         {VeskCommand::caretBrowsing, {"F7"}},
+        {VeskCommand::muteTab, {"Ctrl+M"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> texts;
@@ -74,7 +75,7 @@ TEST(VeskCommand, DerivedListsHoldExactlyTheirCombinations) {
     auto menuFirst = vesk_command::menuFirstShortcuts();
     ASSERT_EQ(menuFirst.size(), 14u);
     EXPECT_EQ(menuFirst.front().second, VeskCommand::sendTask);
-    EXPECT_EQ(menuFirst.back().first.description(), "Ctrl+Alt+R");
+    EXPECT_EQ(menuFirst.back().first.description(), "Ctrl+M") << "a page field keeps the key";
     EXPECT_FALSE(vesk_command::isMenuFirst(VeskCommand::fullScreen)) << "F11 works in a page field too";
     EXPECT_FALSE(vesk_command::isMenuFirst(VeskCommand::caretBrowsing));
     EXPECT_EQ(vesk_command::shortcuts(VeskCommand::fullScreen).front().accelerator(), "F11");

@@ -103,5 +103,31 @@ TEST(PasswordCSV, RefusesWhatIsNoExport) {
     }
 }
 
+TEST(PasswordCSV, WrittenFilesReadBackWhole) {
+    auto at = [](const char* url) { return *LoginOrigin::fromURL(url); };
+    struct Case {
+        const char* name;
+        Entry entry;
+    };
+    const Case cases[] = {
+        {"plain", {at("https://a.test"), "ada", "pw"}},
+        {"port and http", {at("http://127.0.0.1:8080"), "bob", "1"}},
+        {"comma and quotes", {at("https://b.test"), "o\"neil", "p,w\"\"x"}},
+        {"line breaks", {at("https://c.test"), "cat", "one\ntwo\r\nthree\r"}},
+        {"spaces kept in a password", {at("https://d.test"), "", "  padded  "}},
+        {"a password that looks like a header", {at("https://e.test"), "eve", "\"url\",\"password\""}},
+        {"unicode", {at("https://f.test"), "j\xC3\xB6rg", "\xE2\x9C\x93\xF0\x9F\x94\x91"}},
+    };
+    std::vector<Entry> all;
+    for (const auto& c : cases) {
+        auto read = PasswordCSV::parse(PasswordCSV::write({c.entry}));
+        EXPECT_EQ(read.skipped, 0) << c.name;
+        EXPECT_EQ(read.entries, std::vector<Entry>{c.entry}) << c.name;
+        all.push_back(c.entry);
+    }
+    EXPECT_EQ(PasswordCSV::parse(PasswordCSV::write(all)).entries, all) << "every case in one file";
+    EXPECT_EQ(PasswordCSV::write({}), "\"url\",\"username\",\"password\"\r\n");
+}
+
 }  // namespace
 }  // namespace vesk

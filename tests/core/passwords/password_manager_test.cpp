@@ -263,6 +263,79 @@ TEST(KeyringImport, ALockedKeyringAsksOnceAndADismissedPromptImportsNothing) {
     EXPECT_TRUE(again.value->savedEveryRow());
 }
 
+TEST_F(PasswordManagerTest, ExportsAfterTheOwnerCheckIntoAnOwnerOnlyFileTheImportReads) {
+    store->save(origin("https://a.test"), "ada", "p,w\"1");
+    store->save(origin("http://127.0.0.1:8080"), "bob", "line\nbreak");
+    auto file = folder / "exported.csv";
+    auto exportTo = [&](const std::filesystem::path& target) {
+        return await<Outcome<std::optional<int>>>([&](auto done) { manager.exportCSV(target, done); });
+    };
+
+    authenticator->answer = false;
+    auto refused = exportTo(file);
+    ASSERT_TRUE(refused.ok());
+    EXPECT_EQ(*refused.value, std::nullopt);
+    EXPECT_EQ(authenticator->lastReason, "export saved passwords");
+    EXPECT_FALSE(std::filesystem::exists(file)) << "nothing written without the owner";
+
+    authenticator->answer = true;
+    testing::writeFile(file, "older content");
+    ::chmod(file.c_str(), 0644);
+    auto written = exportTo(file);
+    ASSERT_TRUE(written.ok()) << written.error;
+    EXPECT_EQ(*written.value, 2);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // Read back into an empty store: the same logins and passwords.
+    auto other = std::make_shared<MemoryCredentialStore>();
+    PasswordManager reader{other, authenticator, preferences, nullptr};
+    auto imported = await<Outcome<PasswordManager::ImportSummary>>([&](auto done) { reader.importCSV(file, done); });
+    ASSERT_TRUE(imported.ok()) << imported.error;
+    EXPECT_EQ(imported.value->sentence(), "Imported 2 passwords.");
+    EXPECT_EQ(other->password(SavedLogin{origin("https://a.test"), "ada", {}, {}}), "p,w\"1");
+    EXPECT_EQ(other->password(SavedLogin{origin("http://127.0.0.1:8080"), "bob", {}, {}}), "line\nbreak");
+
+    // A folder where the file would go: a sentence, nothing left beside it, and the earlier export stays.
+    auto taken = folder / "taken.csv";
+    std::filesystem::create_directory(taken);
+    auto failed = exportTo(taken);
+    EXPECT_EQ(failed.error.rfind("The passwords could not be exported: taken.csv: ", 0), 0u) << failed.error;
+    EXPECT_TRUE(failed.error.ends_with(". Choose another folder and export again.")) << failed.error;
+    EXPECT_TRUE(std::filesystem::is_directory(taken));
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path() << " stays";
+    EXPECT_NE(testing::readFile(file).find("line\nbreak"), std::string::npos);
+
+    // Nobody could ask: the sentence, and no file.
+    manager.lock();
+    authenticator->failure = DeviceOwnerAuthenticator::noAgent;
+    EXPECT_EQ(exportTo(folder / "unasked.csv").error, DeviceOwnerAuthenticator::noAgent);
+    EXPECT_FALSE(std::filesystem::exists(folder / "unasked.csv"));
+}
+
+// The real keyring: what it holds comes out, and the file imports back as it was.
+TEST(KeyringExport, ExportsWhatTheKeyringHolds) {
+    ASSERT_TRUE(testing::keyringSession().failure.empty()) << testing::keyringSession().failure;
+    testing::TempFolder folder;
+    Preferences preferences{folder / "preferences.json"};
+    auto store = std::make_shared<KeychainCredentialStore>();
+    PasswordManager manager{store, std::make_shared<FakeAuthenticator>(), preferences, nullptr};
+    auto site = *LoginOrigin::fromURL("https://export-keyring.test:8443");
+    store->save(site, "kim", "k,\"ey\nring");
+    auto file = folder / "keyring.csv";
+    auto written = await<Outcome<std::optional<int>>>([&](auto done) { manager.exportCSV(file, done); });
+    ASSERT_TRUE(written.ok()) << written.error;
+    auto entries = PasswordCSV::parse(testing::readFile(file)).entries;
+    EXPECT_EQ(static_cast<int>(entries.size()), written.value->value_or(-1));
+    auto kim = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry.origin == site; });
+    ASSERT_NE(kim, entries.end());
+    EXPECT_EQ(kim->username, "kim");
+    EXPECT_EQ(kim->password, "k,\"ey\nring");
+    store->remove(SavedLogin{site, "kim", {}, {}});
+}
+
 TEST_F(PasswordManagerTest, ImportRefusesFifosHugeFilesAndNonExports) {
     const std::string refusal = "This file is not a password export. Choose the CSV file that Chrome or Firefox saved.";
     auto fifo = folder / "pipe.csv";

@@ -5,9 +5,12 @@
 #include <gtkmm/window.h>
 
 #include "core/files/preferences.h"
+#include "support/fake_open_uri_portal.h"
+#include "support/rendering.h"
 #include "support/stream_server.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
+#include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
 #include "ui/pagestrip/downloads_button.h"
 #include "web/downloads/engine_download.h"
@@ -15,11 +18,13 @@
 namespace vesk {
 namespace {
 
-Gtk::Button* cancelButton(Gtk::Widget& list) {
+Gtk::Button* buttonNamed(Gtk::Widget& list, const std::string& name) {
     for (auto* button : testing::all<Gtk::Button>(list))
-        if (button->get_tooltip_text() == "Cancel download") return button;
+        if (button->get_tooltip_text().raw() == name) return button;
     return nullptr;
 }
+
+Gtk::Button* cancelButton(Gtk::Widget& list) { return buttonNamed(list, "Cancel download"); }
 
 TEST(DownloadsButtonRows, ALargeDownloadKeepsItsRowAndCancelsInOneClick) {
     DesignSystem::shared();
@@ -68,6 +73,75 @@ TEST(DownloadsButtonRows, ALargeDownloadKeepsItsRowAndCancelsInOneClick) {
     EXPECT_TRUE(std::holds_alternative<DownloadItem::Cancelled>(item->state.get()));
     EXPECT_EQ(button->rowsBuilt(), built + 1) << "the ended download gets its new row once";
     counting.disconnect();
+    window.unset_child();
+    g_signal_handlers_disconnect_by_data(session, &adopter);
+    g_object_unref(view);
+    g_object_unref(session);
+}
+
+// A finished download offers Open beside Show in Files; Open hands the saved file to the desktop.
+TEST(DownloadsButtonRows, AFinishedDownloadOpensTheSavedFile) {
+    DesignSystem::shared();
+    testing::TempFolder folder;
+    Preferences preferences{folder / "preferences.json"};
+    auto downloads = DownloadsModel::make(folder / "Downloads", preferences, folder / "downloads.json");
+    testing::StreamServer server;
+    server.route("/notes.pdf",
+                 testing::StreamResponse{.headers = {{"Content-Type", "application/pdf"},
+                                                     {"Content-Disposition", "attachment; filename=\"notes.pdf\""}},
+                                         .length = 4096});
+    testing::FakeOpenURIPortal portal;
+    ASSERT_TRUE(testing::runUntil([&] { return portal.owned; }));
+    WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
+    auto* view =
+        WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr)));
+    struct Adopter {
+        DownloadsModel* downloads;
+        DownloadItemPointer item;
+    } adopter{downloads.get(), nullptr};
+    g_signal_connect(session, "download-started",
+                     G_CALLBACK(+[](WebKitNetworkSession*, WebKitDownload* download, Adopter* self) {
+                         self->item = web::adoptDownload(*self->downloads, download, "TAB", std::nullopt, std::nullopt);
+                     }),
+                     &adopter);
+    Gtk::Window window;
+    auto* button = Gtk::make_managed<DownloadsButton>(downloads);
+    window.set_child(*button);
+    window.present();
+    g_object_unref(webkit_web_view_download_uri(view, server.url("/notes.pdf").c_str()));
+    ASSERT_TRUE(testing::runUntil(
+        [&] { return adopter.item && std::holds_alternative<DownloadItem::Finished>(adopter.item->state.get()); },
+        30000));
+    button->popover().popup();
+    ASSERT_TRUE(testing::runUntil([&] { return buttonNamed(button->list(), "Open") != nullptr; }));
+    EXPECT_NE(buttonNamed(button->list(), "Show in Files"), nullptr);
+    if (!testing::screenshotPath("downloads-open-light.png").empty()) {
+        for (bool dark : {false, true}) {
+            bool restyled = false;
+            auto restyle = DesignSystem::shared().changed().connect([&] { restyled = true; });
+            AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+            testing::runUntil([&] { return restyled; }, 2000);  // no change when already light
+            restyle.disconnect();
+            testing::screenshotScreen(button->list(), dark ? "downloads-open-dark.png" : "downloads-open-light.png");
+        }
+        AppearanceSettings::shared().setOverride(std::nullopt);
+    }
+    auto saved = *adopter.item->destination.get();
+    ASSERT_TRUE(std::filesystem::exists(saved));
+
+    g_signal_emit_by_name(buttonNamed(button->list(), "Open")->gobj(), "clicked");
+    ASSERT_TRUE(testing::runUntil([&] { return portal.handed.size() == 1; }, 10000));
+    struct stat info {};
+    ASSERT_EQ(::stat(saved.c_str(), &info), 0);
+    EXPECT_EQ(portal.handed[0], std::make_pair(info.st_dev, info.st_ino));
+
+    // Moved away since: the list says so, and the portal is not asked.
+    std::filesystem::remove(saved);
+    g_signal_emit_by_name(buttonNamed(button->list(), "Open")->gobj(), "clicked");
+    const std::string sentence =
+        "notes.pdf is no longer where it was saved. Look for it in Files, or download it again.";
+    ASSERT_TRUE(testing::runUntil([&] { return testing::showsLabel(button->list(), sentence); }, 10000));
+    EXPECT_EQ(portal.handed.size(), 1u);
     window.unset_child();
     g_signal_handlers_disconnect_by_data(session, &adopter);
     g_object_unref(view);

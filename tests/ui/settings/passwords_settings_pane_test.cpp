@@ -273,6 +273,52 @@ TEST_F(PaneTest, AFileWithRowsNotSavedIsNotOfferedForDeletion) {
     EXPECT_TRUE(std::filesystem::exists(exported));
 }
 
+TEST_F(PaneTest, ExportAsksTheOwnerWritesTheChosenFileAndSaysItIsNotEncrypted) {
+    add("https://mail.example.com", "ada", "export-secret");
+    add("http://127.0.0.1:8080", "grace", "p,w");
+    show();
+    auto target = folder / "Vesk Passwords.csv";
+    int asked = 0;
+    pane->chooseExportFile = [&](Gtk::Window*, std::function<void(std::optional<std::filesystem::path>)> chosen) {
+        ++asked;
+        chosen(target);
+    };
+    EXPECT_TRUE(
+        shows("Save every password to a CSV file that other browsers can import. The file is not encrypted: "
+              "anyone who can open it can read your passwords."));
+
+    authenticator->grants = false;
+    ASSERT_TRUE(press(*pane, "Export CSV…"));
+    ASSERT_TRUE(runUntil([&] { return authenticator->asked == 1; }));
+    spin(100);
+    EXPECT_FALSE(std::filesystem::exists(target)) << "declined: nothing written";
+    EXPECT_FALSE(pane->exportResult());
+
+    authenticator->grants = true;
+    ASSERT_TRUE(press(*pane, "Export CSV…"));
+    const std::string sentence =
+        "Exported 2 passwords to Vesk Passwords.csv. It is not encrypted: keep it safe, and delete it once you no "
+        "longer "
+        "need it.";
+    ASSERT_TRUE(runUntil([&] { return shows(sentence); }));
+    EXPECT_EQ(asked, 2);
+    auto written = readFile(target);
+    EXPECT_NE(written.find("\"https://mail.example.com\",\"ada\",\"export-secret\""), std::string::npos) << written;
+    EXPECT_NE(written.find("\"http://127.0.0.1:8080\",\"grace\",\"p,w\""), std::string::npos) << written;
+    screenshotScreen(*pane, "passwords-pane-export-light.png");
+    darken();
+    ASSERT_TRUE(runUntil([&] { return shows(sentence); }));
+    screenshotScreen(*pane, "passwords-pane-export-dark.png");
+
+    // A folder stands where the file would go: the sentence shows, the earlier result stays.
+    target = folder / "taken.csv";
+    std::filesystem::create_directory(target);
+    ASSERT_TRUE(press(*pane, "Export CSV…"));
+    ASSERT_TRUE(runUntil([&] { return pane->problem().has_value(); }));
+    EXPECT_NE(pane->problem()->find("The passwords could not be exported"), std::string::npos) << *pane->problem();
+    EXPECT_TRUE(shows(sentence));
+}
+
 TEST_F(PaneTest, EditSheetLoadsSavesAndClosesOnEscape) {
     add("https://mail.example.com", "ada", "edit-secret");
     show();

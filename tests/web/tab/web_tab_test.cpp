@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <set>
 #include <thread>
 
@@ -360,6 +362,143 @@ std::string opensslFingerprint(const std::filesystem::path& certificate) {
     if (pipe) pclose(pipe);
     auto equals = output.find('=');
     return equals == std::string::npos ? "" : output.substr(equals + 1, output.find_last_not_of("\n") - equals);
+}
+
+// A site with no https on its port, as most http-only sites are: a TLS greeting gets plain text back,
+// which fails the handshake at once; every HTTP request gets one page, and those for pages are counted. Each connection
+// is served on a thread of its own, so one the engine opens ahead and leaves idle holds nothing up.
+class HTTPOnlySite {
+public:
+    HTTPOnlySite() : service_(g_threaded_socket_service_new(8)) {
+        port_ = g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service_), nullptr, nullptr);
+        g_signal_connect(service_, "run",
+                         G_CALLBACK(+[](GThreadedSocketService*, GSocketConnection* connection, GObject*,
+                                        HTTPOnlySite* self) -> gboolean {
+                             char request[4096] = {};
+                             gssize read = g_input_stream_read(g_io_stream_get_input_stream(G_IO_STREAM(connection)),
+                                                               request, sizeof request - 1, nullptr, nullptr);
+                             std::string_view text(request, read > 0 ? static_cast<std::size_t>(read) : 0);
+                             if (text.starts_with("GET ") && !text.starts_with("GET /favicon")) ++self->httpRequests;
+                             if (read > 0 && request[0] == 0x16) ++self->tlsGreetings;
+                             const char* reply =
+                                 "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
+                                 "<title>Plain</title>plain";
+                             g_output_stream_write_all(g_io_stream_get_output_stream(G_IO_STREAM(connection)), reply,
+                                                       std::strlen(reply), nullptr, nullptr, nullptr);
+                             g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+                             return TRUE;
+                         }),
+                         this);
+        g_socket_service_start(service_);
+    }
+    ~HTTPOnlySite() {
+        g_socket_service_stop(service_);
+        g_socket_listener_close(G_SOCKET_LISTENER(service_));
+        g_object_unref(service_);
+    }
+    std::string url(const std::string& path, const std::string& host = "localhost") const {
+        return "http://" + host + ":" + std::to_string(port_) + path;
+    }
+    std::atomic<int> httpRequests{0};
+    std::atomic<int> tlsGreetings{0};
+
+private:
+    GSocketService* service_;
+    guint16 port_ = 0;
+};
+
+// HTTPS-Only Mode over the test's own servers: local hosts are tried over https too.
+class HTTPSOnly : public CertificateFailures {
+protected:
+    testing::TempFolder prefsFolder;
+    Preferences prefs{prefsFolder / "preferences.json"};
+    std::shared_ptr<HTTPSOnlyMode> mode = std::make_shared<HTTPSOnlyMode>(prefs, true);
+    WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
+
+    void SetUp() override {
+        prefs.set(HTTPSOnlyMode::key, true);
+        GTlsCertificate* known = g_tls_certificate_new_from_file(strictPair.certificate.c_str(), nullptr);
+        webkit_network_session_allow_tls_certificate_for_host(session, known, "localhost");
+        g_object_unref(known);
+    }
+    void TearDown() override { g_object_unref(session); }
+    static std::string overHTTP(const std::string& url) { return "http" + url.substr(url.find(':')); }
+    static bool unavailable(const BrowserTab& tab) {
+        return tab.pageFailure.get() && tab.pageFailure.get()->code == failure_code::httpsUnavailable;
+    }
+};
+
+TEST_F(HTTPSOnly, AnHttpAddressOpensOverHttpsWhereTheSiteHasIt) {
+    auto secure = site(strictPair);
+    Window window(1, BrowsingMode::normal, session);
+    window.context.httpsOnly = mode;
+    auto tab = window.tab(0);
+    tab->load(overHTTP(secure.url), VisitTransition::typed);
+    ASSERT_TRUE(
+        testing::runUntil([&] { return Window::settled(*tab, secure.url) && tab->title.get() == "Secure"; }, 20000))
+        << tab->url.get();
+    EXPECT_FALSE(tab->pageFailure.get());
+
+    // Off: the address loads as it is.
+    prefs.set(HTTPSOnlyMode::key, false);
+    LocalServer plain;
+    plain.route("/", html("<title>Plain</title>plain"));
+    window.open(0, plain.url("/"));
+    EXPECT_TRUE(testing::runUntil([&] { return tab->title.get() == "Plain"; }, 10000)) << tab->title.get();
+    EXPECT_EQ(plain.hits("/"), 1);
+}
+
+TEST_F(HTTPSOnly, ASiteWithoutHttpsShowsThePageAndContinuesOverHttpForTheSession) {
+    HTTPOnlySite plain;
+    Window window(1, BrowsingMode::normal, session);
+    window.context.httpsOnly = mode;
+    auto tab = window.tab(0);
+    tab->load(plain.url("/"), VisitTransition::typed);
+    ASSERT_TRUE(testing::runUntil([&] { return unavailable(*tab); }, 20000));
+    EXPECT_EQ(tab->pageFailure.get()->url, plain.url("/"));
+    EXPECT_EQ(tab->url.get(), plain.url("/"));
+    EXPECT_EQ(plain.httpRequests.load(), 0) << "nothing went over http";
+
+    // Reload tries https again.
+    int greetings = plain.tlsGreetings.load();
+    EXPECT_GE(greetings, 1);
+    tab->reload();
+    ASSERT_TRUE(testing::runUntil(
+        [&] { return plain.tlsGreetings > greetings && unavailable(*tab) && !tab->loading.get(); }, 20000));
+    EXPECT_EQ(plain.httpRequests.load(), 0);
+
+    window.page(0)->continueOverHTTP();
+    ASSERT_TRUE(
+        testing::runUntil([&] { return Window::settled(*tab, plain.url("/")) && tab->title.get() == "Plain"; }, 20000));
+    EXPECT_FALSE(tab->pageFailure.get());
+    EXPECT_EQ(plain.httpRequests.load(), 1);
+    tab->load(plain.url("/more"), VisitTransition::typed);
+    ASSERT_TRUE(
+        testing::runUntil([&] { return plain.httpRequests == 2 && Window::settled(*tab, plain.url("/more")); }, 20000))
+        << "the host stays let through";
+    EXPECT_FALSE(tab->pageFailure.get());
+
+    // Another host of the same server is tried over https again.
+    tab->load(plain.url("/", "127.0.0.1"), VisitTransition::typed);
+    ASSERT_TRUE(testing::runUntil([&] { return unavailable(*tab); }, 20000));
+    EXPECT_EQ(tab->pageFailure.get()->url, plain.url("/", "127.0.0.1"));
+    EXPECT_EQ(plain.httpRequests.load(), 2);
+}
+
+TEST_F(HTTPSOnly, APagesOwnWayToHttpIsTriedOverHttps) {
+    LocalServer allowed;
+    HTTPOnlySite linked;
+    allowed.route("/", html("<title>Start</title><meta http-equiv=refresh content='0;url=" +
+                            linked.url("/", "127.0.0.1") + "'>start"));
+    mode->allowHTTP(allowed.url("/"));
+    Window window(1, BrowsingMode::normal, session);
+    window.context.httpsOnly = mode;
+    auto tab = window.tab(0);
+    tab->load(allowed.url("/"), VisitTransition::typed);
+    ASSERT_TRUE(testing::runUntil([&] { return unavailable(*tab); }, 20000)) << tab->url.get();
+    EXPECT_EQ(allowed.hits("/"), 1) << "the let-through host loaded over http";
+    EXPECT_EQ(tab->pageFailure.get()->url, linked.url("/", "127.0.0.1"));
+    EXPECT_GE(linked.tlsGreetings.load(), 1);
 }
 
 TEST_F(CertificateFailures, ShowCertificateListsTheChainAndDoneClosesIt) {
@@ -737,6 +876,41 @@ TEST(WebTab, PlayingMediaKeepsATabAwakeEvenWhenSilent) {
     EXPECT_TRUE(stayAwake());
     report(false);
     EXPECT_FALSE(stayAwake());
+}
+
+// Web Audio has no media element: the engine's own audio state shows it, and the engine mutes it.
+TEST(WebTab, MutingSilencesEverySourceAcrossPagesAndSleep) {
+    LocalServer server;
+    server.route("/tone", html("<title>Tone</title><script>function tone() {"
+                               "const context = new AudioContext(); const wave = context.createOscillator();"
+                               "wave.connect(context.destination); wave.start(); return true; }</script>tone"));
+    server.route("/next", html("<title>Next</title>next"));
+    Window window;
+    window.open(0, server.url("/tone"));
+    auto tab = window.tab(0);
+    auto muted = [&] { return webkit_web_view_get_is_muted(window.page(0)->view()); };
+    window.run(0, "return tone();");
+    ASSERT_TRUE(testing::runUntil([&] { return tab->isPlayingAudio.get(); }, 10000)) << "the engine hears the tone";
+
+    tab->toggleAudioMuted();
+    EXPECT_TRUE(tab->audioMuted.get());
+    EXPECT_TRUE(muted());
+    testing::spin(200);
+    EXPECT_TRUE(tab->audioMuted.get() && muted()) << "the engine keeps it muted";
+
+    window.open(0, server.url("/next"));
+    EXPECT_TRUE(tab->audioMuted.get()) << "a muted tab stays muted on its next page";
+    EXPECT_TRUE(muted());
+
+    tab->hibernate();
+    tab->materialize(true);
+    ASSERT_TRUE(testing::runUntil([&] { return Window::settled(*tab, server.url("/next")); }, 20000));
+    EXPECT_TRUE(tab->audioMuted.get());
+    EXPECT_TRUE(muted()) << "it wakes muted";
+
+    tab->toggleAudioMuted();
+    EXPECT_FALSE(tab->audioMuted.get());
+    EXPECT_FALSE(muted());
 }
 
 TEST(WebTab, BackAndForwardFollowTheHistory) {
@@ -1122,6 +1296,81 @@ TEST(PageCommands, SavingPrintingAndTheSource) {
     finish();
     EXPECT_FALSE(window.tab(0)->isPrinting);
     EXPECT_TRUE(testing::runUntil([&] { return window.model->tabs.get().size() == 1u; })) << "and follows its end";
+}
+
+// The pixel at (x, y) of a PNG file as 0xRRGGBB, and the picture's size.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<guchar> bytes;  // GDK_MEMORY_DEFAULT: B, G, R, A
+    unsigned at(int x, int y) const {
+        const guchar* pixel = &bytes[(static_cast<std::size_t>(y) * width + x) * 4];
+        return (unsigned(pixel[2]) << 16) | (unsigned(pixel[1]) << 8) | pixel[0];
+    }
+    static Picture read(const std::filesystem::path& file) {
+        Picture picture;
+        GdkTexture* texture = gdk_texture_new_from_filename(file.c_str(), nullptr);
+        if (!texture) return picture;
+        picture.width = gdk_texture_get_width(texture);
+        picture.height = gdk_texture_get_height(texture);
+        picture.bytes.resize(static_cast<std::size_t>(picture.width) * picture.height * 4);
+        gdk_texture_download(texture, picture.bytes.data(), static_cast<gsize>(picture.width) * 4);
+        g_object_unref(texture);
+        return picture;
+    }
+};
+
+TEST(PageCommands, ScreenshotsOfTheVisiblePartAndTheWholePage) {
+    testing::TempFolder temp;
+    LocalServer server;
+    server.route("/",
+                 html("<!DOCTYPE html><title>Tall</title><style>html,body{margin:0;background:#ff0000}"
+                      "#end{position:absolute;top:2900px;left:0;width:100%;height:100px;background:#0000ff}</style>"
+                      "<div id=end></div><div style='height:3000px'></div>"));
+    Window window;
+    window.open(0, server.url("/"));
+    auto page = window.page(0);
+    gtk_window_set_default_size(window.host, 800, 600);
+    gtk_window_set_child(window.host, GTK_WIDGET(page->view()));
+    gtk_window_present(window.host);
+    ASSERT_TRUE(testing::runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(page->view())); }, 10000));
+    ASSERT_TRUE(testing::runUntil([&] { return window.run(0, "return innerHeight;").value_or(Json(0)).get<int>() > 0; },
+                                  10000));
+    int viewportHeight = window.run(0, "return innerHeight;")->get<int>();
+
+    auto shoot = [&](PageSaveFormat format, const std::filesystem::path& file) {
+        std::optional<std::optional<std::string>> answer;
+        page->save(format, file.string(), [&](auto error) { answer = error; });
+        EXPECT_TRUE(testing::runUntil([&] { return answer.has_value(); }, 20000));
+        return answer.value_or("no answer");
+    };
+    struct Case {
+        PageSaveFormat format;
+        const char* file;
+        bool whole;
+    };
+    const Case cases[] = {{PageSaveFormat::visibleScreenshot, "visible.png", false},
+                          {PageSaveFormat::wholePageScreenshot, "whole.png", true}};
+    for (const auto& c : cases) {
+        auto error = shoot(c.format, temp / c.file);
+        ASSERT_FALSE(error) << c.file << ": " << *error;
+        auto picture = Picture::read(temp / c.file);
+        ASSERT_GT(picture.width, 0) << c.file << " is no PNG";
+        EXPECT_EQ(picture.at(10, 10), 0xff0000u) << c.file;
+        if (c.whole) {
+            EXPECT_GE(picture.height, 3000) << c.file;
+            EXPECT_EQ(picture.at(10, 2950), 0x0000ffu) << "the end of the page is in it";
+        } else {
+            EXPECT_EQ(picture.height, viewportHeight) << c.file;
+        }
+    }
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.path())) names.insert(entry.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"visible.png", "whole.png"})) << "no file is left aside";
+
+    auto refused = shoot(PageSaveFormat::visibleScreenshot, temp / "missing" / "shot.png");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->rfind("shot.png was not saved. ", 0), 0u) << *refused;
+    gtk_window_set_child(window.host, nullptr);
 }
 
 TEST(PageCommands, TheContextMenuOffersTheTabsOwnItems) {

@@ -194,6 +194,8 @@ private:
     void bindPageMemory();
     // The dev servers' chip section and its actions (dev_server_views.cpp).
     void bindDevServers();
+    // Pages' notifications on the desktop and their clicks (site_notification_views.cpp).
+    void bindSiteNotifications();
     DevServerActions devServerActions();
 
     Preferences& preferences_;

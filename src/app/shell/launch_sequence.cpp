@@ -126,6 +126,7 @@ void VeskAppDelegate::didFinishLaunching() {
     bindComposer();
     bindPageMemory();
     bindDevServers();
+    bindSiteNotifications();
     auto restored = windows().restore();
     launch_trace::mark("windows restored");
     launched_ = true;

@@ -42,6 +42,7 @@ SitePermissions siteFromJson(const Json& object) {
     if (json::member(object, "automaticDownloads")) {
         site.automaticDownloads = decisionFrom(requiredString(object, "automaticDownloads"));
     }
+    if (json::member(object, "notifications")) site.notifications = decisionFrom(requiredString(object, "notifications"));
     return site;
 }
 
@@ -75,6 +76,7 @@ std::string permissionTitle(PermissionKind kind) {
         case PermissionKind::location: return "Location";
         case PermissionKind::automaticDownloads:
             return "Automatic downloads";
+        case PermissionKind::notifications: return "Notifications";
     }
     return {};
 }
@@ -102,13 +104,14 @@ PermissionDecision SitePermissions::value(PermissionKind kind) const {
         case PermissionKind::location: return location.value_or(PermissionDecision::ask);
         case PermissionKind::automaticDownloads:
             return automaticDownloads.value_or(PermissionDecision::ask);
+        case PermissionKind::notifications: return notifications.value_or(PermissionDecision::ask);
     }
     return PermissionDecision::ask;
 }
 
 bool SitePermissions::hasDecision() const {
     for (auto kind : {PermissionKind::camera, PermissionKind::microphone, PermissionKind::location,
-                      PermissionKind::automaticDownloads}) {
+                      PermissionKind::automaticDownloads, PermissionKind::notifications}) {
         if (value(kind) != PermissionDecision::ask) return true;
     }
     return false;
@@ -144,6 +147,7 @@ std::string PermissionStore::encode(const std::vector<SitePermissions>& sites) {
                     {"updatedAt", iso8601(site.updatedAt)}};
         if (site.location) object["location"] = rawValue(*site.location);
         if (site.automaticDownloads) object["automaticDownloads"] = rawValue(*site.automaticDownloads);
+        if (site.notifications) object["notifications"] = rawValue(*site.notifications);
         list.push_back(std::move(object));
     }
     return json::dump(Json{{"sites", std::move(list)}, {"version", 1}}, 2);
@@ -216,6 +220,7 @@ void PermissionStore::set(PermissionDecision decision, const std::vector<Permiss
             case PermissionKind::automaticDownloads:
                 site.automaticDownloads = optionalDecision(decision);
                 break;
+            case PermissionKind::notifications: site.notifications = optionalDecision(decision); break;
         }
     }
     site.updatedAt = stamp;

@@ -1,6 +1,6 @@
 #pragma once
-// Per-site decisions on the camera, the microphone, the location and automatic downloads, kept in
-// "permissions.json".
+// Per-site decisions on the camera, the microphone, the location, automatic downloads and
+// notifications, kept in "permissions.json".
 
 #include <filesystem>
 #include <functional>
@@ -20,7 +20,7 @@ namespace vesk {
 
 namespace fs = std::filesystem;
 
-// "Camera", "Microphone", "Location", "Automatic downloads".
+// "Camera", "Microphone", "Location", "Automatic downloads", "Notifications".
 std::string permissionTitle(PermissionKind kind);
 
 // `ask` means no decision: the user is asked.
@@ -36,6 +36,7 @@ struct SitePermissions {
     std::optional<PermissionDecision> location;  // absent reads as ask
     Date updatedAt;
     std::optional<PermissionDecision> automaticDownloads;  // absent reads as ask
+    std::optional<PermissionDecision> notifications;       // absent reads as ask
 
     PermissionDecision value(PermissionKind kind) const;
     bool hasDecision() const;

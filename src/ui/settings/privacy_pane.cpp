@@ -16,7 +16,7 @@ using form_rows::text;
 const std::vector<BrowsingDataRange> kRanges{BrowsingDataRange::lastHour, BrowsingDataRange::today, BrowsingDataRange::allTime};
 const std::vector<PermissionDecision> kDecisions{PermissionDecision::ask, PermissionDecision::allow, PermissionDecision::deny};
 const std::vector<PermissionKind> kKinds{PermissionKind::camera, PermissionKind::microphone, PermissionKind::location,
-                                         PermissionKind::automaticDownloads};
+                                         PermissionKind::automaticDownloads, PermissionKind::notifications};
 
 Gtk::Box* labelled(const std::string& title, Gtk::Widget& control) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
@@ -66,7 +66,7 @@ PrivacySettingsPane::PrivacySettingsPane(BrowsingDataCleaner& cleaner, std::shar
     set_name("privacy-pane");
     add_css_class("vesk-settings-pane");
     buildClear(*section("Clear browsing data"));
-    sites_ = section("Camera, microphone and location");
+    sites_ = section("Site Permissions");
     buildThreads(*section("Agent threads"));
     if (gallery) buildPaintings(*section("Paintings"), *gallery);
     auto refresh = [this] { refreshClear(); };

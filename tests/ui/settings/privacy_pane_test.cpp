@@ -164,11 +164,12 @@ TEST_F(PrivacyPane, SitesShowTheirDecisionsAndAreForgotten) {
         return found;
     };
     auto local = pickers(kLocal);
-    ASSERT_EQ(local.size(), 4u);
+    ASSERT_EQ(local.size(), 5u);
     EXPECT_EQ(local["Camera"]->get_selected(), 1u) << "Allow";
     EXPECT_EQ(local["Microphone"]->get_selected(), 0u) << "Ask";
     EXPECT_EQ(local["Location"]->get_selected(), 0u) << "a missing location decision reads Ask";
     EXPECT_EQ(local["Automatic downloads"]->get_selected(), 0u) << "Ask";
+    EXPECT_EQ(local["Notifications"]->get_selected(), 0u) << "Ask";
     EXPECT_TRUE(showsLabel(*pane, "Automatic downloads"));
     store->set(PermissionDecision::deny, {PermissionKind::automaticDownloads}, kMeet);
     ASSERT_EQ(pickers(kMeet)["Automatic downloads"]->get_selected(), 2u) << "Deny";
@@ -177,6 +178,9 @@ TEST_F(PrivacyPane, SitesShowTheirDecisionsAndAreForgotten) {
     ASSERT_TRUE(runUntil([&] { return store->decision(PermissionKind::location, kLocal) == PermissionDecision::allow; }));
     EXPECT_EQ(store->decision(PermissionKind::camera, kLocal), PermissionDecision::allow);
     EXPECT_EQ(store->decision(PermissionKind::microphone, kLocal), PermissionDecision::ask);
+    pickers(kLocal)["Notifications"]->set_selected(2);
+    ASSERT_TRUE(runUntil([&] { return store->decision(PermissionKind::notifications, kLocal) == PermissionDecision::deny; }));
+    EXPECT_EQ(pickers(kLocal)["Notifications"]->get_selected(), 2u) << "the rebuilt row shows Deny";
 
     click(buttonLabelled(*pane, "Forget all sites"));
     ASSERT_TRUE(runUntil([&] { return store->sites.get().empty(); }));

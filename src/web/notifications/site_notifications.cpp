@@ -48,11 +48,11 @@ void keep(const std::string& id, WebKitNotification* engine, const std::string& 
     forget(id);
     // The page closed it: so does the desktop.
     gulong closed = g_signal_connect_data(engine, "closed", G_CALLBACK(+[](WebKitNotification*, gpointer data) {
-                              std::string closed = *static_cast<std::string*>(data);
+                              std::string gone = *static_cast<std::string*>(data);
                               if (GApplication* app = g_application_get_default()) {
-                                  g_application_withdraw_notification(app, closed.c_str());
+                                  g_application_withdraw_notification(app, gone.c_str());
                               }
-                              forget(closed);
+                              forget(gone);
                           }),
                           new std::string(id), [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); },
                           GConnectFlags(0));
@@ -136,7 +136,9 @@ bool show(BrowserTab& tab, const std::string& pageURL, WebKitNotification* notif
         g_notification_set_icon(desktop, icon);
         g_object_unref(icon);
     }
-    g_notification_set_default_action_and_target(desktop, (std::string("app.") + kOpenAction).c_str(), "s", id.c_str());
+    std::string action = "app.";
+    action += kOpenAction;
+    g_notification_set_default_action_and_target(desktop, action.c_str(), "s", id.c_str());
     keep(id, notification, tab.id());
     g_application_send_notification(app, id.c_str(), desktop);
     g_object_unref(desktop);

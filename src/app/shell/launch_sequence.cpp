@@ -165,6 +165,7 @@ void VeskAppDelegate::didFinishLaunching() {
         workspace_.devServers().releaseScans();
         workspace_.start();
         startUpdateChecks();
+        bindSpelling();
         launch_trace::mark("launch work started");
     });
 }

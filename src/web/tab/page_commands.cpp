@@ -168,6 +168,13 @@ void editMenu(WebTab& tab, WebKitContextMenu* menu, const ContextMenuTarget& tar
         replaceAt(menu, at, items);
     }
     addPageItems(tab, menu);
+    // The engine's spelling items, in Vesk's words.
+    for (auto [action, label] : {std::pair{WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING, "Add to Dictionary"},
+                                 std::pair{WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING, "Ignore"}}) {
+        if (int at = indexOf(menu, action); at >= 0) {
+            replaceAt(menu, at, {webkit_context_menu_item_new_from_stock_action_with_label(action, label)});
+        }
+    }
     // "Keep passage" follows Copy, and only Copy: without a selection there is nothing to keep.
     if (tab.tab().keepPassageRequested) {
         int copy = indexOf(menu, WEBKIT_CONTEXT_MENU_ACTION_COPY);

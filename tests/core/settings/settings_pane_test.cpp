@@ -20,6 +20,7 @@ TEST(SettingsPane, StoredValuesOpenTheirPaneAndAnythingElseOpensGeneral) {
              {"Import", SettingsPane::general},
              {"browserImport", SettingsPane::general},
              {"shortcuts", SettingsPane::shortcuts},
+             {"languages", SettingsPane::languages},
              {"", SettingsPane::general},
          }) {
         TempFolder folder;
@@ -41,7 +42,7 @@ TEST(SettingsPane, SelectStoresTheRawValueAndEveryPaneRoundTrips) {
     settings_pane::select(SettingsPane::browserImport, preferences);
     EXPECT_EQ(preferences.get<std::string>(settings_pane::kKey, ""), "import");
     EXPECT_EQ(titles, (std::vector<std::string>{"General", "Appearance", "Tabs", "Agents", "History", "Privacy", "Passwords",
-                                                "Import", "Shortcuts"}));
+                                                "Import", "Shortcuts", "Languages"}));
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ protected:
         // The word being typed is left alone until the caret leaves it.
         if (widget_.has_focus() || widget_.is_focus() || hasFocusInside()) {
             std::size_t at = byteOffset(all, caret());
-            std::erase_if(ranges, [at](const TextRange& range) { return range.begin <= at && at <= range.end; });
+            std::erase_if(ranges, [at](const TextRange& range) { return range.begin < at && at <= range.end; });
         }
         underline(all, ranges);
     }
@@ -202,6 +202,11 @@ protected:
             mark.set_start_index(static_cast<unsigned>(range.begin));
             mark.set_end_index(static_cast<unsigned>(range.end));
             list.insert(mark);
+            // Red as a text view draws it, rather than in the text's colour.
+            auto colour = Pango::Attribute::create_attr_underline_color(0xe0e0, 0x1b1b, 0x2424);
+            colour.set_start_index(static_cast<unsigned>(range.begin));
+            colour.set_end_index(static_cast<unsigned>(range.end));
+            list.insert(colour);
         }
         line_.set_attributes(list);
     }

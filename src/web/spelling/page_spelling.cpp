@@ -9,7 +9,8 @@ void apply(const std::vector<std::string>& languages) {
     std::vector<const char*> codes;
     for (const auto& code : languages) codes.push_back(code.c_str());
     codes.push_back(nullptr);
-    if (!languages.empty()) webkit_web_context_set_spell_checking_languages(context, codes.data());
+    // The menu's guesses consult the languages even while checking is off.
+    webkit_web_context_set_spell_checking_languages(context, codes.data());
     webkit_web_context_set_spell_checking_enabled(context, !languages.empty());
 }
 

@@ -42,7 +42,7 @@ bool hasInnerCapital(std::string_view word) {
 }
 
 // The words of the token at bytes [begin, end) of the text.
-void tokenWords(std::string_view text, std::size_t begin, std::size_t end, std::vector<TextRange>& found) {
+void tokenWords(std::string_view text, std::size_t begin, std::size_t end, std::vector<WordRange>& found) {
     std::string_view token = text.substr(begin, end - begin);
     if (looksLikeCode(token)) return;
     constexpr std::size_t kNone = std::string_view::npos;
@@ -145,8 +145,8 @@ void SpellChecker::ignore(std::string_view word) {
     changed_.emit();
 }
 
-std::vector<TextRange> SpellChecker::misspellings(std::string_view text) const {
-    std::vector<TextRange> found;
+std::vector<WordRange> SpellChecker::misspellings(std::string_view text) const {
+    std::vector<WordRange> found;
     if (dictionaries_.empty()) return found;
     for (const auto& word : spelling::words(text)) {
         if (!check(text.substr(word.begin, word.end - word.begin))) found.push_back(word);
@@ -156,8 +156,8 @@ std::vector<TextRange> SpellChecker::misspellings(std::string_view text) const {
 
 namespace spelling {
 
-std::vector<TextRange> words(std::string_view text) {
-    std::vector<TextRange> found;
+std::vector<WordRange> words(std::string_view text) {
+    std::vector<WordRange> found;
     if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return found;
     constexpr std::size_t kNone = std::string_view::npos;
     std::size_t start = kNone;

@@ -20,10 +20,10 @@ namespace vesk {
 class Preferences;
 
 // Bytes [begin, end) of a text.
-struct TextRange {
+struct WordRange {
     std::size_t begin = 0;
     std::size_t end = 0;
-    bool operator==(const TextRange&) const = default;
+    bool operator==(const WordRange&) const = default;
 };
 
 // Main thread only.
@@ -55,7 +55,7 @@ public:
     void ignore(std::string_view word);
 
     // The words of `text` no dictionary in use knows.
-    std::vector<TextRange> misspellings(std::string_view text) const;
+    std::vector<WordRange> misspellings(std::string_view text) const;
 
 private:
     EnchantBroker* broker_ = nullptr;
@@ -74,7 +74,7 @@ inline constexpr const char* kNoDictionary =
 // Left out: single letters, words with a capital after the first letter (acronyms, names in code)
 // and whole tokens that look like addresses, paths or code (a digit, "@", "/", "_", "."
 // between letters and the like).
-std::vector<TextRange> words(std::string_view text);
+std::vector<WordRange> words(std::string_view text);
 
 // The locale's languages (as `g_get_language_names` lists them: "de_AT.UTF-8", "de_AT", "de", "C")
 // among the installed codes: the exact code, else the first dictionary of the language; each once.

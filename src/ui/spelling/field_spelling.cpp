@@ -82,9 +82,9 @@ public:
 protected:
     virtual std::string text() const = 0;
     virtual int caret() const = 0;  // in characters
-    virtual void underline(const std::string& text, const std::vector<TextRange>& ranges) = 0;
+    virtual void underline(const std::string& text, const std::vector<WordRange>& ranges) = 0;
     virtual std::optional<std::size_t> byteAt(double x, double y) const = 0;
-    virtual void replace(const std::string& text, TextRange range, const std::string& with) = 0;
+    virtual void replace(const std::string& text, WordRange range, const std::string& with) = 0;
     virtual void setMenu(const Glib::RefPtr<Gio::MenuModel>& menu) = 0;
 
     // The text changed: the menu's word may be gone, the underline follows on the next turn.
@@ -101,7 +101,7 @@ protected:
         // The word being typed is left alone until the caret leaves it.
         if (widget_.has_focus() || widget_.is_focus() || hasFocusInside()) {
             std::size_t at = byteOffset(all, caret());
-            std::erase_if(ranges, [at](const TextRange& range) { return range.begin < at && at <= range.end; });
+            std::erase_if(ranges, [at](const WordRange& range) { return range.begin < at && at <= range.end; });
         }
         underline(all, ranges);
     }
@@ -128,7 +128,7 @@ private:
 
     Gtk::Widget& widget_;
     SpellChecker& checker_;
-    std::optional<std::pair<TextRange, std::string>> target_;
+    std::optional<std::pair<WordRange, std::string>> target_;
     sigc::connection checked_;
     sigc::connection known_;
     Lifetime life_;
@@ -153,7 +153,7 @@ protected:
         return buffer->get_slice(buffer->begin(), buffer->end(), true).raw();
     }
     int caret() const override { return view_.get_buffer()->get_insert()->get_iter().get_offset(); }
-    void underline(const std::string& all, const std::vector<TextRange>& ranges) override {
+    void underline(const std::string& all, const std::vector<WordRange>& ranges) override {
         auto buffer = view_.get_buffer();
         buffer->remove_tag(tag_, buffer->begin(), buffer->end());
         for (const auto& range : ranges) {
@@ -169,7 +169,7 @@ protected:
         if (!view_.get_iter_at_location(at, bufferX, bufferY)) return std::nullopt;
         return byteOffset(text(), at.get_offset());
     }
-    void replace(const std::string& all, TextRange range, const std::string& with) override {
+    void replace(const std::string& all, WordRange range, const std::string& with) override {
         auto buffer = view_.get_buffer();
         buffer->begin_user_action();
         auto end = buffer->erase(buffer->get_iter_at_offset(charOffset(all, range.begin)),
@@ -195,7 +195,7 @@ public:
 protected:
     std::string text() const override { return line_.get_text().raw(); }
     int caret() const override { return line_.get_position(); }
-    void underline(const std::string&, const std::vector<TextRange>& ranges) override {
+    void underline(const std::string&, const std::vector<WordRange>& ranges) override {
         Pango::AttrList list;
         for (const auto& range : ranges) {
             auto mark = Pango::Attribute::create_attr_underline(Pango::Underline::ERROR);
@@ -223,7 +223,7 @@ protected:
         layout->xy_to_index(static_cast<int>(x * PANGO_SCALE), 0, index, trailing);
         return static_cast<std::size_t>(index);
     }
-    void replace(const std::string& all, TextRange range, const std::string& with) override {
+    void replace(const std::string& all, WordRange range, const std::string& with) override {
         int start = charOffset(all, range.begin);
         line_.delete_text(start, charOffset(all, range.end));
         line_.insert_text(with, -1, start);

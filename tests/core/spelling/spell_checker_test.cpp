@@ -23,7 +23,7 @@ const fs::path kConfig = [] {
     return folder;
 }();
 
-std::vector<std::string> texts(std::string_view text, const std::vector<TextRange>& ranges) {
+std::vector<std::string> texts(std::string_view text, const std::vector<WordRange>& ranges) {
     std::vector<std::string> found;
     for (const auto& range : ranges) found.emplace_back(text.substr(range.begin, range.end - range.begin));
     return found;

@@ -28,7 +28,8 @@ public:
         if (!connection_) return false;
         static const char* xml =
             "<node><interface name='org.freedesktop.Notifications'>"
-            "<method name='Notify'><arg type='s' direction='in'/><arg type='u' direction='in'/><arg type='s' direction='in'/>"
+            "<method name='Notify'><arg type='s' direction='in'/><arg type='u' direction='in'/><arg type='s' "
+            "direction='in'/>"
             "<arg type='s' direction='in'/><arg type='s' direction='in'/><arg type='as' direction='in'/>"
             "<arg type='a{sv}' direction='in'/><arg type='i' direction='in'/><arg type='u' direction='out'/></method>"
             "<method name='GetCapabilities'><arg type='as' direction='out'/></method>"
@@ -50,7 +51,8 @@ public:
                     GVariantIter* actions;
                     GVariant* hints;
                     gint32 timeout;
-                    g_variant_get(parameters, "(&su&s&s&sas@a{sv}i)", &app, &replaces, &icon, &summary, &body, &actions, &hints, &timeout);
+                    g_variant_get(parameters, "(&su&s&s&sas@a{sv}i)", &app, &replaces, &icon, &summary, &body, &actions,
+                                  &hints, &timeout);
                     Shown each{static_cast<std::uint32_t>(self->shown.size() + 1), summary, body, {}};
                     const char* action;
                     while (g_variant_iter_next(actions, "&s", &action)) each.actions.push_back(action);
@@ -64,24 +66,30 @@ public:
                     const char* caps[] = {"actions", "body", nullptr};
                     g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", caps));
                 } else if (name == "GetServerInformation") {
-                    g_dbus_method_invocation_return_value(invocation, g_variant_new("(ssss)", "fake", "vesk", "1", "1.2"));
+                    g_dbus_method_invocation_return_value(invocation,
+                                                          g_variant_new("(ssss)", "fake", "vesk", "1", "1.2"));
                 } else {
                     g_dbus_method_invocation_return_value(invocation, nullptr);
                 }
             },
-            nullptr, nullptr, {}};
+            nullptr,
+            nullptr,
+            {}};
         registration_ = g_dbus_connection_register_object(connection_, "/org/freedesktop/Notifications",
                                                           info_->interfaces[0], &table, this, nullptr, nullptr);
         owner_ = g_bus_own_name_on_connection(
             connection_, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_REPLACE,
-            +[](GDBusConnection*, const gchar*, gpointer self) { static_cast<FakeNotificationServer*>(self)->owned_ = true; },
+            +[](GDBusConnection*, const gchar*, gpointer self) {
+                static_cast<FakeNotificationServer*>(self)->owned_ = true;
+            },
             nullptr, this, nullptr);
         return runUntil([this] { return owned_; });
     }
 
     void click(std::uint32_t id) {
-        g_dbus_connection_emit_signal(connection_, nullptr, "/org/freedesktop/Notifications", "org.freedesktop.Notifications",
-                                      "ActionInvoked", g_variant_new("(us)", id, "default"), nullptr);
+        g_dbus_connection_emit_signal(connection_, nullptr, "/org/freedesktop/Notifications",
+                                      "org.freedesktop.Notifications", "ActionInvoked",
+                                      g_variant_new("(us)", id, "default"), nullptr);
     }
 
     ~FakeNotificationServer() {

@@ -42,7 +42,8 @@ SitePermissions siteFromJson(const Json& object) {
     if (json::member(object, "automaticDownloads")) {
         site.automaticDownloads = decisionFrom(requiredString(object, "automaticDownloads"));
     }
-    if (json::member(object, "notifications")) site.notifications = decisionFrom(requiredString(object, "notifications"));
+    if (json::member(object, "notifications"))
+        site.notifications = decisionFrom(requiredString(object, "notifications"));
     return site;
 }
 
@@ -76,7 +77,8 @@ std::string permissionTitle(PermissionKind kind) {
         case PermissionKind::location: return "Location";
         case PermissionKind::automaticDownloads:
             return "Automatic downloads";
-        case PermissionKind::notifications: return "Notifications";
+        case PermissionKind::notifications:
+            return "Notifications";
     }
     return {};
 }
@@ -104,7 +106,8 @@ PermissionDecision SitePermissions::value(PermissionKind kind) const {
         case PermissionKind::location: return location.value_or(PermissionDecision::ask);
         case PermissionKind::automaticDownloads:
             return automaticDownloads.value_or(PermissionDecision::ask);
-        case PermissionKind::notifications: return notifications.value_or(PermissionDecision::ask);
+        case PermissionKind::notifications:
+            return notifications.value_or(PermissionDecision::ask);
     }
     return PermissionDecision::ask;
 }
@@ -220,7 +223,9 @@ void PermissionStore::set(PermissionDecision decision, const std::vector<Permiss
             case PermissionKind::automaticDownloads:
                 site.automaticDownloads = optionalDecision(decision);
                 break;
-            case PermissionKind::notifications: site.notifications = optionalDecision(decision); break;
+            case PermissionKind::notifications:
+                site.notifications = optionalDecision(decision);
+                break;
         }
     }
     site.updatedAt = stamp;

@@ -11,7 +11,18 @@ namespace vesk {
 
 class Preferences;
 
-enum class SettingsPane { general, appearance, tabs, agents, history, privacy, passwords, browserImport, shortcuts, languages };
+enum class SettingsPane {
+    general,
+    appearance,
+    tabs,
+    agents,
+    history,
+    privacy,
+    passwords,
+    browserImport,
+    shortcuts,
+    languages
+};
 
 namespace settings_pane {
 

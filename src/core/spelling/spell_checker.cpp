@@ -23,7 +23,8 @@ bool looksLikeCode(std::string_view token) {
     for (const char* at = token.data(); at < token.data() + token.size(); at = g_utf8_next_char(at)) {
         gunichar c = g_utf8_get_char(at);
         if (g_unichar_isdigit(c)) return true;
-        if (c < 0x80 && std::string_view("@/\\_=#<>{}[]|~`$%^&*+").find(static_cast<char>(c)) != std::string_view::npos) return true;
+        if (c < 0x80 && std::string_view("@/\\_=#<>{}[]|~`$%^&*+").find(static_cast<char>(c)) != std::string_view::npos)
+            return true;
         const char* next = g_utf8_next_char(at);
         bool letterAfter = next < token.data() + token.size() && g_unichar_isalpha(g_utf8_get_char(next));
         if ((c == '.' || c == ':') && g_unichar_isalpha(previous) && letterAfter) return true;
@@ -102,7 +103,8 @@ void SpellChecker::use(const std::vector<std::string>& codes) {
     dictionaries_.clear();
     for (const auto& code : codes) {
         if (enchant_broker_dict_exists(broker_, code.c_str()) != 1) continue;
-        if (EnchantDict* dictionary = enchant_broker_request_dict(broker_, code.c_str())) dictionaries_.emplace_back(code, dictionary);
+        if (EnchantDict* dictionary = enchant_broker_request_dict(broker_, code.c_str()))
+            dictionaries_.emplace_back(code, dictionary);
     }
     changed_.emit();
 }
@@ -141,7 +143,8 @@ void SpellChecker::add(std::string_view word) {
 
 void SpellChecker::ignore(std::string_view word) {
     if (dictionaries_.empty() || word.empty()) return;
-    for (auto& entry : dictionaries_) enchant_dict_add_to_session(entry.second, word.data(), static_cast<ssize_t>(word.size()));
+    for (auto& entry : dictionaries_)
+        enchant_dict_add_to_session(entry.second, word.data(), static_cast<ssize_t>(word.size()));
     changed_.emit();
 }
 
@@ -175,14 +178,17 @@ std::vector<WordRange> words(std::string_view text) {
     return found;
 }
 
-std::vector<std::string> localeLanguages(const std::vector<std::string>& installed, const std::vector<std::string>& names) {
+std::vector<std::string> localeLanguages(const std::vector<std::string>& installed,
+                                         const std::vector<std::string>& names) {
     std::vector<std::string> found;
     auto languageOf = [](const std::string& code) { return code.substr(0, code.find('_')); };
     for (std::string name : names) {
         // "de_AT.UTF-8@euro" reads as "de_AT".
         name = name.substr(0, name.find_first_of(".@"));
         if (name.empty() || name == "C" || name == "POSIX") continue;
-        auto has = [&](const std::vector<std::string>& list, auto test) { return std::any_of(list.begin(), list.end(), test); };
+        auto has = [&](const std::vector<std::string>& list, auto test) {
+            return std::any_of(list.begin(), list.end(), test);
+        };
         if (has(found, [&](const std::string& code) { return code == name; })) continue;
         if (has(installed, [&](const std::string& code) { return code == name; })) {
             found.push_back(name);

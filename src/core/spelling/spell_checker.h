@@ -78,7 +78,8 @@ std::vector<WordRange> words(std::string_view text);
 
 // The locale's languages (as `g_get_language_names` lists them: "de_AT.UTF-8", "de_AT", "de", "C")
 // among the installed codes: the exact code, else the first dictionary of the language; each once.
-std::vector<std::string> localeLanguages(const std::vector<std::string>& installed, const std::vector<std::string>& names);
+std::vector<std::string> localeLanguages(const std::vector<std::string>& installed,
+                                         const std::vector<std::string>& names);
 // The preference's languages when it is set, else the locale's; only installed ones.
 std::vector<std::string> chosen(const Preferences& preferences, const std::vector<std::string>& installed);
 // "English (United States)" for "en_US".

@@ -59,7 +59,8 @@ public:
         const std::string all = text();
         target_.reset();
         for (const auto& range : checker_.misspellings(all)) {
-            if (range.begin <= at && at <= range.end) target_ = {range, all.substr(range.begin, range.end - range.begin)};
+            if (range.begin <= at && at <= range.end)
+                target_ = {range, all.substr(range.begin, range.end - range.begin)};
         }
         if (!target_) return nullptr;
         auto guesses = Gio::Menu::create();
@@ -113,9 +114,7 @@ private:
         return focus && (focus == &widget_ || focus->is_ancestor(widget_));
     }
 
-    std::optional<std::string> targetWord() const {
-        return target_ ? std::optional(target_->second) : std::nullopt;
-    }
+    std::optional<std::string> targetWord() const { return target_ ? std::optional(target_->second) : std::nullopt; }
 
     void replaceTarget(const std::string& with) {
         if (!target_) return;
@@ -164,7 +163,8 @@ protected:
     std::optional<std::size_t> byteAt(double x, double y) const override {
         int bufferX = 0;
         int bufferY = 0;
-        view_.window_to_buffer_coords(Gtk::TextWindowType::WIDGET, static_cast<int>(x), static_cast<int>(y), bufferX, bufferY);
+        view_.window_to_buffer_coords(Gtk::TextWindowType::WIDGET, static_cast<int>(x), static_cast<int>(y), bufferX,
+                                      bufferY);
         Gtk::TextIter at;
         if (!view_.get_iter_at_location(at, bufferX, bufferY)) return std::nullopt;
         return byteOffset(text(), at.get_offset());

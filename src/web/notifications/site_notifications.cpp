@@ -47,15 +47,16 @@ void keep(const std::string& id, WebKitNotification* engine, const std::string& 
     auto& all = state();
     forget(id);
     // The page closed it: so does the desktop.
-    gulong closed = g_signal_connect_data(engine, "closed", G_CALLBACK(+[](WebKitNotification*, gpointer data) {
-                              std::string gone = *static_cast<std::string*>(data);
-                              if (GApplication* app = g_application_get_default()) {
-                                  g_application_withdraw_notification(app, gone.c_str());
-                              }
-                              forget(gone);
-                          }),
-                          new std::string(id), [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); },
-                          GConnectFlags(0));
+    gulong closed = g_signal_connect_data(
+        engine, "closed", G_CALLBACK(+[](WebKitNotification*, gpointer data) {
+            std::string gone = *static_cast<std::string*>(data);
+            if (GApplication* app = g_application_get_default()) {
+                g_application_withdraw_notification(app, gone.c_str());
+            }
+            forget(gone);
+        }),
+        new std::string(id), [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); },
+        GConnectFlags(0));
     all.shown.emplace(id, Shown{WEBKIT_NOTIFICATION(g_object_ref(engine)), tabID, closed});
     all.order.push_back(id);
     while (all.order.size() > kKept) forget(all.order.front());
@@ -123,7 +124,8 @@ bool show(BrowserTab& tab, const std::string& pageURL, WebKitNotification* notif
     auto origin = SiteOrigin::fromURL(pageURL);
     const auto& store = state().store;
     GApplication* app = g_application_get_default();
-    if (tab.isPrivate || tab.agentOwner || !origin || !store || !app || !g_application_get_is_registered(app)) return false;
+    if (tab.isPrivate || tab.agentOwner || !origin || !store || !app || !g_application_get_is_registered(app))
+        return false;
     // Denied since the page was told it may.
     if (store->decision(PermissionKind::notifications, *origin) == PermissionDecision::deny) return false;
     const char* title = webkit_notification_get_title(notification);

@@ -265,13 +265,14 @@ void WebTab::build() {
                            return tab_permissions::decide(self->tab_, self->weak_from_this(), page, request);
                        },
                        this));
-    add(view_, connect(view_, "show-notification",
-                       +[](WebKitWebView*, WebKitNotification* notification, WebTab* self) -> gboolean {
-                           std::string page = self->tab_.committedURL.value_or(viewURI(self->view_));
-                           site_notifications::show(self->tab_, page, notification);
-                           return TRUE;
-                       },
-                       this));
+    add(view_, connect(
+                   view_, "show-notification",
+                   +[](WebKitWebView*, WebKitNotification* notification, WebTab* self) -> gboolean {
+                       std::string page = self->tab_.committedURL.value_or(viewURI(self->view_));
+                       site_notifications::show(self->tab_, page, notification);
+                       return TRUE;
+                   },
+                   this));
     add(view_, connect(view_, "web-process-terminated",
                        +[](WebKitWebView*, WebKitWebProcessTerminationReason, WebTab* self) { self->processEnded(); }, this));
     add(view_, connect(view_, "notify::title", +[](GObject*, GParamSpec*, WebTab* self) { self->syncTitle(); }, this));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <gtkmm/settings.h>
 #include "app/shell/browser_windows.h"
 #include "app/shell/private_windows.h"
 #include "app/shell/tab_pages.h"
@@ -9,7 +10,6 @@
 #include "shell_fixture.h"
 #include "support/fake_notification_server.h"
 #include "support/local_server.h"
-#include <gtkmm/settings.h>
 
 #include "support/rendering.h"
 #include "support/stream_server.h"
@@ -183,10 +183,13 @@ TEST_F(PrivacyShell, ASitesNotificationAsksInTheCardAndItsClickBringsItsTabForwa
     FakeNotificationServer desktop;
     ASSERT_TRUE(desktop.start());
     g_application_set_default(G_APPLICATION(testApplication().gobj()));
-    server.route("/notify", ServerResponse{200, "text/html; charset=utf-8", R"html(<title>Builds</title><body style="margin:0">
+    server.route("/notify", ServerResponse{200,
+                                           "text/html; charset=utf-8",
+                                           R"html(<title>Builds</title><body style="margin:0">
 <button style="position:fixed;inset:0;width:100%;height:100%" onclick="
 Notification.requestPermission().then((v) => { window.result = v; })">Turn on notifications</button>
-<script>window.result = "none"; function notify() { new Notification("Build finished", {body: "All green"}); }</script>)html", {}});
+<script>window.result = "none"; function notify() { new Notification("Build finished", {body: "All green"}); }</script>)html",
+                                           {}});
     writeSession({{"Alpha", "Beta"}});
     auto delegate = makeDelegate();
     delegate->willFinishLaunching();
@@ -196,8 +199,10 @@ Notification.requestPermission().then((v) => { window.result = v; })">Turn on no
     auto page = entry->model->active();
     WebKitWebView* view = web::WebTab::of(*page)->view();
     const std::string site = "127.0.0.1:" + std::to_string(server.port());
-    ASSERT_TRUE(runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(view)) && gtk_widget_get_width(GTK_WIDGET(view)) > 0; }, 10000));
-    graphene_point_t in = GRAPHENE_POINT_INIT(static_cast<float>(gtk_widget_get_width(GTK_WIDGET(view)) / 2.0), 100.0f), at;
+    ASSERT_TRUE(runUntil(
+        [&] { return gtk_widget_get_mapped(GTK_WIDGET(view)) && gtk_widget_get_width(GTK_WIDGET(view)) > 0; }, 10000));
+    graphene_point_t in = GRAPHENE_POINT_INIT(static_cast<float>(gtk_widget_get_width(GTK_WIDGET(view)) / 2.0), 100.0f),
+                     at;
     ASSERT_TRUE(gtk_widget_compute_point(GTK_WIDGET(view), GTK_WIDGET(entry->window->gobj()), &in, &at));
     double shadowX = 0, shadowY = 0;
     gtk_native_get_surface_transform(GTK_NATIVE(entry->window->gobj()), &shadowX, &shadowY);
@@ -206,11 +211,14 @@ Notification.requestPermission().then((v) => { window.result = v; })">Turn on no
 
     const std::string question = "Allow " + site + " to show notifications?";
     PermissionPromptBar* bar = nullptr;
-    ASSERT_TRUE(runUntil([&] {
-        for (auto* each : testing::all<PermissionPromptBar>(*entry->window))
-            if (each->get_mapped() && testing::showsLabel(*each, question)) bar = each;
-        return bar && bar->get_width() > 0;
-    }, 10000)) << question;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            for (auto* each : testing::all<PermissionPromptBar>(*entry->window))
+                if (each->get_mapped() && testing::showsLabel(*each, question)) bar = each;
+            return bar && bar->get_width() > 0;
+        },
+        10000))
+        << question;
     if (!testing::screenshotPath("notification-bar-light.png").empty()) {
         testing::screenshotScreen(*bar, "notification-bar-light.png");
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
@@ -224,7 +232,8 @@ Notification.requestPermission().then((v) => { window.result = v; })">Turn on no
     ASSERT_TRUE(allow);
     g_signal_emit_by_name(allow->gobj(), "clicked");
     ASSERT_TRUE(runUntil([&] { return evaluate(view, "result") == "granted"; }, 10000));
-    EXPECT_EQ(delegate->session()->permissions()->decision(PermissionKind::notifications, SiteOrigin{"http", "127.0.0.1", server.port()}),
+    EXPECT_EQ(delegate->session()->permissions()->decision(PermissionKind::notifications,
+                                                           SiteOrigin{"http", "127.0.0.1", server.port()}),
               PermissionDecision::allow);
 
     // Shown while another tab is in front; its click brings the page's tab back.

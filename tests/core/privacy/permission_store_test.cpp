@@ -48,7 +48,9 @@ TEST_F(PermissionStoreFile, ChangesWriteTheFile) {
         object[key] = decision;
         return object;
     };
-    auto withDownloads = [&](Json object, const char* decision) { return withKind(std::move(object), "automaticDownloads", decision); };
+    auto withDownloads = [&](Json object, const char* decision) {
+        return withKind(std::move(object), "automaticDownloads", decision);
+    };
     struct Case {
         const char* name;
         std::function<void(PermissionStore&)> change;

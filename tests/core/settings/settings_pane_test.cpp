@@ -41,8 +41,8 @@ TEST(SettingsPane, SelectStoresTheRawValueAndEveryPaneRoundTrips) {
     }
     settings_pane::select(SettingsPane::browserImport, preferences);
     EXPECT_EQ(preferences.get<std::string>(settings_pane::kKey, ""), "import");
-    EXPECT_EQ(titles, (std::vector<std::string>{"General", "Appearance", "Tabs", "Agents", "History", "Privacy", "Passwords",
-                                                "Import", "Shortcuts", "Languages"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"General", "Appearance", "Tabs", "Agents", "History", "Privacy",
+                                                "Passwords", "Import", "Shortcuts", "Languages"}));
 }
 
 }  // namespace

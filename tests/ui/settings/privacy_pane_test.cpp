@@ -179,7 +179,8 @@ TEST_F(PrivacyPane, SitesShowTheirDecisionsAndAreForgotten) {
     EXPECT_EQ(store->decision(PermissionKind::camera, kLocal), PermissionDecision::allow);
     EXPECT_EQ(store->decision(PermissionKind::microphone, kLocal), PermissionDecision::ask);
     pickers(kLocal)["Notifications"]->set_selected(2);
-    ASSERT_TRUE(runUntil([&] { return store->decision(PermissionKind::notifications, kLocal) == PermissionDecision::deny; }));
+    ASSERT_TRUE(
+        runUntil([&] { return store->decision(PermissionKind::notifications, kLocal) == PermissionDecision::deny; }));
     EXPECT_EQ(pickers(kLocal)["Notifications"]->get_selected(), 2u) << "the rebuilt row shows Deny";
 
     click(buttonLabelled(*pane, "Forget all sites"));

@@ -93,7 +93,8 @@ struct LineField : Field {
         do {
             for (auto& attribute : at.get_attrs()) {
                 if (attribute.get_type() != Pango::AttrType::UNDERLINE) continue;
-                auto word = all.substr(attribute.get_start_index(), attribute.get_end_index() - attribute.get_start_index());
+                auto word =
+                    all.substr(attribute.get_start_index(), attribute.get_end_index() - attribute.get_start_index());
                 if (words.empty() || words.back() != word) words.push_back(word);
             }
         } while (at.next());
@@ -170,7 +171,8 @@ TEST(FieldSpelling, TheMenuReplacesAddsAndIgnores) {
         auto words = menu->get_item_link(1, Gio::MenuModel::Link::SECTION);
         ASSERT_TRUE(guesses && words);
         auto label = [](const Glib::RefPtr<Gio::MenuModel>& section, int index) {
-            auto value = section->get_item_attribute(index, Gio::MenuModel::Attribute::LABEL, Glib::VARIANT_TYPE_STRING);
+            auto value =
+                section->get_item_attribute(index, Gio::MenuModel::Attribute::LABEL, Glib::VARIANT_TYPE_STRING);
             return Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw();
         };
         std::vector<std::string> offered;
@@ -204,7 +206,8 @@ TEST(FieldSpelling, TheUnderlineIsDrawn) {
         shown.checker.use({"en_US"});
         ASSERT_TRUE(shown.underlines({"recieve"}));
         ASSERT_TRUE(testing::paintedFrames(shown.field->widget()));
-        auto marked = testing::render(shown.field->widget(), testing::screenshotPath(std::string("field-spelling-") + name + ".png"));
+        auto marked = testing::render(shown.field->widget(),
+                                      testing::screenshotPath(std::string("field-spelling-") + name + ".png"));
         ASSERT_EQ(plain.bytes.size(), marked.bytes.size());
         EXPECT_NE(plain.bytes, marked.bytes) << "the underline changes pixels";
     }

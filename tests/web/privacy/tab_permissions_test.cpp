@@ -420,7 +420,8 @@ function notify(title) {
     evaluate(window.view(0), "ask(); true");
     ASSERT_TRUE(runUntil([&] { return !window.frame->shown.empty(); }, 10000));
     EXPECT_EQ(window.frame->shown.front().message, "Allow " + site + " to show notifications?");
-    EXPECT_EQ(window.model->permissionPrompts().requests.get().front().kinds, std::vector{PermissionKind::notifications});
+    EXPECT_EQ(window.model->permissionPrompts().requests.get().front().kinds,
+              std::vector{PermissionKind::notifications});
     window.frame->answer(PermissionAlertResponse::allow, true);
     EXPECT_TRUE(window.pageSays(0, "result", "granted"));
     EXPECT_EQ(window.store->decision(PermissionKind::notifications, origin), PermissionDecision::allow);

@@ -1197,9 +1197,10 @@ TEST(PageCommands, ThePagesMenuSavesPrintsAndShowsTheSourceThroughTheApplication
 
 TEST(PageCommands, AMisspelledWordOffersGuessesAddToDictionaryAndIgnore) {
     LocalServer server;
-    server.route("/", html("<!DOCTYPE html><title>Spelling</title><body style='margin:0'>"
-                           "<textarea id=note style='font:32px sans-serif;margin:0;padding:0;border:0;width:560px;height:300px'>"
-                           "recieve</textarea>"));
+    server.route(
+        "/", html("<!DOCTYPE html><title>Spelling</title><body style='margin:0'>"
+                  "<textarea id=note style='font:32px sans-serif;margin:0;padding:0;border:0;width:560px;height:300px'>"
+                  "recieve</textarea>"));
     Window window;
     window.open(0, server.url("/"));
     WebKitWebView* view = window.page(0)->view();

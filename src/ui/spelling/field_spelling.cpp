@@ -17,12 +17,16 @@ std::size_t byteOffset(const std::string& text, int chars) {
 }
 
 // What the two kinds of field share: when to check, the underline's ranges and the menu.
-class Field {
+class Field : public sigc::notifiable {
 public:
-    Field(Gtk::Widget& widget, SpellChecker& checker) : widget_(widget), checker_(checker) {}
+    Field(Gtk::Widget& widget, SpellChecker& checker) : widget_(widget), checker_(checker) {
+        // The widget's C++ side may go first: from then on nothing here touches it.
+        widget_.add_destroy_notify_callback(this, [](sigc::notifiable* self) { static_cast<Field*>(self)->gone_ = true; });
+    }
     virtual ~Field() {
         checked_.disconnect();
         known_.disconnect();
+        if (!gone_) widget_.remove_destroy_notify_callback(this);
     }
     Field(const Field&) = delete;
     Field& operator=(const Field&) = delete;
@@ -30,7 +34,7 @@ public:
     void start() {
         auto actions = Gio::SimpleActionGroup::create();
         actions->add_action_with_parameter("replace", Glib::VariantType("s"), [this](const Glib::VariantBase& value) {
-            replaceTarget(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get());
+            if (live()) replaceTarget(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get());
         });
         actions->add_action("add", [this] {
             if (auto word = targetWord()) checker_.add(*word);
@@ -44,6 +48,7 @@ public:
         click->set_button(GDK_BUTTON_SECONDARY);
         click->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
         click->signal_pressed().connect([this](int, double x, double y) {
+            if (!live()) return;
             auto at = byteAt(x, y);
             if (!at || !menuAt(*at)) setMenu(nullptr);
         });
@@ -56,6 +61,7 @@ public:
     }
 
     Glib::RefPtr<Gio::MenuModel> menuAt(std::size_t at) {
+        if (!live()) return nullptr;
         const std::string all = text();
         target_.reset();
         for (const auto& range : checker_.misspellings(all)) {
@@ -90,6 +96,7 @@ protected:
 
     // The text changed: the menu's word may be gone, the underline follows on the next turn.
     void edited() {
+        if (!live()) return;
         target_.reset();
         setMenu(nullptr);
         if (!checked_.connected()) checked_ = main_loop::soon(life_, [this] { recheck(); });
@@ -97,6 +104,7 @@ protected:
 
     void recheck() {
         checked_.disconnect();
+        if (!live()) return;
         const std::string all = text();
         auto ranges = checker_.misspellings(all);
         // The word being typed is left alone until the caret leaves it.
@@ -106,6 +114,9 @@ protected:
         }
         underline(all, ranges);
     }
+
+    // While the widget is whole: its C++ side clears its object as it is destroyed.
+    bool live() const { return !gone_ && widget_.gobj(); }
 
 private:
     bool hasFocusInside() const {
@@ -130,6 +141,7 @@ private:
     std::optional<std::pair<WordRange, std::string>> target_;
     sigc::connection checked_;
     sigc::connection known_;
+    bool gone_ = false;
     Lifetime life_;
 };
 
@@ -241,8 +253,6 @@ void keep(Widget& widget, SpellChecker& checker) {
     auto* field = new Kind(widget, checker);
     GObject* object = G_OBJECT(widget.gobj());
     g_object_set_data_full(object, kDataKey, field, [](gpointer data) { delete static_cast<Field*>(data); });
-    // Gone with the widget's destruction, before its parts are.
-    widget.signal_destroy().connect([object] { delete static_cast<Field*>(g_object_steal_data(object, kDataKey)); });
     field->start();
 }
 

@@ -21,7 +21,8 @@ class Field : public sigc::notifiable {
 public:
     Field(Gtk::Widget& widget, SpellChecker& checker) : widget_(widget), checker_(checker) {
         // The widget's C++ side may go first: from then on nothing here touches it.
-        widget_.add_destroy_notify_callback(this, [](sigc::notifiable* self) { static_cast<Field*>(self)->gone_ = true; });
+        widget_.add_destroy_notify_callback(this,
+                                            [](sigc::notifiable* self) { static_cast<Field*>(self)->gone_ = true; });
     }
     virtual ~Field() {
         checked_.disconnect();

@@ -182,6 +182,8 @@ TEST_F(PrivacyShell, ASitesCameraRequestAsksInsideThePageCard) {
 TEST_F(PrivacyShell, ASitesNotificationAsksInTheCardAndItsClickBringsItsTabForward) {
     FakeNotificationServer desktop;
     ASSERT_TRUE(desktop.start());
+    // The click reaches the default application's action; the others' tests keep theirs.
+    GApplication* before = g_application_get_default();
     g_application_set_default(G_APPLICATION(testApplication().gobj()));
     server.route("/notify", ServerResponse{200,
                                            "text/html; charset=utf-8",
@@ -247,7 +249,7 @@ Notification.requestPermission().then((v) => { window.result = v; })">Turn on no
     desktop.click(desktop.shown[0].id);
     EXPECT_TRUE(runUntil([&] { return entry->model->active() == page; }, 10000));
     delegate->willTerminate();
-    g_application_set_default(nullptr);
+    g_application_set_default(before);
 }
 
 TEST_F(PrivacyShell, ClearingSiteDataForgetsTheNormalWindowsCookiesAndClosedTabs) {

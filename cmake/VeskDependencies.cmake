@@ -12,6 +12,7 @@ pkg_check_modules(PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(POLKIT REQUIRED IMPORTED_TARGET polkit-gobject-1)
 pkg_check_modules(GEOCLUE REQUIRED IMPORTED_TARGET libgeoclue-2.0)
+pkg_check_modules(ENCHANT REQUIRED IMPORTED_TARGET enchant-2)
 # The user's input idleness on X11.
 pkg_check_modules(XSS REQUIRED IMPORTED_TARGET xscrnsaver x11)
 find_package(SQLite3 REQUIRED)

@@ -203,6 +203,10 @@ private:
     void bindPageMemory();
     // The dev servers' chip section and its actions (dev_server_views.cpp).
     void bindDevServers();
+    // Pages' notifications on the desktop and their clicks (site_notification_views.cpp).
+    void bindSiteNotifications();
+    // The chosen spelling languages for pages and Vesk's own fields (spelling_views.cpp).
+    void bindSpelling();
     DevServerActions devServerActions();
 
     Preferences& preferences_;

@@ -128,6 +128,7 @@ void VeskAppDelegate::didFinishLaunching() {
     bindComposer();
     bindPageMemory();
     bindDevServers();
+    bindSiteNotifications();
     auto restored = windows().restore();
     launch_trace::mark("windows restored");
     launched_ = true;
@@ -167,6 +168,7 @@ void VeskAppDelegate::didFinishLaunching() {
         workspace_.start();
         startUpdateChecks();
         contentBlocking().start();
+        bindSpelling();
         launch_trace::mark("launch work started");
     });
 }

@@ -3,6 +3,7 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/passwords_pane_factory.h"
 #include "app/shell/privacy_pane_factory.h"
+#include "core/spelling/spell_checker.h"
 #include "ui/import/import_settings_pane.h"
 
 namespace vesk::settings_host {
@@ -41,7 +42,10 @@ std::vector<SettingsPaneEntry> panes(VeskAppDelegate& app) {
          [&app] {
              return settings_panes::general({app.defaultBrowser(), app.preferences(), &app.updates(), downloadSections(app)});
          }},
-        {SettingsPane::appearance, [&app] { return settings_panes::appearance({app.gallery(), app.preferences()}); }},
+        {SettingsPane::appearance,
+         [&app] {
+             return settings_panes::appearance({app.gallery(), app.preferences()});
+         }},
         {SettingsPane::tabs,
          [&app, &workspace] {
              return settings_panes::tabs({app.tabLayoutSetting(), &workspace.tabGroups(), workspace.tabSleep().get()});
@@ -64,6 +68,10 @@ std::vector<SettingsPaneEntry> panes(VeskAppDelegate& app) {
         {SettingsPane::passwords, passwordsPane(app)},
         {SettingsPane::browserImport, importPane(app)},
         {SettingsPane::shortcuts, [] { return settings_panes::shortcuts(); }},
+        {SettingsPane::languages,
+         [&app] {
+             return settings_panes::languages({app.preferences(), SpellChecker::shared().installed()});
+         }},
     };
     std::erase_if(made, [](const SettingsPaneEntry& entry) { return !entry.make; });
     return made;

@@ -22,6 +22,9 @@ std::string originText(const SiteOrigin& origin) {
 
 std::string PermissionRequest::question() const {
     if (asksForDownloads()) return "This site is trying to download several files";
+    if (std::find(kinds.begin(), kinds.end(), PermissionKind::notifications) != kinds.end()) {
+        return "Allow " + originText(origin) + " to show notifications?";
+    }
     return "Allow " + originText(origin) + " to use your " + permissionPhrase(kinds) + "?";
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// A site's pending request for the camera, the microphone, the location or to download several
-// files on its own, and its wording.
+// A site's pending request for the camera, the microphone, the location, to download several
+// files on its own or to show notifications, and its wording.
 
 #include <optional>
 #include <string>
@@ -14,7 +14,8 @@ namespace vesk {
 // `automaticDownloads`: a page starts downloads after its first without a user action.
 // `adsAndTrackers`: allowed, the site's pages load what the filter lists block elsewhere.
 // `popups`: a page's script opens windows without a user action.
-enum class PermissionKind { camera, microphone, location, automaticDownloads, adsAndTrackers, popups };
+// `notifications`: the page shows desktop notifications.
+enum class PermissionKind { camera, microphone, location, automaticDownloads, adsAndTrackers, popups, notifications };
 
 // "camera", "microphone" and "location" as present, in that order, joined with " and ".
 std::string permissionPhrase(const std::vector<PermissionKind>& kinds);
@@ -33,7 +34,8 @@ struct PermissionRequest {
     // Told after the detail: what the system can and cannot give.
     std::optional<std::string> note;
 
-    // "Allow <origin> to use your <kinds>?"; "This site is trying to download several files" for downloads.
+    // "Allow <origin> to use your <kinds>?"; "This site is trying to download several files" for downloads;
+    // "Allow <origin> to show notifications?" for notifications.
     std::string question() const;
     // "It is part of the page on <top origin>." for an embedded frame, then the note; none when
     // there is neither.

@@ -45,6 +45,8 @@ SitePermissions siteFromJson(const Json& object) {
     if (json::member(object, "adsAndTrackers"))
         site.adsAndTrackers = decisionFrom(requiredString(object, "adsAndTrackers"));
     if (json::member(object, "popups")) site.popups = decisionFrom(requiredString(object, "popups"));
+    if (json::member(object, "notifications"))
+        site.notifications = decisionFrom(requiredString(object, "notifications"));
     return site;
 }
 
@@ -82,6 +84,8 @@ std::string permissionTitle(PermissionKind kind) {
             return "Ads and trackers";
         case PermissionKind::popups:
             return "Pop-ups";
+        case PermissionKind::notifications:
+            return "Notifications";
     }
     return {};
 }
@@ -113,6 +117,8 @@ PermissionDecision SitePermissions::value(PermissionKind kind) const {
             return adsAndTrackers.value_or(PermissionDecision::ask);
         case PermissionKind::popups:
             return popups.value_or(PermissionDecision::ask);
+        case PermissionKind::notifications:
+            return notifications.value_or(PermissionDecision::ask);
     }
     return PermissionDecision::ask;
 }
@@ -120,7 +126,7 @@ PermissionDecision SitePermissions::value(PermissionKind kind) const {
 bool SitePermissions::hasDecision() const {
     for (auto kind : {PermissionKind::camera, PermissionKind::microphone, PermissionKind::location,
                       PermissionKind::automaticDownloads, PermissionKind::adsAndTrackers,
- PermissionKind::popups}) {
+ PermissionKind::popups, PermissionKind::notifications}) {
         if (value(kind) != PermissionDecision::ask) return true;
     }
     return false;
@@ -158,6 +164,7 @@ std::string PermissionStore::encode(const std::vector<SitePermissions>& sites) {
         if (site.automaticDownloads) object["automaticDownloads"] = rawValue(*site.automaticDownloads);
         if (site.adsAndTrackers) object["adsAndTrackers"] = rawValue(*site.adsAndTrackers);
         if (site.popups) object["popups"] = rawValue(*site.popups);
+        if (site.notifications) object["notifications"] = rawValue(*site.notifications);
         list.push_back(std::move(object));
     }
     return json::dump(Json{{"sites", std::move(list)}, {"version", 1}}, 2);
@@ -234,6 +241,8 @@ void PermissionStore::set(PermissionDecision decision, const std::vector<Permiss
                 site.adsAndTrackers = optionalDecision(decision);
             case PermissionKind::popups:
                 site.popups = optionalDecision(decision);
+            case PermissionKind::notifications:
+                site.notifications = optionalDecision(decision);
                 break;
         }
     }

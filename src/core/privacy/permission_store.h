@@ -1,6 +1,6 @@
 #pragma once
-// Per-site decisions on the camera, the microphone, the location, automatic downloads and pop-ups, kept in
-// "permissions.json".
+// Per-site decisions on the camera, the microphone, the location, automatic downloads, ads and
+// trackers, pop-ups and notifications, kept in "permissions.json".
 
 #include <filesystem>
 #include <functional>
@@ -20,7 +20,7 @@ namespace vesk {
 
 namespace fs = std::filesystem;
 
-// "Camera", "Microphone", "Location", "Automatic downloads", "Ads and trackers", "Pop-ups".
+// "Camera", "Microphone", "Location", "Automatic downloads", "Ads and trackers", "Pop-ups", "Notifications".
 std::string permissionTitle(PermissionKind kind);
 
 // `ask` means no decision: the user is asked.
@@ -38,6 +38,7 @@ struct SitePermissions {
     std::optional<PermissionDecision> automaticDownloads;  // absent reads as ask
     std::optional<PermissionDecision> adsAndTrackers;      // absent reads as ask: blocked
     std::optional<PermissionDecision> popups;              // absent reads as ask
+    std::optional<PermissionDecision> notifications;       // absent reads as ask
 
     PermissionDecision value(PermissionKind kind) const;
     bool hasDecision() const;

@@ -20,15 +20,16 @@ constexpr Row kRows[] = {
     {SettingsPane::passwords, "passwords", "Passwords", "key"},
     {SettingsPane::browserImport, "import", "Import", "square.and.arrow.down"},
     {SettingsPane::shortcuts, "shortcuts", "Shortcuts", "keyboard"},
+    {SettingsPane::languages, "languages", "Languages", "preferences-desktop-locale-symbolic"},
 };
 
 const Row& row(SettingsPane pane) { return kRows[static_cast<std::size_t>(pane)]; }
 
 }  // namespace
 
-const std::array<SettingsPane, 9>& allCases() {
-    static const std::array<SettingsPane, 9> cases = [] {
-        std::array<SettingsPane, 9> made{};
+const std::array<SettingsPane, std::size(kRows)>& allCases() {
+    static const std::array<SettingsPane, std::size(kRows)> cases = [] {
+        std::array<SettingsPane, std::size(kRows)> made{};
         for (std::size_t i = 0; i < made.size(); ++i) made[i] = kRows[i].pane;
         return made;
     }();

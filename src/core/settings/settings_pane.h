@@ -11,13 +11,24 @@ namespace vesk {
 
 class Preferences;
 
-enum class SettingsPane { general, appearance, tabs, agents, history, privacy, passwords, browserImport, shortcuts };
+enum class SettingsPane {
+    general,
+    appearance,
+    tabs,
+    agents,
+    history,
+    privacy,
+    passwords,
+    browserImport,
+    shortcuts,
+    languages
+};
 
 namespace settings_pane {
 
 inline constexpr const char* kKey = "VeskSettingsPane";
 
-const std::array<SettingsPane, 9>& allCases();
+const std::array<SettingsPane, 10>& allCases();
 std::string_view rawValue(SettingsPane pane);
 // The pane whose raw value is exactly `raw` (case-sensitive).
 std::optional<SettingsPane> fromRawValue(std::string_view raw);

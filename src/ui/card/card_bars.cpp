@@ -175,10 +175,11 @@ void PermissionPromptBar::rebuild() {
     const auto& kinds = request->kinds;
     auto has = [&](PermissionKind kind) { return std::find(kinds.begin(), kinds.end(), kind) != kinds.end(); };
     bool downloads = request->asksForDownloads();
-    std::string symbolName = downloads                       ? "arrow.down.circle"
-                             : has(PermissionKind::camera)   ? "video"
-                             : has(PermissionKind::location) ? "location"
-                                                             : "mic";
+    std::string symbolName = downloads                            ? "arrow.down.circle"
+                             : has(PermissionKind::notifications) ? "preferences-system-notifications-symbolic"
+                             : has(PermissionKind::camera)        ? "video"
+                             : has(PermissionKind::location)      ? "location"
+                                                                  : "mic";
     auto* symbol = symbolImage(symbolName, 14);
     symbol->add_css_class("ink2");
     symbol->set_size_request(20, -1);

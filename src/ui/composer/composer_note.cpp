@@ -29,6 +29,7 @@
 #include "ui/design/text_scale.h"
 #include "ui/onboarding/onboarding_steps.h"
 #include "ui/pointing/element_views.h"
+#include "ui/spelling/field_spelling.h"
 
 namespace vesk {
 namespace {
@@ -67,6 +68,7 @@ ComposerNote::ComposerNote(ComposerModel& model, WorkspaceModel& workspace, bool
     field_ = Gtk::make_managed<VeskTextArea>("", "Task or question", 2, 8, lineHeight());
     field_->view().set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
     field_->view().add_css_class("vesk-composer-field");
+    field_spelling::attach(field_->view());
     field_->handle = [this](const ComposerKey& key) { return handle(key); };
     field_->focusChanged = [this](bool focused) {
         if (workspaceAlive_.isOver()) return;

@@ -17,7 +17,7 @@ const std::vector<BrowsingDataRange> kRanges{BrowsingDataRange::lastHour, Browsi
 const std::vector<PermissionDecision> kDecisions{PermissionDecision::ask, PermissionDecision::allow, PermissionDecision::deny};
 const std::vector<PermissionKind> kKinds{PermissionKind::camera, PermissionKind::microphone, PermissionKind::location,
                                          PermissionKind::automaticDownloads, PermissionKind::adsAndTrackers,
- PermissionKind::popups};
+ PermissionKind::popups, PermissionKind::notifications};
 
 Gtk::Box* labelled(const std::string& title, Gtk::Widget& control) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
@@ -74,7 +74,7 @@ PrivacySettingsPane::PrivacySettingsPane(BrowsingDataCleaner& cleaner, std::shar
     set_name("privacy-pane");
     add_css_class("vesk-settings-pane");
     buildClear(*section("Clear browsing data"));
-    sites_ = section("Camera, microphone and location");
+    sites_ = section("Site Permissions");
     buildThreads(*section("Agent threads"));
     if (gallery) buildPaintings(*section("Paintings"), *gallery);
     auto refresh = [this] { refreshClear(); };

@@ -1,6 +1,6 @@
 #pragma once
-// The Privacy pane of the settings window: clearing browsing data, the sites' camera, microphone
-// and location decisions, deleting agent threads and fetching the paintings from the museum.
+// The Privacy pane of the settings window: clearing browsing data, the sites' permissions,
+// deleting agent threads and fetching the paintings from the museum.
 
 #include <memory>
 #include <optional>

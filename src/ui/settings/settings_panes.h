@@ -1,9 +1,10 @@
 #pragma once
-// The settings panes built here: General, Appearance, Tabs, Agents, History and Shortcuts. Each is
+// The settings panes built here: General, Appearance, Tabs, Agents, History, Shortcuts and Languages. Each is
 // a grouped form over the app-wide models it is given; the panes store nothing themselves.
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtkmm/widget.h>
 
@@ -72,6 +73,14 @@ struct History {
 Gtk::Widget* history(History models);
 
 Gtk::Widget* shortcuts();
+
+struct Languages {
+    Preferences& preferences;
+    // The installed dictionaries' codes, as the spell checker lists them.
+    std::vector<std::string> installed;
+};
+// The spelling languages, each with a switch; a sentence naming the package when there is none.
+Gtk::Widget* languages(Languages models);
 
 }  // namespace settings_panes
 }  // namespace vesk

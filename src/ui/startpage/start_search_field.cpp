@@ -28,6 +28,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/seal_view.h"
 #include "ui/design/symbols.h"
+#include "ui/spelling/field_spelling.h"
 
 namespace vesk {
 namespace {
@@ -84,7 +85,8 @@ StartSearchField::StartSearchField(std::shared_ptr<BrowserModel> browser, Servic
     text_.set_valign(Gtk::Align::CENTER);
     g_object_set(text_.gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_TEXT_BOX, nullptr);
     accessibility::label(text_, "Search, address or task");
-    text_.set_input_hints(Gtk::InputHints::NO_SPELLCHECK | Gtk::InputHints::NO_EMOJI);
+    text_.set_input_hints(Gtk::InputHints::NO_EMOJI);
+    field_spelling::attach(text_);
     append(text_);
     set_size_request(-1, static_cast<int>(kHeight));
 

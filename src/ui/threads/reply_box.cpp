@@ -18,6 +18,7 @@
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
 #include "ui/design/text_scale.h"
+#include "ui/spelling/field_spelling.h"
 #include "ui/threads/thread_widgets.h"
 
 namespace vesk {
@@ -62,6 +63,7 @@ ReplyBox::ReplyBox(AgentThread thread, ThreadContext context, std::string sendTi
     field_.set_accepts_tab(false);
     field_.set_top_margin(0);
     field_.set_bottom_margin(0);
+    field_spelling::attach(field_);
     std::string name = context_.workspace ? context_.workspace->destinationName(thread_) : thread_.title;
     accessibility::label(field_, "Reply to " + name);
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);

@@ -1,6 +1,6 @@
 #pragma once
 // Page scripts every tab gets before its others: screen sharing fails as refused, notifications
-// read as denied, and a page that tries to share its screen is reported.
+// read as denied where they are never shown, and a page that tries to share its screen is reported.
 
 #include <functional>
 
@@ -8,7 +8,8 @@
 
 namespace vesk::web::page_hooks {
 
-// Adds both scripts and the "veskScreenCapture" handler to `manager`, once per manager.
-void install(WebKitUserContentManager* manager, std::function<void()> screenCaptureTried);
+// Adds the scripts and the "veskScreenCapture" handler to `manager`, once per manager; the
+// notification script only when `denyNotifications`.
+void install(WebKitUserContentManager* manager, bool denyNotifications, std::function<void()> screenCaptureTried);
 
 }  // namespace vesk::web::page_hooks

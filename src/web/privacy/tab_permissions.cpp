@@ -34,6 +34,7 @@ private:
 
 std::optional<std::vector<PermissionKind>> kindsOf(WebKitPermissionRequest* request) {
     if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return std::vector{PermissionKind::location};
+    if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return std::vector{PermissionKind::notifications};
     if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return std::nullopt;
     auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
     if (webkit_user_media_permission_is_for_display_device(media)) return std::vector<PermissionKind>{};
@@ -68,15 +69,13 @@ void askSystem(BrowserTab& tab, std::weak_ptr<void> page, std::shared_ptr<HeldRe
 }  // namespace
 
 bool decide(BrowserTab& tab, std::weak_ptr<void> page, const std::string& pageURL, WebKitPermissionRequest* request) {
-    if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
-        webkit_permission_request_deny(request);
-        return true;
-    }
     auto kinds = kindsOf(request);
     if (!kinds) return false;
     auto origin = SiteOrigin::fromURL(pageURL);
-    // Display capture, agents' tabs and pages without a web origin are refused at once.
-    if (kinds->empty() || !origin || tab.agentOwner || !tab.mediaCaptureHandler) {
+    // Display capture, agents' tabs, pages without a web origin and private windows' notifications
+    // are refused at once.
+    bool privateNotice = tab.isPrivate && *kinds == std::vector{PermissionKind::notifications};
+    if (kinds->empty() || !origin || tab.agentOwner || !tab.mediaCaptureHandler || privateNotice) {
         webkit_permission_request_deny(request);
         return true;
     }

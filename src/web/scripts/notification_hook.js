@@ -1,4 +1,4 @@
-// Web notifications are not offered: the permission reads as denied in every frame.
+// Where web notifications are never shown: the permission reads as denied in every frame.
 (() => {
   if (typeof Notification !== "function") return;
   const define = (target, name, descriptor) => {

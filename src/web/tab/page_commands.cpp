@@ -62,6 +62,40 @@ void replaceAt(WebKitContextMenu* menu, int index, std::vector<WebKitContextMenu
     for (size_t i = 0; i < items.size(); ++i) webkit_context_menu_insert(menu, items[i], index + int(i));
 }
 
+// The engine's spelling items in Vesk's words; none while spell checking is off, when the engine
+// still offers its guesses in text fields.
+void editSpelling(WebKitContextMenu* menu) {
+    if (webkit_web_context_get_spell_checking_enabled(webkit_web_context_get_default())) {
+        for (auto [action, label] : {std::pair{WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING, "Add to Dictionary"},
+                                     std::pair{WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING, "Ignore"}}) {
+            if (int at = indexOf(menu, action); at >= 0) {
+                replaceAt(menu, at, {webkit_context_menu_item_new_from_stock_action_with_label(action, label)});
+            }
+        }
+        return;
+    }
+    bool removed = false;
+    for (auto action : {WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS, WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND,
+                        WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING, WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING}) {
+        for (int at = indexOf(menu, action); at >= 0; at = indexOf(menu, action)) {
+            replaceAt(menu, at, {});
+            removed = true;
+        }
+    }
+    if (!removed) return;
+    // The separators that stood between them go too.
+    bool afterSeparator = true;
+    for (int at = 0; at < int(webkit_context_menu_get_n_items(menu));) {
+        bool separator = webkit_context_menu_item_is_separator(itemAt(menu, at));
+        if (separator && afterSeparator) {
+            replaceAt(menu, at, {});
+            continue;
+        }
+        afterSeparator = separator;
+        ++at;
+    }
+}
+
 // Places `item` in a group of its own just above Inspect Element, or last.
 void insertAboveInspector(WebKitContextMenu* menu, WebKitContextMenuItem* item) {
     int at = indexOf(menu, WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT);
@@ -168,6 +202,7 @@ void editMenu(WebTab& tab, WebKitContextMenu* menu, const ContextMenuTarget& tar
         replaceAt(menu, at, items);
     }
     addPageItems(tab, menu);
+    editSpelling(menu);
     // "Keep passage" follows Copy, and only Copy: without a selection there is nothing to keep.
     if (tab.tab().keepPassageRequested) {
         int copy = indexOf(menu, WEBKIT_CONTEXT_MENU_ACTION_COPY);

@@ -25,7 +25,8 @@ namespace page_commands {
 
 // Replaces the engine's new-window and download items with the tab's own, adds the application's
 // Save Page As…, Print… and View Source after the page's navigation items, "Keep passage" and,
-// outside private windows, "Send this element to a task…" in a group of its own above Inspect Element.
+// outside private windows, "Send this element to a task…" in a group of its own above Inspect Element;
+// the spelling items read "Add to Dictionary" and "Ignore".
 void editMenu(WebTab& tab, WebKitContextMenu* menu, const ContextMenuTarget& target);
 
 // The file name a page is saved under, without extension: its title, or its host for an untitled page.

@@ -17,6 +17,7 @@
 #include "web/contentblocking/blocked_loads.h"
 #include "web/downloads/engine_download.h"
 #include "web/memory/memory_kit.h"
+#include "web/notifications/site_notifications.h"
 #include "web/page/page_kit.h"
 #include "web/page/web_configuration.h"
 #include "web/privacy/page_hooks.h"
@@ -275,6 +276,14 @@ void WebTab::build() {
                        return TRUE;
                    },
                    this));
+    add(view_, connect(
+                   view_, "show-notification",
+                   +[](WebKitWebView*, WebKitNotification* notification, WebTab* self) -> gboolean {
+                       std::string page = self->tab_.committedURL.value_or(viewURI(self->view_));
+                       site_notifications::show(self->tab_, page, notification);
+                       return TRUE;
+                   },
+                   this));
     add(view_, connect(view_, "web-process-terminated",
                        +[](WebKitWebView*, WebKitWebProcessTerminationReason, WebTab* self) { self->processEnded(); }, this));
     add(view_, connect(view_, "notify::title", +[](GObject*, GParamSpec*, WebTab* self) { self->syncTitle(); }, this));
@@ -330,7 +339,7 @@ void WebTab::refreshBlockedFact() {
 
 void WebTab::installScripts() {
     std::weak_ptr<WebTab> weak = weak_from_this();
-    page_hooks::install(manager_, [weak] {
+    page_hooks::install(manager_, tab_.isPrivate || tab_.agentOwner, [weak] {
         if (auto self = weak.lock()) tab_permissions::screenCaptureRefused(self->tab_, viewURI(self->view_), now());
     });
     if (!tab_.isPrivate) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <gtkmm/settings.h>
 #include "app/shell/browser_windows.h"
 #include "app/shell/private_windows.h"
 #include "app/shell/tab_pages.h"
@@ -7,11 +8,12 @@
 #include "core/history/history_archive.h"
 #include "core/tabsleep/tab_sleep_controller.h"
 #include "shell_fixture.h"
+#include "support/fake_notification_server.h"
 #include "support/local_server.h"
-#include <gtkmm/settings.h>
 
 #include "support/rendering.h"
 #include "support/stream_server.h"
+#include "support/web_testing.h"
 #include "support/xdotool.h"
 #include "ui/card/card_bars.h"
 #include "web/favicons/favicon_store.h"
@@ -174,6 +176,80 @@ TEST_F(PrivacyShell, ASitesCameraRequestAsksInsideThePageCard) {
     EXPECT_TRUE(runUntil([&] { return !bar->get_mapped(); }));
     EXPECT_TRUE(entry->model->permissionPrompts().requests.get().empty());
     delegate->willTerminate();
+}
+
+// The engine lets a page ask only from a user's click.
+TEST_F(PrivacyShell, ASitesNotificationAsksInTheCardAndItsClickBringsItsTabForward) {
+    FakeNotificationServer desktop;
+    ASSERT_TRUE(desktop.start());
+    // The click reaches the default application's action; the others' tests keep theirs.
+    GApplication* before = g_application_get_default();
+    g_application_set_default(G_APPLICATION(testApplication().gobj()));
+    server.route("/notify", ServerResponse{200,
+                                           "text/html; charset=utf-8",
+                                           R"html(<title>Builds</title><body style="margin:0">
+<button style="position:fixed;inset:0;width:100%;height:100%" onclick="
+Notification.requestPermission().then((v) => { window.result = v; })">Turn on notifications</button>
+<script>window.result = "none"; function notify() { new Notification("Build finished", {body: "All green"}); }</script>)html",
+                                           {}});
+    writeSession({{"Alpha", "Beta"}});
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    auto entry = delegate->windows().entries().front();
+    show(entry->model, "/notify");
+    auto page = entry->model->active();
+    WebKitWebView* view = web::WebTab::of(*page)->view();
+    const std::string site = "127.0.0.1:" + std::to_string(server.port());
+    ASSERT_TRUE(runUntil(
+        [&] { return gtk_widget_get_mapped(GTK_WIDGET(view)) && gtk_widget_get_width(GTK_WIDGET(view)) > 0; }, 10000));
+    graphene_point_t in = GRAPHENE_POINT_INIT(static_cast<float>(gtk_widget_get_width(GTK_WIDGET(view)) / 2.0), 100.0f),
+                     at;
+    ASSERT_TRUE(gtk_widget_compute_point(GTK_WIDGET(view), GTK_WIDGET(entry->window->gobj()), &in, &at));
+    double shadowX = 0, shadowY = 0;
+    gtk_native_get_surface_transform(GTK_NATIVE(entry->window->gobj()), &shadowX, &shadowY);
+    testing::xdotool(*entry->window, "mousemove --window %1 " + std::to_string(static_cast<int>(at.x + shadowX)) + " " +
+                                         std::to_string(static_cast<int>(at.y + shadowY)) + " click 1");
+
+    const std::string question = "Allow " + site + " to show notifications?";
+    PermissionPromptBar* bar = nullptr;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            for (auto* each : testing::all<PermissionPromptBar>(*entry->window))
+                if (each->get_mapped() && testing::showsLabel(*each, question)) bar = each;
+            return bar && bar->get_width() > 0;
+        },
+        10000))
+        << question;
+    if (!testing::screenshotPath("notification-bar-light.png").empty()) {
+        testing::screenshotScreen(*bar, "notification-bar-light.png");
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
+        testing::screenshotScreen(*bar, "notification-bar-dark.png");
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
+    }
+    for (auto* check : testing::all<Gtk::CheckButton>(*bar)) check->set_active(true);
+    Gtk::Button* allow = nullptr;
+    for (auto* button : testing::all<Gtk::Button>(*bar))
+        if (testing::showsLabel(*button, "Allow")) allow = button;
+    ASSERT_TRUE(allow);
+    g_signal_emit_by_name(allow->gobj(), "clicked");
+    ASSERT_TRUE(runUntil([&] { return evaluate(view, "result") == "granted"; }, 10000));
+    EXPECT_EQ(delegate->session()->permissions()->decision(PermissionKind::notifications,
+                                                           SiteOrigin{"http", "127.0.0.1", server.port()}),
+              PermissionDecision::allow);
+
+    // Shown while another tab is in front; its click brings the page's tab back.
+    auto other = entry->model->tabs.get().at(1);
+    entry->model->select(other);
+    ASSERT_EQ(entry->model->active(), other);
+    evaluate(view, "notify(); true");
+    ASSERT_TRUE(runUntil([&] { return desktop.shown.size() == 1; }, 10000));
+    EXPECT_EQ(desktop.shown[0].summary, "Build finished");
+    EXPECT_EQ(desktop.shown[0].body, site + "\nAll green");
+    desktop.click(desktop.shown[0].id);
+    EXPECT_TRUE(runUntil([&] { return entry->model->active() == page; }, 10000));
+    delegate->willTerminate();
+    g_application_set_default(before);
 }
 
 TEST_F(PrivacyShell, ClearingSiteDataForgetsTheNormalWindowsCookiesAndClosedTabs) {

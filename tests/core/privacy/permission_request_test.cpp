@@ -41,6 +41,16 @@ TEST(PermissionRequest, QuestionAndDetail) {
          {automaticDownloads},
          "This site is trying to download several files",
          std::nullopt},
+        {{"https", "news.example", 0},
+         std::nullopt,
+         {notifications},
+         "Allow news.example to show notifications?",
+         std::nullopt},
+        {{"http", "localhost", 8080},
+         SiteOrigin{"https", "mail.example", 0},
+         {notifications},
+         "Allow localhost:8080 to show notifications?",
+         "It is part of the page on mail.example."},
     };
     for (const auto& c : cases) {
         PermissionRequest request{"r", "t", c.origin, c.embeddedIn, c.kinds, now()};

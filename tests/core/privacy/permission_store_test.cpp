@@ -44,9 +44,12 @@ TEST_F(PermissionStoreFile, ChangesWriteTheFile) {
         if (location) object["location"] = *location;
         return object;
     };
-    auto withDownloads = [](Json object, const char* decision) {
-        object["automaticDownloads"] = decision;
+    auto withKind = [](Json object, const char* key, const char* decision) {
+        object[key] = decision;
         return object;
+    };
+    auto withDownloads = [&](Json object, const char* decision) {
+        return withKind(std::move(object), "automaticDownloads", decision);
     };
     struct Case {
         const char* name;
@@ -123,6 +126,14 @@ TEST_F(PermissionStoreFile, ChangesWriteTheFile) {
                           return object;
                       }(),
                       site("https://meet.example", "allow", "ask", std::nullopt)})},
+        {"notifications are kept only when decided, beside the other kinds",
+         [](PermissionStore& s) {
+             s.set(Decision::allow, {notifications}, kLocal);
+             s.set(Decision::deny, {notifications, camera}, kMeet);
+             s.set(Decision::ask, {notifications}, kMeet);
+         },
+         Json::array({withKind(site("http://127.0.0.1:8080", "ask", "ask", std::nullopt), "notifications", "allow"),
+                      site("https://meet.example", "deny", "ask", std::nullopt)})},
         {"forgetting all sites",
          [](PermissionStore& s) {
              s.set(Decision::allow, {camera}, kLocal);
@@ -315,6 +326,8 @@ TEST(PermissionStore, WordsAndRawValues) {
     EXPECT_EQ(permissionTitle(automaticDownloads), "Automatic downloads");
     EXPECT_EQ(permissionTitle(adsAndTrackers), "Ads and trackers");
     EXPECT_EQ(permissionTitle(popups), "Pop-ups");
+    EXPECT_EQ(permissionTitle(notifications), "Notifications");
+    EXPECT_EQ(permissionPhrase({notifications}), "");
     EXPECT_EQ(permissionPhrase({automaticDownloads, camera}), "camera");
     for (auto decision : {Decision::ask, Decision::allow, Decision::deny}) EXPECT_EQ(permissionDecisionFrom(rawValue(decision)), decision);
     EXPECT_EQ(permissionDecisionFrom("Allow"), std::nullopt);

@@ -20,6 +20,7 @@ TEST(SettingsPane, StoredValuesOpenTheirPaneAndAnythingElseOpensGeneral) {
              {"Import", SettingsPane::general},
              {"browserImport", SettingsPane::general},
              {"shortcuts", SettingsPane::shortcuts},
+             {"languages", SettingsPane::languages},
              {"", SettingsPane::general},
          }) {
         TempFolder folder;
@@ -40,8 +41,8 @@ TEST(SettingsPane, SelectStoresTheRawValueAndEveryPaneRoundTrips) {
     }
     settings_pane::select(SettingsPane::browserImport, preferences);
     EXPECT_EQ(preferences.get<std::string>(settings_pane::kKey, ""), "import");
-    EXPECT_EQ(titles, (std::vector<std::string>{"General", "Appearance", "Tabs", "Agents", "History", "Privacy", "Passwords",
-                                                "Import", "Shortcuts"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"General", "Appearance", "Tabs", "Agents", "History", "Privacy",
+                                                "Passwords", "Import", "Shortcuts", "Languages"}));
 }
 
 }  // namespace

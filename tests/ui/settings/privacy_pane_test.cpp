@@ -169,6 +169,7 @@ TEST_F(PrivacyPane, SitesShowTheirDecisionsAndAreForgotten) {
     EXPECT_EQ(local["Microphone"]->get_selected(), 0u) << "Ask";
     EXPECT_EQ(local["Location"]->get_selected(), 0u) << "a missing location decision reads Ask";
     EXPECT_EQ(local["Automatic downloads"]->get_selected(), 0u) << "Ask";
+    EXPECT_EQ(local["Notifications"]->get_selected(), 0u) << "Ask";
     EXPECT_TRUE(showsLabel(*pane, "Automatic downloads"));
     // Ads and trackers are blocked or allowed, never asked about.
     auto* ads = local["Ads and trackers"];
@@ -188,6 +189,10 @@ TEST_F(PrivacyPane, SitesShowTheirDecisionsAndAreForgotten) {
     ASSERT_TRUE(runUntil([&] { return store->decision(PermissionKind::location, kLocal) == PermissionDecision::allow; }));
     EXPECT_EQ(store->decision(PermissionKind::camera, kLocal), PermissionDecision::allow);
     EXPECT_EQ(store->decision(PermissionKind::microphone, kLocal), PermissionDecision::ask);
+    pickers(kLocal)["Notifications"]->set_selected(2);
+    ASSERT_TRUE(
+        runUntil([&] { return store->decision(PermissionKind::notifications, kLocal) == PermissionDecision::deny; }));
+    EXPECT_EQ(pickers(kLocal)["Notifications"]->get_selected(), 2u) << "the rebuilt row shows Deny";
 
     click(buttonLabelled(*pane, "Forget all sites"));
     ASSERT_TRUE(runUntil([&] { return store->sites.get().empty(); }));

@@ -7,11 +7,13 @@
 #include "core/browser/browser_model.h"
 #include "core/browser/browser_session.h"
 #include "core/files/library_paths.h"
+#include "support/fake_notification_server.h"
 #include "support/local_server.h"
 #include "support/private_bus.h"
 #include "support/testing.h"
 #include "support/web_testing.h"
 #include "support/xdotool.h"
+#include "web/notifications/site_notifications.h"
 #include "web/privacy/location_access.h"
 #include "web/privacy/tab_permissions.h"
 #include "web/tab/web_tab.h"
@@ -76,7 +78,7 @@ struct AlertFrame : PlatformWindow {
 // A window of real tabs with mock capture devices, its first page shown in a window on screen.
 class Window {
 public:
-    explicit Window(int tabs = 1) {
+    explicit Window(int tabs = 1, BrowsingMode mode = BrowsingMode::normal) {
         host = GTK_WINDOW(gtk_window_new());
         g_object_ref_sink(host);
         gtk_window_set_title(host, title.c_str());
@@ -87,6 +89,7 @@ public:
         BrowserModel::Options options;
         options.preferences = &preferences();
         options.session = session;
+        options.mode = mode;
         SavedWindow saved = SavedWindow::fresh();
         for (int i = 0; i < tabs; ++i) saved.tabs.push_back(SavedTab::fresh());
         saved.selected = saved.tabs[0].id;
@@ -301,10 +304,10 @@ TEST(TabPermissions, LocationNeedsTheSiteAndTheSystem) {
     EXPECT_FALSE(window.tab(0)->notice.get());
 }
 
-TEST(TabPermissions, NotificationsReadDeniedAndScreenSharingIsRefused) {
+TEST(TabPermissions, PrivateWindowsReadNotificationsDeniedAndScreenSharingIsRefused) {
     LocalServer server;
     server.route("/frame", html("<script>parent.postMessage(Notification.permission, '*')</script>"));
-    Window window;
+    Window window(1, BrowsingMode::private_);
     server.route("/", html(R"html(<title>Hooks</title><script>
 window.checks = {};
 Notification.requestPermission().then((v) => { checks.request = v; });
@@ -323,6 +326,7 @@ navigator.mediaDevices.getDisplayMedia().then(() => { window.shared = 'shared'; 
         EXPECT_TRUE(window.pageSays(0, "checks." + check, value)) << check << ": " << evaluate(window.view(0), "checks." + check).value_or("");
     }
     EXPECT_FALSE(window.tab(0)->notice.get()) << "a call outside a gesture tells nothing";
+    EXPECT_TRUE(window.frame->shown.empty()) << "a private window denies without asking";
 
     // Two real clicks within 10 s: both calls are refused, one notice tells where sharing works.
     auto xdotool = [&](const std::string& actions) {
@@ -352,6 +356,103 @@ navigator.mediaDevices.getDisplayMedia().then(() => { window.shared = 'shared'; 
     watch.disconnect();
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_TRUE(notices.front().starts_with("To share your screen, ")) << notices.front();
+}
+
+// A 16 by 16 PNG, as a tab's stored site icon.
+std::string iconPNG() {
+    GdkPixbuf* pixels = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 16, 16);
+    gdk_pixbuf_fill(pixels, 0x3366ccff);
+    gchar* bytes = nullptr;
+    gsize size = 0;
+    gdk_pixbuf_save_to_buffer(pixels, &bytes, &size, "png", nullptr, nullptr);
+    std::string png(bytes, size);
+    g_free(bytes);
+    g_object_unref(pixels);
+    return png;
+}
+
+// The application a desktop notification's click reaches: it records the tab to bring forward.
+struct ClickedApplication {
+    ClickedApplication() {
+        application = g_application_new("app.vesk.SiteNotifyTest", G_APPLICATION_NON_UNIQUE);
+        EXPECT_TRUE(g_application_register(application, nullptr, nullptr));
+        g_application_set_default(application);
+        GSimpleAction* open = g_simple_action_new(web::site_notifications::kOpenAction, G_VARIANT_TYPE_STRING);
+        g_signal_connect(open, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant* target, gpointer self) {
+                             auto tab = web::site_notifications::clicked(g_variant_get_string(target, nullptr));
+                             static_cast<ClickedApplication*>(self)->tabs.push_back(tab.value_or("gone"));
+                         }),
+                         this);
+        g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(open));
+        g_object_unref(open);
+    }
+    ~ClickedApplication() {
+        g_application_set_default(nullptr);
+        g_object_unref(application);
+    }
+    GApplication* application;
+    std::vector<std::string> tabs;
+};
+
+TEST(TabPermissions, NotificationsAskInTheCardThenShowOnTheDesktop) {
+    testing::FakeNotificationServer desktop;
+    ASSERT_TRUE(desktop.start());
+    ClickedApplication app;
+    LocalServer server;
+    server.route("/", html(R"html(<title>Builds</title><script>
+window.result = "none";
+window.clicks = 0;
+window.handled = 0;
+function ask() { Notification.requestPermission().then((v) => { window.result = v; }); }
+function notify(title) {
+  const n = new Notification(title, {body: "3 tests failed"});
+  n.onclick = () => { window.clicks++; };
+  n.onshow = () => { window.handled++; };
+}
+</script>)html"));
+    Window window;
+    web::site_notifications::follow(window.store);
+    const std::string site = "127.0.0.1:" + std::to_string(server.port());
+    const SiteOrigin origin{"http", "127.0.0.1", server.port()};
+    window.open(0, server.url("/", "127.0.0.1"));
+    EXPECT_EQ(evaluate(window.view(0), "Notification.permission"), "default");
+
+    evaluate(window.view(0), "ask(); true");
+    ASSERT_TRUE(runUntil([&] { return !window.frame->shown.empty(); }, 10000));
+    EXPECT_EQ(window.frame->shown.front().message, "Allow " + site + " to show notifications?");
+    EXPECT_EQ(window.model->permissionPrompts().requests.get().front().kinds,
+              std::vector{PermissionKind::notifications});
+    window.frame->answer(PermissionAlertResponse::allow, true);
+    EXPECT_TRUE(window.pageSays(0, "result", "granted"));
+    EXPECT_EQ(window.store->decision(PermissionKind::notifications, origin), PermissionDecision::allow);
+
+    const std::string png = iconPNG();
+    window.tab(0)->favicon.set(std::make_shared<SiteIcon>(SiteIcon{png}));
+    evaluate(window.view(0), "notify('Build finished'); true");
+    ASSERT_TRUE(runUntil([&] { return desktop.shown.size() == 1; }, 10000));
+    const auto shown = desktop.shown.front();
+    EXPECT_EQ(shown.summary, "Build finished");
+    EXPECT_EQ(shown.body, site + "\n3 tests failed");
+    ASSERT_FALSE(shown.imagePath.empty()) << "the site's icon";
+    EXPECT_EQ(testing::readFile(shown.imagePath), png);
+
+    // A click tells the page and names the tab to bring forward.
+    desktop.click(shown.id);
+    EXPECT_TRUE(window.pageSays(0, "clicks", "1"));
+    ASSERT_TRUE(runUntil([&] { return !app.tabs.empty(); }));
+    EXPECT_EQ(app.tabs, std::vector{window.tab(0)->id()});
+
+    // Denied in Settings since: the page's next notification is dropped, the one after allowing shows.
+    window.store->set(PermissionDecision::deny, {PermissionKind::notifications}, origin);
+    evaluate(window.view(0), "notify('Dropped'); true");
+    // The engine tells the page once Vesk has handled it.
+    ASSERT_TRUE(window.pageSays(0, "handled", "2"));
+    EXPECT_EQ(desktop.shown.size(), 1u);
+    window.store->set(PermissionDecision::allow, {PermissionKind::notifications}, origin);
+    evaluate(window.view(0), "notify('Deploy done'); true");
+    ASSERT_TRUE(runUntil([&] { return desktop.shown.size() == 2; }, 10000));
+    EXPECT_EQ(desktop.shown.back().summary, "Deploy done");
+    web::site_notifications::follow(nullptr);
 }
 
 TEST(TabPermissions, ScreenSharingNotice) {

@@ -26,6 +26,7 @@
 #include "support/xdotool.h"
 #include "web/page/bounded_script.h"
 #include "web/runtime/page_scripts.h"
+#include "web/spelling/page_spelling.h"
 #include "web/tab/web_tab.h"
 
 namespace vesk {
@@ -1559,6 +1560,43 @@ TEST(PageCommands, ThePagesMenuSavesPrintsAndShowsTheSourceThroughTheApplication
     EXPECT_TRUE(ran.empty());
     gtk_widget_insert_action_group(GTK_WIDGET(window.host), "app", nullptr);
     g_object_unref(commands);
+}
+
+TEST(PageCommands, AMisspelledWordOffersGuessesAddToDictionaryAndIgnore) {
+    LocalServer server;
+    server.route(
+        "/", html("<!DOCTYPE html><title>Spelling</title><body style='margin:0'>"
+                  "<textarea id=note style='font:32px sans-serif;margin:0;padding:0;border:0;width:560px;height:300px'>"
+                  "recieve</textarea>"));
+    Window window;
+    window.open(0, server.url("/"));
+    WebKitWebView* view = window.page(0)->view();
+    gtk_window_set_title(window.host, "vesk-page-spelling");
+    gtk_window_set_default_size(window.host, 600, 400);
+    gtk_window_set_child(window.host, GTK_WIDGET(view));
+    gtk_window_present(window.host);
+    ASSERT_TRUE(testing::runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(view)); }, 10000));
+    const std::string guess = std::to_string(WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS);
+    const std::string learn = std::to_string(WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING);
+    const std::string ignore = std::to_string(WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING);
+    struct Case {
+        std::vector<std::string> languages;
+        bool offered;
+    };
+    int loads = 0;
+    for (const auto& c : std::vector<Case>{{{"en_US"}, true}, {{}, false}}) {
+        SCOPED_TRACE(c.offered ? "checking" : "off");
+        web::page_spelling::apply(c.languages);
+        // A page loaded since: words marked before stay marked in the page that marked them.
+        window.open(0, server.url("/?" + std::to_string(++loads)));
+        window.run(0, "document.getElementById('note').focus(); return true;");
+        auto menu = menuAtPoint(view, 40, 20);
+        ASSERT_FALSE(menu.empty());
+        for (const auto& item : {guess, learn, ignore}) {
+            EXPECT_EQ(std::count(menu.begin(), menu.end(), item) > 0, c.offered) << item;
+        }
+        EXPECT_NE(menu.front(), "-") << "no separator left at the top";
+    }
 }
 
 TEST(PageContext, TextIsCutAtItsLimitIntoValidText) {

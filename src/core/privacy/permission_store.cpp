@@ -125,8 +125,8 @@ PermissionDecision SitePermissions::value(PermissionKind kind) const {
 
 bool SitePermissions::hasDecision() const {
     for (auto kind : {PermissionKind::camera, PermissionKind::microphone, PermissionKind::location,
-                      PermissionKind::automaticDownloads, PermissionKind::adsAndTrackers,
- PermissionKind::popups, PermissionKind::notifications}) {
+                      PermissionKind::automaticDownloads, PermissionKind::adsAndTrackers, PermissionKind::popups,
+                      PermissionKind::notifications}) {
         if (value(kind) != PermissionDecision::ask) return true;
     }
     return false;
@@ -239,8 +239,10 @@ void PermissionStore::set(PermissionDecision decision, const std::vector<Permiss
                 break;
             case PermissionKind::adsAndTrackers:
                 site.adsAndTrackers = optionalDecision(decision);
+                break;
             case PermissionKind::popups:
                 site.popups = optionalDecision(decision);
+                break;
             case PermissionKind::notifications:
                 site.notifications = optionalDecision(decision);
                 break;

@@ -15,9 +15,10 @@ using form_rows::text;
 
 const std::vector<BrowsingDataRange> kRanges{BrowsingDataRange::lastHour, BrowsingDataRange::today, BrowsingDataRange::allTime};
 const std::vector<PermissionDecision> kDecisions{PermissionDecision::ask, PermissionDecision::allow, PermissionDecision::deny};
-const std::vector<PermissionKind> kKinds{PermissionKind::camera, PermissionKind::microphone, PermissionKind::location,
-                                         PermissionKind::automaticDownloads, PermissionKind::adsAndTrackers,
- PermissionKind::popups, PermissionKind::notifications};
+const std::vector<PermissionKind> kKinds{PermissionKind::camera,         PermissionKind::microphone,
+                                         PermissionKind::location,       PermissionKind::automaticDownloads,
+                                         PermissionKind::adsAndTrackers, PermissionKind::popups,
+                                         PermissionKind::notifications};
 
 Gtk::Box* labelled(const std::string& title, Gtk::Widget& control) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);

@@ -69,6 +69,7 @@ KeyCombo altCmd(K key) { return KeyCombo(key, {M::option, M::command}); }
 
 // From sendTask to compactMode; the commands after them keep the window's order.
 bool isMenuFirst(VeskCommand command) {
+    if (command == VeskCommand::readerView || command == VeskCommand::muteTab) return true;
     int at = static_cast<int>(command);
     return at >= static_cast<int>(VeskCommand::sendTask) && at <= static_cast<int>(VeskCommand::compactMode);
 }

@@ -1,5 +1,7 @@
 #include "ui/settings/privacy_pane.h"
 
+#include <gtkmm/flowbox.h>
+
 #include "core/base/main_loop.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
@@ -32,14 +34,18 @@ std::size_t rangeIndex(BrowsingDataRange range) {
     return static_cast<std::size_t>(std::find(kRanges.begin(), kRanges.end(), range) - kRanges.begin());
 }
 
-// Ads and trackers are blocked unless allowed: they have no question to ask.
+// Ads and trackers, and pop-ups, are blocked unless allowed: they have no question to ask.
+bool blockedUnlessAllowed(PermissionKind kind) {
+    return kind == PermissionKind::adsAndTrackers || kind == PermissionKind::popups;
+}
+
 std::vector<PermissionDecision> decisionsOf(PermissionKind kind) {
-    if (kind == PermissionKind::adsAndTrackers) return {PermissionDecision::ask, PermissionDecision::allow};
+    if (blockedUnlessAllowed(kind)) return {PermissionDecision::ask, PermissionDecision::allow};
     return kDecisions;
 }
 
 std::string decisionTitle(PermissionDecision decision, PermissionKind kind) {
-    if (kind == PermissionKind::adsAndTrackers && decision == PermissionDecision::ask) return "Block";
+    if (blockedUnlessAllowed(kind) && decision == PermissionDecision::ask) return "Block";
     switch (decision) {
         case PermissionDecision::allow:
             return "Allow";
@@ -187,9 +193,15 @@ void PrivacySettingsPane::rebuildSites() {
         });
         top->append(*forget);
         block->append(*top);
-        auto* decisions = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+        // The kinds wrap to the pane's width.
+        auto* decisions = Gtk::make_managed<Gtk::FlowBox>();
+        decisions->set_selection_mode(Gtk::SelectionMode::NONE);
+        decisions->set_max_children_per_line(kKinds.size());
+        decisions->set_column_spacing(8);
+        decisions->set_row_spacing(6);
         for (PermissionKind kind : kKinds) {
-            decisions->append(*text(permissionTitle(kind), "vesk-settings-ink3"));
+            auto* pair = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+            pair->append(*text(permissionTitle(kind), "vesk-settings-ink3"));
             std::vector<std::string> titles;
             auto choices = decisionsOf(kind);
             for (auto decision : choices) titles.push_back(decisionTitle(decision, kind));
@@ -206,7 +218,10 @@ void PrivacySettingsPane::rebuildSites() {
                             [store, origin, kind, decision = choices[at]] { store->set(decision, {kind}, origin); });
                     }
                 });
-            decisions->append(*choice);
+            pair->append(*choice);
+            decisions->append(*pair);
+            // Tab goes straight to the pickers.
+            if (auto* cell = pair->get_parent()) cell->set_focusable(false);
         }
         block->append(*decisions);
         sites_->append(*block);

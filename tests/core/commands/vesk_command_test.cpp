@@ -73,7 +73,7 @@ TEST(VeskCommand, DerivedListsHoldExactlyTheirCombinations) {
                                                 "Ctrl+Alt+Left previousTab", "Ctrl+Page Up previousTab",
                                                 "Ctrl+= zoomIn", "Ctrl+Alt+J webInspector"}));
     auto menuFirst = vesk_command::menuFirstShortcuts();
-    ASSERT_EQ(menuFirst.size(), 14u);
+    ASSERT_EQ(menuFirst.size(), 15u);
     EXPECT_EQ(menuFirst.front().second, VeskCommand::sendTask);
     EXPECT_EQ(menuFirst.back().first.description(), "Ctrl+M") << "a page field keeps the key";
     EXPECT_FALSE(vesk_command::isMenuFirst(VeskCommand::fullScreen)) << "F11 works in a page field too";

@@ -167,9 +167,11 @@ TEST_F(OnboardingViewTest, ThePrimaryButtonWalksAllSixStepsAndFinishesOnce) {
         EXPECT_EQ(view->marks()->spokenLabel(), each.marks);
         EXPECT_TRUE(showsLabel(shown(), each.title));
         click(&view->primary());
-        EXPECT_TRUE(runUntil([&] { return !view->area().moving(); }));
-        EXPECT_EQ(testing::all<Gtk::Widget>(view->area()).size() - 1, testing::all<Gtk::Widget>(shown()).size())
-            << "the old screen is gone once the new one has settled";
+        // On a loaded machine the move may start a frame after the click.
+        EXPECT_TRUE(runUntil([&] {
+            return !view->area().moving() &&
+                   testing::all<Gtk::Widget>(view->area()).size() - 1 == testing::all<Gtk::Widget>(shown()).size();
+        })) << "the old screen is gone once the new one has settled";
     }
     EXPECT_TRUE(model.isFinished());
     EXPECT_EQ(finished, 1);

@@ -164,7 +164,7 @@ TEST_F(PrivacyPane, SitesShowTheirDecisionsAndAreForgotten) {
         return found;
     };
     auto local = pickers(kLocal);
-    ASSERT_EQ(local.size(), 5u);
+    ASSERT_EQ(local.size(), 7u);
     EXPECT_EQ(local["Camera"]->get_selected(), 1u) << "Allow";
     EXPECT_EQ(local["Microphone"]->get_selected(), 0u) << "Ask";
     EXPECT_EQ(local["Location"]->get_selected(), 0u) << "a missing location decision reads Ask";

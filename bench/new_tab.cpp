@@ -11,11 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/shell/app_delegate.h"
-#include "app/shell/main_menu.h"
-#include "app/shell/vesk_window.h"
-#include "app/shell/window_drawing.h"
 #include "support/browser_runs.h"
+#include "support/in_process_browser.h"
 #include "support/key_frame_clock.h"
 
 namespace {
@@ -72,32 +69,14 @@ struct StackWindow {
 
 void NewTab(benchmark::State& state) {
     Harness harness("new-tab");
-    ::setenv("DISPLAY", harness.display().c_str(), 1);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", harness.bus().c_str(), 1);
-    ::unsetenv("WAYLAND_DISPLAY");
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-        auto path = harness.folder() / name;
-        std::filesystem::create_directories(path);
-        ::setenv(name, path.c_str(), 1);
-    }
-    auto application = Gtk::Application::create("app.vesk.NewTabBench", Gio::Application::Flags::NON_UNIQUE);
-    application->register_application();
-    vesk::window_drawing::choose();
     std::vector<std::string> addresses, stackAddresses;
     for (int page = 0; page < kTabs; ++page) {
         addresses.push_back(harness.server().url(0, page));
         stackAddresses.push_back(harness.server().url(1, page));
     }
 
-    auto delegate = std::make_unique<vesk::VeskAppDelegate>(
-        vesk::VeskAppDelegate::Options{.application = application.get(), .startsLibrary = false, .quit = [] {}});
-    // The menu installs the window's shortcuts, Ctrl+T among them.
-    auto menu = std::make_unique<vesk::MainMenu>(*application.get(), *delegate);
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
-    delegate->open(addresses);
-    auto entry = delegate->windows().entries().front();
-    auto& model = *entry->model;
+    InProcessBrowser browser(harness, "app.vesk.NewTabBench", addresses);
+    auto& model = browser.model();
     StackWindow baseline(stackAddresses);
     auto allLoaded = [&](int run) {
         return harness.server().waitForLoads(run, kTabs, std::chrono::seconds(0)).size() == kTabs;
@@ -110,7 +89,7 @@ void NewTab(benchmark::State& state) {
         },
         std::chrono::seconds(120));
 
-    KeyFrameClock veskClock(GTK_WIDGET(entry->window->gobj()), GDK_KEY_t, "ctrl+t");
+    KeyFrameClock veskClock(browser.window(), GDK_KEY_t, "ctrl+t");
     KeyFrameClock stackClock(GTK_WIDGET(baseline.window.gobj()), GDK_KEY_t, "ctrl+t");
     const auto pages = model.tabs.get();
     auto settle = [] { runUntil([] { return false; }, std::chrono::seconds(1)); };
@@ -136,9 +115,6 @@ void NewTab(benchmark::State& state) {
     state.counters["stack_ms"] = bare;
     state.counters["ratio"] = bare > 0 ? ours / bare : 0;
     state.counters["all_loaded"] = ready ? 1 : 0;
-    delegate->willTerminate();
-    menu.reset();
-    delegate.reset();
 }
 BENCHMARK(NewTab)->Iterations(1)->Unit(benchmark::kMillisecond);
 

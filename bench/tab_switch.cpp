@@ -11,11 +11,8 @@
 #include <cstdlib>
 #include <optional>
 
-#include "app/shell/app_delegate.h"
-#include "app/shell/main_menu.h"
-#include "app/shell/vesk_window.h"
-#include "app/shell/window_drawing.h"
 #include "support/browser_runs.h"
+#include "support/in_process_browser.h"
 #include "support/key_frame_clock.h"
 
 namespace {
@@ -65,18 +62,6 @@ struct StackWindow {
 
 void TabSwitch(benchmark::State& state) {
     Harness harness("tab-switch");
-    ::setenv("DISPLAY", harness.display().c_str(), 1);
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", harness.bus().c_str(), 1);
-    ::unsetenv("WAYLAND_DISPLAY");
-    for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
-        auto path = harness.folder() / name;
-        std::filesystem::create_directories(path);
-        ::setenv(name, path.c_str(), 1);
-    }
-    auto application = Gtk::Application::create("app.vesk.TabSwitchBench", Gio::Application::Flags::NON_UNIQUE);
-    application->register_application();
-    // As the launched application does: both windows get the renderer it would choose.
-    vesk::window_drawing::choose();
     // Each window loads pages of its own run, so a page counts as loaded for the window that asked.
     std::vector<std::string> addresses, stackAddresses;
     for (int page = 0; page < kTabs; ++page) {
@@ -84,14 +69,7 @@ void TabSwitch(benchmark::State& state) {
         stackAddresses.push_back(harness.server().url(1, page));
     }
 
-    auto delegate = std::make_unique<vesk::VeskAppDelegate>(
-        vesk::VeskAppDelegate::Options{.application = application.get(), .startsLibrary = false, .quit = [] {}});
-    // The menu installs the window's shortcuts, Ctrl+Tab among them.
-    auto menu = std::make_unique<vesk::MainMenu>(*application.get(), *delegate);
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
-    delegate->open(addresses);
-    auto entry = delegate->windows().entries().front();
+    InProcessBrowser browser(harness, "app.vesk.TabSwitchBench", addresses);
     StackWindow baseline(stackAddresses);
     auto allLoaded = [&](int run) { return harness.server().waitForLoads(run, kTabs, std::chrono::seconds(0)).size() == kTabs; };
     bool ready = false;
@@ -100,7 +78,7 @@ void TabSwitch(benchmark::State& state) {
         return ready;
     }, std::chrono::seconds(120));
 
-    auto* veskWindow = GTK_WIDGET(entry->window->gobj());
+    auto* veskWindow = browser.window();
     KeyFrameClock veskClock(veskWindow, GDK_KEY_Tab, "ctrl+Tab");
     KeyFrameClock stackClock(GTK_WIDGET(baseline.window.gobj()), GDK_KEY_Tab, "ctrl+Tab");
     // Pages of the same run share a title: the window's title changes with each switch to the next.
@@ -112,10 +90,10 @@ void TabSwitch(benchmark::State& state) {
     std::vector<double> vesk, stack, title;
     for (auto _ : state) {
         for (int i = 0; i < kSwitches; ++i) {
-            auto before = entry->model->selected.get();
+            auto before = browser.model().selected.get();
             const std::string shownTitle = gtk_window_get_title(GTK_WINDOW(veskWindow));
             titledAt.reset();
-            vesk.push_back(veskClock.measure([&] { return entry->model->selected.get() != before; }));
+            vesk.push_back(veskClock.measure([&] { return browser.model().selected.get() != before; }));
             runUntil([&] { return gtk_window_get_title(GTK_WINDOW(veskWindow)) != shownTitle; },
                      std::chrono::seconds(2));
             title.push_back(veskClock.sinceKey(titledAt));
@@ -133,9 +111,6 @@ void TabSwitch(benchmark::State& state) {
     state.counters["title_ms"] = titleMs;
     state.counters["title_vs_frame"] = ours > 0 ? titleMs / ours : 0;
     state.counters["all_loaded"] = ready ? 1 : 0;
-    delegate->willTerminate();
-    menu.reset();
-    delegate.reset();
 }
 BENCHMARK(TabSwitch)->Iterations(1)->Unit(benchmark::kMillisecond);
 

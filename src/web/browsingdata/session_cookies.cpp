@@ -105,6 +105,7 @@ void SessionCookies::restore() {
 
 void SessionCookies::onChanged(WebKitCookieManager*, gpointer self) {
     auto* keeper = static_cast<SessionCookies*>(self);
+    keeper->toldOfChange_ = true;
     keeper->debounce_.once(kSettle, keeper->life_.guard([keeper] { keeper->fetch(); }));
 }
 
@@ -151,8 +152,10 @@ void SessionCookies::keep(GList* cookies) {
 }
 
 void SessionCookies::flush() {
-    // Waiting runs the main loop inside the quit; only a change not yet written is worth it.
-    if (!debounce_.isPending() && fetching_ == 0) return;
+    // Waiting runs the main loop inside the quit; only a change not yet written is worth it. An
+    // engine that has told of no change may not be telling this session's changes at all (its
+    // observer can miss a session made after another): then the list is read anyway.
+    if (toldOfChange_ && !debounce_.isPending() && fetching_ == 0) return;
     debounce_.cancel();
     fetch();
     bool late = false;

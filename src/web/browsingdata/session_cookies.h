@@ -38,6 +38,7 @@ private:
     gulong changedHandler_ = 0;
     OwnedTimer debounce_;
     int fetching_ = 0;
+    bool toldOfChange_ = false;
     Lifetime life_;
 };
 

@@ -161,17 +161,9 @@ TEST_F(SessionCookies, ASessionCookieLivesOnOnlyWithTheRestoredSession) {
         auto kept = web::SessionCookies::file(sessionFolder);
         WebKitNetworkSession* first = web::network_session::persistent(sessionFolder);
         auto keeper = std::make_unique<web::SessionCookies>(first, kept, false);
-        int changes = 0;
-        auto* manager = webkit_network_session_get_cookie_manager(first);
-        gulong counting = g_signal_connect(
-            manager, "changed", G_CALLBACK(+[](WebKitCookieManager*, gpointer count) { ++*static_cast<int*>(count); }),
-            &changes);
         ASSERT_EQ(load(first, "/set"), "Set");
         ASSERT_EQ(load(first, "/sign-in"), "Signed in");
         ASSERT_EQ(load(first, "/echo"), "visit=1; sid=s3cret");
-        // The engine tells of a change after the page that made it may already show.
-        ASSERT_TRUE(runUntil([&] { return changes > 0; }, 20000)) << "the engine told of a change";
-        g_signal_handler_disconnect(manager, counting);
         keeper->flush();
         struct stat status {};
         ASSERT_EQ(::stat(kept.c_str(), &status), 0) << "kept at quit";

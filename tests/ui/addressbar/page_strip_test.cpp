@@ -247,7 +247,9 @@ TEST_F(PageStripTest, TypingCompletesAndReturnOpensTheCompletion) {
     EXPECT_EQ(page->loads.back(), "https://gitlab.example");
     EXPECT_FALSE(field().editor().isEditing.get());
     EXPECT_FALSE(field().listShown());
-    EXPECT_TRUE(testing::runUntil([&] { return !field().listPopover().get_visible(); })) << "gone once it has faded";
+    // The fade runs on frames, which a loaded machine spaces out.
+    EXPECT_TRUE(testing::runUntil([&] { return !field().listPopover().get_visible(); }, 20000))
+        << "gone once it has faded";
 }
 
 TEST_F(PageStripTest, ALetterTypedAsTheFieldTakesFocusIsKept) {

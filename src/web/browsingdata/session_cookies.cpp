@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <system_error>
 
@@ -14,8 +16,8 @@ namespace {
 
 // Cookie changes come in bursts while a page loads; one write follows each burst.
 constexpr std::chrono::milliseconds kSettle{500};
-// How long the quit waits for the engine's list.
-constexpr guint kFlushWait = 2000;
+// How long the launch and the quit wait for the engine.
+constexpr guint kWait = 2000;
 
 WebKitCookieManager* managerOf(WebKitNetworkSession* session) {
     return webkit_network_session_get_cookie_manager(session);
@@ -59,6 +61,18 @@ nlohmann::json readKept(const std::filesystem::path& file) {
     return kept.is_array() ? kept : nlohmann::json::array();
 }
 
+// Runs the main loop while `waiting` holds, for kWait at the most.
+void waitWhile(const std::function<bool()>& waiting) {
+    bool late = false;
+    auto passed = +[](gpointer flag) {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+    };
+    guint deadline = g_timeout_add(kWait, passed, &late);
+    while (waiting() && !late) g_main_context_iteration(nullptr, TRUE);
+    if (!late) g_source_remove(deadline);
+}
+
 void removeFile(const std::filesystem::path& file) {
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
@@ -86,21 +100,28 @@ SessionCookies::~SessionCookies() {
 }
 
 void SessionCookies::restore() {
+    // The engine takes the cookies in turn with the first page's requests: the launch waits for them
+    // (briefly), so that page already sends its sign-in. A late answer outlives the wait.
+    auto adding = std::make_shared<int>(0);
     for (const auto& kept : readKept(file_)) {
         SoupCookie* cookie = kept.is_object() ? cookieOf(kept) : nullptr;
         if (!cookie) continue;
+        ++*adding;
         webkit_cookie_manager_add_cookie(
             managerOf(session_), cookie, nullptr,
-            +[](GObject* source, GAsyncResult* result, gpointer) {
+            +[](GObject* source, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<std::shared_ptr<int>> left(static_cast<std::shared_ptr<int>*>(data));
                 GError* error = nullptr;
                 if (!webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, &error)) {
                     g_warning("A session cookie could not be restored: %s", error->message);
                     g_error_free(error);
                 }
+                --**left;
             },
-            nullptr);
+            new std::shared_ptr<int>(adding));
         soup_cookie_free(cookie);
     }
+    waitWhile([&adding] { return *adding > 0; });
 }
 
 void SessionCookies::onChanged(WebKitCookieManager*, gpointer self) {
@@ -158,14 +179,7 @@ void SessionCookies::flush() {
     if (toldOfChange_ && !debounce_.isPending() && fetching_ == 0) return;
     debounce_.cancel();
     fetch();
-    bool late = false;
-    auto passed = +[](gpointer flag) {
-        *static_cast<bool*>(flag) = true;
-        return G_SOURCE_REMOVE;
-    };
-    guint deadline = g_timeout_add(kFlushWait, passed, &late);
-    while (fetching_ > 0 && !late) g_main_context_iteration(nullptr, TRUE);
-    if (!late) g_source_remove(deadline);
+    waitWhile([this] { return fetching_ > 0; });
 }
 
 }  // namespace vesk::web

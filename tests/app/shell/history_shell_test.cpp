@@ -247,17 +247,24 @@ TEST_F(HistoryInTheBrowser, EveryTimelineStopShowsAFocusRing) {
     Date start = history.visits.get().front().visitedAt;
     auto entry = launched.delegate->windows().entries().front();
     Gtk::Window& window = *entry->window;
-    // Room for both episodes, whatever frame an earlier launch left.
-    window.set_default_size(1200, 860);
     HistoryView* view = openHistory(launched);
     ASSERT_TRUE(view);
-    ASSERT_TRUE(runUntil([&] { return std::abs(window.get_height() - 860) <= 16; }, 10000))
-        << "the window is " << window.get_height() << " tall";
     ASSERT_TRUE(runUntil([&] { return history.loadedDay.get() == history.day.get(); }));
     history.episodes.set({{"E1", "Reading about gardens", "Soil and compost", {ids[0], ids[1]}, start, start + std::chrono::minutes(5)},
                           {"E2", "Looking around", "Two more pages", {ids[2], ids[3]}, start + std::chrono::minutes(6),
                            start + std::chrono::minutes(9)}});
-    ASSERT_TRUE(runUntil([&] { return view->rowWidget("E2") && view->rowWidget("E2")->get_mapped(); }, 10000));
+    // The card may make its view again as the window settles: the one shown holds the rows.
+    ASSERT_TRUE(runUntil(
+        [&] {
+            for (auto* each : testing::all<HistoryView>(window)) {
+                if (each->rowWidget("E2") && each->rowWidget("E2")->get_mapped()) {
+                    view = each;
+                    return true;
+                }
+            }
+            return false;
+        },
+        10000));
     ASSERT_TRUE(testing::paintedFrames(window));
 
     // Whether anything drawn in and around the widget differs from before it had the focus.

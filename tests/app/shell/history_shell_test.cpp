@@ -253,11 +253,12 @@ TEST_F(HistoryInTheBrowser, EveryTimelineStopShowsAFocusRing) {
     history.episodes.set({{"E1", "Reading about gardens", "Soil and compost", {ids[0], ids[1]}, start, start + std::chrono::minutes(5)},
                           {"E2", "Looking around", "Two more pages", {ids[2], ids[3]}, start + std::chrono::minutes(6),
                            start + std::chrono::minutes(9)}});
-    // The card may make its view again as the window settles: the one shown holds the rows.
+    // The card may make its view again as the window settles: the one shown holds the rows. The
+    // second may lie below the fold of a short window.
     ASSERT_TRUE(runUntil(
         [&] {
             for (auto* each : testing::all<HistoryView>(window)) {
-                if (each->rowWidget("E2") && each->rowWidget("E2")->get_mapped()) {
+                if (each->rowWidget("E2") && each->rowWidget("E1") && each->rowWidget("E1")->get_mapped()) {
                     view = each;
                     return true;
                 }

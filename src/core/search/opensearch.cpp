@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include <libsoup/soup.h>
 #include <libxml/parser.h>
@@ -14,16 +15,23 @@
 namespace vesk::opensearch {
 namespace {
 
-constexpr const char* kNamespace = "http://a9.com/-/spec/opensearch/1.1/";
+// The format's namespace lives on a9.com and ends in its version's path.
+constexpr std::string_view kNamespaceHost = "http://a9.com/";
+constexpr std::string_view kNamespaceEnd = "/opensearch/1.1/";
 constexpr const char* kDamaged = "The site's search engine description is damaged, so the engine was not added.";
 
 struct DocumentDeleter {
     void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
 };
 
+bool inFormatNamespace(const xmlNode* node) {
+    if (!node->ns || !node->ns->href) return false;
+    std::string_view href = reinterpret_cast<const char*>(node->ns->href);
+    return href.starts_with(kNamespaceHost) && href.ends_with(kNamespaceEnd);
+}
+
 bool named(const xmlNode* node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, BAD_CAST name) && node->ns &&
-           xmlStrEqual(node->ns->href, BAD_CAST kNamespace);
+    return node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, BAD_CAST name) && inFormatNamespace(node);
 }
 
 std::string attribute(const xmlNode* node, const char* name) {

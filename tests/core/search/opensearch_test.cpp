@@ -7,7 +7,7 @@ namespace {
 
 std::string description(const std::string& inner) {
     return R"(<?xml version="1.0" encoding="UTF-8"?>
-<OpenSearchDescription xmlns="http://a9.com/-/spec/opensearch/1.1/" xmlns:moz="http://www.mozilla.org/2006/browser/search/">)" +
+<OpenSearchDescription xmlns="http://a9.com/-/opensearch/1.1/" xmlns:moz="http://www.mozilla.org/2006/browser/search/">)" +
            inner + "</OpenSearchDescription>";
 }
 
@@ -50,9 +50,15 @@ TEST(OpenSearchDescription, MalformedDescriptionsSayWhy) {
     };
     const Case cases[] = {
         {"", damaged},
-        {"<OpenSearchDescription xmlns=\"http://a9.com/-/spec/opensearch/1.1/\"><ShortName>Cut", damaged},
+        {"<OpenSearchDescription xmlns=\"http://a9.com/-/opensearch/1.1/\"><ShortName>Cut", damaged},
         {"<html><body>Not found</body></html>", damaged},
         {"<OpenSearchDescription><ShortName>No namespace</ShortName></OpenSearchDescription>", damaged},
+        {"<OpenSearchDescription xmlns=\"http://example.com/opensearch/1.1/\"><ShortName>Elsewhere</ShortName>"
+         "</OpenSearchDescription>",
+         damaged},
+        {"<OpenSearchDescription xmlns=\"http://a9.com/-/opensearch/1.0/\"><ShortName>Old</ShortName>"
+         "</OpenSearchDescription>",
+         damaged},
         {description(R"(<Url type="text/html" template="https://a.example/?q={searchTerms}"/>)"),
          "The site's search engine description has no name, so the engine was not added."},
         {description(R"(<ShortName>A</ShortName><Url type="text/html" template="https://a.example/?q=fixed"/>)"),
@@ -68,7 +74,7 @@ TEST(OpenSearchDescription, MalformedDescriptionsSayWhy) {
          "site."},
         // An entity that would read a local file is not expanded.
         {R"(<?xml version="1.0"?><!DOCTYPE d [<!ENTITY x SYSTEM "file:///etc/passwd">]>)"
-         R"(<OpenSearchDescription xmlns="http://a9.com/-/spec/opensearch/1.1/"><ShortName>&x;</ShortName>)"
+         R"(<OpenSearchDescription xmlns="http://a9.com/-/opensearch/1.1/"><ShortName>&x;</ShortName>)"
          R"(<Url type="text/html" template="https://a.example/?q={searchTerms}"/></OpenSearchDescription>)",
          "The site's search engine description has no name, so the engine was not added."},
         {std::string(opensearch::kLargestDescription + 1, ' '), damaged},

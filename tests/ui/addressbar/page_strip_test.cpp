@@ -784,7 +784,7 @@ TEST_F(PageStripTest, AKeywordNamesItsEngineAndThePagesEngineIsOfferedUntilAdded
     testing::LocalServer server;
     server.route("/engine.xml",
                  {200, "application/opensearchdescription+xml",
-                  "<OpenSearchDescription xmlns=\"http://a9.com/-/spec/opensearch/1.1/\"><ShortName>Docs</ShortName>"
+                  "<OpenSearchDescription xmlns=\"http://a9.com/-/opensearch/1.1/\"><ShortName>Docs</ShortName>"
                   "<Url type=\"text/html\" template=\"https://docs.example/search?q={searchTerms}\"/>"
                   "</OpenSearchDescription>"});
     window.model->active()->searchEngineOffer.set(SearchEngineOffer{server.url("/engine.xml"), "Docs"});

@@ -1979,13 +1979,13 @@ TEST(WebTab, APageLinkingItsSearchEngineOffersItAndItsDescriptionAddsIt) {
     const std::string results = server.url("/find?q={searchTerms}&amp;in={inputEncoding}");
     server.route("/engine.xml",
                  {200, "application/opensearchdescription+xml",
-                  "<?xml version=\"1.0\"?><OpenSearchDescription xmlns=\"http://a9.com/-/spec/opensearch/1.1/\">"
+                  "<?xml version=\"1.0\"?><OpenSearchDescription xmlns=\"http://a9.com/-/opensearch/1.1/\">"
                   "<ShortName>Shop</ShortName><Url type=\"text/html\" template=\"" +
                       results +
                       "\"/>"
                       "</OpenSearchDescription>"});
     server.route("/cut.xml",
-                 {200, "text/xml", "<OpenSearchDescription xmlns=\"http://a9.com/-/spec/opensearch/1.1/\"><Short"});
+                 {200, "text/xml", "<OpenSearchDescription xmlns=\"http://a9.com/-/opensearch/1.1/\"><Short"});
     server.route("/missing.xml", {404, "text/plain", "gone"});
 
     Window window;

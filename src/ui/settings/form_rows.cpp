@@ -72,4 +72,22 @@ void clear(Gtk::Box& box) {
     while (auto* child = box.get_first_child()) box.remove(*child);
 }
 
+void cancelOnEscapeAndClose(Gtk::Window& sheet, std::function<void()> cancel) {
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [cancel](guint key, guint, Gdk::ModifierType) {
+            if (key != GDK_KEY_Escape) return false;
+            cancel();
+            return true;
+        },
+        false);
+    sheet.add_controller(keys);
+    sheet.signal_close_request().connect(
+        [cancel] {
+            cancel();
+            return true;
+        },
+        false);
+}
+
 }  // namespace vesk::form_rows

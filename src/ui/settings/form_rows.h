@@ -1,6 +1,7 @@
 #pragma once
 // The pieces of the settings forms' rows: texts, buttons, pickers and the groups' look.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,7 @@ Gtk::DropDown* picker(const std::string& name, const std::vector<std::string>& t
 Gtk::Widget* spacer();
 // Removes every child of the box.
 void clear(Gtk::Box& box);
+// A sheet's Escape and its window's close button both run `cancel` (which closes it or not).
+void cancelOnEscapeAndClose(Gtk::Window& sheet, std::function<void()> cancel);
 
 }  // namespace vesk::form_rows

@@ -5,6 +5,7 @@
 
 #include "core/base/main_loop.h"
 #include "ui/design/controls.h"
+#include "ui/settings/form_rows.h"
 
 namespace vesk {
 namespace {
@@ -56,21 +57,7 @@ PasswordEditSheet::PasswordEditSheet(const SavedLogin& login, PasswordManager& m
     set_child(column_);
     set_default_widget(save_);
     password_.signal_changed().connect([this] { refresh(); });
-    auto keys = Gtk::EventControllerKey::create();
-    keys->signal_key_pressed().connect(
-        [this](guint key, guint, Gdk::ModifierType) {
-            if (key != GDK_KEY_Escape) return false;
-            cancel();
-            return true;
-        },
-        false);
-    add_controller(keys);
-    signal_close_request().connect(
-        [this] {
-            cancel();
-            return true;
-        },
-        false);
+    form_rows::cancelOnEscapeAndClose(*this, [this] { cancel(); });
     refresh();
     // Loaded once shown, so that an answer at once finds the sheet in its place.
     signal_map().connect([this] {

@@ -5,6 +5,7 @@
 
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
+#include "ui/settings/form_rows.h"
 
 namespace vesk {
 namespace {
@@ -65,21 +66,7 @@ SearchEngineSheet::SearchEngineSheet(UserSearchEngine engine, Preferences& prefe
     column_.append(*buttons);
     set_child(column_);
     set_default_widget(save_);
-    auto keys = Gtk::EventControllerKey::create();
-    keys->signal_key_pressed().connect(
-        [this](guint key, guint, Gdk::ModifierType) {
-            if (key != GDK_KEY_Escape) return false;
-            cancel();
-            return true;
-        },
-        false);
-    add_controller(keys);
-    signal_close_request().connect(
-        [this] {
-            cancel();
-            return true;
-        },
-        false);
+    form_rows::cancelOnEscapeAndClose(*this, [this] { cancel(); });
 }
 
 void SearchEngineSheet::setProblem(std::optional<std::string> problem) {

@@ -14,6 +14,7 @@
 #include "support/browser_runs.h"
 #include "support/in_process_browser.h"
 #include "support/key_frame_clock.h"
+#include "support/stack_window.h"
 
 namespace {
 
@@ -21,51 +22,6 @@ using namespace vesk::bench;
 
 constexpr int kTabs = 46;
 constexpr int kOpens = 15;
-
-// The baseline: web views in a stack; Ctrl+T shows a new blank one.
-struct StackWindow {
-    Gtk::Window window;
-    Gtk::Stack stack;
-    std::vector<WebKitWebView*> views;
-    WebKitWebView* opened = nullptr;
-
-    explicit StackWindow(const std::vector<std::string>& addresses) {
-        window.set_default_size(1280, 820);
-        window.set_child(stack);
-        for (const auto& address : addresses) {
-            auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
-            stack.add(*Gtk::manage(Glib::wrap(GTK_WIDGET(view))));
-            webkit_web_view_load_uri(view, address.c_str());
-            views.push_back(view);
-        }
-        auto keys = Gtk::EventControllerKey::create();
-        keys->signal_key_pressed().connect(
-            [this](guint key, guint, Gdk::ModifierType state) {
-                if (key != GDK_KEY_t || (state & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType{}) return false;
-                opened = WEBKIT_WEB_VIEW(webkit_web_view_new());
-                stack.add(*Gtk::manage(Glib::wrap(GTK_WIDGET(opened))));
-                webkit_web_view_load_uri(opened, "about:blank");
-                stack.set_visible_child(*Glib::wrap(GTK_WIDGET(opened)));
-                return true;
-            },
-            false);
-        keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-        window.add_controller(keys);
-        window.present();
-    }
-    bool loaded() const {
-        for (auto* view : views) {
-            if (webkit_web_view_is_loading(view)) return false;
-        }
-        return true;
-    }
-    // Back to a page, the new view gone.
-    void closeOpened(int page) {
-        stack.set_visible_child(*Glib::wrap(GTK_WIDGET(views[page])));
-        if (opened) stack.remove(*Glib::wrap(GTK_WIDGET(opened)));
-        opened = nullptr;
-    }
-};
 
 void NewTab(benchmark::State& state) {
     Harness harness("new-tab");
@@ -77,7 +33,17 @@ void NewTab(benchmark::State& state) {
 
     InProcessBrowser browser(harness, "app.vesk.NewTabBench", addresses);
     auto& model = browser.model();
-    StackWindow baseline(stackAddresses);
+    // The baseline: Ctrl+T shows a new blank web view; going back to a page removes it.
+    WebKitWebView* opened = nullptr;
+    StackWindow baseline(stackAddresses, GDK_KEY_t, [&] {
+        opened = baseline.add("about:blank");
+        baseline.show(opened);
+    });
+    auto closeOpened = [&](int page) {
+        baseline.show(baseline.views[page]);
+        if (opened) baseline.stack.remove(*Glib::wrap(GTK_WIDGET(opened)));
+        opened = nullptr;
+    };
     auto allLoaded = [&](int run) {
         return harness.server().waitForLoads(run, kTabs, std::chrono::seconds(0)).size() == kTabs;
     };
@@ -98,14 +64,14 @@ void NewTab(benchmark::State& state) {
         for (int i = 0; i < kOpens; ++i) {
             const int page = (i * 7) % kTabs;
             model.setSelected(pages[page]->id());
-            baseline.closeOpened(page);
+            closeOpened(page);
             settle();
             vesk.push_back(veskClock.measure([&] {
                 auto shown = model.active();
                 return shown && shown->isEmptyStartTab();
             }));
-            stack.push_back(stackClock.measure([&] { return baseline.opened != nullptr; }));
-            if (auto opened = model.active(); opened && opened->isEmptyStartTab()) model.close(opened);
+            stack.push_back(stackClock.measure([&] { return opened != nullptr; }));
+            if (auto startTab = model.active(); startTab && startTab->isEmptyStartTab()) model.close(startTab);
         }
     }
     double ours = median(vesk), bare = median(stack);

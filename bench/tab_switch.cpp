@@ -14,6 +14,7 @@
 #include "support/browser_runs.h"
 #include "support/in_process_browser.h"
 #include "support/key_frame_clock.h"
+#include "support/stack_window.h"
 
 namespace {
 
@@ -21,44 +22,6 @@ using namespace vesk::bench;
 
 constexpr int kTabs = 50;
 constexpr int kSwitches = 20;
-
-// The baseline: web views in a stack, Ctrl+Tab showing the next.
-struct StackWindow {
-    Gtk::Window window;
-    Gtk::Stack stack;
-    std::vector<WebKitWebView*> views;
-    int shown = 0;
-
-    explicit StackWindow(const std::vector<std::string>& addresses) {
-        window.set_default_size(1280, 820);
-        window.set_child(stack);
-        for (const auto& address : addresses) {
-            auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
-            stack.add(*Gtk::manage(Glib::wrap(GTK_WIDGET(view))));
-            webkit_web_view_load_uri(view, address.c_str());
-            views.push_back(view);
-        }
-        auto keys = Gtk::EventControllerKey::create();
-        keys->signal_key_pressed().connect(
-            [this](guint key, guint, Gdk::ModifierType state) {
-                if (key != GDK_KEY_Tab || (state & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType{}) return false;
-                shown = (shown + 1) % static_cast<int>(views.size());
-                stack.set_visible_child(*Glib::wrap(GTK_WIDGET(views[shown])));
-                return true;
-            },
-            false);
-        // Ahead of the web view, which takes Tab for the page's own focus.
-        keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-        window.add_controller(keys);
-        window.present();
-    }
-    bool loaded() const {
-        for (auto* view : views) {
-            if (webkit_web_view_is_loading(view)) return false;
-        }
-        return true;
-    }
-};
 
 void TabSwitch(benchmark::State& state) {
     Harness harness("tab-switch");
@@ -70,7 +33,12 @@ void TabSwitch(benchmark::State& state) {
     }
 
     InProcessBrowser browser(harness, "app.vesk.TabSwitchBench", addresses);
-    StackWindow baseline(stackAddresses);
+    // The baseline: Ctrl+Tab shows the next web view.
+    int shownView = 0;
+    StackWindow baseline(stackAddresses, GDK_KEY_Tab, [&] {
+        shownView = (shownView + 1) % static_cast<int>(baseline.views.size());
+        baseline.show(baseline.views[shownView]);
+    });
     auto allLoaded = [&](int run) { return harness.server().waitForLoads(run, kTabs, std::chrono::seconds(0)).size() == kTabs; };
     bool ready = false;
     runUntil([&] {
@@ -97,8 +65,8 @@ void TabSwitch(benchmark::State& state) {
             runUntil([&] { return gtk_window_get_title(GTK_WINDOW(veskWindow)) != shownTitle; },
                      std::chrono::seconds(2));
             title.push_back(veskClock.sinceKey(titledAt));
-            int shown = baseline.shown;
-            stack.push_back(stackClock.measure([&] { return baseline.shown != shown; }));
+            int shown = shownView;
+            stack.push_back(stackClock.measure([&] { return shownView != shown; }));
         }
     }
     g_signal_handler_disconnect(veskWindow, titled);

@@ -5,6 +5,7 @@
 #include <libsoup/soup.h>
 
 #include "core/contentblocking/filter_lists.h"
+#include "core/network/stream_reading.h"
 
 namespace vesk::list_download {
 namespace {
@@ -13,20 +14,10 @@ template <class T>
 using GPointer = std::unique_ptr<T, decltype(&g_object_unref)>;
 
 std::string readCapped(GInputStream* stream) {
-    std::string body;
-    char buffer[65536];
-    for (;;) {
-        GError* error = nullptr;
-        gssize got = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, &error);
-        if (got < 0) {
-            std::string text = error->message;
-            g_error_free(error);
-            throw std::runtime_error("The list could not be downloaded (" + text + "). Try again later.");
-        }
-        if (got == 0) return body;
-        body.append(buffer, static_cast<std::size_t>(got));
-        if (body.size() > filter_lists::kMaxBytes) return body;  // refused by its size
-    }
+    auto read = stream_reading::readUpTo(stream, filter_lists::kMaxBytes);
+    if (read.error)
+        throw std::runtime_error("The list could not be downloaded (" + *read.error + "). Try again later.");
+    return read.body;  // one over the limit is refused by its size
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <libsoup/soup.h>
 
 #include "core/base/json.h"
+#include "core/network/stream_reading.h"
 
 namespace vesk::painting_fetch {
 namespace {
@@ -21,16 +22,11 @@ using GPointer = std::unique_ptr<T, decltype(&g_object_unref)>;
 }
 
 std::string readCapped(GInputStream* stream, std::size_t limit, GCancellable* cancellable) {
-    std::string body;
-    char buffer[65536];
-    for (;;) {
-        GError* error = nullptr;
-        gssize got = g_input_stream_read(stream, buffer, sizeof buffer, cancellable, &error);
-        if (got < 0) fail(error, FetchError::Kind::transport);
-        if (got == 0) return body;
-        body.append(buffer, static_cast<std::size_t>(got));
-        if (body.size() > limit) throw FetchError(FetchError::Kind::tooLarge, "The answer is too large.");
-    }
+    auto read = stream_reading::readUpTo(stream, limit, cancellable);
+    if (read.error)
+        throw FetchError(read.cancelled ? FetchError::Kind::cancelled : FetchError::Kind::transport, *read.error);
+    if (read.overLimit) throw FetchError(FetchError::Kind::tooLarge, "The answer is too large.");
+    return read.body;
 }
 
 std::string get(SoupSession* session, const std::string& url, const char* accept, std::size_t limit,

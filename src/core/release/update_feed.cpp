@@ -5,6 +5,7 @@
 #include <libsoup/soup.h>
 
 #include "core/base/json.h"
+#include "core/network/stream_reading.h"
 
 namespace vesk::update_feed {
 namespace {
@@ -57,20 +58,10 @@ GPointer<SoupMessage> makeRequest(const std::string& url, const std::string& ins
 }
 
 std::string readCapped(GInputStream* stream) {
-    std::string body;
-    char buffer[16384];
-    for (;;) {
-        GError* error = nullptr;
-        gssize got = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, &error);
-        if (got < 0) {
-            std::string text = error->message;
-            g_error_free(error);
-            throw FetchError(FetchError::Kind::transport, 0, text);
-        }
-        if (got == 0) return body;
-        body.append(buffer, static_cast<std::size_t>(got));
-        if (body.size() > kMaxBodyBytes) throw FetchError(FetchError::Kind::tooLarge, 200, "The release feed is too large.");
-    }
+    auto read = stream_reading::readUpTo(stream, kMaxBodyBytes);
+    if (read.error) throw FetchError(FetchError::Kind::transport, 0, *read.error);
+    if (read.overLimit) throw FetchError(FetchError::Kind::tooLarge, 200, "The release feed is too large.");
+    return read.body;
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "ui/addressbar/address_field.h"
 #include "ui/card/card_view.h"
 #include "ui/changes/change_views.h"
+#include "ui/design/file_choosers.h"
 #include "ui/design/vesk_color.h"
 #include "ui/pagestrip/page_strip.h"
 #include "ui/transcript/change_set_row.h"
@@ -560,23 +561,9 @@ void chooseFolderWithDesktop(Gtk::Window* window, std::function<void(std::option
     GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
         nullptr, window ? window->gobj() : nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "Add Folder", nullptr);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-    auto* answer = new std::function<void(std::optional<std::string>)>(std::move(done));
-    g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
-                         std::unique_ptr<std::function<void(std::optional<std::string>)>> answered(
-                             static_cast<std::function<void(std::optional<std::string>)>*>(data));
-                         std::optional<std::string> folder;
-                         if (GFile* file = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)) : nullptr) {
-                             if (char* path = g_file_get_path(file)) {
-                                 folder = path;
-                                 g_free(path);
-                             }
-                             g_object_unref(file);
-                         }
-                         g_object_unref(dialog);
-                         (*answered)(folder);
-                     }),
-                     answer);
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+    file_choosers::show(chooser, [done = std::move(done)](std::optional<std::filesystem::path> folder) {
+        done(folder ? std::optional<std::string>(folder->string()) : std::nullopt);
+    });
 }
 
 }  // namespace

@@ -10,15 +10,16 @@
 #include <gtkmm/separator.h>
 
 #include "core/base/main_loop.h"
+#include "core/base/next_turn.h"
 #include "core/downloads/file_places.h"
 #include "core/text/unicode.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
+#include "ui/design/file_choosers.h"
 #include "ui/settings/form_rows.h"
 #include "ui/settings/password_edit_sheet.h"
-#include "core/base/next_turn.h"
 #include "ui/settings/setting_form.h"
 
 namespace vesk {
@@ -110,23 +111,7 @@ void chooseWithDesktop(Gtk::Window* over, std::function<void(std::optional<std::
     g_object_unref(filter);
     // The desktop's chooser has no message line: the title says what to pick.
     gtk_native_dialog_set_title(GTK_NATIVE_DIALOG(chooser), "Choose the passwords CSV that Chrome or Firefox exported.");
-    auto* answer = new std::function<void(std::optional<std::filesystem::path>)>(std::move(chosen));
-    g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
-                         std::unique_ptr<std::function<void(std::optional<std::filesystem::path>)>> answered(
-                             static_cast<std::function<void(std::optional<std::filesystem::path>)>*>(data));
-                         std::optional<std::filesystem::path> file;
-                         if (GFile* picked = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog)) : nullptr) {
-                             if (char* path = g_file_get_path(picked)) {
-                                 file = path;
-                                 g_free(path);
-                             }
-                             g_object_unref(picked);
-                         }
-                         g_object_unref(dialog);
-                         (*answered)(file);
-                     }),
-                     answer);
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+    file_choosers::show(chooser, std::move(chosen));
 }
 
 // The file is named here and written by the manager, which replaces it whole.
@@ -136,25 +121,7 @@ void chooseExportWithDesktop(Gtk::Window* over, std::function<void(std::optional
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), "Vesk Passwords.csv");
     gtk_native_dialog_set_title(GTK_NATIVE_DIALOG(chooser), "Export Passwords (the file is not encrypted)");
-    auto* answer = new std::function<void(std::optional<std::filesystem::path>)>(std::move(chosen));
-    g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
-                         std::unique_ptr<std::function<void(std::optional<std::filesystem::path>)>> answered(
-                             static_cast<std::function<void(std::optional<std::filesystem::path>)>*>(data));
-                         std::optional<std::filesystem::path> file;
-                         if (GFile* picked = response == GTK_RESPONSE_ACCEPT
-                                                 ? gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog))
-                                                 : nullptr) {
-                             if (char* path = g_file_get_path(picked)) {
-                                 file = path;
-                                 g_free(path);
-                             }
-                             g_object_unref(picked);
-                         }
-                         g_object_unref(dialog);
-                         (*answered)(file);
-                     }),
-                     answer);
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
+    file_choosers::show(chooser, std::move(chosen));
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ BrowserWindows& VeskAppDelegate::windows() {
     if (windows_) return *windows_;
     auto alive = life_.watch();
     windows_ = std::make_unique<BrowserWindows>(
-        session(), preferences_, tab_pages::normalPages(preferences_), tab_pages::normalIcons(),
+        session(), preferences_, tab_pages::normalPages(preferences_, httpsOnly_), tab_pages::normalIcons(),
         [this, alive](std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
             return alive.isOver() ? nullptr : makeBrowserWindow(std::move(model), toasts);
         });
@@ -159,6 +159,7 @@ PrivateWindows& VeskAppDelegate::privateWindows() {
                 return windows().entries().front()->model;
             });
         privateWindows_->tabSleep = workspace_.tabSleep();
+        privateWindows_->httpsOnly = httpsOnly_;
         privateWindows_->onClose = [this, alive] {
             if (!alive.isOver() && privateWindows_->entries().empty() && windows().entries().empty()) quit();
         };

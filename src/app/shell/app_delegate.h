@@ -232,6 +232,8 @@ private:
     std::shared_ptr<BrowserSession> session_;
     std::unique_ptr<BrowserWindows> windows_;
     std::unique_ptr<PrivateWindows> privateWindows_;
+    // One for the run: a host let through over http stays so until quitting.
+    std::shared_ptr<HTTPSOnlyMode> httpsOnly_ = std::make_shared<HTTPSOnlyMode>(preferences_);
     std::shared_ptr<BrowsingDataCleaner> browsingData_;
     std::set<std::string> knownAgentTabs_;
     sigc::connection agentTabsObservation_;

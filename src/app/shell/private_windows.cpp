@@ -21,7 +21,7 @@ PrivateWindows::PrivateWindows(std::shared_ptr<BrowserSession> session, Preferen
 PrivateWindows::EntryPointer PrivateWindows::open() {
     auto entry = std::make_shared<Entry>();
     entry->network = webkit_network_session_new_ephemeral();
-    auto pages = tab_pages::privatePages(entry->network, preferences_);
+    auto pages = tab_pages::privatePages(entry->network, preferences_, httpsOnly);
     auto front = front_ ? front_() : nullptr;
     entry->model = BrowserModel::makePrivate(session_, &preferences_, front ? std::optional(front->tabLayout.get()) : std::nullopt,
                                              front ? front->sidebarVisible.get() : true, std::move(pages.pages),

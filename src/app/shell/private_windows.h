@@ -13,6 +13,7 @@
 #include "core/browser/browser_model.h"
 #include "core/browser/browser_session.h"
 #include "core/files/preferences.h"
+#include "core/httpsonly/https_only_mode.h"
 #include "core/tabsleep/tab_sleep_controller.h"
 #include "core/toasts/toast_center.h"
 
@@ -48,6 +49,8 @@ public:
     std::function<void()> onSessionEnded = [] {};
     // Puts the tabs of private windows to sleep as those of normal windows, when set.
     std::shared_ptr<TabSleepController> tabSleep;
+    // The run's HTTPS-Only Mode: a host let through over http in any window stays so.
+    std::shared_ptr<HTTPSOnlyMode> httpsOnly;
 
 private:
     std::shared_ptr<BrowserSession> session_;

@@ -24,7 +24,8 @@ GtkWindow* activeWindow() {
     return GTK_IS_APPLICATION(application) ? gtk_application_get_active_window(GTK_APPLICATION(application)) : nullptr;
 }
 
-web::WebTabContext context(WebKitNetworkSession* session, std::shared_ptr<web::FaviconStore> favicons, Preferences& preferences) {
+web::WebTabContext context(WebKitNetworkSession* session, std::shared_ptr<web::FaviconStore> favicons,
+                           Preferences& preferences, std::shared_ptr<HTTPSOnlyMode> httpsOnly) {
     web::WebTabContext context;
     context.session = session;
     context.favicons = std::move(favicons);
@@ -38,9 +39,7 @@ web::WebTabContext context(WebKitNetworkSession* session, std::shared_ptr<web::F
     context.overlay = [](WebKitWebView* view, bool create) -> web::PageOverlay* {
         return create ? PageOverlayView::attached(view) : PageOverlayView::existing(view);
     };
-    // One for normal and private windows: a host let through over http stays so until quitting.
-    static auto httpsOnly = std::make_shared<HTTPSOnlyMode>(preferences);
-    context.httpsOnly = httpsOnly;
+    context.httpsOnly = std::move(httpsOnly);
     context.autofill = [&preferences](BrowserTab& tab) -> std::unique_ptr<AutofillPresenting> {
         return std::make_unique<AutofillPopover>(
             [&tab] {
@@ -89,17 +88,18 @@ void saveSessionCookies() {
     if (sessionCookies()) sessionCookies()->flush();
 }
 
-PageViewMaker normalPages(Preferences& preferences) {
+PageViewMaker normalPages(Preferences& preferences, std::shared_ptr<HTTPSOnlyMode> httpsOnly) {
     ContentBlocking::followSession(normalSession(), preferences);
-    return web::WebTab::maker(context(normalSession(), normalFavicons(), preferences));
+    return web::WebTab::maker(context(normalSession(), normalFavicons(), preferences, std::move(httpsOnly)));
 }
 
 IconLookup normalIcons() { return iconsOf(normalFavicons()); }
 
-PrivatePages privatePages(WebKitNetworkSession* session, Preferences& preferences) {
+PrivatePages privatePages(WebKitNetworkSession* session, Preferences& preferences,
+                          std::shared_ptr<HTTPSOnlyMode> httpsOnly) {
     auto favicons = web::FaviconStore::make(library_paths::support() / "Favicons", false);
     ContentBlocking::followSession(session, preferences);
-    return {web::WebTab::maker(context(session, favicons, preferences)), iconsOf(favicons)};
+    return {web::WebTab::maker(context(session, favicons, preferences, std::move(httpsOnly))), iconsOf(favicons)};
 }
 
 WebKitWebView* viewOf(const TabPointer& tab) {

@@ -26,8 +26,9 @@ namespace tab_pages {
 using IconLookup = std::function<SiteIconPointer(const std::string& url)>;
 
 // Pages of normal windows: one persistent network session with its data and cookies in the support
-// folder, and site icons stored on disk. `preferences` are those the settings window reads.
-PageViewMaker normalPages(Preferences& preferences);
+// folder, and site icons stored on disk. `preferences` are those the settings window reads;
+// `httpsOnly` is the run's one HTTPS-Only Mode, shared with private windows.
+PageViewMaker normalPages(Preferences& preferences, std::shared_ptr<HTTPSOnlyMode> httpsOnly);
 // The persistent network session of normal windows, made on first use.
 WebKitNetworkSession* normalSession();
 // Keeps the session cookies of normal windows for the next launch; with `restoring` (the launch
@@ -43,7 +44,8 @@ struct PrivatePages {
     PageViewMaker pages;
     IconLookup icons;
 };
-PrivatePages privatePages(WebKitNetworkSession* session, Preferences& preferences);
+PrivatePages privatePages(WebKitNetworkSession* session, Preferences& preferences,
+                          std::shared_ptr<HTTPSOnlyMode> httpsOnly);
 
 // The widget that shows the tab's page, or nothing while it has none.
 GtkWidget* widgetOf(const TabPointer& tab);

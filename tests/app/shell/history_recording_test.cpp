@@ -46,8 +46,10 @@ protected:
         saved.selected = saved.tabs[0].id;
         options.restoring = saved;
         options.pageViews = mode == BrowsingMode::normal
-                                ? tab_pages::normalPages(preferences)
-                                : tab_pages::privatePages(webkit_network_session_new_ephemeral(), preferences).pages;
+                                ? tab_pages::normalPages(preferences, std::make_shared<HTTPSOnlyMode>(preferences))
+                                : tab_pages::privatePages(webkit_network_session_new_ephemeral(), preferences,
+                                                          std::make_shared<HTTPSOnlyMode>(preferences))
+                                      .pages;
         auto made = BrowserModel::make(std::move(options));
         if (mode == BrowsingMode::normal) made->onVisit = [this](const PageVisit& visit) { history.record(visit); };
         windows.push_back(made);

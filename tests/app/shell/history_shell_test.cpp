@@ -141,25 +141,32 @@ TEST_F(HistoryInTheBrowser, AClickOpensACardAndAClickOnItsPageOpensThePageInATab
     // the stored arrangement, so it is arranged again until it shows.
     const std::vector<TimelineEpisode> arranged{
         {"E1", "Reading about gardens", "Soil and compost", ids, start, start + std::chrono::minutes(5)}};
-    Gtk::Widget* card = nullptr;
-    ASSERT_TRUE(runUntil([&] {
+    auto shownCard = [&]() -> Gtk::Widget* {
         if (history.episodes.get().empty()) history.episodes.set(arranged);
         Gtk::Widget* row = view->rowWidget("E1");
-        card = nullptr;
+        Gtk::Widget* card = nullptr;
         for (auto* each : row ? testing::all<Gtk::Box>(*row) : std::vector<Gtk::Box*>{}) {
             if (each->has_css_class("vesk-history-card")) card = each;
         }
-        return card && card->get_mapped() && card->get_height() > 0;
-    }, 10000));
+        return card && card->get_mapped() && card->get_height() > 0 ? card : nullptr;
+    };
+    ASSERT_TRUE(runUntil([&] { return shownCard() != nullptr; }, 10000));
     auto click = [&](Gtk::Widget& widget, double x, double y) {
         graphene_point_t in = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(y)), out;
         ASSERT_TRUE(gtk_widget_compute_point(widget.gobj(), GTK_WIDGET(entry->window->gobj()), &in, &out));
         testing::xdotool(*entry->window, "mousemove --window %1 " + std::to_string(static_cast<int>(out.x)) + " " +
                                              std::to_string(static_cast<int>(out.y)) + " click 1");
     };
-    // Its title line: the card's own area, not a row inside.
-    click(*card, 40, 20);
-    ASSERT_TRUE(runUntil([&] { return view->expanded().contains("E1"); })) << "the card opens";
+    // Its title line: the card's own area, not a row inside. On a loaded machine the day may still
+    // be laying out under the pointer, so a click that found the card moving is made again.
+    bool opened = false;
+    for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+        Gtk::Widget* card = nullptr;
+        ASSERT_TRUE(runUntil([&] { return (card = shownCard()) != nullptr; }, 10000));
+        click(*card, 40, 20);
+        opened = runUntil([&] { return view->expanded().contains("E1"); }, 3000);
+    }
+    ASSERT_TRUE(opened) << "the card opens";
     Gtk::Button* page = nullptr;
     ASSERT_TRUE(runUntil([&] {
         page = nullptr;
@@ -250,13 +257,20 @@ TEST_F(HistoryInTheBrowser, EveryTimelineStopShowsAFocusRing) {
     HistoryView* view = openHistory(launched);
     ASSERT_TRUE(view);
     ASSERT_TRUE(runUntil([&] { return history.loadedDay.get() == history.day.get(); }));
-    history.episodes.set({{"E1", "Reading about gardens", "Soil and compost", {ids[0], ids[1]}, start, start + std::chrono::minutes(5)},
-                          {"E2", "Looking around", "Two more pages", {ids[2], ids[3]}, start + std::chrono::minutes(6),
-                           start + std::chrono::minutes(9)}});
-    // The card may make its view again as the window settles: the one shown holds the rows. The
-    // second may lie below the fold of a short window.
+    const std::vector<TimelineEpisode> arranged{
+        {"E1", "Reading about gardens", "Soil and compost", {ids[0], ids[1]}, start, start + std::chrono::minutes(5)},
+        {"E2",
+         "Looking around",
+         "Two more pages",
+         {ids[2], ids[3]},
+         start + std::chrono::minutes(6),
+         start + std::chrono::minutes(9)}};
+    // A load of the day still under way may put back the stored arrangement, so it is arranged
+    // again until it shows. The card may make its view again as the window settles: the one shown
+    // holds the rows. The second may lie below the fold of a short window.
     ASSERT_TRUE(runUntil(
         [&] {
+            if (history.episodes.get().size() != arranged.size()) history.episodes.set(arranged);
             for (auto* each : testing::all<HistoryView>(window)) {
                 if (each->rowWidget("E2") && each->rowWidget("E1") && each->rowWidget("E1")->get_mapped()) {
                     view = each;

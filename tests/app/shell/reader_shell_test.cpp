@@ -31,7 +31,7 @@ protected:
         saved.tabs.push_back(SavedTab::fresh());
         saved.selected = saved.tabs[0].id;
         options.restoring = saved;
-        options.pageViews = tab_pages::normalPages(preferences);
+        options.pageViews = tab_pages::normalPages(preferences, std::make_shared<HTTPSOnlyMode>(preferences));
         browser = BrowserModel::make(std::move(options));
     }
     void TearDown() override { browser->closeWindow(); }

@@ -4,6 +4,8 @@
 
 #include "core/base/identifiers.h"
 #include "core/base/json.h"
+#include "core/httpsonly/https_only_mode.h"
+#include "core/onboarding/onboarding_model.h"
 #include "core/workspace/open_incoming.h"
 #include "shell_fixture.h"
 #include "support/folders.h"
@@ -250,6 +252,31 @@ TEST_F(Launch, TheFrontWindowsPageStartsLoadingBeforeTheWindowIsShown) {
         const auto& front = delegate->windows().entries().front()->model;
         ASSERT_TRUE(runUntil([&] { return front->active()->title.get() == expected; }, 20000)) << c.name;
         delegate->willTerminate();
+    }
+}
+
+// Launches in turn in one process, each with its own settings: a page a later one opens reads that
+// launch's HTTPS-Only setting, never an earlier launch's settings, which are gone.
+TEST_F(Launch, EachLaunchLoadsPagesWithItsOwnSettings) {
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        fs::remove(folder / "session.json");
+        auto own = std::make_unique<Preferences>(folder / ("run-" + std::to_string(run) + ".json"));
+        own->set(OnboardingRecord::kCompletedKey, 1);
+        own->set(HTTPSOnlyMode::key, true);
+        std::string title = "Run " + std::to_string(run);
+        auto page = folder / "page.html";
+        writeFile(page, "<title>" + title + "</title>");
+        auto delegate = makeDelegate(own.get());
+        delegate->willFinishLaunching();
+        delegate->open({"file://" + page.string()});
+        delegate->didFinishLaunching();
+        const auto& front = delegate->windows().entries().front()->model;
+        EXPECT_TRUE(runUntil([&] { return front->active()->title.get() == title; }, 20000))
+            << front->active()->title.get();
+        delegate->willTerminate();
+        delegate.reset();
+        own.reset();
     }
 }
 

@@ -1,23 +1,15 @@
 #pragma once
-// The result of store work as the history model receives it on the main loop: a value, or the
-// failure's description and whether the disk was full.
+// Store work whose result or failure the history model receives on the main loop.
 
 #include <exception>
 #include <optional>
 #include <string>
 
+#include "core/base/outcome.h"
 #include "core/files/private_files.h"
 #include "core/history/history_store.h"
 
 namespace vesk {
-
-template <class T>
-struct Outcome {
-    std::optional<T> value;
-    std::string error;
-    bool outOfSpace = false;
-    bool failed() const { return !value; }
-};
 
 // Runs store work and keeps its result or its failure for the main loop.
 template <class Work>

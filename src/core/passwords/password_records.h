@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/base/dates.h"
+#include "core/base/outcome.h"
 #include "core/passwords/credential_store.h"
 
 namespace vesk {
@@ -52,16 +53,6 @@ struct AutofillAccount {
     AutofillMatch match;
     std::string id() const { return login.id(); }
     bool operator==(const AutofillAccount&) const = default;
-};
-
-// A value, or the sentence that says why there is none.
-template <class T>
-struct Outcome {
-    std::optional<T> value;
-    std::string error;
-    bool ok() const { return value.has_value(); }
-    static Outcome success(T result) { return {std::move(result), {}}; }
-    static Outcome failure(std::string message) { return {std::nullopt, std::move(message)}; }
 };
 
 struct Done {};

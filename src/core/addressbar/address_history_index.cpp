@@ -9,8 +9,8 @@
 #include <unicode/uchar.h>
 
 #include "core/addressbar/address_memo.h"
-#include "core/browser/folding.h"
 #include "core/grouping/tab_clustering.h"
+#include "core/text/folding.h"
 #include "core/text/unicode.h"
 
 namespace vesk {

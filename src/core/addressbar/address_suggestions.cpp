@@ -10,12 +10,12 @@
 #include "core/addressbar/address_display.h"
 #include "core/addressbar/address_history_index.h"
 #include "core/addressbar/address_memo.h"
-#include "core/browser/folding.h"
 #include "core/browser/tab_search.h"
 #include "core/commands/key_combo.h"
 #include "core/grouping/tab_clustering.h"
 #include "core/search/address.h"
 #include "core/site/title_cleaner.h"
+#include "core/text/folding.h"
 #include "core/text/unicode.h"
 
 namespace vesk {

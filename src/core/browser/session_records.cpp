@@ -6,7 +6,7 @@
 #include <glib.h>
 
 #include "core/base/identifiers.h"
-#include "core/browser/folding.h"
+#include "core/text/folding.h"
 #include "core/text/graphemes.h"
 
 namespace vesk {

@@ -7,7 +7,7 @@
 #include "core/base/identifiers.h"
 #include "core/browser/browser_model.h"
 #include "core/browser/tab_lists.h"
-#include "core/browser/folding.h"
+#include "core/text/folding.h"
 
 namespace vesk {
 namespace {

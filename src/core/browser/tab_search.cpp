@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "core/browser/folding.h"
+#include "core/text/folding.h"
 #include "core/text/unicode.h"
 
 namespace vesk::TabSearch {

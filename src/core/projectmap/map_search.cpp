@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/browser/folding.h"
+#include "core/text/folding.h"
 #include "core/text/unicode.h"
 
 namespace vesk {

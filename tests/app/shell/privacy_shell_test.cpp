@@ -208,19 +208,20 @@ Notification.requestPermission().then((v) => { window.result = v; })">Turn on no
     ASSERT_TRUE(gtk_widget_compute_point(GTK_WIDGET(view), GTK_WIDGET(entry->window->gobj()), &in, &at));
     double shadowX = 0, shadowY = 0;
     gtk_native_get_surface_transform(GTK_NATIVE(entry->window->gobj()), &shadowX, &shadowY);
-    testing::xdotool(*entry->window, "mousemove --window %1 " + std::to_string(static_cast<int>(at.x + shadowX)) + " " +
-                                         std::to_string(static_cast<int>(at.y + shadowY)) + " click 1");
-
     const std::string question = "Allow " + site + " to show notifications?";
     PermissionPromptBar* bar = nullptr;
-    ASSERT_TRUE(runUntil(
-        [&] {
-            for (auto* each : testing::all<PermissionPromptBar>(*entry->window))
-                if (each->get_mapped() && testing::showsLabel(*each, question)) bar = each;
-            return bar && bar->get_width() > 0;
-        },
-        10000))
-        << question;
+    auto asked = [&] {
+        for (auto* each : testing::all<PermissionPromptBar>(*entry->window))
+            if (each->get_mapped() && testing::showsLabel(*each, question)) bar = each;
+        return bar && bar->get_width() > 0;
+    };
+    // A loaded machine's web process may not yet take the first click: it is made again.
+    for (int attempt = 0; attempt < 3 && !asked(); ++attempt) {
+        testing::xdotool(*entry->window, "mousemove --window %1 " + std::to_string(static_cast<int>(at.x + shadowX)) +
+                                             " " + std::to_string(static_cast<int>(at.y + shadowY)) + " click 1");
+        runUntil(asked, 10000);
+    }
+    ASSERT_TRUE(asked()) << question;
     if (!testing::screenshotPath("notification-bar-light.png").empty()) {
         testing::screenshotScreen(*bar, "notification-bar-light.png");
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;

@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "core/browser/folding.h"
 #include "core/browser/tab_search.h"
+#include "core/text/folding.h"
 #include "support/testing.h"
 
 namespace vesk {

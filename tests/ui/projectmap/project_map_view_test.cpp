@@ -1180,6 +1180,16 @@ TEST_F(MapViewTest, ACarriedProjectLeavesADashedHoleAndLightsItsAreaAndSlot) {
         }
         return dark;
     };
+    // The same along its top edge: a low rectangle's short sides may fall between two dashes.
+    auto dashedTop = [&](const testing::Rendered& drawn, const Rect& r, double inset) {
+        int dark = 0;
+        for (double x = r.x + 12; x < r.maxX() - 12; x += 1) {
+            auto edge = pixelAt(drawn, window, *view, onWindow({x, r.y + inset}));
+            auto inside = pixelAt(drawn, window, *view, onWindow({x, r.y + inset + 5}));
+            if (edge[0] + edge[1] + edge[2] + 15 < inside[0] + inside[1] + inside[2]) ++dark;
+        }
+        return dark;
+    };
     graphene_rect_t resting;
     ASSERT_TRUE(gtk_widget_compute_bounds(node(moved)->gobj(), view->get_child()->gobj(), &resting));
     auto before = testing::render(*view);
@@ -1197,7 +1207,9 @@ TEST_F(MapViewTest, ACarriedProjectLeavesADashedHoleAndLightsItsAreaAndSlot) {
         EXPECT_TRUE(runUntil(
             [&] {
                 const auto& slot = model->drag.get()->slot;
-                return !slot || dashed(testing::render(*view), *slot, 0.75) > 2;
+                if (!slot) return true;
+                auto drawn = testing::render(*view);
+                return dashed(drawn, *slot, 0.75) + dashedTop(drawn, *slot, 0.75) > 2;
             },
             30000))
             << "the landing slot is outlined";

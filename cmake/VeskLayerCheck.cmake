@@ -1,6 +1,7 @@
 # The configure-time check of what the libraries name in DEPENDS (VESK_CHECK_LAYERS): no library
-# depends on one of a later layer, no test on a library of a layer after its own, and the
-# libraries' dependencies form no cycle. Each problem is printed; any fails the configure.
+# depends on one of a later layer, no test on a library of a layer after its own, the libraries'
+# dependencies form no cycle, and a library's files include only headers of its own folder and of
+# the libraries its DEPENDS reach. Each problem is printed; any fails the configure.
 
 # The layer of vesk_<layer>_<feature> or test_<layer>_<feature>; empty for other targets.
 function(vesk_target_layer target out)
@@ -73,6 +74,45 @@ function(vesk_walk_dependencies library path)
   set_property(GLOBAL APPEND PROPERTY VESK_LAYER_WALKED ${library})
 endfunction()
 
+# The libraries `library` reaches through its DEPENDS, itself included, in the caller's `out`.
+function(vesk_dependency_closure library out)
+  get_property(known GLOBAL PROPERTY VESK_CLOSURE_${library} SET)
+  if(known)
+    get_property(closure GLOBAL PROPERTY VESK_CLOSURE_${library})
+    set(${out} ${closure} PARENT_SCOPE)
+    return()
+  endif()
+  set(closure ${library})
+  vesk_library_dependencies(${library} dependencies)
+  foreach(dependency IN LISTS dependencies)
+    vesk_dependency_closure(${dependency} reached)
+    list(APPEND closure ${reached})
+  endforeach()
+  list(REMOVE_DUPLICATES closure)
+  set_property(GLOBAL PROPERTY VESK_CLOSURE_${library} ${closure})
+  set(${out} ${closure} PARENT_SCOPE)
+endfunction()
+
+# Appends to the caller's list `out` each include in `library`'s files of a header from a folder
+# its DEPENDS do not reach: such an include ties two libraries no other check sees together.
+function(vesk_check_library_includes library out)
+  vesk_dependency_closure(${library} closure)
+  get_target_property(sources ${library} SOURCES)
+  set(found ${${out}})
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} includes REGEX "^#include \"(core|web|ui|app)/[a-z0-9_]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX MATCH "\"((core|web|ui|app)/([a-z0-9_]+))/[^\"]*\"" header "${line}")
+      set(needed vesk_${CMAKE_MATCH_2}_${CMAKE_MATCH_3})
+      if(TARGET ${needed} AND NOT needed IN_LIST closure)
+        file(RELATIVE_PATH shown ${PROJECT_SOURCE_DIR} ${source})
+        list(APPEND found "${shown} includes ${header}, but ${library} does not depend on ${needed}")
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
 function(vesk_check_layers)
   get_property(libraries GLOBAL PROPERTY VESK_LIBRARIES)
   get_property(tests GLOBAL PROPERTY VESK_TESTS)
@@ -85,6 +125,9 @@ function(vesk_check_layers)
     if(NOT library IN_LIST walked)
       vesk_walk_dependencies(${library} "")
     endif()
+  endforeach()
+  foreach(library IN LISTS libraries)
+    vesk_check_library_includes(${library} problems)
   endforeach()
   get_property(cycles GLOBAL PROPERTY VESK_LAYER_CYCLES)
   foreach(cycle IN LISTS cycles)

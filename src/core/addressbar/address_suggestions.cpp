@@ -13,7 +13,7 @@
 #include "core/browser/tab_search.h"
 #include "core/commands/key_combo.h"
 #include "core/grouping/tab_clustering.h"
-#include "core/search/address.h"
+#include "core/search/typed_address.h"
 #include "core/site/title_cleaner.h"
 #include "core/text/folding.h"
 #include "core/text/unicode.h"

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "core/agents/agent_types.h"
 #include "core/agents/agent_usage.h"
+#include "core/records/agent_types.h"
 
 namespace vesk {
 

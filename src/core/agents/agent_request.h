@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/agents/agent_types.h"
 #include "core/agents/agent_usage.h"
+#include "core/records/agent_types.h"
 
 namespace vesk {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/agents/agent_types.h"
+#include "core/records/agent_types.h"
 
 namespace vesk {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/agents/agent_types.h"
 #include "core/agents/cli_installations.h"
 #include "core/agents/intelligence_choice.h"
+#include "core/records/agent_types.h"
 
 namespace vesk {
 

@@ -5,7 +5,7 @@
 
 #include "core/base/json.h"
 #include "core/base/main_loop.h"
-#include "core/search/address.h"
+#include "core/search/typed_address.h"
 #include "core/threads/agent_hub.h"
 
 namespace vesk {

@@ -12,12 +12,12 @@
 
 #include <sigc++/connection.h>
 
-#include "core/agents/agent_types.h"
-#include "core/atwork/task_tone.h"
 #include "core/base/dates.h"
 #include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/timer.h"
+#include "core/records/agent_types.h"
+#include "core/records/task_tone.h"
 #include "core/threads/agent_thread.h"
 
 namespace vesk {

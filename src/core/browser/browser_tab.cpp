@@ -5,7 +5,7 @@
 #include "core/browser/failure_codes.h"
 #include "core/pagezoom/site_zoom.h"
 #include "core/release/incoming_item.h"
-#include "core/search/address.h"
+#include "core/search/typed_address.h"
 #include "core/text/graphemes.h"
 #include "core/text/unicode.h"
 

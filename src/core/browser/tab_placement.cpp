@@ -8,7 +8,7 @@
 #include "core/base/identifiers.h"
 #include "core/browser/browser_model.h"
 #include "core/browser/tab_lists.h"
-#include "core/search/address.h"
+#include "core/search/typed_address.h"
 
 namespace vesk {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/changes/change_set.h"
+#include "core/changes/checkpoint.h"
 
 namespace vesk {
 

@@ -12,7 +12,7 @@
 #include "core/composer/pointing.h"
 #include "core/composer/reading_context.h"
 #include "core/intelligence/model_input_filter.h"
-#include "core/intelligence/page_context.h"
+#include "core/records/page_context.h"
 
 namespace vesk {
 

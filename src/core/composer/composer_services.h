@@ -12,12 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core/agents/agent_types.h"
 #include "core/base/dates.h"
 #include "core/base/geometry.h"
 #include "core/base/identifiers.h"
 #include "core/base/published.h"
 #include "core/files/preferences.h"
+#include "core/records/agent_types.h"
 #include "core/sessions/records.h"
 
 namespace vesk {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/agents/agent_runtime.h"
-#include "core/agents/agent_types.h"
 #include "core/agents/anywhere_workspace.h"
 #include "core/base/dates.h"
 #include "core/base/published.h"
@@ -20,6 +19,7 @@
 #include "core/intelligence/intelligence_settings.h"
 #include "core/intelligence/model_input_filter.h"
 #include "core/projects/project_library.h"
+#include "core/records/agent_types.h"
 #include "core/routing/project_router.h"
 #include "core/threads/agent_hub.h"
 #include "core/threads/agent_thread.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/agents/agent_types.h"
 #include "core/base/dates.h"
 #include "core/base/json.h"
-#include "core/intelligence/page_context.h"
+#include "core/records/agent_types.h"
+#include "core/records/page_context.h"
 #include "core/threads/agent_thread.h"
 
 namespace vesk {

@@ -14,7 +14,7 @@
 
 #include "core/base/dates.h"
 #include "core/base/json.h"
-#include "core/history/history_visit.h"
+#include "core/records/history_visit.h"
 #include "core/wording/calendar.h"
 
 namespace vesk {

@@ -22,7 +22,7 @@
 #include "core/embeddings/embedder.h"
 #include "core/embeddings/row_table.h"
 #include "core/embeddings/similarities.h"
-#include "core/history/history_visit.h"
+#include "core/records/history_visit.h"
 
 namespace vesk {
 

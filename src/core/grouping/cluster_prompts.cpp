@@ -1,7 +1,7 @@
 #include "core/grouping/cluster_prompts.h"
 
 #include "core/grouping/tab_clustering.h"
-#include "core/search/address.h"
+#include "core/search/typed_address.h"
 #include "core/text/graphemes.h"
 #include "core/text/unicode.h"
 

@@ -12,7 +12,7 @@
 #include "core/browser/browser_model.h"
 #include "core/files/preferences.h"
 #include "core/files/private_files.h"
-#include "core/search/address.h"
+#include "core/search/typed_address.h"
 #include "core/text/graphemes.h"
 #include "core/text/unicode.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/base/json.h"
-#include "core/history/history_visit.h"
+#include "core/records/history_visit.h"
 
 namespace vesk {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/history/history_visit.h"
+#include "core/records/history_visit.h"
 #include "core/wording/calendar.h"
 
 namespace vesk {

@@ -25,7 +25,7 @@
 #include "core/history/history_purge.h"
 #include "core/history/history_store.h"
 #include "core/intelligence/model_input_filter.h"
-#include "core/history/page_visit.h"
+#include "core/records/page_visit.h"
 
 namespace vesk {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/history/history_visit.h"
+#include "core/records/history_visit.h"
 
 namespace vesk::history_text {
 

@@ -14,10 +14,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/agents/agent_types.h"
 #include "core/base/dates.h"
 #include "core/history/day_summary.h"
-#include "core/history/history_visit.h"
+#include "core/records/agent_types.h"
+#include "core/records/history_visit.h"
 #include "core/threads/agent_thread.h"
 #include "core/wording/calendar.h"
 

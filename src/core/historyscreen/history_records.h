@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "core/history/history_visit.h"
+#include "core/records/history_visit.h"
 
 namespace vesk {
 

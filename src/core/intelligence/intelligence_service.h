@@ -18,13 +18,13 @@
 #include <sigc++/signal.h>
 
 #include "core/agents/agent_runtime.h"
-#include "core/agents/agent_types.h"
 #include "core/agents/agent_usage.h"
 #include "core/agents/intelligence_choice.h"
 #include "core/base/dates.h"
 #include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/intelligence/intelligence_settings.h"
+#include "core/records/agent_types.h"
 
 namespace vesk {
 

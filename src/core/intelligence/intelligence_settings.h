@@ -9,11 +9,11 @@
 
 #include <sigc++/signal.h>
 
-#include "core/agents/agent_types.h"
 #include "core/agents/intelligence_choice.h"
 #include "core/agents/model_catalog.h"
 #include "core/base/published.h"
 #include "core/files/preferences.h"
+#include "core/records/agent_types.h"
 
 namespace vesk {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "core/base/published.h"
-#include "core/history/history_visit.h"
-#include "core/intelligence/page_context.h"
 #include "core/intelligence/sensitive_page_detector.h"
+#include "core/records/history_visit.h"
+#include "core/records/page_context.h"
 
 namespace vesk {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/agents/agent_types.h"
 #include "core/onboarding/onboarding_model.h"
+#include "core/records/agent_types.h"
 
 namespace vesk::onboarding_copy {
 

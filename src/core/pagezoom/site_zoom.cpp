@@ -7,7 +7,7 @@
 
 #include "core/base/json.h"
 #include "core/files/preferences.h"
-#include "core/search/address.h"
+#include "core/search/typed_address.h"
 
 namespace vesk {
 namespace page_zoom {

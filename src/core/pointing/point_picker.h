@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/agents/agent_types.h"
 #include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/timer.h"
@@ -17,6 +16,7 @@
 #include "core/gittool/git_tool.h"
 #include "core/pointing/point_page.h"
 #include "core/pointing/source.h"
+#include "core/records/agent_types.h"
 #include "core/sessions/records.h"
 
 namespace vesk {

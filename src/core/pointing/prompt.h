@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/agents/agent_types.h"
 #include "core/intelligence/model_input_filter.h"
 #include "core/pointing/pointed_element.h"
+#include "core/records/agent_types.h"
 
 namespace vesk::pointed_element_prompt {
 

@@ -5,12 +5,12 @@
 #include <glib.h>
 #include <unicode/unistr.h>
 
-#include "core/agents/agent_types.h"
 #include "core/files/library_paths.h"
 #include "core/files/private_files.h"
 #include "core/localfile/background_io.h"
 #include "core/localfile/local_file.h"
 #include "core/localfile/path_normalizer.h"
+#include "core/records/agent_types.h"
 #include "core/sessions/imports_file.h"
 
 namespace vesk {

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "core/agents/agent_runtime.h"
-#include "core/agents/agent_types.h"
 #include "core/base/async.h"
 #include "core/base/dates.h"
 #include "core/base/published.h"
 #include "core/intelligence/intelligence_service.h"
 #include "core/intelligence/model_input_filter.h"
-#include "core/intelligence/page_context.h"
+#include "core/records/agent_types.h"
+#include "core/records/page_context.h"
 #include "core/routing/project_routing_catalog.h"
 #include "core/routing/route_decision.h"
 #include "core/sessions/records.h"

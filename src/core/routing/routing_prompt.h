@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/base/dates.h"
-#include "core/intelligence/page_context.h"
+#include "core/records/page_context.h"
 #include "core/routing/project_routing_catalog.h"
 
 namespace vesk {

@@ -8,8 +8,8 @@
 
 #include "core/base/json.h"
 #include "core/base/main_loop.h"
-#include "core/search/address.h"
 #include "core/search/search_http.h"
+#include "core/search/typed_address.h"
 #include "core/search/user_engines.h"
 #include "core/text/graphemes.h"
 #include "core/text/unicode.h"

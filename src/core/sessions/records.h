@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/agents/agent_types.h"
 #include "core/base/dates.h"
 #include "core/base/json.h"
+#include "core/records/agent_types.h"
 
 namespace vesk {
 

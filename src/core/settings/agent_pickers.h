@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/agents/agent_types.h"
 #include "core/agents/model_catalog.h"
+#include "core/records/agent_types.h"
 
 namespace vesk {
 

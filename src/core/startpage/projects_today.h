@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/agents/agent_types.h"
 #include "core/atwork/at_work.h"
 #include "core/base/dates.h"
+#include "core/records/agent_types.h"
 #include "core/sessions/records.h"
 #include "core/threads/agent_thread.h"
 #include "core/wording/calendar.h"

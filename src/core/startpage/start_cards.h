@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/agents/agent_types.h"
 #include "core/base/dates.h"
 #include "core/grouping/tab_group_sections.h"
+#include "core/records/agent_types.h"
 #include "core/threads/agent_thread.h"
 #include "core/wording/calendar.h"
 

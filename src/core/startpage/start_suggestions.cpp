@@ -17,7 +17,7 @@
 #include <unicode/unistr.h>
 
 #include "core/agents/anywhere_workspace.h"
-#include "core/search/address.h"
+#include "core/search/typed_address.h"
 #include "core/text/unicode.h"
 
 namespace vesk {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/addressbar/address_suggestions.h"
-#include "core/agents/agent_types.h"
+#include "core/records/agent_types.h"
 #include "core/sessions/records.h"
 
 namespace vesk {

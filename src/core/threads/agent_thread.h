@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/agents/agent_types.h"
 #include "core/agents/agent_usage.h"
 #include "core/base/dates.h"
 #include "core/base/json.h"
+#include "core/records/agent_types.h"
 #include "core/threads/comparison_record.h"
 #include "core/transcripts/transcript_item.h"
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/agents/agent_types.h"
 #include "core/agents/agent_usage.h"
+#include "core/records/agent_types.h"
 #include "core/threads/agent_thread.h"
 #include "core/transcripts/stream_parser.h"
 

@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "core/agents/agent_types.h"
 #include "core/base/published.h"
+#include "core/records/agent_types.h"
 
 namespace vesk {
 

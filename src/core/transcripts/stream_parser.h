@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/agents/agent_types.h"
 #include "core/base/json.h"
+#include "core/records/agent_types.h"
 #include "core/transcripts/stream_event.h"
 
 namespace vesk {

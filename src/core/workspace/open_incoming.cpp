@@ -5,7 +5,7 @@
 #include <glib.h>
 
 #include "core/base/identifiers.h"
-#include "core/search/address.h"
+#include "core/search/typed_address.h"
 
 namespace vesk {
 

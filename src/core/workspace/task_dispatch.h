@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "core/agents/agent_types.h"
+#include "core/records/agent_types.h"
 #include "core/routing/project_router.h"
 #include "core/threads/agent_hub.h"
 #include "core/threads/agent_thread.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/agents/agent_types.h"
 #include "core/approvals/approval_grant.h"
+#include "core/records/agent_types.h"
 #include "core/threads/agent_thread.h"
 #include "core/timeline/thread_timeline.h"
 #include "core/workspace/thread_context.h"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "core/agents/agent_types.h"
+#include "core/records/agent_types.h"
 
 namespace vesk {
 

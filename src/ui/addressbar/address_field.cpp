@@ -15,7 +15,7 @@
 #include "core/base/main_loop.h"
 #include "core/browser/failure_codes.h"
 #include "core/files/preferences.h"
-#include "core/search/address.h"
+#include "core/search/typed_address.h"
 #include "core/search/user_engines.h"
 #include "core/text/unicode.h"
 #include "ui/addressbar/addressbar_style.h"

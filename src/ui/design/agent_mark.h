@@ -12,7 +12,7 @@
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/widget.h>
 
-#include "core/agents/agent_types.h"
+#include "core/records/agent_types.h"
 #include "ui/design/seal_view.h"
 
 namespace vesk {

@@ -10,7 +10,7 @@
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
-#include "core/atwork/task_tone.h"
+#include "core/records/task_tone.h"
 #include "core/seals/seal_pigment.h"
 #include "ui/design/activity_ring.h"
 #include "ui/design/vesk_color.h"

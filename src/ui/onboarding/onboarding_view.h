@@ -13,9 +13,9 @@
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
 
-#include "core/agents/agent_types.h"
 #include "core/base/lifetime.h"
 #include "core/onboarding/onboarding_model.h"
+#include "core/records/agent_types.h"
 #include "ui/design/fade.h"
 
 namespace vesk {

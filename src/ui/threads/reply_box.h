@@ -17,8 +17,8 @@
 #include <gtkmm/textview.h>
 #include <sigc++/connection.h>
 
-#include "core/agents/agent_types.h"
 #include "core/base/lifetime.h"
+#include "core/records/agent_types.h"
 #include "core/threads/agent_thread.h"
 #include "core/workspace/thread_context.h"
 

@@ -9,8 +9,8 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 
-#include "core/agents/agent_types.h"
 #include "core/approvals/approval_grant.h"
+#include "core/records/agent_types.h"
 #include "core/timeline/thread_timeline.h"
 
 namespace vesk {

@@ -13,7 +13,7 @@
 #include <gtkmm/label.h>
 #include <sigc++/connection.h>
 
-#include "core/agents/agent_types.h"
+#include "core/records/agent_types.h"
 #include "core/timeline/thread_timeline.h"
 
 namespace vesk {

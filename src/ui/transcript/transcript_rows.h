@@ -8,7 +8,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 
-#include "core/agents/agent_types.h"
+#include "core/records/agent_types.h"
 #include "core/threads/agent_thread.h"
 
 namespace vesk::transcript_rows {

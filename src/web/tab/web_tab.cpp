@@ -12,7 +12,7 @@
 #include "core/browser/failure_codes.h"
 #include "core/files/preferences.h"
 #include "core/intelligence/sensitive_page_detector.h"
-#include "core/search/address.h"
+#include "core/search/typed_address.h"
 #include "core/site/site_origin.h"
 #include "web/contentblocking/blocked_loads.h"
 #include "web/downloads/engine_download.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "core/search/address.h"
+#include "core/search/typed_address.h"
 #include "web/tab/page_rules.h"
 #include "web/tab/tab_addresses.h"
 

@@ -1,5 +1,5 @@
-#include "core/agents/agent_types.h"
 #include "core/agents/agent_usage.h"
+#include "core/records/agent_types.h"
 #include "support/testing.h"
 
 namespace vesk {

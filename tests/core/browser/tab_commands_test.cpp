@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/search/address.h"
+#include "core/search/typed_address.h"
 #include "window_fixture.h"
 
 namespace vesk {

@@ -14,7 +14,7 @@
 #include "core/browser/browser_model.h"
 #include "core/files/library_paths.h"
 #include "core/files/preferences.h"
-#include "core/search/address.h"
+#include "core/search/typed_address.h"
 #include "support/testing.h"
 
 namespace vesk::testing {

@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "core/agents/agent_types.h"
+#include "core/records/agent_types.h"
 #include "grouping_fixture.h"
 
 namespace vesk {

@@ -1,9 +1,9 @@
 #include <filesystem>
 
-#include "core/agents/agent_types.h"
 #include "core/files/private_files.h"
 #include "core/localfile/path_normalizer.h"
 #include "core/projects/project_library.h"
+#include "core/records/agent_types.h"
 #include "core/sessions/imports_file.h"
 #include "core/sessions/test_home.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/files/preferences.h"
-#include "core/search/address.h"
 #include "core/search/search_suggestions.h"
+#include "core/search/typed_address.h"
 #include "core/search/user_engines.h"
 #include "support/testing.h"
 

@@ -1208,8 +1208,8 @@ TEST_F(MapViewTest, ACarriedProjectLeavesADashedHoleAndLightsItsAreaAndSlot) {
             [&] {
                 const auto& slot = model->drag.get()->slot;
                 if (!slot) return true;
-                auto drawn = testing::render(*view);
-                return dashed(drawn, *slot, 0.75) + dashedTop(drawn, *slot, 0.75) > 2;
+                auto shown = testing::render(*view);
+                return dashed(shown, *slot, 0.75) + dashedTop(shown, *slot, 0.75) > 2;
             },
             30000))
             << "the landing slot is outlined";

@@ -15,21 +15,29 @@ enum class VisitTransition { link, typed, form, reload, backForward, restored, a
 
 inline std::string_view rawValue(VisitTransition transition) {
     switch (transition) {
-    case VisitTransition::link: return "link";
-    case VisitTransition::typed: return "typed";
-    case VisitTransition::form: return "form";
-    case VisitTransition::reload: return "reload";
-    case VisitTransition::backForward: return "backForward";
-    case VisitTransition::restored: return "restored";
-    case VisitTransition::agent: return "agent";
+        case VisitTransition::link:
+            return "link";
+        case VisitTransition::typed:
+            return "typed";
+        case VisitTransition::form:
+            return "form";
+        case VisitTransition::reload:
+            return "reload";
+        case VisitTransition::backForward:
+            return "backForward";
+        case VisitTransition::restored:
+            return "restored";
+        case VisitTransition::agent:
+            return "agent";
     }
     return "link";
 }
 
 // The case of a raw value, compared exactly; nothing for any other text.
 inline std::optional<VisitTransition> visitTransition(std::string_view raw) {
-    for (auto transition : {VisitTransition::link, VisitTransition::typed, VisitTransition::form, VisitTransition::reload,
-                            VisitTransition::backForward, VisitTransition::restored, VisitTransition::agent}) {
+    for (auto transition :
+         {VisitTransition::link, VisitTransition::typed, VisitTransition::form, VisitTransition::reload,
+          VisitTransition::backForward, VisitTransition::restored, VisitTransition::agent}) {
         if (rawValue(transition) == raw) return transition;
     }
     return std::nullopt;

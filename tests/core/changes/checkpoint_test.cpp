@@ -1,4 +1,4 @@
-#include "core/changes/change_set.h"
+#include "core/changes/checkpoint.h"
 #include "support/testing.h"
 
 namespace vesk {

@@ -1,4 +1,4 @@
-#include "core/intelligence/page_context.h"
+#include "core/records/page_context.h"
 
 namespace vesk {
 

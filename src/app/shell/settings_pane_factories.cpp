@@ -1,4 +1,4 @@
-#include "app/shell/settings_panes.h"
+#include "app/shell/settings_pane_factories.h"
 
 #include "app/shell/app_delegate.h"
 #include "app/shell/passwords_pane_factory.h"
@@ -14,7 +14,9 @@ namespace {
 std::function<Gtk::Widget*()> privacyPane(VeskAppDelegate& app) {
     return [&app] { return privacy_settings::makePrivacyPane(app); };
 }
-std::function<Gtk::Widget*()> passwordsPane(VeskAppDelegate&) { return [] { return passwords_pane::make(); }; }
+std::function<Gtk::Widget*()> passwordsPane(VeskAppDelegate&) {
+    return [] { return passwords_pane::make(); };
+}
 std::function<Gtk::Widget*()> importPane(VeskAppDelegate& app) {
     return [&app] { return Gtk::make_managed<ImportSettingsPane>(app.importer()); };
 }
@@ -40,7 +42,8 @@ std::vector<SettingsPaneEntry> panes(VeskAppDelegate& app) {
     std::vector<SettingsPaneEntry> made = {
         {SettingsPane::general,
          [&app] {
-             return settings_panes::general({app.defaultBrowser(), app.preferences(), &app.updates(), downloadSections(app)});
+             return settings_panes::general(
+                 {app.defaultBrowser(), app.preferences(), &app.updates(), downloadSections(app)});
          }},
         {SettingsPane::appearance,
          [&app] {
@@ -53,11 +56,10 @@ std::vector<SettingsPaneEntry> panes(VeskAppDelegate& app) {
         {SettingsPane::agents,
          [&app, &workspace] {
              // The window goes before the workspace: the delegate owns both.
-             return settings_panes::agents({workspace.runtime(), workspace.settings(),
-                                            [&workspace](std::optional<AgentProvider> chosen) {
-                                                workspace.setTaskProvider(chosen);
-                                            },
-                                            app.home().string()});
+             return settings_panes::agents(
+                 {workspace.runtime(), workspace.settings(),
+                  [&workspace](std::optional<AgentProvider> chosen) { workspace.setTaskProvider(chosen); },
+                  app.home().string()});
          }},
         {SettingsPane::history,
          [&app, &workspace] {

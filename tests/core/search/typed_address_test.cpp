@@ -1,4 +1,4 @@
-#include "core/search/address.h"
+#include "core/search/typed_address.h"
 #include "support/testing.h"
 
 namespace vesk {
@@ -46,7 +46,8 @@ TEST(Address, ResolvesRealInputs) {
 }
 
 TEST(Address, SearchesWithTheChosenEngineAndEscapesTheQuery) {
-    EXPECT_EQ(Address::resolve(" café & co ", SearchEngine::duckDuckGo), "https://duckduckgo.com/?q=caf%C3%A9%20%26%20co");
+    EXPECT_EQ(Address::resolve(" café & co ", SearchEngine::duckDuckGo),
+              "https://duckduckgo.com/?q=caf%C3%A9%20%26%20co");
     EXPECT_EQ(Address::resolve("a+b=c", SearchEngine::google), "https://www.google.com/search?q=a%2Bb%3Dc");
     EXPECT_EQ(searchEngineNamed("kagi"), SearchEngine::kagi);
     EXPECT_EQ(searchEngineNamed("altavista"), std::nullopt);

@@ -1,4 +1,4 @@
-#include "core/search/address.h"
+#include "core/search/typed_address.h"
 
 #include <algorithm>
 #include <memory>
@@ -22,7 +22,8 @@ UriPtr parse(const std::string& text) { return UriPtr(g_uri_parse(text.c_str(), 
 
 std::string lowercase(std::string_view text) {
     std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(g_ascii_tolower(c)); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(g_ascii_tolower(c)); });
     return out;
 }
 
@@ -101,7 +102,8 @@ std::optional<std::string> standardizedFile(const std::string& url) {
     if (!uri) return std::nullopt;
     std::optional<std::string> result;
     const char* host = g_uri_get_host(uri);
-    bool local = g_ascii_strcasecmp(g_uri_get_scheme(uri), "file") == 0 && (!host || !*host || std::string(host) == "localhost");
+    bool local =
+        g_ascii_strcasecmp(g_uri_get_scheme(uri), "file") == 0 && (!host || !*host || std::string(host) == "localhost");
     char* path = local ? g_uri_unescape_string(g_uri_get_path(uri), nullptr) : nullptr;
     if (path && g_path_is_absolute(path)) {
         char* canonical = g_canonicalize_filename(path, "/");

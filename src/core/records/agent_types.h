@@ -27,9 +27,12 @@ inline std::string_view rawValue(AgentAccess access) {
 }
 inline std::string_view rawValue(AgentProfile profile) {
     switch (profile) {
-    case AgentProfile::task: return "task";
-    case AgentProfile::classify: return "classify";
-    case AgentProfile::explore: return "explore";
+        case AgentProfile::task:
+            return "task";
+        case AgentProfile::classify:
+            return "classify";
+        case AgentProfile::explore:
+            return "explore";
     }
     return "task";
 }
@@ -68,17 +71,29 @@ void readRaw(const BasicJson& json, Enum& value, Parse parse, const char* what) 
 
 // Stored as raw strings; an unknown string fails to decode.
 template <class BasicJson>
-void to_json(BasicJson& json, AgentProvider value) { json = std::string(rawValue(value)); }
+void to_json(BasicJson& json, AgentProvider value) {
+    json = std::string(rawValue(value));
+}
 template <class BasicJson>
-void from_json(const BasicJson& json, AgentProvider& value) { detail::readRaw(json, value, agentProvider, "provider"); }
+void from_json(const BasicJson& json, AgentProvider& value) {
+    detail::readRaw(json, value, agentProvider, "provider");
+}
 template <class BasicJson>
-void to_json(BasicJson& json, AgentAccess value) { json = std::string(rawValue(value)); }
+void to_json(BasicJson& json, AgentAccess value) {
+    json = std::string(rawValue(value));
+}
 template <class BasicJson>
-void from_json(const BasicJson& json, AgentAccess& value) { detail::readRaw(json, value, agentAccess, "access"); }
+void from_json(const BasicJson& json, AgentAccess& value) {
+    detail::readRaw(json, value, agentAccess, "access");
+}
 template <class BasicJson>
-void to_json(BasicJson& json, AgentProfile value) { json = std::string(rawValue(value)); }
+void to_json(BasicJson& json, AgentProfile value) {
+    json = std::string(rawValue(value));
+}
 template <class BasicJson>
-void from_json(const BasicJson& json, AgentProfile& value) { detail::readRaw(json, value, agentProfile, "profile"); }
+void from_json(const BasicJson& json, AgentProfile& value) {
+    detail::readRaw(json, value, agentProfile, "profile");
+}
 
 // The one error of agent runs; `what()` is the sentence shown to the user.
 class AgentRuntimeError : public std::runtime_error {

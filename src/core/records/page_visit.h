@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "core/history/history_visit.h"
-#include "core/intelligence/page_context.h"
+#include "core/records/history_visit.h"
+#include "core/records/page_context.h"
 
 namespace vesk {
 

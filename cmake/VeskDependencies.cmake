@@ -15,6 +15,16 @@ pkg_check_modules(GEOCLUE REQUIRED IMPORTED_TARGET libgeoclue-2.0)
 pkg_check_modules(ENCHANT REQUIRED IMPORTED_TARGET enchant-2)
 # The user's input idleness on X11.
 pkg_check_modules(XSS REQUIRED IMPORTED_TARGET xscrnsaver x11)
+# gmodule-export's --export-dynamic, which the toolkit's pkg-config files pass on, serves GtkBuilder
+# handlers looked up by name. Vesk has none; without it the program's own 16,000 symbols stay out of
+# its dynamic symbol table, which the loader maps and checks first in every lookup.
+foreach(module GIOMM GTKMM WEBKIT EPOXY SOUP PIXBUF SECRET POLKIT GEOCLUE ENCHANT)
+  get_target_property(options PkgConfig::${module} INTERFACE_LINK_OPTIONS)
+  if(options)
+    list(REMOVE_ITEM options -Wl,--export-dynamic)
+    set_target_properties(PkgConfig::${module} PROPERTIES INTERFACE_LINK_OPTIONS "${options}")
+  endif()
+endforeach()
 find_package(SQLite3 REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(Threads REQUIRED)

@@ -40,11 +40,12 @@ std::vector<std::string> splitAtWhiteSpace(std::string_view text) {
     return out;
 }
 
-// Every typed word starts a word of the title or the address, as history's matches do.
-bool startsWords(const std::vector<std::string>& typed, std::string_view title, std::string_view url) {
+// Every typed word starts a word of one of the texts, as history's matches do.
+bool everyWordStarts(const std::vector<std::string>& typed, const std::vector<std::string_view>& texts) {
     if (typed.empty()) return false;
-    std::vector<std::string> words = AddressHistoryIndex::splitWords(title, 64);
-    for (std::string& word : AddressHistoryIndex::splitWords(url, 64)) words.push_back(std::move(word));
+    std::vector<std::string> words;
+    for (std::string_view text : texts)
+        for (std::string& word : AddressHistoryIndex::splitWords(text, 64)) words.push_back(std::move(word));
     return std::all_of(typed.begin(), typed.end(), [&](const std::string& prefix) {
         return std::any_of(words.begin(), words.end(),
                            [&](const std::string& word) { return word.starts_with(prefix); });
@@ -169,6 +170,10 @@ std::vector<AddressSuggestion::Range> AddressSuggestions::wordRanges(std::string
     return out;
 }
 
+bool AddressSuggestions::startsWords(std::string_view query, const std::vector<std::string_view>& texts) {
+    return everyWordStarts(AddressHistoryIndex::queryWords(query), texts);
+}
+
 bool AddressSuggestions::isTaskLike(std::string_view text) {
     std::string_view trimmed = unicode::trimmed(text);
     return splitAtWhiteSpace(trimmed).size() >= 3 && !Address::address(trimmed);
@@ -233,7 +238,7 @@ std::vector<AddressSuggestion> AddressSuggestions::make(const Inputs& in) {
     for (const TabSearchResult& result : TabSearch::rank(q, documents)) {
         if (tabs.size() >= 3) break;
         auto found = tabByID.find(result.tabID);
-        if (found != tabByID.end() && startsWords(typedWords, found->second->title, found->second->url))
+        if (found != tabByID.end() && everyWordStarts(typedWords, {found->second->title, found->second->url}))
             addTab(*found->second);
     }
     // A page open in another tab is offered as that tab, while section 1 has room.
@@ -262,7 +267,7 @@ std::vector<AddressSuggestion> AddressSuggestions::make(const Inputs& in) {
     for (const Bookmark& bookmark : in.bookmarks) bookmarkByKey.emplace(keyOf(bookmark.url), &bookmark);
     for (const Bookmark& bookmark : in.bookmarks) {
         if (bookmarks.size() >= 2) continue;
-        if (!startsWords(typedWords, bookmark.title, bookmark.url)) continue;
+        if (!everyWordStarts(typedWords, {bookmark.title, bookmark.url})) continue;
         if (!parses(bookmark.url)) continue;
         std::string key = keyOf(bookmark.url);
         if (offeredAsTab(key)) continue;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/design/accessibility.h"
+
 namespace vesk {
 namespace {
 
@@ -56,6 +58,21 @@ Fenced::~Fenced() {
 }
 
 void Fenced::add(Gtk::Widget& child) { child.set_parent(*this); }
+
+Gtk::Widget* onFirstLine(Gtk::Widget& mark, const std::vector<Glib::ustring>& textClasses) {
+    auto* line = Gtk::make_managed<Gtk::Label>("\u200B");
+    line->set_css_classes(textClasses);
+    line->set_opacity(0);
+    accessibility::hide(*line);
+    mark.set_halign(Gtk::Align::CENTER);
+    mark.set_valign(Gtk::Align::CENTER);
+    mark.set_margin_top(0);
+    auto* slot = Gtk::make_managed<Fenced>();
+    slot->add(*line);
+    slot->add(mark);
+    slot->set_valign(Gtk::Align::START);
+    return slot;
+}
 
 FirstFitting::FirstFitting() {
     children::releaseOnDestroy(*this, [this] { children::unparentAll(*this); });

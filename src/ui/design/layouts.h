@@ -3,10 +3,12 @@
 // child over the same bounds and `Fenced` is a widget laid out by it; `WidthCap` offers its first
 // child at most a width; `ShortName` is a one-line name at most a width wide, cut in the middle;
 // `FirstFitting` shows the first of its variants that fits; `Keyed` rebuilds costly content only
-// when its key changes; `WidthFirst` asks its child's width without a height.
+// when its key changes; `WidthFirst` asks its child's width without a height; `onFirstLine` sets a
+// mark level with the first line of a text beside it.
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtkmm/label.h>
 #include <gtkmm/layoutmanager.h>
@@ -36,6 +38,10 @@ public:
 
     void add(Gtk::Widget& child);
 };
+
+// `mark` in the middle of a slot one line of text in `textClasses` tall, so that a row that starts
+// the slot and the text at the same top keeps the mark on the text's first line at every text size.
+Gtk::Widget* onFirstLine(Gtk::Widget& mark, const std::vector<Glib::ustring>& textClasses);
 
 class WidthCap : public Gtk::LayoutManager {
 public:

@@ -11,7 +11,6 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/menubutton.h>
-#include <gtkmm/overlay.h>
 #include <gtkmm/separator.h>
 
 #include "core/base/main_loop.h"
@@ -654,9 +653,8 @@ StartPage::KeptCard StartPage::groupCard(const StartGroupCard& group) {
     box->append(*kept.note);
     // The sweep reaches 2 beyond the text on every side, so the row gives up those 2.
     auto* summary = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-    auto* glyph = Gtk::make_managed<ActivityGlyph>(13, false, std::string("Written by Vesk"));
-    glyph->set_valign(Gtk::Align::START);
-    glyph->set_margin_top(4);
+    auto* glyph = onFirstLine(*Gtk::make_managed<ActivityGlyph>(13, false, std::string("Written by Vesk")), {"s125"});
+    glyph->set_margin_top(2);
     summary->append(*glyph);
     kept.summary = Gtk::make_managed<SwapLabel>([](Gtk::Label& text) {
         text.set_xalign(0);
@@ -666,7 +664,9 @@ StartPage::KeptCard StartPage::groupCard(const StartGroupCard& group) {
         text.add_css_class("ink2");
     });
     kept.summary->set_margin(2);
-    auto* behind = Gtk::make_managed<Gtk::Overlay>();
+    // The text fills the bounds the sweep shares: an overlay would give it the height of its
+    // narrowest width and set its lines that much lower.
+    auto* behind = Gtk::make_managed<Fenced>();
     behind->set_hexpand(true);
     kept.sweep = Gtk::make_managed<Gtk::Box>();
     kept.sweep->add_css_class("vesk-start-sweep");
@@ -678,9 +678,8 @@ StartPage::KeptCard StartPage::groupCard(const StartGroupCard& group) {
     kept.sweep->append(*sweep);
     kept.sweep->set_visible(false);
     accessibility::hide(*kept.sweep);
-    behind->set_child(*kept.sweep);
-    behind->add_overlay(*kept.summary);
-    behind->set_measure_overlay(*kept.summary, true);
+    behind->add(*kept.sweep);
+    behind->add(*kept.summary);
     summary->append(*behind);
     summary->set_margin_top(4);
     summary->set_margin_bottom(6);

@@ -8,7 +8,6 @@
 
 #include "app/shell/main_menu.h"
 #include "app/shell/shell_fixture.h"
-#include "support/xdotool.h"
 #include "core/addressbar/address_history.h"
 #include "core/composer/composer_model.h"
 #include "core/grouping/tab_grouping_coordinator.h"
@@ -19,8 +18,12 @@
 #include "core/toasts/toast_center.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
+#include "support/xdotool.h"
 #include "ui/addressbar/suggestion_list.h"
+#include "ui/design/activity_glyph.h"
+#include "ui/design/appearance_settings.h"
 #include "ui/design/counting_label.h"
+#include "ui/design/design_system.h"
 #include "ui/design/live_view.h"
 #include "ui/settings/open_settings_pane_button.h"
 #include "ui/settings/settings_window.h"
@@ -817,6 +820,101 @@ TEST_F(StartField, ClosingAGroupCardGoesThroughTheGroupingWithUndo) {
     ASSERT_TRUE(runUntil([&] { return made() != nullptr; }, 10000));
     EXPECT_EQ(made()->icon, ToastCenter::Icon::symbol("rectangle.stack"));
     EXPECT_FALSE(made()->actionTitle);
+    delegate->willTerminate();
+}
+
+// The glyph that marks a summary Vesk wrote stands on the summary's first line, level with its
+// middle, and the text starts at the top of its row: at the default and the largest text size,
+// for a summary of one line and one that wraps.
+TEST_F(StartField, ASummarysGlyphStandsOnItsFirstLineAtEveryTextSize) {
+    preferences.set("VeskSearchSuggestions", false);
+    const Json session = Json::parse(writeSession({{"Alpha", "Beta", "Gamma", "Delta", ""}}));
+    std::vector<std::string> ids;
+    for (const auto& tab : session["windows"][0]["tabs"]) ids.push_back(tab["id"].get<std::string>());
+    const std::string shortSummary = "Two pages of notes";
+    const std::string longSummary = "Notes on planting, watering and feeding the beds through a dry summer";
+    TabGroupingState state;
+    for (std::size_t i : {0u, 2u}) {
+        TabGroup group;
+        group.id = newUUID();
+        group.name = i == 0 ? "Notes" : "Garden";
+        group.rationale = i == 0 ? shortSummary : longSummary;
+        group.tabIDs = {ids[i], ids[i + 1]};
+        state.groups.push_back(group);
+    }
+    testing::writeFile(folder / "Intelligence" / "tab-groups.json", tab_grouping_file::encode(state));
+    struct Reset {
+        ~Reset() {
+            Preferences::shared().set(DesignSystem::kTextScaleKey, 1.0);
+            AppearanceSettings::shared().setOverride(std::nullopt);
+        }
+    } reset;
+    auto delegate = makeDelegate();
+    delegate->willFinishLaunching();
+    delegate->didFinishLaunching();
+    auto entry = delegate->windows().entries().front();
+    entry->window->set_default_size(1280, 900);
+    entry->window->present();
+    ASSERT_TRUE(showCards(*entry->window, *entry->model, 4));
+
+    // The summary's shown label, the glyph of its row and the card.
+    struct Summary {
+        Gtk::Label* text = nullptr;
+        Gtk::Widget* glyph = nullptr;
+        Gtk::Widget* card = nullptr;
+    };
+    auto summary = [&](const TabGroup& group) {
+        Summary found;
+        auto* page = testing::first<StartPage>(*entry->window);
+        found.card = page ? page->cardWidget(group.id) : nullptr;
+        if (!found.card) return found;
+        for (auto* label : testing::all<Gtk::Label>(*found.card)) {
+            if (!label->get_mapped() || label->get_text().raw() != StartTexts::keepLastWordsTogether(group.rationale))
+                continue;
+            found.text = label;
+            for (Gtk::Widget* up = label; up && !found.glyph; up = up->get_parent())
+                found.glyph = testing::first<ActivityGlyph>(*up);
+        }
+        return found;
+    };
+    for (auto [dark, factor] : {std::pair{false, 1.0}, std::pair{false, 1.3}, std::pair{true, 1.3}}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        Preferences::shared().set(DesignSystem::kTextScaleKey, factor);
+        ASSERT_TRUE(testing::paintedFrames(*entry->window));
+        for (const TabGroup& group : state.groups) {
+            SCOPED_TRACE(::testing::Message() << group.rationale << " at " << factor << (dark ? " in dark" : ""));
+            Summary shown;
+            ASSERT_TRUE(runUntil(
+                [&] {
+                    shown = summary(group);
+                    return shown.text && shown.glyph && shown.glyph->get_mapped();
+                },
+                10000));
+            ASSERT_TRUE(testing::paintedFrames(*entry->window));
+            graphene_rect_t text{}, glyph{}, row{};
+            ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(shown.text->gobj()), shown.card->gobj(), &text));
+            ASSERT_TRUE(gtk_widget_compute_bounds(shown.glyph->gobj(), shown.card->gobj(), &glyph));
+            ASSERT_TRUE(
+                gtk_widget_compute_bounds(shown.text->get_parent()->get_parent()->gobj(), shown.card->gobj(), &row));
+            int x = 0, y = 0, top = 0, bottom = 0;
+            shown.text->get_layout_offsets(x, y);
+            shown.text->get_layout()->get_iter().get_line_yrange(top, bottom);
+            const double lineMiddle = text.origin.y + y + (top + bottom) / 2.0 / PANGO_SCALE;
+            EXPECT_NEAR(glyph.origin.y + glyph.size.height / 2, lineMiddle, 1.0);
+            EXPECT_LE(glyph.origin.x + glyph.size.width, text.origin.x) << "beside the text, not above it";
+            EXPECT_NEAR(text.origin.y + y + top / double(PANGO_SCALE), row.origin.y + 2, 1.0)
+                << "the text starts its row";
+            EXPECT_LE(text.origin.y + text.size.height, row.origin.y + row.size.height - 1.5)
+                << "the text stays in its row";
+            if (group.rationale == longSummary) {
+                EXPECT_GT(shown.text->get_layout()->get_line_count(), 1) << "the long summary wraps";
+            }
+        }
+        testing::render(
+            *entry->window->rootView(),
+            testing::screenshotPath("start-summary-glyph-" + std::to_string(static_cast<int>(factor * 100)) +
+                                    (dark ? "-dark" : "-light") + ".png"));
+    }
     delegate->willTerminate();
 }
 

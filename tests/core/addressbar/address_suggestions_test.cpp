@@ -1,3 +1,5 @@
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "core/addressbar/address_suggestions.h"
@@ -128,6 +130,56 @@ TEST(AddressSuggestionsMake, TabsAndBookmarksMatchWordStartsNotLettersAnywhere) 
     payloads.clear();
     for (const auto& row : AddressSuggestions::make(in)) payloads.push_back(row.payload);
     EXPECT_EQ(payloads, (std::vector<std::string>{"garden keep", "bees"}));
+}
+
+// History's rows, the road the field takes: the index's matches, then the rows. A typed word must
+// start a word of the title, the address or the host; letters inside a word match nothing.
+TEST(AddressSuggestionsMake, HistoryRowsMatchWordStartsNotLettersAnywhere) {
+    const std::vector<std::pair<std::string, std::string>> pages = {
+        {"Setting up tubeless bike tyres", "https://bikes.test/tubeless"},
+        {"Kubernetes liveness probes", "https://k8s.test/docs/probes"},
+        {"Keeping bees", "https://garden.test/keeping"},
+        {"Hives", "https://garden.test/bees-at-home"},
+        {"Frisbees for dogs", "https://toys.test/discs"},
+        {"Honey", "https://beeswax.test/"},
+        {"Farm shop", "https://honeybees.test/"},
+    };
+    std::vector<AddressIndexRow> rows;
+    const Date at = now();
+    for (const auto& [title, url] : pages)
+        rows.push_back(AddressIndexRow{url, title, at, at, 1, VisitTransition::link});
+    const AddressHistoryIndex index(rows, at);
+    struct Case {
+        std::string query;
+        std::set<std::string> titles;
+    };
+    const Case cases[] = {
+        {"bees", {"Keeping bees", "Hives", "Honey"}},
+        {"Bee", {"Keeping bees", "Hives", "Honey"}},
+        {"ubeless", {}},
+        {"tyres", {"Setting up tubeless bike tyres"}},
+        {"bike tyres", {"Setting up tubeless bike tyres"}},
+        {"tyres bees", {}},
+        {"live", {"Kubernetes liveness probes"}},
+        {"iveness", {}},
+        {"keep bees", {"Keeping bees"}},
+        {"honey", {"Honey", "Farm shop"}},
+        {"bees.test", {"Keeping bees", "Hives", "Honey"}},  // not honeybees.test
+        {"frisbees", {"Frisbees for dogs"}},
+    };
+    for (const Case& each : cases) {
+        Inputs in;
+        in.query = each.query;
+        for (const auto& match : index.matches(each.query, 12)) in.history.push_back({match.title, match.url});
+        std::set<std::string> titles;
+        for (const auto& row : AddressSuggestions::make(in))
+            if (row.kind == Kind::history) titles.insert(row.title);
+        EXPECT_EQ(titles, each.titles) << each.query;
+    }
+    EXPECT_TRUE(AddressSuggestions::startsWords("corner sh", {"Corner Shop"}));
+    EXPECT_FALSE(AddressSuggestions::startsWords("hop", {"Corner Shop", "https://corner.test/"}));
+    EXPECT_TRUE(AddressSuggestions::startsWords("café", {"Cafe", "https://a.test/"})) << "ignoring diacritics";
+    EXPECT_FALSE(AddressSuggestions::startsWords("  ", {"Anything"})) << "no words, no match";
 }
 
 TEST(AddressSuggestionsMake, ServersAndEngineSuggestions) {

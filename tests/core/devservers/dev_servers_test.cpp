@@ -194,7 +194,9 @@ TEST(DevServers, Suggestions) {
     const Case cases[] = {
         {"   ", {}},
         {"  SHOP ", {3001}},
-        {"lo", {3000}},  // too short to name the host; "Blog" holds it
+        {"lo", {}},  // too short to name the host, and inside "Blog" but at no word's start
+        {"bl", {3000}},
+        {"og", {}},
         {"loc", {3000, 3001}},
         {"localhost:3", {3000, 3001}},
         {"30", {3000, 3001, 3002}},

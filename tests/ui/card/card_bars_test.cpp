@@ -295,6 +295,91 @@ TEST(CardBars, EscapeDeniesThePermissionPromptAndTabReachesItsButtons) {
     EXPECT_TRUE(window.prompts->answers[2].allow);
 }
 
+// Each bar that comes while a page is read lies over the page's top: the page stays where it was,
+// and the bar is what the pointer finds there, until it goes.
+TEST(CardBars, BarsComeAndGoOverThePageWithoutMovingIt) {
+    LocalServer server;
+    server.route("/read", ServerResponse{200, "text/html", "<title>Read</title><p>A page being read.</p>"});
+    CardWindow window({.tabs = 1, .title = "vesk-card-over"});
+    ASSERT_TRUE(window.open(0, server.url("/read")));
+    auto tab = window.tab(0);
+    auto& bars = window.card->bars();
+    GtkWidget* page = window.card->host().shownPage();
+    ASSERT_TRUE(page);
+    auto bounds = [&](GtkWidget* widget) {
+        graphene_rect_t box{};
+        EXPECT_TRUE(gtk_widget_compute_bounds(widget, GTK_WIDGET(window.window.gobj()), &box));
+        return std::array<float, 4>{box.origin.x, box.origin.y, box.size.width, box.size.height};
+    };
+    ASSERT_TRUE(paintedFrames(*window.card));
+    const auto resting = bounds(page);
+    const std::string origin = "127.0.0.1:" + std::to_string(server.port());
+    struct Road {
+        const char* bar;
+        std::string text;
+        std::function<void()> show, hide;
+    };
+    const Road roads[] = {
+        {"notice-bar", "This file did not finish downloading.",
+         [&] { tab->post(TabNotice::make("This file did not finish downloading.")); }, [&] { tab->clearNotice(); }},
+        {"permission-prompt-bar", "Allow " + origin + " to use your location?",
+         [&] {
+             window.prompts->requests.set({PermissionRequest{"where",
+                                                             tab->id(),
+                                                             SiteOrigin{"http", "127.0.0.1", server.port()},
+                                                             std::nullopt,
+                                                             {PermissionKind::location},
+                                                             now()}});
+         },
+         [&] { press(bars, "Don’t Allow"); }},
+        {"password-save-bar", "Save password for localhost:" + std::to_string(server.port()) + "?",
+         [&] {
+             tab->passwords().received(
+                 PasswordMessage{PasswordMessage::Submitted{"ada@example.com", "over-test-secret"},
+                                 LoginOrigin::fromURL(server.url("/read")), true, "doc-1", nullptr});
+             tab->passwords().received(PasswordMessage{
+                 PasswordMessage::Ready{false}, LoginOrigin::fromURL(server.url("/read")), true, "doc-2", nullptr});
+         },
+         [&] { press(bars, "Not Now"); }},
+        {"find-bar", "Done", [&] { window.model->showFindBar(); }, [&] { window.model->hideFindBar(); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.bar);
+        road.show();
+        Gtk::Widget* bar = nullptr;
+        ASSERT_TRUE(runUntil(
+            [&] {
+                for (auto* each : all<Gtk::Widget>(bars))
+                    if (each->get_name() == road.bar && each->get_mapped() && shows(*each, road.text)) bar = each;
+                return bar != nullptr;
+            },
+            10000));
+        ASSERT_TRUE(paintedFrames(*window.card));
+        EXPECT_EQ(bounds(page), resting) << "the page stays where it was";
+        const auto over = bounds(bar->gobj());
+        EXPECT_EQ(over[1], resting[1]) << "the bar starts at the page's top";
+        GtkWidget* picked = gtk_widget_pick(GTK_WIDGET(window.window.gobj()), over[0] + over[2] / 2,
+                                            over[1] + over[3] / 2, GTK_PICK_DEFAULT);
+        EXPECT_TRUE(picked && (picked == bar->gobj() || gtk_widget_is_ancestor(picked, bar->gobj())))
+            << "the pointer finds the bar, not the page under it";
+        render(*window.card, screenshotPath(std::string("card-over-") + road.bar + "-light.png"));
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true});
+        ASSERT_TRUE(paintedFrames(*window.card));
+        render(*window.card, screenshotPath(std::string("card-over-") + road.bar + "-dark.png"));
+        AppearanceSettings::shared().setOverride(std::nullopt);
+        road.hide();
+        ASSERT_TRUE(runUntil(
+            [&] {
+                return std::ranges::none_of(all<Gtk::Widget>(bars), [&](auto* each) {
+                    return each->get_name() == road.bar && each->get_mapped() && shows(*each, road.text);
+                });
+            },
+            10000));
+        ASSERT_TRUE(paintedFrames(*window.card));
+        EXPECT_EQ(bounds(page), resting) << "nor when it goes";
+    }
+}
+
 TEST(CardBars, PasswordSaveBarAsksAgainWhenUnencrypted) {
     CardWindow window({.tabs = 1, .pages = quietPages(), .title = "vesk-card-passwords"});
     auto tab = window.tab(0);

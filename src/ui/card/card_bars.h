@@ -1,7 +1,7 @@
 #pragma once
-// The bars over the top of the page, in four slots: the agent banner (or the greeting of a tab just
-// taken over), the site's permission prompt, the tab's notice and the find bar. A slot whose
-// condition fails takes no room.
+// The bars between the top of the card and the page, in four slots: the agent banner (or the
+// greeting of a tab just taken over), the site's permission prompt, the tab's notice and the find
+// bar. A slot whose condition fails takes no room.
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,5 @@
 #include "ui/card/card_view.h"
 
-#include <algorithm>
-
 #include <gtkmm/eventcontrollerkey.h>
 
 #include "core/browser/failure_codes.h"
@@ -25,23 +23,6 @@ GtkWidget* ownWebView(const TabPointer& tab) {
 void fill(Gtk::Widget& widget) {
     widget.set_hexpand(true);
     widget.set_vexpand(true);
-}
-
-// The bars lie over the top of the page at their height for its width: one that comes or goes
-// never moves the page under the pointer.
-void layOver(Gtk::Overlay& page, Gtk::Widget& bars) {
-    page.add_overlay(bars);
-    page.signal_get_child_position().connect(
-        [&page, &bars](Gtk::Widget* child, Gdk::Rectangle& place) {
-            if (child != &bars) return false;
-            int least = 0, natural = 0, ignored = 0;
-            bars.measure(Gtk::Orientation::HORIZONTAL, -1, least, natural, ignored, ignored);
-            const int width = std::max(page.get_width(), least);
-            bars.measure(Gtk::Orientation::VERTICAL, width, least, natural, ignored, ignored);
-            place = Gdk::Rectangle(0, 0, width, std::min(natural, page.get_height()));
-            return true;
-        },
-        false);
 }
 
 }  // namespace
@@ -127,6 +108,7 @@ CardView::CardView(std::shared_ptr<BrowserModel> browser, Options options)
     // Square under the page strip; the card's corners while the strip is away (setLayout).
     bookmarksBar_ = Gtk::make_managed<BookmarksBar>(browser_, 0);
     bookmarks_.append(*bookmarksBar_);
+    top_.append(*bars_);
     column_.append(top_);
 
     fill(host_);
@@ -143,7 +125,6 @@ CardView::CardView(std::shared_ptr<BrowserModel> browser, Options options)
     surfaces_.add(history_, "history");
     surfaces_.set_transition_type(Gtk::StackTransitionType::CROSSFADE);
     page_.add_overlay(surfaces_);
-    layOver(page_, *bars_);
     // Before the page sees it: Escape answers a permission prompt over it.
     auto keys = Gtk::EventControllerKey::create();
     keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);

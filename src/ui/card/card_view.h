@@ -1,6 +1,6 @@
 #pragma once
 // The page area of a browser window: one rounded card on the wall that shows the selected tab
-// (the page or the page that stands in for it, its bars over the page's top) or the Projects or History
+// (its bars above the page, the page or the page that stands in for it) or the Projects or History
 // surface. It follows the window model through its two mirrors and keeps the window's title.
 // Slots that other views fill: the page strip, the bookmarks bar, the start pages, the Projects and
 // History surfaces, the stopped-server page, layers over the card and the toasts.

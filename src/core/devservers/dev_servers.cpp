@@ -356,7 +356,7 @@ std::vector<AddressSuggestions::Server> DevServers::suggestions(const std::strin
         if (!servesLocalhost(candidate)) continue;
         auto owner = project(candidate);
         bool matches = (numeric && std::to_string(candidate.port).starts_with(query)) || (owner && namesLocalHost) ||
-                       (owner && AddressSuggestions::startsWords(query, {owner->name}));
+                       (owner && unicode::lowercased(owner->name).find(query) != std::string::npos);
         if (!matches) continue;
         bool known = std::any_of(results.begin(), results.end(), [&](const auto& r) { return r.port == candidate.port; });
         if (known) continue;

@@ -194,9 +194,7 @@ TEST(DevServers, Suggestions) {
     const Case cases[] = {
         {"   ", {}},
         {"  SHOP ", {3001}},
-        {"lo", {}},  // too short to name the host, and inside "Blog" but at no word's start
-        {"bl", {3000}},
-        {"og", {}},
+        {"lo", {3000}},  // too short to name the host; "Blog" holds it
         {"loc", {3000, 3001}},
         {"localhost:3", {3000, 3001}},
         {"30", {3000, 3001, 3002}},

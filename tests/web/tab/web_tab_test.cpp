@@ -1984,7 +1984,7 @@ TEST(ScrollWatch, ASleepingTabWakesWhereItWasScrolled) {
     WebKitWebView* woken = window.page(0)->view();
     gtk_window_set_child(window.host, GTK_WIDGET(woken));
     ASSERT_TRUE(testing::runUntil([&] { return testing::evaluate(woken, "window.scrollY") == "1200"; }, 20000))
-        << "it woke at " << testing::evaluate(woken, "window.scrollY");
+        << "it woke at " << testing::evaluate(woken, "window.scrollY").value_or("no answer");
 }
 
 TEST(ScrollWatch, PrivateWindowsKeepNoOffset) {

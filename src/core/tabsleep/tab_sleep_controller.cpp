@@ -81,7 +81,7 @@ TabSleepController::TabSleepController(Preferences& preferences, std::function<D
     isEnabled.set(enabled);
     pressure.reset();
     this->pressure.set(source_->level());
-        pageCheck = [](const TabPointer& tab, std::function<void(bool)> answer) { tab->needsToStayAwake(std::move(answer)); };
+    pageCheck = [](const TabPointer& tab, std::function<void(bool)> answer) { tab->needsToStayAwake(std::move(answer)); };
 }
 
 TabSleepController::~TabSleepController() {

@@ -144,7 +144,8 @@ double memoryWhenLeft(Harness& harness, const std::string& program, int pages) {
     auto loads = harness.server().waitForLoads(launched.run, pages, std::chrono::seconds(60 + pages));
     double memory = -1;
     if (static_cast<int>(loads.size()) == pages) {
-        std::this_thread::sleep_until(launched.started + std::chrono::duration_cast<Clock::duration>(kLeftFor / kSleepSpeedup));
+        std::this_thread::sleep_until(launched.started +
+                                      std::chrono::duration_cast<Clock::duration>(kLeftFor / kSleepSpeedup));
         if (::kill(launched.pid, 0) == 0 && ::waitpid(launched.pid, nullptr, WNOHANG) == 0)
             memory = Harness::pssMegabytes(launched.pid);
     }

@@ -58,7 +58,8 @@ std::shared_ptr<TabSleepController> TabSleepController::forWorkspace(Preferences
     const char* asked = std::getenv(kSpeedupVariable);
     auto factor = speedupOf(asked);
     if (asked && !factor) {
-        g_warning("Vesk tab sleep: %s must be a number from 1 to 10000; tabs sleep at the usual pace.", kSpeedupVariable);
+        g_warning("Vesk tab sleep: %s must be a number from 1 to 10000; tabs sleep at the usual pace.",
+                  kSpeedupVariable);
     }
     if (!factor || *factor == 1) return make(preferences, &vesk::now, nullptr, 60);
     Date start = vesk::now();

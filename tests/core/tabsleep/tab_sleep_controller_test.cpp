@@ -31,7 +31,8 @@ TEST(TabSleepController, TheShownTabOfEveryWindowStaysAwakeAndASleepingTabWakesW
     TempFolder folder;
     Preferences preferences(folder / "preferences.json");
     Date clock = now();
-    auto controller = TabSleepController::make(preferences, [&] { return clock; }, std::make_unique<QuietPressure>(), 3600);
+    auto controller = TabSleepController::make(
+        preferences, [&] { return clock; }, std::make_unique<QuietPressure>(), 3600);
     Window first("a b c", {}, "a"), second("d e", {}, "e");
     for (auto* window : {&first, &second}) {
         controller->attach(window->model);
@@ -47,7 +48,8 @@ TEST(TabSleepController, TheShownTabOfEveryWindowStaysAwakeAndASleepingTabWakesW
     first.model->select(woken);
     woken->materialize(true);
     EXPECT_TRUE(woken->webView);
-    EXPECT_EQ(first.pages[woken->id()]->loads, std::vector<std::string>{"https://b.example/"}) << "it wakes on its page";
+    EXPECT_EQ(first.pages[woken->id()]->loads, std::vector<std::string>{"https://b.example/"})
+        << "it wakes on its page";
     clock += std::chrono::hours(1);
     EXPECT_EQ(sweep(*controller), std::vector<std::string>{first.id("a")}) << "the tab left for it may sleep now";
     EXPECT_TRUE(woken->webView);
@@ -59,10 +61,18 @@ TEST(TabSleepController, TheSpeedupSettingRunsTheWorkspaceClockFaster) {
         const char* value;
         std::optional<double> factor;
     };
-    const std::vector<Case> cases{{nullptr, std::nullopt}, {"1", 1.0},           {"20", 20.0},          {"2.5", 2.5},
-                                  {"", std::nullopt},      {"0.5", std::nullopt}, {"fast", std::nullopt}, {"20x", std::nullopt},
-                                  {"inf", std::nullopt},   {"20000", std::nullopt}};
-    for (const auto& c : cases) EXPECT_EQ(TabSleepController::speedupOf(c.value), c.factor) << (c.value ? c.value : "unset");
+    const std::vector<Case> cases{{nullptr, std::nullopt},
+                                  {"1", 1.0},
+                                  {"20", 20.0},
+                                  {"2.5", 2.5},
+                                  {"", std::nullopt},
+                                  {"0.5", std::nullopt},
+                                  {"fast", std::nullopt},
+                                  {"20x", std::nullopt},
+                                  {"inf", std::nullopt},
+                                  {"20000", std::nullopt}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TabSleepController::speedupOf(c.value), c.factor) << (c.value ? c.value : "unset");
 
     TempFolder folder;
     Preferences preferences(folder / "preferences.json");

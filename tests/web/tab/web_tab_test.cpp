@@ -1972,10 +1972,12 @@ TEST(ScrollWatch, ASleepingTabWakesWhereItWasScrolled) {
     gtk_window_set_child(window.host, GTK_WIDGET(window.page(0)->view()));
     gtk_window_present(window.host);
     auto tab = window.tab(0);
-    ASSERT_TRUE(testing::runUntil([&] {
-        testing::evaluate(window.page(0)->view(), "window.scrollTo(0, 1200); true");
-        return tab->lastScrollY == 1200.0;
-    }, 20000));
+    ASSERT_TRUE(testing::runUntil(
+        [&] {
+            testing::evaluate(window.page(0)->view(), "window.scrollTo(0, 1200); true");
+            return tab->lastScrollY == 1200.0;
+        },
+        20000));
 
     gtk_window_set_child(window.host, nullptr);
     tab->hibernate();

@@ -132,6 +132,54 @@ void MemoryWithManyLoaded(benchmark::State& state) {
 }
 BENCHMARK(MemoryWithManyLoaded)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
 
+// 100 tabs left ten minutes: the proportional memory ten minutes after launch, when tab sleep has put
+// the pages not shown to sleep. Vesk's tab sleep runs `kSleepSpeedup` times faster through its
+// VESK_TAB_SLEEP_SPEEDUP setting, so the ten minutes pass in two; GNOME Web (which
+// keeps every page) is measured after the same wall time.
+constexpr double kSleepSpeedup = 5;
+constexpr std::chrono::seconds kLeftFor{600};
+
+double memoryWhenLeft(Harness& harness, const std::string& program, int pages) {
+    auto launched = harness.launch(program, pages);
+    auto loads = harness.server().waitForLoads(launched.run, pages, std::chrono::seconds(60 + pages));
+    double memory = -1;
+    if (static_cast<int>(loads.size()) == pages) {
+        std::this_thread::sleep_until(launched.started +
+                                      std::chrono::duration_cast<Clock::duration>(kLeftFor / kSleepSpeedup));
+        if (::kill(launched.pid, 0) == 0 && ::waitpid(launched.pid, nullptr, WNOHANG) == 0)
+            memory = Harness::pssMegabytes(launched.pid);
+    }
+    harness.finish(launched);
+    return memory;
+}
+
+void MemoryWithManyLeftTenMinutes(benchmark::State& state) {
+    const int pages = static_cast<int>(state.range(0));
+    Harness harness("open-many-left");
+    auto web = gnomeWeb();
+    // Only the Vesk runs inherit the faster sleep.
+    auto vesk = [&] {
+        ::setenv("VESK_TAB_SLEEP_SPEEDUP", std::to_string(kSleepSpeedup).c_str(), 1);
+        double memory = memoryWhenLeft(harness, VESK_BROWSER, pages);
+        ::unsetenv("VESK_TAB_SLEEP_SPEEDUP");
+        return memory;
+    };
+    openMany(harness, VESK_BROWSER, 1);  // warms the shared cache
+    if (web) openMany(harness, *web, 1);
+    double ours = -1, gnome = -1;
+    for (auto _ : state) {
+        ours = vesk();
+        if (web) gnome = memoryWhenLeft(harness, *web, pages);
+    }
+    std::fprintf(stderr, "%d pages left ten minutes: vesk %.0f MB; gnome web %.0f MB\n", pages, ours, gnome);
+    state.counters["vesk_left_pss_MB"] = ours;
+    if (web) {
+        state.counters["gnome_web_left_pss_MB"] = gnome;
+        state.counters["left_pss_vs_gnome_web"] = gnome > 0 ? ours / gnome : 0;
+    }
+}
+BENCHMARK(MemoryWithManyLeftTenMinutes)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -226,12 +226,16 @@ Harness::Launched Harness::launch(const std::string& program, int pages) {
     fs::create_directories(fresh / "config" / "Vesk-unbundled");
     // A returning user: the walk-through was taken before.
     std::ofstream(fresh / "config" / "Vesk-unbundled" / "preferences.json") << "{\"VeskOnboardingCompleted\": 1}\n";
+    // A desktop session's runtime folder: GNOME Web's sandboxed web processes crash without one.
+    fs::create_directories(fresh / "runtime");
+    fs::permissions(fresh / "runtime", fs::perms::owner_all);
     std::map<std::string, std::string> environment{{"DISPLAY", display_},
                                                    {"DBUS_SESSION_BUS_ADDRESS", bus_},
                                                    {"HOME", fresh.string()},
                                                    {"XDG_DATA_HOME", (fresh / "data").string()},
                                                    {"XDG_CONFIG_HOME", (fresh / "config").string()},
-                                                   {"XDG_CACHE_HOME", (folder_ / "cache").string()}};
+                                                   {"XDG_CACHE_HOME", (folder_ / "cache").string()},
+                                                   {"XDG_RUNTIME_DIR", (fresh / "runtime").string()}};
     std::vector<std::string> arguments{program};
     for (int page = 0; page < pages; ++page) arguments.push_back(server_.url(run, page));
     auto started = Clock::now();

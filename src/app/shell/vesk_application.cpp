@@ -8,6 +8,7 @@
 #include "app/shell/main_menu.h"
 #include "app/shell/window_drawing.h"
 #include "core/base/launch_trace.h"
+#include "web/page/web_configuration.h"
 
 namespace vesk {
 
@@ -44,7 +45,9 @@ int VeskApplication::handleLocalOptions(const Glib::RefPtr<Glib::VariantDict>& o
 void VeskApplication::on_startup() {
     Gtk::Application::on_startup();
     launch_trace::mark("toolkit started");
-    launch_trace::mark(window_drawing::choose() ? "windows drawn with cairo" : "windows drawn by GTK's choice");
+    bool softwareGL = window_drawing::choose();
+    if (softwareGL) web::web_configuration::drawPagesWithoutGL();
+    launch_trace::mark(softwareGL ? "windows drawn with cairo" : "windows drawn by GTK's choice");
     hold();  // closing the last window leaves the application running
     delegate_ = std::make_unique<VeskAppDelegate>(VeskAppDelegate::Options{.application = this});
     menu_ = std::make_unique<MainMenu>(*this, *delegate_);

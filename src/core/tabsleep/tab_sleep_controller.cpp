@@ -1,6 +1,9 @@
 #include "core/tabsleep/tab_sleep_controller.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "core/base/main_loop.h"
 
@@ -43,6 +46,27 @@ std::shared_ptr<TabSleepController> TabSleepController::make(Preferences& prefer
     return made;
 }
 
+std::optional<double> TabSleepController::speedupOf(const char* value) {
+    if (!value) return std::nullopt;
+    char* end = nullptr;
+    double factor = std::strtod(value, &end);
+    if (end == value || *end != '\0' || !std::isfinite(factor) || factor < 1 || factor > 10000) return std::nullopt;
+    return factor;
+}
+
+std::shared_ptr<TabSleepController> TabSleepController::forWorkspace(Preferences& preferences) {
+    const char* asked = std::getenv(kSpeedupVariable);
+    auto factor = speedupOf(asked);
+    if (asked && !factor) {
+        g_warning("Vesk tab sleep: %s must be a number from 1 to 10000; tabs sleep at the usual pace.",
+                  kSpeedupVariable);
+    }
+    if (!factor || *factor == 1) return make(preferences, &vesk::now, nullptr, 60);
+    Date start = vesk::now();
+    auto clock = [start, speed = *factor] { return start + (vesk::now() - start) * speed; };
+    return make(preferences, clock, nullptr, 60 / *factor);
+}
+
 TabSleepController::TabSleepController(Preferences& preferences, std::function<Date()> clock,
                                        std::unique_ptr<MemoryPressureSource> pressure, double checkInterval)
     : preferences_(preferences),
@@ -58,7 +82,6 @@ TabSleepController::TabSleepController(Preferences& preferences, std::function<D
     isEnabled.set(enabled);
     pressure.reset();
     this->pressure.set(source_->level());
-    policy.delay = 1800;
     pageCheck = [](const TabPointer& tab, std::function<void(bool)> answer) { tab->needsToStayAwake(std::move(answer)); };
 }
 

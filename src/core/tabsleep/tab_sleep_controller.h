@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,12 @@ public:
     static std::shared_ptr<TabSleepController> make(Preferences& preferences, std::function<Date()> clock = vesk::now,
                                                     std::unique_ptr<MemoryPressureSource> pressure = nullptr,
                                                     double checkInterval = 60);
+    // The workspace's controller: the system clock and a sweep a minute, both running `kSpeedupVariable`
+    // times faster when that is set (for measuring a long wait in a short one).
+    static std::shared_ptr<TabSleepController> forWorkspace(Preferences& preferences);
+    static constexpr const char* kSpeedupVariable = "VESK_TAB_SLEEP_SPEEDUP";
+    // The factor a value of `kSpeedupVariable` asks for: none unless it is a number from 1 to 10,000.
+    static std::optional<double> speedupOf(const char* value);
     ~TabSleepController();
 
     Published<bool> isEnabled{true};

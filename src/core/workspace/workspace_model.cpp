@@ -109,7 +109,7 @@ WorkspaceModel::WorkspaceModel(Options options)
       threadStore_(options.threadsDirectory.value_or(options.support / "Threads")),
       draftsDirectory_(draftsFolder(options)),
       background_(options.background),
-      tabSleep_(options.tabSleep ? options.tabSleep : TabSleepController::make(preferences_, &vesk::now, nullptr, 60)),
+      tabSleep_(options.tabSleep ? options.tabSleep : TabSleepController::forWorkspace(preferences_)),
       options_(std::move(options)),
       launcher_(*runtime_),
       changes_(GitTool::sharedExecutable()),

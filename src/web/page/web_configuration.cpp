@@ -1,6 +1,13 @@
 #include "web/page/web_configuration.h"
 
 namespace vesk::web::web_configuration {
+namespace {
+
+bool pagesWithoutGL = false;
+
+}  // namespace
+
+void drawPagesWithoutGL() { pagesWithoutGL = true; }
 
 std::string applicationName() { return std::string("Vesk/") + VESK_VERSION; }
 
@@ -25,6 +32,8 @@ void apply(WebViewRole role, WebKitSettings* settings) {
     webkit_settings_set_media_playback_requires_user_gesture(settings, !browsing);
     // Camera and microphone requests reach the tab's permission prompts.
     webkit_settings_set_enable_media_stream(settings, browsing);
+    if (pagesWithoutGL)
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }
 
 WebKitSettings* settings(WebViewRole role) {

@@ -18,6 +18,9 @@ const std::string& userAgent();
 
 // Settings for a web view of the role.
 void apply(WebViewRole role, WebKitSettings* settings);
+// Pages drawn on the processor, without the engine's OpenGL compositing: for a software OpenGL, which
+// would only add a rasteriser to every web process. Call before the first web view.
+void drawPagesWithoutGL();
 // A new settings object with `apply` done; the caller owns it.
 WebKitSettings* settings(WebViewRole role);
 // Autoplay: sound needs a user action when browsing; agents and utilities never autoplay.

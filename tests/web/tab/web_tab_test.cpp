@@ -823,8 +823,8 @@ TEST(WebTab, HiddenTabsSleepUnlessTheyHoldTypedTextAndWakeWhereTheyWere) {
     window.open(2, server.url("/two"));
     window.run(2, "const f = document.getElementById('field'); f.focus(); document.execCommand('insertText', false, 'draft'); "
                   "return f.value;");
-    window.tab(1)->hiddenSince = clock - 10min;
-    window.tab(2)->hiddenSince = clock - 20min;
+    window.tab(1)->hiddenSince = clock - 6min;
+    window.tab(2)->hiddenSince = clock - 7min;
 
     std::optional<std::vector<std::string>> slept;
     controller->sweep([&](std::vector<std::string> ids) { slept = ids; });
@@ -1961,6 +1961,32 @@ TEST(ScrollWatch, RemembersAndRestoresTheOffset) {
     tab->reload();
     ASSERT_TRUE(testing::runUntil([&] { return testing::evaluate(view, "window.scrollY") == "1500"; }, 20000));
     EXPECT_FALSE(tab->scrollToRestore);
+}
+
+TEST(ScrollWatch, ASleepingTabWakesWhereItWasScrolled) {
+    LocalServer server;
+    server.route("/", html("<title>Tall</title><div style='height:6000px'>tall</div>"));
+    Window window;
+    gtk_window_set_default_size(window.host, 800, 600);
+    window.open(0, server.url("/"));
+    gtk_window_set_child(window.host, GTK_WIDGET(window.page(0)->view()));
+    gtk_window_present(window.host);
+    auto tab = window.tab(0);
+    ASSERT_TRUE(testing::runUntil(
+        [&] {
+            testing::evaluate(window.page(0)->view(), "window.scrollTo(0, 1200); true");
+            return tab->lastScrollY == 1200.0;
+        },
+        20000));
+
+    gtk_window_set_child(window.host, nullptr);
+    tab->hibernate();
+    ASSERT_FALSE(tab->webView);
+    tab->materialize(true);
+    WebKitWebView* woken = window.page(0)->view();
+    gtk_window_set_child(window.host, GTK_WIDGET(woken));
+    ASSERT_TRUE(testing::runUntil([&] { return testing::evaluate(woken, "window.scrollY") == "1200"; }, 20000))
+        << "it woke at " << testing::evaluate(woken, "window.scrollY").value_or("no answer");
 }
 
 TEST(ScrollWatch, PrivateWindowsKeepNoOffset) {

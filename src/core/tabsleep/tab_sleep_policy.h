@@ -63,7 +63,7 @@ struct TabSleepPolicy {
         bool isCapturing = false;
     };
 
-    double delay = 480;  // seconds hidden before a tab may sleep under normal pressure
+    double delay = 1800;  // seconds hidden before a tab may sleep under normal pressure
 
     double effectiveDelay(MemoryPressure pressure) const;
     // The ids of the tabs to put to sleep, hidden longest first.

@@ -1,5 +1,4 @@
 #include <cmath>
-#include <string>
 
 #include <gtkmm/drawingarea.h>
 
@@ -153,10 +152,8 @@ Gtk::Widget* tabs(Tabs models) {
     }
     if (auto* sleep = models.sleep) {
         auto& toggle = SettingsForm::toggle(
-            second,
-            "Put tabs to sleep after " + std::to_string(int(sleep->policy.delay / 60)) + " minutes out of sight",
-            "Sleeping tabs free memory, keep their place and reload when you select them. Pinned tabs, and tabs "
-            "playing "
+            second, "Put tabs to sleep after 30 minutes out of sight",
+            "Sleeping tabs free memory, keep their place and reload when you select them. Pinned tabs, and tabs playing "
             "sound or video, using the camera or microphone, or holding text you typed, stay awake.",
             sleep->isEnabled.get(), [sleep](bool on) { sleep->isEnabled.set(on); });
         setting_form::follow(toggle, sleep->isEnabled.changed(), [&toggle, sleep] { toggle.set_active(sleep->isEnabled.get()); });

@@ -17,7 +17,7 @@ TEST(TabSleepPolicy, TheDelayShrinksUnderPressure) {
         bool sleeps;
     };
     const std::vector<Case> cases{
-        {479s, MemoryPressure::normal, false},  {8min, MemoryPressure::normal, true},
+        {29min, MemoryPressure::normal, false}, {30min, MemoryPressure::normal, true},
         {299s, MemoryPressure::warning, false}, {5min, MemoryPressure::warning, true},
         {59s, MemoryPressure::critical, false}, {1min, MemoryPressure::critical, true},
     };

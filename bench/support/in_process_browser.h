@@ -35,13 +35,13 @@ public:
         delegate_ = std::make_unique<VeskAppDelegate>(
             VeskAppDelegate::Options{.application = application_.get(), .startsLibrary = false, .quit = [] {}});
         menu_ = std::make_unique<MainMenu>(*application_.get(), *delegate_);
-        delegate_->willFinishLaunching();
-        delegate_->didFinishLaunching();
+        delegate_->startup();
+        delegate_->activate();
         delegate_->open(addresses);
         window_ = delegate_->windows().entries().front();
     }
     ~InProcessBrowser() {
-        delegate_->willTerminate();
+        delegate_->shutdown();
         menu_.reset();
         delegate_.reset();
     }

@@ -311,7 +311,7 @@ void VeskAppDelegate::windowActivityChanged() {
 
 // Quit.
 
-void VeskAppDelegate::willTerminate() {
+void VeskAppDelegate::shutdown() {
     if (launched_) {
         // First, so that what is saved below no longer holds what went.
         quit_clearing::clearNow(browsingData(), preferences(), 20000);
@@ -327,7 +327,7 @@ void VeskAppDelegate::willTerminate() {
     runMarker_.end(::getpid());
 }
 
-void VeskAppDelegate::shouldTerminate(std::function<void()> terminate) {
+void VeskAppDelegate::requestQuit(std::function<void()> terminate) {
     int downloads = session()->downloads()->activeCount();
     if (privateWindows_) {
         for (const auto& entry : privateWindows_->entries()) downloads += entry->model->downloads()->activeCount();

@@ -106,12 +106,12 @@ public:
     ContentBlocking& contentBlocking();
 
     // Launch (launch_sequence.cpp) and quit.
-    void willFinishLaunching();
-    void didFinishLaunching();
-    void willTerminate();
+    void startup();
+    void activate();
+    void shutdown();
     // The user asks to quit: while tasks are at work or downloads run, asks first and stops the
     // downloads; then `terminate`.
-    void shouldTerminate(std::function<void()> terminate);
+    void requestQuit(std::function<void()> terminate);
     // Stops every running download (the private windows' are cancelled); `completion` runs once,
     // when all have stopped or after three seconds.
     void stopDownloadsForQuit(std::function<void()> completion);

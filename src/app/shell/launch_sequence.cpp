@@ -67,7 +67,7 @@ void afterFirstPage(const BrowserWindows::EntryPointer& front, std::function<voi
 
 namespace vesk {
 
-void VeskAppDelegate::willFinishLaunching() {
+void VeskAppDelegate::startup() {
     // Every window shows the icon installed under the application's id.
     Gtk::Window::set_default_icon_name(VeskApplication::kIdentifier);
     endedUnexpectedly_ = runMarker_.begin(::getpid(), now(), AppVersion::displayText(AppVersion::current()));
@@ -80,7 +80,7 @@ void VeskAppDelegate::willFinishLaunching() {
     }).detach();
 }
 
-void VeskAppDelegate::didFinishLaunching() {
+void VeskAppDelegate::activate() {
     launch_trace::mark("launching");
     EngineSuggestions::setUserAgent(web::web_configuration::userAgent());
     auto alive = life_.watch();

@@ -1,10 +1,10 @@
 #pragma once
 // The launch, from start-up until after the first window's first frame. The delegate's steps are
 // in launch_sequence.cpp, in the order they run:
-// - willFinishLaunching: the run marker begins; the support folder's permissions are tightened on a
+// - startup: the run marker begins; the support folder's permissions are tightened on a
 //   thread of their own;
 // - open: addresses handed in before the windows are restored wait for them;
-// - didFinishLaunching: the front window's model is made and its page, the waiting addresses or
+// - activate: the front window's model is made and its page, the waiting addresses or
 //   the restored selected tab, starts loading; the menu states and the composer, page memory and
 //   dev server views are bound, the windows restored around the front model and shown, and the
 //   restore's notices,

@@ -150,7 +150,7 @@ void MainMenu::buildApplicationMenu() {
     observations_ += app.updates().state().observe(followChecking);
     followChecking();
     command(C::settings, [&app] { app.showSettings(); });
-    action("quit", [this] { delegate_.shouldTerminate([application = application_] { application->quit(); }); });
+    action("quit", [this] { delegate_.requestQuit([application = application_] { application->quit(); }); });
 
     auto menu = Gio::Menu::create();
     menu->append_section(section({item("About Vesk", "app.about"), item("Check for Updates…", "app.checkForUpdates")}));

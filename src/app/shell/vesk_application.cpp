@@ -52,7 +52,7 @@ void VeskApplication::on_startup() {
     delegate_ = std::make_unique<VeskAppDelegate>(VeskAppDelegate::Options{.application = this});
     menu_ = std::make_unique<MainMenu>(*this, *delegate_);
     launch_trace::mark("delegate and menu made");
-    delegate_->willFinishLaunching();
+    delegate_->startup();
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         g_unix_signal_add(
             signal,
@@ -67,7 +67,7 @@ void VeskApplication::on_startup() {
 void VeskApplication::launch() {
     if (launched_ || !delegate_) return;
     launched_ = true;
-    delegate_->didFinishLaunching();
+    delegate_->activate();
 }
 
 void VeskApplication::on_activate() {
@@ -90,7 +90,7 @@ void VeskApplication::on_open(const type_vec_files& files, const Glib::ustring&)
 }
 
 void VeskApplication::on_shutdown() {
-    if (delegate_) delegate_->willTerminate();
+    if (delegate_) delegate_->shutdown();
     menu_.reset();
     delegate_.reset();
     Gtk::Application::on_shutdown();

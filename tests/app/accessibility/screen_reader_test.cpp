@@ -38,7 +38,7 @@ protected:
     BrowserWindows::EntryPointer entry;
 
     void TearDown() override {
-        if (delegate) delegate->willTerminate();
+        if (delegate) delegate->shutdown();
     }
 
     // A window of two pages and the start tab, with signed-in agents and a remembered search.

@@ -43,8 +43,8 @@ TEST_F(AddressSecurity, OnlyAVerifiedConnectionShowsTheLock) {
     secure.route("/", ServerResponse{200, "text/html; charset=utf-8", "<title>Secure</title>secure", {}});
     writeSession({{"Alpha"}});
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     auto entry = delegate->windows().entries().front();
     auto tab = entry->model->active();
     AddressField* field = fieldOf(*entry->window, tab);
@@ -81,7 +81,7 @@ TEST_F(AddressSecurity, OnlyAVerifiedConnectionShowsTheLock) {
     EXPECT_FALSE(tab->verifiedOrigin.get());
     EXPECT_TRUE(showsLabel(field->restingLabel(), "Not secure"));
     EXPECT_FALSE(showsLock(*field));
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST(AddressConnection, TheLockNeedsTheShownOriginVerified) {

@@ -57,8 +57,8 @@ TEST_F(AreasMenu, RearrangeWritesTheFileAndPreviousArrangementRestoresIt) {
     WorkspaceModel& workspace = delegate->workspace();
     workspace.settings().setIntelligenceProvider(AgentProvider::claude);
     prepare(workspace);
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     MainMenu menu(testing::testApplication(), *delegate);
     ProjectAreasModel& areas = workspace.areas();
     ASSERT_TRUE(testing::runUntil([&] { return areas.isLoaded.get() && !areas.file.get().areas.empty(); }, 20000));
@@ -90,7 +90,7 @@ TEST_F(AreasMenu, RearrangeWritesTheFileAndPreviousArrangementRestoresIt) {
 
     areas.rename("a1", "Kept at quit");
     testing::spin(100);
-    delegate->willTerminate();
+    delegate->shutdown();
     EXPECT_EQ(onDisk(workspace)->areas.at(0).name, "Kept at quit");
 }
 

@@ -22,7 +22,7 @@ TEST_F(BandKeys, CtrlLOpensTheAddressFieldAtOnceWhenTheSelectedTabIsScrolledAway
     writeSession({titles});
     auto delegate = makeDelegate();
     MainMenu menu(testing::testApplication(), *delegate);
-    delegate->didFinishLaunching();
+    delegate->activate();
     auto entry = delegate->windows().entries().front();
     BrowserModel& browser = *entry->model;
     browser.setTabLayout(TabLayout::horizontal);

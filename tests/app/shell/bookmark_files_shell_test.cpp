@@ -41,11 +41,11 @@ protected:
         };
         writeSession({{""}});
         app = makeDelegate();
-        app->willFinishLaunching();
-        app->didFinishLaunching();
+        app->startup();
+        app->activate();
         menu = std::make_unique<MainMenu>(testApplication(), *app);
     }
-    void TearDown() override { app->willTerminate(); }
+    void TearDown() override { app->shutdown(); }
 
     std::optional<ToastCenter::Toast> lastToast() {
         const auto& shown = app->frontToasts().toasts().get();

@@ -128,13 +128,13 @@ TEST_F(ComparisonRoad, PickedTabsComparedFromTheRowMenuComeBackAfterARestart) {
         auto* reply = testing::first<ReplyBox>(*entry->window);
         ASSERT_NE(reply, nullptr);
         EXPECT_TRUE(runUntil([&] { return reply->field().has_focus(); })) << "the reply box takes the keyboard";
-        delegate->willTerminate();
+        delegate->shutdown();
     }
     auto again = launchWithAgents(h, answer());
     const AgentThread* back = again->workspace().hub().thread(threadID);
     ASSERT_TRUE(back && back->comparison);
     EXPECT_EQ(back->comparison->rows.at(0).label, "Price") << "the table is stored with its thread";
-    again->willTerminate();
+    again->shutdown();
 }
 
 }  // namespace

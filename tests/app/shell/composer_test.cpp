@@ -73,7 +73,7 @@ TEST_F(ComposerShell, ASentTaskCarriesThePageAndUndoBringsItBack) {
     EXPECT_EQ(composer.destination.get(), ComposerModel::Destination::automatic());
     EXPECT_TRUE(composer.chips.get().front().attached);
     EXPECT_TRUE(workspace.composerOverlay().isPresented.get()) << "the note comes back";
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 }  // namespace

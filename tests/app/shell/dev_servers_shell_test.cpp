@@ -265,7 +265,7 @@ TEST_F(DevServersShell, ALocalPageKnowsItsProjectActsForItAndComesBackWhereItWas
     ASSERT_TRUE(runUntil([&] { return tab->title.get() == "Invoices" && !tab->loading.get() && !tab->pageFailure.get(); }, 20000));
     EXPECT_TRUE(runUntil([&] { return std::abs(scrollY(web->view()) - 1200) < 2; }, 10000)) << "back where it was";
     g_unsetenv("TERMINAL");
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 }  // namespace

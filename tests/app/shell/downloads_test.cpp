@@ -41,8 +41,8 @@ TEST_F(ShellDownloads, AFinishedDownloadShowsAToastAndQuittingAsksAndStopsTheRes
     };
     writeSession({{"Alpha"}});
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     auto downloads = delegate->session()->downloads();
     fs::create_directories(folder / "Downloads");
     downloads->setDirectory(folder / "Downloads");
@@ -72,23 +72,23 @@ TEST_F(ShellDownloads, AFinishedDownloadShowsAToastAndQuittingAsksAndStopsTheRes
 
     bool terminated = false;
     auto terminate = [&] { terminated = true; };
-    delegate->shouldTerminate(terminate);
+    delegate->requestQuit(terminate);
     EXPECT_TRUE(terminated) << "nothing runs: no question";
 
     server.route("/slow", file("slow.iso", 256 << 20, 20));
     auto slow = download(*delegate, "/slow");
     ASSERT_TRUE(runUntil([&] { return slow->receivedBytes.get() > 0; }, 10000));
     terminated = false;
-    delegate->shouldTerminate(terminate);
+    delegate->requestQuit(terminate);
     EXPECT_EQ(questions, std::vector<std::string>{"1 download in progress. Quit anyway? Quitting stops them."});
     EXPECT_FALSE(terminated);
     EXPECT_TRUE(slow->isActive()) << "Keep Downloading";
 
     quit = true;
-    delegate->shouldTerminate(terminate);
+    delegate->requestQuit(terminate);
     ASSERT_TRUE(runUntil([&] { return terminated; }, 4000));
     EXPECT_EQ(slow->failureMessage(), "Stopped when you quit Vesk.");
-    delegate->willTerminate();
+    delegate->shutdown();
     EXPECT_FALSE(fs::exists(folder / "Downloads" / "slow.iso.download"));
     auto stored = json::parse(readFile(folder / "downloads.json"));
     ASSERT_TRUE(stored);
@@ -121,8 +121,8 @@ TEST_F(ShellDownloads, APageDownloadingOnItsOwnAsksInItsCardAndTheSiteKeepsTheAn
     }
     writeSession({{"Alpha"}});
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     auto downloads = delegate->session()->downloads();
     fs::create_directories(folder / "Downloads");
     downloads->setDirectory(folder / "Downloads");
@@ -196,7 +196,7 @@ TEST_F(ShellDownloads, APageDownloadingOnItsOwnAsksInItsCardAndTheSiteKeepsTheAn
     tab->load(site.url("/file-1.bin?typed"), VisitTransition::typed);
     const auto before = items.get().size();
     ASSERT_TRUE(runUntil([&] { return finished(before + 1); }, 10000));
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 }  // namespace

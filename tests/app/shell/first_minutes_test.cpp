@@ -160,7 +160,7 @@ TEST_F(FirstMinutes, FromAnEmptyTabAddressesLoadAndTasksSend) {
         return workspace.hub().threads.get().size() == 2;
     }, 20000)) << "the words became a task";
     ASSERT_TRUE(runUntil([&] { return workspace.hub().busyThreadIDs.get().empty(); }, 20000));
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 // Where a widget lies in the window's content, the space the slips fly in.
@@ -259,7 +259,7 @@ TEST_F(FirstMinutes, SendsFromTheStartPageAndTheNoteFlyToTheirTrayRows) {
     composer.send(false);
     ASSERT_NO_FATAL_FAILURE(landsOnItsRow(2, noteFrame, "tidy the readme"));
     ASSERT_TRUE(runUntil([&] { return workspace.hub().busyThreadIDs.get().empty(); }, 20000));
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 }  // namespace

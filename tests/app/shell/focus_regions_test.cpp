@@ -38,7 +38,7 @@ protected:
                                "<title>" + title + "</title><a href='#one'>One</a> <a href='#two'>Two</a>");
         delegate = makeDelegate();
         menu = std::make_unique<MainMenu>(testing::testApplication(), *delegate);
-        delegate->didFinishLaunching();
+        delegate->activate();
         entry = delegate->windows().entries().front();
         entry->window->set_default_size(1200, 800);
         entry->window->present();
@@ -49,7 +49,7 @@ protected:
 
     void TearDown() override {
         if (entry) entry->window->set_visible(false);
-        if (delegate) delegate->willTerminate();
+        if (delegate) delegate->shutdown();
     }
 
     Gtk::Widget* focus() const { return entry->window->get_focus(); }

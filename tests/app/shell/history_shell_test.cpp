@@ -38,8 +38,8 @@ protected:
         made.preferences = std::make_unique<Preferences>(folder / "relaunch-preferences.json");
         made.preferences->set(OnboardingRecord::kCompletedKey, 1);
         made.delegate = makeDelegate(made.preferences.get());
-        made.delegate->willFinishLaunching();
-        made.delegate->didFinishLaunching();
+        made.delegate->startup();
+        made.delegate->activate();
         made.menu = std::make_unique<MainMenu>(testing::testApplication(), *made.delegate);
         return made;
     }
@@ -61,7 +61,7 @@ protected:
     }
 
     void quit(Launch& launched) {
-        launched.delegate->willTerminate();
+        launched.delegate->shutdown();
         launched.menu.reset();
         launched.delegate.reset();
         launched.preferences->flush();

@@ -37,15 +37,15 @@ protected:
         import_fixtures::writeFirefoxProfile(folder / "firefox");
         writeSession({{""}});
         app = makeDelegate();
-        app->willFinishLaunching();
-        app->didFinishLaunching();
+        app->startup();
+        app->activate();
         menu = std::make_unique<MainMenu>(testing::testApplication(), *app);
     }
     void TearDown() override {
         AppearanceSettings::shared().setOverride(std::nullopt);
         if (quit) return;
         if (app->settingsWindow()) app->settingsWindow()->close();
-        app->willTerminate();
+        app->shutdown();
     }
 
     // Settings › Import as the menu opens it.
@@ -293,7 +293,7 @@ TEST_F(ImportShell, ADamagedBookmarksFileFailsWithItsReasonAndStopAndQuitEndARun
     }, 10000));
     *release = true;
     app->settingsWindow()->close();
-    app->willTerminate();
+    app->shutdown();
     quit = true;
     fs::path copies = folder / "ImportCopies";
     EXPECT_TRUE(!fs::exists(copies) || fs::is_empty(copies));

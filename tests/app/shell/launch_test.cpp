@@ -32,10 +32,10 @@ class Launch : public testing::ShellFixture {};
 TEST_F(Launch, RestoresTheLastSessionsWindowsAndQuitSavesThemAndEndsTheMarker) {
     writeSession({{"Alpha", "Beta"}, {"Gamma"}});
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
+    delegate->startup();
     EXPECT_TRUE(fs::exists(folder / "running.json"));
     EXPECT_FALSE(delegate->endedUnexpectedly());
-    delegate->didFinishLaunching();
+    delegate->activate();
 
     const auto& entries = delegate->windows().entries();
     ASSERT_EQ(entries.size(), 2u);
@@ -53,7 +53,7 @@ TEST_F(Launch, RestoresTheLastSessionsWindowsAndQuitSavesThemAndEndsTheMarker) {
     auto page = folder / "Delta.html";
     writeFile(page, "<title>Delta</title>");
     delegate->open({"file://" + page.string()});
-    delegate->willTerminate();
+    delegate->shutdown();
     EXPECT_FALSE(fs::exists(folder / "running.json")) << "a clean quit ends the marker";
 
     Json saved = Json::parse(readFile(folder / "session.json"));
@@ -67,8 +67,8 @@ TEST_F(Launch, RestoresTheLastSessionsWindowsAndQuitSavesThemAndEndsTheMarker) {
 TEST_F(Launch, ANewEmptyTabPutsTheCaretInTheStartField) {
     writeSession({{""}});  // a launch without an address: one empty tab
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     auto entry = delegate->windows().entries().front();
     // Looked up each time: each empty tab makes its start page again.
     auto caretInField = [&] {
@@ -103,7 +103,7 @@ TEST_F(Launch, ANewEmptyTabPutsTheCaretInTheStartField) {
     EXPECT_FALSE(testing::first<AddressField>(*entry->window)->editor().isEditing.get());
     EXPECT_TRUE(gone[0]) << "the start page a page replaced";
     watch(gone[1]);
-    delegate->willTerminate();
+    delegate->shutdown();
     entry.reset();
     delegate.reset();
     EXPECT_TRUE(runUntil([&] { return gone[1]; }, 2000)) << "the start page of a window that went";
@@ -135,8 +135,8 @@ TEST_F(Launch, TheWindowCarriesTheApplicationsOwnIcon) {
     theme->add_search_path((testing::fixturesFolder() / "../../data/icons").lexically_normal().string());
     writeSession({{""}});
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     auto entry = delegate->windows().entries().front();
     EXPECT_EQ(Gtk::Window::get_default_icon_name(), "app.vesk.Vesk");
     std::vector<unsigned long> icon;
@@ -159,7 +159,7 @@ TEST_F(Launch, TheWindowCarriesTheApplicationsOwnIcon) {
         teal = alpha > 200 && green - red > 40 && blue - red > 40;
     }
     EXPECT_TRUE(teal) << "the application's icon, not a generic one";
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(Launch, TheFirstPageLoadsWithoutWaitingForASlowLoginShellAndAgentDiscoveryFinishesAfter) {
@@ -173,8 +173,8 @@ TEST_F(Launch, TheFirstPageLoadsWithoutWaitingForASlowLoginShellAndAgentDiscover
         std::nullopt, std::nullopt, AgentRuntime::Environment{{"SHELL", shell.string()}, {"PATH", "/usr/bin:/bin"}},
         home, AgentRuntime::Discovery::whenBegun));
     AgentRuntime& runtime = delegate->workspace().runtime();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     EXPECT_FALSE(fs::exists(started)) << "the login shell waits for the first window";
     EXPECT_FALSE(delegate->workspace().started());
 
@@ -184,7 +184,7 @@ TEST_F(Launch, TheFirstPageLoadsWithoutWaitingForASlowLoginShellAndAgentDiscover
     ASSERT_TRUE(runUntil([&] { return !runtime.isCheckingInstallations(); }, 20000));
     EXPECT_TRUE(fs::exists(started)) << "discovery asked the login shell after the page";
     EXPECT_TRUE(delegate->workspace().started());
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 // Records what the front window's selected tab is doing when the first new window is shown.
@@ -232,7 +232,7 @@ TEST_F(Launch, TheFrontWindowsPageStartsLoadingBeforeTheWindowIsShown) {
         fs::remove(folder / "session.json");
         if (!c.session.empty()) writeSession(c.session);
         auto delegate = makeDelegate();
-        delegate->willFinishLaunching();
+        delegate->startup();
         if (c.handedIn) {
             auto page = folder / (std::string(c.handedIn) + ".html");
             writeFile(page, "<title>" + std::string(c.handedIn) + "</title>");
@@ -241,7 +241,7 @@ TEST_F(Launch, TheFrontWindowsPageStartsLoadingBeforeTheWindowIsShown) {
         FirstShow watch{delegate.get()};
         GListModel* toplevels = gtk_window_get_toplevels();
         gulong added = g_signal_connect(toplevels, "items-changed", G_CALLBACK(FirstShow::added), &watch);
-        delegate->didFinishLaunching();
+        delegate->activate();
         g_signal_handler_disconnect(toplevels, added);
         watch.stop();
 
@@ -251,7 +251,7 @@ TEST_F(Launch, TheFrontWindowsPageStartsLoadingBeforeTheWindowIsShown) {
         EXPECT_TRUE(watch.seen->loading) << c.name << ": the page was not loading yet";
         const auto& front = delegate->windows().entries().front()->model;
         ASSERT_TRUE(runUntil([&] { return front->active()->title.get() == expected; }, 20000)) << c.name;
-        delegate->willTerminate();
+        delegate->shutdown();
     }
 }
 
@@ -268,13 +268,13 @@ TEST_F(Launch, EachLaunchLoadsPagesWithItsOwnSettings) {
         auto page = folder / "page.html";
         writeFile(page, "<title>" + title + "</title>");
         auto delegate = makeDelegate(own.get());
-        delegate->willFinishLaunching();
+        delegate->startup();
         delegate->open({"file://" + page.string()});
-        delegate->didFinishLaunching();
+        delegate->activate();
         const auto& front = delegate->windows().entries().front()->model;
         EXPECT_TRUE(runUntil([&] { return front->active()->title.get() == title; }, 20000))
             << front->active()->title.get();
-        delegate->willTerminate();
+        delegate->shutdown();
         delegate.reset();
         own.reset();
     }
@@ -297,9 +297,9 @@ TEST_F(Launch, AnUncleanExitIsReportedOnlyWhenPagesCameBack) {
         if (c.staleMarker) writeFile(folder / "running.json", RunMarker::encode({1, now(), "Development build"}));
         writeSession(c.windows);
         auto delegate = makeDelegate();
-        delegate->willFinishLaunching();
+        delegate->startup();
         EXPECT_EQ(delegate->endedUnexpectedly(), c.staleMarker) << c.name;
-        delegate->didFinishLaunching();
+        delegate->activate();
         const auto& toasts = delegate->frontToasts().toasts().get();
         bool reported = !toasts.empty() && toasts.front().text == "Vesk closed unexpectedly. Your tabs are back.";
         EXPECT_EQ(reported, c.reported) << c.name;
@@ -307,7 +307,7 @@ TEST_F(Launch, AnUncleanExitIsReportedOnlyWhenPagesCameBack) {
             EXPECT_EQ(toasts.front().kind, ToastCenter::Kind::info);
             EXPECT_EQ(toasts.front().icon, ToastCenter::Icon::symbol("arrow.counterclockwise"));
         }
-        delegate->willTerminate();
+        delegate->shutdown();
     }
 }
 
@@ -315,14 +315,14 @@ TEST_F(Launch, AnUnreadableSessionIsReportedOnceInsteadOfTheUncleanExit) {
     writeFile(folder / "session.json", "{ damaged");
     writeFile(folder / "running.json", RunMarker::encode({1, now(), "Development build"}));
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     ASSERT_EQ(delegate->windows().entries().size(), 1u) << "one new window instead";
     const auto& toasts = delegate->windows().entries().front()->toasts->toasts().get();
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts.front().kind, ToastCenter::Kind::error);
     EXPECT_EQ(toasts.front().text, *delegate->session()->readError());
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(Launch, StoredFilesThatCouldNotBeReadAreEachShownOnceAsAnError) {
@@ -333,8 +333,8 @@ TEST_F(Launch, StoredFilesThatCouldNotBeReadAreEachShownOnceAsAnError) {
     fs::create_directories(folder / "Threads");
     writeFile(folder / "Threads" / threadFile, "{ damaged");
     auto delegate = makeDelegate(&damaged);
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     const auto& toasts = delegate->frontToasts().toasts();
     auto shown = [&](const std::string& name) {
         return std::count_if(toasts.get().begin(), toasts.get().end(), [&](const ToastCenter::Toast& toast) {
@@ -347,43 +347,43 @@ TEST_F(Launch, StoredFilesThatCouldNotBeReadAreEachShownOnceAsAnError) {
     testing::spin(100);
     EXPECT_EQ(shown(threadFile), 1);
     EXPECT_EQ(readFile(folder / "Threads" / threadFile), "{ damaged");
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(Launch, AddressesHandedInBeforeLaunchOpenInTheFrontWindowAfterRestoring) {
     writeSession({{"Alpha"}});
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
+    delegate->startup();
     auto page = folder / "Early.html";
     writeFile(page, "<title>Early</title>");
     delegate->open({"file://" + page.string()});
     EXPECT_EQ(delegate->pendingIncoming().size(), 1u);
-    delegate->didFinishLaunching();
+    delegate->activate();
     EXPECT_TRUE(delegate->pendingIncoming().empty());
     const auto& front = delegate->windows().entries().front()->model;
     EXPECT_EQ(front->tabs.get().size(), 2u);
     ASSERT_TRUE(runUntil([&] { return front->active()->title.get() == "Early"; }, 20000));
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(Launch, WindowToastCentresTimeInfoAtFiveAndUndoAtEightSeconds) {
     writeSession({{"Alpha"}});
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     ToastCenter& toasts = *delegate->windows().entries().front()->toasts;
     EXPECT_EQ(toasts.infoDuration(), 5.0);
     EXPECT_EQ(toasts.undoDuration(), 8.0);
     EXPECT_EQ(delegate->windowlessToasts().infoDuration(), 5.0);
     EXPECT_EQ(delegate->windowlessToasts().undoDuration(), 8.0);
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(Launch, AnUpdateOffersDownloadPageOpensInTheFrontNormalWindowEvenWhileAPrivateOneIsKey) {
     writeSession({{"Alpha"}});
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     auto secret = delegate->privateWindows().open();
     ASSERT_EQ(delegate->keyWindow(), secret->window.get());
 
@@ -396,14 +396,14 @@ TEST_F(Launch, AnUpdateOffersDownloadPageOpensInTheFrontNormalWindowEvenWhileAPr
     EXPECT_EQ(toast.actionTitle, "Download");
     front->toasts->perform(toast.id);
     EXPECT_EQ(front->model->tabs.get().size(), 2u) << "the page opens in a new tab of the normal window";
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(Launch, ClosingTheLastNormalWindowBesideAPrivateOneKeepsItForReopening) {
     writeSession({{"Alpha", "Beta"}});
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     Gtk::Window* window = delegate->windows().entries().front()->window.get();
     EXPECT_FALSE(delegate->reopenMenu().reopensWindow.get());
     auto privateWindow = delegate->privateWindows().open();  // so closing the last normal window does not quit
@@ -416,14 +416,14 @@ TEST_F(Launch, ClosingTheLastNormalWindowBesideAPrivateOneKeepsItForReopening) {
     ASSERT_EQ(delegate->windows().entries().size(), 1u);
     EXPECT_EQ(delegate->windows().entries().front()->model->tabs.get().size(), 2u);
     EXPECT_FALSE(delegate->reopenMenu().reopensWindow.get());
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(Launch, ClosingTheLastWindowQuitsAndKeepsItInTheSession) {
     writeSession({{"Alpha", "Beta"}, {"Gamma"}});
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     auto entries = delegate->windows().entries();
     ASSERT_EQ(entries.size(), 2u);
 
@@ -444,7 +444,7 @@ TEST_F(Launch, ClosingTheLastWindowQuitsAndKeepsItInTheSession) {
     EXPECT_EQ(quits, 2);
     EXPECT_EQ(delegate->windows().entries().size(), 1u) << "the quit step closes it";
     EXPECT_TRUE(reopened->window->get_visible());
-    delegate->willTerminate();
+    delegate->shutdown();
     Json saved = Json::parse(readFile(folder / "session.json"));
     ASSERT_EQ(saved["windows"].size(), 1u) << saved.dump();
     std::string text = saved["windows"][0].dump();
@@ -455,8 +455,8 @@ TEST_F(Launch, ClosingTheLastWindowQuitsAndKeepsItInTheSession) {
 TEST_F(Launch, StartingAgainWithoutAddressesBringsTheFrontWindowForward) {
     writeSession({{"Alpha"}, {"Beta"}});
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     auto front = delegate->windows().entries().front();
     delegate->workspace().focus(delegate->windows().entries().back()->model, nullptr);
     front->window->set_visible(false);
@@ -464,7 +464,7 @@ TEST_F(Launch, StartingAgainWithoutAddressesBringsTheFrontWindowForward) {
     EXPECT_TRUE(front->window->get_visible());
     EXPECT_EQ(delegate->workspace().frontBrowser().lock(), front->model);
     EXPECT_EQ(delegate->windows().entries().size(), 2u) << "no new window";
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(Launch, AddFolderMakesTheChosenFolderAProject) {
@@ -492,7 +492,7 @@ TEST_F(Launch, AddFolderMakesTheChosenFolderAProject) {
     }
     const auto& imports = delegate->workspace().library().imports();
     ASSERT_EQ(imports.size(), 1u);
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(Launch, AddFolderAsksTheDesktopsFolderChooser) {
@@ -546,7 +546,7 @@ TEST_F(Launch, AddFolderAsksTheDesktopsFolderChooser) {
         EXPECT_EQ(*answer ? std::optional<std::string>((*answer)->path) : std::nullopt, c.added);
     }
     EXPECT_FALSE(delegate->workspace().error().get());
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 }  // namespace

@@ -65,8 +65,8 @@ protected:
     std::unique_ptr<VeskAppDelegate> launchShowingAlpha() {
         writeSession({{"Alpha"}});
         auto delegate = makeDelegate();
-        delegate->willFinishLaunching();
-        delegate->didFinishLaunching();
+        delegate->startup();
+        delegate->activate();
         auto model = delegate->windows().entries().front()->model;
         EXPECT_TRUE(testing::runUntil(
             [&] { return model->active()->title.get() == "Alpha" && !model->active()->loading.get(); }, 20000));
@@ -118,8 +118,8 @@ TEST_F(Menu, EveryCommandHasOneMenuItemWithItsOwnAcceleratorShownTheGtkWay) {
 // The About window belongs to the application, so its keys (Ctrl+Q among them) reach it.
 TEST_F(Menu, TheAboutWindowIsOneOfTheApplicationsWindows) {
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     delegate->aboutCommand();
     Gtk::Window* about = delegate->aboutWindow();
     ASSERT_TRUE(about);
@@ -205,7 +205,7 @@ TEST_F(Menu, PageCommandsActOnlyOnALivePageOfTheBrowseSurface) {
     if (shown) g_object_remove_weak_pointer(G_OBJECT(shown), &shown);
     testing::testApplication().activate_action("viewSource");
     EXPECT_TRUE(testing::runUntil([&] { return model->tabs.get().size() == 2u; }, 20000));
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(Menu, MuteTabMutesAndUnmutesTheKeyWindowsTabInTheEngine) {
@@ -219,7 +219,7 @@ TEST_F(Menu, MuteTabMutesAndUnmutesTheKeyWindowsTabInTheEngine) {
         EXPECT_EQ(tab->audioMuted.get(), muted);
         EXPECT_EQ(bool(webkit_web_view_get_is_muted(page->view())), muted);
     }
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(Menu, HistoryShowsAndBackAndForwardStepItsDaysWhileThePageStays) {
@@ -239,7 +239,7 @@ TEST_F(Menu, HistoryShowsAndBackAndForwardStepItsDaysWhileThePageStays) {
     ASSERT_TRUE(testing::runUntil([&] { return history.day.get() == today; }));
     EXPECT_EQ(model->surface.get(), BrowserSurface::history);
     EXPECT_EQ(model->active()->url.get(), address) << "the hidden page stays";
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(Menu, PrintWaitsForThePagesOwnPrintAndAPageWaitsForTheWindowsSheet) {
@@ -274,14 +274,14 @@ TEST_F(Menu, PrintWaitsForThePagesOwnPrintAndAPageWaitsForTheWindowsSheet) {
     EXPECT_EQ(dialogs, 2);
     endPrint();
     EXPECT_FALSE(tab->isPrinting);
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(Menu, CompactModeShrinksTheWindowFromItsKeysAndBringsBackItsRegularFrame) {
     writeSession({{"Alpha"}});
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     MainMenu menu(testing::testApplication(), *delegate);
     auto entry = delegate->windows().entries().front();
     auto model = entry->model;
@@ -327,14 +327,14 @@ TEST_F(Menu, CompactModeShrinksTheWindowFromItsKeysAndBringsBackItsRegularFrame)
     EXPECT_EQ(model->window.lock()->frame().width, regular.width) << "the regular frame is the one kept";
     EXPECT_FALSE(model->compact.get());
     EXPECT_EQ(label(), "Enter Compact Mode");
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(Menu, TheBookmarksMenuListsTheBookmarksAndShowAllOpensTheManager) {
     writeSession({{"Alpha"}});
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     MainMenu menu(testing::testApplication(), *delegate);
     auto model = delegate->windows().entries().front()->model;
     delegate->session()->editBookmarks([](BookmarkCollection& c) {
@@ -400,14 +400,14 @@ TEST_F(Menu, TheBookmarksMenuListsTheBookmarksAndShowAllOpensTheManager) {
     }));
     manager()->close();
     EXPECT_TRUE(testing::runUntil(undoable)) << "a browser window's Undo answers its toasts";
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(Menu, FindInPageWithSettingsInFrontShowsTheFindBarOfABrowserWindow) {
     writeSession({{"Alpha"}});
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     MainMenu menu(testing::testApplication(), *delegate);
     auto model = delegate->windows().entries().front()->model;
     delegate->showSettings();
@@ -418,14 +418,14 @@ TEST_F(Menu, FindInPageWithSettingsInFrontShowsTheFindBarOfABrowserWindow) {
     EXPECT_TRUE(testing::runUntil([&] { return delegate->keyWindow() == delegate->windows().entries().front()->window.get(); }))
         << "and its window comes forward";
     delegate->settingsWindow()->close();
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(Menu, ShowAsMapOrListBringsProjectsInThatModeAndStoresIt) {
     writeSession({{"Alpha"}});
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     MainMenu menu(testing::testApplication(), *delegate);
     auto model = delegate->windows().entries().front()->model;
     auto& screen = delegate->workspace().projectsScreen();
@@ -437,7 +437,7 @@ TEST_F(Menu, ShowAsMapOrListBringsProjectsInThatModeAndStoresIt) {
     testing::testApplication().activate_action("projectsMap");
     EXPECT_EQ(model->surface.get(), BrowserSurface::projects);
     EXPECT_EQ(screen.mode.get(), ProjectsScreenState::Mode::map);
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ protected:
     std::unique_ptr<VeskAppDelegate> launch() {
         writeSession({{""}});
         auto delegate = makeDelegate();
-        delegate->willFinishLaunching();
-        delegate->didFinishLaunching();
+        delegate->startup();
+        delegate->activate();
         return delegate;
     }
 
@@ -68,7 +68,7 @@ TEST_F(OnboardingShell, AFirstLaunchShowsTheWalkOverTheFirstWindowAndReturnAndEs
     EXPECT_EQ(completed(), 1);
     EXPECT_EQ(savedStep(), "(none)");
     EXPECT_TRUE(runUntil([&] { return front.is_active(); }, 15000)) << "the browser window comes forward";
-    app->willTerminate();
+    app->shutdown();
 }
 
 // Off until a closed walk-through window's root stops following design changes (crashes later suites).
@@ -79,7 +79,7 @@ TEST_F(OnboardingShell, QuittingMidWalkResumesThereAndHelpWelcomeReplaysWithoutS
         app->onboarding().model()->next();
         app->onboarding().model()->next();
         EXPECT_EQ(savedStep(), "browsing");
-        app->willTerminate();
+        app->shutdown();
     }
     EXPECT_EQ(completed(), 0) << "quitting is not finishing";
     EXPECT_EQ(savedStep(), "browsing");
@@ -112,7 +112,7 @@ TEST_F(OnboardingShell, QuittingMidWalkResumesThereAndHelpWelcomeReplaysWithoutS
     ASSERT_TRUE(runUntil([&] { return !app->onboarding().window(); })) << "Start Browsing closes the window";
     EXPECT_EQ(completed(), 1);
     EXPECT_EQ(savedStep(), "(none)");
-    app->willTerminate();
+    app->shutdown();
 }
 
 TEST_F(OnboardingShell, TheImportStepOfTheWalkImportsAnotherBrowsersProfileByAClickAndStaysOnItsStep) {
@@ -161,7 +161,7 @@ TEST_F(OnboardingShell, TheImportStepOfTheWalkImportsAnotherBrowsersProfileByACl
     EXPECT_TRUE(runUntil([&] { return model->step() == OnboardingStep::defaultBrowser; }))
         << "keys still reach the walk-through after the clicked button went with its row";
     EXPECT_EQ(problems.count(), 0);
-    app->willTerminate();
+    app->shutdown();
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ protected:
         writeSession({{"Other", "Another"}});
         delegate = makeDelegate();
         menu = std::make_unique<MainMenu>(testing::testApplication(), *delegate);
-        delegate->didFinishLaunching();
+        delegate->activate();
         entry = delegate->windows().entries().front();
         BrowserModel& browser = *entry->model;
         browser.active()->load("http://127.0.0.1:" + std::to_string(server.port()) + "/green", std::nullopt);

@@ -64,7 +64,7 @@ TEST_F(PasswordsShell, SaveBarSavesAndTheNextVisitFills) {
     std::string site = "127.0.0.1:" + std::to_string(server.port());
     writeSession({{""}});
     auto delegate = makeDelegate();
-    delegate->didFinishLaunching();
+    delegate->activate();
     MainMenu menu(testing::testApplication(), *delegate);
     auto entry = delegate->windows().entries().front();
     auto& window = *entry->window;
@@ -140,7 +140,7 @@ TEST_F(PasswordsShell, SaveBarSavesAndTheNextVisitFills) {
 
     // The window goes while the popover is shown, before the tab's page.
     testing::GtkWarnings controllers("remove_controller");
-    delegate->willTerminate();
+    delegate->shutdown();
     delegate.reset();
     EXPECT_EQ(controllers.count(), 0);
 }

@@ -161,7 +161,7 @@ TEST_F(PointingShell, ThePointerPicksAButtonThatTheTaskCarriesToClaude) {
     xdotool("key Escape");
     ASSERT_TRUE(runUntil([&] { return !composer.picker->isPicking.get(); }, 5000)) << "Escape with none picked cancels";
     EXPECT_FALSE(overlay->capturesPointer());
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 }  // namespace

@@ -58,8 +58,8 @@ protected:
 TEST_F(PrivacyShell, PrivateWindowsCopyTheFrontWindowAndKeepNothing) {
     writeSession({{"Alpha"}});
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     auto normal = delegate->windows().entries().front()->model;
     normal->setTabLayout(TabLayout::horizontal);
     normal->setSidebarVisible(false);
@@ -105,14 +105,14 @@ TEST_F(PrivacyShell, PrivateWindowsCopyTheFrontWindowAndKeepNothing) {
     auto third = delegate->privateWindows().open();
     show(third->model, "/echo");
     EXPECT_EQ(echoed(third->model), "none");
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(PrivacyShell, APrivateWindowsHiddenTabsSleepAsNormalOnesDo) {
     writeSession({{"Alpha"}});
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     auto window = delegate->privateWindows().open();
     show(window->model, "/echo");
     TabPointer hidden = window->model->active();
@@ -129,7 +129,7 @@ TEST_F(PrivacyShell, APrivateWindowsHiddenTabsSleepAsNormalOnesDo) {
     EXPECT_EQ(sweep(), std::vector<std::string>{hidden->id()}) << "the private window's hidden tab sleeps";
     window->window->close();
     EXPECT_TRUE(sweep().empty()) << "a closed private window is no longer swept";
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 // A site's camera request asks inside the page card, not in a sheet over the window; a click on
@@ -137,8 +137,8 @@ TEST_F(PrivacyShell, APrivateWindowsHiddenTabsSleepAsNormalOnesDo) {
 TEST_F(PrivacyShell, ASitesCameraRequestAsksInsideThePageCard) {
     writeSession({{"Alpha"}});
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     auto entry = delegate->windows().entries().front();
     show(entry->model, "/set");
     auto tab = entry->model->active();
@@ -175,7 +175,7 @@ TEST_F(PrivacyShell, ASitesCameraRequestAsksInsideThePageCard) {
     ASSERT_TRUE(runUntil([&] { return answers == std::vector<bool>{false}; }, 10000));
     EXPECT_TRUE(runUntil([&] { return !bar->get_mapped(); }));
     EXPECT_TRUE(entry->model->permissionPrompts().requests.get().empty());
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 // The engine lets a page ask only from a user's click.
@@ -194,8 +194,8 @@ Notification.requestPermission().then((v) => { window.result = v; })">Turn on no
                                            {}});
     writeSession({{"Alpha", "Beta"}});
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     auto entry = delegate->windows().entries().front();
     show(entry->model, "/notify");
     auto page = entry->model->active();
@@ -249,15 +249,15 @@ Notification.requestPermission().then((v) => { window.result = v; })">Turn on no
     EXPECT_EQ(desktop.shown[0].body, site + "\nAll green");
     desktop.click(desktop.shown[0].id);
     EXPECT_TRUE(runUntil([&] { return entry->model->active() == page; }, 10000));
-    delegate->willTerminate();
+    delegate->shutdown();
     g_application_set_default(before);
 }
 
 TEST_F(PrivacyShell, ClearingSiteDataForgetsTheNormalWindowsCookiesAndClosedTabs) {
     writeSession({{"Alpha", "Beta"}});
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     auto normal = delegate->windows().entries().front()->model;
     show(normal, "/set");
     show(normal, "/echo");
@@ -280,7 +280,7 @@ TEST_F(PrivacyShell, ClearingSiteDataForgetsTheNormalWindowsCookiesAndClosedTabs
     ASSERT_TRUE(runUntil([&] { return static_cast<int>(server.requests("/echo").size()) > before; }, 20000));
     const auto last = server.requests("/echo").back();
     EXPECT_FALSE(last.headers.contains("cookie")) << "the server no longer gets the cookie";
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(PrivacyShell, ClearingTodayRemovesTodaysHistoryIconsDownloadsAndEveryClosedTab) {
@@ -302,8 +302,8 @@ TEST_F(PrivacyShell, ClearingTodayRemovesTodaysHistoryIconsDownloadsAndEveryClos
 
     writeSession({{"Alpha", "Beta"}});
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     auto& history = delegate->workspace().history();
     PageVisit visit;
     visit.context.url = "https://today.example/";
@@ -348,7 +348,7 @@ TEST_F(PrivacyShell, ClearingTodayRemovesTodaysHistoryIconsDownloadsAndEveryClos
     EXPECT_TRUE(result->summary().starts_with("Cleared 1 visit, ")) << result->summary();
     EXPECT_TRUE(result->summary().ends_with("1 downloads list entry, and tab groups from today.")) << result->summary();
     EXPECT_EQ(normal->tabs.get().size(), 1u) << "open tabs stay";
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(PrivacyShell, ClosingAPrivateWindowCancelsItsRunningDownload) {
@@ -359,8 +359,8 @@ TEST_F(PrivacyShell, ClosingAPrivateWindowCancelsItsRunningDownload) {
                                         .pauseMsEvery64K = 20});
     writeSession({{""}});
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     auto window = delegate->privateWindows().open();
     auto downloads = window->model->downloads();
     ASSERT_NE(downloads, delegate->session()->downloads());
@@ -379,7 +379,7 @@ TEST_F(PrivacyShell, ClosingAPrivateWindowCancelsItsRunningDownload) {
     EXPECT_TRUE(runUntil([&] { return !fs::exists(partial); }, 10000)) << partial;
     EXPECT_FALSE(fs::exists(folder / "Downloads" / "slow.iso"));
     EXPECT_TRUE(delegate->session()->downloads()->items.get().empty()) << "the normal list never hears of it";
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 }  // namespace

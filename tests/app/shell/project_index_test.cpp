@@ -52,8 +52,8 @@ TEST_F(ProjectIndexLaunch, TheFirstRefreshIndexesEveryProjectOfTheHome) {
         .runtime = std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{}, std::nullopt,
                                                   AgentRuntime::Environment{}, home),
         .startsLibrary = true});
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
 
     ProjectLibrary& library = delegate->workspace().library();
     auto described = [&] {
@@ -75,7 +75,7 @@ TEST_F(ProjectIndexLaunch, TheFirstRefreshIndexesEveryProjectOfTheHome) {
     EXPECT_NE(index.find("## " + shop.string() + "\n"), std::string::npos) << index;
     EXPECT_TRUE(fs::exists(folder.path() / "Intelligence" / "project-index.json")) << "in the delegate's own support folder";
     EXPECT_EQ(delegate->workspace().router().libraryDirectory, library.indexDirectory().parent_path());
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ protected:
     BrowserWindows::EntryPointer entry;
 
     void TearDown() override {
-        if (delegate) delegate->willTerminate();
+        if (delegate) delegate->shutdown();
     }
 
     // Nine project folders the library knows, the latest first.
@@ -109,8 +109,8 @@ protected:
             .quit = [this] { ++quits; }});
         WorkspaceModel& workspace = delegate->workspace();
         workspace.provider().set(AgentProvider::claude);
-        delegate->willFinishLaunching();
-        delegate->didFinishLaunching();
+        delegate->startup();
+        delegate->activate();
         menu = std::make_unique<MainMenu>(testing::testApplication(), *delegate);
         knowProjects(workspace.library());
         ASSERT_TRUE(runUntil([&] { return workspace.areas().isLoaded.get(); }, 20000));

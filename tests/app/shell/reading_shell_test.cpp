@@ -22,8 +22,8 @@ TEST_F(ReadingShell, F7AsksBeforeCaretBrowsingTurnsOnAndTurnsItOffAtOnce) {
     writeSession({{"Alpha"}});
     auto delegate = makeDelegate();
     MainMenu menu(testing::testApplication(), *delegate);
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     auto entry = delegate->windows().entries().front();
     VeskWindow& window = *entry->window;
     ASSERT_TRUE(runUntil(
@@ -62,7 +62,7 @@ TEST_F(ReadingShell, F7AsksBeforeCaretBrowsingTurnsOnAndTurnsItOffAtOnce) {
     testing::spin(200);
     EXPECT_EQ(question(), nullptr);
     EXPECT_FALSE(engineCaret());
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ protected:
                                             Preferences* settings = nullptr) {
         writeSession(windows);
         auto delegate = makeDelegate(settings);
-        delegate->willFinishLaunching();
-        delegate->didFinishLaunching();
+        delegate->startup();
+        delegate->activate();
         return delegate;
     }
 

@@ -87,7 +87,7 @@ protected:
         project.isAvailable = true;
         workspace.library().projects.set({project});
         workspace.library().availableProjectIDs.set({project.path});
-        delegate->didFinishLaunching();
+        delegate->activate();
         EXPECT_TRUE(runUntil([&] { return workspace.runtime().readyProviders().contains(AgentProvider::claude); }, 10000));
         return delegate;
     }

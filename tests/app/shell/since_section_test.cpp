@@ -53,8 +53,8 @@ TEST_F(SinceInTheBrowser, TheChipsSinceFactOpensTheSectionAndTurningItOffOffersU
 
     writeSession({{""}});
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     SinceVisitModel& since = delegate->workspace().since();
     since.readsLocalPages = true;
     since.readDelay = std::chrono::milliseconds(50);
@@ -113,7 +113,7 @@ TEST_F(SinceInTheBrowser, TheChipsSinceFactOpensTheSectionAndTurningItOffOffersU
     EXPECT_TRUE(entry->toasts->undoLatest());
     EXPECT_TRUE(since.dismissedSites.get().empty());
     ASSERT_TRUE(testing::runUntil([&] { return since.pages.get().contains(tab->id()); }, 10000)) << "read again at once";
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 }  // namespace

@@ -72,8 +72,8 @@ protected:
         preferences.set("VeskSearchSuggestions", false);
         writeSession({titles});
         auto delegate = makeDelegate();
-        delegate->willFinishLaunching();
-        delegate->didFinishLaunching();
+        delegate->startup();
+        delegate->activate();
         auto& window = *delegate->windows().entries().front()->window;
         window.set_default_size(1280, 900);
         window.present();
@@ -225,7 +225,7 @@ TEST_F(StartField, RowsFollowTheTextAndTasksSendFromTheField) {
     entry->model->newTab();
     waitForField(*entry->window);
     EXPECT_TRUE(runUntil([&] { return field->editor().typed.get() == "draft text"; })) << field->editor().typed.get();
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 // Shift+Delete on a history row takes the page out of history and offers Undo; row 0 stays.
@@ -257,7 +257,7 @@ TEST_F(StartField, ShiftDeleteOnAHistoryRowRemovesItWithUndo) {
     EXPECT_EQ(toasts.front().text, "Removed from history");
     EXPECT_EQ(toasts.front().actionTitle, "Undo");
     EXPECT_TRUE(toasts.front().undo);
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 // The window's pages as a card on the empty tab: a row per page, titles as typed, and "Close all"
@@ -319,7 +319,7 @@ TEST_F(StartField, TheTabsCardListsThePagesAndClosesThemAll) {
     entry->window->set_visible(false);
     EXPECT_FALSE(page->get_mapped());
     EXPECT_FALSE(page->clocksRunning());
-    delegate->willTerminate();
+    delegate->shutdown();
     entry.reset();
     delegate.reset();
     EXPECT_TRUE(runUntil([&] { return gone; }, 2000)) << "the page of a window that went";
@@ -375,7 +375,7 @@ TEST_F(StartField, TheTabsCardIsKeptWhileItsTabsChange) {
     EXPECT_TRUE(runUntil([&] { return row.title().text() == "Alpha" && row.title().get_mapped(); }, 10000));
     move(at.origin.x + at.size.width / 2, at.origin.y - 60);
     EXPECT_TRUE(runUntil([&] { return !row.hover().hovering() && row.hover().level() == 0; }, 10000));
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 // Shown and reachable by the pointer: not in a card on its way out.
@@ -474,7 +474,7 @@ TEST_F(StartField, FoldedAndClosedTabsComeBackFromTheirCards) {
     closed->activate();
     ASSERT_TRUE(runUntil([&] { return browser.tabs.get().size() == 4; }, 10000));
     EXPECT_EQ(titles(), all);
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 // What an empty tab's field was given stays with that tab while it is empty: a new tab's field
@@ -525,7 +525,7 @@ TEST_F(StartField, ANewTabsFieldStartsEmptyAndTypedTextStaysWithItsTab) {
     testing::xdotool(window, "type --delay 20 bees");
     EXPECT_TRUE(shows("bees")) << field->editor().text().get_text();
     EXPECT_EQ(field->editor().text().get_position(), 4) << "the caret after what was typed";
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 // The tabs' summary counts the groups as they change, without a rebuild of the page.
@@ -573,7 +573,7 @@ TEST_F(StartField, TheTabsSummaryFollowsTheTabGroups) {
             return testing::showsLabel(*page, each.summary);
         }, 10000)) << each.summary << " among " << testing::shownLabels(*page);
     }
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 // A private window's field completes from history and offers its rows, large, with Shift+Delete,
@@ -633,7 +633,7 @@ TEST_F(StartField, APrivateWindowsFieldOffersHistoryButNeverSends) {
     ASSERT_TRUE(key(GDK_KEY_Return));
     EXPECT_TRUE(runUntil([&] { return !entry->model->active()->isEmptyStartTab(); }, 20000)) << "the text was opened";
     EXPECT_TRUE(delegate->workspace().hub().threads.get().empty());
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 // The mapped button at or below `root` whose help tag reads `help`, or none.
@@ -693,7 +693,7 @@ TEST_F(StartField, AskingAboutACardStartsANewTaskNotAReply) {
         if (thread.id == earlier) {
             EXPECT_EQ(thread.turns.size(), 1u) << "no reply in the earlier thread";
         }
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 // "Close all" on a group's card closes the group's tabs through the grouping, its card fading out
@@ -717,8 +717,8 @@ TEST_F(StartField, ClosingAGroupCardGoesThroughTheGroupingWithUndo) {
     state.groups = {reading, work};
     testing::writeFile(folder / "Intelligence" / "tab-groups.json", tab_grouping_file::encode(state));
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     auto entry = delegate->windows().entries().front();
     entry->window->set_default_size(1280, 900);
     entry->window->present();
@@ -820,7 +820,7 @@ TEST_F(StartField, ClosingAGroupCardGoesThroughTheGroupingWithUndo) {
     ASSERT_TRUE(runUntil([&] { return made() != nullptr; }, 10000));
     EXPECT_EQ(made()->icon, ToastCenter::Icon::symbol("rectangle.stack"));
     EXPECT_FALSE(made()->actionTitle);
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 // The glyph that marks a summary Vesk wrote stands on the summary's first line, level with its
@@ -850,8 +850,8 @@ TEST_F(StartField, ASummarysGlyphStandsOnItsFirstLineAtEveryTextSize) {
         }
     } reset;
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     auto entry = delegate->windows().entries().front();
     entry->window->set_default_size(1280, 900);
     entry->window->present();
@@ -915,7 +915,7 @@ TEST_F(StartField, ASummarysGlyphStandsOnItsFirstLineAtEveryTextSize) {
             testing::screenshotPath("start-summary-glyph-" + std::to_string(static_cast<int>(factor * 100)) +
                                     (dark ? "-dark" : "-light") + ".png"));
     }
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 // Both start pages size their hero and field from the page; the send flies from the field of the
@@ -971,7 +971,7 @@ TEST_F(StartField, TheHeroAndFieldTakeTheirSizesFromThePage) {
     entry->model->active()->load("file://" + html.string(), VisitTransition::typed);
     ASSERT_TRUE(runUntil([&] { return !testing::first<StartPage>(*entry->window); }, 20000));
     EXPECT_EQ(workspace.composer().flight.heroNoteFrame, Rect{}) << "the page that went takes its frame along";
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 // Without an agent, the card of all tabs asks to sign in in place of its summary and leads to the
@@ -1000,7 +1000,7 @@ TEST_F(StartField, TheCardOfAllTabsLeadsToTheAgentsSettingsWhileNoGroupingRuns) 
     EXPECT_FALSE(testing::showsLabel(*page->cardWidget("all"), signIn));
     groups.activity.set({});
     EXPECT_TRUE(runUntil([&] { return shownButton(*page->cardWidget("all"), "Set up agents") != nullptr; }, 10000));
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 }  // namespace

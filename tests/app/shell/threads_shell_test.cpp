@@ -127,7 +127,7 @@ TEST_F(ThreadsShell, AProjectsPageStartsATaskThatThePanelShowsAndStops) {
 
     // Quitting now asks first; Cancel keeps the task at work.
     bool terminated = false;
-    delegate->shouldTerminate([&] { terminated = true; });
+    delegate->requestQuit([&] { terminated = true; });
     EXPECT_EQ(questions, std::vector<std::string>{"1 task is at work. Quit anyway? Quitting stops them."});
     EXPECT_FALSE(terminated);
     EXPECT_TRUE(workspace.hub().busyThreadIDs.get().contains(id));
@@ -149,7 +149,7 @@ TEST_F(ThreadsShell, AProjectsPageStartsATaskThatThePanelShowsAndStops) {
     g_signal_emit_by_name(stop->gobj(), "clicked");
     ASSERT_TRUE(runUntil([&] { return !workspace.hub().busyThreadIDs.get().contains(id); }, 10000));
     EXPECT_EQ(workspace.hub().thread(id)->turns.back().status, AgentTurn::Status::cancelled);
-    delegate->shouldTerminate([&] { terminated = true; });
+    delegate->requestQuit([&] { terminated = true; });
     EXPECT_TRUE(terminated) << "nothing at work: no question";
     EXPECT_EQ(questions.size(), 1u);
     ASSERT_TRUE(runUntil([&] { return buttonShowing(*panel->header(), "Stop") == nullptr; }));

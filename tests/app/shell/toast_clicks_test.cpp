@@ -23,7 +23,7 @@ class ToastClicks : public testing::ShellFixture {};
 TEST_F(ToastClicks, BesideAToastClicksGoThroughAndJustAfterItLeftTheyHitNothing) {
     writeSession({{""}});
     auto delegate = makeDelegate();
-    delegate->didFinishLaunching();
+    delegate->activate();
     auto entry = delegate->windows().entries().front();
     VeskWindow& window = *entry->window;
     window.present();

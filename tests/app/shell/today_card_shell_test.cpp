@@ -145,8 +145,8 @@ TEST_F(TodayCardShell, AddFolderAddsTheChosenFolderAsAProject) {
 TEST_F(TodayCardShell, SetUpAgentsOpensTheSettingsOnAgents) {
     writeSession({{""}});
     auto app = makeDelegate();
-    app->willFinishLaunching();
-    app->didFinishLaunching();
+    app->startup();
+    app->activate();
     MainMenu menu(testing::testApplication(), *app);
     gone(app->workspace());
     settings_pane::select(SettingsPane::history, preferences);

@@ -43,8 +43,8 @@ protected:
     std::unique_ptr<VeskAppDelegate> launch(const std::vector<std::vector<std::string>>& windows) {
         writeSession(windows);
         auto delegate = makeDelegate();
-        delegate->willFinishLaunching();
-        delegate->didFinishLaunching();
+        delegate->startup();
+        delegate->activate();
         for (const auto& entry : delegate->windows().entries()) {
             EXPECT_TRUE(testing::runUntil([&] {
                 auto* root = entry->window->rootView();
@@ -66,8 +66,8 @@ protected:
 TEST_F(BrowserWindowRoot, TheWallStandsBesideThePageAndFollowsItsCommands) {
     writeSession({{"Alpha", "Beta", ""}});
     auto delegate = makeDelegate();
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     MainMenu menu(testing::testApplication(), *delegate);
     auto entry = delegate->windows().entries().front();
     VeskWindow& window = *entry->window;
@@ -162,8 +162,8 @@ TEST_F(BrowserWindowRoot, FullScreenShowsOnlyThePageUntilThePointerReachesTheTop
     writeSession({{"Alpha", "Beta"}});
     auto delegate = makeDelegate();
     MainMenu menu(testing::testApplication(), *delegate);
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     VeskWindow& window = *delegate->windows().entries().front()->window;
     ASSERT_TRUE(testing::runUntil(
         [&] { return window.rootView() && window.rootView()->layout() && window.rootView()->get_width() > 0; }));
@@ -209,15 +209,15 @@ TEST_F(BrowserWindowRoot, FullScreenShowsOnlyThePageUntilThePointerReachesTheTop
     testing::xdotoolLive(window, "key F11");
     EXPECT_TRUE(testing::runUntil([&] { return !window.is_fullscreen() && everything(); }, 10000))
         << "F11 leaves full screen";
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(BrowserWindowRoot, TheRootTakesTheRoomUnderTheMenuBarAndCtrlBackslashOpensTheOverlayWallInANarrowWindow) {
     writeSession({{"Alpha"}});
     auto delegate = makeDelegate();
     MainMenu menu(testing::testApplication(), *delegate);
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     auto entry = delegate->windows().entries().front();
     VeskWindow& window = *entry->window;
     ASSERT_TRUE(testing::runUntil([&] { return window.rootView() && window.rootView()->layout() && window.rootView()->get_width() > 0; }));
@@ -238,7 +238,7 @@ TEST_F(BrowserWindowRoot, TheRootTakesTheRoomUnderTheMenuBarAndCtrlBackslashOpen
     EXPECT_TRUE(entry->model->sidebarVisible.get()) << "instead of hiding the wall";
     EXPECT_TRUE(window.routeKey(ctrlBackslash));
     EXPECT_TRUE(testing::runUntil([&] { return root.overlayWall() == nullptr; }));
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(BrowserWindowRoot, TheComposerShowsOverItsOwnWindowsCardBehindAScrimThatClosesIt) {
@@ -319,7 +319,7 @@ TEST_F(BrowserWindowRoot, TheComposerShowsOverItsOwnWindowsCardBehindAScrimThatC
     ASSERT_TRUE(summonIn(b));
     b->model->threadsPanelVisible.set(true);
     EXPECT_FALSE(workspace.composerOverlay().isPresented.get());
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(BrowserWindowRoot, TheOverlayWallStandsOverTheComposersScrim) {
@@ -341,7 +341,7 @@ TEST_F(BrowserWindowRoot, TheOverlayWallStandsOverTheComposersScrim) {
     Gtk::Widget* onWall = picked();
     ASSERT_TRUE(onWall);
     EXPECT_TRUE(onWall == root.overlayWall() || onWall->is_ancestor(*root.overlayWall())) << "its rows take the pointer";
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(BrowserWindowRoot, ATabDroppedOnTheLauncherIsShownAndAskedAbout) {
@@ -357,7 +357,7 @@ TEST_F(BrowserWindowRoot, ATabDroppedOnTheLauncherIsShownAndAskedAbout) {
     EXPECT_TRUE(delegate->workspace().composerOverlay().isPresented.get());
     const auto& chips = delegate->workspace().composer().chips.get();
     EXPECT_TRUE(std::any_of(chips.begin(), chips.end(), [](const auto& chip) { return chip.attached; })) << "with its page";
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(BrowserWindowRoot, APrivateWindowsRootHasTheWallHooksButNoComposer) {
@@ -377,7 +377,7 @@ TEST_F(BrowserWindowRoot, APrivateWindowsRootHasTheWallHooksButNoComposer) {
     secret->model->threadsPanelVisible.set(true);
     testing::spin(50);
     EXPECT_FALSE(root.chrome().threadsOpen.get()) << "the panel never opens in a private window";
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(BrowserWindowRoot, AWorkspaceErrorShowsInTheFrontWindowEachTimeItHappens) {
@@ -396,7 +396,7 @@ TEST_F(BrowserWindowRoot, AWorkspaceErrorShowsInTheFrontWindowEachTimeItHappens)
         EXPECT_FALSE(delegate->workspace().error().get()) << "cleared once shown";
         for (const auto& toast : std::vector(entry->toasts->toasts().get())) entry->toasts->dismiss(toast.id);
     }
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(BrowserWindowRoot, AnnouncementsAreSaidByTheFrontWindowsLiveStatus) {
@@ -419,7 +419,7 @@ TEST_F(BrowserWindowRoot, AnnouncementsAreSaidByTheFrontWindowsLiveStatus) {
     EXPECT_TRUE(status.get_visible());
     EXPECT_EQ(status.get_opacity(), 0);
     EXPECT_FALSE(status.get_can_target());
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(BrowserWindowRoot, TheThreadsPanelReadsItsOwnTextSizeAndKeepsItsButtonsClearOfTheWindowControls) {
@@ -457,7 +457,7 @@ TEST_F(BrowserWindowRoot, TheThreadsPanelReadsItsOwnTextSizeAndKeepsItsButtonsCl
     })) << root.panelTrailingInset();
     EXPECT_LE(close->maxX(), control->maxX() - 3 * 20 + 8) << close->maxX() << " under controls ending at " << control->maxX();
     settings->property_gtk_decoration_layout() = saved;
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 TEST_F(BrowserWindowRoot, GtksOwnMenuBarTurnsDarkWithADarkDesktop) {
@@ -465,8 +465,8 @@ TEST_F(BrowserWindowRoot, GtksOwnMenuBarTurnsDarkWithADarkDesktop) {
     writeSession({{"Alpha"}});
     auto delegate = makeDelegate();
     MainMenu menu(testing::testApplication(), *delegate);
-    delegate->willFinishLaunching();
-    delegate->didFinishLaunching();
+    delegate->startup();
+    delegate->activate();
     VeskWindow& window = *delegate->windows().entries().front()->window;
     Gtk::Widget* bar = nullptr;
     ASSERT_TRUE(testing::runUntil([&] {
@@ -502,7 +502,7 @@ TEST_F(BrowserWindowRoot, GtksOwnMenuBarTurnsDarkWithADarkDesktop) {
         testing::render(window, testing::screenshotPath(dark ? "menu-bar-dark.png" : "menu-bar-light.png"));
     }
     desktop->reset("color-scheme");
-    delegate->willTerminate();
+    delegate->shutdown();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // that misses the cache does not also miss the address translation cache.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -10,6 +11,18 @@
 #include <sys/mman.h>
 
 namespace vesk {
+
+// Asks that the whole 2 MB pages inside a large buffer read in order become huge pages now; only a
+// hint, which an older system or one without free huge pages leaves alone.
+inline void collapseIntoHugePages(const void* data, std::size_t size) {
+    constexpr std::uintptr_t kPage = std::uintptr_t(2) << 20;
+    auto start = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kPage - 1);
+    if (end <= start) return;
+#ifdef MADV_COLLAPSE
+    ::madvise(reinterpret_cast<void*>(start), end - start, MADV_COLLAPSE);
+#endif
+}
 
 template <class T>
 struct HugePageAllocator {

@@ -33,7 +33,8 @@ void StreamedDocument(benchmark::State& state) {
         std::size_t from = 0;
         std::vector<MarkdownBlock> tail;
         for (std::size_t end = 64; end < text.size() + 64; end += 64) {
-            const auto& blocks = document.update(std::string_view(text).substr(0, std::min(end, text.size())));
+            const auto& blocks =
+                document.update(std::string_view(text).substr(0, std::min(end, text.size())), TextGrowth::appended);
             std::size_t start = std::min(from, blocks.size());
             for (std::size_t i = start; i < blocks.size(); ++i) {
                 bool same = i - start < tail.size() && blocks[i] == tail[i - start];

@@ -13,6 +13,7 @@
 #include "core/base/identifiers.h"
 #include "core/base/json.h"
 #include "core/embeddings/half_floats.h"
+#include "core/embeddings/huge_pages.h"
 #include "core/files/private_files.h"
 #include "core/text/graphemes.h"
 #include "core/text/unicode.h"
@@ -342,6 +343,7 @@ std::shared_ptr<std::string> EmbeddingIndex::vectors(const std::string& month, s
         return vectorCache_.back().second;
     }
     auto bytes = std::make_shared<std::string>(private_files::read(vectorFile(month, generation)).value_or(""));
+    collapseIntoHugePages(bytes->data(), bytes->size());
     vectorCache_.emplace_back(month, bytes);
     while (vectorCache_.size() > kCachedMonths) vectorCache_.erase(vectorCache_.begin());
     return bytes;

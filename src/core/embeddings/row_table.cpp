@@ -47,7 +47,7 @@ RowTable::Slot& RowTable::slotFor(const Key& id) {
 }
 
 void RowTable::rehash(std::size_t slotCount) {
-    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slotCount));
+    auto old = std::exchange(slots_, std::vector<Slot, HugePageAllocator<Slot>>(slotCount));
     for (const Slot& slot : old)
         if (slot.used()) slotFor(slot.key) = slot;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/embeddings/huge_pages.h"
 #include "core/embeddings/uuid_key.h"
 
 namespace vesk {
@@ -45,7 +46,7 @@ private:
     Slot& slotFor(const Key& key);
     void rehash(std::size_t slotCount);
 
-    std::vector<Slot> slots_;  // a power of two, at most half used
+    std::vector<Slot, HugePageAllocator<Slot>> slots_;  // a power of two, at most half used
     std::size_t rows_ = 0;
     std::vector<std::string> models_;
 };

@@ -64,6 +64,19 @@ void inChunks(std::size_t count, const std::function<void(std::size_t, std::size
     for (std::size_t seen = shared->finished; seen < count; seen = shared->finished) shared->finished.wait(seen);
 }
 
+// The month's row of each id, or none; the lookups miss the cache, so chunks of them run side by side.
+std::vector<std::optional<RowTable::Row>> findRows(const RowTable& table, std::span<const UUIDKey> ids) {
+    std::vector<std::optional<RowTable::Row>> found(ids.size());
+    inChunks(ids.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < std::min(begin + kLookAhead, end); ++i) table.prefetch(ids[i]);
+        for (std::size_t i = begin; i < end; ++i) {
+            if (i + kLookAhead < end) table.prefetch(ids[i + kLookAhead]);
+            if (const RowTable::Row* row = table.find(ids[i])) found[i] = *row;
+        }
+    });
+    return found;
+}
+
 }  // namespace
 
 std::map<std::string, EmbeddingIndex::CandidateGroup> EmbeddingIndex::candidates(
@@ -107,10 +120,9 @@ std::map<std::string, EmbeddingIndex::CandidateGroup> EmbeddingIndex::candidates
         std::vector<std::uint32_t> modelsHere;
         CandidateGroup* last = nullptr;
         std::optional<std::uint32_t> lastModel;
-        for (std::size_t i = 0; i < std::min(kLookAhead, ids.size()); ++i) table.prefetch(ids[i]);
+        auto found = findRows(table, ids);
         for (std::size_t i = 0; i < ids.size(); ++i) {
-            if (i + kLookAhead < ids.size()) table.prefetch(ids[i + kLookAhead]);
-            const RowTable::Row* row = table.find(ids[i]);
+            const auto& row = found[i];
             if (!row) continue;
             if (!bytes) bytes = vectors(key, index->generation);
             if (!EmbeddingIndex::vectorFits(row->offset, row->dimension, std::int64_t(bytes->size()))) continue;

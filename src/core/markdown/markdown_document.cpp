@@ -269,8 +269,16 @@ void MarkdownDocument::TextCopy::clear() {
     pad_ = 0;
 }
 
-const std::vector<MarkdownBlock>& MarkdownDocument::update(std::string_view text) {
-    if (!text.starts_with(parsedText_.view())) {
+bool MarkdownDocument::continues(std::string_view text, TextGrowth growth) const {
+    std::string_view parsed = parsedText_.view();
+    if (growth == TextGrowth::unknown || text.size() < parsed.size()) return text.starts_with(parsed);
+    constexpr std::size_t kCompared = 256;
+    std::size_t from = parsed.size() - std::min(parsed.size(), kCompared);
+    return text.substr(from, parsed.size() - from) == parsed.substr(from);
+}
+
+const std::vector<MarkdownBlock>& MarkdownDocument::update(std::string_view text, TextGrowth growth) {
+    if (!continues(text, growth)) {
         parser_ = {};
         parsedText_.clear();
         finalBlocks_ = 0;
@@ -304,7 +312,8 @@ MarkdownDocuments& MarkdownDocuments::shared() {
     return documents;
 }
 
-const std::vector<MarkdownBlock>& MarkdownDocuments::blocks(const std::string& key, std::string_view text) {
+const std::vector<MarkdownBlock>& MarkdownDocuments::blocks(const std::string& key, std::string_view text,
+                                                            TextGrowth growth) {
     auto found = documents_.find(key);
     if (found == documents_.end()) {
         found = documents_.emplace(key, std::make_unique<MarkdownDocument>()).first;
@@ -314,7 +323,7 @@ const std::vector<MarkdownBlock>& MarkdownDocuments::blocks(const std::string& k
             order_.pop_front();
         }
     }
-    return found->second->update(text);
+    return found->second->update(text, growth);
 }
 
 std::string messageKey(const std::string& turnID, const std::string& messageID) {

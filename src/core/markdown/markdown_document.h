@@ -61,15 +61,25 @@ private:
     std::vector<int> listIndents_;
 };
 
+// How a text relates to the one the document was given before.
+enum class TextGrowth {
+    unknown,
+    // The earlier text with more at its end, as a stream's text grows: only its last bytes are
+    // compared to catch a text that was replaced, instead of all of it.
+    appended,
+};
+
 class MarkdownDocument {
 public:
     // The blocks of the message's whole current text; call again with the grown text.
-    const std::vector<MarkdownBlock>& update(std::string_view text);
+    const std::vector<MarkdownBlock>& update(std::string_view text, TextGrowth growth = TextGrowth::unknown);
     const std::vector<MarkdownBlock>& blocks() const { return blocks_; }
     // Lines the last update ran through the parser.
     std::size_t lastParsedLines() const { return lastParsedLines_; }
 
 private:
+    bool continues(std::string_view text, TextGrowth growth) const;
+
     // A copy of the start of the text, kept where its bytes share their offset in a cache line with
     // the bytes of the text it was last grown from: comparing the two then reads aligned memory.
     class TextCopy {
@@ -99,7 +109,8 @@ public:
     static constexpr std::size_t kLimit = 600;
     static MarkdownDocuments& shared();
 
-    const std::vector<MarkdownBlock>& blocks(const std::string& key, std::string_view text);
+    const std::vector<MarkdownBlock>& blocks(const std::string& key, std::string_view text,
+                                             TextGrowth growth = TextGrowth::unknown);
     bool holds(const std::string& key) const { return documents_.contains(key); }
 
 private:

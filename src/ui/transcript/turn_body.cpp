@@ -98,7 +98,10 @@ Gtk::Widget* TurnBody::makeBlock(const ThreadBlock& block) {
 void TurnBody::refreshBlock(Gtk::Widget* widget, const ThreadBlock& block) {
     if (const AssistantMessage* message = block.message()) {
         std::string key = messageKey(state_.turn.id, message->id);
-        static_cast<MarkdownContent*>(widget)->setBlocks(MarkdownDocuments::shared().blocks(key, message->text));
+        // While a message streams, its text only grows at the end.
+        TextGrowth growth = message->isStreaming ? TextGrowth::appended : TextGrowth::unknown;
+        static_cast<MarkdownContent*>(widget)->setBlocks(
+            MarkdownDocuments::shared().blocks(key, message->text, growth));
     } else if (const ToolGroup* group = block.tools()) {
         bool failureActions = state_.isLast && !state_.busy && state_.turn.status != AgentTurn::Status::running;
         ToolGroupView::Actions handlers;

@@ -54,21 +54,24 @@ TEST(RowTable, FindsEveryRowAddedAndTheLatestOfAnId) {
         std::snprintf(buffer, sizeof buffer, "%08X-0000-4000-8000-%012X", n * 7919, n);
         return std::string(buffer);
     };
-    RowTable table;
-    EXPECT_EQ(table.find(*RowTable::key(kUUID)), nullptr);
-    for (int n = 0; n < 3000; ++n) table.add(uuid(n), n % 3 ? "a" : "b", n * 4, n + 1);
-    for (int n = 0; n < 3000; n += 5) table.add(uuid(n), "c", -1, 9);
-    table.add("not an id", "d", 0, 1);
-    for (int n = 0; n < 3000; ++n) {
-        const RowTable::Row* row = table.find(*RowTable::key(uuid(n)));
-        ASSERT_NE(row, nullptr) << n;
-        bool replaced = n % 5 == 0;
-        EXPECT_EQ(row->offset, replaced ? -1 : n * 4) << n;
-        EXPECT_EQ(row->dimension, replaced ? 9 : n + 1) << n;
-        EXPECT_EQ(table.model(row->model), replaced ? "c" : n % 3 ? "a" : "b") << n;
+    // The larger table's slots take more than a 2 MB page and come from the page allocator.
+    for (int count : {3000, 40000}) {
+        RowTable table;
+        EXPECT_EQ(table.find(*RowTable::key(kUUID)), nullptr);
+        for (int n = 0; n < count; ++n) table.add(uuid(n), n % 3 ? "a" : "b", n * 4, n + 1);
+        for (int n = 0; n < count; n += 5) table.add(uuid(n), "c", -1, 9);
+        table.add("not an id", "d", 0, 1);
+        for (int n = 0; n < count; ++n) {
+            const RowTable::Row* row = table.find(*RowTable::key(uuid(n)));
+            ASSERT_NE(row, nullptr) << n;
+            bool replaced = n % 5 == 0;
+            EXPECT_EQ(row->offset, replaced ? -1 : n * 4) << n;
+            EXPECT_EQ(row->dimension, replaced ? 9 : n + 1) << n;
+            EXPECT_EQ(table.model(row->model), replaced ? "c" : n % 3 ? "a" : "b") << n;
+        }
+        EXPECT_EQ(table.find(*RowTable::key(uuid(count))), nullptr);
+        EXPECT_EQ(table.find(*RowTable::key(kUUID)), nullptr);
     }
-    EXPECT_EQ(table.find(*RowTable::key(uuid(3000))), nullptr);
-    EXPECT_EQ(table.find(*RowTable::key(kUUID)), nullptr);
 }
 
 }  // namespace

@@ -71,6 +71,24 @@ TEST(MarkdownDocument, ReparsesOnlyTheUnfinishedTail) {
     EXPECT_EQ(again, (Blocks{B::paragraph("Para two"), B::paragraph("Second line")}));
 }
 
+TEST(MarkdownDocument, AppendedTextStillCatchesAReplacedOrShorterText) {
+    struct Case {
+        const char* name;
+        std::string first, second;
+        Blocks expected;
+    };
+    const std::vector<Case> cases = {
+        {"grown", "One\n\nTwo\n", "One\n\nTwo\nthree", {B::paragraph("One"), B::paragraph("Two\nthree")}},
+        {"replaced", "One\n\nTwo\n", "Uno\n\nTwo\nthree", {B::paragraph("Uno"), B::paragraph("Two\nthree")}},
+        {"shorter", "One\n\nTwo\n", "One\n", {B::paragraph("One")}},
+    };
+    for (const auto& each : cases) {
+        MarkdownDocument document;
+        document.update(each.first, TextGrowth::appended);
+        EXPECT_EQ(document.update(each.second, TextGrowth::appended), each.expected) << each.name;
+    }
+}
+
 std::vector<std::string> answers() {
     std::vector<std::string> texts = {testing::readFile(testing::fixture("markdown/corpus.md"))};
     std::function<void(const Json&)> collect = [&](const Json& value) {
@@ -96,13 +114,19 @@ std::vector<std::string> answers() {
 TEST(MarkdownDocument, StreamedTextEqualsOneParse) {
     auto texts = answers();
     ASSERT_GT(texts.size(), 3u);
+    // Chunks of 1, 2 and 3 bytes end inside every multibyte character of this one.
+    texts.push_back(
+        "# \u00dcber \u2014 \u201eZitat\u201c\n\n- \u65e5\u672c\u8a9e\n-\u3000[x] \u00fcn\u00efc\u00f6d\u00e9\n\n"
+        "| a | \u00fc |\n\u3000\n> \U0001F600 fin\u00a0");
     for (const auto& text : texts) {
         Blocks whole = parse(text);
-        for (std::size_t chunk : {std::size_t(1), std::size_t(64)}) {
-            MarkdownDocument document;
-            for (std::size_t end = chunk; end < text.size() + chunk; end += chunk)
-                document.update(std::string_view(text).substr(0, std::min(end, text.size())));
-            EXPECT_EQ(document.blocks(), whole) << "chunks of " << chunk << ": " << text.substr(0, 40);
+        for (TextGrowth growth : {TextGrowth::unknown, TextGrowth::appended}) {
+            for (std::size_t chunk : {std::size_t(1), std::size_t(2), std::size_t(3), std::size_t(64)}) {
+                MarkdownDocument document;
+                for (std::size_t end = chunk; end < text.size() + chunk; end += chunk)
+                    document.update(std::string_view(text).substr(0, std::min(end, text.size())), growth);
+                EXPECT_EQ(document.blocks(), whole) << "chunks of " << chunk << ": " << text.substr(0, 40);
+            }
         }
     }
     Blocks corpus = parse(texts[0]);

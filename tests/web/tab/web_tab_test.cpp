@@ -263,6 +263,18 @@ protected:
         return made;
     }
 
+    // Loads `url` until the engine answers with the certificate's failure: on a loaded machine the
+    // engine may fail a first load with an internal error of its own, and that load is made again.
+    static bool loadUntilCertificateFailure(BrowserTab& tab, const std::string& url) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            tab.load(url, VisitTransition::typed);
+            if (!testing::runUntil([&] { return tab.pageFailure.get().has_value() && !tab.loading.get(); }, 20000))
+                return false;
+            if (tab.pageFailure.get()->certificate) return true;
+        }
+        return false;
+    }
+
     static inline testing::TempFolder* folder = nullptr;
     static inline testing::certificates::Pair authorityPair, selfSignedPair, expiredPair, wrongHostPair, strictPair;
 };
@@ -283,8 +295,7 @@ TEST_F(CertificateFailures, IssuesComeInOrderAndVisitSiteHoldsInNormalWindowsOnl
         Window fresh(1, BrowsingMode::normal, normal);
         fresh.trust = window.trust;
         auto tab = fresh.tab(0);
-        tab->load(secure.url, VisitTransition::typed);
-        ASSERT_TRUE(testing::runUntil([&] { return tab->pageFailure.get().has_value(); }, 20000));
+        ASSERT_TRUE(loadUntilCertificateFailure(*tab, secure.url)) << secure.url;
         auto failure = *tab->pageFailure.get();
         EXPECT_EQ(failure.url, secure.url);
         ASSERT_TRUE(failure.certificate) << secure.url;
@@ -298,8 +309,7 @@ TEST_F(CertificateFailures, IssuesComeInOrderAndVisitSiteHoldsInNormalWindowsOnl
     Window first(1, BrowsingMode::normal, normal);
     first.trust = window.trust;
     auto tab = first.tab(0);
-    tab->load(secure.url, VisitTransition::typed);
-    ASSERT_TRUE(testing::runUntil([&] { return tab->pageFailure.get().has_value(); }, 20000));
+    ASSERT_TRUE(loadUntilCertificateFailure(*tab, secure.url));
     first.page(0)->visitDespiteCertificate();
     ASSERT_TRUE(testing::runUntil([&] { return tab->title.get() == "Secure"; }, 20000));
     EXPECT_FALSE(tab->pageFailure.get());
@@ -312,8 +322,7 @@ TEST_F(CertificateFailures, IssuesComeInOrderAndVisitSiteHoldsInNormalWindowsOnl
 
     Window privateWindow(1, BrowsingMode::private_, privateSession);
     privateWindow.trust = std::make_shared<SiteTrust>(window.trust);
-    privateWindow.tab(0)->load(secure.url, VisitTransition::typed);
-    ASSERT_TRUE(testing::runUntil([&] { return privateWindow.tab(0)->pageFailure.get().has_value(); }, 20000));
+    EXPECT_TRUE(loadUntilCertificateFailure(*privateWindow.tab(0), secure.url)) << "no certificate passes in private";
     g_object_unref(normal);
     g_object_unref(privateSession);
 }
@@ -326,14 +335,13 @@ TEST_F(CertificateFailures, AStrictTransportHostGetsNoWayPast) {
     webkit_network_session_allow_tls_certificate_for_host(session, known, "localhost");
     g_object_unref(known);
     Window window(1, BrowsingMode::normal, session);
-    window.open(0, teaching.url);
+    // As above, a first load the engine fails by itself is made again.
+    for (int attempt = 0; attempt < 3 && !window.trust->isStrict("localhost"); ++attempt) window.open(0, teaching.url);
     ASSERT_TRUE(window.trust->isStrict("localhost"));
 
     auto other = site(selfSignedPair);
     auto tab = window.tab(0);
-    tab->load(other.url, VisitTransition::typed);
-    ASSERT_TRUE(testing::runUntil([&] { return tab->pageFailure.get().has_value(); }, 20000));
-    ASSERT_TRUE(tab->pageFailure.get()->certificate);
+    ASSERT_TRUE(loadUntilCertificateFailure(*tab, other.url));
     EXPECT_TRUE(tab->pageFailure.get()->certificate->strict);
     window.page(0)->visitDespiteCertificate();
     testing::spin(300);

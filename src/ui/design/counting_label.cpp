@@ -113,10 +113,13 @@ CountingLabel::CountingLabel(Look look) : look_(look) {
     set_valign(Gtk::Align::CENTER);
     accessibility::hide(*this);
     set_draw_func(sigc::mem_fun(*this, &CountingLabel::draw));
+    // A new text size redraws the text larger or smaller: its frame follows.
+    design_ += DesignSystem::shared().changed().connect([this] { fit(to_); });
     // A managed label is disposed before its destructor runs.
     signal_destroy().connect([this] {
         if (tick_) remove_tick_callback(tick_);
         tick_ = 0;
+        design_.cut();
     });
 }
 
@@ -130,11 +133,17 @@ void CountingLabel::strike(std::optional<VeskColor::Token> ink) {
     queue_draw();
 }
 
-void CountingLabel::set(const std::string& text, double room, bool animated, bool down) {
-    double full = std::ceil(vesk_text_scale::width(text, look_.size, look_.weight));
-    set_content_width(static_cast<int>(std::min(room, full)));
-    cut_ = full > room;
+void CountingLabel::fit(const std::string& text) {
+    int full = 0, unusedHeight = 0;
+    layoutOf(text)->get_pixel_size(full, unusedHeight);
+    set_content_width(static_cast<int>(std::min<double>(room_, full)));
+    cut_ = full > room_;
     queue_draw();
+}
+
+void CountingLabel::set(const std::string& text, double room, bool animated, bool down) {
+    room_ = room;
+    fit(text);
     if (text == to_) return;
     double now = VeskFade::now();
     down_ = down;

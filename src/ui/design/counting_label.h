@@ -11,6 +11,7 @@
 #include <gtkmm/drawingarea.h>
 #include <pangomm/layout.h>
 
+#include "core/base/lifetime.h"
 #include "ui/design/fade.h"
 #include "ui/design/vesk_color.h"
 
@@ -63,6 +64,8 @@ public:
 private:
     void draw(const Cairo::RefPtr<Cairo::Context>& cairo, int width, int height);
     Glib::RefPtr<Pango::Layout> layoutOf(const std::string& text);
+    // Sizes the frame for `text` in `room_`, as it is drawn at the current text size.
+    void fit(const std::string& text);
 
     Look look_;
     bool down_ = false;
@@ -72,7 +75,9 @@ private:
     std::vector<counting_text::Piece> pieces_;
     VeskFade motion_{1};
     bool cut_ = false;
+    double room_ = 0;
     guint tick_ = 0;
+    Subscriptions design_;
 };
 
 }  // namespace vesk

@@ -21,6 +21,7 @@
 #include "support/xdotool.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/controls.h"
+#include "ui/design/counting_label.h"
 #include "ui/design/design_system.h"
 #include "ui/design/fade.h"
 #include "ui/design/live_view.h"
@@ -529,6 +530,27 @@ TEST(PopoverMotion, FadesTheContentInAndOutWithASlideThatReducedMotionDrops) {
         motion.setOpen(false);
     }
     popover.unparent();
+    window.unset_child();
+}
+
+// A count keeps its whole text when the text size grows under it: its frame follows the size it
+// is drawn at, and gives way only to the room it was given.
+TEST(CountingLabel, ItsFrameFollowsTheTextSize) {
+    DesignSystem::shared();
+    Gtk::Window window;
+    auto* count =
+        Gtk::make_managed<CountingLabel>(CountingLabelLook{11.5, Pango::Weight::NORMAL, VeskColor::Token::ink3, 18});
+    window.set_child(*count);
+    count->set("12 tabs", 200, false);
+    int small = count->get_content_width();
+    EXPECT_GT(small, 0);
+    Preferences::shared().set(DesignSystem::kTextScaleKey, 1.3);
+    EXPECT_GT(count->get_content_width(), small) << "the larger text gets a wider frame";
+    EXPECT_FALSE(count->cut());
+    count->set("12 tabs", 10, false);
+    EXPECT_EQ(count->get_content_width(), 10);
+    EXPECT_TRUE(count->cut()) << "only the room given cuts it";
+    Preferences::shared().remove(DesignSystem::kTextScaleKey);
     window.unset_child();
 }
 

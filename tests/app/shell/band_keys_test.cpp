@@ -51,6 +51,7 @@ TEST_F(BandKeys, CtrlLOpensTheAddressFieldAtOnceWhenTheSelectedTabIsScrolledAway
         return x >= 0 && x + tab->get_width() <= band.scroller().get_width();
     })) << "the selected tab scrolls into view with its field";
     entry->window->set_visible(false);
+    delegate->shutdown();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // A delegate over a temporary support folder, driven without running the application loop.
 
 #include <memory>
+#include <vector>
 
 #include <gtkmm/application.h>
 
@@ -30,8 +31,15 @@ protected:
     // The walk-through was done before: only its own tests remove the key.
     ShellFixture() { preferences.set(OnboardingRecord::kCompletedKey, 1); }
 
+    // Settings a test made stay until the suite ends: the engine's late word to a tab of an earlier
+    // test, whose window has gone, may still read them.
+    static Preferences& keptPreferences(const std::filesystem::path& file) {
+        static std::vector<std::unique_ptr<Preferences>> kept;
+        return *kept.emplace_back(std::make_unique<Preferences>(file));
+    }
+
     TempFolder folder;
-    Preferences preferences{folder / "preferences.json"};
+    Preferences& preferences = keptPreferences(folder / "preferences.json");
     int quits = 0;  // times the delegate took the quit step
     std::optional<std::string> chosenFolder;  // what the folder chooser answers
     // The folder chooser; none shows the desktop's own.

@@ -5,7 +5,6 @@
 
 #include "ui/design/accessibility.h"
 #include "ui/design/design_system.h"
-#include "ui/design/text_scale.h"
 #include "ui/design/vesk_color.h"
 
 namespace vesk {

@@ -49,6 +49,15 @@ void VeskWindowRoot::rebuild() {
         built_->set_expand(true);
         layers_.set_child(*built_);
     }
+    dropFocusLeftBehind();
+}
+
+// A pick in a list's popup can rebuild the window while the popup holds the focus; the focus then
+// stays on a widget outside the window, and no key would reach the window again.
+void VeskWindowRoot::dropFocusLeftBehind() {
+    Gtk::Root* root = get_root();
+    GtkWidget* focus = root ? gtk_root_get_focus(root->gobj()) : nullptr;
+    if (focus && !gtk_widget_is_ancestor(focus, GTK_WIDGET(root->gobj()))) gtk_root_set_focus(root->gobj(), nullptr);
 }
 
 void VeskWindowRoot::announce(const std::string& text) {

@@ -41,6 +41,7 @@ public:
 private:
     void follow();
     void rebuild();
+    void dropFocusLeftBehind();
 
     Content content_;
     Gtk::Overlay layers_;

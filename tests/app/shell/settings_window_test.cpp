@@ -370,6 +370,9 @@ TEST_F(SettingsWindowTest, EscapeAndCtrlWCloseTheWindowAfterAClickOrAPick) {
                                           std::to_string(static_cast<int>(y)) + " click 1");
         ASSERT_TRUE(runUntil([&] { return vesk_text_scale::factor() != before; })) << "the size was picked";
         testing::spin(300);
+        Gtk::Widget* focus = window->get_focus();
+        EXPECT_TRUE(!focus || gtk_widget_is_ancestor(focus->gobj(), GTK_WIDGET(window->gobj())))
+            << "the focus stays inside the window";
         testing::xdotoolLive(*window, std::string("key ") + keys);
         EXPECT_TRUE(runUntil([&] { return !window->get_visible(); }, 3000)) << "the window is still open";
         if (window->get_visible()) window->close();

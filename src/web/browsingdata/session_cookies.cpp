@@ -16,8 +16,9 @@ namespace {
 
 // Cookie changes come in bursts while a page loads; one write follows each burst.
 constexpr std::chrono::milliseconds kSettle{500};
-// How long the launch and the quit wait for the engine.
-constexpr guint kWait = 2000;
+// How long the launch and the quit wait for the engine: its network process starts with the first
+// cookie, which takes seconds on a loaded two-core machine.
+constexpr guint kWait = 6000;
 
 WebKitCookieManager* managerOf(WebKitNetworkSession* session) {
     return webkit_network_session_get_cookie_manager(session);

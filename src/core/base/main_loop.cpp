@@ -1,6 +1,7 @@
 #include "core/base/main_loop.h"
 #include "core/base/next_turn.h"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -57,13 +58,52 @@ void post(std::function<void()> work) {
 
 sigc::connection soon(sigc::slot<void()> work) {
     // A zero timeout: a glibmm idle asked for the default priority keeps the idle one.
+    return after(std::chrono::milliseconds(0), std::move(work));
+}
+
+sigc::connection after(std::chrono::milliseconds delay, sigc::slot<void()> work) {
     return Glib::signal_timeout().connect(
         [work = std::move(work)] {
             work();
             return false;
         },
-        0);
+        static_cast<unsigned>(std::max<std::chrono::milliseconds::rep>(0, delay.count())));
 }
+
+sigc::connection every(std::chrono::milliseconds interval, sigc::slot<void()> work) {
+    return detail::repeat(interval, [work = std::move(work)] {
+        work();
+        return true;
+    });
+}
+
+sigc::connection every(std::chrono::seconds interval, sigc::slot<void()> work) {
+    return detail::repeat(interval, [work = std::move(work)] {
+        work();
+        return true;
+    });
+}
+
+sigc::connection idle(sigc::slot<void()> work, Idle when) {
+    return Glib::signal_idle().connect(
+        [work = std::move(work)] {
+            work();
+            return false;
+        },
+        when == Idle::beforeFrames ? Glib::PRIORITY_HIGH_IDLE : Glib::PRIORITY_DEFAULT_IDLE);
+}
+
+namespace detail {
+
+sigc::connection repeat(std::chrono::milliseconds interval, sigc::slot<bool()> work) {
+    return Glib::signal_timeout().connect(std::move(work), static_cast<unsigned>(interval.count()));
+}
+
+sigc::connection repeat(std::chrono::seconds interval, sigc::slot<bool()> work) {
+    return Glib::signal_timeout().connect_seconds(std::move(work), static_cast<unsigned>(interval.count()));
+}
+
+}  // namespace detail
 
 std::thread::id& mainThreadId() {
     static std::thread::id id = std::this_thread::get_id();

@@ -1,28 +1,20 @@
 #include "core/base/timer.h"
 
-#include <glibmm/main.h>
+#include "core/base/next_turn.h"
 
 namespace vesk {
 
 void OwnedTimer::once(std::chrono::milliseconds delay, std::function<void()> fire) {
     cancel();
-    connection_ = Glib::signal_timeout().connect(
-        [this, fire = std::move(fire)] {
-            connection_.disconnect();
-            fire();
-            return false;
-        },
-        static_cast<unsigned>(delay.count()));
+    connection_ = main_loop::after(delay, [this, fire = std::move(fire)] {
+        connection_.disconnect();
+        fire();
+    });
 }
 
 void OwnedTimer::repeat(std::chrono::milliseconds interval, std::function<void()> fire) {
     cancel();
-    connection_ = Glib::signal_timeout().connect(
-        [fire = std::move(fire)] {
-            fire();
-            return true;
-        },
-        static_cast<unsigned>(interval.count()));
+    connection_ = main_loop::every(interval, std::move(fire));
 }
 
 void OwnedTimer::cancel() { connection_.disconnect(); }

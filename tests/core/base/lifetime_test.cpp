@@ -1,8 +1,10 @@
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <glib.h>
 #include <sigc++/signal.h>
 
 #include "core/base/lifetime.h"
@@ -63,6 +65,63 @@ TEST(Lifetime, SoonSkipsWorkOfAnEndedOwner) {
     ended.end();
     EXPECT_TRUE(testing::runUntil([&] { return ran == 1; }));
     EXPECT_EQ(endedRan, 0);
+}
+
+// Each form of main-loop work, handed a live owner and an ended one.
+struct Form {
+    const char* name;
+    std::function<sigc::connection(const Lifetime&, std::function<void()>)> start;
+};
+
+TEST(Lifetime, TimedWorkRunsForItsOwnerOnlyAndRepeatsStopWithIt) {
+    using std::chrono::milliseconds;
+    const std::vector<Form> forms = {
+        {"soon", [](const Lifetime& life, std::function<void()> work) { return main_loop::soon(life, work); }},
+        {"after", [](const Lifetime& life, std::function<void()> work) { return main_loop::after(life, milliseconds(5), work); }},
+        {"every", [](const Lifetime& life, std::function<void()> work) { return main_loop::every(life, milliseconds(5), work); }},
+        {"idle", [](const Lifetime& life, std::function<void()> work) { return main_loop::idle(life, work); }},
+        {"idle before frames",
+         [](const Lifetime& life, std::function<void()> work) { return main_loop::idle(life, work, main_loop::Idle::beforeFrames); }},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        int ran = 0, endedRan = 0;
+        Lifetime life;
+        std::optional<Lifetime> ended;
+        ended.emplace();
+        sigc::connection work = form.start(life, [&] { ++ran; });
+        sigc::connection endedWork = form.start(*ended, [&] { ++endedRan; });
+        ended.reset();
+        EXPECT_TRUE(testing::runUntil([&] { return ran >= 1 && !endedWork.connected(); }));
+        EXPECT_EQ(endedRan, 0);
+        life.end();
+        EXPECT_TRUE(testing::runUntil([&] { return !work.connected(); }));
+    }
+}
+
+TEST(Lifetime, EveryRepeatsUntilCancelled) {
+    Lifetime life;
+    int ran = 0;
+    sigc::connection ticks = main_loop::every(life, std::chrono::milliseconds(2), [&] { ++ran; });
+    ASSERT_TRUE(testing::runUntil([&] { return ran == 3; }));
+    ticks.disconnect();
+    testing::spin(20);
+    EXPECT_EQ(ran, 3);
+}
+
+// Frames that run back to back keep a redraw-priority source ready on every turn.
+TEST(Lifetime, IdleBeforeFramesRunsWhileFramesRunBackToBack) {
+    guint frames = g_idle_add_full(G_PRIORITY_HIGH_IDLE + 20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; },
+                                   nullptr, nullptr);
+    Lifetime life;
+    bool before = false, after = false;
+    main_loop::idle(life, [&] { before = true; }, main_loop::Idle::beforeFrames);
+    main_loop::idle(life, [&] { after = true; });
+    EXPECT_TRUE(testing::runUntil([&] { return before; }, 2000));
+    testing::spin(20);
+    EXPECT_FALSE(after);
+    g_source_remove(frames);
+    EXPECT_TRUE(testing::runUntil([&] { return after; }, 2000));
 }
 
 TEST(Subscriptions, CutsItsConnectionsOnCutAndWhenGone) {

@@ -1,0 +1,37 @@
+#pragma once
+// A widget's frame callback held by the object that started it: it stops when restarted, stopped
+// or when its holder goes, and stopping is safe after the widget it ticks on is gone.
+//
+//     FrameTick tick_;
+//     tick_.start(*this, [this](const Glib::RefPtr<Gdk::FrameClock>&) { return advance(); });
+
+#include <functional>
+#include <memory>
+
+#include <gdkmm/frameclock.h>
+#include <gtkmm/widget.h>
+
+namespace vesk {
+
+class FrameTick {
+public:
+    // Returns whether to go on to the next frame.
+    using Frame = std::function<bool(const Glib::RefPtr<Gdk::FrameClock>&)>;
+
+    FrameTick() = default;
+    ~FrameTick() { stop(); }
+    FrameTick(const FrameTick&) = delete;
+    FrameTick& operator=(const FrameTick&) = delete;
+
+    // Calls `frame` on every frame of `widget` until it returns false; a running tick stops first.
+    void start(Gtk::Widget& widget, Frame frame);
+    void stop();
+    // Started, and neither stopped, finished nor gone with its widget.
+    bool running() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace vesk

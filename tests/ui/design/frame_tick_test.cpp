@@ -1,0 +1,67 @@
+// A frame callback held by its owner: it stops with the owner and after its widget is gone.
+
+#include <memory>
+#include <optional>
+
+#include <gtest/gtest.h>
+#include <gtkmm/box.h>
+#include <gtkmm/window.h>
+
+#include "support/gtk_warnings.h"
+#include "support/testing.h"
+#include "ui/design/frame_tick.h"
+
+namespace vesk::testing {
+namespace {
+
+TEST(FrameTick, RunsUntilTheFrameSaysStopAndARestartReplacesIt) {
+    Gtk::Window window;
+    auto* box = Gtk::make_managed<Gtk::Box>();
+    window.set_child(*box);
+    window.present();
+    FrameTick tick;
+    int first = 0, second = 0;
+    tick.start(*box, [&](const Glib::RefPtr<Gdk::FrameClock>&) { return ++first < 3; });
+    EXPECT_TRUE(tick.running());
+    ASSERT_TRUE(runUntil([&] { return !tick.running(); }));
+    EXPECT_EQ(first, 3);
+
+    tick.start(*box, [&](const Glib::RefPtr<Gdk::FrameClock>&) { return ++first > 0; });
+    tick.start(*box, [&](const Glib::RefPtr<Gdk::FrameClock>&) { return ++second > 0; });
+    const int before = first;
+    ASSERT_TRUE(runUntil([&] { return second >= 3; }));
+    EXPECT_EQ(first, before);
+    tick.stop();
+    EXPECT_FALSE(tick.running());
+    const int stopped = second;
+    spin(100);
+    EXPECT_EQ(second, stopped);
+    window.destroy();
+}
+
+TEST(FrameTick, StopsWithItsHolderAndOutlivesItsWidget) {
+    Gtk::Window window;
+    auto* box = Gtk::make_managed<Gtk::Box>();
+    window.set_child(*box);
+    window.present();
+    int ran = 0;
+    auto holder = std::make_optional<FrameTick>();
+    holder->start(*box, [&](const Glib::RefPtr<Gdk::FrameClock>&) { return ++ran > 0; });
+    ASSERT_TRUE(runUntil([&] { return ran >= 2; }));
+    holder.reset();
+    const int held = ran;
+    spin(100);
+    EXPECT_EQ(ran, held);
+
+    GtkWarnings problems("");
+    FrameTick orphan;
+    orphan.start(*box, [&](const Glib::RefPtr<Gdk::FrameClock>&) { return true; });
+    window.unset_child();
+    EXPECT_FALSE(orphan.running());
+    orphan.stop();
+    EXPECT_EQ(problems.count(), 0);
+    window.destroy();
+}
+
+}  // namespace
+}  // namespace vesk::testing

@@ -70,6 +70,15 @@ sigc::connection after(std::chrono::milliseconds delay, sigc::slot<void()> work)
         static_cast<unsigned>(std::max<std::chrono::milliseconds::rep>(0, delay.count())));
 }
 
+sigc::connection after(std::chrono::seconds delay, sigc::slot<void()> work) {
+    return Glib::signal_timeout().connect_seconds(
+        [work = std::move(work)] {
+            work();
+            return false;
+        },
+        static_cast<unsigned>(std::max<std::chrono::seconds::rep>(0, delay.count())));
+}
+
 sigc::connection every(std::chrono::milliseconds interval, sigc::slot<void()> work) {
     return detail::repeat(interval, [work = std::move(work)] {
         work();

@@ -18,11 +18,12 @@ namespace vesk::main_loop {
 // that tracks an object (`sigc::track_obj`, `sigc::mem_fun`) does nothing once the object is gone.
 sigc::connection soon(sigc::slot<void()> work);
 
-// Runs `work` once after `delay`, at default priority.
+// Runs `work` once after `delay`, at default priority. A delay in whole seconds uses GLib's seconds
+// timer, which wakes once for all the work due in the same second.
 sigc::connection after(std::chrono::milliseconds delay, sigc::slot<void()> work);
+sigc::connection after(std::chrono::seconds delay, sigc::slot<void()> work);
 
-// Runs `work` every `interval` at default priority. An interval in whole seconds uses GLib's
-// seconds timer, which wakes once for all the work due in the same second.
+// Runs `work` every `interval` at default priority; whole seconds as for `after`.
 sigc::connection every(std::chrono::milliseconds interval, sigc::slot<void()> work);
 sigc::connection every(std::chrono::seconds interval, sigc::slot<void()> work);
 
@@ -49,12 +50,12 @@ sigc::connection soon(const Lifetime& owner, Work work) {
     return soon(owner.watch(), std::move(work));
 }
 
-template <class Work>
-sigc::connection after(const Lifetime::Watch& owner, std::chrono::milliseconds delay, Work work) {
+template <class Delay, class Work>
+sigc::connection after(const Lifetime::Watch& owner, Delay delay, Work work) {
     return after(delay, sigc::slot<void()>(owner.guard(std::move(work))));
 }
-template <class Work>
-sigc::connection after(const Lifetime& owner, std::chrono::milliseconds delay, Work work) {
+template <class Delay, class Work>
+sigc::connection after(const Lifetime& owner, Delay delay, Work work) {
     return after(owner.watch(), delay, std::move(work));
 }
 

@@ -5,11 +5,12 @@
 #include <glib.h>
 
 #include "core/base/identifiers.h"
+#include "core/base/next_turn.h"
 #include "core/composer/composer_model.h"
+#include "core/composer/composer_workspace.h"
 #include "core/text/unicode.h"
 #include "core/text/untrusted_text.h"
 #include "core/toasts/announcement.h"
-#include "core/composer/composer_workspace.h"
 
 namespace vesk {
 namespace {
@@ -197,17 +198,10 @@ void ComposerModel::waitForRoute() {
 void ComposerModel::sendAfterRouteShown() {
     waitingForRoute.set(false);
     sendDeadline_.cancel();
-    auto alive = life_.watch();
-    g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(timing.routeShownBeforeSend * 1000),
-                       +[](gpointer data) -> gboolean {
-                           auto* work = static_cast<std::function<void()>*>(data);
-                           (*work)();
-                           return G_SOURCE_REMOVE;
-                       },
-                       new std::function<void()>([this, alive] {
-                           if (!alive.isOver() && previewMatchesText()) commitPreview();
-                       }),
-                       +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    const auto shown = std::chrono::milliseconds(static_cast<guint>(timing.routeShownBeforeSend * 1000));
+    main_loop::after(life_, shown, [this] {
+        if (previewMatchesText()) commitPreview();
+    });
 }
 
 void ComposerModel::commitPreview() {

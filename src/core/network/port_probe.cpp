@@ -7,6 +7,7 @@
 #include <gio/gio.h>
 
 #include "core/base/main_loop.h"
+#include "core/base/next_turn.h"
 
 namespace vesk::PortProbe {
 namespace {
@@ -16,7 +17,7 @@ struct Probe {
     std::function<void(bool)> done;
     std::vector<GCancellable*> attempts;
     std::size_t pending = 0;
-    guint timeout = 0;
+    sigc::connection timeout;
 
     ~Probe() {
         for (GCancellable* attempt : attempts) g_object_unref(attempt);
@@ -25,7 +26,7 @@ struct Probe {
     void answer(bool accepted) {
         if (!done) return;
         auto finished = std::exchange(done, nullptr);
-        if (timeout) g_source_remove(std::exchange(timeout, 0));
+        timeout.disconnect();
         for (GCancellable* attempt : attempts) g_cancellable_cancel(attempt);
         finished(accepted);
     }
@@ -60,15 +61,8 @@ void start(std::vector<GSocketConnectable*> targets, double timeout, std::functi
         main_loop::post([probe] { probe->answer(false); });
         return;
     }
-    probe->timeout = g_timeout_add_full(
-        G_PRIORITY_DEFAULT, static_cast<guint>(std::max(0.0, timeout) * 1000),
-        +[](gpointer data) -> gboolean {
-            auto* held = static_cast<std::shared_ptr<Probe>*>(data);
-            (*held)->timeout = 0;
-            (*held)->answer(false);
-            return G_SOURCE_REMOVE;
-        },
-        new std::shared_ptr<Probe>(probe), +[](gpointer data) { delete static_cast<std::shared_ptr<Probe>*>(data); });
+    const auto wait = std::chrono::milliseconds(static_cast<guint>(std::max(0.0, timeout) * 1000));
+    probe->timeout = main_loop::after(wait, [probe] { probe->answer(false); });
     for (GSocketConnectable* target : targets) {
         if (!target) continue;
         GCancellable* attempt = g_cancellable_new();

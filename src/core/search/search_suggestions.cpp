@@ -8,6 +8,7 @@
 
 #include "core/base/json.h"
 #include "core/base/main_loop.h"
+#include "core/base/next_turn.h"
 #include "core/search/search_http.h"
 #include "core/search/typed_address.h"
 #include "core/search/user_engines.h"
@@ -35,12 +36,12 @@ struct Fetch {
     GCancellable* inner = g_cancellable_new();
     Glib::RefPtr<Gio::Cancellable> outer;
     gulong outerHandler = 0;
-    guint timeOut = 0;
+    sigc::connection timeOut;
     std::string body;
     std::function<void(SuggestionResult)> done;
 
     ~Fetch() {
-        if (timeOut) g_source_remove(timeOut);
+        timeOut.disconnect();
         if (outerHandler) g_cancellable_disconnect(outer->gobj(), outerHandler);
         if (stream) g_object_unref(stream);
         if (message) g_object_unref(message);
@@ -200,14 +201,8 @@ void EngineSuggestions::suggestions(const std::string& query, const Glib::RefPtr
             cancellable->gobj(), G_CALLBACK(+[](GCancellable*, gpointer inner) { g_cancellable_cancel(G_CANCELLABLE(inner)); }),
             fetch->inner, nullptr);
     }
-    auto seconds = static_cast<guint>(kTimeOut.count());
-    // The source ends itself, so the fetch forgets its id; the fetch removes it when it ends first.
-    fetch->timeOut = g_timeout_add_seconds(seconds, +[](gpointer data) {
-        auto* timed = static_cast<Fetch*>(data);
-        timed->timeOut = 0;
-        g_cancellable_cancel(timed->inner);
-        return G_SOURCE_REMOVE;
-    }, fetch);
+    // The fetch cuts it when it ends first.
+    fetch->timeOut = main_loop::after(kTimeOut, [fetch] { g_cancellable_cancel(fetch->inner); });
     soup_session_send_async(search_http::session(), fetch->message, G_PRIORITY_DEFAULT, fetch->inner, &Fetch::didSend,
                             fetch);
 }

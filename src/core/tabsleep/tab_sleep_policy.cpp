@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/base/main_loop.h"
+#include "core/base/next_turn.h"
 
 namespace vesk {
 
@@ -28,7 +29,7 @@ void SystemMemoryPressure::start() {
 }
 
 void SystemMemoryPressure::stop() {
-    if (calm_) g_source_remove(std::exchange(calm_, 0));
+    calm_.disconnect();
     if (!monitor_) return;
     g_signal_handler_disconnect(monitor_, handler_);
     g_object_unref(monitor_);
@@ -36,18 +37,10 @@ void SystemMemoryPressure::stop() {
 }
 
 void SystemMemoryPressure::warned(MemoryPressure level) {
-    if (calm_) g_source_remove(std::exchange(calm_, 0));
+    calm_.disconnect();
     changed(level);
     if (level == MemoryPressure::normal) return;
-    calm_ = g_timeout_add(
-        static_cast<guint>(quiet_.count()),
-        +[](gpointer self) {
-            auto* pressure = static_cast<SystemMemoryPressure*>(self);
-            pressure->calm_ = 0;
-            pressure->changed(MemoryPressure::normal);
-            return G_SOURCE_REMOVE;
-        },
-        this);
+    calm_ = main_loop::after(quiet_, [this] { changed(MemoryPressure::normal); });
 }
 
 void SystemMemoryPressure::changed(MemoryPressure level) {

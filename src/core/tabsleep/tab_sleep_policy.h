@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gio/gio.h>
+#include <sigc++/connection.h>
 
 #include "core/base/dates.h"
 
@@ -47,7 +48,7 @@ private:
     MemoryPressure level_ = MemoryPressure::normal;
     GMemoryMonitor* monitor_ = nullptr;
     gulong handler_ = 0;
-    guint calm_ = 0;  // the timer that ends the pressure
+    sigc::connection calm_;  // the timer that ends the pressure
 };
 
 struct TabSleepPolicy {

@@ -5,12 +5,12 @@
 #include <cerrno>
 
 #include <glib.h>
-#include <glibmm/main.h>
 #include <unistd.h>
 
 #include "core/agents/agent_runtime.h"
 #include "core/base/identifiers.h"
 #include "core/base/main_loop.h"
+#include "core/base/next_turn.h"
 #include "core/files/private_files.h"
 #include "core/localfile/background_io.h"
 #include "core/localfile/local_file.h"
@@ -628,11 +628,9 @@ void AgentHub::withdrawWhenFree(const std::string& threadID, std::chrono::steady
                                 Completion done) {
     if (!isBusy(threadID)) return withdrawStopped(threadID, std::move(done));
     if (std::chrono::steady_clock::now() >= deadline) return done(kStillStopping);
-    Glib::signal_timeout().connect_once(
-        [this, life = life_.watch(), threadID, deadline, done = std::move(done)]() mutable {
-            if (!life.isOver()) withdrawWhenFree(threadID, deadline, std::move(done));
-        },
-        static_cast<unsigned>(kWithdrawPoll.count()));
+    main_loop::after(life_, kWithdrawPoll, [this, threadID, deadline, done = std::move(done)]() mutable {
+        withdrawWhenFree(threadID, deadline, std::move(done));
+    });
 }
 
 void AgentHub::withdrawStopped(const std::string& threadID, Completion done) {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
-#include <glibmm/main.h>
 #include <gtk/gtk.h>
 #include <jsc/jsc.h>
 
 #include "core/base/identifiers.h"
+#include "core/base/next_turn.h"
 #include "web/page/web_configuration.h"
 #include "web/runtime/page_scripts.h"
 
@@ -29,10 +29,6 @@ constexpr auto kReadyWait = 15s;
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
-}
-
-void after(std::chrono::milliseconds delay, std::function<void()> work) {
-    Glib::signal_timeout().connect_once(std::move(work), static_cast<unsigned>(std::max<long long>(0, delay.count())));
 }
 
 std::optional<std::string> hostOf(const char* address) {
@@ -225,7 +221,7 @@ void BackgroundAgentTab::waitForNavigation(SteadyClock::time_point deadline, Can
         self->waitForNavigation(deadline, cancelled, done);
     };
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()) + 1ms;
-    after(left, [weak = weak_from_this(), key] {
+    main_loop::after(left, [weak = weak_from_this(), key] {
         if (auto self = weak.lock()) self->resumeWaiter(key);
     });
 }
@@ -253,7 +249,8 @@ void BackgroundAgentTab::readyStep(SteadyClock::time_point deadline, CancelToken
                            self->stopLoading();
                            return done(Outcome::failure(kNotReady));
                        }
-                       after(kPoll, [self, deadline, cancelled, done] { self->readyStep(deadline, cancelled, done); });
+                       main_loop::after(
+                           kPoll, [self, deadline, cancelled, done] { self->readyStep(deadline, cancelled, done); });
                    });
     });
 }
@@ -269,7 +266,8 @@ void BackgroundAgentTab::settleStep(SteadyClock::time_point start, int since, Ca
     if (changed()) return waitUntilReady(kReadyWait, cancelled, done);
     if (elapsed >= kInteractionWindow) return done(Outcome::success());
     auto again = [self = shared_from_this(), start, since, cancelled, done] {
-        after(kPoll, [self, start, since, cancelled, done] { self->settleStep(start, since, cancelled, done); });
+        main_loop::after(kPoll,
+                         [self, start, since, cancelled, done] { self->settleStep(start, since, cancelled, done); });
     };
     if (elapsed < kFirstQuietCheck) return again();
     callScript(webView_, "return performance.now() - (window.__veskChanged || 0);", nullptr,

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/base/next_turn.h"
 #include "core/files/private_files.h"
 
 namespace vesk::web {
@@ -18,7 +19,7 @@ namespace {
 constexpr std::chrono::milliseconds kSettle{500};
 // How long the launch and the quit wait for the engine: its network process starts with the first
 // cookie, which takes seconds on a loaded two-core machine.
-constexpr guint kWait = 6000;
+constexpr std::chrono::milliseconds kWait{6000};
 
 WebKitCookieManager* managerOf(WebKitNetworkSession* session) {
     return webkit_network_session_get_cookie_manager(session);
@@ -65,13 +66,9 @@ nlohmann::json readKept(const std::filesystem::path& file) {
 // Runs the main loop while `waiting` holds, for kWait at the most.
 void waitWhile(const std::function<bool()>& waiting) {
     bool late = false;
-    auto passed = +[](gpointer flag) {
-        *static_cast<bool*>(flag) = true;
-        return G_SOURCE_REMOVE;
-    };
-    guint deadline = g_timeout_add(kWait, passed, &late);
+    sigc::connection deadline = main_loop::after(kWait, [&late] { late = true; });
     while (waiting() && !late) g_main_context_iteration(nullptr, TRUE);
-    if (!late) g_source_remove(deadline);
+    deadline.disconnect();
 }
 
 void removeFile(const std::filesystem::path& file) {

@@ -2,6 +2,7 @@
 
 #include <jsc/jsc.h>
 
+#include "core/base/next_turn.h"
 #include "core/browser/browser_tab.h"
 #include "web/runtime/page_scripts.h"
 
@@ -74,9 +75,7 @@ std::shared_ptr<PasswordPage> PasswordPage::install(WebKitUserContentManager* ma
     return page;
 }
 
-PasswordPage::~PasswordPage() {
-    if (fillTimeout_) g_source_remove(fillTimeout_);
-}
+PasswordPage::~PasswordPage() { fillTimeout_.disconnect(); }
 
 void PasswordPage::received(JSCValue* value, WebKitScriptMessageReply* reply) {
     char* text = jsc_value_to_json(value, 0);
@@ -111,25 +110,13 @@ void PasswordPage::fill(const PasswordFill& fill, std::shared_ptr<PasswordFrame>
                       {"password", fill.password.value_or("")},
                       {"fillUsername", !fill.username.empty()},
                       {"fillPassword", fill.password.has_value()}});
-    std::weak_ptr<PasswordPage> weak = weak_from_this();
-    auto* guard = new std::weak_ptr<PasswordPage>(weak);
-    fillTimeout_ = g_timeout_add_full(
-        G_PRIORITY_DEFAULT, fillTimeoutMs,
-        +[](gpointer data) -> gboolean {
-            if (auto self = static_cast<std::weak_ptr<PasswordPage>*>(data)->lock()) {
-                self->fillTimeout_ = 0;
-                self->finishFill(false);
-            }
-            return G_SOURCE_REMOVE;
-        },
-        guard, [](gpointer data) { delete static_cast<std::weak_ptr<PasswordPage>*>(data); });
+    fillTimeout_ = main_loop::after(std::chrono::milliseconds(fillTimeoutMs), [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->finishFill(false);
+    });
 }
 
 void PasswordPage::finishFill(bool filled) {
-    if (fillTimeout_) {
-        g_source_remove(fillTimeout_);
-        fillTimeout_ = 0;
-    }
+    fillTimeout_.disconnect();
     if (auto done = std::move(pendingFill_)) {
         pendingFill_ = nullptr;
         done(filled);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include <sigc++/connection.h>
 #include <webkit/webkit.h>
 
 #include "core/passwords/tab_passwords.h"
@@ -40,7 +41,7 @@ private:
     BrowserTab& tab_;
     PresenterMaker presenter_;
     std::function<void(bool)> pendingFill_;
-    guint fillTimeout_ = 0;
+    sigc::connection fillTimeout_;
 };
 
 }  // namespace vesk::web

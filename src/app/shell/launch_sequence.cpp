@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include <glibmm/main.h>
 #include <unistd.h>
 
 #include "app/shell/app_delegate.h"
@@ -18,6 +17,7 @@
 #include "core/toasts/announcement.h"
 #include "core/trust/site_trust.h"
 #include "core/workspace/open_incoming.h"
+#include "ui/design/frame_tick.h"
 #include "ui/design/window_root.h"
 #include "web/page/web_configuration.h"
 
@@ -41,11 +41,11 @@ void afterFirstPage(const BrowserWindows::EntryPointer& front, std::function<voi
         main_loop::soon(std::exchange(pending->work, nullptr));
     };
     // A window that never paints or a page that never finishes does not hold the work back for long.
-    Glib::signal_timeout().connect_once(runOnce, kLaunchWorkWait);
+    main_loop::after(std::chrono::milliseconds(kLaunchWorkWait), runOnce);
     if (!front) return runOnce();
     std::weak_ptr<BrowserTab> page = front->model->active();
     // Posted from the tick, the work runs after the paint of the frame this tick starts.
-    front->window->add_tick_callback([pending, runOnce, page](const Glib::RefPtr<Gdk::FrameClock>&) {
+    FrameTick::once(*front->window, [pending, runOnce, page] {
         launch_trace::mark("first frame");
         auto tab = page.lock();
         if (!tab || !tab->loading.get()) {
@@ -59,7 +59,6 @@ void afterFirstPage(const BrowserWindows::EntryPointer& front, std::function<voi
                 }
             });
         }
-        return false;
     });
 }
 
@@ -156,10 +155,7 @@ void VeskAppDelegate::activate() {
     if (windows().entries().empty()) {
         presentAfterFrame();
     } else {
-        windows().entries().front()->window->add_tick_callback([presentAfterFrame](const Glib::RefPtr<Gdk::FrameClock>&) {
-            presentAfterFrame();
-            return false;
-        });
+        FrameTick::once(*windows().entries().front()->window, presentAfterFrame);
     }
     launch_sequence::afterFirstPage(windows().entries().empty() ? nullptr : windows().entries().front(), [this, alive] {
         if (alive.isOver()) return;

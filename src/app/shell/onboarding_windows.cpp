@@ -1,12 +1,12 @@
 #include "app/shell/onboarding_windows.h"
 
-#include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/windowcontrols.h>
 #include <gtkmm/windowhandle.h>
 
 #include "app/shell/app_delegate.h"
+#include "core/base/next_turn.h"
 #include "core/onboarding/onboarding_model.h"
 #include "ui/onboarding/onboarding_import.h"
 #include "ui/onboarding/onboarding_view.h"
@@ -90,10 +90,7 @@ void OnboardingWindows::closed() {
     closing_ = std::move(window_);
     closingModel_ = std::move(model_);
     closingModel_->finish();
-    auto alive = life_.watch();
-    Glib::signal_idle().connect_once([this, alive] {
-        if (!alive.isOver()) dropClosed();
-    });
+    main_loop::idle(life_, [this] { dropClosed(); });
     if (onClose) onClose();
 }
 

@@ -5,12 +5,12 @@
 #include <functional>
 #include <map>
 
-#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
+#include "core/base/next_turn.h"
 #include "ui/design/controls.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
@@ -149,12 +149,7 @@ void ToastStack::holdClicks() {
     holding_ = true;
     guardWindow();
     release_.disconnect();
-    release_ = Glib::signal_timeout().connect(
-        [this] {
-            holding_ = false;
-            return false;
-        },
-        kHeldMs);
+    release_ = main_loop::after(std::chrono::milliseconds(kHeldMs), [this] { holding_ = false; });
 }
 
 // Claimed on the window before any control sees it: the toolkit may still send a press to what was

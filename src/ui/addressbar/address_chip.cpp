@@ -88,7 +88,7 @@ AddressChip::AddressChip() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0) {
 }
 
 AddressChip::~AddressChip() {
-    if (fadeTick_) remove_tick_callback(fadeTick_);
+    fadeTick_.stop();
     if (watched_) {
         for (auto& controller : windowControllers_) watched_->remove_controller(controller);
     }
@@ -166,11 +166,11 @@ void AddressChip::fadeTo(double level, bool animated) {
         if (shown_.target() == 0) set_visible(false);
         return;
     }
-    if (fadeTick_) return;
-    fadeTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    if (fadeTick_.running()) return;
+    fadeTick_.start(*this, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
         queue_draw();
         if (shown_.moving(VeskFade::now())) return true;
-        fadeTick_ = 0;
+        fadeTick_.stop();
         if (shown_.target() == 0) set_visible(false);
         return false;
     });

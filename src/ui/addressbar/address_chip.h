@@ -20,6 +20,7 @@
 #include "core/browser/browser_tab.h"
 #include "ui/design/counting_label.h"
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 
 namespace vesk {
 
@@ -94,7 +95,7 @@ private:
     std::vector<AddressChipFact> facts_;
     TabPointer tab_;
     VeskFade shown_;
-    guint fadeTick_ = 0;
+    FrameTick fadeTick_;
     Gtk::Window* watched_ = nullptr;
     std::vector<Glib::RefPtr<Gtk::EventController>> windowControllers_;
 };

@@ -3,10 +3,10 @@
 #include <gdkmm/clipboard.h>
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
-#include <glibmm/main.h>
 #include <gtkmm/window.h>
 
 #include "core/base/main_loop.h"
+#include "core/base/next_turn.h"
 
 namespace vesk {
 namespace {
@@ -175,11 +175,12 @@ void AddressFieldController::textChanged() {
     changePending_ = true;
     // After the key's other events too (its release, the input method), which may move the caret;
     // before the next frame, as a default idle waits behind every frame while something animates.
-    Glib::signal_idle().connect_once(
-        [this, alive = life_.watch()] {
-            if (!alive.isOver() && changePending_) readChange();
+    main_loop::idle(
+        life_,
+        [this] {
+            if (changePending_) readChange();
         },
-        Glib::PRIORITY_HIGH_IDLE);
+        main_loop::Idle::beforeFrames);
 }
 
 void AddressFieldController::readChange() {

@@ -319,8 +319,7 @@ void BandView::release() {
     if (life_.isOver()) return;
     life_.end();
     rebuildIdle_.disconnect();
-    if (scrollTick_) remove_tick_callback(scrollTick_);
-    scrollTick_ = 0;
+    scrollTick_.stop();
     links_.cut();
     activeLinks_.cut();
     pinLinks_.cut();
@@ -475,12 +474,12 @@ BandTab* BandView::tabView(const std::string& tabID) const {
 // idle work waits behind frames while anything animates.
 void BandView::keepSelectionInView() {
     scrollFrames_ = 0;
-    if (scrollTick_ || !get_mapped()) return;  // a hidden band scrolls when it shows
-    scrollTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    if (scrollTick_.running() || !get_mapped()) return;  // a hidden band scrolls when it shows
+    scrollTick_.start(*this, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
         if (rebuildIdle_.connected()) rebuild();
         auto* view = active_ ? tabView(active_->id()) : nullptr;
         if (view && view->get_width() <= 0 && ++scrollFrames_ < 4) return true;  // laid out by the next frame
-        scrollTick_ = 0;
+        scrollTick_.stop();
         if (view && view->get_width() > 0) scrollToShow(*view);
         return false;
     });

@@ -21,6 +21,7 @@
 
 #include "core/base/lifetime.h"
 #include "core/wall/wall_model.h"
+#include "ui/design/frame_tick.h"
 #include "ui/rail/tab_menus.h"
 
 namespace vesk {
@@ -92,7 +93,7 @@ private:
     TabPointer active_;
     Subscriptions links_, activeLinks_, pinLinks_;
     sigc::connection rebuildIdle_;
-    guint scrollTick_ = 0;
+    FrameTick scrollTick_;
     int scrollFrames_ = 0;
     Lifetime life_;
 };

@@ -778,7 +778,7 @@ void BookmarksWindow::close() {
     auto window = std::shared_ptr<Gtk::Window>(std::move(closing));
     auto model = std::shared_ptr<BookmarksManagerModel>(std::move(model_));
     // At idle priority: a frame the window still has pending runs before it goes.
-    Glib::signal_idle().connect_once([window, model]() mutable {
+    main_loop::idle([window, model]() mutable {
         window.reset();
         model.reset();
     });

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include <glibmm/main.h>
 #include <gtkmm/snapshot.h>
 
+#include "core/base/next_turn.h"
 #include "ui/brand/logo_geometry.h"
 #include "ui/brand/vesk_mark.h"
 #include "ui/design/accessibility.h"
@@ -130,7 +130,7 @@ VeskMarkInMotion::VeskMarkInMotion(double size, bool onWall, bool plays) : size_
 VeskMarkInMotion::~VeskMarkInMotion() {
     finish_.disconnect();
     // Freed by GTK mid-play, the widget is gone and its tick with it.
-    if (tick_ && gobj()) remove_tick_callback(tick_);
+    tick_.stop();
 }
 
 vesk_mark_motion::Frame VeskMarkInMotion::currentFrame() const {
@@ -143,19 +143,15 @@ void VeskMarkInMotion::on_map() {
     if (!plays_ || DesignSystem::shared().reduceMotion() || start_) return;
     // Plays once per view: the start is never cleared.
     start_ = now();
-    tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    tick_.start(*this, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
         queue_draw();
         return true;
     });
-    finish_ = Glib::signal_timeout().connect(
-        [this] {
-            finished_ = true;
-            if (tick_) remove_tick_callback(tick_);
-            tick_ = 0;
-            queue_draw();
-            return false;
-        },
-        static_cast<unsigned>(kFinish * 1000));
+    finish_ = main_loop::after(std::chrono::milliseconds(static_cast<unsigned>(kFinish * 1000)), [this] {
+        finished_ = true;
+        tick_.stop();
+        queue_draw();
+    });
 }
 
 void VeskMarkInMotion::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,

@@ -10,6 +10,7 @@
 #include <sigc++/connection.h>
 
 #include "core/base/vesk_rgba.h"
+#include "ui/design/frame_tick.h"
 #include "ui/design/vesk_color.h"
 
 namespace vesk {
@@ -67,7 +68,7 @@ private:
     bool onWall_, plays_;
     std::optional<double> start_;  // monotonic seconds
     bool finished_ = false;
-    guint tick_ = 0;
+    FrameTick tick_;
     sigc::connection finish_;
 };
 

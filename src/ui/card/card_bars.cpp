@@ -114,7 +114,7 @@ YoursNowBanner::YoursNowBanner() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8) {
 
 YoursNowBanner::~YoursNowBanner() {
     life_.end();
-    if (tick_) remove_tick_callback(tick_);
+    tick_.stop();
 }
 
 void YoursNowBanner::fadeOut(std::function<void()> gone) {
@@ -144,14 +144,9 @@ PermissionPromptBar::PermissionPromptBar(PermissionPromptQueue& prompts, std::st
     keys->signal_key_pressed().connect(
         [this](guint key, guint, Gdk::ModifierType state) { return isPlainEscape(key, state) && dismiss(); }, false);
     add_controller(keys);
-    observation_ = prompts_.requests.observe([this] { rebuild(); });
-    inlineObservation_ = prompts_.presentsInline.observe([this] { rebuild(); });
+    observations_ += prompts_.requests.observe([this] { rebuild(); });
+    observations_ += prompts_.presentsInline.observe([this] { rebuild(); });
     rebuild();
-}
-
-PermissionPromptBar::~PermissionPromptBar() {
-    observation_.disconnect();
-    inlineObservation_.disconnect();
 }
 
 void PermissionPromptBar::rebuild() {

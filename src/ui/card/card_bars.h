@@ -18,6 +18,7 @@
 #include "core/browser/browser_model.h"
 #include "core/card/take_over.h"
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 
 namespace vesk {
 
@@ -37,7 +38,7 @@ public:
 
 private:
     VeskFade fade_{1};
-    guint tick_ = 0;
+    FrameTick tick_;
     Lifetime life_;
 };
 
@@ -45,7 +46,6 @@ private:
 class PermissionPromptBar : public Gtk::Box {
 public:
     PermissionPromptBar(PermissionPromptQueue& prompts, std::string tabID);
-    ~PermissionPromptBar() override;
 
     bool remember() const { return remember_; }
     // Answers the shown request "Don't Allow", not remembered, as Escape does; false when none shows.
@@ -59,8 +59,7 @@ private:
     std::string tabID_;
     std::optional<std::string> shownID_;
     bool remember_ = false;
-    sigc::connection observation_;
-    sigc::connection inlineObservation_;
+    Subscriptions observations_;
 };
 
 // "Save password for …?" with Never for This Site, Not Now and Save; nothing without an offer.

@@ -41,23 +41,9 @@ void redrawsWhenShownAgain(GtkWidget* view) {
         GdkRGBA nudged = background;
         nudged.red += background.red > 0.5f ? -1.0f / 255 : 1.0f / 255;
         webkit_web_view_set_background_color(page, &nudged);
-        struct Restore {
-            GtkWidget* view;
-            GdkRGBA background;
-        };
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT_IDLE,
-            +[](gpointer data) -> gboolean {
-                auto* restore = static_cast<Restore*>(data);
-                webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(restore->view), &restore->background);
-                return G_SOURCE_REMOVE;
-            },
-            new Restore{GTK_WIDGET(g_object_ref(widget)), background},
-            +[](gpointer data) {
-                auto* restore = static_cast<Restore*>(data);
-                g_object_unref(restore->view);
-                delete restore;
-            });
+        std::shared_ptr<GtkWidget> held(GTK_WIDGET(g_object_ref(widget)), g_object_unref);
+        main_loop::idle(
+            [held, background] { webkit_web_view_set_background_color(WEBKIT_WEB_VIEW(held.get()), &background); });
     }), nullptr);
 }
 

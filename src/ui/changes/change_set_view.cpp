@@ -102,10 +102,7 @@ ChangeSetView::ChangeSetView(ChangeSet set, std::string turnID, std::string thre
     signal_destroy().connect([this] { stopUndoneTick(); });
 }
 
-void ChangeSetView::stopUndoneTick() {
-    if (undoneTick_ && gobj()) remove_tick_callback(undoneTick_);
-    undoneTick_ = 0;
-}
+void ChangeSetView::stopUndoneTick() { undoneTick_.stop(); }
 
 ChangeSetView::~ChangeSetView() {
     stopUndoneTick();

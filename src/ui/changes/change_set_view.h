@@ -21,6 +21,7 @@
 #include "ui/changes/change_view_context.h"
 #include "ui/design/counting_label.h"
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 
 namespace vesk {
 
@@ -89,7 +90,7 @@ private:
     CountingLabel deletions_{{12.5, Pango::Weight::NORMAL, VeskColor::Token::delInk, 20}};
     // 1 when undone; the change between the looks is a swap.
     VeskFade undoneLook_;
-    guint undoneTick_ = 0;
+    FrameTick undoneTick_;
     Gtk::Box banner_{Gtk::Orientation::HORIZONTAL, 7};
     Gtk::Label bannerText_;
     Gtk::Box rows_{Gtk::Orientation::VERTICAL, 0};

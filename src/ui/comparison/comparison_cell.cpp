@@ -79,10 +79,7 @@ ComparisonCellView::ComparisonCellView(Inputs inputs, std::function<void()> open
 
 ComparisonCellView::~ComparisonCellView() { release(); }
 
-void ComparisonCellView::release() {
-    if (tick_ && gobj()) remove_tick_callback(tick_);
-    tick_ = 0;
-}
+void ComparisonCellView::release() { tick_.stop(); }
 
 std::string ComparisonCellView::spoken(const Inputs& inputs) {
     std::string out = inputs.row + ", " + inputs.tabTitle + ", " + inputs.cell.value.value_or("Not stated");

@@ -13,6 +13,7 @@
 #include "core/base/dates.h"
 #include "core/threads/comparison_record.h"
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 #include "ui/design/vesk_color.h"
 
 namespace vesk {
@@ -55,7 +56,7 @@ private:
     Gtk::Label text_;
     bool hovering_ = false;
     VeskFade stamp_{1};
-    guint tick_ = 0;
+    FrameTick tick_;
 };
 
 // A wrapped text shown at most `lines` lines of `lineHeight` tall; when more follows, the last

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include <glib.h>
-#include <glibmm/main.h>
 
 #include "core/base/identifiers.h"
+#include "core/base/next_turn.h"
 #include "core/browser/browser_model.h"
 #include "core/wording/vesk_time.h"
 #include "core/workspace/workspace_model.h"
@@ -132,12 +132,7 @@ ComparisonHeader::ComparisonHeader(ThreadContext context, Inputs inputs, std::fu
     title_.signal_map().connect([this] { placeGlyph(); });
     append(first_);
     append(second_);
-    clock_ = Glib::signal_timeout().connect_seconds(
-        [this] {
-            updateMeta();
-            return true;
-        },
-        kMetaSeconds);
+    clock_ = main_loop::every(std::chrono::seconds(kMetaSeconds), [this] { updateMeta(); });
     children::releaseOnDestroy(*this, [this] { release(); });
     build();
 }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include <glibmm/main.h>
 #include <gtkmm/image.h>
 #include <gtkmm/layoutmanager.h>
 
+#include "core/base/next_turn.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/comparison/comparison_styles.h"
 #include "ui/comparison/comparison_table.h"
@@ -192,12 +192,7 @@ ComparisonSection::ComparisonSection(ThreadContext context, std::string threadID
         workspaceAlive_ = context_.workspace->lifetime();
         observations_ += context_.workspace->hub().threads.observe([this] { schedule(); });
     }
-    captionClock_ = Glib::signal_timeout().connect_seconds(
-        [this] {
-            updateCaption();
-            return true;
-        },
-        kCaptionSeconds);
+    observations_ += main_loop::every(std::chrono::seconds(kCaptionSeconds), [this] { updateCaption(); });
     children::releaseOnDestroy(*this, [this] { release(); });
     rebuild();
 }
@@ -208,18 +203,12 @@ void ComparisonSection::release() {
     observations_.cut();
     copyResets_.cut();
     idle_.disconnect();
-    captionClock_.disconnect();
 }
 
 void ComparisonSection::schedule() {
     if (idle_.connected()) return;
     // Before the next frame: a default idle waits behind every frame while something animates.
-    idle_ = Glib::signal_idle().connect(
-        [this] {
-            rebuild();
-            return false;
-        },
-        Glib::PRIORITY_HIGH_IDLE);
+    idle_ = main_loop::idle([this] { rebuild(); }, main_loop::Idle::beforeFrames);
 }
 
 void ComparisonSection::rebuild() {
@@ -317,13 +306,10 @@ void ComparisonSection::copy(const Comparison& comparison) {
     copied_ = true;
     schedule();
     // Each press keeps its own reset; an earlier one is not cancelled.
-    copyResets_ += Glib::signal_timeout().connect(
-        [this] {
-            copied_ = false;
-            schedule();
-            return false;
-        },
-        kCopiedMilliseconds);
+    copyResets_ += main_loop::after(std::chrono::milliseconds(kCopiedMilliseconds), [this] {
+        copied_ = false;
+        schedule();
+    });
 }
 
 void ComparisonSection::updateCaption() {

@@ -79,7 +79,6 @@ private:
     Gtk::Box footer_{Gtk::Orientation::VERTICAL, 0};
     Subscriptions observations_;
     sigc::connection idle_;
-    sigc::connection captionClock_;
     Subscriptions copyResets_;
     Gtk::Label* caption_ = nullptr;
     Gtk::Button* copyButton_ = nullptr;

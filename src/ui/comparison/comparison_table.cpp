@@ -200,11 +200,10 @@ ComparisonTable::~ComparisonTable() { release(); }
 void ComparisonTable::release() {
     observations_.cut();
     if (gobj()) {
-        if (appearTick_) remove_tick_callback(appearTick_);
-        if (revealTick_) remove_tick_callback(revealTick_);
+        appearTick_.stop();
+        revealTick_.stop();
         if (scroller_.get_parent()) scroller_.unparent();
     }
-    appearTick_ = revealTick_ = 0;
 }
 
 void ComparisonTable::show(const Comparison& comparison, bool skeleton, bool shell) {

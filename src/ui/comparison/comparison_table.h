@@ -17,11 +17,12 @@
 #include <sigc++/connection.h>
 
 #include "core/base/lifetime.h"
-#include "core/threads/comparison_record.h"
 #include "core/comparison/comparison_grid.h"
 #include "core/comparison/tab_comparison_model.h"
+#include "core/threads/comparison_record.h"
 #include "core/workspace/thread_context.h"
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 
 namespace vesk {
 
@@ -85,10 +86,10 @@ private:
     std::vector<Gtk::Widget*> labels_;
     std::optional<Position> cursor_;
     VeskFade appear_{1};
-    guint appearTick_ = 0;
+    FrameTick appearTick_;
     VeskFade reveal_{1};
     double revealFrom_ = 0, revealTo_ = 0;
-    guint revealTick_ = 0;
+    FrameTick revealTick_;
     Subscriptions observations_;
 };
 

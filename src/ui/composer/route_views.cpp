@@ -90,20 +90,18 @@ using namespace composer_views;
 
 LiftingRows::LiftingRows() : Gtk::Box(Gtk::Orientation::VERTICAL) {}
 
-LiftingRows::~LiftingRows() {
-    if (tick_) remove_tick_callback(tick_);
-}
+LiftingRows::~LiftingRows() { tick_.stop(); }
 
 void LiftingRows::lift() {
     double now = VeskFade::now();
     shown_.set(0, std::nullopt, now);
     shown_.set(1, VeskMotion::chosen(VeskMotion::lift, DesignSystem::shared().reduceMotion()), now);
     queue_draw();
-    if (tick_) return;
-    tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    if (tick_.running()) return;
+    tick_.start(*this, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
         queue_draw();
         if (lifting()) return true;
-        tick_ = 0;
+        tick_.stop();
         return false;
     });
 }

@@ -15,6 +15,7 @@
 #include "core/composer/seal_book.h"
 #include "core/favicons/favicon_link.h"
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 #include "ui/design/vesk_color.h"
 
 namespace vesk {
@@ -75,7 +76,7 @@ protected:
 
 private:
     VeskFade shown_{1};
-    guint tick_ = 0;
+    FrameTick tick_;
 };
 
 // The destination's seal or favicon, its name and a chevron; the seal's monogram from `book`.

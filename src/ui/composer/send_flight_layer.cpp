@@ -37,9 +37,8 @@ SendFlightLayer::~SendFlightLayer() { release(); }
 void SendFlightLayer::release() {
     links_.cut();
     if (!gobj()) return;
-    if (tick_) remove_tick_callback(tick_);
-    if (ackTick_) remove_tick_callback(ackTick_);
-    tick_ = ackTick_ = 0;
+    tick_.stop();
+    ackTick_.stop();
     if (ack_) ack_->unparent();
     ack_ = nullptr;
 }
@@ -73,11 +72,11 @@ void SendFlightLayer::followFlight() {
     startedAt_.reset();
     if (center_.flight.get() && !pinnedTime_) {
         startedAt_ = g_get_monotonic_time();
-        if (!tick_)
-            tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        if (!tick_.running())
+            tick_.start(*this, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
                 queue_draw();
                 if (center_.flight.get()) return true;
-                tick_ = 0;
+                tick_.stop();
                 return false;
             });
     }

@@ -14,6 +14,7 @@
 #include "core/base/lifetime.h"
 #include "core/composer/send_flight_center.h"
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 
 namespace vesk {
 
@@ -43,12 +44,12 @@ private:
     std::optional<double> pinnedTime_;
     std::function<bool()> isShown_;
     std::optional<gint64> startedAt_;
-    guint tick_ = 0;
+    FrameTick tick_;
     Gtk::Widget* ack_ = nullptr;  // stays while it fades out
     std::string ackID_;
     bool ackReduced_ = false;
     VeskFade ackFade_;
-    guint ackTick_ = 0;
+    FrameTick ackTick_;
     Subscriptions links_;
 };
 

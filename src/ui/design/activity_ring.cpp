@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <vector>
 
-#include <glibmm/main.h>
 #include <gtkmm/snapshot.h>
 
+#include "core/base/next_turn.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/cairo_shapes.h"
 #include "ui/design/metrics.h"
@@ -153,10 +153,8 @@ void ActivityRing::setState(State state) {
     queue_draw();
     // Without focus nothing ticks: draw the settled state once the change is over.
     settled_.disconnect();
-    settled_ = Glib::signal_timeout().connect([this] {
-        queue_draw();
-        return false;
-    }, static_cast<unsigned>(kChange * 1000) + 20);
+    settled_ = main_loop::after(std::chrono::milliseconds(static_cast<unsigned>(kChange * 1000) + 20),
+                                [this] { queue_draw(); });
 }
 
 void ActivityRing::setFlickerToken(int token) {

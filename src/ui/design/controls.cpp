@@ -259,8 +259,7 @@ VeskSegmented::~VeskSegmented() {
 
 void VeskSegmented::release() {
     watches_.cut();
-    if (tick_) remove_tick_callback(tick_);
-    tick_ = 0;
+    tick_.stop();
     if (pill_.get_parent()) pill_.unparent();
     if (row_.get_parent()) row_.unparent();
 }

@@ -21,6 +21,7 @@
 #include "core/base/lifetime.h"
 #include "core/commands/composer_keys.h"
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 
 namespace vesk {
 
@@ -150,7 +151,7 @@ private:
     int selected_ = -1;
     Frame from_;
     VeskFade slide_{1};
-    guint tick_ = 0;
+    FrameTick tick_;
     sigc::signal<void(int)> changed_;
     sigc::connection disposed_;
     Subscriptions watches_;

@@ -116,15 +116,12 @@ CountingLabel::CountingLabel(Look look) : look_(look) {
     design_ += DesignSystem::shared().changed().connect([this] { fit(to_); });
     // A managed label is disposed before its destructor runs.
     signal_destroy().connect([this] {
-        if (tick_) remove_tick_callback(tick_);
-        tick_ = 0;
+        tick_.stop();
         design_.cut();
     });
 }
 
-CountingLabel::~CountingLabel() {
-    if (tick_) remove_tick_callback(tick_);
-}
+CountingLabel::~CountingLabel() { tick_.stop(); }
 
 void CountingLabel::strike(std::optional<VeskColor::Token> ink) {
     if (ink == strike_) return;
@@ -160,11 +157,11 @@ void CountingLabel::set(const std::string& text, double room, bool animated, boo
         motion_ = VeskFade(1);
     }
     to_ = text;
-    if (tick_ || !motion_.moving(now)) return;
-    tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    if (tick_.running() || !motion_.moving(now)) return;
+    tick_.start(*this, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
         queue_draw();
         if (moving()) return true;
-        tick_ = 0;
+        tick_.stop();
         return false;
     });
 }

@@ -13,6 +13,7 @@
 
 #include "core/base/lifetime.h"
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 #include "ui/design/vesk_color.h"
 
 namespace vesk {
@@ -76,7 +77,7 @@ private:
     VeskFade motion_{1};
     bool cut_ = false;
     double room_ = 0;
-    guint tick_ = 0;
+    FrameTick tick_;
     Subscriptions design_;
 };
 

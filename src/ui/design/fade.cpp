@@ -27,13 +27,11 @@ bool VeskFade::moving(double now) const { return animation_ && now - start_ < an
 
 double VeskFade::now() { return g_get_monotonic_time() / 1e6; }
 
-void whileMoving(Gtk::Widget& widget, guint& tick, const VeskFade& fade, std::function<void()> frame) {
-    if (tick || !fade.moving(VeskFade::now())) return;
-    tick = widget.add_tick_callback([&tick, &fade, frame = std::move(frame)](const Glib::RefPtr<Gdk::FrameClock>&) {
+void whileMoving(Gtk::Widget& widget, FrameTick& tick, const VeskFade& fade, std::function<void()> frame) {
+    if (tick.running() || !fade.moving(VeskFade::now())) return;
+    tick.start(widget, [&fade, frame = std::move(frame)](const Glib::RefPtr<Gdk::FrameClock>&) {
         frame();
-        if (fade.moving(VeskFade::now())) return true;
-        tick = 0;
-        return false;
+        return fade.moving(VeskFade::now());
     });
 }
 
@@ -43,7 +41,7 @@ void setHover(VeskFade& fade, bool hovering) {
              VeskFade::now());
 }
 
-void fadeOnHover(Gtk::Widget& widget, VeskFade& fade, guint& tick) {
+void fadeOnHover(Gtk::Widget& widget, VeskFade& fade, FrameTick& tick) {
     auto motion = Gtk::EventControllerMotion::create();
     auto hover = [&widget, &fade, &tick](bool on) {
         setHover(fade, on);
@@ -56,10 +54,6 @@ void fadeOnHover(Gtk::Widget& widget, VeskFade& fade, guint& tick) {
 }
 
 PopoverMotion::PopoverMotion(Gtk::Popover& popover, Curves curves) : popover_(popover), curves_(curves) {}
-
-PopoverMotion::~PopoverMotion() {
-    if (tick_) popover_.remove_tick_callback(tick_);
-}
 
 double PopoverMotion::level() const { return std::clamp(fade_.level(VeskFade::now()), 0.0, 1.0); }
 

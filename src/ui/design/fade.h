@@ -8,6 +8,7 @@
 #include <gtkmm/popover.h>
 #include <gtkmm/widget.h>
 
+#include "ui/design/frame_tick.h"
 #include "ui/design/metrics.h"
 
 namespace vesk {
@@ -30,16 +31,16 @@ private:
     std::optional<VeskAnimation> animation_;
 };
 
-// Calls `frame` on every frame of `widget` while `fade` moves; `tick` holds the callback's id
-// meanwhile. Both belong to `widget`.
-void whileMoving(Gtk::Widget& widget, guint& tick, const VeskFade& fade, std::function<void()> frame);
+// Calls `frame` on every frame of `widget` while `fade` moves, on `tick` (unless it runs already).
+// Both belong to `widget`.
+void whileMoving(Gtk::Widget& widget, FrameTick& tick, const VeskFade& fade, std::function<void()> frame);
 
 // Eases `fade` to 1 for a hover and back to 0 after it, with the hover animations (at once with
 // animations off).
 void setHover(VeskFade& fade, bool hovering);
 // Fades `fade` in while the pointer is over `widget` and out when it leaves, redrawing `widget` on
-// every frame meanwhile; `tick` holds the frame callback's id. All three belong to `widget`.
-void fadeOnHover(Gtk::Widget& widget, VeskFade& fade, guint& tick);
+// every frame meanwhile on `tick`. All three belong to `widget`.
+void fadeOnHover(Gtk::Widget& widget, VeskFade& fade, FrameTick& tick);
 
 // Opens and closes a popover with a fade of its content and a short slide of `slide` points (x, y)
 // from where it comes in; the fade alone under reduced motion. A closing popover stays up until
@@ -52,7 +53,7 @@ public:
     };
 
     PopoverMotion(Gtk::Popover& popover, Curves curves);
-    ~PopoverMotion();
+    ~PopoverMotion() = default;
     PopoverMotion(const PopoverMotion&) = delete;
     PopoverMotion& operator=(const PopoverMotion&) = delete;
 
@@ -69,7 +70,7 @@ private:
     Curves curves_;
     int baseX_ = 0, baseY_ = 0;
     VeskFade fade_;
-    guint tick_ = 0;
+    FrameTick tick_;
 };
 
 }  // namespace vesk

@@ -28,6 +28,13 @@ void FrameTick::start(Gtk::Widget& widget, Frame frame) {
         });
 }
 
+FrameTick& FrameTick::operator=(FrameTick&& other) noexcept {
+    if (this == &other) return *this;
+    stop();
+    state_ = std::move(other.state_);
+    return *this;
+}
+
 void FrameTick::stop() {
     auto state = std::move(state_);
     if (!state || !state->id) return;
@@ -42,6 +49,13 @@ bool FrameTick::running() const {
     GtkWidget* widget = state_->hold();
     if (widget) g_object_unref(widget);
     return widget != nullptr;
+}
+
+void FrameTick::once(Gtk::Widget& widget, std::function<void()> work) {
+    widget.add_tick_callback([work = std::move(work)](const Glib::RefPtr<Gdk::FrameClock>&) {
+        work();
+        return false;
+    });
 }
 
 }  // namespace vesk

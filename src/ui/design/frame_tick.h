@@ -22,12 +22,18 @@ public:
     ~FrameTick() { stop(); }
     FrameTick(const FrameTick&) = delete;
     FrameTick& operator=(const FrameTick&) = delete;
+    FrameTick(FrameTick&& other) noexcept = default;
+    // Stops its own tick, then holds the other's.
+    FrameTick& operator=(FrameTick&& other) noexcept;
 
     // Calls `frame` on every frame of `widget` until it returns false; a running tick stops first.
     void start(Gtk::Widget& widget, Frame frame);
     void stop();
     // Started, and neither stopped, finished nor gone with its widget.
     bool running() const;
+
+    // Calls `work` once at the start of `widget`'s next frame; nothing if the widget goes first.
+    static void once(Gtk::Widget& widget, std::function<void()> work);
 
 private:
     struct State;

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include <gdk/gdk.h>
-#include <glibmm/main.h>
 #include <gtkmm/snapshot.h>
 #include <gtkmm/window.h>
 
+#include "core/base/next_turn.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/cairo_shapes.h"
 #include "ui/design/design_system.h"
@@ -117,7 +117,7 @@ void VeskLiveView::updateLiveness() {
     if (live == live_) return;
     if (live) {
         live_ = true;
-        tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        tick_.start(*this, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
             queue_draw();
             return true;
         });
@@ -125,8 +125,7 @@ void VeskLiveView::updateLiveness() {
         // Freeze where the last frame stood, so nothing jumps.
         frozenAt_ = shown_ >= 0 ? shown_ : phaseTime();
         live_ = false;
-        remove_tick_callback(tick_);
-        tick_ = 0;
+        tick_.stop();
     }
     queue_draw();
     livenessChanged();
@@ -172,13 +171,10 @@ void Spinner::on_map() {
         revealed_ = true;
         return;
     }
-    reveal_ = Glib::signal_timeout().connect(
-        [this] {
-            revealed_ = true;
-            queue_draw();
-            return false;
-        },
-        static_cast<unsigned>(revealDelay_ * 1000));
+    reveal_ = main_loop::after(std::chrono::milliseconds(static_cast<unsigned>(revealDelay_ * 1000)), [this] {
+        revealed_ = true;
+        queue_draw();
+    });
 }
 
 void Spinner::on_unmap() {
@@ -245,12 +241,7 @@ void LoadingSlot::setLoading(bool loading) {
         show(false);
         return;
     }
-    wait_ = Glib::signal_timeout().connect(
-        [this] {
-            show(true);
-            return false;
-        },
-        300);
+    wait_ = main_loop::after(std::chrono::milliseconds(300), [this] { show(true); });
 }
 
 void LoadingSlot::show(bool spinning) {

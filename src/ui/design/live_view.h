@@ -11,6 +11,7 @@
 #include <sigc++/connection.h>
 
 #include "core/base/lifetime.h"
+#include "ui/design/frame_tick.h"
 #include "ui/design/vesk_color.h"
 
 namespace vesk {
@@ -67,7 +68,7 @@ private:
     bool live_ = false;
     double frozenAt_ = 0;
     mutable double shown_ = -1;  // the phase last handed out while live
-    guint tick_ = 0;
+    FrameTick tick_;
     Subscriptions windowWatch_;
     GObject* watchedSurface_ = nullptr;
     gulong surfaceHandler_ = 0;

@@ -184,8 +184,7 @@ SealMarks::~SealMarks() {
 }
 
 void SealMarks::release() {
-    if (tick_) host_.remove_tick_callback(tick_);
-    tick_ = 0;
+    tick_.stop();
     if (ring_ && ring_->get_parent()) ring_->unparent();
 }
 
@@ -231,11 +230,11 @@ void SealMarks::setState(SealState state) {
         ring_->setState(ringState);
         if (hasRing(previous_)) changedAt_ = -1;  // the same ring stays; only its state changes
     }
-    if (!tick_) {
-        tick_ = host_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    if (!tick_.running()) {
+        tick_.start(host_, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
             host_.queue_draw();
             if (transitioning()) return true;
-            tick_ = 0;
+            tick_.stop();
             if (ring_ && !hasRing(state_)) {
                 ring_->unparent();
                 ring_.reset();

@@ -13,6 +13,7 @@
 #include "core/records/task_tone.h"
 #include "core/seals/seal_pigment.h"
 #include "ui/design/activity_ring.h"
+#include "ui/design/frame_tick.h"
 #include "ui/design/vesk_color.h"
 
 namespace vesk {
@@ -86,7 +87,7 @@ private:
     double changedAt_ = -1;
     int token_ = 0;
     std::unique_ptr<ActivityRing> ring_;
-    guint tick_ = 0;
+    FrameTick tick_;
     sigc::connection hostDestroyed_;
 };
 

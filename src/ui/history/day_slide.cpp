@@ -10,7 +10,7 @@ namespace vesk {
 DaySlide::DaySlide() { set_overflow(Gtk::Overflow::HIDDEN); }
 
 DaySlide::~DaySlide() {
-    if (tick_) remove_tick_callback(tick_);
+    tick_.stop();
     if (child_ && child_->get_parent() == this) child_->unparent();
 }
 

@@ -6,6 +6,7 @@
 #include <gtkmm/widget.h>
 
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 
 namespace vesk {
 
@@ -43,7 +44,7 @@ private:
     Glib::RefPtr<Gdk::Paintable> leaving_;
     double offset_ = 0;
     VeskFade fade_{1};
-    guint tick_ = 0;
+    FrameTick tick_;
     bool holding_ = false;
 };
 

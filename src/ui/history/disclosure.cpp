@@ -17,8 +17,7 @@ Disclosure::~Disclosure() { letGo(); }
 
 void Disclosure::letGo() {
     if (!gobj()) return;
-    if (tick_) remove_tick_callback(tick_);
-    tick_ = 0;
+    tick_.stop();
     current_ = next_ = nullptr;
     children::unparentAll(*this);
 }

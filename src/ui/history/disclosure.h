@@ -8,6 +8,7 @@
 #include <gtkmm/widget.h>
 
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 
 namespace vesk {
 
@@ -40,7 +41,7 @@ private:
     Gtk::Widget* next_ = nullptr;  // while the height moves
     VeskFade fade_{1};
     double from_ = 0;
-    guint tick_ = 0;
+    FrameTick tick_;
 };
 
 }  // namespace vesk

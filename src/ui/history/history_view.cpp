@@ -193,8 +193,7 @@ HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel
 HistoryView::~HistoryView() { release(); }
 
 void HistoryView::release() {
-    if (scrollTick_ && scroller_.gobj() && GTK_IS_WIDGET(scroller_.gobj())) scroller_.remove_tick_callback(scrollTick_);
-    scrollTick_ = 0;
+    scrollTick_.stop();
     observations_.cut();
     rebuildSoon_.cancel();
     life_.end();
@@ -756,8 +755,8 @@ void HistoryView::glide(double target, const VeskAnimation& animation, std::stri
     glideCentre_ = centre;
     scrollBack_ = VeskFade(0);
     scrollBack_.set(1, animation, VeskFade::now());
-    if (scrollTick_) return;
-    scrollTick_ = scroller_.add_tick_callback([this, adjustment](const Glib::RefPtr<Gdk::FrameClock>&) {
+    if (scrollTick_.running()) return;
+    scrollTick_.start(scroller_, [this, adjustment](const Glib::RefPtr<Gdk::FrameClock>&) {
         double now = VeskFade::now();
         bool moving = scrollBack_.moving(now);
         double level = moving ? scrollBack_.level(now) : 1;
@@ -768,12 +767,12 @@ void HistoryView::glide(double target, const VeskAnimation& animation, std::stri
             value = adjustment->get_value() + *offset - (glideTo_ - glideFrom_) * (1 - level);
         adjustment->set_value(std::clamp(value, adjustment->get_lower(), adjustment->get_upper() - adjustment->get_page_size()));
         if (moving) return true;
-        scrollTick_ = 0;
+        scrollTick_.stop();
         return false;
     });
 }
 
-bool HistoryView::gliding() const { return scrollTick_ != 0; }
+bool HistoryView::gliding() const { return scrollTick_.running(); }
 
 void HistoryView::placeRowTops() {
     rowTops_.clear();

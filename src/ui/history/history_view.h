@@ -27,6 +27,7 @@
 #include "core/historyscreen/history_context.h"
 #include "core/historyscreen/history_records.h"
 #include "core/historyscreen/history_screen.h"
+#include "ui/design/frame_tick.h"
 #include "ui/history/day_slide.h"
 #include "ui/history/history_rows.h"
 
@@ -166,7 +167,7 @@ private:
     double glideFrom_ = 0, glideTo_ = 0;
     std::string glideRow_;  // the row the glide brings into place, if any
     bool glideCentre_ = false;
-    guint scrollTick_ = 0;
+    FrameTick scrollTick_;
 
     Gtk::Box dayColumn_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 8};

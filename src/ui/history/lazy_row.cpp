@@ -37,8 +37,7 @@ void LazyRow::unbind() {
 
 void LazyRow::drop() {
     // GTK drops a widget's tick callbacks with the widget.
-    if (tick_ && gobj() && GTK_IS_WIDGET(gobj())) remove_tick_callback(tick_);
-    tick_ = 0;
+    tick_.stop();
     if (!content_) return;
     content_->unparent();
     content_ = nullptr;
@@ -82,9 +81,9 @@ void LazyRow::size_allocate_vfunc(int width, int height, int baseline) {
     // allows, else on the next.
     settled_ = true;
     queue_resize();
-    if (!tick_) {
-        tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-            tick_ = 0;
+    if (!tick_.running()) {
+        tick_.start(*this, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            tick_.stop();
             queue_resize();
             return false;
         });

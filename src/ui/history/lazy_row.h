@@ -8,6 +8,8 @@
 
 #include <gtkmm/widget.h>
 
+#include "ui/design/frame_tick.h"
+
 namespace vesk {
 
 class LazyRow : public Gtk::Widget {
@@ -52,7 +54,7 @@ private:
     int standIn_ = 0;
     Gtk::Widget* content_ = nullptr;
     bool settled_ = true;  // laid out at its content's height since it was built
-    guint tick_ = 0;
+    FrameTick tick_;
 };
 
 }  // namespace vesk

@@ -513,10 +513,10 @@ void RecallColumn::startEntrance(bool areaFades) {
     if (entering_.empty() && !areaFading_) return;
     entranceStart_ = VeskFade::now();
     if (!stepEntrance()) return;
-    if (!entranceTick_) {
-        entranceTick_ = results_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    if (!entranceTick_.running()) {
+        entranceTick_.start(results_, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
             bool more = stepEntrance();
-            if (!more) entranceTick_ = 0;
+            if (!more) entranceTick_.stop();
             return more;
         });
     }

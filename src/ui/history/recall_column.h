@@ -23,6 +23,7 @@
 #include "core/historyscreen/history_day_layout.h"
 #include "core/historyscreen/history_screen.h"
 #include "ui/design/controls.h"
+#include "ui/design/frame_tick.h"
 #include "ui/history/history_rows.h"
 
 namespace vesk {
@@ -99,7 +100,7 @@ private:
     std::vector<std::pair<Gtk::Widget*, int>> entering_;  // cards and their index
     bool areaFading_ = false;
     double entranceStart_ = 0;
-    guint entranceTick_ = 0;
+    FrameTick entranceTick_;
     bool settingQuery_ = false;
     bool showingMode_ = false;
     Subscriptions observations_;

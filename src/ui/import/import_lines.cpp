@@ -8,6 +8,7 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
+#include "ui/design/frame_tick.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
 #include "ui/settings/setting_form.h"
@@ -35,7 +36,7 @@ namespace {
 
 // A bar's pulsing: a tick callback only while the total is unknown.
 struct Pulse {
-    guint tick = 0;
+    FrameTick tick;
     gint64 last = 0;
 };
 const char* const kPulse = "vesk-import-pulse";
@@ -55,12 +56,12 @@ Gtk::ProgressBar* progressBar(const ImportProgress& progress) {
 void showFraction(Gtk::ProgressBar& bar, std::optional<double> fraction) {
     auto* pulse = static_cast<Pulse*>(bar.get_data(kPulse));
     if (fraction) {
-        if (pulse && pulse->tick) bar.remove_tick_callback(std::exchange(pulse->tick, 0));
+        if (pulse) pulse->tick.stop();
         bar.set_fraction(*fraction);
         return;
     }
-    if (!pulse || pulse->tick) return;
-    pulse->tick = bar.add_tick_callback([&bar, pulse](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    if (!pulse || pulse->tick.running()) return;
+    pulse->tick.start(bar, [&bar, pulse](const Glib::RefPtr<Gdk::FrameClock>& clock) {
         if (clock->get_frame_time() - pulse->last >= 100000) {
             pulse->last = clock->get_frame_time();
             bar.pulse();

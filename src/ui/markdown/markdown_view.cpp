@@ -5,7 +5,6 @@
 #include <gdkmm/clipboard.h>
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
-#include <glibmm/main.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/popovermenu.h>
@@ -429,14 +428,11 @@ void CodeBlockView::copy() {
     copy_->set_label("Copied");
     showButton(true);
     if (reset_.connected()) return;
-    reset_ = Glib::signal_timeout().connect(
-        [this] {
-            copied_ = false;
-            copy_->set_label("Copy");
-            showButton(hovering_);
-            return false;
-        },
-        1200);
+    reset_ = main_loop::after(std::chrono::milliseconds(1200), [this] {
+        copied_ = false;
+        copy_->set_label("Copy");
+        showButton(hovering_);
+    });
 }
 
 MarkdownContent::MarkdownContent(ProseSize size, LinkOpener opener)

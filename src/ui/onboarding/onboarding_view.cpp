@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <glibmm/main.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/shortcutcontroller.h>
@@ -11,6 +10,7 @@
 #include <gtkmm/snapshot.h>
 
 #include "core/agents/agent_runtime.h"
+#include "core/base/next_turn.h"
 #include "core/onboarding/agent_setup.h"
 #include "core/onboarding/onboarding_copy.h"
 #include "ui/brand/mark_motion.h"
@@ -19,8 +19,8 @@
 #include "ui/design/controls.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
-#include "ui/design/wall_drawing.h"
 #include "ui/design/text_scale.h"
+#include "ui/design/wall_drawing.h"
 #include "ui/design/window_root.h"
 #include "ui/onboarding/onboarding_steps.h"
 #include "ui/settings/setting_form.h"
@@ -111,15 +111,12 @@ VeskRGBA mix(const VeskRGBA& a, const VeskRGBA& b, double t) {
 OnboardingStepMarks::OnboardingStepMarks(int count, int current) : count_(count), current_(current), previous_(current) {
     set_valign(Gtk::Align::CENTER);
     speak();
-    disposed_ = signal_destroy().connect([this] {
-        if (tick_) remove_tick_callback(tick_);
-        tick_ = 0;
-    });
+    disposed_ = signal_destroy().connect([this] { tick_.stop(); });
 }
 
 OnboardingStepMarks::~OnboardingStepMarks() {
     disposed_.disconnect();
-    if (tick_ && gobj()) remove_tick_callback(tick_);
+    tick_.stop();
 }
 
 void OnboardingStepMarks::speak() {
@@ -169,8 +166,7 @@ OnboardingStepArea::~OnboardingStepArea() {
 }
 
 void OnboardingStepArea::release() {
-    if (tick_) remove_tick_callback(tick_);
-    tick_ = 0;
+    tick_.stop();
     dropOutgoing();
     if (incoming_) incoming_->unparent();
     incoming_ = nullptr;
@@ -326,12 +322,9 @@ void OnboardingView::showStep(bool animated) {
     if (step != OnboardingStep::welcome) model_.setMarkHasPlayed();
     if (!animated) return;
     focus_.disconnect();
-    focus_ = Glib::signal_timeout().connect(
-        [this] {
-            if (title_) title_->grab_focus();
-            return false;
-        },
-        kTitleFocusMs);
+    focus_ = main_loop::after(std::chrono::milliseconds(kTitleFocusMs), [this] {
+        if (title_) title_->grab_focus();
+    });
 }
 
 Gtk::Widget* OnboardingView::screen(OnboardingStep step) {

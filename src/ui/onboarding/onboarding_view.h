@@ -17,6 +17,7 @@
 #include "core/onboarding/onboarding_model.h"
 #include "core/records/agent_types.h"
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 
 namespace vesk {
 
@@ -58,7 +59,7 @@ private:
     int count_, current_, previous_;
     std::string spoken_;
     VeskFade move_{1};
-    guint tick_ = 0;
+    FrameTick tick_;
     sigc::connection disposed_;
 };
 
@@ -73,7 +74,7 @@ public:
     // `direction` +1 comes from the right, -1 from the left, 0 appears at once.
     void show(Gtk::Widget& screen, int direction, bool reduceMotion);
     Gtk::Widget* shown() const { return incoming_; }
-    bool moving() const { return tick_ != 0; }
+    bool moving() const { return tick_.running(); }
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -92,7 +93,7 @@ private:
     int direction_ = 0;
     bool reduced_ = false;
     VeskFade progress_{1};
-    guint tick_ = 0;
+    FrameTick tick_;
     sigc::connection disposed_;
 };
 

@@ -82,9 +82,7 @@ PageOverlayView::PageOverlayView(WebKitWebView* view) : view_(view) {
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_PRESENTATION, nullptr);
 }
 
-PageOverlayView::~PageOverlayView() {
-    if (fadeTick_) remove_tick_callback(fadeTick_);
-}
+PageOverlayView::~PageOverlayView() { fadeTick_.stop(); }
 
 PageOverlayView* PageOverlayView::existing(WebKitWebView* view) {
     return view ? static_cast<PageOverlayView*>(g_object_get_data(G_OBJECT(view), kOverlayKey)) : nullptr;
@@ -243,13 +241,13 @@ void PageOverlayView::setBoxes(const std::string& group, std::vector<web::Overla
 void PageOverlayView::startFade(const std::string& group) {
     std::erase_if(fades_, [&](const auto& fade) { return fade.first == group; });
     fades_.emplace_back(group, g_get_monotonic_time());
-    if (fadeTick_) return;
-    fadeTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    if (fadeTick_.running()) return;
+    fadeTick_.start(*this, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
         gint64 now = g_get_monotonic_time();
         std::erase_if(fades_, [now](const auto& fade) { return now - fade.second >= kFadeMicroseconds; });
         queue_draw();
         if (!fades_.empty()) return true;
-        fadeTick_ = 0;
+        fadeTick_.stop();
         return false;
     });
 }

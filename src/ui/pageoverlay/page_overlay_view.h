@@ -15,6 +15,7 @@
 
 #include "core/base/vesk_rgba.h"
 #include "core/browser/page_rect.h"
+#include "ui/design/frame_tick.h"
 #include "web/page/page_highlighter.h"
 
 namespace vesk {
@@ -101,7 +102,7 @@ private:
     int redraws_ = 0;
     GtkOverlay* wrapper_ = nullptr;
     std::vector<std::pair<std::string, gint64>> fades_;  // group, start time (µs)
-    guint fadeTick_ = 0;
+    FrameTick fadeTick_;
 };
 
 }  // namespace vesk

@@ -220,7 +220,7 @@ PageStrip::PageStrip(std::shared_ptr<BrowserModel> browser, PageStripServices se
 }
 
 PageStrip::~PageStrip() {
-    if (loadTick_) bottom_.remove_tick_callback(loadTick_);
+    loadTick_.stop();
     connections_.cut();
     tabConnections_.cut();
 }
@@ -342,11 +342,11 @@ void PageStrip::followLoad(bool fresh) {
     double progress = loading ? tab_->progress.get() : 1.0;
     if (fresh) loadBar_.reset(progress, loading); else loadBar_.set(progress, loading, seconds());
     bottom_.queue_draw();
-    if (loadTick_ || !loadBar_.moving(seconds())) return;
-    loadTick_ = bottom_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    if (loadTick_.running() || !loadBar_.moving(seconds())) return;
+    loadTick_.start(bottom_, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
         bottom_.queue_draw();
         if (loadBar_.moving(seconds())) return true;
-        loadTick_ = 0;
+        loadTick_.stop();
         return false;
     });
 }

@@ -21,6 +21,7 @@
 #include "core/browser/browser_model.h"
 #include "ui/addressbar/address_field.h"
 #include "ui/bookmarks/bookmark_editor.h"
+#include "ui/design/frame_tick.h"
 #include "ui/design/layouts.h"
 #include "ui/pagestrip/downloads_button.h"
 
@@ -136,7 +137,7 @@ private:
     Keyed<std::string>* shareFace_ = nullptr;  // the shared address
     Keyed<page_strip::MenuState>* moreFace_ = nullptr;  // with the page menu
     page_strip::LoadBar loadBar_;
-    guint loadTick_ = 0;
+    FrameTick loadTick_;
     Subscriptions connections_;
     Subscriptions tabConnections_;
 };

@@ -9,6 +9,7 @@
 #include <gtkmm/window.h>
 #include <pangomm/layout.h>
 
+#include "core/base/next_turn.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/design_system.h"
 #include "ui/design/metrics.h"
@@ -136,9 +137,8 @@ void PaintingPlate::release() {
     restTimer_.disconnect();
     artChanged_.disconnect();
     windowActive_.disconnect();
-    if (activeTick_) remove_tick_callback(activeTick_);
-    if (swapTick_) remove_tick_callback(swapTick_);
-    activeTick_ = swapTick_ = 0;
+    activeTick_.stop();
+    swapTick_.stop();
 }
 
 void PaintingPlate::setPainting(std::optional<GalleryPainting> painting) {
@@ -240,12 +240,9 @@ void PaintingPlate::rest(std::optional<Point> at) {
         (!slim && at->y > get_height() - 8 - pinAreaHeight_)) {
         return say(false);
     }
-    restTimer_ = Glib::signal_timeout().connect(
-        [this] {
-            if (onHoverLabel) onHoverLabel(true);
-            return false;
-        },
-        kRestMs);
+    restTimer_ = main_loop::after(life_, std::chrono::milliseconds(kRestMs), [this] {
+        if (onHoverLabel) onHoverLabel(true);
+    });
 }
 
 void PaintingPlate::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

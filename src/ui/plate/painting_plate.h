@@ -15,6 +15,7 @@
 #include "core/gallery/gallery_painting.h"
 #include "core/wall/window_layout.h"
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 #include "ui/plate/plate_art.h"
 
 namespace vesk {
@@ -66,14 +67,14 @@ private:
     PlateArt& art_;
     std::optional<GalleryPainting> painting_, previous_;
     VeskFade swap_{1};
-    guint swapTick_ = 0;
+    FrameTick swapTick_;
     WindowLayout::PlateSize plateSize_ = WindowLayout::PlateSize::regular;
     PlateControls placement_ = PlateControls::mirrored;
     double pinAreaHeight_ = 34;
     std::optional<Rect> controls_;
     bool active_ = true;
     VeskFade activeFade_{1};
-    guint activeTick_ = 0;
+    FrameTick activeTick_;
     sigc::connection restTimer_, artChanged_, windowActive_;
     Lifetime life_;
 };

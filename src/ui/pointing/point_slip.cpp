@@ -21,8 +21,7 @@ RollingNumber::RollingNumber() {
     }
     leaving_->set_child_visible(false);
     children::releaseOnDestroy(*this, [this] {
-        if (tick_) remove_tick_callback(tick_);
-        tick_ = 0;
+        tick_.stop();
         children::unparentAll(*this);
         shown_ = leaving_ = nullptr;
     });

@@ -11,6 +11,7 @@
 #include "core/base/published.h"
 #include "core/pointing/point_picker.h"
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 
 namespace vesk {
 
@@ -37,7 +38,7 @@ private:
     int value_ = 0;
     int direction_ = 1;
     VeskFade roll_{1};
-    guint tick_ = 0;
+    FrameTick tick_;
 };
 
 class PointSlip : public Gtk::Box {

@@ -1,7 +1,6 @@
 #include "ui/projectmap/lit_status.h"
 
-#include <glibmm/main.h>
-
+#include "core/base/next_turn.h"
 #include "ui/design/activity_glyph.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
@@ -119,10 +118,7 @@ void LitStatus::refresh() {
     set_visible(live_.has_value());
     bool running = live_ && live_->kind == ProjectLive::Kind::running;
     if (running && get_mapped() && !tick_.connected()) {
-        tick_ = Glib::signal_timeout().connect_seconds([this] {
-            refresh();
-            return true;
-        }, 1);
+        tick_ = main_loop::every(std::chrono::seconds(1), [this] { refresh(); });
     } else if ((!running || !get_mapped()) && tick_.connected()) {
         tick_.disconnect();
     }

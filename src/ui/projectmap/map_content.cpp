@@ -114,7 +114,7 @@ MapContent::MapContent(ProjectMapView& view, ProjectMapModel& model, MapActions 
 void MapContent::release() {
     observations_.cut();
     life_.renew();
-    moveTick_ = 0;
+    moveTick_.stop();
     moves_.clear();
     lifts_.clear();
     opacities_.clear();

@@ -30,6 +30,7 @@
 #include "core/projectmap/project_map_model.h"
 #include "ui/design/context_menu.h"
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 #include "ui/design/metrics.h"
 #include "ui/design/seal_view.h"
 #include "ui/projectmap/lit_status.h"
@@ -89,7 +90,7 @@ public:
 public:
     void setArranging(bool arranging) { arranging_ = arranging; }
     // Frames run until what moved, rose or faded is drawn at rest.
-    bool moving() const { return moveTick_ != 0 || !moves_.empty(); }
+    bool moving() const { return moveTick_.running() || !moves_.empty(); }
 
     // The dragged node takes the lifted plate; the one let go loses it.
     void syncLifted();
@@ -316,7 +317,7 @@ private:
     std::optional<std::string> liftedID_;
     std::unordered_map<std::string, Rect> targets_, drawn_;
     std::unordered_map<std::string, Move> moves_;
-    guint moveTick_ = 0;
+    FrameTick moveTick_;
     bool settling_ = false;
     std::unordered_map<std::string, VeskFade> lifts_, opacities_, tilts_;
     bool arranging_ = false;

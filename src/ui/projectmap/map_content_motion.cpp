@@ -94,9 +94,9 @@ bool MapContent::lifting(double now) const {
 }
 
 void MapContent::watchMoves() {
-    if (moveTick_) return;
+    if (moveTick_.running()) return;
     auto alive = life_.watch();
-    moveTick_ = add_tick_callback([this, alive](const Glib::RefPtr<Gdk::FrameClock>&) {
+    moveTick_.start(*this, [this, alive](const Glib::RefPtr<Gdk::FrameClock>&) {
         if (alive.isOver()) return false;
         double now = monotonicSeconds();
         bool washed = washing(now);
@@ -104,7 +104,8 @@ void MapContent::watchMoves() {
         for (auto& [id, opacity] : opacities_)
             if (auto node = nodes_.find(id); node != nodes_.end()) node->second->set_opacity(opacity.level(now));
         for (auto& [id, fade] : nameFades_)
-            if (auto name = names_.find(id); name != names_.end()) name->second->set_opacity(std::clamp(fade.level(now), 0.0, 1.0));
+            if (auto name = names_.find(id); name != names_.end())
+                name->second->set_opacity(std::clamp(fade.level(now), 0.0, 1.0));
         for (auto& name : leavingNames_) name.label->set_opacity(std::clamp(name.fade.level(now), 0.0, 1.0));
         dropFaded(now);
         relayout();
@@ -114,7 +115,7 @@ void MapContent::watchMoves() {
             settling_ = busy;
             return true;
         }
-        moveTick_ = 0;
+        moveTick_.stop();
         settled();
         return false;
     });

@@ -325,7 +325,7 @@ void ProjectMapView::move(double zoom, Point centre, std::optional<Motion::Curve
     }
     motion_ = Motion{*curve, zoom_, zoom, here, centre};
     auto alive = life_.watch();
-    motionTick_ = add_tick_callback([this, alive](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    motionTick_.start(*this, [this, alive](const Glib::RefPtr<Gdk::FrameClock>& clock) {
         if (alive.isOver() || !motion_) return false;
         Motion& motion = *motion_;
         gint64 now = clock->get_frame_time();
@@ -339,7 +339,7 @@ void ProjectMapView::move(double zoom, Point centre, std::optional<Motion::Curve
         viewportChanged_.emit();
         if (x < 1) return true;
         motion_.reset();
-        motionTick_ = 0;
+        motionTick_.stop();
         saveViewport();
         content_->settled();
         return false;
@@ -347,9 +347,8 @@ void ProjectMapView::move(double zoom, Point centre, std::optional<Motion::Curve
 }
 
 void ProjectMapView::stopMotion() {
-    if (!motionTick_) return;
-    remove_tick_callback(motionTick_);
-    motionTick_ = 0;
+    if (!motionTick_.running()) return;
+    motionTick_.stop();
     motion_.reset();
     content_->settled();
 }

@@ -24,6 +24,7 @@
 #include "core/projectmap/map_search.h"
 #include "core/projectmap/project_map_model.h"
 #include "core/projectmap/route_line.h"
+#include "ui/design/frame_tick.h"
 #include "ui/design/timing_curve.h"
 
 namespace vesk {
@@ -151,7 +152,7 @@ private:
     };
     std::optional<EarlyZoom> early_;
     std::optional<Motion> motion_;
-    guint motionTick_ = 0;
+    FrameTick motionTick_;
     int allocatedWidth_ = 0, allocatedHeight_ = 0;
     Subscriptions observations_;
     sigc::signal<void()> viewportChanged_;

@@ -106,10 +106,8 @@ RouteLineLayer::~RouteLineLayer() { release(); }
 void RouteLineLayer::release() {
     observations_.cut();
     life_.renew();
-    if (tick_) remove_tick_callback(tick_);
-    tick_ = 0;
-    if (fadeTick_) remove_tick_callback(fadeTick_);
-    fadeTick_ = 0;
+    tick_.stop();
+    fadeTick_.stop();
     if (reveal_) reveal_->unparent();
     reveal_.reset();
 }
@@ -166,9 +164,9 @@ void RouteLineLayer::draw(const std::optional<std::string>& id) {
 
 // Grows the line over the route animation, then springs the landing dot in.
 void RouteLineLayer::animate() {
-    if (tick_) return;
+    if (tick_.running()) return;
     auto alive = life_.watch();
-    tick_ = add_tick_callback([this, alive](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    tick_.start(*this, [this, alive](const Glib::RefPtr<Gdk::FrameClock>& clock) {
         if (alive.isOver()) return false;
         gint64 now = clock->get_frame_time();
         if (growStart_ < 0) growStart_ = now;
@@ -181,7 +179,7 @@ void RouteLineLayer::animate() {
             landingScale_ = rest ? 1.0 : 0.01 + 0.99 * kLanding.progress(landed);
             if (rest) {
                 queue_draw();
-                tick_ = 0;
+                tick_.stop();
                 return false;
             }
         }
@@ -200,13 +198,13 @@ void RouteLineLayer::fadeTo(bool shown) {
     double now = VeskFade::now();
     shown_.set(shown ? 1 : 0, animation, now);
     queue_draw();
-    if (fadeTick_ || !shown_.moving(now)) return;
+    if (fadeTick_.running() || !shown_.moving(now)) return;
     auto alive = life_.watch();
-    fadeTick_ = add_tick_callback([this, alive](const Glib::RefPtr<Gdk::FrameClock>&) {
+    fadeTick_.start(*this, [this, alive](const Glib::RefPtr<Gdk::FrameClock>&) {
         if (alive.isOver()) return false;
         queue_draw();
         if (shown_.moving(VeskFade::now())) return true;
-        fadeTick_ = 0;
+        fadeTick_.stop();
         return false;
     });
 }

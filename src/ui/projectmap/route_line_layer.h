@@ -19,6 +19,7 @@
 #include "core/composer/composer_services.h"
 #include "core/projectmap/route_line.h"
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 #include "ui/projectmap/project_map_view.h"
 
 namespace vesk {
@@ -68,11 +69,11 @@ private:
     std::optional<std::string> drawn_;
     gint64 growStart_ = -1;
     gint64 landStart_ = -1;
-    guint tick_ = 0;
+    FrameTick tick_;
     mutable std::optional<std::optional<RouteLine::Plan>> plan_;
     std::optional<RouteLine::Plan> lastPlan_;  // drawn while the line fades out
     VeskFade shown_{0};
-    guint fadeTick_ = 0;
+    FrameTick fadeTick_;
     std::unique_ptr<Gtk::Button> reveal_;
     Gtk::Label* revealName_ = nullptr;
     Subscriptions observations_;

@@ -137,12 +137,7 @@ ProjectList::ProjectList(Actions actions) : actions_(std::move(actions)) {
 ProjectList::~ProjectList() { dropCards(); }
 
 // The cards' fades stop with them: their ticks hold the cards by reference.
-void ProjectList::dropCards() {
-    for (auto& [id, card] : cards_) {
-        if (card.opacityTick) card.surface->remove_tick_callback(card.opacityTick);
-    }
-    cards_.clear();
-}
+void ProjectList::dropCards() { cards_.clear(); }
 
 void ProjectList::setHoverSuspended(bool suspended) {
     if (suspended == hoverSuspended_) return;

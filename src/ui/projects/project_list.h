@@ -19,6 +19,7 @@
 #include "core/projectmap/project_map_model.h"
 #include "core/projectsscreen/project_sections.h"
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 
 namespace vesk {
 
@@ -74,7 +75,7 @@ private:
         std::optional<projects_screen::ListMarks> marks;
         // The marks' opacity: a new card takes it at once, a shown one eases to it.
         std::optional<VeskFade> opacity;
-        guint opacityTick = 0;
+        FrameTick opacityTick;
     };
 
     void rebuild(const projects_screen::ListSections& sections, const Input& input);

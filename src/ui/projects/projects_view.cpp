@@ -346,13 +346,12 @@ void ProjectsView::morphFrame() {
     if (auto* shown = content_.get_child()) shown->set_opacity(level);
     if (leaving_) leaving_->set_opacity(1 - level);
     if (morph_.moving(VeskFade::now())) return;
-    morphTick_ = 0;  // the frame callback ends as this returns
+    morphTick_.stop();  // the frame callback ends as this returns
     endMorph();
 }
 
 void ProjectsView::endMorph() {
-    if (morphTick_) content_.remove_tick_callback(morphTick_);
-    morphTick_ = 0;
+    morphTick_.stop();
     morph_ = VeskFade(1);
     if (auto* shown = content_.get_child()) shown->set_opacity(1);
     if (!leaving_) return;
@@ -633,12 +632,13 @@ void ProjectsView::swapStatus(Gtk::Widget* next, bool nextSlides) {
     next->set_can_target(true);
     found->fade.set(1, VeskMotion::swap, now);
     statusFrame();
-    if (!statusTick_ && std::any_of(statusFades_.begin(), statusFades_.end(), [now](const StatusFade& f) { return f.fade.moving(now); })) {
-        statusTick_ = statusStage_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    if (!statusTick_.running() && std::any_of(statusFades_.begin(), statusFades_.end(),
+                                              [now](const StatusFade& f) { return f.fade.moving(now); })) {
+        statusTick_.start(statusStage_, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
             statusFrame();
             if (!statusFades_.empty() && std::any_of(statusFades_.begin(), statusFades_.end(), [](const StatusFade& f) { return f.fade.moving(VeskFade::now()); }))
                 return true;
-            statusTick_ = 0;
+            statusTick_.stop();
             return false;
         });
     }

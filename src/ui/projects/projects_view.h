@@ -28,6 +28,7 @@
 #include "core/projectsscreen/screen_layout.h"
 #include "core/projectsscreen/status_line.h"
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 
 namespace vesk {
 
@@ -178,7 +179,7 @@ private:
         VeskFade fade;
     };
     std::vector<StatusFade> statusFades_;
-    guint statusTick_ = 0;
+    FrameTick statusTick_;
     void swapStatus(Gtk::Widget* next, bool nextSlides);
     void statusFrame();
     VeskField* findField_ = nullptr;
@@ -196,7 +197,7 @@ private:
     Gtk::Overlay content_;
     Gtk::Widget* leaving_ = nullptr;
     VeskFade morph_{1};
-    guint morphTick_ = 0;
+    FrameTick morphTick_;
     ProjectList* list_ = nullptr;
     ProjectMapView* map_ = nullptr;
     RouteLineLayer* routeLayer_ = nullptr;

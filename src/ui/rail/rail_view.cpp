@@ -7,6 +7,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 
+#include "core/base/next_turn.h"
 #include "core/commands/vesk_command.h"
 #include "core/gallery/gallery_model.h"
 #include "core/wall/tab_texts.h"
@@ -20,9 +21,9 @@
 #include "ui/design/favicon.h"
 #include "ui/design/metrics.h"
 #include "ui/design/symbols.h"
-#include "ui/rail/tab_layout_parts.h"
 #include "ui/design/text_scale.h"
 #include "ui/plate/plate_art.h"
+#include "ui/rail/tab_layout_parts.h"
 #include "ui/rail/task_seals.h"
 
 namespace vesk {
@@ -340,12 +341,9 @@ void RailView::setSurface(BrowserSurface surface) {
 void RailView::restOnEdge(bool entered) {
     restTimer_.disconnect();
     if (!entered) return;
-    restTimer_ = Glib::signal_timeout().connect(
-        [this] {
-            if (peek) peek(true);
-            return false;
-        },
-        kPeekRestMs);
+    restTimer_ = main_loop::after(life_, std::chrono::milliseconds(kPeekRestMs), [this] {
+        if (peek) peek(true);
+    });
 }
 
 // After the click or menu that changed the tabs has returned.

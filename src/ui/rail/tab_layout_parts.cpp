@@ -1,6 +1,7 @@
 #include "ui/rail/tab_layout_parts.h"
 
 #include "core/base/next_turn.h"
+#include "ui/design/frame_tick.h"
 
 namespace vesk::tab_layout_parts {
 
@@ -37,12 +38,11 @@ void soon(Gtk::Widget& view, sigc::connection& idle, std::function<void()> work)
         idle.disconnect();
         idle = main_loop::soon(shown);
         // The view's own tick: it goes with the view, as `idle` does.
-        view.add_tick_callback([&idle, shown](const Glib::RefPtr<Gdk::FrameClock>&) {
+        FrameTick::once(view, [&idle, shown] {
             if (idle.connected()) {
                 idle.disconnect();
                 shown();
             }
-            return false;
         });
     });
 }

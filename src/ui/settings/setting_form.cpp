@@ -3,10 +3,9 @@
 #include <memory>
 
 #include <gdkmm/clipboard.h>
-#include <glibmm/main.h>
-#include <sigc++/adaptors/track_obj.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/stringlist.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include "ui/design/children.h"
 #include "ui/design/accessibility.h"
@@ -231,12 +230,10 @@ Gtk::Button* setting_form::copyButton(const std::string& command, const CopiedCo
         copied->insert(command);
         afterSignal(owner, [&owner] { owner.rebuild(); });
         auto rebuild = whileAlive(owner, [&owner] { owner.rebuild(); });
-        Glib::signal_timeout().connect_once(
-            [rebuild, copied, command] {
-                copied->erase(command);
-                rebuild();
-            },
-            kCopiedMs);
+        main_loop::after(std::chrono::milliseconds(kCopiedMs), [rebuild, copied, command] {
+            copied->erase(command);
+            rebuild();
+        });
     });
     return copy;
 }

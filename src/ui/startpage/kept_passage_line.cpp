@@ -152,10 +152,7 @@ KeptPassageLine::KeptPassageLine(KeptPassagesModel& kept, std::shared_ptr<Browse
     connections_ += kept_.today.changed().connect([this] { update(); });
     // Today's passage is chosen only once a view shows it.
     signal_map().connect([this] { kept_.refreshToday(); });
-    signal_destroy().connect([this] {
-        if (hoverTick_) remove_tick_callback(hoverTick_);
-        hoverTick_ = 0;
-    });
+    signal_destroy().connect([this] { hoverTick_.stop(); });
     update();
 }
 

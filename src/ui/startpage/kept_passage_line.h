@@ -17,6 +17,7 @@
 #include "core/browser/browser_model.h"
 #include "core/memory/kept_passage.h"
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 
 namespace vesk {
 
@@ -99,7 +100,7 @@ private:
     Gtk::Button* hide_ = nullptr;
     PassageRow* content_ = nullptr;
     VeskFade hover_;
-    guint hoverTick_ = 0;
+    FrameTick hoverTick_;
     bool focused_ = false;
     Subscriptions connections_;
 };

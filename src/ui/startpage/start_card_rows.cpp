@@ -202,15 +202,10 @@ RowHover::RowHover(Gtk::Widget& row, std::function<void(bool)> changed) : row_(r
     motion->signal_leave().connect([this] { set(false); });
     row_.add_controller(motion);
     // A managed row is disposed before its destructor runs.
-    row_.signal_destroy().connect([this] {
-        if (tick_) row_.remove_tick_callback(tick_);
-        tick_ = 0;
-    });
+    row_.signal_destroy().connect([this] { tick_.stop(); });
 }
 
-RowHover::~RowHover() {
-    if (tick_) row_.remove_tick_callback(tick_);
-}
+RowHover::~RowHover() { tick_.stop(); }
 
 void RowHover::set(bool hovering) {
     if (hovering == this->hovering()) return;

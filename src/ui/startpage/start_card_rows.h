@@ -18,6 +18,7 @@
 #include "core/browser/browser_model.h"
 #include "core/startpage/start_cards.h"
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 #include "ui/design/vesk_color.h"
 #include "ui/wall/tab_title.h"
 
@@ -69,7 +70,7 @@ private:
     Gtk::Widget& row_;
     std::function<void(bool)> changed_;
     VeskFade fade_;
-    guint tick_ = 0;
+    FrameTick tick_;
 };
 
 class StartTabRowView : public Gtk::Box {

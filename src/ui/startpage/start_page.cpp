@@ -6,7 +6,6 @@
 
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
-#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/flowbox.h>
@@ -14,20 +13,21 @@
 #include <gtkmm/separator.h>
 
 #include "core/base/main_loop.h"
+#include "core/base/next_turn.h"
+#include "core/comparison/tab_comparison_model.h"
 #include "core/composer/composer_model.h"
+#include "core/site/title_cleaner.h"
 #include "core/startpage/start_rows.h"
 #include "core/startpage/start_texts.h"
-#include "core/site/title_cleaner.h"
-#include "core/comparison/tab_comparison_model.h"
 #include "core/toasts/toast_center.h"
 #include "core/wording/vesk_time.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
 #include "ui/design/context_menu.h"
-#include "ui/design/css_text.h"
 #include "ui/design/controls.h"
 #include "ui/design/counting_label.h"
+#include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
 #include "ui/design/layouts.h"
@@ -42,8 +42,8 @@
 #include "ui/startpage/start_card_rows.h"
 #include "ui/startpage/start_search_field.h"
 #include "ui/startpage/start_styles.h"
-#include "ui/wall/tab_title.h"
 #include "ui/startpage/today_card.h"
+#include "ui/wall/tab_title.h"
 
 namespace vesk {
 namespace {
@@ -339,9 +339,9 @@ StartPage::~StartPage() {
     releaseFieldFrame();
     life_.end();
     stopClocks();
-    if (appearTick_) salon_.remove_tick_callback(appearTick_);
-    if (moveTick_) salon_.remove_tick_callback(moveTick_);
-    if (leaveTick_) salon_.remove_tick_callback(leaveTick_);
+    appearTick_.stop();
+    moveTick_.stop();
+    leaveTick_.stop();
     connections_.cut();
     if (!workspaceLife_.isOver()) workspace_.tabGroups().setStartPageVisible(false);
 }
@@ -381,19 +381,11 @@ void StartPage::size_allocate_vfunc(int width, int height, int baseline) {
 
 void StartPage::startClocks() {
     if (!clocks_.empty()) return;
-    clocks_ += Glib::signal_timeout().connect_seconds(
-        [this] {
-            tick();
-            return true;
-        },
-        60);
+    clocks_ += main_loop::every(life_, std::chrono::seconds(60), [this] { tick(); });
     // The recently closed ages move on.
-    clocks_ += Glib::signal_timeout().connect_seconds(
-        [this] {
-            if (!model_->closed.get().empty()) rebuildCards();
-            return true;
-        },
-        30);
+    clocks_ += main_loop::every(life_, std::chrono::seconds(30), [this] {
+        if (!model_->closed.get().empty()) rebuildCards();
+    });
 }
 
 void StartPage::stopClocks() {
@@ -579,12 +571,12 @@ void StartPage::fadeOut(std::vector<Gtk::Widget*> gone) {
     leaving_ = std::move(gone);
     leave_ = VeskFade(1);
     leave_.set(0, VeskMotion::fadeIn, VeskFade::now());
-    if (leaveTick_) return;
-    leaveTick_ = salon_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    if (leaveTick_.running()) return;
+    leaveTick_.start(salon_, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
         const double now = VeskFade::now();
         if (!leave_.moving(now)) {
             dropLeaving();
-            leaveTick_ = 0;
+            leaveTick_.stop();
             return false;
         }
         for (auto* each : leaving_) each->set_opacity(std::clamp(leave_.level(now), 0.0, 1.0));

@@ -23,6 +23,7 @@
 #include "core/startpage/salon_layout.h"
 #include "core/startpage/start_page_model.h"
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 
 namespace vesk {
 
@@ -185,16 +186,16 @@ private:
     Gtk::Box salon_{Gtk::Orientation::VERTICAL, 0};
     Glib::RefPtr<SalonLayoutManager> salonLayout_;
     std::vector<std::string> shownCardIDs_, shownFoldedIDs_;
-    guint moveTick_ = 0;
+    FrameTick moveTick_;
     std::vector<Gtk::Widget*> leaving_;  // cards fading out
     VeskFade leave_{0};
-    guint leaveTick_ = 0;
+    FrameTick leaveTick_;
     std::set<std::string> expanded_;  // cards that show all their rows
     std::map<std::string, KeptCard> cards_;  // by key, in no order
     bool built_ = false;                     // cards made after the first build fade in
     std::vector<Gtk::Widget*> appearing_;
     VeskFade appear_{1};
-    guint appearTick_ = 0;
+    FrameTick appearTick_;
     Rect fieldFrame_{};
     Subscriptions connections_;
     Subscriptions clocks_;

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/snapshot.h>
 
 #include "core/agents/agent_model_name.h"
 #include "core/atwork/at_work_wording.h"
+#include "core/base/next_turn.h"
 #include "core/commands/key_combo.h"
 #include "core/gallery/gallery_model.h"
 #include "core/startpage/start_texts.h"
@@ -171,12 +171,8 @@ TodayCard::TodayCard(Inputs inputs, Actions actions, Options options)
     followPainting();
     if (options_.gallery) links_ += options_.gallery->observe([this] { followPainting(); });
     links_ += DesignSystem::shared().changed().connect([this] { queue_draw(); });
-    timeline_ += Glib::signal_timeout().connect(
-        [this] {
-            refreshAges();
-            return true;
-        },
-        std::max(options_.timelineMilliseconds, 1));
+    timeline_ += main_loop::every(std::chrono::milliseconds(std::max(options_.timelineMilliseconds, 1)),
+                                  [this] { refreshAges(); });
 }
 
 TodayCard::~TodayCard() {

@@ -3,13 +3,13 @@
 #include <cmath>
 
 #include <giomm/simpleactiongroup.h>
-#include <glibmm/main.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/overlay.h>
 
+#include "core/base/next_turn.h"
 #include "core/composer/composer_model.h"
 #include "core/text/unicode.h"
 #include "core/workspace/thread_actions.h"
@@ -120,12 +120,8 @@ ReplyBox::ReplyBox(AgentThread thread, ThreadContext context, std::string sendTi
             navigator->replyFocus.set(std::nullopt);
             focusLater_.disconnect();
             // Before the next frame: a default idle waits behind every frame while something animates.
-            focusLater_ = Glib::signal_idle().connect(
-                [this] {
-                    field_.grab_focus();
-                    return false;
-                },
-                Glib::PRIORITY_HIGH_IDLE);
+            focusLater_ = main_loop::idle(
+                life_, [this] { field_.grab_focus(); }, main_loop::Idle::beforeFrames);
         };
         observations_ += navigator->replyFocus.observe(takeFocusRequest);
         takeFocusRequest();

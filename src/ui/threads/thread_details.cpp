@@ -4,8 +4,8 @@
 
 #include <gdkmm/display.h>
 #include <glib.h>
-#include <glibmm/main.h>
 
+#include "core/base/next_turn.h"
 #include "core/browser/browser_model.h"
 #include "core/desktop/desktop_folder.h"
 #include "core/site/title_cleaner.h"
@@ -111,10 +111,7 @@ ThreadDetails::ThreadDetails(const AgentThread& thread, ThreadContext context, b
             if (auto display = Gdk::Display::get_default()) display->get_clipboard()->set_text(session);
             id->set_text("Copied");
             copiedReset_.disconnect();
-            copiedReset_ = Glib::signal_timeout().connect([id, session] {
-                id->set_text(session);
-                return false;
-            }, 1200);
+            copiedReset_ = main_loop::after(std::chrono::milliseconds(1200), [id, session] { id->set_text(session); });
         });
         fact("Session", *button);
     }

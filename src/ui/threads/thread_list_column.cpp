@@ -1,10 +1,10 @@
 #include "ui/threads/thread_list_column.h"
 
 #include <glib.h>
-#include <glibmm/main.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "core/atwork/at_work.h"
+#include "core/base/next_turn.h"
 #include "core/wording/path_format.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/design/activity_glyph.h"
@@ -162,12 +162,8 @@ Gtk::Widget* ThreadListColumn::rowView(const ThreadList::Entry& entry) {
     column->append(*status);
     if (line.running) {
         Date since = entry.status.since;
-        timers_ += Glib::signal_timeout().connect_seconds(
-            [text, since] {
-                text->set_text(ThreadList::runningText(since, now()));
-                return true;
-            },
-            1);
+        timers_ += main_loop::every(std::chrono::seconds(1),
+                                    [text, since] { text->set_text(ThreadList::runningText(since, now())); });
     }
     auto* button = tw::plainButton(*column);
     button->add_css_class("vesk-thread-row");

@@ -1,6 +1,5 @@
 #include "ui/transcript/thread_stream.h"
 
-#include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
 
 #include "core/base/next_turn.h"
@@ -129,15 +128,12 @@ void ThreadStream::watchRun(const std::shared_ptr<AgentRun>& run) {
     if (!run) return;
     runItems_ = run->items.observe([this] {
         if (coalesce_.connected()) return;
-        coalesce_ = Glib::signal_timeout().connect(
-            [this] {
-                if (run_) liveItems_ = run_->items.get();
-                ++events_;
-                refresh();
-                main_loop::soon(life_, [this] { activity(); });
-                return false;
-            },
-            100);
+        coalesce_ = main_loop::after(life_, std::chrono::milliseconds(100), [this] {
+            if (run_) liveItems_ = run_->items.get();
+            ++events_;
+            refresh();
+            main_loop::soon(life_, [this] { activity(); });
+        });
     });
 }
 

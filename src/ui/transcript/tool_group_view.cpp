@@ -6,11 +6,11 @@
 #include <gdkmm/clipboard.h>
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
-#include <glibmm/main.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/popovermenu.h>
 
 #include "core/atwork/at_work.h"
+#include "core/base/next_turn.h"
 #include "core/timeline/thread_format.h"
 #include "core/timeline/tool_step.h"
 #include "ui/design/accessibility.h"
@@ -146,15 +146,12 @@ void ToolGroupView::statusChanged(Status from, Status to) {
         autoOpen_ = false;
     } else if (from == Status::running) {
         closing_.disconnect();
-        closing_ = Glib::signal_timeout().connect(
-            [this] {
-                if (group_.status() == Status::done && autoOpen_) {
-                    autoOpen_ = false;
-                    rebuild();
-                }
-                return false;
-            },
-            1500);
+        closing_ = main_loop::after(std::chrono::milliseconds(1500), [this] {
+            if (group_.status() == Status::done && autoOpen_) {
+                autoOpen_ = false;
+                rebuild();
+            }
+        });
     }
 }
 

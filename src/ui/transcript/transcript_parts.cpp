@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include <glibmm/main.h>
 #include <gtkmm/box.h>
 
+#include "core/base/next_turn.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
@@ -137,10 +137,9 @@ sigc::signal<void()>& clock() {
     static bool started = false;
     if (!started) {
         started = true;
-        Glib::signal_timeout().connect_seconds([] {
+        main_loop::every(std::chrono::seconds(1), [] {
             if (!ticks.empty()) ticks.emit();
-            return true;
-        }, 1);
+        });
     }
     return ticks;
 }

@@ -11,6 +11,7 @@
 
 #include "core/atwork/at_work_wording.h"
 #include "core/base/main_loop.h"
+#include "core/base/next_turn.h"
 #include "core/commands/key_combo.h"
 #include "core/composer/composer_model.h"
 #include "core/desktop/desktop_folder.h"
@@ -102,15 +103,12 @@ LiftedMark::LiftedMark(Gtk::Widget& mark) : Glib::ObjectBase("VeskLiftedMark"), 
     mark_.set_parent(*this);
     set_valign(Gtk::Align::CENTER);
     children::releaseOnDestroy(*this, [this] {
-        if (tick_) remove_tick_callback(tick_);
-        tick_ = 0;
+        tick_.stop();
         children::unparentAll(*this);
     });
 }
 
-LiftedMark::~LiftedMark() {
-    if (tick_) remove_tick_callback(tick_);
-}
+LiftedMark::~LiftedMark() { tick_.stop(); }
 
 double LiftedMark::popScale(double t) {
     constexpr double up = 0.08, back = 0.32, peak = 1.14;
@@ -127,11 +125,11 @@ double LiftedMark::popScale(double t) {
 
 void LiftedMark::pop() {
     popStart_ = VeskFade::now();
-    if (tick_) return;
-    tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    if (tick_.running()) return;
+    tick_.start(*this, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
         queue_allocate();
         if (popping()) return true;
-        tick_ = 0;
+        tick_.stop();
         return false;
     });
 }
@@ -187,9 +185,8 @@ AtWorkTrayRow::~AtWorkTrayRow() { release(); }
 
 void AtWorkTrayRow::release() {
     elapsedTimer_.disconnect();
-    if (hoverTick_) remove_tick_callback(hoverTick_);
-    if (glowTick_) remove_tick_callback(glowTick_);
-    hoverTick_ = glowTick_ = 0;
+    hoverTick_.stop();
+    glowTick_.stop();
 }
 
 void AtWorkTrayRow::build() {
@@ -319,13 +316,10 @@ void AtWorkTrayRow::scheduleElapsed() {
     double since = unixSeconds(vesk::now()) - unixSeconds(row_.startedAt);
     double toNext = since < 0 ? -since : 1 - std::fmod(since, 1.0);
     auto delay = static_cast<unsigned>(std::clamp(std::ceil(toNext * 1000), 1.0, 1000.0));
-    elapsedTimer_ = Glib::signal_timeout().connect(
-        [this] {
-            elapsed_->set_text(AtWorkModel::elapsed(unixSeconds(vesk::now()) - unixSeconds(row_.startedAt)));
-            scheduleElapsed();
-            return false;
-        },
-        delay);
+    elapsedTimer_ = main_loop::after(std::chrono::milliseconds(delay), [this] {
+        elapsed_->set_text(AtWorkModel::elapsed(unixSeconds(vesk::now()) - unixSeconds(row_.startedAt)));
+        scheduleElapsed();
+    });
 }
 
 void AtWorkTrayRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

@@ -23,6 +23,7 @@
 #include "core/base/lifetime.h"
 #include "core/composer/send_flight_center.h"
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 
 namespace vesk {
 
@@ -53,7 +54,7 @@ protected:
 private:
     Gtk::Widget& mark_;
     double popStart_ = -1;
-    guint tick_ = 0;
+    FrameTick tick_;
 };
 
 class AtWorkTrayRow : public Gtk::Box {
@@ -106,7 +107,7 @@ private:
     Gtk::Box* status_ = nullptr;
     Gtk::Button* undo_ = nullptr;
     VeskFade hover_, glow_, shown_{1};
-    guint hoverTick_ = 0, glowTick_ = 0;
+    FrameTick hoverTick_, glowTick_;
     sigc::connection elapsedTimer_;
 };
 

@@ -87,10 +87,7 @@ DockButton::DockButton(Content content) : Glib::ObjectBase("VeskDockButton"), co
     }
     set_child(*line_);
     fadeOnHover(*this, hover_, hoverTick_);
-    signal_destroy().connect([this] {
-        if (hoverTick_) remove_tick_callback(hoverTick_);
-        hoverTick_ = 0;
-    });
+    signal_destroy().connect([this] { hoverTick_.stop(); });
 }
 
 std::string DockButton::help(const Content& content, bool showsCount) {

@@ -17,6 +17,7 @@
 #include "core/browser/browser_model.h"
 #include "core/wall/dock_layout.h"
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 
 namespace vesk {
 
@@ -61,7 +62,7 @@ private:
     Gtk::Box* line_ = nullptr;
     bool selected_ = false;
     VeskFade hover_;
-    guint hoverTick_ = 0;
+    FrameTick hoverTick_;
 };
 
 class WallDock : public Gtk::Box {

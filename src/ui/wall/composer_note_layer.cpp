@@ -52,8 +52,7 @@ void ComposerNoteLayer::release() {
     if (life_.isOver()) return;
     life_.end();
     links_.cut();
-    if (fadeTick_) remove_tick_callback(fadeTick_);
-    fadeTick_ = 0;
+    fadeTick_.stop();
     if (frame_) composer_.flight.noteFrame = {};
     frame_.reset();
     children::unparentAll(*this);
@@ -119,12 +118,12 @@ void ComposerNoteLayer::fade(bool shown) {
     noteFade_.set(shown ? 1 : 0, VeskMotion::chosen(shown ? VeskMotion::summon : VeskMotion::dismiss, reduced), now);
     scrim_->set_can_target(shown);
     scrim_->set_child_visible(true);
-    if (fadeTick_) return;
-    fadeTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    if (fadeTick_.running()) return;
+    fadeTick_.start(*this, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
         queue_draw();
         double frame = VeskFade::now();
         if (scrimFade_.moving(frame) || noteFade_.moving(frame)) return true;
-        fadeTick_ = 0;
+        fadeTick_.stop();
         if (scrimFade_.target() == 0) scrim_->set_child_visible(false);
         if (leaving_) leaving_->unparent();
         leaving_ = nullptr;

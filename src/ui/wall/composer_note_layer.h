@@ -19,6 +19,7 @@
 #include "core/sessions/records.h"
 #include "core/wall/window_layout.h"
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 
 namespace vesk {
 
@@ -70,7 +71,7 @@ private:
     Rect leavingFrame_;
     Gtk::Box* scrim_ = nullptr;
     VeskFade scrimFade_, noteFade_;
-    guint fadeTick_ = 0;
+    FrameTick fadeTick_;
     std::optional<Rect> frame_;
     bool noteAllocated_ = false;
     Subscriptions links_;

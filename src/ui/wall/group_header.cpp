@@ -32,7 +32,7 @@ GroupChevron::GroupChevron() : Glib::ObjectBase("VeskGroupChevron") {
 }
 
 GroupChevron::~GroupChevron() {
-    if (tick_) remove_tick_callback(tick_);
+    tick_.stop();
     image_.unparent();
 }
 
@@ -235,12 +235,8 @@ void GroupHeaderView::clicked() {
     }
     foldLater_.disconnect();
     int wait = Gtk::Settings::get_default() ? Gtk::Settings::get_default()->property_gtk_double_click_time().get_value() : 400;
-    foldLater_ = Glib::signal_timeout().connect(
-        [this, id] {
-            wall_.browser().toggleGroupCollapsed(id);
-            return false;
-        },
-        static_cast<unsigned>(wait));
+    foldLater_ = main_loop::after(life_, std::chrono::milliseconds(static_cast<unsigned>(wait)),
+                                  [this, id] { wall_.browser().toggleGroupCollapsed(id); });
 }
 
 // The folded group's first three favicons, kept up to date with those tabs.

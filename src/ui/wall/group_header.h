@@ -17,6 +17,7 @@
 #include "core/base/lifetime.h"
 #include "core/wall/wall_model.h"
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 #include "ui/wall/tab_title.h"
 
 namespace vesk {
@@ -41,7 +42,7 @@ protected:
 private:
     Gtk::Image image_;
     VeskFade turn_;
-    guint tick_ = 0;
+    FrameTick tick_;
 };
 
 class GroupHeaderView : public Gtk::Widget {

@@ -117,10 +117,7 @@ PinTile::~PinTile() { release(); }
 
 void PinTile::release() {
     links_.cut();
-    for (guint* tick : {&tick_, &hoverTick_, &pressTick_}) {
-        if (*tick) remove_tick_callback(*tick);
-        *tick = 0;
-    }
+    for (FrameTick* tick : {&tick_, &hoverTick_, &pressTick_}) tick->stop();
 }
 
 void PinTile::setPlate(PaintingPlate* plate, double radius) {

@@ -16,6 +16,7 @@
 #include "core/wall/wall_model.h"
 #include "ui/design/fade.h"
 #include "ui/design/favicon.h"
+#include "ui/design/frame_tick.h"
 #include "ui/design/live_view.h"
 
 namespace vesk {
@@ -61,7 +62,7 @@ private:
     WallModel& wall_;
     Gtk::Widget& wallSpace_;
     VeskFade selected_, hover_, press_, presence_{1};
-    guint tick_ = 0, hoverTick_ = 0, pressTick_ = 0;
+    FrameTick tick_, hoverTick_, pressTick_;
     PaintingPlate* plate_ = nullptr;
     double radius_ = 8;
     // The favicon on the wall's look and on the label's, each in its slot.

@@ -23,11 +23,12 @@
 #include "ui/design/design_system.h"
 #include "ui/design/fade.h"
 #include "ui/design/focus_hook.h"
+#include "ui/design/frame_tick.h"
 #include "ui/design/metrics.h"
 #include "ui/design/symbols.h"
+#include "ui/design/wall_drawing.h"
 #include "ui/wall/group_header.h"
 #include "ui/wall/tab_row.h"
-#include "ui/design/wall_drawing.h"
 
 namespace vesk {
 
@@ -153,10 +154,8 @@ public:
     void release() {
         if (life_.isOver()) return;
         life_.end();
-        if (glideTick_) remove_tick_callback(glideTick_);
-        glideTick_ = 0;
-        if (motionTick_) remove_tick_callback(motionTick_);
-        motionTick_ = 0;
+        glideTick_.stop();
+        motionTick_.stop();
         leaving_.clear();
         links_.cut();
         built_.clear();
@@ -454,15 +453,15 @@ private:
 
     // Reallocates every frame while rows arrive, leave or part, or the line or label moves.
     void keepMoving() {
-        if (motionTick_ || !moving(VeskFade::now())) return;
-        motionTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        if (motionTick_.running() || !moving(VeskFade::now())) return;
+        motionTick_.start(*this, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
             double time = VeskFade::now();
             double duration = arrival().duration;
             std::erase_if(arrivals_, [time, duration](const auto& arrived) { return time - arrived.second >= duration; });
             queue_allocate();
             queue_draw();
             if (moving(time)) return true;
-            motionTick_ = 0;
+            motionTick_.stop();
             return false;
         });
     }
@@ -570,11 +569,11 @@ private:
             return;
         }
         glide_ = Glide{*labelY_, g_get_monotonic_time() / 1e6, *animation};
-        if (glideTick_) return;
-        glideTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        if (glideTick_.running()) return;
+        glideTick_.start(*this, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
             queue_draw();
             if (glide_) return true;
-            glideTick_ = 0;
+            glideTick_.stop();
             return false;
         });
     }
@@ -637,7 +636,7 @@ private:
     };
     std::optional<Glide> glide_;
     std::optional<double> labelY_;
-    guint glideTick_ = 0;
+    FrameTick glideTick_;
     // Rows coming and going: keys of the items last seen, when new ones arrived, rows still leaving.
     std::set<std::string> keys_;
     bool seen_ = false;
@@ -647,7 +646,7 @@ private:
         double y, height, start;
     };
     std::vector<Leaving> leaving_;
-    guint motionTick_ = 0;
+    FrameTick motionTick_;
     // Parting while a tab is dragged: each built row's shift and where it last stood; the label's
     // shift; the drop line's top.
     struct Parting {

@@ -160,8 +160,7 @@ void TabRowView::makeAgentBadges() {
 void TabRowView::release() {
     if (life_.isOver()) return;
     life_.end();
-    if (tick_) remove_tick_callback(tick_);
-    tick_ = 0;
+    tick_.stop();
     observations_.cut();
     children::unparentAll(*this);
 }
@@ -312,13 +311,13 @@ void TabRowView::follow() {
         double now = VeskFade::now();
         return hover_.moving(now) || selected_.moving(now);
     };
-    if (tick_ || !moving()) return;
-    tick_ = add_tick_callback([this, moving](const Glib::RefPtr<Gdk::FrameClock>&) {
+    if (tick_.running() || !moving()) return;
+    tick_.start(*this, [this, moving](const Glib::RefPtr<Gdk::FrameClock>&) {
         bool more = moving();
         title_.setLevel(selected_.level(VeskFade::now()));  // its target once the fade is over
         queue_draw();
         if (more) return true;
-        tick_ = 0;
+        tick_.stop();
         return false;
     });
 }

@@ -21,6 +21,7 @@
 #include "core/wall/wall_model.h"
 #include "ui/design/fade.h"
 #include "ui/design/favicon.h"
+#include "ui/design/frame_tick.h"
 #include "ui/design/live_view.h"
 #include "ui/design/seal_view.h"
 #include "ui/wall/tab_title.h"
@@ -100,7 +101,7 @@ private:
     bool hovering_ = false;
     VeskFade hover_;
     VeskFade selected_;
-    guint tick_ = 0;
+    FrameTick tick_;
     bool lifted_ = false;
     Press press_ = Press::idle;
     double startX_ = 0, startY_ = 0;

@@ -16,6 +16,7 @@
 #include <gtkmm/windowhandle.h>
 
 #include "core/atwork/at_work.h"
+#include "core/base/next_turn.h"
 #include "core/commands/vesk_command.h"
 #include "core/gallery/gallery_model.h"
 #include "core/gallery/painting_images.h"
@@ -321,14 +322,12 @@ void WallView::release() {
     life_.end();
     links_.cut();
     labelHide_.disconnect();
-    if (labelTick_) remove_tick_callback(labelTick_);
-    if (trayTick_) remove_tick_callback(trayTick_);
-    labelTick_ = trayTick_ = 0;
+    labelTick_.stop();
+    trayTick_.stop();
     tray_ = nullptr;
     dock_ = nullptr;
     trayModel_ = nullptr;
-    if (pinTick_) remove_tick_callback(pinTick_);
-    pinTick_ = 0;
+    pinTick_.stop();
     pinTiles_.clear();
     leavingPins_.clear();
     floating_ = nullptr;
@@ -439,10 +438,9 @@ void WallView::setLabel(bool shown) {
         fadeLabel(true);
         return;
     }
-    labelHide_ = Glib::signal_timeout().connect([this] {
+    labelHide_ = main_loop::after(life_, std::chrono::milliseconds(150), [this] {
         if (!labelHovered_ && !onPlate_) fadeLabel(false);
-        return false;
-    }, 150);
+    });
 }
 
 namespace {
@@ -540,8 +538,8 @@ void WallView::animatePins() {
         }
         return !leavingPins_.empty();
     };
-    if (pinTick_ || !moving()) return;
-    pinTick_ = add_tick_callback([this, moving](const Glib::RefPtr<Gdk::FrameClock>&) {
+    if (pinTick_.running() || !moving()) return;
+    pinTick_.start(*this, [this, moving](const Glib::RefPtr<Gdk::FrameClock>&) {
         std::erase_if(leavingPins_, [](PinTile* tile) {
             if (tile->presenceMoving()) return false;
             tile->unparent();
@@ -549,7 +547,7 @@ void WallView::animatePins() {
         });
         queue_allocate();
         if (moving()) return true;
-        pinTick_ = 0;
+        pinTick_.stop();
         return false;
     });
 }

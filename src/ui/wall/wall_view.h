@@ -22,6 +22,7 @@
 #include "core/wall/wall_model.h"
 #include "core/wall/window_layout.h"
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 
 namespace vesk {
 
@@ -136,7 +137,7 @@ private:
     Gtk::Button* hide_ = nullptr;
     std::vector<PinTile*> pinTiles_;  // by pin; none where a pin's tab is gone
     std::vector<PinTile*> leavingPins_;  // unpinned, fading out where they stood
-    guint pinTick_ = 0;
+    FrameTick pinTick_;
     bool pinsBuilt_ = false;
     Launcher* launcher_ = nullptr;
     Gtk::Widget* privateLabel_ = nullptr;
@@ -150,13 +151,13 @@ private:
     Gtk::Label* labelProblem_ = nullptr;  // why the plate shows no painting
     bool labelShown_ = false, labelHovered_ = false, onPlate_ = false;
     VeskFade labelFade_;
-    guint labelTick_ = 0;
+    FrameTick labelTick_;
     sigc::connection labelHide_;
     AtWorkTray* tray_ = nullptr;
     AtWorkModel* trayModel_ = nullptr;
     WallDock* dock_ = nullptr;
     VeskFade trayHeight_, trayShown_;
-    guint trayTick_ = 0;
+    FrameTick trayTick_;
     Lifetime::Watch trayAlive_;
     Subscriptions links_;
     Lifetime life_;

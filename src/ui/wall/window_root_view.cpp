@@ -171,8 +171,7 @@ void WindowRootView::release() {
     fullScreenLink_.disconnect();
     activeLink_.disconnect();
     stopFollowingPointer();
-    if (fadeTick_) remove_tick_callback(fadeTick_);
-    fadeTick_ = 0;
+    fadeTick_.stop();
     if (toggleHandlerInstalled_) models_->browser->toggleWallHandler = nullptr;
     toggleHandlerInstalled_ = false;
     if (card_ && cardFrame_ && card_->get_parent() == cardFrame_) cardFrame_->remove(*card_);
@@ -411,12 +410,12 @@ void WindowRootView::present(VeskFade& fade, bool shown, bool toggled, const Ves
     std::optional<VeskAnimation> animation;
     if (toggled) animation = DesignSystem::shared().reduceMotion() ? VeskMotion::reduced : shown ? show : hide;
     fade.set(target, animation, VeskFade::now());
-    if (fadeTick_ || !animation) return;
-    fadeTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    if (fadeTick_.running() || !animation) return;
+    fadeTick_.start(*this, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
         queue_allocate();
         double now = VeskFade::now();
         if (wallFade_.moving(now) || panelFade_.moving(now) || overlayFade_.moving(now)) return true;
-        fadeTick_ = 0;
+        fadeTick_.stop();
         return false;
     });
 }

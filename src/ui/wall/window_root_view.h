@@ -26,6 +26,7 @@
 #include "core/wall/window_chrome.h"
 #include "core/wall/window_layout.h"
 #include "ui/design/fade.h"
+#include "ui/design/frame_tick.h"
 
 namespace vesk {
 
@@ -157,7 +158,7 @@ private:
     Fenced* overlayFence_ = nullptr;
     bool overlayShown_ = false;
     VeskFade wallFade_, panelFade_, overlayFade_;
-    guint fadeTick_ = 0;
+    FrameTick fadeTick_;
     // Inputs last laid out, to tell a toggle from a resize; frames of layers still fading out.
     std::optional<bool> lastWallVisible_, lastThreadsOpen_, lastOverlayWall_;
     double lastWallWidth_ = 0, lastOverlayWidth_ = 0;

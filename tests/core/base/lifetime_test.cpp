@@ -77,11 +77,15 @@ TEST(Lifetime, TimedWorkRunsForItsOwnerOnlyAndRepeatsStopWithIt) {
     using std::chrono::milliseconds;
     const std::vector<Form> forms = {
         {"soon", [](const Lifetime& life, std::function<void()> work) { return main_loop::soon(life, work); }},
-        {"after", [](const Lifetime& life, std::function<void()> work) { return main_loop::after(life, milliseconds(5), work); }},
-        {"every", [](const Lifetime& life, std::function<void()> work) { return main_loop::every(life, milliseconds(5), work); }},
+        {"after", [](const Lifetime& life,
+                     std::function<void()> work) { return main_loop::after(life, milliseconds(5), work); }},
+        {"every", [](const Lifetime& life,
+                     std::function<void()> work) { return main_loop::every(life, milliseconds(5), work); }},
         {"idle", [](const Lifetime& life, std::function<void()> work) { return main_loop::idle(life, work); }},
         {"idle before frames",
-         [](const Lifetime& life, std::function<void()> work) { return main_loop::idle(life, work, main_loop::Idle::beforeFrames); }},
+         [](const Lifetime& life, std::function<void()> work) {
+             return main_loop::idle(life, work, main_loop::Idle::beforeFrames);
+         }},
     };
     for (const auto& form : forms) {
         SCOPED_TRACE(form.name);
@@ -111,11 +115,12 @@ TEST(Lifetime, EveryRepeatsUntilCancelled) {
 
 // Frames that run back to back keep a redraw-priority source ready on every turn.
 TEST(Lifetime, IdleBeforeFramesRunsWhileFramesRunBackToBack) {
-    guint frames = g_idle_add_full(G_PRIORITY_HIGH_IDLE + 20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; },
-                                   nullptr, nullptr);
+    guint frames = g_idle_add_full(
+        G_PRIORITY_HIGH_IDLE + 20, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr, nullptr);
     Lifetime life;
     bool before = false, after = false;
-    main_loop::idle(life, [&] { before = true; }, main_loop::Idle::beforeFrames);
+    main_loop::idle(
+        life, [&] { before = true; }, main_loop::Idle::beforeFrames);
     main_loop::idle(life, [&] { after = true; });
     EXPECT_TRUE(testing::runUntil([&] { return before; }, 2000));
     testing::spin(20);

@@ -142,7 +142,7 @@ struct Fixture {
             .runtime = std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{}, std::nullopt,
                                                       AgentRuntime::Environment{}, folder / "home"),
             .startsLibrary = false});
-        workspace->areas().attach(workspace->library());
+        workspace->areas().attach(workspace->projectLibrary());
         settle([&] { return workspace->areas().isLoaded.get(); });
         std::vector<AgentProject> projects;
         std::set<std::string> available;
@@ -158,8 +158,8 @@ struct Fixture {
             available.insert(p.path);
             file.areas[i % kAreas].projectIDs.push_back(p.path);
         }
-        workspace->library().projects.set(projects);
-        workspace->library().availableProjectIDs.set(available);
+        workspace->projectLibrary().projects.set(projects);
+        workspace->projectLibrary().availableProjectIDs.set(available);
         workspace->areas().replace(file);
         model = std::make_unique<ProjectMapModel>(*workspace, std::make_shared<ScaledTextMeasure>());
         keepWorking();

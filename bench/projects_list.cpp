@@ -54,7 +54,7 @@ void ProjectsListQuery(benchmark::State& state) {
     {
         WorkspaceModel workspace(WorkspaceModel::Options{
             .support = folder / "support", .preferences = &preferences, .home = folder / "home", .startsLibrary = false});
-        workspace.areas().attach(workspace.library());
+        workspace.areas().attach(workspace.projectLibrary());
         settle([&] { return workspace.areas().isLoaded.get(); });
         std::vector<AgentProject> projects;
         std::set<std::string> ids;
@@ -64,9 +64,9 @@ void ProjectsListQuery(benchmark::State& state) {
             projects.push_back(made);
             ids.insert(made.path);
         }
-        workspace.library().projects.set(projects);
-        workspace.library().availableProjectIDs.set(ids);
-        workspace.library().lastIndexed.set(now());
+        workspace.projectLibrary().projects.set(projects);
+        workspace.projectLibrary().availableProjectIDs.set(ids);
+        workspace.projectLibrary().lastIndexed.set(now());
         Gtk::Window window;
         auto* view = Gtk::make_managed<ProjectsView>(workspace, nullptr, ProjectsView::Options{});
         window.set_default_size(kWidth, kHeight);

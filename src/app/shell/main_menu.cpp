@@ -376,7 +376,7 @@ void MainMenu::buildGoMenu() {
         }
         // While a full-thread page shows, the same keys lead back to Projects.
         auto model = app.keyBrowser();
-        auto& page = app.workspace().threadsUI().fullThread;
+        auto& page = app.workspace().threadsNavigator().fullThread;
         if (model && model->surface.get() == BrowserSurface::projects && page.get()) {
             page.set(std::nullopt);
             return;

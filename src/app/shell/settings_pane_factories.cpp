@@ -57,7 +57,7 @@ std::vector<SettingsPaneEntry> panes(VeskAppDelegate& app) {
          [&app, &workspace] {
              // The window goes before the workspace: the delegate owns both.
              return settings_panes::agents(
-                 {workspace.runtime(), workspace.settings(),
+                 {workspace.runtime(), workspace.intelligenceSettings(),
                   [&workspace](std::optional<AgentProvider> chosen) { workspace.setTaskProvider(chosen); },
                   app.home().string()});
          }},

@@ -17,7 +17,8 @@ void install(VeskWindow& window, WorkspaceModel& workspace, ToastCenter& toasts)
     context.browser = window.model();
     context.toasts = &toasts;
     context.textSize = ThreadTextSize{vesk_text_scale::pt(13.5), vesk_text_scale::pt(20)};
-    context.replyAccess = [navigator = &workspace.threadsUI()](const std::string& threadID) -> std::optional<AgentAccess> {
+    context.replyAccess =
+        [navigator = &workspace.threadsNavigator()](const std::string& threadID) -> std::optional<AgentAccess> {
         auto found = navigator->replyAccess.find(threadID);
         if (found == navigator->replyAccess.end()) return std::nullopt;
         return found->second;
@@ -25,7 +26,7 @@ void install(VeskWindow& window, WorkspaceModel& workspace, ToastCenter& toasts)
     // The panel reads a size smaller than the full-thread page, at the text scale it is made at.
     // The panel's rows carry the tray's states (quiet minutes).
     ThreadsPanel::TrayRows trayRows = [&workspace, alive = workspace.lifetime()] {
-        return alive.isOver() ? std::vector<AtWorkRow>{} : workspace.tray().rows.get();
+        return alive.isOver() ? std::vector<AtWorkRow>{} : workspace.atWork().rows.get();
     };
     window.setPanelMaker([context, trayRows]() mutable {
         context.textSize = ThreadTextSize{vesk_text_scale::pt(13), vesk_text_scale::pt(19)};

@@ -135,7 +135,7 @@ void VeskWindow::setPageStrip(Gtk::Widget& strip) {
 void VeskWindow::followTasksAtWork() {
     tasksAtWork_.disconnect();
     if (!workspace_ || !dynamic_cast<PageStrip*>(strip_.get_child())) return;
-    AtWorkModel& tray = workspace_->tray();
+    AtWorkModel& tray = workspace_->atWork();
     auto show = [this, &tray, alive = workspace_->lifetime()] {
         auto* strip = dynamic_cast<PageStrip*>(strip_.get_child());
         if (strip && !alive.isOver()) strip->showTasksAtWork(at_work_tray::atWork(tray.rows.get()));

@@ -14,6 +14,7 @@
 #include "core/base/json.h"
 #include "core/files/library_paths.h"
 #include "core/files/private_files.h"
+#include "core/text/join.h"
 
 namespace vesk {
 namespace {
@@ -33,15 +34,6 @@ fs::path resolved(const fs::path& path) {
 }
 
 void append(std::vector<std::string>& to, std::initializer_list<std::string> items) { to.insert(to.end(), items); }
-
-std::string joined(const std::vector<std::string>& items, const char* separator) {
-    std::string text;
-    for (const auto& item : items) {
-        if (!text.empty()) text += separator;
-        text += item;
-    }
-    return text;
-}
 
 const std::vector<std::string>& codexDisabledFeatures() {
     static const std::vector<std::string> features{"apps",        "plugins",        "hooks",
@@ -161,7 +153,7 @@ std::vector<std::string> arguments(const fs::path& workingDirectory, const std::
         entries.push_back(tomlString(path) + "=\"read\"");
     }
     return {"-c", "default_permissions=\"vesk_explore\"", "-c",
-            "permissions.vesk_explore.filesystem={" + joined(entries, ",") + "}"};
+            "permissions.vesk_explore.filesystem={" + text::join(entries, ",") + "}"};
 }
 
 }  // namespace codex_explore_sandbox

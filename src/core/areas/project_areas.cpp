@@ -9,6 +9,7 @@
 #include "core/seals/seal_pigment.h"
 #include "core/sessions/session_text.h"
 #include "core/text/graphemes.h"
+#include "core/text/join.h"
 #include "core/text/unicode.h"
 #include "core/text/untrusted_text.h"
 #include "core/wording/english_dates.h"
@@ -18,15 +19,6 @@ namespace vesk::ProjectAreas {
 namespace {
 
 constexpr const char* kActivePrefix = "  active: ";
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) text += separator;
-        text += parts[i];
-    }
-    return text;
-}
 
 std::vector<std::string> split(std::string_view text, std::string_view separators) {
     std::vector<std::string> pieces;
@@ -47,7 +39,7 @@ std::string clippedList(const std::vector<std::string>& texts, std::size_t count
     for (std::size_t i = 0; i < texts.size() && i < count; ++i) {
         if (auto text = clipped(texts[i], limit); !text.empty()) kept.push_back(std::move(text));
     }
-    return joined(kept, separator);
+    return text::join(kept, separator);
 }
 
 void metadataLines(const ProjectMetadata& metadata, const AgentProject& project, std::vector<std::string>& lines) {
@@ -74,8 +66,8 @@ void metadataLines(const ProjectMetadata& metadata, const AgentProject& project,
 
 // The entries as one block the agent reads as data.
 std::string entriesBlock(const std::vector<std::string>& entries) {
-    return std::string("<") + kEntriesTag + ">\n" + UntrustedText::field(joined(entries, "\n"), kEntriesTag) + "\n</" +
-           kEntriesTag + ">";
+    return std::string("<") + kEntriesTag + ">\n" + UntrustedText::field(text::join(entries, "\n"), kEntriesTag) +
+           "\n</" + kEntriesTag + ">";
 }
 
 struct Numbered {
@@ -136,7 +128,7 @@ std::vector<std::string> arrangementContext(const Numbered& numbered, const std:
         }
         lines.push_back("- " + clipped(area.name, 32) +
                         (area.userNamed ? " (named by the user: keep this name exactly)" : "") + ": " +
-                        joined(members, ", "));
+                        text::join(members, ", "));
     }
     std::vector<std::string> pinned;
     for (const auto& pin : pins) {
@@ -216,7 +208,7 @@ std::string entry(const AgentProject& project, std::string_view key, std::string
     for (const auto& session : project.sessions) titles.push_back(session.title);
     if (auto sessions = clippedList(titles, 3, 80, " | "); !sessions.empty()) lines.push_back("  sessions: " + sessions);
     if (project.modifiedAt != distantPast()) lines.push_back(kActivePrefix + english_dates::day(project.modifiedAt));
-    return joined(lines, "\n");
+    return text::join(lines, "\n");
 }
 
 std::optional<std::string> remoteName(std::string_view remote) {
@@ -232,7 +224,7 @@ std::string fingerprint(const AgentProject& project, std::string_view home) {
     for (auto& line : split(entry(project, "p", home), "\n")) {
         if (!line.starts_with(kActivePrefix)) kept.push_back(std::move(line));
     }
-    std::string text = joined(kept, "\n");
+    std::string text = text::join(kept, "\n");
     char hex[16];
     std::snprintf(hex, sizeof hex, "%08x%04x", seal_pigment::fnv1a(text), static_cast<unsigned>(text.size() % 65536));
     return hex;
@@ -245,7 +237,7 @@ Request request(const std::vector<AgentProject>& projects, std::string_view home
     auto context = arrangementContext(numbered, current, pins, corrections);
     std::string prompt = kArrangementRulesStart + std::to_string(kMinAreas) + " and " + std::to_string(kMaxAreas) +
                          kArrangementRulesCount + std::to_string(kMaxNameWords) + kArrangementRulesEnd;
-    if (!context.empty()) prompt += "\n" + joined(context, "\n") + "\n";
+    if (!context.empty()) prompt += "\n" + text::join(context, "\n") + "\n";
     prompt += "\nPROJECTS (" + std::to_string(projects.size()) + ", most recent activity first):\n";
     prompt += entriesBlock(numbered.entries);
     return {std::move(prompt), std::move(numbered.keys)};
@@ -265,15 +257,15 @@ Request assignmentRequest(const std::vector<AgentProject>& projects, const std::
                 members.push_back(clipped(name->second, 40));
             }
         }
-        std::string line = "- " + clipped(area.name, 32) + ": " + joined(members, ", ");
+        std::string line = "- " + clipped(area.name, 32) + ": " + text::join(members, ", ");
         if (area.projectIDs.size() > 12) line += " and " + std::to_string(area.projectIDs.size() - 12) + " more";
         areaLines.push_back(std::move(line));
     }
-    std::string prompt = kPlacementRules + joined(areaLines, "\n") + "\n";
+    std::string prompt = kPlacementRules + text::join(areaLines, "\n") + "\n";
     if (!corrections.empty()) {
         std::vector<std::string> lines;
         for (const auto& line : corrections) lines.push_back("- " + clipped(line, 160));
-        prompt += "\nUSER_CORRECTIONS (how the user groups projects):\n" + joined(lines, "\n") + "\n";
+        prompt += "\nUSER_CORRECTIONS (how the user groups projects):\n" + text::join(lines, "\n") + "\n";
     }
     prompt += "\nNEW PROJECTS (" + std::to_string(projects.size()) + "):\n";
     prompt += entriesBlock(numbered.entries);

@@ -1,24 +1,20 @@
 #include "core/bookmarks/bookmark_collection.h"
 
 #include <algorithm>
+#include <span>
 
 #include <glib.h>
 
 #include "core/base/identifiers.h"
 #include "core/bookmarks/bookmark_search_index.h"
 #include "core/text/graphemes.h"
+#include "core/text/join.h"
 #include "core/text/unicode.h"
 
 namespace vesk {
 namespace {
 
 using Path = std::optional<std::string>;
-
-std::string joined(const std::vector<std::string>& names, std::size_t count) {
-    std::string out;
-    for (std::size_t i = 0; i < count; ++i) out += (i ? kFolderSeparator : "") + names[i];
-    return out;
-}
 
 struct ParsedAddress {
     std::string scheme;
@@ -63,13 +59,13 @@ std::vector<std::string> BookmarkCollection::components(const Path& path) {
 Path BookmarkCollection::normalForm(const Path& path) {
     auto names = components(path);
     if (names.empty()) return std::nullopt;
-    return joined(names, names.size());
+    return text::join(names, kFolderSeparator);
 }
 
 Path BookmarkCollection::parent(const std::string& path) {
     auto names = components(path);
     if (names.size() < 2) return std::nullopt;
-    return joined(names, names.size() - 1);
+    return text::join(std::span(names).first(names.size() - 1), kFolderSeparator);
 }
 
 bool BookmarkCollection::isInside(const Path& path, const std::string& folder) {
@@ -102,7 +98,7 @@ std::vector<std::string> BookmarkCollection::folderPaths() const {
     auto take = [&](const Path& path) {
         auto names = components(path);
         for (std::size_t count = 1; count <= names.size(); ++count) {
-            std::string ancestor = joined(names, count);
+            std::string ancestor = text::join(std::span(names).first(count), kFolderSeparator);
             if (seen.insert(ancestor).second) out.push_back(std::move(ancestor));
         }
     };

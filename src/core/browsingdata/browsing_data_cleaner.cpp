@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/text/join.h"
+
 namespace vesk {
 
 namespace {
@@ -16,12 +18,6 @@ std::string joinedParts(const std::vector<std::string>& parts) {
     std::string text;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) text += (i ? ", " : "") + parts[i];
     return text + ", and " + parts.back();
-}
-
-std::string joinedWithSpaces(const std::vector<std::string>& items) {
-    std::string text;
-    for (const auto& item : items) text += (text.empty() ? "" : " ") + item;
-    return text;
 }
 
 }  // namespace
@@ -190,7 +186,8 @@ void BrowsingDataCleaner::clearHistory(std::shared_ptr<Run> run) {
             run->problems.push_back("History was not cleared. " + *error);
         } else if (removal) {
             if (!removal->problems.empty()) {
-                run->problems.push_back("Some days could not be read, so they were kept: " + joinedWithSpaces(removal->problems));
+                run->problems.push_back("Some days could not be read, so they were kept: " +
+                                        text::join(removal->problems, " "));
             }
             run->result.history = std::move(removal);
         }
@@ -256,7 +253,7 @@ void BrowsingDataCleaner::finish(std::shared_ptr<Run> run) {
         result.tabGroupsCleared = services_.clearTabGroups();
     }
     lastResult.set(result);
-    problem.set(run->problems.empty() ? std::nullopt : std::optional(joinedWithSpaces(run->problems)));
+    problem.set(run->problems.empty() ? std::nullopt : std::optional(text::join(run->problems, " ")));
     isClearing.set(false);
     if (run->done) run->done(result);
 }

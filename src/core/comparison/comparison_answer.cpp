@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <ranges>
 #include <set>
 
 #include <glib.h>
@@ -9,6 +10,7 @@
 #include "core/grouping/tab_clustering.h"
 #include "core/intelligence/number_tokens.h"
 #include "core/text/graphemes.h"
+#include "core/text/join.h"
 #include "core/text/unicode.h"
 
 namespace vesk::tab_comparison {
@@ -32,12 +34,6 @@ std::vector<std::string_view> wordsOf(std::string_view line) {
         start = end + 1;
     }
     return words;
-}
-
-std::string joined(const std::vector<std::string_view>& words, std::size_t count) {
-    std::string out;
-    for (std::size_t i = 0; i < std::min(count, words.size()); ++i) (out += i > 0 ? " " : "") += words[i];
-    return out;
 }
 
 std::string cut(std::string_view text, std::size_t limit) { return std::string(graphemes::prefix(text, limit)); }
@@ -235,7 +231,8 @@ std::variant<Answer, Failure> validate(std::string_view text, const std::vector<
         if (auto row = readRow(element, tabs, seen)) answer.rows.push_back(std::move(*row));
     }
     if (answer.rows.empty()) return Failure::empty;
-    std::string subject = joined(wordsOf(oneLine(textOf(*object, "subject"))), kSubjectWords);
+    std::string subject =
+        text::join(wordsOf(oneLine(textOf(*object, "subject"))) | std::views::take(kSubjectWords), " ");
     answer.subject = subject.empty() ? "Compared pages" : subject;
     answer.summary = readSummary(*object, answer.rows, tabs);
     return answer;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ranges>
 #include <utility>
 
 #include <glib.h>
@@ -10,6 +11,7 @@
 #include "core/composer/console_watch.h"
 #include "core/site/title_cleaner.h"
 #include "core/text/graphemes.h"
+#include "core/text/join.h"
 #include "core/text/unicode.h"
 #include "core/wording/path_format.h"
 
@@ -286,13 +288,7 @@ std::string extraContext(const std::vector<ComposerChip>& chips, const std::stri
 }
 
 std::string joinedContext(const std::vector<std::string>& blocks) {
-    std::string text;
-    for (const auto& block : blocks) {
-        if (block.empty()) continue;
-        if (!text.empty()) text += "\n\n";
-        text += block;
-    }
-    return text;
+    return text::join(blocks | std::views::filter([](const std::string& block) { return !block.empty(); }), "\n\n");
 }
 
 std::optional<std::string> attachmentLabel(const std::vector<ComposerChip>& chips) {

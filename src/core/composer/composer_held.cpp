@@ -269,7 +269,7 @@ void ComposerModel::runHeldLoop() {
             // The page read calls startHeldTasks again when it ends.
             break;
         }
-        auto& library = workspace_.library();
+        auto& library = workspace_.projectLibrary();
         bool known = std::any_of(library.projects.get().begin(), library.projects.get().end(),
                                  [&](const AgentProject& each) { return each.path == first.task.projectPath; });
         bool anywhere = first.task.projectPath == workspace_.anywhere().root().string();

@@ -63,7 +63,7 @@ AgentProject ComposerModel::anywhereProject() const { return ProjectRouter::catc
 
 std::optional<AgentProject> ComposerModel::project(const std::string& id) const {
     if (id == workspace_.anywhere().root().string()) return anywhereProject();
-    for (const auto& each : workspace_.library().projects.get()) {
+    for (const auto& each : workspace_.projectLibrary().projects.get()) {
         if (each.path == id) return each;
     }
     return std::nullopt;
@@ -73,7 +73,7 @@ std::optional<AgentProject> ComposerModel::destinationProject() const {
     const AgentThread* thread = workspace_.targetThread();
     if (thread && thread->kind == AgentThread::Kind::project) {
         if (workspace_.anywhere().contains(thread->projectPath)) return anywhereProject();
-        auto id = workspace_.library().projectID(thread->projectPath);
+        auto id = workspace_.projectLibrary().projectID(thread->projectPath);
         return id ? project(*id) : std::nullopt;
     }
     const Destination& chosen = destination.get();
@@ -149,7 +149,7 @@ std::optional<ComposerModel::Problem> ComposerModel::problem() const {
         reason = AgentSetup::announcement({AgentSetup(found->second, checking)});
     }
     // An automatic pick names the tools the user has, not only the one it fell back on.
-    if (!workspace_.targetThread() && !workspace_.settings().taskProvider.get()) {
+    if (!workspace_.targetThread() && !workspace_.intelligenceSettings().taskProvider.get()) {
         if (auto hint = automaticSignInHint(statuses)) message = *hint;
     }
     if (auto agents = agentProblem(chosen, workspace_.runtime().installedProviders(),
@@ -261,9 +261,9 @@ ComposerModel::RouteDisplay::Value ComposerModel::routeDisplay() const {
 std::vector<AgentProject> ComposerModel::recentProjects() const {
     std::vector<AgentProject> list;
     std::set<std::string> met;
-    const auto& available = workspace_.library().availableProjectIDs.get();
+    const auto& available = workspace_.projectLibrary().availableProjectIDs.get();
     auto byPath = [&](const std::string& path) -> std::optional<AgentProject> {
-        for (const auto& each : workspace_.library().projects.get()) {
+        for (const auto& each : workspace_.projectLibrary().projects.get()) {
             if (each.path == path) return each;
         }
         return std::nullopt;
@@ -271,12 +271,12 @@ std::vector<AgentProject> ComposerModel::recentProjects() const {
     for (const auto& thread : workspace_.hub().threads.get()) {
         if (list.size() >= 3) break;
         if (thread.kind == AgentThread::Kind::page) continue;
-        auto id = workspace_.library().projectID(thread.projectPath);
+        auto id = workspace_.projectLibrary().projectID(thread.projectPath);
         if (!id || !available.contains(*id) || met.contains(*id)) continue;
         met.insert(*id);
         if (auto found = byPath(*id)) list.push_back(*found);
     }
-    for (const auto& each : workspace_.library().projects.get()) {
+    for (const auto& each : workspace_.projectLibrary().projects.get()) {
         if (list.size() >= 3) break;
         if (!available.contains(each.path) || met.contains(each.path)) continue;
         met.insert(each.path);

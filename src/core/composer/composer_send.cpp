@@ -81,7 +81,7 @@ ProjectRouter::Request ComposerModel::makeRequest() {
     auto pointed = pointed_element_prompt::make(
         elements, request.provider,
         [this](const std::string& id) -> std::optional<std::string> {
-            for (const auto& each : workspace_.library().projects.get()) {
+            for (const auto& each : workspace_.projectLibrary().projects.get()) {
                 if (each.path == id) return each.path;
             }
             return std::nullopt;

@@ -33,13 +33,13 @@ public:
     // The shared models.
     virtual ProjectRouter& router() = 0;
     virtual AgentRuntime& runtime() = 0;
-    virtual ProjectLibrary& library() = 0;
+    virtual ProjectLibrary& projectLibrary() = 0;
     virtual AgentHub& hub() = 0;
     virtual HistoryModel& history() = 0;
     virtual const std::shared_ptr<EmbeddingIndex>& embeddings() = 0;
     virtual ModelInputFilter& inputFilter() = 0;
     virtual AnywhereWorkspace& anywhere() = 0;
-    virtual IntelligenceSettings& settings() = 0;
+    virtual IntelligenceSettings& intelligenceSettings() = 0;
     // Where pointed-element pictures are kept; held tasks live beside it.
     virtual const std::filesystem::path& draftsDirectory() = 0;
 

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/browser/tab_search.h"
+#include "core/text/join.h"
 #include "core/wording/path_format.h"
 
 namespace vesk {
@@ -21,12 +22,6 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-std::string joined(const std::vector<std::string>& words) {
-    std::string out;
-    for (const auto& word : words) out += (out.empty() ? "" : " ") + word;
-    return out;
-}
-
 std::vector<Section> search(const std::string& query, const std::vector<AgentProject>& projects,
                             const std::optional<AgentProject>& anywhere) {
     std::vector<TabSearchDocument> documents;
@@ -34,7 +29,7 @@ std::vector<Section> search(const std::string& query, const std::vector<AgentPro
     for (const auto& project : projects) {
         std::string id = std::to_string(documents.size());
         documents.push_back({id, project.name, project.path, std::filesystem::path(project.path).filename().string(),
-                             project.metadata ? joined(project.metadata->stacks) : std::string(), ""});
+                             project.metadata ? text::join(project.metadata->stacks, " ") : std::string(), ""});
         byID.emplace(id, project);
     }
     if (anywhere) {

@@ -3,6 +3,7 @@
 #include "core/grouping/tab_clustering.h"
 #include "core/search/typed_address.h"
 #include "core/text/graphemes.h"
+#include "core/text/join.h"
 #include "core/text/unicode.h"
 
 namespace vesk {
@@ -12,15 +13,6 @@ std::string cut(const std::string& text, std::size_t length) { return std::strin
 
 std::string number(const std::optional<std::int64_t>& value) { return value ? std::to_string(*value) : "null"; }
 
-std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
-    std::string out;
-    for (const auto& part : parts) {
-        if (!out.empty()) out += separator;
-        out += part;
-    }
-    return out;
-}
-
 std::string pair(const char* key, const std::string& value) { return std::string("\"") + key + "\":" + value; }
 
 std::string listing(const std::vector<ClusterGroupListing>& groups) {
@@ -28,19 +20,20 @@ std::string listing(const std::vector<ClusterGroupListing>& groups) {
     for (const auto& group : groups) {
         std::vector<std::string> titles;
         for (const auto& title : group.titles) titles.push_back(cluster_json::string(cut(title, 300)));
-        objects.push_back("{" +
-                          joined({pair("id", std::to_string(group.id)), pair("name", cluster_json::string(group.name)),
-                                  pair("intent", cluster_json::string(group.intent)),
-                                  pair("tabs", "[" + joined(titles, ",") + "]")},
-                                 ",") +
-                          "}");
+        objects.push_back(
+            "{" +
+            text::join(
+                {pair("id", std::to_string(group.id)), pair("name", cluster_json::string(group.name)),
+                 pair("intent", cluster_json::string(group.intent)), pair("tabs", "[" + text::join(titles, ",") + "]")},
+                ",") +
+            "}");
     }
-    return "[" + joined(objects, ",") + "]";
+    return "[" + text::join(objects, ",") + "]";
 }
 
 std::string prompt(const std::vector<std::string>& head, std::vector<std::string> body, const std::string& hints) {
     if (!hints.empty()) body.push_back(hints);
-    return joined(head, " ") + "\n\n" + joined(body, "\n");
+    return text::join(head, " ") + "\n\n" + text::join(body, "\n");
 }
 
 }  // namespace
@@ -58,7 +51,7 @@ std::string ClusterTabPayload::json() const {
         pairs.push_back(pair("openerGroupId", number(openerGroupId)));
         pairs.push_back(pair("previousGroupId", number(previousGroupId)));
     }
-    return "{" + joined(pairs, ",") + "}";
+    return "{" + text::join(pairs, ",") + "}";
 }
 
 namespace tab_clustering {
@@ -97,7 +90,7 @@ Payloads payload(const std::vector<GroupableTab>& tabs) {
 std::string payloadJSON(const std::vector<ClusterTabPayload>& payloads) {
     std::vector<std::string> objects;
     for (const auto& item : payloads) objects.push_back(item.json());
-    return "[" + joined(objects, ",") + "]";
+    return "[" + text::join(objects, ",") + "]";
 }
 
 std::string manualHints(const std::vector<HintTab>& tabs, const std::vector<ManualGroupPreference>& preferences) {
@@ -122,10 +115,10 @@ std::string manualHints(const std::vector<HintTab>& tabs, const std::vector<Manu
             labels.push_back(!title.empty() ? title : !url.empty() ? unicode::collapsedWhiteSpace(url) : "Untitled");
         }
         std::string name = unicode::collapsedWhiteSpace(preference.name);
-        lines.push_back("- " + (name.empty() ? std::string("User group") : name) + ": " + joined(labels, " | "));
+        lines.push_back("- " + (name.empty() ? std::string("User group") : name) + ": " + text::join(labels, " | "));
     }
     if (lines.empty()) return "";
-    return "User manual grouping preferences (when relevant, keep these together):\n" + joined(lines, "\n");
+    return "User manual grouping preferences (when relevant, keep these together):\n" + text::join(lines, "\n");
 }
 
 std::string clusteringPrompt(const std::vector<ClusterTabPayload>& payloads, const std::string& hints) {

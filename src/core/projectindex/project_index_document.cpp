@@ -3,6 +3,7 @@
 #include <map>
 
 #include "core/files/private_files.h"
+#include "core/text/join.h"
 #include "core/wording/english_dates.h"
 
 namespace vesk {
@@ -24,15 +25,6 @@ std::string dayOrNone(Date date) { return date == distantPast() ? "none" : engli
 
 std::string providerName(AgentProvider provider) { return provider == AgentProvider::codex ? "Codex" : "Claude Code"; }
 
-std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
-    std::string out;
-    for (const auto& part : parts) {
-        if (!out.empty()) out += separator;
-        out += part;
-    }
-    return out;
-}
-
 void section(std::string& out, const AgentProject& project) {
     out += "\n## " + project.path + "\n";
     out += "- name: " + flat(project.name) + "\n";
@@ -42,7 +34,7 @@ void section(std::string& out, const AgentProject& project) {
     }
     out += "\n";
     if (const auto& metadata = project.metadata) {
-        if (!metadata->stacks.empty()) out += "- stack: " + joined(metadata->stacks, ", ") + "\n";
+        if (!metadata->stacks.empty()) out += "- stack: " + text::join(metadata->stacks, ", ") + "\n";
         if (metadata->packageName && *metadata->packageName != project.name) {
             out += "- package: " + flat(*metadata->packageName) + "\n";
         }
@@ -55,7 +47,7 @@ void section(std::string& out, const AgentProject& project) {
             if (git->branch) parts.push_back("branch " + *git->branch);
             if (git->remote) parts.push_back("remote " + *git->remote);
             parts.push_back(count(git->recentCommitCount, "commit") + " in the last 30 days");
-            out += "- git: " + joined(parts, " · ") + "\n";
+            out += "- git: " + text::join(parts, " · ") + "\n";
             if (!git->recentCommits.empty()) {
                 out += "- recent commits:\n";
                 for (const auto& commit : git->recentCommits) {
@@ -71,7 +63,7 @@ void section(std::string& out, const AgentProject& project) {
         std::vector<std::string> parts;
         if (codex) parts.push_back("Codex " + std::to_string(codex));
         if (claude) parts.push_back("Claude Code " + std::to_string(claude));
-        out += "- sessions: " + std::to_string(project.sessions.size()) + " (" + joined(parts, ", ") + ")\n";
+        out += "- sessions: " + std::to_string(project.sessions.size()) + " (" + text::join(parts, ", ") + ")\n";
         out += "- recent sessions:\n";
         for (std::size_t i = 0; i < project.sessions.size() && i < 3; ++i) {
             const auto& session = project.sessions[i];
@@ -81,7 +73,7 @@ void section(std::string& out, const AgentProject& project) {
             out += "\n";
         }
     }
-    if (!project.checkouts.empty()) out += "- linked worktrees: " + joined(project.checkouts, ", ") + "\n";
+    if (!project.checkouts.empty()) out += "- linked worktrees: " + text::join(project.checkouts, ", ") + "\n";
     if (project.isImported) out += "- imported into Vesk by the user\n";
 }
 

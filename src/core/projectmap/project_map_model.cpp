@@ -85,8 +85,8 @@ ProjectMapModel::ProjectMapModel(WorkspaceModel& workspace, std::shared_ptr<Text
         return workspaceAlive.isOver() ? std::string() : workspace.destinationName(thread);
     });
     auto later = [this] { schedule(); };
-    observations_ += workspace.library().projects.observe(later);
-    observations_ += workspace.library().availableProjectIDs.observe(later);
+    observations_ += workspace.projectLibrary().projects.observe(later);
+    observations_ += workspace.projectLibrary().availableProjectIDs.observe(later);
     observations_ += workspace.areas().file.observe(later);
     observations_ += tray_->rows.observe(later);
     observations_ += workspace.hub().threads.observe(later);
@@ -198,7 +198,7 @@ Size ProjectMapModel::nodeSize(const ProjectNode& node, Date now) {
 void ProjectMapModel::rebuild() {
     pending_.cancel();
     Date now = now_();
-    ProjectLibrary& library = workspace_.library();
+    ProjectLibrary& library = workspace_.projectLibrary();
     const AreasFile& file = workspace_.areas().file.get();
     std::vector<AgentProject> projects = workspace_.areas().mapProjects();
 
@@ -664,7 +664,7 @@ void ProjectMapModel::endDrag() {
     const auto& areas = scene.get().areas;
     auto area = done.targetArea ? std::find_if(areas.begin(), areas.end(), [&](const auto& a) { return a.id == *done.targetArea; })
                                 : areas.end();
-    const auto& projects = workspace_.library().projects.get();
+    const auto& projects = workspace_.projectLibrary().projects.get();
     auto project = std::find_if(projects.begin(), projects.end(), [&](const AgentProject& p) { return p.path == done.id; });
     if (area != areas.end() && done.slot && project != projects.end()) {
         // Copies: observers of `landing` and `drag` can lay the map out again.

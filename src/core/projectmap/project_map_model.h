@@ -168,7 +168,7 @@ public:
     void rebuild();
     // Whether a layout job is running; tests wait for it.
     bool isLayingOut() const { return inFlight_.has_value(); }
-    AtWorkModel& tray() { return *tray_; }
+    AtWorkModel& atWork() { return *tray_; }
     WorkspaceModel& workspace() const { return workspace_; }
 
     static ProjectLive live(const AtWorkRow& row, const AgentThread* thread);

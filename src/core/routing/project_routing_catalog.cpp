@@ -3,20 +3,13 @@
 #include <algorithm>
 
 #include "core/routing/route_text.h"
+#include "core/text/join.h"
 #include "core/text/untrusted_text.h"
 #include "core/wording/english_dates.h"
 
 namespace vesk {
 namespace {
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (const auto& part : parts) {
-        if (!out.empty()) out += separator;
-        out += part;
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -25,7 +18,7 @@ std::string ProjectRoutingCatalog::line(std::string_view text, std::size_t limit
 std::string ProjectRoutingCatalog::entry(const AgentProject& project) {
     std::vector<std::string> lines{"- id: " + project.path, "  name: " + line(project.name, 80)};
     if (const auto& metadata = project.metadata) {
-        if (!metadata->stacks.empty()) lines.push_back("  stack: " + joined(metadata->stacks, ", "));
+        if (!metadata->stacks.empty()) lines.push_back("  stack: " + text::join(metadata->stacks, ", "));
         if (metadata->packageName && *metadata->packageName != project.name) {
             lines.push_back("  package: " + line(*metadata->packageName, 60));
         }
@@ -37,16 +30,16 @@ std::string ProjectRoutingCatalog::entry(const AgentProject& project) {
                 const auto& commit = metadata->git->recentCommits[i];
                 commits.push_back(english_dates::day(commit.date) + " " + line(commit.subject, 72));
             }
-            lines.push_back("  commits: " + joined(commits, " | "));
+            lines.push_back("  commits: " + text::join(commits, " | "));
         }
     }
     std::vector<std::string> titles;
     for (std::size_t i = 0; i < project.sessions.size() && i < 3; ++i) {
         if (!project.sessions[i].title.empty()) titles.push_back(line(project.sessions[i].title, 80));
     }
-    if (!titles.empty()) lines.push_back("  sessions: " + joined(titles, " | "));
+    if (!titles.empty()) lines.push_back("  sessions: " + text::join(titles, " | "));
     if (project.modifiedAt != distantPast()) lines.push_back("  active: " + english_dates::day(project.modifiedAt));
-    return UntrustedText::neutralizePageTags(joined(lines, "\n"));
+    return UntrustedText::neutralizePageTags(text::join(lines, "\n"));
 }
 
 ProjectRoutingCatalog::ProjectRoutingCatalog(const std::vector<AgentProject>& all, std::size_t limit) {
@@ -64,7 +57,7 @@ ProjectRoutingCatalog::ProjectRoutingCatalog(const std::vector<AgentProject>& al
         entries.push_back(entry(*project));
         projects.emplace(project->path, *project);
     }
-    text = joined(entries, "\n");
+    text = text::join(entries, "\n");
 }
 
 }  // namespace vesk

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "core/commands/vesk_command.h"
+#include "core/text/join.h"
 
 namespace vesk::shortcut_rows {
 namespace {
@@ -10,23 +11,17 @@ namespace {
 using C = VeskCommand;
 using M = KeyCombo::Modifier;
 
-std::string joined(const std::vector<std::string>& parts) {
-    std::string text;
-    for (const auto& part : parts) text += (text.empty() ? "" : "  ") + part;
-    return text;
-}
-
 // The first shortcut of each command.
 std::string keys(std::initializer_list<VeskCommand> commands) {
     std::vector<std::string> parts;
     for (VeskCommand each : commands) parts.push_back(vesk_command::shortcuts(each).front().description());
-    return joined(parts);
+    return text::join(parts, "  ");
 }
 
 std::string combos(std::initializer_list<KeyCombo> list) {
     std::vector<std::string> parts;
     for (const KeyCombo& each : list) parts.push_back(each.description());
-    return joined(parts);
+    return text::join(parts, "  ");
 }
 
 }  // namespace

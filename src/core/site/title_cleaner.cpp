@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <span>
 #include <vector>
 
 #include <unicode/uchar.h>
@@ -10,6 +11,7 @@
 
 #include "core/site/address.h"
 #include "core/text/graphemes.h"
+#include "core/text/join.h"
 #include "core/text/unicode.h"
 
 namespace vesk {
@@ -56,15 +58,6 @@ std::vector<std::string> split(std::string_view text, std::string_view separator
         parts.emplace_back(text.substr(start, at - start));
         start = at + separator.size();
     }
-}
-
-std::string join(const std::vector<std::string>& parts, std::size_t count, std::string_view separator) {
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0) text += separator;
-        text += parts[i];
-    }
-    return text;
 }
 
 std::string_view trimBlanks(std::string_view text) {
@@ -192,7 +185,7 @@ std::optional<std::string> TitleCleaner::cleanGitHub(std::string_view title) {
         return std::string(text);
     }
     std::size_t kept = static_cast<std::size_t>(std::find(parts.begin(), parts.end(), *marker) - parts.begin());
-    std::string subject = join(parts, kept, dot);
+    std::string subject = text::join(std::span(parts).first(kept), dot);
     if (marker->starts_with("Pull Request")) {
         std::size_t by = subject.rfind(" by ");
         if (by != std::string::npos && subject.find(' ', by + 4) == std::string::npos) subject.resize(by);
@@ -215,8 +208,8 @@ bool TitleCleaner::isSiteName(std::string_view part, std::string_view host) {
 
     auto found = words(name);
     if (found.empty() || found.size() > 5) return false;
-    std::string together = join(found, found.size(), "");
-    if (contains(labels, together) || together == join(labels, labels.size(), "")) return true;
+    std::string together = text::join(found, "");
+    if (contains(labels, together) || together == text::join(labels, "")) return true;
     return std::any_of(found.begin(), found.end(), [&](const std::string& word) {
         return graphemes::count(word) >= 3 && !contains(kStopWords, word) && contains(labels, word);
     });

@@ -18,6 +18,7 @@
 
 #include "core/agents/anywhere_workspace.h"
 #include "core/search/typed_address.h"
+#include "core/text/join.h"
 #include "core/text/unicode.h"
 
 namespace vesk {
@@ -57,15 +58,6 @@ std::size_t characters(const std::string& word) {
     return static_cast<std::size_t>(icu::UnicodeString::fromUTF8(word).countChar32());
 }
 
-std::string joined(const std::vector<std::string>& words, std::string_view separator) {
-    std::string text;
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        if (i) text += separator;
-        text += words[i];
-    }
-    return text;
-}
-
 bool significant(const std::string& word) { return characters(word) >= 3 && !stopWords().contains(word); }
 
 // The typed text as the scores read it, worked out once per keystroke.
@@ -78,8 +70,8 @@ struct Typed {
 
     explicit Typed(std::string_view text) : words(StartSuggestions::significantWords(text)) {
         const auto all = StartSuggestions::tokens(text);
-        paddedPhrase = " " + joined(all, " ") + " ";
-        squeezedPhrase = joined(all, "");
+        paddedPhrase = " " + text::join(all, " ") + " ";
+        squeezedPhrase = text::join(all, "");
         for (std::size_t i = 0; i < words.size(); ++i) {
             lengths.push_back(characters(words[i]));
             if (lengths.back() >= 4) described.push_back(i);
@@ -90,8 +82,8 @@ struct Typed {
 int nameScore(const AgentProject& project, const Typed& typed) {
     const auto name = StartSuggestions::tokens(project.name);
     if (name.empty() || (name.size() == 1 && stopWords().contains(name.front()))) return 0;
-    if (typed.paddedPhrase.find(" " + joined(name, " ") + " ") != std::string::npos) return 3;
-    if (name.size() >= 2 && typed.squeezedPhrase.find(joined(name, "")) != std::string::npos) return 3;
+    if (typed.paddedPhrase.find(" " + text::join(name, " ") + " ") != std::string::npos) return 3;
+    if (name.size() >= 2 && typed.squeezedPhrase.find(text::join(name, "")) != std::string::npos) return 3;
     for (const auto& word : name)
         if (significant(word) && std::ranges::find(typed.words, word) != typed.words.end()) return 2;
     return 0;

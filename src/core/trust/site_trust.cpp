@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "core/base/json.h"
 #include "core/files/library_paths.h"
 #include "core/files/private_files.h"
+#include "core/text/join.h"
 
 namespace vesk {
 namespace {
@@ -42,15 +44,6 @@ std::vector<std::string> labels(std::string_view host) {
         start = dot + 1;
     }
     return parts;
-}
-
-std::string joined(const std::vector<std::string>& parts, size_t from) {
-    std::string name;
-    for (size_t i = from; i < parts.size(); ++i) {
-        if (!name.empty()) name += '.';
-        name += parts[i];
-    }
-    return name;
 }
 
 bool isAddress(std::string_view key) {
@@ -134,7 +127,7 @@ bool SiteTrust::isPreloaded(const std::string& lowerHost) {
     if (parts.empty()) return false;
     if (kPreloadedTopLevelDomains.contains(parts.back())) return true;
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        if (kPreloadedDomains.contains(joined(parts, i))) return true;
+        if (kPreloadedDomains.contains(text::join(std::span(parts).subspan(i), "."))) return true;
     }
     return false;
 }
@@ -148,7 +141,7 @@ bool SiteTrust::isStrict(const std::string& host) const {
     auto parts = labels(key);
     Date now = now_();
     for (size_t i = 0; i < parts.size(); ++i) {
-        auto entry = strictHosts_.find(joined(parts, i));
+        auto entry = strictHosts_.find(text::join(std::span(parts).subspan(i), "."));
         if (entry == strictHosts_.end() || !(entry->second.until > now)) continue;
         if (i == 0 || entry->second.subdomains) return true;
     }

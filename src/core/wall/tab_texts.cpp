@@ -1,20 +1,18 @@
 #include "core/wall/tab_texts.h"
 
+#include <ranges>
 #include <vector>
 
 #include "core/site/title_cleaner.h"
+#include "core/text/join.h"
 
 namespace vesk::tab_texts {
 
 namespace {
 
+// The parts that are not empty, joined by ", ".
 std::string joined(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const auto& part : parts) {
-        if (part.empty()) continue;
-        out += (out.empty() ? "" : ", ") + part;
-    }
-    return out;
+    return text::join(parts | std::views::filter([](const std::string& part) { return !part.empty(); }), ", ");
 }
 
 // "Opened by <agent> for <owner>"; "an agent" when the agent's tab names none.

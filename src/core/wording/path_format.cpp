@@ -1,9 +1,11 @@
 #include "core/wording/path_format.h"
 
+#include <span>
 #include <vector>
 
 #include "core/localfile/path_normalizer.h"
 #include "core/text/graphemes.h"
+#include "core/text/join.h"
 
 namespace vesk {
 namespace {
@@ -16,15 +18,6 @@ std::optional<std::string> underHome(std::string_view path, std::string_view hom
     if (path.size() > home.size() && path.starts_with(home) && path[home.size()] == '/')
         return "~" + std::string(path.substr(home.size()));
     return std::nullopt;
-}
-
-std::string joined(const std::vector<std::string_view>& parts, std::size_t from, std::size_t to) {
-    std::string text;
-    for (std::size_t i = from; i < to; ++i) {
-        if (i > from) text += '/';
-        text += parts[i];
-    }
-    return text;
 }
 
 }  // namespace
@@ -63,12 +56,12 @@ std::string PathFormat::middle(std::string_view path, const Fits& fits) {
                 if (absolute) candidate += '/';
             } else {
                 if (absolute && !parts[0].starts_with('~')) candidate += '/';
-                candidate += joined(parts, 0, leading);
+                candidate += text::join(std::span(parts).first(leading), "/");
                 candidate += '/';
             }
             candidate += kEllipsis;
             candidate += '/';
-            candidate += joined(parts, count - trailing, count);
+            candidate += text::join(std::span(parts).last(trailing), "/");
             if (fits(candidate)) return candidate;
         }
     }

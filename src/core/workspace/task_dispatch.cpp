@@ -34,8 +34,8 @@ constexpr const char* kWebsiteToolsOff =
 
 void TaskDispatch::configure(AgentRequest& request, const AgentThread& thread, const AgentTurnOptions& turn) {
     const ModelCatalog& catalog = workspace_.runtime().catalog.get();
-    request.model = workspace_.settings().taskModel(request.provider, catalog);
-    request.effort = workspace_.settings().taskEffort(request.provider, request.model, catalog);
+    request.model = workspace_.intelligenceSettings().taskModel(request.provider, catalog);
+    request.effort = workspace_.intelligenceSettings().taskEffort(request.provider, request.model, catalog);
     bool project = thread.kind == AgentThread::Kind::project;
     if (project && request.provider == AgentProvider::claude) {
         auto granted = ProjectApprovals(workspace_.preferences(), workspace_.runtime().home().string())

@@ -410,10 +410,10 @@ class TrayRows : public AtWorkRows {
 public:
     TrayRows(WorkspaceModel& workspace) : workspace_(workspace), workspaceLife_(workspace.lifetime()) {}
     void refresh() override {
-        if (!workspaceLife_.isOver()) workspace_.tray().refresh();
+        if (!workspaceLife_.isOver()) workspace_.atWork().refresh();
     }
     std::optional<int> rowIndex(const std::string& threadID) override {
-        return workspaceLife_.isOver() ? std::nullopt : workspace_.tray().rowIndex(threadID);
+        return workspaceLife_.isOver() ? std::nullopt : workspace_.atWork().rowIndex(threadID);
     }
 
 private:
@@ -454,7 +454,7 @@ void WorkspaceModel::bindHeldRows() {
     publish();
 }
 
-AtWorkModel& WorkspaceModel::tray() {
+AtWorkModel& WorkspaceModel::atWork() {
     if (!tray_) {
         AtWorkModel::Announcer announcer{ThreadAnnouncer::text, ThreadAnnouncer::post};
         tray_ = std::make_unique<AtWorkModel>(
@@ -641,7 +641,7 @@ void WorkspaceModel::showThread(std::string threadID, bool focusReply) {
     if (!hub_->thread(threadID)) return;
     hub_->selectedThreadID.set(threadID);
     revealThreadsPanel();
-    if (focusReply) threadsUI_.replyFocus.set(threadID);
+    if (focusReply) threadsNavigator_.replyFocus.set(threadID);
 }
 
 void WorkspaceModel::continueThread(std::string threadID) {
@@ -715,7 +715,7 @@ void WorkspaceModel::openProject(const AgentProject& project) {
     }
     if (chosen) hub_->selectedThreadID.set(*chosen);
     if (auto window = composer().browser()) {
-        threadsUI_.openFullThread(chosen, project.path, *window);
+        threadsNavigator_.openFullThread(chosen, project.path, *window);
         return;
     }
     if (!chosen) {

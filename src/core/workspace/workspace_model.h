@@ -115,7 +115,7 @@ public:
 
     // The models it builds and owns for the whole run.
     Preferences& preferences() { return preferences_; }
-    IntelligenceSettings& settings() override { return settings_; }
+    IntelligenceSettings& intelligenceSettings() override { return settings_; }
     VeskLibrary& historyLibrary() { return historyLibrary_; }
     // The vector index of history visits, shared by history and the reading context.
     const std::shared_ptr<EmbeddingIndex>& embeddings() override { return embeddings_; }
@@ -125,7 +125,7 @@ public:
     // What is new on pages since the last read.
     SinceVisitModel& since() { return *since_; }
     AnywhereWorkspace& anywhere() override { return anywhere_; }
-    ProjectLibrary& library() override { return *library_; }
+    ProjectLibrary& projectLibrary() override { return *library_; }
     AgentRuntime& runtime() override { return *runtime_; }
     ModelInputFilter& inputFilter() override { return inputFilter_; }
     ProjectRouter& router() override { return *router_; }
@@ -141,7 +141,7 @@ public:
     DevServers& devServers() { return *devServers_; }
     AgentHub& hub() override { return *hub_; }
     // Where the user is among threads, and the thread views' state; never saved.
-    ThreadsNavigator& threadsUI() { return threadsUI_; }
+    ThreadsNavigator& threadsNavigator() { return threadsNavigator_; }
     static constexpr double kAgentCheckSpacing = 10.0;
     static constexpr double kGroupingIdleInterval = 120.0;
 
@@ -160,7 +160,7 @@ public:
     ComposerOverlayState& composerOverlay() override { return composerOverlay_; }
     ProjectsScreenState& projectsScreen() override { return projectsScreen_; }
     // The agent tasks at work, made on first use; the one at-work model that announces.
-    AtWorkModel& tray();
+    AtWorkModel& atWork();
 
     // Windows.
     // The threads panel shows in the next window to come in front.
@@ -276,7 +276,7 @@ private:
     bool threadsPanelWithoutWindow_ = false;
     std::weak_ptr<BrowserModel> frontBrowser_;
     sigc::signal<void()> frontDidChange_;
-    ThreadsNavigator threadsUI_;
+    ThreadsNavigator threadsNavigator_;
     Options options_;
     RuntimeLauncher launcher_;
     WorkspaceChanges changes_;

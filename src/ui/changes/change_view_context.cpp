@@ -33,9 +33,11 @@ ChangeViewContext ChangeViewContext::of(const ThreadContext& context) {
     WorkspaceModel* workspace = context.workspace;
     if (!workspace) return made;
     made.hub = &workspace->hub();
-    made.fileExpansion = &workspace->threadsUI().fileExpansion;
-    made.expandedHunks = &workspace->threadsUI().expandedHunks;
-    made.review = [workspace](std::optional<ChangeReviewTarget> target) { workspace->threadsUI().review.set(std::move(target)); };
+    made.fileExpansion = &workspace->threadsNavigator().fileExpansion;
+    made.expandedHunks = &workspace->threadsNavigator().expandedHunks;
+    made.review = [workspace](std::optional<ChangeReviewTarget> target) {
+        workspace->threadsNavigator().review.set(std::move(target));
+    };
     made.destinationName = [workspace](const AgentThread& thread) { return workspace->destinationName(thread); };
     return made;
 }

@@ -371,7 +371,7 @@ void ComparisonTable::watchCell(ComparisonCellView& view, Position position) {
                 case GDK_KEY_Right: case GDK_KEY_KP_Right: direction = Grid::Direction::right; break;
                 case GDK_KEY_Escape:
                     moveCursor(std::nullopt);
-                    if (!modelGone()) context_.workspace->threadsUI().replyFocus.set(threadID_);
+                    if (!modelGone()) context_.workspace->threadsNavigator().replyFocus.set(threadID_);
                     return true;
                 default: return false;
             }

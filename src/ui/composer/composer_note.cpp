@@ -138,7 +138,7 @@ ComposerNote::ComposerNote(ComposerModel& model, WorkspaceModel& workspace, bool
     links_ += workspace_.provider().observe([this] { scheduleRefresh(); });
     links_ += workspace_.access().observe([this] { scheduleRefresh(); });
     links_ += workspace_.allowWebsiteInteraction().observe([this] { scheduleRefresh(); });
-    links_ += workspace_.library().projects.observe([this] { scheduleRefresh(); });
+    links_ += workspace_.projectLibrary().projects.observe([this] { scheduleRefresh(); });
     refresh();
     // A note made after a focus request takes the focus once it is shown.
     if (model_.focusRequest.get() != 0) followFocusRequest();
@@ -466,8 +466,8 @@ Gtk::Widget* ComposerNote::clarifyRows(const RD::Clarify& clarify) {
     plain(*choose);
     choose->add_css_class("vesk-auto");
     bool noProjects = true;
-    for (const auto& project : workspace_.library().projects.get())
-        if (workspace_.library().availableProjectIDs.get().contains(project.path)) noProjects = false;
+    for (const auto& project : workspace_.projectLibrary().projects.get())
+        if (workspace_.projectLibrary().availableProjectIDs.get().contains(project.path)) noProjects = false;
     if (noProjects) {
         choose->set_child(*label("Add folder"));
         choose->signal_clicked().connect([this] {
@@ -602,8 +602,8 @@ Gtk::Widget* ComposerNote::optionsMenu(const Display& display) {
         if (clarify->canSearchDeeper && !clarify->searchingDeeper) where->append("Search deeper", "composer.searchDeeper");
         where->append(model_.answerWithoutProjectTitle(), "composer.answer");
         bool routable = false;
-        for (const auto& project : workspace_.library().projects.get())
-            routable = routable || workspace_.library().availableProjectIDs.get().contains(project.path);
+        for (const auto& project : workspace_.projectLibrary().projects.get())
+            routable = routable || workspace_.projectLibrary().availableProjectIDs.get().contains(project.path);
         if (!routable) where->append("Anywhere", "composer.anywhere");
         menu->append_section("Destination", where);
     }

@@ -57,12 +57,12 @@ ProjectPicker::ProjectPicker(ComposerModel& model, WorkspaceModel& workspace)
 std::vector<ProjectPickerSections::Section> ProjectPicker::sections() const {
     std::vector<AgentProject> projects;
     std::set<std::string> atWork;
-    const auto& available = workspace_.library().availableProjectIDs.get();
-    for (const auto& project : workspace_.library().projects.get())
+    const auto& available = workspace_.projectLibrary().availableProjectIDs.get();
+    for (const auto& project : workspace_.projectLibrary().projects.get())
         if (available.contains(project.path)) projects.push_back(project);
     for (const auto& thread : workspace_.hub().threads.get()) {
         if (!workspace_.hub().busyThreadIDs.get().contains(thread.id) || thread.kind != AgentThread::Kind::project) continue;
-        if (auto id = workspace_.library().projectID(thread.projectPath)) atWork.insert(*id);
+        if (auto id = workspace_.projectLibrary().projectID(thread.projectPath)) atWork.insert(*id);
     }
     std::vector<AgentProject> suggested;
     for (const auto& candidate : model_.candidates.get()) suggested.push_back(candidate.project);
@@ -91,7 +91,8 @@ void ProjectPicker::rebuild() {
         auto* empty = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
         empty->set_margin(20);
         std::vector<std::string> leftOut;
-        if (workspace_.library().lastDiscovery.get()) leftOut = workspace_.library().lastDiscovery.get()->leftOutFolders;
+        if (workspace_.projectLibrary().lastDiscovery.get())
+            leftOut = workspace_.projectLibrary().lastDiscovery.get()->leftOutFolders;
         auto* message = label(ProjectPickerSections::emptyMessage(query, leftOut), {"empty", "ink2"});
         message->set_wrap(true);
         message->set_justify(Gtk::Justification::CENTER);

@@ -82,7 +82,7 @@ Gtk::Widget* MapContent::cardContent(const ProjectNode& node) {
     header->append(*names);
     column->append(*header);
     WorkspaceModel& workspace = model_.workspace();
-    const auto& projects = workspace.library().projects.get();
+    const auto& projects = workspace.projectLibrary().projects.get();
     auto project = std::find_if(projects.begin(), projects.end(), [&](const AgentProject& p) { return p.path == node.id; });
     if (project == projects.end()) return column;
     auto threads = workspace.threads(*project);

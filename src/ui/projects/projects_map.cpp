@@ -151,7 +151,7 @@ void ProjectsView::lendCardFrames(bool lend) {
         auto alive = life_.watch();
         flight.projectCard = [this, alive](const std::string& id) -> std::optional<Rect> {
             // A full-thread page over the screen hides the cards: nothing to fly to.
-            if (alive.isOver() || workspace_.threadsUI().fullThread.get()) return std::nullopt;
+            if (alive.isOver() || workspace_.threadsNavigator().fullThread.get()) return std::nullopt;
             return cardFrame(id);
         };
         flight.projectCardOwner = this;

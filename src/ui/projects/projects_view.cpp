@@ -185,7 +185,7 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
     installMenuActions();
 
     auto& areas = workspace_.areas();
-    auto& library = workspace_.library();
+    auto& library = workspace_.projectLibrary();
     auto everything = [this] {
         refreshStatus();
         refreshNotice();
@@ -235,10 +235,10 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
     observations_ += hoverCard_->card.observe([this] {
         if (map_) map_->setCard(hoverCard_->card.get() ? std::optional(hoverCard_->card.get()->id) : std::nullopt);
     });
-    for (auto* signal : {&areas.file.changed(), &areas.activity.changed(), &areas.failure.changed(),
-                         &library.projects.changed(), &library.isRefreshing.changed(), &library.lastIndexed.changed(),
-                         &library.blockedProjectIDs.changed(), &library.availableProjectIDs.changed(),
-                         &workspace_.tray().rows.changed()}) {
+    for (auto* signal :
+         {&areas.file.changed(), &areas.activity.changed(), &areas.failure.changed(), &library.projects.changed(),
+          &library.isRefreshing.changed(), &library.lastIndexed.changed(), &library.blockedProjectIDs.changed(),
+          &library.availableProjectIDs.changed(), &workspace_.atWork().rows.changed()}) {
         observations_ += signal->connect([this] { ++listInputs_; });
         observations_ += signal->connect(everything);
     }
@@ -265,7 +265,7 @@ ProjectsView::~ProjectsView() { release(); }
 void ProjectsView::installCardInputs() {
     using Block = HoverCardState::Block;
     using EventKind = HoverCardState::Event::Kind;
-    auto& threads = workspace_.threadsUI();
+    auto& threads = workspace_.threadsNavigator();
     auto covered = [this, &threads] {
         bool shown = threads.fullThread.get().has_value() || threads.review.get().has_value();
         if (hoverCard_->state().blocks.contains(Block::covered) != shown) block(Block::covered, shown);
@@ -368,7 +368,7 @@ void ProjectsView::arrangementDidChange() {
 }
 
 const AgentProject* ProjectsView::project(const std::string& id) const {
-    for (const auto& each : workspace_.library().projects.get()) {
+    for (const auto& each : workspace_.projectLibrary().projects.get()) {
         if (each.path == id) return &each;
     }
     return nullptr;
@@ -376,7 +376,7 @@ const AgentProject* ProjectsView::project(const std::string& id) const {
 
 std::vector<ps::ListNode> ProjectsView::nodes() const {
     const auto& file = workspace_.areas().file.get();
-    const auto& rows = workspace_.tray().rows.get();
+    const auto& rows = workspace_.atWork().rows.get();
     std::vector<ps::ListNode> made;
     for (const auto& project : workspace_.areas().mapProjects()) {
         ps::ListNode node{project.path, project.name, false, project.modifiedAt, static_cast<int>(project.sessions.size()), {}};
@@ -397,7 +397,7 @@ std::vector<ps::ListNode> ProjectsView::nodes() const {
 std::string ProjectsView::subtitle() const {
     auto projects = workspace_.areas().mapProjects();
     const auto& file = workspace_.areas().file.get();
-    ps::SubtitleInputs inputs{projects.size(), workspace_.library().isRefreshing.get(), !file.areas.empty()};
+    ps::SubtitleInputs inputs{projects.size(), workspace_.projectLibrary().isRefreshing.get(), !file.areas.empty()};
     for (const auto& area : file.areas) {
         bool holds = std::any_of(projects.begin(), projects.end(), [&](const AgentProject& p) {
             return std::find(area.projectIDs.begin(), area.projectIDs.end(), p.path) != area.projectIDs.end();
@@ -413,7 +413,7 @@ std::string ProjectsView::subtitle() const {
 std::optional<ps::NoticeKind> ProjectsView::notice() const {
     const auto& areas = workspace_.areas();
     return ps::noticeKind({!areas.file.get().areas.empty(), areas.mapProjectCount(), areas.activity.get(),
-                           areas.failure.get(), workspace_.library().blockedProjectIDs.get().size()});
+                           areas.failure.get(), workspace_.projectLibrary().blockedProjectIDs.get().size()});
 }
 
 void ProjectsView::buildHeader() {
@@ -789,7 +789,7 @@ void ProjectsView::refreshContent() {
     auto listed = nodes();
     std::string kind;
     if (listed.empty()) {
-        const auto& library = workspace_.library();
+        const auto& library = workspace_.projectLibrary();
         kind = library.isRefreshing.get() || !library.lastIndexed.get() ? "finding" : "empty";
     } else {
         kind = screen.mode.get() == Mode::map ? "map" : "list";

@@ -249,10 +249,11 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
     set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::AUTOMATIC);
     WorkspaceModel* weakless = &workspace_;
     auto* groups = &workspace_.tabGroups();
-    auto inputs = StartPageModel::from(*browser_, *groups, workspace_.hub(), workspace_.library(), workspace_.runtime());
+    auto inputs =
+        StartPageModel::from(*browser_, *groups, workspace_.hub(), workspace_.projectLibrary(), workspace_.runtime());
     // A page still waiting to be disposed may outlive the workspace.
     inputs.lifetime = workspace_.lifetime();
-    inputs.held = &workspace_.tray().heldRows;
+    inputs.held = &workspace_.atWork().heldRows;
     model_ = std::make_unique<StartPageModel>(
         std::move(inputs),
         [weakless](const AgentThread& thread) { return weakless->destinationName(thread); }, options_.now);
@@ -1049,7 +1050,7 @@ Gtk::Widget* StartPage::todayCard() {
         .openThread = [this](const std::string& id) { openThread(id); },
         .openProject =
             [this](const std::string& path) {
-                for (const auto& project : workspace_.library().projects.get())
+                for (const auto& project : workspace_.projectLibrary().projects.get())
                     if (project.path == path) return workspace_.openProject(project);
                 browser_->setSurface(BrowserSurface::projects);
             },
@@ -1139,7 +1140,7 @@ void StartPage::openThread(const std::string& threadID) {
 // Opens the thread with the keys in its reply box.
 void StartPage::answerThread(const std::string& threadID) {
     openThread(threadID);
-    workspace_.threadsUI().replyFocus.set(threadID);
+    workspace_.threadsNavigator().replyFocus.set(threadID);
 }
 
 PrivateStartPage::PrivateStartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& workspace, ToastCenter* toasts)

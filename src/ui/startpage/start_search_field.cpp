@@ -316,8 +316,8 @@ std::vector<StartSendRow> StartSearchField::sendRows(const std::string& text) {
     WorkspaceModel* workspace = this->workspace();
     if (!workspace || privateWindow()) return {};
     std::vector<AgentProject> routable;
-    const auto& available = workspace->library().availableProjectIDs.get();
-    for (const auto& project : workspace->library().projects.get())
+    const auto& available = workspace->projectLibrary().availableProjectIDs.get();
+    for (const auto& project : workspace->projectLibrary().projects.get())
         if (available.contains(project.path)) routable.push_back(project);
     auto& composer = workspace->composer();
     return StartSuggestions::sendRows(text, composer.recentProjects(), routable, composer.anywhereProject(),

@@ -67,7 +67,8 @@ FullThreadView::FullThreadView(ThreadsNavigator::FullThread target, ThreadContex
 
     if (context_.workspace) {
         AgentHub& hub = context_.workspace->hub();
-        for (auto* signal : {&hub.threads.changed(), &hub.busyThreadIDs.changed(), &context_.workspace->library().projects.changed()}) {
+        for (auto* signal : {&hub.threads.changed(), &hub.busyThreadIDs.changed(),
+                             &context_.workspace->projectLibrary().projects.changed()}) {
             observations_ += signal->connect([this] { refresh(); });
         }
     }
@@ -115,7 +116,7 @@ std::optional<AgentThread> FullThreadView::thread() const {
 
 std::optional<AgentProject> FullThreadView::project() const {
     if (!context_.workspace) return std::nullopt;
-    for (const auto& each : context_.workspace->library().projects.get()) {
+    for (const auto& each : context_.workspace->projectLibrary().projects.get()) {
         if (each.path == target_.projectID) return each;
     }
     return std::nullopt;
@@ -130,7 +131,7 @@ bool FullThreadView::threadsEmpty() const {
     if (!context_.workspace) return true;
     for (const auto& each : context_.workspace->hub().threads.get()) {
         if (each.kind != AgentThread::Kind::project) continue;
-        if (context_.workspace->library().projectID(each.projectPath) == target_.projectID) return false;
+        if (context_.workspace->projectLibrary().projectID(each.projectPath) == target_.projectID) return false;
     }
     auto known = project();
     return !known || known->sessions.empty();
@@ -228,7 +229,7 @@ void FullThreadView::rebuildHeader() {
     backButton->set_valign(Gtk::Align::CENTER);
     backButton->signal_clicked().connect([workspace = context_.workspace] {
         tw::afterClick([workspace] {
-            if (workspace) workspace->threadsUI().fullThread.set(std::nullopt);
+            if (workspace) workspace->threadsNavigator().fullThread.set(std::nullopt);
         });
     });
     header_.append(*backButton);
@@ -338,7 +339,8 @@ void FullThreadView::rebuildConversation() {
             context_, ThreadHeader::Inputs{*shown, busy, std::nullopt, std::nullopt, std::nullopt, true, true});
         conversation_.append(*Gtk::make_managed<tw::Capped>(*compactHeader_, kColumnWidth));
     }
-    auto* stream = Gtk::make_managed<ThreadStream>(context_, shown->id, 16, &context_.workspace->threadsUI().groupExpansion);
+    auto* stream = Gtk::make_managed<ThreadStream>(context_, shown->id, 16,
+                                                   &context_.workspace->threadsNavigator().groupExpansion);
     stream->set_vexpand(true);
     stream->set_margin_start(28);
     stream->set_margin_end(28);

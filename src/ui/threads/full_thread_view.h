@@ -57,7 +57,7 @@ public:
 
     Gtk::Box& headerBar() { return header_; }
     ThreadListColumn& listColumn() { return *list_; }
-    AtWorkModel* tray() const { return tray_.get(); }
+    AtWorkModel* atWork() const { return tray_.get(); }
     // The conversation's reply box, or the new-thread pane's.
     ReplyBox* replyBox() const { return reply_; }
     bool wide() const { return wide_; }

@@ -89,7 +89,7 @@ bool NewThreadPane::start(const std::string& text, AgentAccess access) {
         std::string id = workspace->hub().startThread(AgentHub::Destination::inProject(folder), workspace->provider().get(), text, options);
         // The page replaces the pane once the box has finished with the send.
         tw::afterClick([workspace, projectID, id] {
-            workspace->threadsUI().fullThread.set(ThreadsNavigator::FullThread{projectID, id});
+            workspace->threadsNavigator().fullThread.set(ThreadsNavigator::FullThread{projectID, id});
         });
         return true;
     } catch (...) {

@@ -43,7 +43,7 @@ ReplyBox::ReplyBox(AgentThread thread, ThreadContext context, std::string sendTi
     add_css_class("vesk-reply-box");
     children::releaseOnDestroy(*this, [this] { stopObserving(); });
     add_css_class("vesk-elevation-e3");
-    ThreadsNavigator* navigator = context_.workspace ? &context_.workspace->threadsUI() : nullptr;
+    ThreadsNavigator* navigator = context_.workspace ? &context_.workspace->threadsNavigator() : nullptr;
     if (navigator && navigator->replyAccess.contains(thread_.id)) {
         access_ = navigator->replyAccess.at(thread_.id);
     } else if (!thread_.turns.empty()) {
@@ -165,7 +165,7 @@ void ReplyBox::setText(const std::string& text) {
 
 void ReplyBox::setAccess(AgentAccess access) {
     access_ = access;
-    if (context_.workspace) context_.workspace->threadsUI().replyAccess[thread_.id] = access;
+    if (context_.workspace) context_.workspace->threadsNavigator().replyAccess[thread_.id] = access;
     rebuildBar();
 }
 
@@ -178,7 +178,7 @@ std::string ReplyBox::placeholder() const {
 
 void ReplyBox::textChanged() {
     std::string current = text();
-    if (context_.workspace) context_.workspace->threadsUI().drafts[thread_.id] = current;
+    if (context_.workspace) context_.workspace->threadsNavigator().drafts[thread_.id] = current;
     if (!settingText_ || offline_) {
         offline_ = false;
         offlineNotice_.set_visible(false);
@@ -200,7 +200,7 @@ void ReplyBox::clearAfterSend() {
     settingText_ = true;
     field_.get_buffer()->set_text("");
     settingText_ = false;
-    if (context_.workspace) context_.workspace->threadsUI().drafts.erase(thread_.id);
+    if (context_.workspace) context_.workspace->threadsNavigator().drafts.erase(thread_.id);
     placeholder_.set_visible(true);
     resize();
     rebuildBar();
@@ -226,7 +226,7 @@ void ReplyBox::submit(bool now) {
         if (!alive.isOver()) {
             clearAfterSend();
         } else {
-            workspace->threadsUI().drafts.erase(draftKey);
+            workspace->threadsNavigator().drafts.erase(draftKey);
         }
     };
     if (start_) {

@@ -80,7 +80,7 @@ ThreadHeader::ThreadHeader(ThreadContext context, Inputs inputs)
         append(details_);
     }
     if (context_.workspace) {
-        observations_ += context_.workspace->threadsUI().detailsOpen.observe([this] { rebuildDetails(); });
+        observations_ += context_.workspace->threadsNavigator().detailsOpen.observe([this] { rebuildDetails(); });
     }
     rebuild();
 }
@@ -168,7 +168,7 @@ void ThreadHeader::rebuildDetails() {
     tw::clear(details_);
     if (!inputs_.showsDetails) return;
     const AgentThread& thread = inputs_.thread;
-    bool open = context_.workspace && context_.workspace->threadsUI().detailsOpen.get();
+    bool open = context_.workspace && context_.workspace->threadsNavigator().detailsOpen.get();
     auto* row = tw::box(Gtk::Orientation::HORIZONTAL, 6, {"details-row", "ink3"});
     auto* chevron = tw::symbol(open ? "chevron.down" : "chevron.right", 8.5);
     chevron->set_size_request(10, -1);
@@ -195,7 +195,8 @@ void ThreadHeader::rebuildDetails() {
     button->set_halign(Gtk::Align::START);
     button->signal_clicked().connect([workspace = context_.workspace] {
         tw::afterClick([workspace] {
-            if (workspace) workspace->threadsUI().detailsOpen.set(!workspace->threadsUI().detailsOpen.get());
+            if (workspace)
+                workspace->threadsNavigator().detailsOpen.set(!workspace->threadsNavigator().detailsOpen.get());
         });
     });
     details_.append(*button);

@@ -20,7 +20,7 @@ using Mark = ThreadList::Mark;
 namespace {
 
 const AgentProject* findProject(WorkspaceModel& workspace, const std::string& projectID) {
-    for (const auto& project : workspace.library().projects.get()) {
+    for (const auto& project : workspace.projectLibrary().projects.get()) {
         if (project.path == projectID) return &project;
     }
     return nullptr;
@@ -65,7 +65,9 @@ ThreadListColumn::ThreadListColumn(std::string projectID, std::optional<std::str
     newThread->set_margin_top(12);
     newThread->set_margin_bottom(12);
     newThread->signal_clicked().connect([this] {
-        if (context_.workspace) context_.workspace->threadsUI().fullThread.set(ThreadsNavigator::FullThread{projectID_, std::nullopt});
+        if (context_.workspace)
+            context_.workspace->threadsNavigator().fullThread.set(
+                ThreadsNavigator::FullThread{projectID_, std::nullopt});
     });
     append(*newThread);
 
@@ -84,7 +86,8 @@ ThreadListColumn::ThreadListColumn(std::string projectID, std::optional<std::str
 
     if (context_.workspace) {
         AgentHub& hub = context_.workspace->hub();
-        for (auto* signal : {&hub.threads.changed(), &hub.busyThreadIDs.changed(), &context_.workspace->library().projects.changed()}) {
+        for (auto* signal : {&hub.threads.changed(), &hub.busyThreadIDs.changed(),
+                             &context_.workspace->projectLibrary().projects.changed()}) {
             observations_ += signal->connect([this] { rebuild(); });
         }
     }
@@ -121,8 +124,10 @@ void ThreadListColumn::rebuild() {
     WorkspaceModel& workspace = *context_.workspace;
     AgentHub& hub = workspace.hub();
     const AgentProject* project = findProject(workspace, projectID_);
-    ThreadList::Sources sources{hub.threads.get(), hub.busyThreadIDs.get(), {},
-                                [&workspace](const std::string& folder) { return workspace.library().projectID(folder); }};
+    ThreadList::Sources sources{
+        hub.threads.get(), hub.busyThreadIDs.get(), {}, [&workspace](const std::string& folder) {
+            return workspace.projectLibrary().projectID(folder);
+        }};
     static const std::vector<AtWorkRow> noTray;
     ThreadList::Sources withTray{sources.threads, sources.busy, tray_ ? tray_->rows.get() : noTray, sources.projectOf};
     sections_ = ThreadList::sections(projectID_, project, withTray);
@@ -190,7 +195,7 @@ void ThreadListColumn::activate(WorkspaceModel& workspace, const std::string& pr
         const AgentProject* project = findProject(workspace, projectID);
         threadID = workspace.hub().open(*entry.session, project ? project->path : projectID);
     }
-    workspace.threadsUI().fullThread.set(ThreadsNavigator::FullThread{projectID, threadID});
+    workspace.threadsNavigator().fullThread.set(ThreadsNavigator::FullThread{projectID, threadID});
 }
 
 }  // namespace vesk

@@ -11,7 +11,7 @@ namespace vesk {
 
 std::optional<std::string> ThreadMenuItems::projectID(const AgentThread& thread, const ThreadContext& context) {
     if (thread.kind != AgentThread::Kind::project || !context.workspace) return std::nullopt;
-    return context.workspace->library().projectID(thread.projectPath);
+    return context.workspace->projectLibrary().projectID(thread.projectPath);
 }
 
 void ThreadMenuItems::remove(const std::string& threadID, const ThreadContext& context) {
@@ -39,7 +39,8 @@ Glib::RefPtr<Gio::Menu> ThreadMenuItems::make(const AgentThread& thread, const T
     if (auto project = projectID(thread, context)) {
         group->add_action("open-full", [context, id, project = *project] {
             thread_widgets::afterClick([context, id, project] {
-                if (context.workspace && context.browser) context.workspace->threadsUI().openFullThread(id, project, *context.browser);
+                if (context.workspace && context.browser)
+                    context.workspace->threadsNavigator().openFullThread(id, project, *context.browser);
             });
         });
         top->append("Open full thread", prefixed("open-full"));

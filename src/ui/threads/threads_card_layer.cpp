@@ -26,7 +26,7 @@ ThreadsCardLayer::ThreadsCardLayer(ThreadContext context, ReviewView review, Ful
     });
     append(stack_);
     if (context_.workspace && context_.browser) {
-        ThreadsNavigator& navigator = context_.workspace->threadsUI();
+        ThreadsNavigator& navigator = context_.workspace->threadsNavigator();
         observations_ += context_.browser->surface.observe([this] { surfaceChanged(); });
         observations_ += navigator.fullThread.observe([this] { fullThreadChanged(); });
         observations_ += navigator.review.observe([this] { update(); });
@@ -58,12 +58,13 @@ void ThreadsCardLayer::dropHidden() {
 }
 
 void ThreadsCardLayer::surfaceChanged() {
-    if (context_.browser->surface.get() != BrowserSurface::projects) context_.workspace->threadsUI().fullThread.set(std::nullopt);
+    if (context_.browser->surface.get() != BrowserSurface::projects)
+        context_.workspace->threadsNavigator().fullThread.set(std::nullopt);
     update();
 }
 
 void ThreadsCardLayer::fullThreadChanged() {
-    const auto& target = context_.workspace->threadsUI().fullThread.get();
+    const auto& target = context_.workspace->threadsNavigator().fullThread.get();
     BrowserModel& browser = *context_.browser;
     if (browser.surface.get() == BrowserSurface::projects && target && target->threadID && browser.threadsPanelVisible.get() &&
         context_.workspace->hub().selectedThreadID.get() == target->threadID) {
@@ -77,7 +78,7 @@ void ThreadsCardLayer::update() {
         set_can_target(false);
         return;
     }
-    ThreadsNavigator& navigator = context_.workspace->threadsUI();
+    ThreadsNavigator& navigator = context_.workspace->threadsNavigator();
     const auto& target = navigator.fullThread.get();
     bool showsPage = context_.browser->surface.get() == BrowserSurface::projects && target;
     if (showsPage && page_) {

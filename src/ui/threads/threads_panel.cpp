@@ -170,7 +170,8 @@ void ThreadsPanel::update() {
     }
 
     tw::clear(body_);
-    auto* stream = Gtk::make_managed<ThreadStream>(context_, shown->id, 12, &context_.workspace->threadsUI().groupExpansion);
+    auto* stream = Gtk::make_managed<ThreadStream>(context_, shown->id, 12,
+                                                   &context_.workspace->threadsNavigator().groupExpansion);
     stream->set_vexpand(true);
     body_.append(*stream);
     reply_ = Gtk::make_managed<ReplyBox>(*shown, context_, "Send");

@@ -574,9 +574,9 @@ void AtWorkTray::open(const std::string& id) {
 std::optional<std::function<void()>> AtWorkTray::fullThread(const std::string& id) {
     const AgentThread* thread = threadOf(id);
     if (!thread || thread->kind != AgentThread::Kind::project) return std::nullopt;
-    auto project = workspace_.library().projectID(thread->projectPath);
+    auto project = workspace_.projectLibrary().projectID(thread->projectPath);
     if (!project) return std::nullopt;
-    return [this, id, projectID = *project] { workspace_.threadsUI().openFullThread(id, projectID, browser_); };
+    return [this, id, projectID = *project] { workspace_.threadsNavigator().openFullThread(id, projectID, browser_); };
 }
 
 Glib::RefPtr<Gio::MenuModel> AtWorkTray::menu(const std::string& id) {

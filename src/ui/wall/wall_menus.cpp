@@ -12,6 +12,7 @@
 #include <gtkmm/label.h>
 
 #include "core/commands/key_combo.h"
+#include "core/text/join.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/cairo_shapes.h"
 #include "ui/design/menu_label.h"
@@ -21,12 +22,6 @@ namespace vesk::wall_menus {
 namespace {
 
 using Ids = std::vector<std::string>;
-
-std::string joinIDs(const Ids& ids) {
-    std::string out;
-    for (const auto& id : ids) out += (out.empty() ? "" : ",") + id;
-    return out;
-}
 
 Ids splitIDs(const std::string& text) {
     Ids out;
@@ -128,7 +123,8 @@ Glib::RefPtr<Gio::Menu> tabRowMenu(const TabPointer& tab, WallModel& wall, const
         auto others = Gio::Menu::create();
         for (const auto& group : browser.manualGroups.get()) {
             if (groupID && group.id == *groupID) continue;
-            others->append_item(item(menu_label::verbatim(group.name), "add-to-group", group.id + ":" + joinIDs(adding)));
+            others->append_item(
+                item(menu_label::verbatim(group.name), "add-to-group", group.id + ":" + text::join(adding, ",")));
         }
         if (others->get_n_items() > 0) first->append_submenu("Add to Group", others);
         if (groupID) first->append_item(item("Remove from Group", "remove-from-group", id));
@@ -137,7 +133,8 @@ Glib::RefPtr<Gio::Menu> tabRowMenu(const TabPointer& tab, WallModel& wall, const
         if (compareTabs.size() > 6) {
             first->append_item(item("Compare up to 6 tabs", "compare-disabled", ""));
         } else {
-            first->append_item(item("Compare " + std::to_string(compareTabs.size()) + " tabs", "compare", joinIDs(compareTabs)));
+            first->append_item(item("Compare " + std::to_string(compareTabs.size()) + " tabs", "compare",
+                                    text::join(compareTabs, ",")));
         }
     }
     menu->append_section(first);
@@ -181,7 +178,7 @@ Glib::RefPtr<Gio::Menu> groupMenu(const ManualTabGroup& group, WallModel& wall) 
             if (TabPointer tab = browser.tab(id); tab && comparable(*tab)) comparableTabs.push_back(id);
         }
         if (comparableTabs.size() >= 2 && comparableTabs.size() <= 6) {
-            first->append_item(item("Compare tabs in group", "compare", joinIDs(comparableTabs)));
+            first->append_item(item("Compare tabs in group", "compare", text::join(comparableTabs, ",")));
         }
     }
     menu->append_section(first);

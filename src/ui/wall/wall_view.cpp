@@ -360,7 +360,7 @@ void WallView::setWorkspace(WorkspaceModel& workspace, AtWorkModel& tray, AgentH
     tray_->insert_after(*this, *list_);
     if (layout_) tray_->setCollapsed(layout_->trayCollapsed);
     tray_->setPanelOpen(browser.threadsPanelVisible.get());
-    dock_ = Gtk::make_managed<WallDock>(&workspace.library(), browser);
+    dock_ = Gtk::make_managed<WallDock>(&workspace.projectLibrary(), browser);
     dock_->insert_after(*this, *tray_);
     links_ += browser.threadsPanelVisible.observe([this, &browser] {
         if (tray_) tray_->setPanelOpen(browser.threadsPanelVisible.get());

@@ -229,7 +229,7 @@ void WindowRootView::setTray(AtWorkModel& tray, AgentHub& hub, Lifetime::Watch a
 }
 
 void WindowRootView::setWorkspace(WorkspaceModel& workspace) {
-    AtWorkModel& tray = workspace.tray();
+    AtWorkModel& tray = workspace.atWork();
     setTray(tray, workspace.hub(), workspace.lifetime());
     if (models_->browser->mode() == BrowsingMode::private_) return;
     for (WallView* wall : {wallView_, overlayView_}) wall->setWorkspace(workspace, tray, workspace.hub(), workspace.lifetime());

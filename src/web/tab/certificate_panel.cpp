@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/text/join.h"
 #include "core/trust/certificate_error_copy.h"
 #include "core/wording/vesk_time.h"
 
@@ -76,12 +77,6 @@ std::vector<CertificateDetails> certificateChain(GTlsCertificate* leaf) {
     return chain;
 }
 
-std::string joined(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const auto& part : parts) out += (out.empty() ? "" : ", ") + part;
-    return out;
-}
-
 std::string dateText(std::optional<Date> date) {
     return date ? VeskTime::format(*date, "yMMMMdjmm", Calendar::current()) : "Unknown";
 }
@@ -118,8 +113,8 @@ GtkWidget* section(const CertificateDetails& details, GtkSizeGroup* captions) {
     add("Issued by", details.issuer);
     add("Valid from", dateText(details.notBefore));
     add("Valid until", dateText(details.notAfter));
-    if (!details.dnsNames.empty()) add("DNS names", joined(details.dnsNames));
-    if (!details.ipAddresses.empty()) add("IP addresses", joined(details.ipAddresses));
+    if (!details.dnsNames.empty()) add("DNS names", text::join(details.dnsNames, ", "));
+    if (!details.ipAddresses.empty()) add("IP addresses", text::join(details.ipAddresses, ", "));
     add("SHA-256", details.sha256, "monospace");
     gtk_box_append(GTK_BOX(box), grid);
     return box;

@@ -38,10 +38,10 @@ protected:
         stored.lastRunAt = AreasFile::wholeSeconds(now());
         stored.fingerprints = workspace.areas().fingerprints(projects);
         stored.nextAreaNumber = 3;
-        fs::remove_all(workspace.library().indexDirectory());
+        fs::remove_all(workspace.projectLibrary().indexDirectory());
         testing::writeFile(workspace.areas().fileURL(), *stored.encoded());
-        workspace.library().availableProjectIDs.set(ids);
-        workspace.library().projects.set(projects);
+        workspace.projectLibrary().availableProjectIDs.set(ids);
+        workspace.projectLibrary().projects.set(projects);
     }
 
     static std::optional<AreasFile> onDisk(WorkspaceModel& workspace) {
@@ -55,7 +55,7 @@ TEST_F(AreasMenu, RearrangeWritesTheFileAndPreviousArrangementRestoresIt) {
     testing::writeFile(h.authFile.string() + ".codex", "@exit 1\n");
     auto delegate = makeDelegate(nullptr, h.runtime(arrangement()));
     WorkspaceModel& workspace = delegate->workspace();
-    workspace.settings().setIntelligenceProvider(AgentProvider::claude);
+    workspace.intelligenceSettings().setIntelligenceProvider(AgentProvider::claude);
     prepare(workspace);
     delegate->startup();
     delegate->activate();

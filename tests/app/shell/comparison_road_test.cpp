@@ -56,7 +56,7 @@ TEST_F(ComparisonRoad, PickedTabsComparedFromTheRowMenuComeBackAfterARestart) {
     std::string threadID;
     {
         auto delegate = launchWithAgents(h, answer());
-        delegate->workspace().settings().setIntelligenceProvider(AgentProvider::claude);
+        delegate->workspace().intelligenceSettings().setIntelligenceProvider(AgentProvider::claude);
         WorkspaceModel& workspace = delegate->workspace();
         auto entry = delegate->windows().entries().front();
         entry->window->present();

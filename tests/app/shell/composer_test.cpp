@@ -28,7 +28,7 @@ TEST_F(ComposerShell, ASentTaskCarriesThePageAndUndoBringsItBack) {
     writeSession({{""}});
     auto delegate = launchWithAgents(h, "@input\n@replay claude-stream-json.jsonl\n", &client);
     WorkspaceModel& workspace = delegate->workspace();
-    const AgentProject project = workspace.library().projects.get().front();
+    const AgentProject project = workspace.projectLibrary().projects.get().front();
     auto entry = delegate->windows().entries().front();
     entry->window->present();
     auto tab = entry->model->active();

@@ -68,7 +68,7 @@ TEST_F(FirstMinutes, FromAnEmptyTabAddressesLoadAndTasksSend) {
     writeSession({{""}});
     auto delegate = launchWithAgents(h, "@input\n@replay claude-stream-json.jsonl\n", &client);
     WorkspaceModel& workspace = delegate->workspace();
-    const AgentProject project = workspace.library().projects.get().front();
+    const AgentProject project = workspace.projectLibrary().projects.get().front();
     auto entry = delegate->windows().entries().front();
     entry->window->present();
     BrowserModel& browser = *entry->model;
@@ -176,7 +176,7 @@ TEST_F(FirstMinutes, SendsFromTheStartPageAndTheNoteFlyToTheirTrayRows) {
     writeSession({{"http://127.0.0.1:" + std::to_string(server.port()) + "/a", ""}});
     auto delegate = launchWithAgents(h, "@input\n@replay claude-stream-json.jsonl\n", &client);
     WorkspaceModel& workspace = delegate->workspace();
-    const AgentProject project = workspace.library().projects.get().front();
+    const AgentProject project = workspace.projectLibrary().projects.get().front();
     auto entry = delegate->windows().entries().front();
     entry->window->present();
     BrowserModel& browser = *entry->model;

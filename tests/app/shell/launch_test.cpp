@@ -490,7 +490,7 @@ TEST_F(Launch, AddFolderMakesTheChosenFolderAProject) {
         EXPECT_EQ(answer->has_value(), c.added) << c.chosen.value_or("cancelled");
         EXPECT_EQ(delegate->workspace().error().get().has_value(), c.reported) << c.chosen.value_or("cancelled");
     }
-    const auto& imports = delegate->workspace().library().imports();
+    const auto& imports = delegate->workspace().projectLibrary().imports();
     ASSERT_EQ(imports.size(), 1u);
     delegate->shutdown();
 }

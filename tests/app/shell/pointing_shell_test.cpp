@@ -63,7 +63,7 @@ TEST_F(PointingShell, ThePointerPicksAButtonThatTheTaskCarriesToClaude) {
     writeSession({{""}});
     auto delegate = launchWithAgents(h, "@input\n@replay claude-stream-json.jsonl\n");
     WorkspaceModel& workspace = delegate->workspace();
-    const AgentProject project = workspace.library().projects.get().front();
+    const AgentProject project = workspace.projectLibrary().projects.get().front();
     auto entry = delegate->windows().entries().front();
     auto& window = *entry->window;
     window.present();

@@ -55,7 +55,7 @@ TEST_F(ProjectIndexLaunch, TheFirstRefreshIndexesEveryProjectOfTheHome) {
     delegate->startup();
     delegate->activate();
 
-    ProjectLibrary& library = delegate->workspace().library();
+    ProjectLibrary& library = delegate->workspace().projectLibrary();
     auto described = [&] {
         if (!library.lastIndexed.get()) return false;
         int count = 0;

@@ -112,15 +112,17 @@ protected:
         delegate->startup();
         delegate->activate();
         menu = std::make_unique<MainMenu>(testing::testApplication(), *delegate);
-        knowProjects(workspace.library());
+        knowProjects(workspace.projectLibrary());
         ASSERT_TRUE(runUntil([&] { return workspace.areas().isLoaded.get(); }, 20000));
         ASSERT_TRUE(runUntil([&] { return workspace.runtime().readyProviders().contains(AgentProvider::claude); }, 20000));
         writeAreas(workspace);
         workspace.hub().startThread(AgentHub::Destination::inProject(paths[0]), AgentProvider::claude, "List the files", {});
-        ASSERT_TRUE(runUntil([&] {
-            const auto& rows = workspace.tray().rows.get();
-            return !rows.empty() && rows.front().state.isAtWork();
-        }, 20000));
+        ASSERT_TRUE(runUntil(
+            [&] {
+                const auto& rows = workspace.atWork().rows.get();
+                return !rows.empty() && rows.front().state.isAtWork();
+            },
+            20000));
         entry = delegate->windows().entries().front();
         entry->window->present();
         ASSERT_TRUE(runUntil([&] { return entry->window->get_mapped(); }));

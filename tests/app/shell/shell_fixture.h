@@ -93,8 +93,8 @@ protected:
         project.name = "invoices";
         project.modifiedAt = now();
         project.isAvailable = true;
-        workspace.library().projects.set({project});
-        workspace.library().availableProjectIDs.set({project.path});
+        workspace.projectLibrary().projects.set({project});
+        workspace.projectLibrary().availableProjectIDs.set({project.path});
         delegate->activate();
         EXPECT_TRUE(runUntil([&] { return workspace.runtime().readyProviders().contains(AgentProvider::claude); }, 10000));
         return delegate;

@@ -88,7 +88,7 @@ TEST_F(ThreadsShell, AProjectsPageStartsATaskThatThePanelShowsAndStops) {
     Gtk::Button* row = nullptr;
     ASSERT_TRUE(runUntil([&] { return (row = buttonShowing(card.projectsSlot(), "invoices")) != nullptr; }));
     row->activate();
-    ASSERT_TRUE(runUntil([&] { return workspace.threadsUI().fullThread.get().has_value(); }));
+    ASSERT_TRUE(runUntil([&] { return workspace.threadsNavigator().fullThread.get().has_value(); }));
     auto* layer = find<ThreadsCardLayer>(card);
     ASSERT_NE(layer, nullptr);
     ASSERT_NE(layer->page(), nullptr);
@@ -115,10 +115,10 @@ TEST_F(ThreadsShell, AProjectsPageStartsATaskThatThePanelShowsAndStops) {
     start->setText("Fix the export button");
     start->submit(false);
     ASSERT_TRUE(runUntil([&] {
-        auto target = workspace.threadsUI().fullThread.get();
+        auto target = workspace.threadsNavigator().fullThread.get();
         return target && target->threadID;
     }));
-    std::string id = *workspace.threadsUI().fullThread.get()->threadID;
+    std::string id = *workspace.threadsNavigator().fullThread.get()->threadID;
     EXPECT_TRUE(workspace.hub().busyThreadIDs.get().contains(id));
     ASSERT_TRUE(runUntil([&] {
         auto live = workspace.hub().runs.get();

@@ -71,8 +71,8 @@ protected:
         AgentProject project;
         project.path = "/nonexistent/vesk-gone";
         project.name = "gone";
-        workspace.library().projects.set({project});
-        workspace.library().availableProjectIDs.set({});
+        workspace.projectLibrary().projects.set({project});
+        workspace.projectLibrary().availableProjectIDs.set({});
     }
 
     static void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
@@ -119,7 +119,7 @@ TEST_F(TodayCardShell, AnswerPutsTheKeysInTheReplyBoxWhereOpenThreadOnlyOpensIt)
     ASSERT_TRUE(answer);
     click(*answer);
     EXPECT_TRUE(runUntil([&] { return replyFocused(window); }, 10000)) << "Answer puts them in the reply box";
-    EXPECT_FALSE(workspace.threadsUI().replyFocus.get()) << "the box took the request";
+    EXPECT_FALSE(workspace.threadsNavigator().replyFocus.get()) << "the box took the request";
 }
 
 TEST_F(TodayCardShell, AddFolderAddsTheChosenFolderAsAProject) {
@@ -137,7 +137,8 @@ TEST_F(TodayCardShell, AddFolderAddsTheChosenFolderAsAProject) {
     ASSERT_TRUE(add);
     click(*add);
     EXPECT_TRUE(runUntil([&] {
-        return std::ranges::any_of(workspace.library().projects.get(), [](const AgentProject& p) { return p.name == "ledger"; });
+        return std::ranges::any_of(workspace.projectLibrary().projects.get(),
+                                   [](const AgentProject& p) { return p.name == "ledger"; });
     }));
     EXPECT_TRUE(cardShowing(window, "All projects")) << "the card counts the new project";
 }

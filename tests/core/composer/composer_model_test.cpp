@@ -97,9 +97,9 @@ protected:
         project.name = "project";
         project.modifiedAt = now();
         project.isAvailable = true;
-        workspace->library().projects.set({project});
-        workspace->library().availableProjectIDs.set({project.path});
-        workspace->library().lastRefreshed.set(now());
+        workspace->projectLibrary().projects.set({project});
+        workspace->projectLibrary().availableProjectIDs.set({project.path});
+        workspace->projectLibrary().lastRefreshed.set(now());
         composer().setClock([this] { return clock; });
         composer().setHosted(Presentation::startPage, hostsStartPageAndProjects);
         composer().setHosted(Presentation::docked, hostsStartPageAndProjects);
@@ -304,10 +304,10 @@ TEST_F(Composer, TheFirstChoiceAfterAFailedRouteOrAChangeOfProjectSendsTheTask) 
     second.name = "other";
     second.modifiedAt = now();
     second.isAvailable = true;
-    auto projects = workspace->library().projects.get();
+    auto projects = workspace->projectLibrary().projects.get();
     projects.push_back(second);
-    workspace->library().projects.set(projects);
-    workspace->library().availableProjectIDs.set({h.project.string(), second.path});
+    workspace->projectLibrary().projects.set(projects);
+    workspace->projectLibrary().availableProjectIDs.set({h.project.string(), second.path});
 
     composer().summon(ComposerModel::Origin::command());
     type("rename the export job");
@@ -537,15 +537,15 @@ TEST_F(Composer, AWriteRouteWaitsForConfirmationAndReturnMeansAllowEdits) {
 }
 
 TEST_F(Composer, PickingAndCyclingThroughProjects) {
-    auto projects = workspace->library().projects.get();
+    auto projects = workspace->projectLibrary().projects.get();
     for (const char* name : {"beta", "gamma"}) {
         AgentProject more = projects.front();
         more.path = (h.temp / name).string();
         more.name = name;
         projects.push_back(more);
     }
-    workspace->library().projects.set(projects);
-    workspace->library().availableProjectIDs.set({projects[0].path, projects[1].path, projects[2].path});
+    workspace->projectLibrary().projects.set(projects);
+    workspace->projectLibrary().availableProjectIDs.set({projects[0].path, projects[1].path, projects[2].path});
     composer().summon(ComposerModel::Origin::command());
     ASSERT_EQ(composer().pickable().size(), 3u);
     composer().pick(0);
@@ -560,7 +560,7 @@ TEST_F(Composer, PickingAndCyclingThroughProjects) {
     composer().pick(2);
     EXPECT_EQ(composer().destination.get(), Destination::project(projects[1].path));
 
-    workspace->library().availableProjectIDs.set({});
+    workspace->projectLibrary().availableProjectIDs.set({});
     composer().setDestination(Destination::automatic());
     composer().cycle(true);
     EXPECT_TRUE(composer().pickerOpen.get()) << "nothing to cycle through opens the picker";
@@ -799,18 +799,18 @@ TEST_F(Composer, ATaskIsHeldOnlyWhenItsOwnAgentIsCutOff) {
     EXPECT_EQ(composer().heldTasks.get().front().provider, agent);
     settle();
     ASSERT_TRUE(runUntil([&] {
-        return !workspace->tray().rows.get().empty() &&
-               workspace->tray().rows.get().back().state.kind == AtWorkRow::State::Kind::waitingForNetwork;
+        return !workspace->atWork().rows.get().empty() &&
+               workspace->atWork().rows.get().back().state.kind == AtWorkRow::State::Kind::waitingForNetwork;
     })) << "the tray lists it, not only the toast";
-    EXPECT_EQ(AtWorkRowView::statusLine(workspace->tray().rows.get().back()), "Waiting for the network");
-    EXPECT_EQ(workspace->tray().rows.get().back().title, "second task");
+    EXPECT_EQ(AtWorkRowView::statusLine(workspace->atWork().rows.get().back()), "Waiting for the network");
+    EXPECT_EQ(workspace->atWork().rows.get().back().title, "second task");
     EXPECT_EQ(workspace->hub().threads.get().size(), 1u);
     network->cutOff({other});
     ASSERT_TRUE(runUntil([&] { return workspace->hub().threads.get().size() == 2; }))
         << "started when its agent is back";
     EXPECT_TRUE(composer().heldTasks.get().empty());
     EXPECT_TRUE(runUntil([&] {
-        const auto& rows = workspace->tray().rows.get();
+        const auto& rows = workspace->atWork().rows.get();
         return std::none_of(rows.begin(), rows.end(), [](const AtWorkRow& row) {
             return row.state.kind == AtWorkRow::State::Kind::waitingForNetwork;
         });

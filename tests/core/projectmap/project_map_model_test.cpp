@@ -42,7 +42,7 @@ protected:
             .runtime = h.runtime(kRun),
             .startsLibrary = false});
         workspace->hub().load();
-        workspace->areas().attach(workspace->library());
+        workspace->areas().attach(workspace->projectLibrary());
         ASSERT_TRUE(runUntil([&] { return workspace->hub().isLoaded.get() && workspace->areas().isLoaded.get(); }));
     }
     void TearDown() override { runUntil([&] { return workspace->hub().busyThreadIDs.get().empty(); }, 20000); }
@@ -59,8 +59,8 @@ protected:
     void show(const std::vector<AgentProject>& projects) {
         std::set<std::string> available;
         for (const auto& p : projects) available.insert(p.path);
-        workspace->library().projects.set(projects);
-        workspace->library().availableProjectIDs.set(available);
+        workspace->projectLibrary().projects.set(projects);
+        workspace->projectLibrary().availableProjectIDs.set(available);
     }
     std::unique_ptr<ProjectMapModel> make() {
         return std::make_unique<ProjectMapModel>(*workspace, std::make_shared<FixedMeasure>(), [this] { return clock; });

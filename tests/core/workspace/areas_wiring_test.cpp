@@ -32,9 +32,9 @@ protected:
                                                                              .home = h.temp / "home",
                                                                              .runtime = std::move(runtime),
                                                                              .startsLibrary = false});
-        workspace->settings().setIntelligenceProvider(AgentProvider::claude);
+        workspace->intelligenceSettings().setIntelligenceProvider(AgentProvider::claude);
         // The library's index folder is the test process's; no earlier test's areas.
-        fs::remove_all(workspace->library().indexDirectory());
+        fs::remove_all(workspace->projectLibrary().indexDirectory());
     }
     void signIn() {
         testing::writeFile(h.authFile.string() + ".claude",
@@ -52,8 +52,8 @@ protected:
             list.push_back(project);
             ids.insert(project.path);
         }
-        workspace->library().availableProjectIDs.set(ids);
-        workspace->library().projects.set(list);
+        workspace->projectLibrary().availableProjectIDs.set(ids);
+        workspace->projectLibrary().projects.set(list);
     }
     // Runs the main loop until everything posted so far has run.
     static void settle() {
@@ -68,7 +68,7 @@ TEST_F(WorkspaceAreas, SixProjectsAreArrangedOnceClaudeTurnsReady) {
     signIn();
     make(h.runtime(claudeAnswer(kTwoAreas)));
     ProjectAreasModel& areas = workspace->areas();
-    EXPECT_EQ(areas.fileURL(), workspace->library().indexDirectory() / "areas.json");
+    EXPECT_EQ(areas.fileURL(), workspace->projectLibrary().indexDirectory() / "areas.json");
     show(6);
     workspace->start();
     ASSERT_TRUE(runUntil([&] { return areas.file.get().areas.size() == 2; }, 20000));

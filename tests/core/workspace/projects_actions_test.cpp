@@ -79,8 +79,8 @@ protected:
 
 TEST_F(ProjectsActionsTest, TheTrayFollowsAQuestionAndOnlyItSpeaks) {
     AtWorkModel silent(workspace->hub(), [](const AgentThread&) { return std::string("x"); });
-    AtWorkModel& tray = workspace->tray();
-    EXPECT_EQ(&tray, &workspace->tray()) << "made once";
+    AtWorkModel& tray = workspace->atWork();
+    EXPECT_EQ(&tray, &workspace->atWork()) << "made once";
 
     auto id = workspace->hub().startThread(AgentHub::Destination::inProject(h.project), AgentProvider::claude,
                                            "Make a banner", {});
@@ -136,7 +136,7 @@ TEST_F(ProjectsActionsTest, OpeningAProjectPicksItsLatestThreadOrSession) {
     session.modifiedAt = five;
     session.filePath = (h.temp / "log.jsonl").string();
     shop.sessions = {session};
-    workspace->library().projects.set({shop});
+    workspace->projectLibrary().projects.set({shop});
     workspace->hub().threads.set({earlier});
 
     workspace->openProject(shop);
@@ -151,7 +151,7 @@ TEST_F(ProjectsActionsTest, OpeningAProjectPicksItsLatestThreadOrSession) {
     EXPECT_EQ(workspace->hub().selectedThreadID.get(), earlier.id) << "the thread wins ties";
 
     AgentProject empty = project("empty");
-    workspace->library().projects.set({shop, empty});
+    workspace->projectLibrary().projects.set({shop, empty});
     workspace->openProject(empty);
     EXPECT_EQ(workspace->targetProjectID().get(), empty.path) << "nothing to show: a new task";
     EXPECT_EQ(workspace->targetThreadID().get(), std::nullopt);
@@ -161,7 +161,7 @@ TEST_F(ProjectsActionsTest, OpeningAProjectPicksItsLatestThreadOrSession) {
 TEST_F(ProjectsActionsTest, AClickAimsTypedTextOrOpensTheProject) {
     AgentProject shop = project("shop"), blog = project("blog");
     AgentThread earlier = finishedThread(shop, now());
-    workspace->library().projects.set({shop, blog});
+    workspace->projectLibrary().projects.set({shop, blog});
     workspace->hub().threads.set({earlier});
 
     workspace->composer().text.set("  \n ");
@@ -187,12 +187,12 @@ TEST_F(ProjectsActionsTest, WithAWindowBoundTheFullThreadPageOpens) {
     workspace->focus(window.model, &toasts);
     ASSERT_EQ(workspace->composer().browser(), window.model);
     AgentProject empty = project("empty");
-    workspace->library().projects.set({empty});
+    workspace->projectLibrary().projects.set({empty});
     workspace->openProject(empty);
     EXPECT_EQ(window.model->surface.get(), BrowserSurface::projects);
-    ASSERT_TRUE(workspace->threadsUI().fullThread.get());
-    EXPECT_EQ(workspace->threadsUI().fullThread.get()->projectID, empty.path);
-    EXPECT_EQ(workspace->threadsUI().fullThread.get()->threadID, std::nullopt);
+    ASSERT_TRUE(workspace->threadsNavigator().fullThread.get());
+    EXPECT_EQ(workspace->threadsNavigator().fullThread.get()->projectID, empty.path);
+    EXPECT_EQ(workspace->threadsNavigator().fullThread.get()->threadID, std::nullopt);
 }
 
 }  // namespace

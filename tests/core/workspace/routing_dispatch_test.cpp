@@ -41,7 +41,7 @@ protected:
         project.name = "project";
         project.modifiedAt = now();
         project.isAvailable = true;
-        workspace->library().projects.set({project});
+        workspace->projectLibrary().projects.set({project});
     }
 
     void TearDown() override {
@@ -126,7 +126,7 @@ TEST_F(WorkspaceRouting, ADeepPassBeforeTheIndexExistsSaysSo) {
         return choice && choice->problem;
     }));
     EXPECT_EQ(std::get<Router::Choice>(router().state.get()).problem, RoutingError::indexNotReady().message());
-    EXPECT_EQ(router().libraryDirectory, workspace->library().indexDirectory().parent_path());
+    EXPECT_EQ(router().libraryDirectory, workspace->projectLibrary().indexDirectory().parent_path());
 }
 
 TEST_F(WorkspaceRouting, APageConversationCarriesOnlyWhatTheFilterAllows) {
@@ -149,13 +149,13 @@ TEST_F(WorkspaceRouting, APageConversationCarriesOnlyWhatTheFilterAllows) {
 
 TEST_F(WorkspaceRouting, TheCatalogueIsBuiltOncePerProjectList) {
     ProjectRoutingCatalog first = router().catalogSource();
-    ASSERT_TRUE(workspace->library().cachedRoutingCatalog);
-    EXPECT_EQ(*workspace->library().cachedRoutingCatalog, first);
-    auto projects = workspace->library().projects.get();
+    ASSERT_TRUE(workspace->projectLibrary().cachedRoutingCatalog);
+    EXPECT_EQ(*workspace->projectLibrary().cachedRoutingCatalog, first);
+    auto projects = workspace->projectLibrary().projects.get();
     projects.push_back(projects.front());
     projects.back().path = "/home/u/second";
-    workspace->library().projects.set(projects);
-    EXPECT_FALSE(workspace->library().cachedRoutingCatalog) << "a new project list drops the catalogue";
+    workspace->projectLibrary().projects.set(projects);
+    EXPECT_FALSE(workspace->projectLibrary().cachedRoutingCatalog) << "a new project list drops the catalogue";
     EXPECT_EQ(router().catalogSource().projects.size(), 2u);
 }
 

@@ -87,8 +87,9 @@ TEST_F(WorkspaceTest, PutsItsFilesInTheSupportFolder) {
     EXPECT_EQ(workspace.draftsDirectory(), folder / "Drafts");
     EXPECT_EQ(workspace.anywhere().root(), folder / "Anywhere");
     EXPECT_EQ(workspace.historyLibrary().root(), folder / "Library");
-    EXPECT_EQ(workspace.library().storageFile(), folder / "projects.json");
-    EXPECT_EQ(workspace.library().indexDirectory(), folder / "Library" / "projects") << "the areas file lives there too";
+    EXPECT_EQ(workspace.projectLibrary().storageFile(), folder / "projects.json");
+    EXPECT_EQ(workspace.projectLibrary().indexDirectory(), folder / "Library" / "projects")
+        << "the areas file lives there too";
 
     WorkspaceModel other(WorkspaceModel::Options{.support = folder.path(),
                                                  .preferences = &preferences,
@@ -336,9 +337,9 @@ TEST_F(WorkspaceTest, ALaunchSweepsWhatKilledWritesAndImportsLeft) {
 
 TEST_F(WorkspaceTest, OnlyTheUsersProviderChoiceIsStored) {
     workspace.provider().set(AgentProvider::claude);
-    EXPECT_EQ(workspace.settings().taskProvider.get(), AgentProvider::claude);
+    EXPECT_EQ(workspace.intelligenceSettings().taskProvider.get(), AgentProvider::claude);
     workspace.setTaskProvider(std::nullopt);
-    EXPECT_EQ(workspace.settings().taskProvider.get(), std::nullopt) << "automatic stays automatic";
+    EXPECT_EQ(workspace.intelligenceSettings().taskProvider.get(), std::nullopt) << "automatic stays automatic";
     EXPECT_EQ(workspace.provider().get(), AgentProvider::codex) << "no tool is installed";
 }
 
@@ -424,12 +425,12 @@ TEST(WorkspaceDevServers, FollowTheFrontWindowAndTellAgentsTheirServer) {
                                                      .runtime = quietRuntime(folder / "home"),
                                                      .startsLibrary = false,
                                                      .devServerMonitor = monitor}};
-    EXPECT_EQ(workspace.devServers().logFile(), workspace.library().indexDirectory() / "devservers.json");
-    EXPECT_EQ(workspace.library().indexDirectory().filename(), "projects");
+    EXPECT_EQ(workspace.devServers().logFile(), workspace.projectLibrary().indexDirectory() / "devservers.json");
+    EXPECT_EQ(workspace.projectLibrary().indexDirectory().filename(), "projects");
     AgentProject garden;
     garden.path = "/work/projects/garden";
     garden.name = "garden";
-    workspace.library().projects.set({garden});
+    workspace.projectLibrary().projects.set({garden});
 
     Window secret("s", {}, "", BrowsingMode::private_);
     workspace.focus(secret.model, nullptr);
@@ -468,7 +469,7 @@ TEST_F(WorkspaceTest, ThreadActionsIgnoreThreadsTheHubDoesNotHold) {
     workspace.continueThread("NO-SUCH-THREAD");
     EXPECT_FALSE(workspace.threadsPanelWithoutWindow());
     EXPECT_EQ(workspace.targetThreadID().get(), std::nullopt);
-    EXPECT_EQ(workspace.threadsUI().replyFocus.get(), std::nullopt);
+    EXPECT_EQ(workspace.threadsNavigator().replyFocus.get(), std::nullopt);
     workspace.targetThreadID().set("GONE");
     EXPECT_EQ(workspace.deleteThreads(std::nullopt), 0);
     EXPECT_EQ(workspace.targetThreadID().get(), std::nullopt) << "a vanished target is cleared";

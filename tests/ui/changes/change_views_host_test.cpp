@@ -56,13 +56,13 @@ TEST_F(ChangeViewsHost, TheTranscriptShowsTheCardWhoseReviewTheLayerShows) {
     ASSERT_TRUE(runUntil([&] { return (card = find<ChangeSetView>(*stream)) != nullptr; }));
     EXPECT_EQ(card->title(), "1 file changed");
     g_signal_emit_by_name(card->reviewButton()->gobj(), "clicked");
-    EXPECT_EQ(workspace.threadsUI().review.get(), (ThreadsNavigator::Review{threadID, turnID, std::nullopt}));
+    EXPECT_EQ(workspace.threadsNavigator().review.get(), (ThreadsNavigator::Review{threadID, turnID, std::nullopt}));
 
     ChangeReview* review = nullptr;
     ASSERT_TRUE(runUntil([&] { return (review = find<ChangeReview>(*layer)) != nullptr; }));
     EXPECT_EQ(review->current(), "src/cart.txt");
     review->activate_action("review.close");
-    EXPECT_FALSE(workspace.threadsUI().review.get());
+    EXPECT_FALSE(workspace.threadsNavigator().review.get());
     EXPECT_TRUE(runUntil([&] { return find<ChangeReview>(*layer) == nullptr; }));
 }
 

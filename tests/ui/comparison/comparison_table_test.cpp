@@ -163,7 +163,8 @@ TEST_F(ComparisonViews, ArrowsMoveTheCursorReturnShowsTheSourceEscapeHandsOverTo
 
     EXPECT_TRUE(press(*shown.cell({1, 1}), GDK_KEY_Escape));
     EXPECT_FALSE(shown.cursor());
-    EXPECT_EQ(workspace->threadsUI().replyFocus.get(), threadID) << "the reply box is asked to take the keyboard";
+    EXPECT_EQ(workspace->threadsNavigator().replyFocus.get(), threadID)
+        << "the reply box is asked to take the keyboard";
 }
 
 TEST_F(ComparisonViews, AColumnRequestScrollsItsColumnInOnlyForItsThread) {

@@ -115,9 +115,9 @@ protected:
         AgentProject other = project;
         other.path = (h.temp / "web-app").string();
         other.name = "web-app";
-        workspace->library().projects.set({project, other});
-        workspace->library().availableProjectIDs.set({project.path, other.path});
-        workspace->library().lastRefreshed.set(now());
+        workspace->projectLibrary().projects.set({project, other});
+        workspace->projectLibrary().availableProjectIDs.set({project.path, other.path});
+        workspace->projectLibrary().lastRefreshed.set(now());
         bool startsOffline = offline;
         composer().makeNetwork = [startsOffline]() -> std::unique_ptr<NetworkSource> {
             auto made = std::make_unique<OfflineNetwork>();
@@ -290,7 +290,7 @@ TEST_F(ComposerNoteTest, CtrlPTogglesThePickerWhoseArrowsStopAtTheEnds) {
 TEST_F(ComposerNoteTest, ThePickerAndTheMapShowEachProjectWithTheSameSeal) {
     build();
     std::filesystem::create_directories(h.temp / "web-app");
-    workspace->areas().attach(workspace->library());
+    workspace->areas().attach(workspace->projectLibrary());
     ASSERT_TRUE(runUntil([&] { return workspace->areas().isLoaded.get(); }));
     const SealPigment own = seal_pigment::hashed(project.path);
     const SealPigment chosen = *seal_pigment::fromRawValue((seal_pigment::rawValue(own) + 3) % 8);
@@ -528,7 +528,7 @@ TEST_F(ComposerNoteTest, RowsLiftInOnlyWhenTheRouteChanges) {
     EXPECT_FALSE(note->rows().lifting()) << "the same route redraws in place";
 
     AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = true});
-    composer().choose(*workspace->library().projects.get().rbegin());
+    composer().choose(*workspace->projectLibrary().projects.get().rbegin());
     ASSERT_TRUE(runUntil([&] { return byLabel(*note, "To web-app") != nullptr; }));
     EXPECT_TRUE(note->rows().lifting());
     spin(250);
@@ -569,7 +569,7 @@ TEST_F(ComposerNoteTest, TheSentReadingChipShowsTheBlockUntilReturnPressesDone) 
 TEST_F(ComposerNoteTest, EscapeInTheComposerLeavesAnOpenReview) {
     build();
     workspace->composerOverlay().isPresented.set(true);
-    workspace->threadsUI().review.set(ThreadsNavigator::Review{"THREAD", "TURN", std::nullopt});
+    workspace->threadsNavigator().review.set(ThreadsNavigator::Review{"THREAD", "TURN", std::nullopt});
     window.unset_child();
     auto* both = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
     both->append(*note);
@@ -577,7 +577,7 @@ TEST_F(ComposerNoteTest, EscapeInTheComposerLeavesAnOpenReview) {
     context.workspace = workspace.get();
     context.browser = browser->model;
     context.toasts = &toasts;
-    auto* review = change_views::review(*workspace->threadsUI().review.get(), context);
+    auto* review = change_views::review(*workspace->threadsNavigator().review.get(), context);
     both->append(*review);
     window.set_child(*both);
     ASSERT_TRUE(runUntil([&] { return review->get_mapped(); }));
@@ -585,12 +585,12 @@ TEST_F(ComposerNoteTest, EscapeInTheComposerLeavesAnOpenReview) {
     ASSERT_TRUE(runUntil([&] { return field().has_focus(); }));
     keys("key Escape");
     EXPECT_TRUE(runUntil([&] { return !workspace->composerOverlay().isPresented.get(); })) << "the composer closes";
-    EXPECT_TRUE(workspace->threadsUI().review.get()) << "the review stays";
+    EXPECT_TRUE(workspace->threadsNavigator().review.get()) << "the review stays";
 
     review->grab_focus();
     ASSERT_TRUE(runUntil([&] { return review->has_focus(); }));
     keys("key Escape");
-    EXPECT_TRUE(runUntil([&] { return !workspace->threadsUI().review.get(); })) << "its own Escape closes it";
+    EXPECT_TRUE(runUntil([&] { return !workspace->threadsNavigator().review.get(); })) << "its own Escape closes it";
 }
 
 // The router's failure lands as the user clicks the task options: the failure's row, the picker it

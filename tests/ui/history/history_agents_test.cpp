@@ -53,7 +53,7 @@ protected:
                                                                             .home = h.temp / "home",
                                                                             .runtime = std::move(runtime),
                                                                             .startsLibrary = false});
-        signedIn->settings().setIntelligenceProvider(AgentProvider::claude);
+        signedIn->intelligenceSettings().setIntelligenceProvider(AgentProvider::claude);
         signedIn->runtime().refreshAuthentication();
         EXPECT_TRUE(runUntil([&] { return signedIn->runtime().readyProviders().contains(AgentProvider::claude); }, 10000));
     }

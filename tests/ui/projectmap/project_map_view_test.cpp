@@ -114,7 +114,7 @@ protected:
             .runtime = std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{}, std::nullopt,
                                                       AgentRuntime::Environment{}, temp / "home"),
             .startsLibrary = false});
-        workspace->areas().attach(workspace->library());
+        workspace->areas().attach(workspace->projectLibrary());
         ASSERT_TRUE(runUntil([&] { return workspace->areas().isLoaded.get(); }));
         for (const char* name : {"Straße", "blog", "notes", "cli", "old"}) {
             AgentProject p;
@@ -126,8 +126,8 @@ protected:
         }
         std::set<std::string> available;
         for (auto& p : projects) available.insert(p.path);
-        workspace->library().projects.set(projects);
-        workspace->library().availableProjectIDs.set(available);
+        workspace->projectLibrary().projects.set(projects);
+        workspace->projectLibrary().availableProjectIDs.set(available);
         AreasFile file = workspace->areas().file.get();
         file.areas = {{"A1", "Web", false, 0, {projects[0].path, projects[1].path}},
                       {"A2", "Tools", false, 1, {projects[2].path, projects[3].path, projects[4].path}}};
@@ -916,7 +916,7 @@ TEST_F(MapViewTest, WorkingProjectsAreLitWithTheirStateSealStatusAndLights) {
         return std::vector<AtWorkRow>{row(1, AtWorkRow::State::runningWith("Reading"), events), row(2, AtWorkRow::State::quietFor(1)),
                                       row(3, AtWorkRow::State::waiting(1, 0))};
     };
-    model->tray().rows.set(working(1));
+    model->atWork().rows.set(working(1));
     ASSERT_TRUE(runUntil([&] {
         const auto& nodes = model->nodes.get();
         return nodes.at(projects[1].path).tier == MapTier::lit && nodes.at(projects[3].path).tier == MapTier::lit &&
@@ -956,7 +956,7 @@ TEST_F(MapViewTest, WorkingProjectsAreLitWithTheirStateSealStatusAndLights) {
     EXPECT_TRUE(runUntil([&] { return quietPool->lightNow() == 0; })) << "a quiet project's pool is out";
     if (runningLamp->isLive()) {
         EXPECT_TRUE(runningLamp->breathing());
-        model->tray().rows.set(working(2));
+        model->atWork().rows.set(working(2));
         EXPECT_TRUE(runUntil([&] { return runningLamp->flickering(); }, 2000)) << "a new event flickers the lamp";
     }
 

@@ -95,7 +95,7 @@ protected:
             .runtime = h.runtime("@input\n"),
             .startsLibrary = false,
             .routingClient = &client});
-        workspace->areas().attach(workspace->library());
+        workspace->areas().attach(workspace->projectLibrary());
         ASSERT_TRUE(runUntil([&] { return workspace->areas().isLoaded.get(); }));
     }
 
@@ -113,9 +113,9 @@ protected:
             projects.push_back(made);
             ids.insert(made.path);
         }
-        workspace->library().projects.set(projects);
-        workspace->library().availableProjectIDs.set(ids);
-        workspace->library().lastIndexed.set(now());
+        workspace->projectLibrary().projects.set(projects);
+        workspace->projectLibrary().availableProjectIDs.set(ids);
+        workspace->projectLibrary().lastIndexed.set(now());
     }
 
     // Exactly `count` areas: the areas file lies in the run's support folder, shared by the tests.
@@ -228,10 +228,10 @@ TEST_F(ProjectsViewTest, FindMatchesDimCardsAndAQueryThatMatchesNothingSaysSo) {
     more.modifiedAt = now();
     more.isAvailable = true;
     projects.push_back(more);
-    auto ids = workspace->library().availableProjectIDs.get();
+    auto ids = workspace->projectLibrary().availableProjectIDs.get();
     ids.insert(more.path);
-    workspace->library().projects.set(projects);
-    workspace->library().availableProjectIDs.set(ids);
+    workspace->projectLibrary().projects.set(projects);
+    workspace->projectLibrary().availableProjectIDs.set(ids);
     ASSERT_TRUE(runUntil([&] { return view->matches() && view->matches()->size() == 2u; }));
     EXPECT_TRUE(shows(*view, "2 matches"));
     workspace->projectsScreen().query.set("zz");
@@ -334,12 +334,12 @@ TEST_F(ProjectsViewTest, HeaderControlsFollowTheWidth) {
 }
 
 TEST_F(ProjectsViewTest, NoticesAndEmptyStates) {
-    workspace->library().isRefreshing.set(true);
+    workspace->projectLibrary().isRefreshing.set(true);
     build();
     EXPECT_TRUE(testing::first<Gtk::Box>(*view)) << "a skeleton while finding";
     EXPECT_EQ(view->subtitleText().text(), "Finding your projects\u2026");
-    workspace->library().isRefreshing.set(false);
-    workspace->library().lastIndexed.set(now());
+    workspace->projectLibrary().isRefreshing.set(false);
+    workspace->projectLibrary().lastIndexed.set(now());
     spin(50);
     EXPECT_TRUE(shows(*view, projects_screen::kEmptyText));
     EXPECT_EQ(view->subtitleText().text(), "No projects yet");
@@ -353,7 +353,7 @@ TEST_F(ProjectsViewTest, NoticesAndEmptyStates) {
     EXPECT_EQ(sweep->get_next_sibling() ? sweep->get_next_sibling()->has_css_class("vesk-notice") : false, true)
         << "drawn under the notice's words";
     workspace->areas().activity.set(ProjectAreasModel::Activity::idle());
-    workspace->library().blockedProjectIDs.set({projects[0].path, projects[1].path});
+    workspace->projectLibrary().blockedProjectIDs.set({projects[0].path, projects[1].path});
     spin(50);
     EXPECT_TRUE(shows(*view, "Vesk can\u2019t open 2 project folders. Check their permissions."));
     EXPECT_FALSE(testing::first<BrassSweep>(*view)) << "only arranging has the sheen";
@@ -380,9 +380,9 @@ TEST_F(ProjectsViewTest, MenuCopiesThePathAndOpensATerminalWithoutAShell) {
     fs::path hostile = h.temp / "it's $(touch pwned); ok";
     fs::create_directories(hostile);
     AgentProject made{.path = hostile.string(), .name = "hostile", .modifiedAt = now(), .isAvailable = true};
-    workspace->library().projects.set({made});
-    workspace->library().availableProjectIDs.set({made.path});
-    workspace->library().lastIndexed.set(now());
+    workspace->projectLibrary().projects.set({made});
+    workspace->projectLibrary().availableProjectIDs.set({made.path});
+    workspace->projectLibrary().lastIndexed.set(now());
     build();
 
     fs::path record = h.temp / "terminal-ran-in";
@@ -485,8 +485,8 @@ TEST_F(ProjectsViewTest, TheStatusCapsuleFadesAndSlidesInAndTheSubtitlesCountsRo
     projects.push_back(made);
     std::set<std::string> ids;
     for (const auto& p : projects) ids.insert(p.path);
-    workspace->library().projects.set(projects);
-    workspace->library().availableProjectIDs.set(ids);
+    workspace->projectLibrary().projects.set(projects);
+    workspace->projectLibrary().availableProjectIDs.set(ids);
     ASSERT_TRUE(runUntil([&] { return view->subtitleText().text().starts_with("5 projects"); }));
     const auto& pieces = view->subtitleText().pieces();
     EXPECT_TRUE(std::any_of(pieces.begin(), pieces.end(), [](const counting_text::Piece& p) {

@@ -91,8 +91,8 @@ TEST_F(StartFieldTest, AProjectNameOffersItsRowAtOnceWithTheAgentOfItsSessions) 
     session.sessionID = "s1";
     session.modifiedAt = now();
     greeter.sessions = {session};
-    workspace->library().projects.set({greeter});
-    workspace->library().availableProjectIDs.set({greeter.path});
+    workspace->projectLibrary().projects.set({greeter});
+    workspace->projectLibrary().availableProjectIDs.set({greeter.path});
 
     field->editor().focus("");
     ASSERT_TRUE(runUntil([&] { return field->editor().isEditing.get(); }));

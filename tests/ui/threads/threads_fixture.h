@@ -88,10 +88,10 @@ protected:
         project.path = path;
         project.sessions = std::move(sessions);
         project.modifiedAt = now();
-        auto list = workspace.library().projects.get();
+        auto list = workspace.projectLibrary().projects.get();
         list.push_back(project);
-        workspace.library().projects.set(list);
-        return const_cast<AgentProject&>(workspace.library().projects.get().back());
+        workspace.projectLibrary().projects.set(list);
+        return const_cast<AgentProject&>(workspace.projectLibrary().projects.get().back());
     }
 
     // Every label text under a widget, in order.

@@ -183,7 +183,7 @@ TEST_F(ThreadViews, ReplyBoxQueuesStepsInAndKeepsTextOffline) {
     EXPECT_TRUE(reply.offline());
     EXPECT_TRUE(hasText(reply, "You’re offline. Send this when you’re back online."));
     EXPECT_EQ(reply.text(), "Also check the tests");
-    EXPECT_EQ(workspace.threadsUI().drafts[id], "Also check the tests");
+    EXPECT_EQ(workspace.threadsNavigator().drafts[id], "Also check the tests");
     workspace.composer().networkChanged({AgentProvider::claude});
     ASSERT_TRUE(workspace.composer().isOffline.get());
 
@@ -191,7 +191,7 @@ TEST_F(ThreadViews, ReplyBoxQueuesStepsInAndKeepsTextOffline) {
     EXPECT_EQ(reply.placeholder(), "Reply, or add to the task");
     reply.submit(false);
     ASSERT_TRUE(runUntil([&] { return reply.text().empty(); }));
-    EXPECT_FALSE(workspace.threadsUI().drafts.contains(id));
+    EXPECT_FALSE(workspace.threadsNavigator().drafts.contains(id));
     ASSERT_EQ(workspace.hub().queues.get().at(id).size(), 1u);
     EXPECT_FALSE(workspace.hub().queues.get().at(id).front().isSteering);
     EXPECT_TRUE(hasText(reply, "Queued · after this step"));
@@ -334,7 +334,7 @@ TEST_F(ThreadViews, FullThreadPageListsThreadsAndSessionsAndStartsThreads) {
     show(*layer, 1000, 700);
     EXPECT_FALSE(layer->get_can_target()) << "nothing shown: clicks reach the card";
 
-    workspace.threadsUI().openFullThread(std::nullopt, appPath, *browser.model);
+    workspace.threadsNavigator().openFullThread(std::nullopt, appPath, *browser.model);
     ASSERT_NE(layer->page(), nullptr);
     EXPECT_TRUE(layer->get_can_target());
     EXPECT_TRUE(runUntil([&] { return hasText(*layer, "No threads in app yet"); }, 20000));
@@ -367,12 +367,12 @@ TEST_F(ThreadViews, FullThreadPageListsThreadsAndSessionsAndStartsThreads) {
     other.sessionID = "another";
     other.title = "Rename the settings keys";
     other.startedAt.reset();
-    auto projects = workspace.library().projects.get();
+    auto projects = workspace.projectLibrary().projects.get();
     projects.front().sessions = {logged, other};
-    workspace.library().projects.set(projects);
+    workspace.projectLibrary().projects.set(projects);
     std::string running = addThread("Tighten the login form", appPath, 30, {finishedTurn()}).id;
     workspace.hub().busyThreadIDs.set({running});
-    workspace.threadsUI().fullThread.set(ThreadsNavigator::FullThread{appPath, running});
+    workspace.threadsNavigator().fullThread.set(ThreadsNavigator::FullThread{appPath, running});
     spin(300);
     ThreadListColumn& list = layer->page()->listColumn();
     std::vector<std::string> titles;
@@ -389,10 +389,10 @@ TEST_F(ThreadViews, FullThreadPageListsThreadsAndSessionsAndStartsThreads) {
     ASSERT_NE(sessionRow, nullptr);
     sessionRow->activate();
     ASSERT_TRUE(runUntil([&] {
-        auto target = workspace.threadsUI().fullThread.get();
+        auto target = workspace.threadsNavigator().fullThread.get();
         return target && target->threadID && *target->threadID != running;
     }));
-    std::string opened = *workspace.threadsUI().fullThread.get()->threadID;
+    std::string opened = *workspace.threadsNavigator().fullThread.get()->threadID;
     EXPECT_EQ(workspace.hub().selectedThreadID.get(), opened);
     spin(100);
     EXPECT_EQ(list.row("claude:fixture-session"), nullptr) << "the session is listed as its thread now";
@@ -400,7 +400,7 @@ TEST_F(ThreadViews, FullThreadPageListsThreadsAndSessionsAndStartsThreads) {
     EXPECT_TRUE(list.row(opened)->has_css_class("selected"));
 
     browser.model->toggleSurface(BrowserSurface::browse);
-    EXPECT_EQ(workspace.threadsUI().fullThread.get(), std::nullopt);
+    EXPECT_EQ(workspace.threadsNavigator().fullThread.get(), std::nullopt);
     EXPECT_EQ(layer->page(), nullptr);
     EXPECT_FALSE(layer->get_can_target());
 }
@@ -425,17 +425,17 @@ TEST_F(ThreadViews, TheFullThreadPageTellsQuietThreadsAndSwapsWithAFade) {
     for (bool reduced : {false, true}) {
         SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
         AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = reduced});
-        workspace.threadsUI().fullThread.set(ThreadsNavigator::FullThread{appPath, running});
+        workspace.threadsNavigator().fullThread.set(ThreadsNavigator::FullThread{appPath, running});
         FullThreadView* page = layer->page();
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(swap->get_transition_duration(), reduced ? 150u : 180u);
         EXPECT_EQ(swap->get_transition_type(), Gtk::StackTransitionType::CROSSFADE);
         EXPECT_TRUE(swap->get_transition_running()) << "the page fades in";
-        ASSERT_NE(page->tray(), nullptr);
-        EXPECT_NE(page->tray(), &workspace.tray()) << "the page's own, not the window's tray";
+        ASSERT_NE(page->atWork(), nullptr);
+        EXPECT_NE(page->atWork(), &workspace.atWork()) << "the page's own, not the window's tray";
         EXPECT_TRUE(runUntil([&] { return hasText(page->listColumn(), "No activity for 3 min"); }, 10000));
 
-        workspace.threadsUI().fullThread.set(std::nullopt);
+        workspace.threadsNavigator().fullThread.set(std::nullopt);
         EXPECT_EQ(layer->page(), nullptr);
         EXPECT_FALSE(layer->get_can_target()) << "clicks reach the card at once";
         EXPECT_TRUE(swap->get_transition_running() && page->get_parent()) << "the page fades out";
@@ -455,7 +455,7 @@ TEST_F(ThreadViews, AWidePageKeepsItsDetailsColumnWhileTheHubPublishes) {
     std::string id = addThread("Tighten the login form", appPath, 60, turns).id;
     std::string other = addThread("Another thread", appPath, 120, {finishedTurn()}).id;
     browser.model->toggleSurface(BrowserSurface::projects);
-    workspace.threadsUI().fullThread.set(ThreadsNavigator::FullThread{appPath, id});
+    workspace.threadsNavigator().fullThread.set(ThreadsNavigator::FullThread{appPath, id});
     auto* layer = Gtk::make_managed<ThreadsCardLayer>(context());
     show(*layer, 1600, 300);
     ASSERT_NE(layer->page(), nullptr);
@@ -526,7 +526,7 @@ TEST_F(ThreadViews, TheTranscriptsEndStaysAboveTheReplyBox) {
     turns.push_back(last);
     std::string id = addThread("Tighten the login form", appPath, 60, turns).id;
     browser.model->toggleSurface(BrowserSurface::projects);
-    workspace.threadsUI().fullThread.set(ThreadsNavigator::FullThread{appPath, id});
+    workspace.threadsNavigator().fullThread.set(ThreadsNavigator::FullThread{appPath, id});
     auto bounds = [](Gtk::Widget& widget, Gtk::Widget& within) {
         graphene_rect_t box{};
         EXPECT_TRUE(gtk_widget_compute_bounds(widget.gobj(), within.gobj(), &box));
@@ -596,7 +596,7 @@ TEST_F(ThreadViews, TheProjectPageHeaderLeavesRoomForTheWindowButtons) {
     addProject("app", appPath);
     std::string id = addThread("Tighten the login form", appPath, 60, {finishedTurn()}).id;
     browser.model->toggleSurface(BrowserSurface::projects);
-    workspace.threadsUI().fullThread.set(ThreadsNavigator::FullThread{appPath, id});
+    workspace.threadsNavigator().fullThread.set(ThreadsNavigator::FullThread{appPath, id});
     double leading = 84, trailing = 96;
     FullThreadView::Clearance clearance{[&] { return leading; }, [&] { return trailing; }};
     auto* layer = Gtk::make_managed<ThreadsCardLayer>(context(), ThreadsCardLayer::ReviewView{}, clearance);

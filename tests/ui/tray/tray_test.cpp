@@ -120,7 +120,7 @@ protected:
 
     // The wall's dock, 232 points wide, shown in the window.
     WallDock* showDock() {
-        auto* dock = Gtk::make_managed<WallDock>(&workspace.library(), *browser.model);
+        auto* dock = Gtk::make_managed<WallDock>(&workspace.projectLibrary(), *browser.model);
         dock->setWidth(232);
         window.set_default_size(272, 100);
         window.set_child(*dock);
@@ -253,7 +253,7 @@ TEST_F(TrayFixture, MenuFollowsTheThreadAndItsActionsReachClipboardAndFiles) {
     AgentProject project;
     project.name = "shop";
     project.path = projectPath;
-    workspace.library().projects.set({project});
+    workspace.projectLibrary().projects.set({project});
     EXPECT_EQ(titles(tray->menu("B")),
               (std::vector<std::string>{"Open Thread", "Open Full Thread", "Copy Summary", "Show in Files"}));
 
@@ -380,7 +380,7 @@ TEST_F(TrayFixture, DockCountsProjectsAndSwitchesSurfaces) {
 
     std::set<std::string> ids;
     for (int i = 0; i < 1234; ++i) ids.insert("P" + std::to_string(i));
-    workspace.library().availableProjectIDs.set(ids);
+    workspace.projectLibrary().availableProjectIDs.set(ids);
     EXPECT_EQ(accessibleLabelIs(dock->projects(), "Projects, 1,234"), "");
     for (double width : {232.0, 150.0}) {
         dock->setWidth(width);

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/shell/vesk_window.h"
+#include "app/shell/window_registry.h"
 #include "core/base/dates.h"
 #include "core/base/lifetime.h"
 #include "core/base/published.h"
@@ -24,19 +24,9 @@ struct ClosedWindow {
     bool operator==(const ClosedWindow&) const = default;
 };
 
-// What a window model knows of its GTK window.
-std::shared_ptr<PlatformWindow> makeWindowFrame(Gtk::Window& window);
-
-class BrowserWindows {
+class BrowserWindows : public WindowRegistry<WindowEntry> {
 public:
-    struct Entry {
-        std::shared_ptr<BrowserModel> model;
-        std::unique_ptr<ToastCenter> toasts;
-        std::unique_ptr<VeskWindow> window;
-        std::shared_ptr<PlatformWindow> frame;
-    };
-    using EntryPointer = std::shared_ptr<Entry>;
-    using MakeWindow = std::function<std::unique_ptr<VeskWindow>(std::shared_ptr<BrowserModel>, ToastCenter&)>;
+    using MakeWindow = WindowEntry::MakeWindow;
 
     static constexpr std::size_t kClosedWindowsKept = 10;
 
@@ -44,8 +34,6 @@ public:
                    std::function<SiteIconPointer(const std::string& url)> icons, MakeWindow makeWindow);
     ~BrowserWindows();
 
-    const std::vector<EntryPointer>& entries() const { return entries_; }
-    std::vector<std::shared_ptr<BrowserModel>> models() const;
     // The stored icon of a page, as every window's tabs get it; never a network request.
     SiteIconPointer cachedIcon(const std::string& url) const { return icons_ ? icons_(url) : nullptr; }
     Published<std::vector<ClosedWindow>> closedWindows;
@@ -72,7 +60,6 @@ public:
     EntryPointer reopenLastClosed();
     void bringToFront(const Gtk::Window* window);
     void close(const Gtk::Window* window);
-    EntryPointer entry(const Gtk::Window* window) const;
 
     std::vector<SavedWindow> snapshot() const;
     std::optional<SavedWindow> closedWindowToKeep() const;
@@ -94,7 +81,6 @@ private:
     PageViewMaker pages_;
     std::function<SiteIconPointer(const std::string& url)> icons_;
     MakeWindow makeWindow_;
-    std::vector<EntryPointer> entries_;
     ModelPointer front_;
     Lifetime life_;
 };

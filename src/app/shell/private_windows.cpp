@@ -1,14 +1,12 @@
 #include "app/shell/private_windows.h"
 
-#include "app/shell/browser_windows.h"
-
 #include "app/shell/download_notices.h"
 #include "app/shell/tab_pages.h"
 #include "core/base/main_loop.h"
 
 namespace vesk {
 
-PrivateWindows::Entry::~Entry() {
+PrivateWindowEntry::~PrivateWindowEntry() {
     window.reset();
     model.reset();
     if (network) g_object_unref(network);
@@ -23,54 +21,34 @@ PrivateWindows::EntryPointer PrivateWindows::open() {
     entry->network = webkit_network_session_new_ephemeral();
     auto pages = tab_pages::privatePages(entry->network, preferences_, httpsOnly);
     auto front = front_ ? front_() : nullptr;
-    entry->model = BrowserModel::makePrivate(session_, &preferences_, front ? std::optional(front->tabLayout.get()) : std::nullopt,
-                                             front ? front->sidebarVisible.get() : true, std::move(pages.pages),
-                                             std::move(pages.icons));
+    auto model = BrowserModel::makePrivate(
+        session_, &preferences_, front ? std::optional(front->tabLayout.get()) : std::nullopt,
+        front ? front->sidebarVisible.get() : true, std::move(pages.pages), std::move(pages.icons));
     auto alive = life_.watch();
-    entry->model->openInNewWindow = [this, alive](const std::string& url) {
+    model->openInNewWindow = [this, alive](const std::string& url) {
         if (alive.isOver()) return;
         auto opened = open();
         if (auto tab = opened->model->active()) tab->load(url, VisitTransition::link);
     };
-    entry->toasts = std::make_unique<ToastCenter>(5.0, 8.0);
-    entry->window = makeWindow_(entry->model, *entry->toasts);
-    entry->frame = makeWindowFrame(*entry->window);
-    entry->model->window = entry->frame;
-    Gtk::Window* window = entry->window.get();
-    window->signal_close_request().connect(
-        [this, window] {
-            close(window);
-            return true;
-        },
-        false);
+    entry->build(std::move(model), makeWindow_, [this](const Gtk::Window* window) { close(window); });
     std::weak_ptr<Entry> weak = entry;
     download_notices::install(*entry->model->downloads(), [weak](const auto&) -> std::optional<download_notices::Target> {
         auto shown = weak.lock();
         if (!shown) return std::nullopt;
-        return download_notices::Target{shown->model, shown->toasts.get(), shown->window.get()};
+        return shown->noticeTarget();
     });
-    entries_.push_back(entry);
+    addBack({entry});
     if (tabSleep) tabSleep->attach(entry->model);
     entry->window->present();
     return entry;
 }
 
-PrivateWindows::EntryPointer PrivateWindows::entry(const Gtk::Window* window) const {
-    for (const auto& entry : entries_) {
-        if (window && entry->window.get() == window) return entry;
-    }
-    return nullptr;
-}
-
 void PrivateWindows::close(const Gtk::Window* window) {
     auto found = entry(window);
     if (!found) return;
-    std::erase(entries_, found);
+    remove(found);
     if (tabSleep) tabSleep->detach(found->model);
-    found->window->release();
-    found->model->endPrivateSession();
-    found->model->closeWindow();
-    found->window->set_visible(false);
+    found->shut();
     // The network session goes with the entry once its website data is removed.
     auto* holder = new std::function<void()>([found, alive = life_.watch(), this]() mutable {
         found.reset();

@@ -8,7 +8,7 @@
 
 #include <webkit/webkit.h>
 
-#include "app/shell/vesk_window.h"
+#include "app/shell/window_registry.h"
 #include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
 #include "core/browser/browser_session.h"
@@ -19,28 +19,23 @@
 
 namespace vesk {
 
-class PrivateWindows {
+// A private window keeps its own network session until the window and its model are gone.
+struct PrivateWindowEntry : WindowEntry {
+    WebKitNetworkSession* network = nullptr;
+    ~PrivateWindowEntry();
+};
+
+class PrivateWindows : public WindowRegistry<PrivateWindowEntry> {
 public:
-    struct Entry {
-        std::shared_ptr<BrowserModel> model;
-        std::unique_ptr<ToastCenter> toasts;
-        std::unique_ptr<VeskWindow> window;
-        std::shared_ptr<PlatformWindow> frame;
-        WebKitNetworkSession* network = nullptr;
-        ~Entry();
-    };
-    using EntryPointer = std::shared_ptr<Entry>;
-    using MakeWindow = std::function<std::unique_ptr<VeskWindow>(std::shared_ptr<BrowserModel>, ToastCenter&)>;
+    using MakeWindow = WindowEntry::MakeWindow;
     // The model of the front normal window, if one is open.
     using Front = std::function<std::shared_ptr<BrowserModel>()>;
 
     PrivateWindows(std::shared_ptr<BrowserSession> session, Preferences& preferences, MakeWindow makeWindow,
                    Front front = nullptr);
 
-    const std::vector<EntryPointer>& entries() const { return entries_; }
     // A new private window with the front normal window's tab layout and wall.
     EntryPointer open();
-    EntryPointer entry(const Gtk::Window* window) const;
     void close(const Gtk::Window* window);
 
     // Runs after a private window has closed.
@@ -57,7 +52,6 @@ private:
     Preferences& preferences_;
     MakeWindow makeWindow_;
     Front front_;
-    std::vector<EntryPointer> entries_;
     Lifetime life_;
 };
 

@@ -1,6 +1,5 @@
 #include "app/shell/privacy_pane_factory.h"
 
-#include "app/shell/app_delegate.h"
 #include "ui/contentblocking/content_blocking_section.h"
 #include "ui/settings/form_rows.h"
 #include "ui/settings/history_download_sections.h"
@@ -9,20 +8,20 @@
 
 namespace vesk::privacy_settings {
 
-Gtk::Widget* makePrivacyPane(VeskAppDelegate& app) {
-    auto* pane =
-        Gtk::make_managed<PrivacySettingsPane>(app.browsingData(), app.session()->permissions(), &app.gallery());
-    pane->prepend(*Gtk::make_managed<ContentBlockingSection>(app.contentBlocking().lists(), app.preferences()));
-    pane->append(*Gtk::make_managed<PrivacyControlsSections>(app.preferences()));
+Gtk::Widget* makePrivacyPane(PrivacyPane models) {
+    auto* pane = Gtk::make_managed<PrivacySettingsPane>(models.cleaner, std::move(models.permissions), models.gallery);
+    pane->prepend(*Gtk::make_managed<ContentBlockingSection>(models.filterLists, models.preferences));
+    pane->append(*Gtk::make_managed<PrivacyControlsSections>(models.preferences));
     return form_rows::scrolled(*pane);
 }
 
-Gtk::Widget* makeHistoryRetentionSections(VeskAppDelegate& app, std::function<std::optional<std::string>()> currentPage) {
-    return Gtk::make_managed<HistoryRetentionSections>(app.workspace().history(), std::move(currentPage));
+Gtk::Widget* makeHistoryRetentionSections(HistoryModel& history,
+                                          std::function<std::optional<std::string>()> currentPage) {
+    return Gtk::make_managed<HistoryRetentionSections>(history, std::move(currentPage));
 }
 
-Gtk::Widget* makeDownloadSettingsSections(VeskAppDelegate& app) {
-    return Gtk::make_managed<DownloadSettingsSections>(*app.session()->downloads());
+Gtk::Widget* makeDownloadSettingsSections(DownloadsModel& downloads) {
+    return Gtk::make_managed<DownloadSettingsSections>(downloads);
 }
 
 }  // namespace vesk::privacy_settings

@@ -12,25 +12,34 @@ namespace {
 // Panes and sections other features build. Each returns a managed widget; an empty factory
 // leaves its pane or section out.
 std::function<Gtk::Widget*()> privacyPane(VeskAppDelegate& app) {
-    return [&app] { return privacy_settings::makePrivacyPane(app); };
+    return [&app] {
+        return privacy_settings::makePrivacyPane({.cleaner = app.browsingData(),
+                                                  .permissions = app.session()->permissions(),
+                                                  .gallery = &app.gallery(),
+                                                  .filterLists = app.contentBlocking().lists(),
+                                                  .preferences = app.preferences()});
+    };
 }
-std::function<Gtk::Widget*()> passwordsPane(VeskAppDelegate&) {
+std::function<Gtk::Widget*()> passwordsPane() {
     return [] { return passwords_pane::make(); };
 }
 std::function<Gtk::Widget*()> importPane(VeskAppDelegate& app) {
     return [&app] { return Gtk::make_managed<ImportSettingsPane>(app.importer()); };
 }
 SectionsFactory downloadSections(VeskAppDelegate& app) {
-    return [&app] { return privacy_settings::makeDownloadSettingsSections(app); };
+    return [&app] { return privacy_settings::makeDownloadSettingsSections(*app.session()->downloads()); };
 }
 SectionsFactory historyRetentionSections(VeskAppDelegate& app) {
-    return [&app] { return privacy_settings::makeHistoryRetentionSections(app, [&app] { return frontPage(app); }); };
+    return [&app] {
+        return privacy_settings::makeHistoryRetentionSections(app.workspace().history(),
+                                                              [&app] { return frontPage(app.windows()); });
+    };
 }
 
 }  // namespace
 
-std::optional<std::string> frontPage(VeskAppDelegate& app) {
-    const auto& entries = app.windows().entries();
+std::optional<std::string> frontPage(const BrowserWindows& windows) {
+    const auto& entries = windows.entries();
     if (entries.empty() || !entries.front()->model) return std::nullopt;
     auto tab = entries.front()->model->active();
     if (!tab || tab->url.get().empty()) return std::nullopt;
@@ -67,7 +76,7 @@ std::vector<SettingsPaneEntry> panes(VeskAppDelegate& app) {
                  {workspace.history(), &workspace.kept(), &workspace.since(), historyRetentionSections(app)});
          }},
         {SettingsPane::privacy, privacyPane(app)},
-        {SettingsPane::passwords, passwordsPane(app)},
+        {SettingsPane::passwords, passwordsPane()},
         {SettingsPane::browserImport, importPane(app)},
         {SettingsPane::shortcuts, [] { return settings_panes::shortcuts(); }},
         {SettingsPane::languages,
@@ -88,10 +97,7 @@ TabLayoutSetting& VeskAppDelegate::tabLayoutSetting() {
         auto alive = life_.watch();
         tabLayoutSetting_ = std::make_unique<TabLayoutSetting>(
             [this, alive] {
-                std::vector<std::shared_ptr<BrowserModel>> models;
-                if (alive.isOver()) return models;
-                for (const auto& entry : windows().entries()) models.push_back(entry->model);
-                return models;
+                return alive.isOver() ? std::vector<std::shared_ptr<BrowserModel>>{} : windows().models();
             },
             &preferences_);
     }

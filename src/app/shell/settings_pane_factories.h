@@ -11,6 +11,7 @@
 
 namespace vesk {
 
+class BrowserWindows;
 class VeskAppDelegate;
 
 namespace settings_host {
@@ -19,7 +20,7 @@ namespace settings_host {
 std::vector<SettingsPaneEntry> panes(VeskAppDelegate& app);
 
 // The address of the selected tab of the most recently focused normal window, if any.
-std::optional<std::string> frontPage(VeskAppDelegate& app);
+std::optional<std::string> frontPage(const BrowserWindows& windows);
 
 }  // namespace settings_host
 }  // namespace vesk

@@ -5,6 +5,7 @@
 #include <numeric>
 #include <tuple>
 
+#include "core/projectmap/map_rows.h"
 #include "core/seals/seal_pigment.h"
 
 namespace vesk {
@@ -134,98 +135,168 @@ int hiddenIn(const std::map<std::string, int>& hidden) {
     return total;
 }
 
-// The widest free run of each row a node of height h and activity zone z may stand in, rows every
-// 2 points from the top. A row's band spans the frame from y - 8 - z to y + h + 8: a spot with its
-// margins needs a run of its width there, so a row without one is passed by. A spot taken changes
-// only the rows whose band it meets, and only those are swept again.
-class RowRoom {
+// Sizes of nodes that found no place. The occupied rectangles only grow: a node no smaller than
+// one that found no place finds none either.
+class Unplaceable {
 public:
-    RowRoom(const Rect& frame, double h, double z, double yMin, double yMax, const std::vector<Rect>& occupied)
-        : frame_(frame), h_(h), z_(z), taken_(occupied.size()) {
-        rows_.reserve(static_cast<std::size_t>(std::max(0.0, (yMax - yMin) / 2)) + 2);
-        for (double y = yMin; y <= yMax; y += 2) rows_.push_back(y);
-        widest_.resize(rows_.size());
-        for (const Rect& rect : occupied)
-            if (auto span = meeting(rect)) spans_.push_back(*span);
-        std::sort(spans_.begin(), spans_.end(), [](const Span& a, const Span& b) { return a.first < b.first; });
-        sweep(0, rows_.size());
+    bool rulesOut(double w, double h, double z) const {
+        return std::any_of(sizes_.begin(), sizes_.end(), [&](const auto& failed) {
+            return w >= std::get<0>(failed) && h >= std::get<1>(failed) && z >= std::get<2>(failed);
+        });
     }
-    bool holds(double h, double z) const { return h_ == h && z_ == z; }
-    // Takes in what was occupied since.
-    void update(const std::vector<Rect>& occupied) {
-        for (; taken_ < occupied.size(); ++taken_)
-            if (auto span = add(occupied[taken_])) sweep(span->first, span->end);
+    void add(double w, double h, double z) {
+        // What it bounds no longer bounds anything it does not.
+        std::erase_if(sizes_, [&](const auto& failed) {
+            return std::get<0>(failed) >= w && std::get<1>(failed) >= h && std::get<2>(failed) >= z;
+        });
+        sizes_.emplace_back(w, h, z);
     }
-    const std::vector<double>& rows() const { return rows_; }
-    const std::vector<double>& widest() const { return widest_; }
 
 private:
-    // A rectangle's extent across and the rows whose band it meets.
-    struct Span {
-        std::size_t first, end;
-        double x, maxX;
-    };
+    std::vector<std::tuple<double, double, double>> sizes_;
+};
 
-    Rect band(double y) const { return {frame_.x, y - 8 - z_, frame_.width, h_ + 16 + z_}; }
-    std::optional<Span> meeting(const Rect& rect) const {
-        if (!(frame_.x < rect.maxX() && rect.x < frame_.maxX())) return std::nullopt;
-        auto first =
-            std::partition_point(rows_.begin(), rows_.end(), [&](double y) { return !(rect.y < band(y).maxY()); });
-        auto end = std::partition_point(first, rows_.end(), [&](double y) { return band(y).y < rect.maxY(); });
-        if (first == end) return std::nullopt;
-        return Span{static_cast<std::size_t>(first - rows_.begin()), static_cast<std::size_t>(end - rows_.begin()),
-                    rect.x, rect.maxX()};
+// One area's nodes at their stored places where they are free, then each other at the free spot
+// nearest its stored place or the cluster's; packed from scratch when a node other than a label
+// finds none.
+class AreaPlacement {
+public:
+    AreaPlacement(const MapAreaInput& area, Rect frame, const Layout::Packings::StoredPositions& stored,
+                  Layout::Packings* packings)
+        : area_(area), frame_(frame), packings_(packings) {
+        places_.reserve(area.nodes.size());
+        for (const auto& node : area.nodes) places_.push_back(remembered(stored, node));
     }
-    std::optional<Span> add(const Rect& rect) {
-        auto span = meeting(rect);
-        if (!span) return std::nullopt;
-        auto at = std::upper_bound(spans_.begin(), spans_.end(), span->first,
-                                   [](std::size_t row, const Span& other) { return row < other.first; });
-        spans_.insert(at, *span);
-        return span;
-    }
-    // Rows first to end, downward, with what meets the row kept ordered by x; a row met by the
-    // same as the row above has its room.
-    void sweep(std::size_t first, std::size_t end) {
-        meeting_.clear();
-        auto next = spans_.begin();
-        // The first row that something meeting the row above no longer meets.
-        std::size_t soonest = 0;
-        for (std::size_t row = first; row < end; ++row) {
-            bool changed = row == first || row >= soonest;
-            for (; next != spans_.end() && next->first <= row; ++next) {
-                if (next->end <= row) continue;
-                auto at = std::upper_bound(meeting_.begin(), meeting_.end(), next->x,
-                                           [](double x, const Span& span) { return x < span.x; });
-                meeting_.insert(at, *next);
-                changed = true;
-            }
-            if (!changed) {
-                widest_[row] = widest_[row - 1];
+
+    Layout::Placed place() {
+        if (std::all_of(places_.begin(), places_.end(), [](const auto* place) { return !place; }))
+            return scratch(Layout::packArea(area_, frame_, packings_));
+        occupied_.add(Layout::nameBox(frame_, area_.nameWidth));
+        taken_.reserve(area_.nodes.size());
+        for (const auto* node : placeAtStoredSpots()) {
+            if (auto spot = freeSpotFor(*node)) {
+                take(*node, *spot);
+                if (!placeOf(*node)) result_.fresh.insert(node->id);
                 continue;
             }
-            // What ended above the row is dropped on the way.
-            double cursor = frame_.x, widest = 0;
-            std::size_t kept = 0;
-            soonest = rows_.size();
-            for (const Span& span : meeting_) {
-                if (span.end <= row) continue;
-                meeting_[kept++] = span;
-                soonest = std::min(soonest, span.end);
-                widest = std::max(widest, span.x - cursor);
-                cursor = std::max(cursor, span.maxX);
-            }
-            meeting_.resize(kept);
-            widest_[row] = std::max(widest, frame_.maxX() - cursor);
+            if (!wholePacking_) wholePacking_ = Layout::packArea(area_, frame_, packings_);
+            if (node->tier != MapTier::label || *wholePacking_) return scratch(*wholePacking_);
+            ++result_.hidden;
+        }
+        nameTaken();
+        return std::move(result_);
+    }
+
+private:
+    const AreasFile::Position* remembered(const Layout::Packings::StoredPositions& stored,
+                                          const MapNodeInput& node) const {
+        const auto* found = packings_ ? packings_->position(stored, node.id) : Layout::Packings::find(stored, node.id);
+        return found && found->areaID == area_.id ? found : nullptr;
+    }
+    const AreasFile::Position* placeOf(const MapNodeInput& node) const {
+        return places_[static_cast<std::size_t>(&node - area_.nodes.data())];
+    }
+
+    Layout::Placed scratch(std::optional<MapRects> packed) const {
+        Layout::Placed result;
+        if (packed) result.nodes = std::move(*packed);
+        else {
+            auto fallback = Layout::fallbackPack(area_, frame_, packings_);
+            result.nodes = std::move(fallback.nodes);
+            result.hidden = fallback.hidden;
+        }
+        for (const auto& [id, rect] : result.nodes) result.fresh.insert(id);
+        return result;
+    }
+
+    void take(const MapNodeInput& node, Rect rect) {
+        taken_.emplace_back(&node.id, rect);
+        occupied_.add(node.working ? grownUp(rect, Layout::activityZone) : rect);
+    }
+
+    Rect spotOf(const MapNodeInput& node, const AreasFile::Position& position, bool centred) const {
+        double x = round(frame_.x + position.x * frame_.width), y = round(frame_.y + position.y * frame_.height);
+        if (centred && position.height) y = round(y + (*position.height - node.size.height) / 2);
+        return Rect{x, y, node.size.width, node.size.height};
+    }
+
+    // Each node at its stored spot, or a few points aside, where that is free; the others left aside.
+    std::vector<const MapNodeInput*> placeAtStoredSpots() {
+        std::vector<const MapNodeInput*> nodes;
+        nodes.reserve(area_.nodes.size());
+        for (const auto& node : area_.nodes) nodes.push_back(&node);
+        auto byTier = [](const auto* a, const auto* b) { return a->tier < b->tier; };
+        if (!std::is_sorted(nodes.begin(), nodes.end(), byTier)) std::stable_sort(nodes.begin(), nodes.end(), byTier);
+        std::vector<const MapNodeInput*> aside;
+        for (const auto* node : nodes) {
+            const auto* position = placeOf(*node);
+            auto spot = position ? freeNearStoredSpot(*node, *position) : std::nullopt;
+            if (spot) take(*node, *spot);
+            else aside.push_back(node);
+        }
+        return aside;
+    }
+
+    std::optional<Rect> freeNearStoredSpot(const MapNodeInput& node, const AreasFile::Position& position) const {
+        Rect bounds = frame_.insetBy(-2, -2);
+        Rect spot = spotOf(node, position, true);
+        for (double shift : kShifts) {
+            Rect candidate = spot.offsetBy(shift, 0);
+            if (!inside(candidate, bounds)) continue;
+            Rect test = node.working ? grownUp(candidate, Layout::activityZone) : candidate;
+            test = {test.x - 4, test.y - 2, test.width + 8, test.height + 4};
+            if (!occupied_.meets(test)) return candidate;
+        }
+        return std::nullopt;
+    }
+
+    // The free spot nearest where the node stood, or the cluster's slot for a node without a place.
+    std::optional<Rect> freeSpotFor(const MapNodeInput& node) {
+        const auto* position = placeOf(node);
+        double w = node.size.width, h = node.size.height, z = node.working ? Layout::activityZone : 0;
+        if (unplaceable_.rulesOut(w, h, z)) return std::nullopt;
+        Point target =
+            position ? spotOf(node, *position, false).center()
+                     : Point{frame_.x + 12 + (frame_.width - 24) * 0.44, std::min(frame_.y + 110, frame_.maxY() - 20)};
+        map_rows::Seeker seeker{node.size, z, target, frame_.x + 12, frame_.maxX() - 12 - w};
+        double yMin = frame_.y + 40 + z, yMax = frame_.maxY() - 8 - h;
+        std::optional<Rect> spot;
+        if (seeker.xMin <= seeker.xMax && yMin <= yMax)
+            spot = map_rows::nearestFree(seeker, roomFor(h, z, yMin, yMax), occupied_).spot;
+        if (!spot) unplaceable_.add(w, h, z);
+        return spot;
+    }
+
+    const map_rows::RowRoom& roomFor(double h, double z, double yMin, double yMax) {
+        auto found = std::find_if(rooms_.begin(), rooms_.end(), [&](const auto& room) { return room.holds(h, z); });
+        if (found == rooms_.end()) return rooms_.emplace_back(frame_, h, z, yMin, yMax, occupied_.all());
+        found->update(occupied_.all());
+        return *found;
+    }
+
+    // The places in order of id; an id placed twice keeps its last place.
+    void nameTaken() {
+        std::stable_sort(taken_.begin(), taken_.end(),
+                         [](const auto& a, const auto& b) { return *a.first < *b.first; });
+        for (auto each = taken_.begin(); each != taken_.end(); ++each) {
+            auto after = std::next(each);
+            if (after == taken_.end() || *after->first != *each->first)
+                result_.nodes.emplace_hint(result_.nodes.end(), *each->first, each->second);
         }
     }
 
+    const MapAreaInput& area_;
     Rect frame_;
-    double h_, z_;
-    std::size_t taken_;
-    std::vector<double> rows_, widest_;
-    // Ordered by first row.
-    std::vector<Span> spans_, meeting_;
+    Layout::Packings* packings_;
+    // Each node's stored place, looked up once.
+    std::vector<const AreasFile::Position*> places_;
+    map_rows::Occupied occupied_;
+    // Places named once all are made.
+    std::vector<std::pair<const std::string*, Rect>> taken_;
+    std::vector<map_rows::RowRoom> rooms_;
+    Unplaceable unplaceable_;
+    std::optional<std::optional<MapRects>> wholePacking_;
+    Layout::Placed result_;
 };
 
 }  // namespace
@@ -577,243 +648,7 @@ Rect ProjectMapLayout::clusterSlot(Rect frame, Size size) {
 ProjectMapLayout::Placed ProjectMapLayout::placeArea(const MapAreaInput& area, Rect frame,
                                                      const std::map<std::string, AreasFile::Position>& stored,
                                                      Packings* packings) {
-    auto remembered = [&](const MapNodeInput& node) -> const AreasFile::Position* {
-        const auto* found = packings ? packings->position(stored, node.id) : Packings::find(stored, node.id);
-        return found && found->areaID == area.id ? found : nullptr;
-    };
-    auto scratch = [&](std::optional<MapRects> packed) {
-        Placed result;
-        if (packed) result.nodes = std::move(*packed);
-        else {
-            auto fallback = fallbackPack(area, frame, packings);
-            result.nodes = std::move(fallback.nodes);
-            result.hidden = fallback.hidden;
-        }
-        for (const auto& [id, rect] : result.nodes) result.fresh.insert(id);
-        return result;
-    };
-    if (std::none_of(area.nodes.begin(), area.nodes.end(), remembered)) return scratch(packArea(area, frame, packings));
-
-    std::vector<const MapNodeInput*> nodes;
-    nodes.reserve(area.nodes.size());
-    for (const auto& node : area.nodes) nodes.push_back(&node);
-    auto byTier = [](const auto* a, const auto* b) { return a->tier < b->tier; };
-    if (!std::is_sorted(nodes.begin(), nodes.end(), byTier)) std::stable_sort(nodes.begin(), nodes.end(), byTier);
-    Placed result;
-    std::vector<Rect> occupied{nameBox(frame, area.nameWidth)};
-    // Places named once all are made, in order of id.
-    std::vector<std::pair<const std::string*, Rect>> taken;
-    taken.reserve(area.nodes.size());
-    auto take = [&](const MapNodeInput& node, Rect rect) {
-        taken.emplace_back(&node.id, rect);
-        occupied.push_back(node.working ? grownUp(rect, activityZone) : rect);
-    };
-    auto spotOf = [&](const MapNodeInput& node, const AreasFile::Position& position, bool centred) {
-        double x = round(frame.x + position.x * frame.width), y = round(frame.y + position.y * frame.height);
-        if (centred && position.height) y = round(y + (*position.height - node.size.height) / 2);
-        return Rect{x, y, node.size.width, node.size.height};
-    };
-
-    // Each node's stored place, looked up once.
-    std::vector<const AreasFile::Position*> places;
-    places.reserve(area.nodes.size());
-    for (const auto& node : area.nodes) places.push_back(remembered(node));
-    auto placeOf = [&](const MapNodeInput& node) {
-        return places[static_cast<std::size_t>(&node - area.nodes.data())];
-    };
-
-    // The occupied rectangles by their tops, and the tallest of them: a row's band finds what may
-    // meet it between two tops.
-    std::vector<Rect> byTop;
-    double tallest = 0;
-    std::size_t indexed = 0;
-    auto index = [&] {
-        for (; indexed < occupied.size(); ++indexed) {
-            const Rect& added = occupied[indexed];
-            auto at = std::upper_bound(byTop.begin(), byTop.end(), added.y,
-                                       [](double top, const Rect& r) { return top < r.y; });
-            byTop.insert(at, added);
-            tallest = std::max(tallest, added.height);
-        }
-    };
-    // Whether a rectangle meets what is occupied: only what starts between its top and the tallest
-    // above it can.
-    auto meetsOccupied = [&](const Rect& rect) {
-        index();
-        auto from = std::lower_bound(byTop.begin(), byTop.end(), rect.y - tallest,
-                                     [](const Rect& r, double top) { return r.y < top; });
-        for (auto each = from; each != byTop.end() && each->y < rect.maxY(); ++each)
-            if (rect.intersects(*each)) return true;
-        return false;
-    };
-
-    std::vector<const MapNodeInput*> aside;
-    Rect bounds = frame.insetBy(-2, -2);
-    for (const auto* each : nodes) {
-        const MapNodeInput& node = *each;
-        const auto* position = placeOf(node);
-        if (!position) {
-            aside.push_back(&node);
-            continue;
-        }
-        Rect spot = spotOf(node, *position, true);
-        bool placed = false;
-        for (double shift : kShifts) {
-            Rect candidate = spot.offsetBy(shift, 0);
-            if (!inside(candidate, bounds)) continue;
-            Rect test = node.working ? grownUp(candidate, activityZone) : candidate;
-            test = {test.x - 4, test.y - 2, test.width + 8, test.height + 4};
-            if (meetsOccupied(test)) continue;
-            take(node, candidate);
-            placed = true;
-            break;
-        }
-        if (!placed) aside.push_back(&node);
-    }
-
-    std::optional<std::optional<MapRects>> wholePacking;
-    // The occupied list only grows: a node no smaller than one that found no place finds none either.
-    std::vector<std::tuple<double, double, double>> noPlace;
-    // What meets a row's band, the band spanning the frame for a node of height h and zone z.
-    auto meetingRow = [&](double y, double h, double z, std::vector<Rect>& into) {
-        Rect band{frame.x, y - 8 - z, frame.width, h + 16 + z};
-        into.clear();
-        auto from = std::lower_bound(byTop.begin(), byTop.end(), band.y - tallest,
-                                     [](const Rect& r, double top) { return r.y < top; });
-        for (auto each = from; each != byTop.end() && each->y < band.maxY(); ++each)
-            if (band.intersects(*each)) into.push_back(*each);
-    };
-    std::vector<RowRoom> rooms;
-    auto roomFor = [&](double h, double z, double yMin, double yMax) -> const RowRoom& {
-        index();
-        auto found = std::find_if(rooms.begin(), rooms.end(), [&](const RowRoom& room) { return room.holds(h, z); });
-        if (found == rooms.end()) return rooms.emplace_back(frame, h, z, yMin, yMax, occupied);
-        found->update(occupied);
-        return *found;
-    };
-    for (const auto* node : aside) {
-        const auto* position = placeOf(*node);
-        double w = node->size.width, h = node->size.height, z = node->working ? activityZone : 0;
-        bool dominated = std::any_of(noPlace.begin(), noPlace.end(), [&](const auto& failed) {
-            return w >= std::get<0>(failed) && h >= std::get<1>(failed) && z >= std::get<2>(failed);
-        });
-        Point target = position ? spotOf(*node, *position, false).center()
-                                : Point{frame.x + 12 + (frame.width - 24) * 0.44, std::min(frame.y + 110, frame.maxY() - 20)};
-        double xMin = frame.x + 12, xMax = frame.maxX() - 12 - w;
-        double yMin = frame.y + 40 + z, yMax = frame.maxY() - 8 - h;
-        std::optional<Rect> best;
-        double bestDistance = 0;
-        if (!dominated && xMin <= xMax && yMin <= yMax) {
-            const RowRoom& room = roomFor(h, z, yMin, yMax);
-            const auto& rows = room.rows();
-            const auto& widest = room.widest();
-            auto roomy = [&](double free) { return w + 24 <= free + 1e-6; };
-            std::vector<Rect> near;
-            // From a free spot, the last step left of the target whose spot and every one between
-            // are free: the spots between them all meet nothing their span meets.
-            auto lastFreeToward = [&](double step) {
-                auto spotX = [&](double at) { return xMin + 2 * at - 12; };
-                auto before = [&](double at) {
-                    double x = xMin + 2 * at;
-                    return x <= xMax && x + w / 2 - target.x < 0;
-                };
-                double last = std::min(std::floor((target.x - w / 2 - xMin) / 2), std::floor((xMax - xMin) / 2));
-                while (last > step && !before(last)) --last;
-                while (before(last + 1)) ++last;
-                auto spanFree = [&](double to) {
-                    double from = spotX(step), end = spotX(to) + (w + 24);
-                    return std::none_of(near.begin(), near.end(),
-                                        [&](const Rect& other) { return other.x < end && from < other.maxX(); });
-                };
-                double free = step;
-                while (free < last) {
-                    double middle = free + std::floor((last - free + 1) / 2);
-                    if (spanFree(middle)) free = middle;
-                    else last = middle - 1;
-                }
-                return free;
-            };
-            for (std::size_t row = 0; row < rows.size(); ++row) {
-                // Until a spot is found, on to the next row with room.
-                if (!best) {
-                    auto next = std::find_if(widest.begin() + static_cast<std::ptrdiff_t>(row), widest.end(), roomy);
-                    row = static_cast<std::size_t>(next - widest.begin());
-                }
-                if (row == rows.size()) break;
-                double y = rows[row];
-                double dy = y + h / 2 - target.y;
-                // A row no nearer than the best spot has no nearer spot.
-                bool nearer = !best || dy * dy < bestDistance;
-                if (nearer && roomy(widest[row])) {
-                    // Only what meets the row's band can meet a spot in it.
-                    meetingRow(y, h, z, near);
-                    // Spots every 2 points from the left, counted rather than summed so that a
-                    // skip lands where the steps would; those two steps or more further left
-                    // than the best distance allows are passed by.
-                    double first = 0;
-                    if (best) {
-                        double reach = std::sqrt(bestDistance - dy * dy) + 2;
-                        first = std::max(0.0, std::floor((target.x - w / 2 - reach - xMin) / 2));
-                    }
-                    for (double step = first, x = xMin + 2 * first; x <= xMax; x = xMin + 2 * ++step) {
-                        double dx = x + w / 2 - target.x;
-                        double distance = dx * dx + dy * dy;
-                        if (best && distance >= bestDistance) {
-                            // Past the target every step only goes further.
-                            if (dx >= 0) break;
-                            continue;
-                        }
-                        Rect spot{x - 12, y - 8 - z, w + 24, h + 16 + z};
-                        auto blocker = std::find_if(near.begin(), near.end(),
-                                                    [&](const Rect& other) { return spot.intersects(other); });
-                        if (blocker == near.end()) {
-                            // Free spots on toward the target each come nearer: on to the last of
-                            // them before it.
-                            step = lastFreeToward(step);
-                            x = xMin + 2 * step;
-                            dx = x + w / 2 - target.x;
-                            best = Rect{x, y, w, h};
-                            bestDistance = dx * dx + dy * dy;
-                            continue;
-                        }
-                        // Every spot of the row that starts before the blocker ends meets it too:
-                        // on to the last of them.
-                        double end = blocker->maxX();
-                        double last = std::max(step, std::ceil((end + 12 - xMin) / 2) - 1);
-                        while (last > step && xMin + 2 * last - 12 >= end) --last;
-                        while (xMin + 2 * (last + 1) - 12 < end && xMin + 2 * (last + 1) <= xMax) ++last;
-                        step = last;
-                    }
-                }
-                double nextCentre = y + 2 + h / 2;
-                double nextDy = nextCentre - target.y;
-                if (best && nextDy * nextDy >= bestDistance && nextCentre > target.y) break;
-            }
-        }
-        if (best) {
-            take(*node, *best);
-            if (!position) result.fresh.insert(node->id);
-            continue;
-        }
-        if (!dominated) {
-            // What it bounds no longer bounds anything it does not.
-            std::erase_if(noPlace, [&](const auto& failed) {
-                return std::get<0>(failed) >= w && std::get<1>(failed) >= h && std::get<2>(failed) >= z;
-            });
-            noPlace.emplace_back(w, h, z);
-        }
-        if (!wholePacking) wholePacking = packArea(area, frame, packings);
-        if (node->tier != MapTier::label || *wholePacking) return scratch(*wholePacking);
-        ++result.hidden;
-    }
-    // An id placed twice keeps its last place.
-    std::stable_sort(taken.begin(), taken.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
-    for (auto each = taken.begin(); each != taken.end(); ++each) {
-        auto after = std::next(each);
-        if (after == taken.end() || *after->first != *each->first)
-            result.nodes.emplace_hint(result.nodes.end(), *each->first, each->second);
-    }
-    return result;
+    return AreaPlacement(area, frame, stored, packings).place();
 }
 
 ProjectMapLayout::Field ProjectMapLayout::field(const std::vector<MapNodeInput>& nodes, double width, double minHeight) {

@@ -320,6 +320,49 @@ BookmarkList::BookmarkList(BookmarksManagerModel& model, BookmarkIcons icons)
     : Gtk::Box(Gtk::Orientation::VERTICAL), model_(model), icons_(std::move(icons)) {
     set_size_request(320, -1);
     set_hexpand(true);
+    buildHeading();
+
+    ids_ = Gtk::StringList::create({});
+    selection_ = Gtk::MultiSelection::create(ids_);
+    auto factory = Gtk::SignalListItemFactory::create();
+    factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) { setUpRow(item); });
+    factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) { bindRow(item); });
+    list_.set_factory(factory);
+    list_.set_model(selection_);
+    list_.set_vexpand(true);
+    auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroll->set_child(list_);
+    scroll->set_vexpand(true);
+    append(*scroll);
+
+    selection_->signal_selection_changed().connect([this](guint, guint) { pushSelection(); });
+    list_.signal_activate().connect([this](guint position) {
+        std::set<std::string> ids = model_.selection.get();
+        if (position < ids_->get_n_items() && !ids.contains(ids_->get_string(position)))
+            ids = {ids_->get_string(position)};
+        model_.openInNewTabs(ids);
+    });
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType) {
+            if (key != GDK_KEY_Delete && key != GDK_KEY_KP_Delete && key != GDK_KEY_BackSpace) return false;
+            model_.remove(model_.selection.get());
+            return true;
+        },
+        false);
+    list_.add_controller(keys);
+
+    installActions();
+
+    for (auto* signal : {&model_.collection.changed(), &model_.query.changed(), &model_.folderChanged()}) {
+        observed_ += signal->connect([this] { refresh(); });
+    }
+    observed_ += model_.selection.changed().connect([this] { pullSelection(); });
+    refresh();
+}
+
+// The search field, the folder's title and count, and the hint shown when nothing is listed.
+void BookmarkList::buildHeading() {
     search_ = Gtk::make_managed<VeskField>("Search bookmarks", VeskField::Role::plain, "magnifyingglass");
     search_->set_margin_start(14);
     search_->set_margin_end(14);
@@ -349,95 +392,76 @@ BookmarkList::BookmarkList(BookmarksManagerModel& model, BookmarkIcons icons)
     empty_.set_valign(Gtk::Align::START);
     empty_.set_vexpand(true);
     append(empty_);
+}
 
-    ids_ = Gtk::StringList::create({});
-    selection_ = Gtk::MultiSelection::create(ids_);
-    auto factory = Gtk::SignalListItemFactory::create();
-    factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
-        row->set_margin_top(3);
-        row->set_margin_bottom(3);
-        row->set_margin_start(8);
-        auto* icon = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::paper});
-        icon->set_valign(Gtk::Align::CENTER);
-        row->append(*icon);
-        auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 1);
-        auto* first = label("", "vesk-bookmarks-row-title");
-        first->set_ellipsize(Pango::EllipsizeMode::END);
-        auto* second = label("", "vesk-bookmarks-row-detail");
-        second->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
-        lines->append(*first);
-        lines->append(*second);
-        row->append(*lines);
-        item->set_child(*row);
-        auto id = std::make_shared<std::string>();
-        row->set_data("vesk-bookmark-id", id.get());
-        context_menu::attach(*row, [this, row] {
-            auto* shown = static_cast<std::string*>(row->get_data("vesk-bookmark-id"));
-            auto ids = menuIDs(shown ? *shown : "");
-            menuIDs_ = ids;
-            auto menu = Gio::Menu::create();
-            if (ids.empty()) return menu;
-            auto top = Gio::Menu::create();
-            top->append(openTitle(ids.size()), "list.openSelected");
-            if (ids.size() == 1 && urlOf(*ids.begin())) top->append("Copy Link", "list.copyLink");
-            top->append_submenu("Move To", folderItems(model_.collection.get(), "list.moveTo"));
-            auto bottom = Gio::Menu::create();
-            bottom->append("Delete", "list.deleteSelected");
-            menu->append_section(top);
-            menu->append_section(bottom);
-            return menu;
-        });
-        allowReorder(*row);
-        // The id lives as long as the row.
-        row->signal_destroy().connect([id] {});
+// A row's icon, title and detail, its menu over the selection, and dragging.
+void BookmarkList::setUpRow(const Glib::RefPtr<Gtk::ListItem>& item) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+    row->set_margin_top(3);
+    row->set_margin_bottom(3);
+    row->set_margin_start(8);
+    auto* icon = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::paper});
+    icon->set_valign(Gtk::Align::CENTER);
+    row->append(*icon);
+    auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 1);
+    auto* first = label("", "vesk-bookmarks-row-title");
+    first->set_ellipsize(Pango::EllipsizeMode::END);
+    auto* second = label("", "vesk-bookmarks-row-detail");
+    second->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+    lines->append(*first);
+    lines->append(*second);
+    row->append(*lines);
+    item->set_child(*row);
+    auto id = std::make_shared<std::string>();
+    row->set_data("vesk-bookmark-id", id.get());
+    context_menu::attach(*row, [this, row] {
+        auto* shown = static_cast<std::string*>(row->get_data("vesk-bookmark-id"));
+        auto ids = menuIDs(shown ? *shown : "");
+        menuIDs_ = ids;
+        auto menu = Gio::Menu::create();
+        if (ids.empty()) return menu;
+        auto top = Gio::Menu::create();
+        top->append(openTitle(ids.size()), "list.openSelected");
+        if (ids.size() == 1 && urlOf(*ids.begin())) top->append("Copy Link", "list.copyLink");
+        top->append_submenu("Move To", folderItems(model_.collection.get(), "list.moveTo"));
+        auto bottom = Gio::Menu::create();
+        bottom->append("Delete", "list.deleteSelected");
+        menu->append_section(top);
+        menu->append_section(bottom);
+        return menu;
     });
-    factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-        auto string = std::dynamic_pointer_cast<Gtk::StringObject>(item->get_item());
-        auto* row = dynamic_cast<Gtk::Box*>(item->get_child());
-        if (!string || !row) return;
-        std::string id = string->get_string();
-        auto* stored = static_cast<std::string*>(row->get_data("vesk-bookmark-id"));
-        if (stored) *stored = id;
-        for (const Bookmark& b : model_.collection.get().bookmarks) {
-            if (b.id != id) continue;
-            auto* icon = dynamic_cast<FaviconView*>(row->get_first_child());
-            if (icon) {
-                icon->setPageURL(b.url);
-                icon->setIcon(icons_ ? icons_(b.url) : nullptr);
-            }
-            auto* lines = row->get_last_child();
-            auto* first = dynamic_cast<Gtk::Label*>(lines->get_first_child());
-            auto* second = dynamic_cast<Gtk::Label*>(lines->get_last_child());
-            first->set_text(BookmarkMenuTree::title(b));
-            second->set_text(model_.isSearching() ? BookmarkCollection::normalForm(b.folder).value_or("Bookmarks Bar") +
-                                                        "  \u00B7  " + AddressDisplay(b.url).host
-                                                  : AddressDisplay(b.url).text());
-            break;
+    allowReorder(*row);
+    // The id lives as long as the row.
+    row->signal_destroy().connect([id] {});
+}
+
+void BookmarkList::bindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
+    auto string = std::dynamic_pointer_cast<Gtk::StringObject>(item->get_item());
+    auto* row = dynamic_cast<Gtk::Box*>(item->get_child());
+    if (!string || !row) return;
+    std::string id = string->get_string();
+    auto* stored = static_cast<std::string*>(row->get_data("vesk-bookmark-id"));
+    if (stored) *stored = id;
+    for (const Bookmark& b : model_.collection.get().bookmarks) {
+        if (b.id != id) continue;
+        auto* icon = dynamic_cast<FaviconView*>(row->get_first_child());
+        if (icon) {
+            icon->setPageURL(b.url);
+            icon->setIcon(icons_ ? icons_(b.url) : nullptr);
         }
-    });
-    list_.set_factory(factory);
-    list_.set_model(selection_);
-    list_.set_vexpand(true);
-    auto* scroll = Gtk::make_managed<Gtk::ScrolledWindow>();
-    scroll->set_child(list_);
-    scroll->set_vexpand(true);
-    append(*scroll);
+        auto* lines = row->get_last_child();
+        auto* first = dynamic_cast<Gtk::Label*>(lines->get_first_child());
+        auto* second = dynamic_cast<Gtk::Label*>(lines->get_last_child());
+        first->set_text(BookmarkMenuTree::title(b));
+        second->set_text(model_.isSearching() ? BookmarkCollection::normalForm(b.folder).value_or("Bookmarks Bar") +
+                                                    "  \u00B7  " + AddressDisplay(b.url).host
+                                              : AddressDisplay(b.url).text());
+        break;
+    }
+}
 
-    selection_->signal_selection_changed().connect([this](guint, guint) { pushSelection(); });
-    list_.signal_activate().connect([this](guint position) {
-        std::set<std::string> ids = model_.selection.get();
-        if (position < ids_->get_n_items() && !ids.contains(ids_->get_string(position))) ids = {ids_->get_string(position)};
-        model_.openInNewTabs(ids);
-    });
-    auto keys = Gtk::EventControllerKey::create();
-    keys->signal_key_pressed().connect([this](guint key, guint, Gdk::ModifierType) {
-        if (key != GDK_KEY_Delete && key != GDK_KEY_KP_Delete && key != GDK_KEY_BackSpace) return false;
-        model_.remove(model_.selection.get());
-        return true;
-    }, false);
-    list_.add_controller(keys);
-
+// The "list." actions the rows' menu names.
+void BookmarkList::installActions() {
     auto group = Gio::SimpleActionGroup::create();
     group->add_action("openSelected", [this] { model_.openInNewTabs(menuIDs_); });
     group->add_action("deleteSelected", [this] { model_.remove(menuIDs_); });
@@ -448,12 +472,6 @@ BookmarkList::BookmarkList(BookmarksManagerModel& model, BookmarkIcons icons)
     group->add_action_with_parameter("moveTo", Glib::VariantType("s"),
                                      [this](const Glib::VariantBase& v) { model_.move(menuIDs_, folderArgument(v)); });
     insert_action_group("list", group);
-
-    for (auto* signal : {&model_.collection.changed(), &model_.query.changed(), &model_.folderChanged()}) {
-        observed_ += signal->connect([this] { refresh(); });
-    }
-    observed_ += model_.selection.changed().connect([this] { pullSelection(); });
-    refresh();
 }
 
 BookmarkList::~BookmarkList() {

@@ -15,6 +15,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
+#include <gtkmm/listitem.h>
 #include <gtkmm/listview.h>
 #include <gtkmm/multiselection.h>
 #include <gtkmm/stringlist.h>
@@ -82,6 +83,10 @@ public:
     std::vector<std::string> shownIDs() const;
 
 private:
+    void buildHeading();
+    void setUpRow(const Glib::RefPtr<Gtk::ListItem>& item);
+    void bindRow(const Glib::RefPtr<Gtk::ListItem>& item);
+    void installActions();
     // Makes a row draggable and a place to drop rows on.
     void allowReorder(Gtk::Widget& row);
     void refresh();

@@ -93,6 +93,36 @@ std::string excerptMarkup(const HistoryDayLayout::Excerpt& excerpt, bool isAI) {
     return out;
 }
 
+// A result's shape under a brass sweep while the search runs.
+Gtk::Widget* resultSkeleton(bool wide) {
+    auto* skeleton = Gtk::make_managed<Gtk::Overlay>();
+    auto* shape = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+    shape->add_css_class("vesk-history-result");
+    auto bar = [](int width, int height) {
+        auto* made = Gtk::make_managed<Gtk::Box>();
+        made->add_css_class("vesk-history-skeleton-bar");
+        made->set_size_request(width, height);
+        made->set_halign(width < 0 ? Gtk::Align::FILL : Gtk::Align::START);
+        return made;
+    };
+    auto* head = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+    head->append(*bar(16, 16));
+    auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 5);
+    lines->append(*bar(wide ? 200 : 160, 10));
+    lines->append(*bar(120, 8));
+    head->append(*lines);
+    shape->append(*head);
+    shape->append(*bar(-1, 8));
+    shape->append(*bar(180, 8));
+    skeleton->set_child(*shape);
+    auto* sweep = Gtk::make_managed<BrassSweep>();
+    sweep->set_opacity(0.5);
+    skeleton->add_overlay(*sweep);
+    skeleton->set_overflow(Gtk::Overflow::HIDDEN);
+    accessibility::hide(*skeleton);
+    return skeleton;
+}
+
 }  // namespace
 
 RecallColumn::RecallColumn(HistoryModel& history, IntelligenceAvailability availability, HistoryRowContext rows,
@@ -417,62 +447,11 @@ void RecallColumn::buildResults() {
     const char* describeEmpty = "Nothing matches that description. Try a site name or roughly when you saw it.";
     switch (search.state) {
     case AIState::searching: {
-        auto* block = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
-        block->set_margin_top(14);
-        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-        row->append(*Gtk::make_managed<Spinner>(12, false, true));
-        auto* looking = text(hs::lookingThrough(total), {"ink3", "s115"});
-        looking->set_hexpand(true);
-        row->append(*looking);
-        auto* cancel = vesk_controls::button({"Cancel"}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
-        cancel->set_focus_on_click(false);
-        cancel->signal_clicked().connect([this] { history_.cancelAISearch(); });
-        row->append(*cancel);
-        block->append(*row);
-        for (bool wide : {true, false, false}) {
-            auto* skeleton = Gtk::make_managed<Gtk::Overlay>();
-            auto* shape = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
-            shape->add_css_class("vesk-history-result");
-            auto bar = [](int width, int height) {
-                auto* made = Gtk::make_managed<Gtk::Box>();
-                made->add_css_class("vesk-history-skeleton-bar");
-                made->set_size_request(width, height);
-                made->set_halign(width < 0 ? Gtk::Align::FILL : Gtk::Align::START);
-                return made;
-            };
-            auto* head = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
-            head->append(*bar(16, 16));
-            auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 5);
-            lines->append(*bar(wide ? 200 : 160, 10));
-            lines->append(*bar(120, 8));
-            head->append(*lines);
-            shape->append(*head);
-            shape->append(*bar(-1, 8));
-            shape->append(*bar(180, 8));
-            skeleton->set_child(*shape);
-            auto* sweep = Gtk::make_managed<BrassSweep>();
-            sweep->set_opacity(0.5);
-            skeleton->add_overlay(*sweep);
-            skeleton->set_overflow(Gtk::Overflow::HIDDEN);
-            accessibility::hide(*skeleton);
-            block->append(*skeleton);
-        }
-        results_.append(*block);
+        results_.append(*searchingBlock(total));
         break;
     }
     case AIState::failed: {
-        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-        row->set_margin_top(14);
-        auto* label = StartActionLabelStyle::label("Couldn’t search just now.", "exclamationmark.circle");
-        label->add_css_class("bad");
-        label->add_css_class("s125");
-        history_widgets::tooltip(*label, search.message);
-        row->append(*label);
-        auto* retry = vesk_controls::button({"Try again"}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
-        retry->set_focus_on_click(false);
-        retry->signal_clicked().connect([this] { history_.retryAISearch(); });
-        row->append(*retry);
-        results_.append(*row);
+        results_.append(*failedRow(search.message));
         wordCards(std::nullopt);
         break;
     }
@@ -506,6 +485,39 @@ void RecallColumn::buildResults() {
     }
     describedShown_ = std::move(described);
     startEntrance(stateChanged);
+}
+
+// While the search runs: what it looks through, a way to cancel, and three results' shapes.
+Gtk::Widget* RecallColumn::searchingBlock(std::int64_t total) {
+    auto* block = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
+    block->set_margin_top(14);
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    row->append(*Gtk::make_managed<Spinner>(12, false, true));
+    auto* looking = text(hs::lookingThrough(total), {"ink3", "s115"});
+    looking->set_hexpand(true);
+    row->append(*looking);
+    auto* cancel = vesk_controls::button({"Cancel"}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
+    cancel->set_focus_on_click(false);
+    cancel->signal_clicked().connect([this] { history_.cancelAISearch(); });
+    row->append(*cancel);
+    block->append(*row);
+    for (bool wide : {true, false, false}) block->append(*resultSkeleton(wide));
+    return block;
+}
+
+Gtk::Widget* RecallColumn::failedRow(const std::string& message) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    row->set_margin_top(14);
+    auto* label = StartActionLabelStyle::label("Couldn’t search just now.", "exclamationmark.circle");
+    label->add_css_class("bad");
+    label->add_css_class("s125");
+    history_widgets::tooltip(*label, message);
+    row->append(*label);
+    auto* retry = vesk_controls::button({"Try again"}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
+    retry->set_focus_on_click(false);
+    retry->signal_clicked().connect([this] { history_.retryAISearch(); });
+    row->append(*retry);
+    return row;
 }
 
 void RecallColumn::startEntrance(bool areaFades) {
@@ -556,33 +568,7 @@ Gtk::Widget* RecallColumn::card(const HistoryVisit& visit, std::optional<std::st
     content->add_css_class("vesk-history-result");
     if (isTop && isAI) content->add_css_class("top-brass");
 
-    auto* head = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
-    auto* icon = Gtk::make_managed<FaviconView>(16, VeskColor{Token::paperRaised});
-    if (parseAddress(visit.url)) {
-        icon->setPageURL(visit.url);
-        if (rows_.icon) icon->setIcon(rows_.icon(visit.url));
-    }
-    icon->set_valign(Gtk::Align::START);
-    icon->set_margin_top(1);
-    head->append(*icon);
-    auto* names = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
-    std::string title = TitleCleaner::clean(visit.title.empty() ? visit.url : visit.title,
-                                            std::optional<std::string_view>(visit.url));
-    auto* titleLabel = text(title, {"ink", "s13"});
-    titleLabel->set_wrap(true);
-    titleLabel->set_lines(2);
-    titleLabel->set_ellipsize(Pango::EllipsizeMode::END);
-    Pango::AttrList bold;
-    auto weight = Pango::Attribute::create_attr_weight(Pango::Weight::SEMIBOLD);
-    bold.insert(weight);
-    titleLabel->set_attributes(bold);
-    names->append(*titleLabel);
-    auto* meta = text(hs::resultMeta(visit, vesk::now(), rows_.calendar), {"ink3", "s115"});
-    meta->set_ellipsize(Pango::EllipsizeMode::END);
-    names->append(*meta);
-    names->set_hexpand(true);
-    head->append(*names);
-    content->append(*head);
+    content->append(*resultHead(visit));
 
     if (excerpt && (isTop || !isAI || passage)) {
         auto* block = Gtk::make_managed<Gtk::Label>();
@@ -648,6 +634,37 @@ Gtk::Widget* RecallColumn::card(const HistoryVisit& visit, std::optional<std::st
     history_widgets::tooltip(*content, visit.url);
     history_rows::attachVisitMenu(*content, visit, rows_.actions, [showInDay] { main_loop::soon(showInDay); });
     return content;
+}
+
+// The page's icon beside its title and when it was seen.
+Gtk::Widget* RecallColumn::resultHead(const HistoryVisit& visit) {
+    auto* head = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+    auto* icon = Gtk::make_managed<FaviconView>(16, VeskColor{Token::paperRaised});
+    if (parseAddress(visit.url)) {
+        icon->setPageURL(visit.url);
+        if (rows_.icon) icon->setIcon(rows_.icon(visit.url));
+    }
+    icon->set_valign(Gtk::Align::START);
+    icon->set_margin_top(1);
+    head->append(*icon);
+    auto* names = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+    std::string title =
+        TitleCleaner::clean(visit.title.empty() ? visit.url : visit.title, std::optional<std::string_view>(visit.url));
+    auto* titleLabel = text(title, {"ink", "s13"});
+    titleLabel->set_wrap(true);
+    titleLabel->set_lines(2);
+    titleLabel->set_ellipsize(Pango::EllipsizeMode::END);
+    Pango::AttrList bold;
+    auto weight = Pango::Attribute::create_attr_weight(Pango::Weight::SEMIBOLD);
+    bold.insert(weight);
+    titleLabel->set_attributes(bold);
+    names->append(*titleLabel);
+    auto* meta = text(hs::resultMeta(visit, vesk::now(), rows_.calendar), {"ink3", "s115"});
+    meta->set_ellipsize(Pango::EllipsizeMode::END);
+    names->append(*meta);
+    names->set_hexpand(true);
+    head->append(*names);
+    return head;
 }
 
 Gtk::Widget* RecallColumn::recent() {

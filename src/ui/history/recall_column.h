@@ -68,6 +68,9 @@ private:
     Gtk::Widget* card(const HistoryVisit& visit, std::optional<std::string> reason, bool isTop, bool isAI,
                       const std::vector<std::string>& terms);
     Gtk::Widget* recent();
+    Gtk::Widget* searchingBlock(std::int64_t total);
+    Gtk::Widget* failedRow(const std::string& message);
+    Gtk::Widget* resultHead(const HistoryVisit& visit);
     // New describe cards fade in rising 4 points, one after another; a change of search state fades
     // the whole results area in.
     void startEntrance(bool areaFades);

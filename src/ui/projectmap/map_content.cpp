@@ -301,76 +301,8 @@ void MapContent::relayout() {
 void MapContent::sync() {
     const MapScene& scene = model_.scene.get();
     const auto& all = model_.nodes.get();
-    std::optional<std::string> cardGone;
-    auto placed = scene.rects.begin();
-    auto kept = all.begin();
-    for (auto it = nodes_.begin(); it != nodes_.end();) {
-        if (reached(placed, scene.rects.end(), it->first) && reached(kept, all.end(), it->first)) {
-            ++it;
-            continue;
-        }
-        // The card is parented to the node: it closes first.
-        if (cardID_ == it->first) {
-            cardGone = cardID_;
-            hideCard();
-        }
-        it->second->unparent();
-        parts_.erase(it->first);
-        targets_.erase(it->first);
-        drawn_.erase(it->first);
-        moves_.erase(it->first);
-        lifts_.erase(it->first);
-        opacities_.erase(it->first);
-        tilts_.erase(it->first);
-        it = nodes_.erase(it);
-        restack_ = true;
-    }
-    std::set<std::string> areaIDs;
-    for (const auto& area : scene.areas) areaIDs.insert(area.id);
-    for (auto it = names_.begin(); it != names_.end();) {
-        if (areaIDs.contains(it->first)) {
-            ++it;
-            continue;
-        }
-        nameLeaves(it->first, it->second);
-        it = names_.erase(it);
-        restack_ = true;
-    }
-    for (const auto& area : scene.areas) {
-        auto& label = names_[area.id];
-        bool fresh = !label;
-        if (!label) {
-            restack_ = true;
-            // A heading: the role can only be given at construction.
-            label = Glib::wrap(GTK_BOX(g_object_new(GTK_TYPE_BOX, "accessible-role", GTK_ACCESSIBLE_ROLE_HEADING, "spacing", 7, nullptr)));
-            label->add_css_class("vesk-map-area-name");
-            auto* title = Gtk::make_managed<Gtk::Label>();
-            title->add_css_class("title");
-            title->set_valign(Gtk::Align::BASELINE);
-            label->append(*title);
-            auto* count = Gtk::make_managed<CountingLabel>(CountingLabelLook{11, Pango::Weight::NORMAL, VeskColor::Token::ink3, 22});
-            count->set_valign(Gtk::Align::CENTER);
-            label->append(*count);
-            label->set_tooltip_text("Double-click to rename");
-            label->set_parent(*this);
-            watchName(*label, area.id);
-        }
-        auto* title = dynamic_cast<Gtk::Label*>(label->get_first_child());
-        auto* count = dynamic_cast<CountingLabel*>(title->get_next_sibling());
-        title->set_text(area.name);
-        // The member count rolls to its new value.
-        std::string counted = std::to_string(area.count);
-        if (count->text() != counted) {
-            bool first = count->text().empty();
-            bool down = !first && std::stoi(count->text()) > area.count;
-            count->set(counted, 60, !first, down);
-        }
-        accessibility::label(*label, area.name + ", area, " + std::to_string(area.count) +
-                                         (area.count == 1 ? " project" : " projects"));
-        if (focusedArea_ == area.id) label->add_css_class("focused");
-        else label->remove_css_class("focused");
-        fadeName(area.id, *label, matches_ && !areaMatches(area.id) ? 0.6 : 1, fresh);
-    }
+    std::optional<std::string> cardGone = dropGoneNodes(scene, all);
+    syncNames(scene);
     if (!scene.areas.empty()) namesShown_ = true;
     syncWashes(scene);
     syncRename(scene);
@@ -400,6 +332,94 @@ void MapContent::sync() {
     }
     queue_draw();
     if (cardGone && actions_.cardDismissed) actions_.cardDismissed(*cardGone);
+}
+
+// The nodes no longer placed or known go, with what was kept for them; the card's id when it went too.
+std::optional<std::string> MapContent::dropGoneNodes(const MapScene& scene,
+                                                     const std::map<std::string, ProjectNode>& all) {
+    std::optional<std::string> cardGone;
+    auto placed = scene.rects.begin();
+    auto kept = all.begin();
+    for (auto it = nodes_.begin(); it != nodes_.end();) {
+        if (reached(placed, scene.rects.end(), it->first) && reached(kept, all.end(), it->first)) {
+            ++it;
+            continue;
+        }
+        // The card is parented to the node: it closes first.
+        if (cardID_ == it->first) {
+            cardGone = cardID_;
+            hideCard();
+        }
+        it->second->unparent();
+        parts_.erase(it->first);
+        targets_.erase(it->first);
+        drawn_.erase(it->first);
+        moves_.erase(it->first);
+        lifts_.erase(it->first);
+        opacities_.erase(it->first);
+        tilts_.erase(it->first);
+        it = nodes_.erase(it);
+        restack_ = true;
+    }
+    return cardGone;
+}
+
+// The areas' names: those of areas that went leave, the others follow their area.
+void MapContent::syncNames(const MapScene& scene) {
+    std::set<std::string> areaIDs;
+    for (const auto& area : scene.areas) areaIDs.insert(area.id);
+    for (auto it = names_.begin(); it != names_.end();) {
+        if (areaIDs.contains(it->first)) {
+            ++it;
+            continue;
+        }
+        nameLeaves(it->first, it->second);
+        it = names_.erase(it);
+        restack_ = true;
+    }
+    for (const auto& area : scene.areas) {
+        auto& label = names_[area.id];
+        bool fresh = !label;
+        if (!label) {
+            restack_ = true;
+            label = makeName(area.id);
+        }
+        auto* title = dynamic_cast<Gtk::Label*>(label->get_first_child());
+        auto* count = dynamic_cast<CountingLabel*>(title->get_next_sibling());
+        title->set_text(area.name);
+        // The member count rolls to its new value.
+        std::string counted = std::to_string(area.count);
+        if (count->text() != counted) {
+            bool first = count->text().empty();
+            bool down = !first && std::stoi(count->text()) > area.count;
+            count->set(counted, 60, !first, down);
+        }
+        accessibility::label(*label, area.name + ", area, " + std::to_string(area.count) +
+                                         (area.count == 1 ? " project" : " projects"));
+        if (focusedArea_ == area.id) label->add_css_class("focused");
+        else label->remove_css_class("focused");
+        fadeName(area.id, *label, matches_ && !areaMatches(area.id) ? 0.6 : 1, fresh);
+    }
+}
+
+// An area's name and member count, as a heading.
+Gtk::Box* MapContent::makeName(const std::string& areaID) {
+    // A heading: the role can only be given at construction.
+    auto* label = Glib::wrap(
+        GTK_BOX(g_object_new(GTK_TYPE_BOX, "accessible-role", GTK_ACCESSIBLE_ROLE_HEADING, "spacing", 7, nullptr)));
+    label->add_css_class("vesk-map-area-name");
+    auto* title = Gtk::make_managed<Gtk::Label>();
+    title->add_css_class("title");
+    title->set_valign(Gtk::Align::BASELINE);
+    label->append(*title);
+    auto* count =
+        Gtk::make_managed<CountingLabel>(CountingLabelLook{11, Pango::Weight::NORMAL, VeskColor::Token::ink3, 22});
+    count->set_valign(Gtk::Align::CENTER);
+    label->append(*count);
+    label->set_tooltip_text("Double-click to rename");
+    label->set_parent(*this);
+    watchName(*label, areaID);
+    return label;
 }
 
 void MapContent::restack(const MapScene& scene, const std::map<std::string, ProjectNode>& all) {

@@ -189,6 +189,9 @@ private:
 
     // Children follow the scene: one heading per area, one button per placed node, in reading order.
     void sync();
+    std::optional<std::string> dropGoneNodes(const MapScene& scene, const std::map<std::string, ProjectNode>& all);
+    void syncNames(const MapScene& scene);
+    Gtk::Box* makeName(const std::string& areaID);
 
     // Children in reading order; worked out again only when the order, the areas or the children changed.
     void restack(const MapScene& scene, const std::map<std::string, ProjectNode>& all);

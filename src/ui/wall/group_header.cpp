@@ -77,6 +77,20 @@ GroupHeaderView::GroupHeaderView(ManualTabGroup group, WallModel& wall, Gtk::Wid
     add_css_class("vesk-group-header");
     add_css_class("vesk-focusable");
     set_focusable(true);
+    buildRow();
+    if (!lifted_) {
+        installDrag();
+        installInputs();
+    }
+    installRenameField();
+    observations_ += wall_.renamingGroupID.observe([this] { followRenaming(); });
+    children::releaseOnDestroy(*this, [this] { release(); });
+    refresh();
+    followRenaming();
+}
+
+// The chevron, the colour bar, the name (or the rename field), the glimpse and the count.
+void GroupHeaderView::buildRow() {
     row_.set_parent(*this);
     row_.set_margin_start(6);
     row_.set_margin_end(8);
@@ -102,74 +116,81 @@ GroupHeaderView::GroupHeaderView(ManualTabGroup group, WallModel& wall, Gtk::Wid
                                static_cast<Gtk::Widget*>(&count_)}) {
         accessibility::hide(*child);
     }
+}
 
-    if (!lifted_) {
-        auto press = Gtk::GestureDrag::create();
-        press->set_button(GDK_BUTTON_PRIMARY);
-        press->signal_drag_begin().connect([this](double x, double y) {
-            startX_ = x;
-            startY_ = y;
+// A press that moves far enough drags the group; one that does not folds or unfolds it.
+void GroupHeaderView::installDrag() {
+    auto press = Gtk::GestureDrag::create();
+    press->set_button(GDK_BUTTON_PRIMARY);
+    press->signal_drag_begin().connect([this](double x, double y) {
+        startX_ = x;
+        startY_ = y;
+        dragging_ = false;
+    });
+    press->signal_drag_update().connect([this](double dx, double dy) {
+        if (renaming()) return;
+        double wx = startX_ + dx, wy = startY_ + dy;
+        translate_coordinates(wallSpace_, startX_ + dx, startY_ + dy, wx, wy);
+        if (!dragging_ && std::hypot(dx, dy) >= WallListLayout::dragThreshold) {
+            dragging_ = true;
+            wall_.beginDrag(WallModel::Drag::Subject::group(group_.id), {wx, wy}, {dx, dy});
+        } else if (dragging_) {
+            wall_.updateDrag({wx, wy}, {dx, dy});
+        }
+    });
+    press->signal_drag_end().connect([this](double, double) {
+        if (dragging_) {
             dragging_ = false;
-        });
-        press->signal_drag_update().connect([this](double dx, double dy) {
-            if (renaming()) return;
-            double wx = startX_ + dx, wy = startY_ + dy;
-            translate_coordinates(wallSpace_, startX_ + dx, startY_ + dy, wx, wy);
-            if (!dragging_ && std::hypot(dx, dy) >= WallListLayout::dragThreshold) {
-                dragging_ = true;
-                wall_.beginDrag(WallModel::Drag::Subject::group(group_.id), {wx, wy}, {dx, dy});
-            } else if (dragging_) {
-                wall_.updateDrag({wx, wy}, {dx, dy});
+            wall_.endDrag(true);
+        } else if (!renaming()) {
+            clicked();
+        }
+    });
+    add_controller(press);
+}
+
+// A double click on the name renames; the menu, the hover and the keys.
+void GroupHeaderView::installInputs() {
+    auto twice = Gtk::GestureClick::create();
+    twice->signal_pressed().connect([this](int count, double x, double) {
+        if (count != 2 || !onName(x)) return;
+        foldLater_.disconnect();  // the first click of a rename folds nothing
+        wall_.renamingGroupID.set(group_.id);
+    });
+    add_controller(twice);
+
+    context_menu::attach(
+        *this, [this] { return wall_menus::groupMenu(group_, wall_); }, [this] { return !renaming(); },
+        [this](Gtk::PopoverMenu& popover) { wall_menus::addSwatches(popover, group_); });
+
+    // Rows scrolling under a resting pointer do not light up.
+    auto motion = Gtk::EventControllerMotion::create();
+    motion->signal_enter().connect([this](double, double) {
+        if (!wall_.hoverSuppressed()) add_css_class("hovering");
+    });
+    motion->signal_leave().connect([this] { remove_css_class("hovering"); });
+    add_controller(motion);
+
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType) {
+            if (renaming()) return false;
+            if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter) {
+                wall_.renamingGroupID.set(group_.id);
+                return true;
             }
-        });
-        press->signal_drag_end().connect([this](double, double) {
-            if (dragging_) {
-                dragging_ = false;
-                wall_.endDrag(true);
-            } else if (!renaming()) {
-                clicked();
+            if (key == GDK_KEY_space) {
+                wall_.browser().toggleGroupCollapsed(group_.id);
+                return true;
             }
-        });
-        add_controller(press);
+            return false;
+        },
+        false);
+    add_controller(keys);
+}
 
-        auto twice = Gtk::GestureClick::create();
-        twice->signal_pressed().connect([this](int count, double x, double) {
-            if (count != 2 || !onName(x)) return;
-            foldLater_.disconnect();  // the first click of a rename folds nothing
-            wall_.renamingGroupID.set(group_.id);
-        });
-        add_controller(twice);
-
-        context_menu::attach(
-            *this, [this] { return wall_menus::groupMenu(group_, wall_); }, [this] { return !renaming(); },
-            [this](Gtk::PopoverMenu& popover) { wall_menus::addSwatches(popover, group_); });
-
-        // Rows scrolling under a resting pointer do not light up.
-        auto motion = Gtk::EventControllerMotion::create();
-        motion->signal_enter().connect([this](double, double) {
-            if (!wall_.hoverSuppressed()) add_css_class("hovering");
-        });
-        motion->signal_leave().connect([this] { remove_css_class("hovering"); });
-        add_controller(motion);
-
-        auto keys = Gtk::EventControllerKey::create();
-        keys->signal_key_pressed().connect(
-            [this](guint key, guint, Gdk::ModifierType) {
-                if (renaming()) return false;
-                if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter) {
-                    wall_.renamingGroupID.set(group_.id);
-                    return true;
-                }
-                if (key == GDK_KEY_space) {
-                    wall_.browser().toggleGroupCollapsed(group_.id);
-                    return true;
-                }
-                return false;
-            },
-            false);
-        add_controller(keys);
-    }
-
+// Return or leaving the field commits the new name; Escape keeps the old one.
+void GroupHeaderView::installRenameField() {
     field_.signal_activate().connect([this] { commit(); });
     auto fieldKeys = Gtk::EventControllerKey::create();
     fieldKeys->signal_key_pressed().connect(
@@ -185,11 +206,6 @@ GroupHeaderView::GroupHeaderView(ManualTabGroup group, WallModel& wall, Gtk::Wid
         if (renaming()) commit();
     });
     field_.add_controller(focus);
-
-    observations_ += wall_.renamingGroupID.observe([this] { followRenaming(); });
-    children::releaseOnDestroy(*this, [this] { release(); });
-    refresh();
-    followRenaming();
 }
 
 GroupHeaderView::~GroupHeaderView() { release(); }

@@ -68,6 +68,10 @@ protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
+    void buildRow();
+    void installDrag();
+    void installInputs();
+    void installRenameField();
     void release();
     void refresh();
     void followRenaming();

@@ -189,7 +189,29 @@ BandView::BandView(WallModel& wall, TabMenus menus) : wall_(wall), menus_(std::m
     room_ = Gtk::make_managed<Gtk::Box>();
     room_->set_size_request(static_cast<int>(kLeastLeadingRoom), -1);
     line_->append(*room_);
+    buildNavigation();
+    buildTabRow();
+    auto* newTab =
+        vesk_controls::iconButton("plus", "New tab", tab_layout_parts::shortcut(VeskCommand::newTab), 28, 14);
+    newTab->signal_clicked().connect([browser] { browser->newTab(); });
+    line_->append(*newTab);
 
+    if (browser->mode() == BrowsingMode::private_) buildPrivateLabel();
+    else buildDestinations();
+    endRoom_ = Gtk::make_managed<Gtk::Box>();
+    endRoom_->set_visible(false);
+    line_->append(*endRoom_);
+
+    observeWall();
+    signal_map().connect([this] { keepSelectionInView(); });
+    children::releaseOnDestroy(*this, [this] { release(); });
+    rebuild();
+    followActive();
+    setSurface(browser->surface.get());
+}
+
+// Back, forward and reload, acting on the selected tab.
+void BandView::buildNavigation() {
     navigation_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
     back_ = vesk_controls::iconButton("chevron.left", "Back", tab_layout_parts::shortcut(VeskCommand::back), 28, 14.5);
     forward_ = vesk_controls::iconButton("chevron.right", "Forward", tab_layout_parts::shortcut(VeskCommand::forward), 28, 14.5);
@@ -206,7 +228,10 @@ BandView::BandView(WallModel& wall, TabMenus menus) : wall_(wall), menus_(std::m
         active_->loading.get() ? active_->stopLoading() : active_->reload();  // read at the press
     });
     line_->append(*navigation_);
+}
 
+// The tabs and chips in a row that scrolls sideways.
+void BandView::buildTabRow() {
     scroller_ = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller_->set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::NEVER);
     scroller_->set_hexpand(true);
@@ -236,59 +261,62 @@ BandView::BandView(WallModel& wall, TabMenus menus) : wall_(wall), menus_(std::m
         },
         false);
     scroller_->add_controller(wheel);
+}
 
-    auto* newTab = vesk_controls::iconButton("plus", "New tab", tab_layout_parts::shortcut(VeskCommand::newTab), 28, 14);
-    newTab->signal_clicked().connect([browser] { browser->newTab(); });
-    line_->append(*newTab);
+// In a private window the band says so where the composer and the destinations would be.
+void BandView::buildPrivateLabel() {
+    auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
+    label->add_css_class("vesk-band-private");
+    label->set_size_request(164, 28);
+    label->set_valign(Gtk::Align::CENTER);
+    auto* eye = Gtk::make_managed<Gtk::Image>();
+    eye->set_from_icon_name(symbols::iconName("eye.slash"));
+    eye->set_pixel_size(12);
+    eye->set_margin_start(12);
+    auto* text = Gtk::make_managed<Gtk::Label>("Private window");
+    label->append(*eye);
+    label->append(*text);
+    accessibility::hide(*eye);
+    accessibility::hide(*text);
+    label->set_tooltip_text(
+        "Private window: pages stay out of History, and closing the window removes its tabs, cookies and site data.");
+    g_object_set(label->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
+    accessibility::label(*label, "Private window");
+    line_->append(*label);
+    privateLabel_ = label;
+}
 
-    if (browser->mode() == BrowsingMode::private_) {
-        auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
-        label->add_css_class("vesk-band-private");
-        label->set_size_request(164, 28);
-        label->set_valign(Gtk::Align::CENTER);
-        auto* eye = Gtk::make_managed<Gtk::Image>();
-        eye->set_from_icon_name(symbols::iconName("eye.slash"));
-        eye->set_pixel_size(12);
-        eye->set_margin_start(12);
-        auto* text = Gtk::make_managed<Gtk::Label>("Private window");
-        label->append(*eye);
-        label->append(*text);
-        accessibility::hide(*eye);
-        accessibility::hide(*text);
-        label->set_tooltip_text(
-            "Private window: pages stay out of History, and closing the window removes its tabs, cookies and site data.");
-        g_object_set(label->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
-        accessibility::label(*label, "Private window");
-        line_->append(*label);
-        privateLabel_ = label;
-    } else {
-        auto* composer = Gtk::make_managed<Gtk::Button>();
-        composer->set_child(*Gtk::make_managed<ActivityGlyph>(15, true));
-        vesk_controls::veskPlainButton(*composer, {7, true});
-        composer->set_size_request(28, 28);
-        composer->set_valign(Gtk::Align::CENTER);
-        composer->set_tooltip_text("Send a task or ask  " + tab_layout_parts::shortcut(VeskCommand::sendTask));
-        accessibility::label(*composer, "Send a task or ask");
-        composer->signal_clicked().connect([this] {
-            if (summonComposer) summonComposer();
-        });
-        line_->append(*composer);
-        composer_ = composer;
-        projects_ = destination("Projects", "square.stack", tab_layout_parts::shortcut(VeskCommand::projects));
-        projects_->signal_clicked().connect([browser] { browser->toggleSurface(BrowserSurface::projects); });
-        history_ = destination("History", "clock.arrow.circlepath", tab_layout_parts::shortcut(VeskCommand::history));
-        history_->signal_clicked().connect([browser] { browser->toggleSurface(BrowserSurface::history); });
-        line_->append(*projects_);
-        line_->append(*history_);
-    }
-    endRoom_ = Gtk::make_managed<Gtk::Box>();
-    endRoom_->set_visible(false);
-    line_->append(*endRoom_);
+// The composer's button and the way to Projects and History.
+void BandView::buildDestinations() {
+    BrowserModel* browser = &wall_.browser();
+    auto* composer = Gtk::make_managed<Gtk::Button>();
+    composer->set_child(*Gtk::make_managed<ActivityGlyph>(15, true));
+    vesk_controls::veskPlainButton(*composer, {7, true});
+    composer->set_size_request(28, 28);
+    composer->set_valign(Gtk::Align::CENTER);
+    composer->set_tooltip_text("Send a task or ask  " + tab_layout_parts::shortcut(VeskCommand::sendTask));
+    accessibility::label(*composer, "Send a task or ask");
+    composer->signal_clicked().connect([this] {
+        if (summonComposer) summonComposer();
+    });
+    line_->append(*composer);
+    composer_ = composer;
+    projects_ = destination("Projects", "square.stack", tab_layout_parts::shortcut(VeskCommand::projects));
+    projects_->signal_clicked().connect([browser] { browser->toggleSurface(BrowserSurface::projects); });
+    history_ = destination("History", "clock.arrow.circlepath", tab_layout_parts::shortcut(VeskCommand::history));
+    history_->signal_clicked().connect([browser] { browser->toggleSurface(BrowserSurface::history); });
+    line_->append(*projects_);
+    line_->append(*history_);
+}
 
+// The band rebuilds when the wall's items, pins, selection, tabs or groups change, and follows
+// the selected tab, the surface and Ctrl+L.
+void BandView::observeWall() {
+    BrowserModel* browser = &wall_.browser();
     auto soon = [this] { rebuildSoon(); };
-    links_ += wall.items.observe(soon);
-    links_ += wall.pins.observe(soon);
-    links_ += wall.multiSelection.observe(soon);
+    links_ += wall_.items.observe(soon);
+    links_ += wall_.pins.observe(soon);
+    links_ += wall_.multiSelection.observe(soon);
     links_ += browser->tabs.observe(soon);
     links_ += browser->manualGroups.observe(soon);
     links_ += browser->selected.observe([this] {
@@ -306,11 +334,6 @@ BandView::BandView(WallModel& wall, TabMenus menus) : wall_(wall), menus_(std::m
             keepSelectionInView();  // a tab scrolled away comes into view with its field
         }
     });
-    signal_map().connect([this] { keepSelectionInView(); });
-    children::releaseOnDestroy(*this, [this] { release(); });
-    rebuild();
-    followActive();
-    setSurface(browser->surface.get());
 }
 
 BandView::~BandView() { release(); }

@@ -66,6 +66,11 @@ public:
     Gtk::Widget* privateLabel() const { return privateLabel_; }
 
 private:
+    void buildNavigation();
+    void buildTabRow();
+    void buildPrivateLabel();
+    void buildDestinations();
+    void observeWall();
     void rebuildSoon();
     void rebuild();
     void followActive();

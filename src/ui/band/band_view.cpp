@@ -551,6 +551,31 @@ BandTab::BandTab(TabPointer tab, WallModel& wall, std::optional<std::string> gro
     part_->append(*icon);
     part_->append(*title);
     append(*part_);
+    buildClose();
+    installPointerInputs();
+
+    auto update = [this, icon, title] {
+        icon->setIcon(tab_->favicon.get());
+        icon->setPageURL(pageURL(*tab_));
+        title->set_text(tab_->isEmptyStartTab() ? "New tab" : tab_texts::title(*tab_));
+        refresh();
+    };
+    links_ += tab_->title.observe(update);
+    links_ += tab_->url.observe(update);
+    links_ += tab_->favicon.observe(update);
+    links_ += tab_->selection.isSelected.observe([this, icon] {
+        icon->setSurface(
+            VeskColor{tab_->selection.isSelected.get() ? VeskColor::Token::label : VeskColor::Token::wall});
+        refresh();
+    });
+    // Only a shown band tab holds an address field.
+    signal_map().connect([this] { refresh(); });
+    signal_unmap().connect([this] { setEditing(false, false); });
+    signal_destroy().connect([this] { release(); });
+    update();
+}
+
+void BandTab::buildClose() {
     auto* close = Gtk::make_managed<Gtk::Button>();
     close->add_css_class("vesk-band-close");
     close->set_has_frame(false);
@@ -568,7 +593,10 @@ BandTab::BandTab(TabPointer tab, WallModel& wall, std::optional<std::string> gro
     });
     append(*close);
     close_ = close;
+}
 
+// A press selects or edits, a middle click closes, the pointer over the tab shows its close button.
+void BandTab::installPointerInputs() {
     // A press selects an unselected tab once; a click on the selected one opens the address field.
     auto press = Gtk::GestureDrag::create();
     press->signal_drag_begin().connect([this, gesture = press.get()](double, double) {
@@ -609,25 +637,6 @@ BandTab::BandTab(TabPointer tab, WallModel& wall, std::optional<std::string> gro
     });
     add_controller(hover);
     if (menus_.tab) context_menu::attach(*this, [this] { return menus_.tab(tab_, groupID_); });
-
-    auto update = [this, icon, title] {
-        icon->setIcon(tab_->favicon.get());
-        icon->setPageURL(pageURL(*tab_));
-        title->set_text(tab_->isEmptyStartTab() ? "New tab" : tab_texts::title(*tab_));
-        refresh();
-    };
-    links_ += tab_->title.observe(update);
-    links_ += tab_->url.observe(update);
-    links_ += tab_->favicon.observe(update);
-    links_ += tab_->selection.isSelected.observe([this, icon] {
-        icon->setSurface(VeskColor{tab_->selection.isSelected.get() ? VeskColor::Token::label : VeskColor::Token::wall});
-        refresh();
-    });
-    // Only a shown band tab holds an address field.
-    signal_map().connect([this] { refresh(); });
-    signal_unmap().connect([this] { setEditing(false, false); });
-    signal_destroy().connect([this] { release(); });
-    update();
 }
 
 BandTab::~BandTab() { release(); }

@@ -125,6 +125,8 @@ protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
+    void buildClose();
+    void installPointerInputs();
     void refresh();
     void release();
 

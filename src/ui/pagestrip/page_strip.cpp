@@ -120,6 +120,38 @@ PageStrip::PageStrip(std::shared_ptr<BrowserModel> browser, PageStripServices se
     row_.set_size_request(-1, 44);
     row_.set_valign(Gtk::Align::CENTER);
 
+    buildWallToggle();
+    showWallToggle(leadingInset > 0);
+    buildNavigation();
+
+    field_ = std::make_unique<AddressField>(browser_, services_.address);
+    field_->set_margin_start(8);
+    field_->set_margin_end(10);
+    row_.append(*field_);
+    bookmarkEditor_ = std::make_unique<BookmarkEditorPopover>(browser_, *field_);
+    downloads_ = std::make_unique<DownloadsButton>(browser_->downloads());
+    row_.append(*downloads_);
+
+    if (services_.askAboutPage) buildAskPill();
+    buildMenus();
+
+    layers_.set_child(fence_);
+    bottom_.set_can_target(false);
+    bottom_.set_valign(Gtk::Align::END);
+    bottom_.set_content_height(3);
+    bottom_.set_draw_func(sigc::mem_fun(*this, &PageStrip::drawBottom));
+    layers_.add_overlay(bottom_);
+    append(layers_);
+
+    connections_ += browser_->selected.observe([this] { followSelection(); });
+    connections_ += browser_->tabs.observe([this] { followSelection(); });
+    connections_ += browser_->bookmarks.observe([this] { update(); });
+    connections_ += browser_->downloads()->items.observe([this] { update(); });
+    followSelection();
+}
+
+// The button that shows and hides the wall.
+void PageStrip::buildWallToggle() {
     auto toggleKeys = vesk_command::shortcuts(VeskCommand::toggleWall);
     if (!toggleKeys.empty()) wallToggleKeys_ = toggleKeys.front().description();
     wallToggle_ = stripButton("sidebar.left", "Show the wall", wallToggleKeys_, 14.5);
@@ -129,7 +161,9 @@ PageStrip::PageStrip(std::shared_ptr<BrowserModel> browser, PageStripServices se
     wallToggle_->set_margin_end(4);
     wallToggle_->signal_clicked().connect([this] { browser_->toggleWall(); });
     row_.append(*wallToggle_);
-    showWallToggle(leadingInset > 0);
+}
+
+void PageStrip::buildNavigation() {
     back_ = stripButton("chevron.left", "Back", combo(U'[').description(), 14.5);
     forward_ = stripButton("chevron.right", "Forward", combo(U']').description(), 14.5);
     reload_ = stripButton("arrow.clockwise", "Reload", combo(U'r').description(), 14);
@@ -151,33 +185,29 @@ PageStrip::PageStrip(std::shared_ptr<BrowserModel> browser, PageStripServices se
         if (!tab) return;
         if (tab->loading.get()) tab->stopLoading(); else tab->reload();
     });
+}
 
-    field_ = std::make_unique<AddressField>(browser_, services_.address);
-    field_->set_margin_start(8);
-    field_->set_margin_end(10);
-    row_.append(*field_);
-    bookmarkEditor_ = std::make_unique<BookmarkEditorPopover>(browser_, *field_);
-    downloads_ = std::make_unique<DownloadsButton>(browser_->downloads());
-    row_.append(*downloads_);
+// "Ask about page", when the window can ask.
+void PageStrip::buildAskPill() {
+    pill_ = Gtk::make_managed<Gtk::Button>();
+    pill_->add_css_class("vesk-ask-pill");
+    pillFace_ = keyedFace<int>(*pill_);
+    pillFace_->update(0, [] {
+        auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+        content->append(*Gtk::make_managed<ActivityGlyph>(14, false));
+        content->append(*Gtk::make_managed<Gtk::Label>("Ask about page"));
+        return content;
+    });
+    pill_->set_valign(Gtk::Align::CENTER);
+    pill_->set_focus_on_click(false);
+    pill_->set_tooltip_text("Ask about this page  " + KeyCombo(U'e', {KeyCombo::Modifier::command}).description());
+    accessibility::label(*pill_, "Ask about page");
+    pill_->signal_clicked().connect([this] { services_.askAboutPage(); });
+    row_.append(*pill_);
+}
 
-    if (services_.askAboutPage) {
-        pill_ = Gtk::make_managed<Gtk::Button>();
-        pill_->add_css_class("vesk-ask-pill");
-        pillFace_ = keyedFace<int>(*pill_);
-        pillFace_->update(0, [] {
-            auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-            content->append(*Gtk::make_managed<ActivityGlyph>(14, false));
-            content->append(*Gtk::make_managed<Gtk::Label>("Ask about page"));
-            return content;
-        });
-        pill_->set_valign(Gtk::Align::CENTER);
-        pill_->set_focus_on_click(false);
-        pill_->set_tooltip_text("Ask about this page  " + KeyCombo(U'e', {KeyCombo::Modifier::command}).description());
-        accessibility::label(*pill_, "Ask about page");
-        pill_->signal_clicked().connect([this] { services_.askAboutPage(); });
-        row_.append(*pill_);
-    }
-
+// The "strip." actions, and the share and more menus that name them.
+void PageStrip::buildMenus() {
     actions_ = Gio::SimpleActionGroup::create();
     for (std::string name : {"find", "bookmark", "copyLink", "zoomIn", "zoomOut", "actualSize", "emailLink"}) {
         actions_->add_action(name, [this, name] { perform(name); });
@@ -203,20 +233,6 @@ PageStrip::PageStrip(std::shared_ptr<BrowserModel> browser, PageStripServices se
     more_.set_valign(Gtk::Align::CENTER);
     accessibility::label(more_, "More");
     row_.append(more_);
-
-    layers_.set_child(fence_);
-    bottom_.set_can_target(false);
-    bottom_.set_valign(Gtk::Align::END);
-    bottom_.set_content_height(3);
-    bottom_.set_draw_func(sigc::mem_fun(*this, &PageStrip::drawBottom));
-    layers_.add_overlay(bottom_);
-    append(layers_);
-
-    connections_ += browser_->selected.observe([this] { followSelection(); });
-    connections_ += browser_->tabs.observe([this] { followSelection(); });
-    connections_ += browser_->bookmarks.observe([this] { update(); });
-    connections_ += browser_->downloads()->items.observe([this] { update(); });
-    followSelection();
 }
 
 PageStrip::~PageStrip() {

@@ -102,6 +102,10 @@ public:
     void perform(const std::string& action);
 
 private:
+    void buildWallToggle();
+    void buildNavigation();
+    void buildAskPill();
+    void buildMenus();
     void followSelection();
     void update();
     void rebuildMenu(const page_strip::MenuState& state);

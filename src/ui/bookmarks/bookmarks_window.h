@@ -15,7 +15,6 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listbox.h>
-#include <gtkmm/listitem.h>
 #include <gtkmm/listview.h>
 #include <gtkmm/multiselection.h>
 #include <gtkmm/stringlist.h>

@@ -5,13 +5,14 @@
 #include <glibmm/main.h>
 
 #include "app/shell/vesk_window.h"
+#include "core/base/next_turn.h"
 #include "core/composer/composer_model.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/card/card_view.h"
 #include "ui/design/children.h"
+#include "ui/startpage/private_start_page.h"
 #include "ui/startpage/start_page.h"
 #include "ui/wall/window_root_view.h"
-#include "core/base/next_turn.h"
 
 namespace vesk::start_views {
 

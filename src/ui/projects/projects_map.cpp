@@ -412,40 +412,6 @@ MapActions ProjectsView::actions() {
     return made;
 }
 
-Glib::RefPtr<Gio::MenuModel> ProjectsView::areaMenu(const std::string& id) const {
-    auto target = Glib::Variant<Glib::ustring>::create(id);
-    auto item = [&](const std::string& title, const char* action) {
-        auto made = Gio::MenuItem::create(title, "");
-        made->set_action_and_target(std::string("projects.") + action, target);
-        return made;
-    };
-    auto menu = Gio::Menu::create();
-    auto first = Gio::Menu::create();
-    first->append_item(item("Rename", "rename-area"));
-    auto merge = Gio::Menu::create();
-    for (const auto& area : workspace_.areas().file.get().areas) {
-        if (area.id == id) continue;
-        auto made = Gio::MenuItem::create(menu_label::verbatim(area.name), "");
-        made->set_action_and_target("projects.merge-area", Glib::Variant<std::vector<Glib::ustring>>::create({id, area.id}));
-        merge->append_item(made);
-    }
-    first->append_submenu("Merge into", merge);
-    first->append_item(item("Tidy this area", "tidy-area"));
-    auto fresh = Gio::MenuItem::create("New area\u2026", "projects.new-empty-area");
-    first->append_item(fresh);
-    menu->append_section(first);
-    auto last = Gio::Menu::create();
-    last->append_item(Gio::MenuItem::create("Rearrange Areas", "projects.rearrange"));
-    menu->append_section(last);
-    return menu;
-}
-
-Glib::RefPtr<Gio::MenuModel> ProjectsView::mapMenu() const {
-    auto menu = Gio::Menu::create();
-    menu->append_item(Gio::MenuItem::create("Rearrange Areas", "projects.rearrange"));
-    return menu;
-}
-
 void ProjectsView::showMoveMenu(const std::string& id) {
     Gtk::Widget* node = map_ ? map_->nodeWidget(id) : nullptr;
     const AgentProject* found = project(id);

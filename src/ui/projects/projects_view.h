@@ -112,10 +112,26 @@ public:
 
 private:
     void allocated(int width);
+    void makeModels();
+    void buildBody();
+    void observeScreen();
+    void observeMap();
+    void observeProjects();
+    void refreshAll();
     void buildHeader();
+    void buildFindField();
+    void buildModeSwitches();
+    void buildStatusRow();
     Gtk::Widget* zoomGroup();
     void refreshStatus();
     void refreshContent();
+    void refreshMatchCount(const std::optional<std::map<std::string, MapSearch::Match>>& found);
+    void swapContent(const std::string& kind);
+    Gtk::Widget* emptyContent(bool finding);
+    void showMap();
+    void showList();
+    void feedList(const std::vector<projects_screen::ListNode>& listed,
+                  const std::optional<std::map<std::string, MapSearch::Match>>& found);
     void refreshNotice();
     void openAgentSettings();
     void addFolder();

@@ -5,6 +5,7 @@
 
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
+#include <gtkmm/drawingarea.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <pangomm/attrlist.h>
@@ -37,6 +38,19 @@ Gtk::Label* start_rows::plain(const std::string& text, std::initializer_list<con
     made->set_ellipsize(Pango::EllipsizeMode::END);
     for (const auto* css : classes) made->add_css_class(css);
     return made;
+}
+
+Gtk::Widget* start_rows::hairline() {
+    auto* line = Gtk::make_managed<Gtk::DrawingArea>();
+    line->set_content_height(1);
+    line->set_hexpand(true);
+    line->set_draw_func([line](const Cairo::RefPtr<Cairo::Context>& cairo, int width, int) {
+        const VeskRGBA colour = VeskColor{VeskColor::Token::line}.resolved(DesignSystem::shared().appearance());
+        cairo->set_source_rgba(colour.red, colour.green, colour.blue, colour.alpha);
+        cairo->rectangle(0, 0, width, 1.0 / std::max(line->get_scale_factor(), 1));
+        cairo->fill();
+    });
+    return line;
 }
 
 namespace {

@@ -30,6 +30,8 @@ namespace start_rows {
 // Plain text (never markup, never mnemonics) cut at its end, with the given style classes; over
 // up to `lines` lines when more than one.
 Gtk::Label* plain(const std::string& text, std::initializer_list<const char*> classes, int lines = 1);
+// One device pixel of the line colour across, whatever the display's scale.
+Gtk::Widget* hairline();
 }  // namespace start_rows
 
 // Plain text whose new value cross-fades over the old one; at once when not animated.

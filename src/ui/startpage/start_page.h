@@ -15,7 +15,6 @@
 #include <giomm/menu.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
-#include <gtkmm/layoutmanager.h>
 #include <gtkmm/scrolledwindow.h>
 #include <sigc++/connection.h>
 
@@ -23,7 +22,7 @@
 #include "core/startpage/salon_layout.h"
 #include "core/startpage/start_page_model.h"
 #include "ui/design/fade.h"
-#include "ui/design/frame_tick.h"
+#include "ui/startpage/salon_layout_manager.h"
 
 namespace vesk {
 
@@ -37,29 +36,6 @@ class StartSearchField;
 class SwapLabel;
 class ToastCenter;
 class WorkspaceModel;
-
-// Places its children by their salon roles (set with `setRole`). Moved, they go from where they
-// stood to their new places; a leaving child stays where it stood, out of the others' way.
-class SalonLayoutManager : public Gtk::LayoutManager {
-public:
-    static Glib::RefPtr<SalonLayoutManager> create();
-    static void setRole(Gtk::Widget& child, SalonRole role);
-    // The children of `salon` shown now set off from where they stand, over `animation`.
-    void move(Gtk::Widget& salon, const VeskAnimation& animation);
-    // False when the child shows nowhere, so that it can go at once.
-    bool leave(Gtk::Widget& child);
-    const VeskFade& motion() const { return motion_; }
-
-protected:
-    SalonLayoutManager();
-    Gtk::SizeRequestMode get_request_mode_vfunc(const Gtk::Widget& widget) const override;
-    void measure_vfunc(const Gtk::Widget& widget, Gtk::Orientation orientation, int forSize, int& minimum,
-                       int& natural, int& minimumBaseline, int& naturalBaseline) const override;
-    void allocate_vfunc(const Gtk::Widget& widget, int width, int height, int baseline) override;
-
-private:
-    VeskFade motion_{1};
-};
 
 class StartPage : public Gtk::ScrolledWindow {
 public:
@@ -126,6 +102,7 @@ private:
     std::optional<CardNote> noteFor(const StartGroupCard& card) const;
     void showNote(Gtk::Box& box, const std::optional<CardNote>& note);
     Gtk::Widget* setUpAgents();
+    Gtk::Widget* noteCard(bool unavailable);
     void rebuildCards();
     void rebuildFacts();
     // The card under `key` while it was built from equal `inputs`, else a new one from `make`.
@@ -199,26 +176,6 @@ private:
     Rect fieldFrame_{};
     Subscriptions connections_;
     Subscriptions clocks_;
-    Lifetime life_;
-};
-
-// A private window's empty tab: the heading, the same field without tasks, and what private means.
-// The field reads the workspace's history; it sends nothing and keeps no draft.
-class PrivateStartPage : public Gtk::ScrolledWindow {
-public:
-    PrivateStartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& workspace, ToastCenter* toasts);
-    ~PrivateStartPage() override;
-    StartSearchField* field() { return field_; }
-    const Gtk::Widget& hero() const { return hero_; }
-
-protected:
-    void size_allocate_vfunc(int width, int height, int baseline) override;
-
-private:
-    std::shared_ptr<BrowserModel> browser_;
-    Gtk::Box hero_{Gtk::Orientation::VERTICAL, 0};
-    Gtk::Box bottomGap_;
-    StartSearchField* field_ = nullptr;
     Lifetime life_;
 };
 

@@ -27,6 +27,7 @@
 #include "ui/design/live_view.h"
 #include "ui/settings/open_settings_pane_button.h"
 #include "ui/settings/settings_window.h"
+#include "ui/startpage/private_start_page.h"
 #include "ui/startpage/start_card_rows.h"
 #include "ui/startpage/start_page.h"
 #include "ui/startpage/start_search_field.h"

@@ -1,0 +1,164 @@
+// The Projects view's menus (a project's, an area's, the map's) and the "projects." actions they name.
+#include "ui/projects/projects_view.h"
+
+#include <giomm/menu.h>
+#include <giomm/simpleactiongroup.h>
+
+#include "core/desktop/desktop_folder.h"
+#include "core/workspace/workspace_model.h"
+#include "ui/design/menu_label.h"
+#include "ui/wall/wall_menus.h"
+
+namespace vesk {
+
+Glib::RefPtr<Gio::MenuModel> ProjectsView::projectMenu(const std::string& id) const {
+    const AgentProject* found = project(id);
+    if (!found) return Gio::Menu::create();
+    auto target = Glib::Variant<Glib::ustring>::create(id);
+    auto item = [&](const std::string& title, const char* action) {
+        auto made = Gio::MenuItem::create(title, "");
+        made->set_action_and_target(std::string("projects.") + action, target);
+        return made;
+    };
+    auto menu = Gio::Menu::create();
+    auto first = Gio::Menu::create();
+    first->append_item(item("New task here", "new-task"));
+    first->append_item(item("Open", "open"));
+    const auto& areas = workspace_.areas().file.get().areas;
+    if (!areas.empty()) {
+        std::optional<std::string> current;
+        for (const auto& area : areas) {
+            if (std::find(area.projectIDs.begin(), area.projectIDs.end(), id) != area.projectIDs.end()) {
+                current = area.id;
+                break;
+            }
+        }
+        auto move = Gio::Menu::create();
+        auto choices = Gio::Menu::create();
+        for (const auto& area : areas) {
+            if (area.id == current) continue;
+            auto made = Gio::MenuItem::create(menu_label::verbatim(area.name), "");
+            made->set_action_and_target("projects.move",
+                                        Glib::Variant<std::vector<Glib::ustring>>::create({id, area.id}));
+            choices->append_item(made);
+        }
+        move->append_section(choices);
+        auto fresh = Gio::Menu::create();
+        fresh->append_item(item("New area\u2026", "new-area"));
+        move->append_section(fresh);
+        first->append_submenu("Move to area", move);
+    }
+    menu->append_section(first);
+    auto desk = Gio::Menu::create();
+    desk->append_item(item("Open in Files", "open-files"));
+    desk->append_item(item("Open in a terminal", "open-terminal"));
+    desk->append_item(item("Copy path", "copy-path"));
+    auto colours = Gio::Menu::create();
+    auto pigments = Gio::Menu::create();
+    for (auto pigment : allSealPigments) {
+        auto made = Gio::MenuItem::create(wall_menus::pigmentTitle(pigment), "");
+        made->set_action_and_target("projects.colour",
+                                    Glib::Variant<std::vector<Glib::ustring>>::create({id, pigmentName(pigment)}));
+        pigments->append_item(made);
+    }
+    colours->append_section(pigments);
+    auto automatic = Gio::Menu::create();
+    automatic->append_item(item("Automatic", "automatic"));
+    colours->append_section(automatic);
+    desk->append_submenu("Colour", colours);
+    menu->append_section(desk);
+    auto last = Gio::Menu::create();
+    last->append_item(item("Hide from Projects", "hide"));
+    menu->append_section(last);
+    return menu;
+}
+
+Glib::RefPtr<Gio::MenuModel> ProjectsView::areaMenu(const std::string& id) const {
+    auto target = Glib::Variant<Glib::ustring>::create(id);
+    auto item = [&](const std::string& title, const char* action) {
+        auto made = Gio::MenuItem::create(title, "");
+        made->set_action_and_target(std::string("projects.") + action, target);
+        return made;
+    };
+    auto menu = Gio::Menu::create();
+    auto first = Gio::Menu::create();
+    first->append_item(item("Rename", "rename-area"));
+    auto merge = Gio::Menu::create();
+    for (const auto& area : workspace_.areas().file.get().areas) {
+        if (area.id == id) continue;
+        auto made = Gio::MenuItem::create(menu_label::verbatim(area.name), "");
+        made->set_action_and_target("projects.merge-area",
+                                    Glib::Variant<std::vector<Glib::ustring>>::create({id, area.id}));
+        merge->append_item(made);
+    }
+    first->append_submenu("Merge into", merge);
+    first->append_item(item("Tidy this area", "tidy-area"));
+    auto fresh = Gio::MenuItem::create("New area\u2026", "projects.new-empty-area");
+    first->append_item(fresh);
+    menu->append_section(first);
+    auto last = Gio::Menu::create();
+    last->append_item(Gio::MenuItem::create("Rearrange Areas", "projects.rearrange"));
+    menu->append_section(last);
+    return menu;
+}
+
+Glib::RefPtr<Gio::MenuModel> ProjectsView::mapMenu() const {
+    auto menu = Gio::Menu::create();
+    menu->append_item(Gio::MenuItem::create("Rearrange Areas", "projects.rearrange"));
+    return menu;
+}
+
+void ProjectsView::installMenuActions() {
+    auto group = Gio::SimpleActionGroup::create();
+    auto byID = [&](const char* name, std::function<void(const AgentProject&)> act) {
+        group->add_action_with_parameter(name, Glib::VARIANT_TYPE_STRING, [this, act](const Glib::VariantBase& value) {
+            auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get();
+            if (auto* found = project(id)) act(*found);
+        });
+    };
+    auto pair = [&](const char* name, std::function<void(const AgentProject&, const std::string&)> act) {
+        group->add_action_with_parameter(
+            name, Glib::VARIANT_TYPE_STRING_ARRAY, [this, act](const Glib::VariantBase& value) {
+                auto parts = Glib::VariantBase::cast_dynamic<Glib::Variant<std::vector<Glib::ustring>>>(value).get();
+                if (parts.size() != 2) return;
+                if (auto* found = project(parts[0])) act(*found, parts[1]);
+            });
+    };
+    auto& workspace = workspace_;
+    byID("new-task", [&workspace](const AgentProject& p) { workspace.newTask(p); });
+    byID("open", [&workspace](const AgentProject& p) { workspace.openProject(p); });
+    byID("new-area", [this](const AgentProject& p) { newArea(p.path); });
+    byID("open-files", [](const AgentProject& p) { desktop_folder::showInFiles(p.path); });
+    byID("open-terminal", [](const AgentProject& p) { WorkspaceModel::openInTerminal(p); });
+    byID("copy-path", [this](const AgentProject& p) { get_clipboard()->set_text(p.path); });
+    byID("automatic", [&workspace](const AgentProject& p) {
+        AreasFile file = workspace.areas().file.get();
+        file.colors.erase(p.path);
+        workspace.areas().replace(std::move(file));
+    });
+    byID("hide", [&workspace](const AgentProject& p) { workspace.areas().hide(p.path); });
+    pair("move", [this](const AgentProject& p, const std::string& area) { move(p.path, area); });
+    pair("colour", [&workspace](const AgentProject& p, const std::string& pigment) {
+        workspace.areas().setColor(pigmentNamed(pigment), p.path);
+    });
+    auto& areas = workspace_.areas();
+    auto text = [](const Glib::VariantBase& value) {
+        return Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw();
+    };
+    group->add_action_with_parameter("rename-area", Glib::VARIANT_TYPE_STRING,
+                                     [&workspace, text](const Glib::VariantBase& value) {
+                                         workspace.projectsScreen().renamingArea.set(text(value));
+                                     });
+    group->add_action_with_parameter("tidy-area", Glib::VARIANT_TYPE_STRING,
+                                     [&areas, text](const Glib::VariantBase& value) { areas.tidy(text(value)); });
+    group->add_action_with_parameter(
+        "merge-area", Glib::VARIANT_TYPE_STRING_ARRAY, [&areas](const Glib::VariantBase& value) {
+            auto parts = Glib::VariantBase::cast_dynamic<Glib::Variant<std::vector<Glib::ustring>>>(value).get();
+            if (parts.size() == 2) areas.merge(parts[0], parts[1]);
+        });
+    group->add_action("new-empty-area", [this] { newArea(std::nullopt); });
+    group->add_action("rearrange", [&areas] { areas.arrange(ProjectAreasModel::Reason::manual); });
+    insert_action_group("projects", group);
+}
+
+}  // namespace vesk

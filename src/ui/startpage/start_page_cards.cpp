@@ -1,0 +1,613 @@
+#include "ui/startpage/start_page.h"
+
+#include <algorithm>
+#include <set>
+
+#include <giomm/menu.h>
+#include <giomm/simpleactiongroup.h>
+#include <gtkmm/button.h>
+#include <gtkmm/flowbox.h>
+
+#include "core/comparison/tab_comparison_model.h"
+#include "core/composer/composer_model.h"
+#include "core/startpage/start_texts.h"
+#include "core/toasts/toast_center.h"
+#include "core/wording/vesk_time.h"
+#include "core/workspace/workspace_model.h"
+#include "ui/design/accessibility.h"
+#include "ui/design/activity_glyph.h"
+#include "ui/design/context_menu.h"
+#include "ui/design/controls.h"
+#include "ui/design/counting_label.h"
+#include "ui/design/design_system.h"
+#include "ui/design/layouts.h"
+#include "ui/design/live_view.h"
+#include "ui/settings/open_settings_pane_button.h"
+#include "ui/startpage/group_card_footer.h"
+#include "ui/startpage/salon_layout_manager.h"
+#include "ui/startpage/start_card_rows.h"
+#include "ui/startpage/today_card.h"
+#include "ui/wall/tab_title.h"
+
+// The salon's cards: a card per group of tabs, folded and recently closed pages, the note while
+// there are no groups, Today in your projects, and what their buttons and menus do.
+
+namespace vesk {
+namespace {
+
+constexpr const char* kSignInNote = "Sign in to Claude Code or Codex to group tabs by what you\u2019re doing.";
+constexpr const char* kInvitationNote = "Open a few pages and Vesk groups them by what you\u2019re doing.";
+
+using start_rows::plain;
+
+Gtk::Button* action(const std::string& title, std::function<void()> act) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    button->set_child(*plain(title, {"s125"}));
+    button->add_css_class("vesk-start-action");
+    button->signal_clicked().connect(std::move(act));
+    accessibility::nameFromContent(*button);
+    return button;
+}
+
+Gtk::Box* card(const std::string& title, SalonRole role) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
+    box->add_css_class("vesk-start-card");
+    if (role.kind == SalonRole::Kind::lit) box->add_css_class("lit");
+    if (!title.empty()) {
+        auto* heading = plain(title, {role.kind == SalonRole::Kind::lit ? "eyebrow" : "title"});
+        accessibility::heading(*heading, 3);
+        box->append(*heading);
+    }
+    SalonLayoutManager::setRole(*box, role);
+    return box;
+}
+
+// The name beside its caption, or over it when the two do not fit side by side.
+Gtk::Widget* nameAndCaption(const std::string& name, const std::string& caption) {
+    auto* layout = Gtk::make_managed<Gtk::FlowBox>();
+    layout->set_selection_mode(Gtk::SelectionMode::NONE);
+    layout->set_max_children_per_line(2);
+    layout->set_min_children_per_line(1);
+    layout->set_column_spacing(8);
+    layout->set_row_spacing(2);
+    layout->set_homogeneous(false);
+    layout->set_can_focus(false);
+    auto* title = plain(name, {"vesk-displayS"});
+    title->set_ellipsize(Pango::EllipsizeMode::NONE);
+    layout->append(*title);
+    auto* small = plain(caption, {"s115", "ink3", "numeric"});
+    small->set_ellipsize(Pango::EllipsizeMode::NONE);
+    layout->append(*small);
+    for (auto* child = layout->get_first_child(); child; child = child->get_next_sibling()) child->set_can_focus(false);
+    return layout;
+}
+
+// Pushes what follows to the card's bottom.
+Gtk::Widget* cardSpacer() {
+    auto* spacer = Gtk::make_managed<Gtk::Box>();
+    spacer->set_vexpand(true);
+    spacer->set_size_request(-1, 4);
+    return spacer;
+}
+
+}  // namespace
+
+// In place of the cards while there are none: how grouping starts.
+Gtk::Widget* StartPage::noteCard(bool unavailable) {
+    auto* note = card("", SalonRole::wide());
+    note->set_spacing(10);
+    auto* text = plain(unavailable ? kSignInNote : kInvitationNote, {"s13", "ink2"}, 3);
+    text->set_ellipsize(Pango::EllipsizeMode::NONE);
+    note->append(*text);
+    if (unavailable) note->append(*setUpAgents());
+    return note;
+}
+
+Gtk::Widget* StartPage::keepGroupCard(std::map<std::string, KeptCard>& before, const StartGroupCard& group) {
+    auto found = before.find(group.id());
+    if (found == before.end() || !found->second.name) {
+        KeptCard made = groupCard(group);
+        updateGroupCard(made, group, false);
+        cards_[group.id()] = made;
+        return made.widget;
+    }
+    KeptCard kept = std::move(found->second);
+    before.erase(found);
+    updateGroupCard(kept, group, true);
+    cards_[group.id()] = kept;
+    return kept.widget;
+}
+
+StartPage::KeptCard StartPage::groupCard(const StartGroupCard& group) {
+    auto* box = card("", SalonRole::card(StartCardSize::medium));
+    KeptCard kept{.widget = box};
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    kept.name = Gtk::make_managed<SwapLabel>([](Gtk::Label& name) {
+        name.set_xalign(0);
+        name.set_wrap(true);
+        name.set_lines(2);
+        name.set_ellipsize(Pango::EllipsizeMode::END);
+    });
+    kept.name->set_hexpand(true);
+    header->append(*kept.name);
+    kept.count =
+        Gtk::make_managed<CountingLabel>(CountingLabelLook{11.5, Pango::Weight::NORMAL, VeskColor::Token::ink3, 18});
+    kept.count->set_valign(Gtk::Align::START);
+    kept.count->set_margin_top(2);
+    header->append(*kept.count);
+    box->append(*header);
+    kept.note = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+    kept.note->set_margin_top(6);
+    kept.note->set_margin_bottom(10);
+    kept.note->set_visible(false);
+    box->append(*kept.note);
+    // The sweep reaches 2 beyond the text on every side, so the row gives up those 2.
+    auto* summary = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+    auto* glyph = onFirstLine(*Gtk::make_managed<ActivityGlyph>(13, false, std::string("Written by Vesk")), {"s125"});
+    glyph->set_margin_top(2);
+    summary->append(*glyph);
+    kept.summary = Gtk::make_managed<SwapLabel>([](Gtk::Label& text) {
+        text.set_xalign(0);
+        text.set_wrap(true);
+        text.set_ellipsize(Pango::EllipsizeMode::END);
+        text.add_css_class("s125");
+        text.add_css_class("ink2");
+    });
+    kept.summary->set_margin(2);
+    // The text fills the bounds the sweep shares: an overlay would give it the height of its
+    // narrowest width and set its lines that much lower.
+    auto* behind = Gtk::make_managed<Fenced>();
+    behind->set_hexpand(true);
+    kept.sweep = Gtk::make_managed<Gtk::Box>();
+    kept.sweep->add_css_class("vesk-start-sweep");
+    kept.sweep->set_overflow(Gtk::Overflow::HIDDEN);
+    kept.sweep->set_opacity(0.7);
+    auto* sweep = Gtk::make_managed<BrassSweep>();
+    sweep->set_hexpand(true);
+    sweep->set_vexpand(true);
+    kept.sweep->append(*sweep);
+    kept.sweep->set_visible(false);
+    accessibility::hide(*kept.sweep);
+    behind->add(*kept.sweep);
+    behind->add(*kept.summary);
+    summary->append(*behind);
+    summary->set_margin_top(4);
+    summary->set_margin_bottom(6);
+    box->append(*summary);
+    kept.summaryRow = summary;
+    kept.body = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
+    kept.body->set_vexpand(true);
+    kept.body->append(*Gtk::make_managed<StartRowsColumn>());
+    box->append(*kept.body);
+    attachCardMenu(*box, group);
+    return kept;
+}
+
+bool StartPage::organizing() const {
+    return !workspaceLife_.isOver() && !workspace_.tabGroups().activity.get().isIdle();
+}
+
+// The card of all tabs says how grouping starts while no grouping runs.
+std::optional<StartPage::CardNote> StartPage::noteFor(const StartGroupCard& group) const {
+    if (group.kind != StartGroupCard::Kind::allTabs || organizing()) return std::nullopt;
+    if (model_->availability.get() == IntelligenceAvailability::unavailable) return CardNote{kSignInNote, true};
+    if (model_->tabCount.get() <= 2) return CardNote{kInvitationNote, false};
+    return std::nullopt;
+}
+
+// The note's text and, when it leads to the agents' settings, the button there.
+void StartPage::showNote(Gtk::Box& box, const std::optional<CardNote>& note) {
+    // The same note stays as it is, so that a press on its button is not lost.
+    auto* shown = dynamic_cast<Gtk::Label*>(box.get_first_child());
+    if (note && box.get_visible() && shown && shown->get_text().raw() == note->text &&
+        (shown->get_next_sibling() != nullptr) == note->opensSettings)
+        return;
+    while (auto* child = box.get_first_child()) box.remove(*child);
+    box.set_visible(note.has_value());
+    if (!note) return;
+    auto* text = plain(note->text, {"s125", "ink2"}, 4);
+    text->set_ellipsize(Pango::EllipsizeMode::NONE);
+    box.append(*text);
+    if (note->opensSettings) box.append(*setUpAgents());
+}
+
+Gtk::Widget* StartPage::setUpAgents() {
+    auto* button = open_settings::paneButton(
+        std::string(settings_pane::rawValue(SettingsPane::agents)), {.title = "Set up agents"},
+        {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small}, workspace_.preferences());
+    button->set_focus_on_click(false);
+    button->set_halign(Gtk::Align::START);
+    return button;
+}
+
+// Name and summary cross-fade and the count rolls when `animated`; the rows are kept by tab.
+void StartPage::updateGroupCard(KeptCard& kept, const StartGroupCard& group, bool animated) {
+    const auto note = noteFor(group);
+    const bool organizing = this->organizing();
+    const auto inputs = std::tuple(group, expanded_.contains(group.id()), note, organizing);
+    if (const auto* shown = std::any_cast<decltype(inputs)>(&kept.inputs); shown && *shown == inputs) return;
+    const bool large = group.isLarge();
+    SalonLayoutManager::setRole(*kept.widget, SalonRole::card(large ? StartCardSize::large : StartCardSize::medium));
+    kept.name->set_css_classes({large ? "vesk-displayM" : "vesk-displayS"});
+    kept.name->setText(group.name, animated);
+    const std::string count = StartTexts::tabs(static_cast<int>(group.entries.size()));
+    kept.count->set(count, 200, animated && !DesignSystem::shared().reduceMotion());
+    accessibility::label(*kept.widget, group.name + ", " + count);
+    showNote(*kept.note, note);
+    kept.summaryRow->set_visible(!note && !group.summary.empty());
+    kept.summary->setLines(large ? 2 : 3);
+    kept.summary->setText(StartTexts::keepLastWordsTogether(group.summary), animated);
+    kept.sweep->set_visible(organizing);
+    fillGroupBody(kept, group);
+    kept.inputs = inputs;
+}
+
+// The rows, kept by tab, then what follows them, made anew but for the footer: it is kept while it
+// offers the same actions, so that a press on it (held a moment) is not lost when the card changes.
+void StartPage::fillGroupBody(KeptCard& kept, const StartGroupCard& group) {
+    Gtk::Box& body = *kept.body;
+    auto* rows = static_cast<StartRowsColumn*>(body.get_first_child());
+    const auto shape = std::tuple(group.offersCompare(), group.offersTabGroup(), group.untouchedSince.has_value(),
+                                  group.entries.size());
+    const auto* built = std::any_cast<decltype(shape)>(&kept.footerShape);
+    if (!built || *built != shape) kept.footer = nullptr;
+    for (auto* after = rows->get_next_sibling(); after;) {
+        auto* next = after->get_next_sibling();
+        if (after != kept.footer) body.remove(*after);
+        after = next;
+    }
+    using RowKey = std::tuple<std::string, int, bool>;
+    std::map<RowKey, StartTabRowView*> before;
+    for (auto* child = rows->get_first_child(); child;) {
+        auto* next = child->get_next_sibling();
+        if (auto* row = dynamic_cast<StartTabRowView*>(child))
+            before[{row->tab()->id(), row->depth(), row->afterKid()}] = row;
+        else rows->remove(*child);
+        child = next;
+    }
+    const bool all = expanded_.contains(group.id());
+    const int shown = all ? static_cast<int>(group.entries.size())
+                          : std::min(group.rowLimit(), static_cast<int>(group.entries.size()));
+    Gtk::Widget* previous = nullptr;
+    for (int i = 0; i < shown; ++i) {
+        const auto& entry = group.entries[static_cast<std::size_t>(i)];
+        auto tab = browser_->tab(entry.id);
+        if (!tab) continue;
+        const bool afterKid = i > 0 && group.entries[static_cast<std::size_t>(i - 1)].depth > 0;
+        Gtk::Widget* row = nullptr;
+        if (auto found = before.find({entry.id, entry.depth, afterKid});
+            found != before.end() && found->second->tab() == tab) {
+            row = found->second;
+            before.erase(found);
+            previous ? rows->reorder_child_after(*row, *previous) : rows->reorder_child_at_start(*row);
+        } else {
+            row = Gtk::make_managed<StartTabRowView>(tab, entry.depth, afterKid, browser_);
+            previous ? rows->insert_child_after(*row, *previous) : rows->insert_child_at_start(*row);
+        }
+        previous = row;
+    }
+    for (auto& [key, gone] : before) rows->remove(*gone);
+    if (const int hidden = static_cast<int>(group.entries.size()) - shown; hidden > 0) {
+        auto* more = action(std::to_string(hidden) + " more", [this, id = group.id()] {
+            expanded_.insert(id);
+            rebuildCards();
+        });
+        more->set_margin_start(25);
+        accessibility::label(*more, "Show " + std::to_string(hidden) + " more tabs");
+        rows->append(*more);
+    }
+    rows->queue_draw();
+    Gtk::Widget* placed = rows;
+    auto place = [&](Gtk::Widget& piece) {
+        body.insert_child_after(piece, *placed);
+        placed = &piece;
+    };
+    if (group.isLarge()) {
+        if (auto caption =
+                StartCards::caption(group.firstOpened, group.lastActive, options_.now(), Calendar::current())) {
+            auto* line = plain(*caption, {"s115", "ink3"});
+            line->set_margin_top(10);
+            line->set_margin_bottom(8);
+            place(*line);
+        }
+    }
+    place(*cardSpacer());
+    if (group.taskLink) {
+        auto* strip = Gtk::make_managed<StartTaskLinkStrip>(*group.taskLink,
+                                                            [this, id = group.taskLink->threadID] { openThread(id); });
+        strip->set_margin_bottom(8);
+        place(*strip);
+    }
+    place(*start_rows::hairline());
+    if (!kept.footer) {
+        kept.footer = cardFooter(group);
+        kept.footerShape = shape;
+        place(*kept.footer);
+    }
+}
+
+Gtk::Widget* StartPage::cardFooter(const StartGroupCard& group) {
+    const std::string id = group.id();
+    GroupCardFooterActions actions{
+        .offersCompare = group.offersCompare(),
+        .offersTabGroup = group.offersTabGroup(),
+        .ask = [this, id] { onCard(id, &StartPage::askAbout); },
+        .compare = [this, id] { onCard(id, &StartPage::compare); },
+        .makeTabGroup = [this, id] { onCard(id, &StartPage::makeTabGroup); },
+        .fold = [this, id] { onCard(id, &StartPage::fold); },
+        .closeAll = [this, id] { onCard(id, &StartPage::closeAll); },
+        .more = group.offersTabGroup() ? cardMenu(group) : Glib::RefPtr<Gio::Menu>(),
+    };
+    return groupCardFooter(actions);
+}
+
+Glib::RefPtr<Gio::Menu> StartPage::cardMenu(const StartGroupCard& group) {
+    auto menu = Gio::Menu::create();
+    auto actions = Gio::Menu::create();
+    actions->append("Ask About These Tabs", "startcard.ask::" + group.id());
+    if (group.offersCompare() && !group.untouchedSince) actions->append("Compare", "startcard.compare::" + group.id());
+    if (group.offersTabGroup()) actions->append("Make a Tab Group", "startcard.group::" + group.id());
+    actions->append("Fold Away", "startcard.fold::" + group.id());
+    menu->append_section(actions);
+    auto close = Gio::Menu::create();
+    const auto count = group.entries.size();
+    close->append(StartTexts::closeItem(static_cast<int>(count)), "startcard.close::" + group.id());
+    menu->append_section(close);
+    return menu;
+}
+
+// The menu of the card as it is when the menu opens.
+void StartPage::attachCardMenu(Gtk::Widget& box, const StartGroupCard& group) {
+    context_menu::attach(box, [this, id = group.id(), first = group] {
+        for (const auto& each : model_->cards.get())
+            if (each.id() == id) return Glib::RefPtr<Gio::MenuModel>(cardMenu(each));
+        return Glib::RefPtr<Gio::MenuModel>(cardMenu(first));
+    });
+}
+
+// The cards' menu items name their card; the page looks it up when one is chosen.
+void StartPage::installCardActions() {
+    auto actions = Gio::SimpleActionGroup::create();
+    auto add = [&](const char* name, void (StartPage::*act)(const StartGroupCard&)) {
+        actions->add_action_with_parameter(
+            name, Glib::VARIANT_TYPE_STRING, [this, act](const Glib::VariantBase& value) {
+                onCard(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get(), act);
+            });
+    };
+    add("ask", &StartPage::askAbout);
+    add("compare", &StartPage::compare);
+    add("group", &StartPage::makeTabGroup);
+    add("fold", &StartPage::fold);
+    add("close", &StartPage::closeAll);
+    actions->add_action_with_parameter("restore", Glib::VARIANT_TYPE_STRING, [this](const Glib::VariantBase& value) {
+        browser_->restoreFolded(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get());
+    });
+    actions->add_action_with_parameter("discard", Glib::VARIANT_TYPE_STRING, [this](const Glib::VariantBase& value) {
+        browser_->discardFolded(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get());
+    });
+    insert_action_group("startcard", actions);
+}
+
+void StartPage::onCard(const std::string& id, void (StartPage::*act)(const StartGroupCard&)) {
+    for (const auto& each : model_->cards.get())
+        if (each.id() == id) return (this->*act)(each);
+}
+
+// A new task about the card's tabs, never a reply in the thread the composer last wrote to.
+void StartPage::askAbout(const StartGroupCard& group) {
+    if (group.entries.empty()) return;
+    std::vector<std::string> ids;
+    for (const auto& entry : group.entries) ids.push_back(entry.id);
+    workspace_.targetThreadID().set(std::nullopt);
+    ComposerModel& composer = workspace_.composer();
+    composer.summon(ComposerModel::Origin::tabGroup(), BrowserSurface::browse);
+    composer.attachTabs({group.name, ids});
+}
+
+void StartPage::compare(const StartGroupCard& group) {
+    std::vector<std::string> ids;
+    for (const auto& entry : group.entries) ids.push_back(entry.id);
+    workspace_.comparisons().compare(ids, browser_);
+}
+
+void StartPage::makeTabGroup(const StartGroupCard& group) {
+    if (!group.offersTabGroup()) return;
+    auto made = workspace_.makeTabGroup(group.groupID, *browser_);
+    if (made && options_.toasts)
+        options_.toasts->show("\u201C" + group.name + "\u201D is now a tab group", ToastCenter::Kind::info,
+                              ToastCenter::Icon::symbol("rectangle.stack"));
+}
+
+Gtk::Widget* StartPage::foldCard(const StartGroupCard& group) {
+    const int count = static_cast<int>(group.entries.size());
+    auto* box = card("", SalonRole::card(StartCardSize::small));
+    box->append(*nameAndCaption(group.name, StartTexts::untouched(count, group.untouchedSince, options_.now())));
+    auto* plates = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    plates->set_margin_top(9);
+    plates->set_margin_bottom(6);
+    for (std::size_t i = 0; i < group.entries.size() && i < 5; ++i) {
+        auto tab = browser_->tab(group.entries[i].id);
+        if (!tab) continue;
+        std::weak_ptr<BrowserTab> weak = tab;
+        plates->append(*Gtk::make_managed<FaviconPlate>(tab, [this, weak] {
+            if (auto shown = weak.lock()) browser_->select(shown);
+        }));
+    }
+    if (!group.summary.empty()) {
+        auto* summary = Gtk::make_managed<TabTitle>();
+        summary->setText(group.summary);
+        summary->setLook({.color = VeskColor{VeskColor::Token::ink2}});
+        g_object_set(summary->Gtk::Widget::gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_LABEL, nullptr);
+        accessibility::label(*summary, group.summary);
+        summary->add_css_class("s125");
+        summary->set_valign(Gtk::Align::CENTER);
+        summary->set_margin_start(6);
+        summary->set_hexpand(true);
+        plates->append(*summary);
+    }
+    box->append(*plates);
+    box->append(*cardSpacer());
+    auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 2);
+    auto* fold = vesk_controls::button({.title = "Fold away", .systemImage = "line.3.horizontal"},
+                                       {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
+    fold->set_focus_on_click(false);
+    fold->set_tooltip_text("Fold these tabs away; they wait here until you restore them");
+    fold->signal_clicked().connect([this, group] { this->fold(group); });
+    footer->append(*fold);
+    footer->append(
+        *action(count == 1 ? "Close" : "Close all " + std::to_string(count), [this, group] { closeAll(group); }));
+    box->append(*footer);
+    attachCardMenu(*box, group);
+    return box;
+}
+
+Gtk::Widget* StartPage::foldedCard(const FoldedTabGroup& group) {
+    const int count = static_cast<int>(group.tabs.size());
+    auto* box = card("", SalonRole::card(StartCardSize::small));
+    box->set_tooltip_text(group.name);
+    box->append(*nameAndCaption(group.name,
+                                StartTexts::foldedAway(count, group.foldedAt, options_.now(), Calendar::current())));
+    auto* plates = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    plates->set_margin_top(9);
+    plates->set_margin_bottom(6);
+    for (std::size_t i = 0; i < group.tabs.size() && i < 6; ++i) {
+        const SavedTab& saved = group.tabs[i];
+        plates->append(*Gtk::make_managed<FaviconPlate>(
+            browser_->cachedIcon(saved.url), saved.url, "Restore " + saved.title,
+            [this, id = group.id, tab = saved.id] { browser_->restoreFolded(id, tab); }));
+    }
+    if (!group.summary.empty()) {
+        auto* summary = plain(group.summary, {"s125", "ink2"});
+        summary->set_margin_start(6);
+        summary->set_hexpand(true);
+        plates->append(*summary);
+    }
+    box->append(*plates);
+    box->append(*cardSpacer());
+    auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 2);
+    auto* restore =
+        vesk_controls::button({.title = "Restore"}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
+    restore->set_focus_on_click(false);
+    restore->signal_clicked().connect([this, id = group.id] { browser_->restoreFolded(id); });
+    actions->append(*restore);
+    auto* remove =
+        vesk_controls::button({.title = "Remove"}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
+    remove->set_focus_on_click(false);
+    remove->set_tooltip_text("Take these pages off the start page without opening them");
+    remove->signal_clicked().connect([this, id = group.id] { browser_->discardFolded(id); });
+    actions->append(*remove);
+    box->append(*actions);
+    context_menu::attach(*box, [id = group.id, count] {
+        auto menu = Gio::Menu::create();
+        menu->append(StartTexts::restoreItem(count), "startcard.restore::" + id);
+        menu->append("Remove from Start Page", "startcard.discard::" + id);
+        return Glib::RefPtr<Gio::MenuModel>(menu);
+    });
+    return box;
+}
+
+Gtk::Box* StartPage::closedCard() {
+    auto* box = card("", SalonRole::card(StartCardSize::small));
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    header->set_margin_bottom(5);
+    auto* title = plain("Recently closed", {"vesk-displayS"});
+    title->set_hexpand(true);
+    header->append(*title);
+    header->append(*vesk_controls::keyhint("Shift+Ctrl+T", 11.5));
+    box->append(*header);
+    box->append(*cardSpacer());
+    return box;
+}
+
+// The first three recently closed pages between the header and the spacer, each row kept by entry.
+void StartPage::updateClosedCard(Gtk::Box& box) {
+    auto* header = box.get_first_child();
+    std::map<std::string, ClosedRowView*> before;
+    for (auto* child = header->get_next_sibling(); child; child = child->get_next_sibling())
+        if (auto* row = dynamic_cast<ClosedRowView*>(child)) before[row->id()] = row;
+    const Date now = options_.now();
+    const auto calendar = Calendar::current();
+    Gtk::Widget* previous = header;
+    int shown = 0;
+    for (const auto& closed : model_->closed.get()) {
+        if (shown++ == 3) break;
+        ClosedRowView* row = nullptr;
+        if (auto found = before.find(closed.id); found != before.end()) {
+            row = found->second;
+            before.erase(found);
+            box.reorder_child_after(*row, *previous);
+        } else {
+            row = Gtk::make_managed<ClosedRowView>(closed, browser_->cachedIcon(closed.url),
+                                                   [this, id = closed.id] { browser_->reopenClosedTab(id); });
+            box.insert_child_after(*row, *previous);
+        }
+        row->setAge(VeskTime::age(closed.closedAt, now, calendar));
+        previous = row;
+    }
+    for (auto& [id, gone] : before) box.remove(*gone);
+}
+
+Gtk::Widget* StartPage::todayCard() {
+    TodayCard::Actions actions{
+        .answer = [this](const std::string& id) { answerThread(id); },
+        .openThread = [this](const std::string& id) { openThread(id); },
+        .openProject =
+            [this](const std::string& path) {
+                for (const auto& project : workspace_.projectLibrary().projects.get())
+                    if (project.path == path) return workspace_.openProject(project);
+                browser_->setSurface(BrowserSurface::projects);
+            },
+        .openProjects = [this] { browser_->setSurface(BrowserSurface::projects); },
+        .addFolder = options_.addFolder,
+    };
+    auto* made = Gtk::make_managed<TodayCard>(
+        TodayCard::Inputs{model_->today.get(), model_->projectsLoading.get(), model_->availability.get(),
+                          workspace_.projectSeals()},
+        std::move(actions),
+        TodayCard::Options{.now = options_.now, .preferences = &workspace_.preferences(), .gallery = options_.gallery});
+    SalonLayoutManager::setRole(*made, SalonRole::lit());
+    return made;
+}
+
+void StartPage::fold(const StartGroupCard& group) {
+    std::vector<std::string> ids;
+    for (const auto& entry : group.entries) ids.push_back(entry.id);
+    auto folded = browser_->foldAway(ids, group.name, group.summary);
+    if (!folded) return;
+    int count = static_cast<int>(ids.size());
+    for (const auto& each : browser_->foldedGroups.get())
+        if (each.id == *folded) count = static_cast<int>(each.tabs.size());
+    if (!options_.toasts) return;
+    std::weak_ptr<BrowserModel> weak = browser_;
+    auto restore = [weak, id = *folded] {
+        if (auto window = weak.lock()) window->restoreFolded(id);
+    };
+    options_.toasts->show(StartTexts::folded(count), ToastCenter::Kind::undo,
+                          ToastCenter::Icon::symbol("line.3.horizontal"), "Undo", restore, restore);
+}
+
+void StartPage::closeAll(const StartGroupCard& group) {
+    std::set<std::string> before;
+    for (const auto& closed : browser_->recentlyClosed.get()) before.insert(closed.id);
+    // A group's tabs close through the coordinator, which learns of it at once.
+    if (group.kind == StartGroupCard::Kind::group && !group.groupID.empty()) {
+        workspace_.tabGroups().closeTabs(group.groupID, browser_);
+    } else {
+        for (const auto& entry : group.entries)
+            if (auto tab = browser_->tab(entry.id)) browser_->close(tab, false);
+    }
+    std::vector<std::string> closedNow;
+    for (const auto& closed : browser_->recentlyClosed.get())
+        if (!before.contains(closed.id)) closedNow.push_back(closed.id);
+    if (closedNow.empty() || !options_.toasts) return;
+    std::weak_ptr<BrowserModel> weak = browser_;
+    auto reopen = [weak, closedNow] {
+        auto window = weak.lock();
+        if (!window) return;
+        for (const auto& id : closedNow) window->reopenClosedTab(id);
+    };
+    options_.toasts->show(StartTexts::closed(static_cast<int>(closedNow.size())), ToastCenter::Kind::info, std::nullopt,
+                          "Undo", reopen, reopen);
+}
+
+}  // namespace vesk

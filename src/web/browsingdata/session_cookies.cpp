@@ -4,6 +4,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -63,12 +64,22 @@ nlohmann::json readKept(const std::filesystem::path& file) {
     return kept.is_array() ? kept : nlohmann::json::array();
 }
 
-// Runs the main loop while `waiting` holds, for kWait at the most.
-void waitWhile(const std::function<bool()>& waiting) {
+// Runs the main loop while `waiting` holds, until `deadline` at the latest.
+void waitWhile(const std::function<bool()>& waiting, std::chrono::steady_clock::time_point deadline) {
     bool late = false;
-    sigc::connection deadline = main_loop::after(kWait, [&late] { late = true; });
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    sigc::connection timer = main_loop::after(std::max(left, std::chrono::milliseconds(0)), [&late] { late = true; });
     while (waiting() && !late) g_main_context_iteration(nullptr, TRUE);
-    deadline.disconnect();
+    timer.disconnect();
+}
+
+void waitWhile(const std::function<bool()>& waiting) { waitWhile(waiting, std::chrono::steady_clock::now() + kWait); }
+
+// What tells one cookie from another: its name, domain and path.
+std::string keyOf(SoupCookie* cookie) {
+    auto text = [](const char* part) { return std::string(part ? part : ""); };
+    return text(soup_cookie_get_name(cookie)) + '\n' + text(soup_cookie_get_domain(cookie)) + '\n' +
+           text(soup_cookie_get_path(cookie));
 }
 
 void removeFile(const std::filesystem::path& file) {
@@ -99,11 +110,29 @@ SessionCookies::~SessionCookies() {
 
 void SessionCookies::restore() {
     // The engine takes the cookies in turn with the first page's requests: the launch waits for them
-    // (briefly), so that page already sends its sign-in. A late answer outlives the wait.
-    auto adding = std::make_shared<int>(0);
+    // (briefly), so that page already sends its sign-in. A network process still opening the cookie
+    // file can drop what was added meanwhile, so they are read back and added again until held.
+    std::vector<SoupCookie*> missing;
     for (const auto& kept : readKept(file_)) {
-        SoupCookie* cookie = kept.is_object() ? cookieOf(kept) : nullptr;
-        if (!cookie) continue;
+        if (SoupCookie* cookie = kept.is_object() ? cookieOf(kept) : nullptr) missing.push_back(cookie);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (!missing.empty() && std::chrono::steady_clock::now() < deadline) {
+        add(missing, deadline);
+        std::set<std::string> held = heldKeys(deadline);
+        std::erase_if(missing, [&held](SoupCookie* cookie) {
+            bool in = held.contains(keyOf(cookie));
+            if (in) soup_cookie_free(cookie);
+            return in;
+        });
+    }
+    for (SoupCookie* cookie : missing) soup_cookie_free(cookie);
+}
+
+void SessionCookies::add(const std::vector<SoupCookie*>& cookies, std::chrono::steady_clock::time_point deadline) {
+    // A late answer outlives the wait.
+    auto adding = std::make_shared<int>(0);
+    for (SoupCookie* cookie : cookies) {
         ++*adding;
         webkit_cookie_manager_add_cookie(
             managerOf(session_), cookie, nullptr,
@@ -117,9 +146,28 @@ void SessionCookies::restore() {
                 --**left;
             },
             new std::shared_ptr<int>(adding));
-        soup_cookie_free(cookie);
     }
-    waitWhile([&adding] { return *adding > 0; });
+    waitWhile([&adding] { return *adding > 0; }, deadline);
+}
+
+std::set<std::string> SessionCookies::heldKeys(std::chrono::steady_clock::time_point deadline) {
+    auto held = std::make_shared<std::optional<std::set<std::string>>>();
+    webkit_cookie_manager_get_all_cookies(
+        managerOf(session_), nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::shared_ptr<std::optional<std::set<std::string>>>> answer(
+                static_cast<std::shared_ptr<std::optional<std::set<std::string>>>*>(data));
+            GList* cookies =
+                webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+            std::set<std::string> keys;
+            for (GList* item = cookies; item; item = item->next)
+                keys.insert(keyOf(static_cast<SoupCookie*>(item->data)));
+            g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+            **answer = std::move(keys);
+        },
+        new std::shared_ptr<std::optional<std::set<std::string>>>(held));
+    waitWhile([&held] { return !held->has_value(); }, deadline);
+    return held->value_or(std::set<std::string>{});
 }
 
 void SessionCookies::onChanged(WebKitCookieManager*, gpointer self) {

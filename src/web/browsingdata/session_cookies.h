@@ -3,7 +3,11 @@
 // runs they are also kept in a private file beside the cookie file, so that a launch that restores
 // the tabs restores their sign-ins too; a launch that does not drops them.
 
+#include <chrono>
 #include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
 
 #include <webkit/webkit.h>
 
@@ -29,6 +33,10 @@ public:
 
 private:
     void restore();
+    // Hands the engine `cookies` and waits for its answers.
+    void add(const std::vector<SoupCookie*>& cookies, std::chrono::steady_clock::time_point deadline);
+    // The name, domain and path of every cookie the engine holds.
+    std::set<std::string> heldKeys(std::chrono::steady_clock::time_point deadline);
     void fetch();
     void keep(GList* cookies);
     static void onChanged(WebKitCookieManager*, gpointer self);

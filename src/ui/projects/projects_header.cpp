@@ -315,12 +315,13 @@ void ProjectsView::swapStatus(Gtk::Widget* next, bool nextSlides) {
     statusFrame();
     if (!statusTick_.running() && std::any_of(statusFades_.begin(), statusFades_.end(),
                                               [now](const StatusFade& f) { return f.fade.moving(now); })) {
+        // Asked before the frame, so the last frame settles every fade and drops what left.
         statusTick_.start(statusStage_, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            double at = VeskFade::now();
+            bool more = std::any_of(statusFades_.begin(), statusFades_.end(),
+                                    [at](const StatusFade& f) { return f.fade.moving(at); });
             statusFrame();
-            if (!statusFades_.empty() && std::any_of(statusFades_.begin(), statusFades_.end(), [](const StatusFade& f) {
-                    return f.fade.moving(VeskFade::now());
-                }))
-                return true;
+            if (more) return true;
             statusTick_.stop();
             return false;
         });

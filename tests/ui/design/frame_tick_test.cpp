@@ -1,7 +1,10 @@
 // A frame callback held by its owner: it stops with the owner and after its widget is gone.
 
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
@@ -9,6 +12,7 @@
 
 #include "support/gtk_warnings.h"
 #include "support/testing.h"
+#include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
 
 namespace vesk::testing {
@@ -60,6 +64,28 @@ TEST(FrameTick, StopsWithItsHolderAndOutlivesItsWidget) {
     EXPECT_FALSE(orphan.running());
     orphan.stop();
     EXPECT_EQ(problems.count(), 0);
+    window.destroy();
+}
+
+// A frame that takes longer than the fade has left (a loaded machine) is followed by one more that
+// shows where the fade came to rest, never left part way.
+TEST(FrameTick, WhileMovingEndsOnTheSettledLevelAfterASlowFrame) {
+    Gtk::Window window;
+    auto* box = Gtk::make_managed<Gtk::Box>();
+    window.set_child(*box);
+    window.present();
+    FrameTick tick;
+    VeskFade fade(0);
+    fade.set(1, VeskAnimation{VeskAnimation::Curve::easeOut, 0.05}, VeskFade::now());
+    std::vector<double> shown;
+    whileMoving(*box, tick, fade, [&] {
+        shown.push_back(fade.level(VeskFade::now()));
+        if (shown.size() == 1) std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    });
+    ASSERT_TRUE(runUntil([&] { return !tick.running(); }));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_LT(shown.front(), 1);
+    EXPECT_EQ(shown.back(), 1) << "the last frame shows the settled level";
     window.destroy();
 }
 

@@ -99,6 +99,88 @@ std::string taskShortcut() {
     return KeyCombo(KeyCombo::Special::returnKey, {KeyCombo::Modifier::command}).description();
 }
 
+std::string pageKey(const std::string& url) {
+    return memoized(url, [](const std::string& address) { return tab_clustering::normalizeURL(address); });
+}
+
+// The address typed or completed, and the search for the text; their pages are marked seen.
+std::vector<AddressSuggestion> leadRows(const AddressSuggestions::Inputs& in, const std::string& q,
+                                        std::set<std::string>& seenKeys) {
+    std::vector<AddressSuggestion> lead;
+    // Text that is neither an address nor searchable (a typed file: or javascript: address) offers no search.
+    const bool searchable = Address::resolve(q, in.engine).has_value();
+    auto searchRow = [&] {
+        return textRow(Kind::search, q, q, in.keywordEngine ? "Search " + *in.keywordEngine : "Search the web");
+    };
+    auto openRow = [&](const std::string& url, std::string_view words) {
+        seenKeys.insert(pageKey(url));
+        return addressRow(Kind::open, url, AddressDisplay(url).text(), "Open", words);
+    };
+    std::optional<std::string> typedAddress = Address::address(q);
+    if (!in.completion) {
+        if (typedAddress) {
+            lead.push_back(openRow(Address::resolve(q, in.engine).value_or(*typedAddress), q));
+        } else if (searchable) {
+            lead.push_back(searchRow());
+        }
+    } else {
+        std::string words = replacingSlashes(AddressHistoryIndex::completionStem(q).value_or(q));
+        lead.push_back(openRow(in.completion->url, words));
+        if (!typedAddress && searchable) lead.push_back(searchRow());
+    }
+    return lead;
+}
+
+AddressSuggestion serverRow(const AddressSuggestions::Server& server, std::string_view words) {
+    std::string label = "localhost:" + std::to_string(server.port);
+    std::string detail = server.projectName ? label + " · " + server.command : server.command;
+    AddressSuggestion row =
+        addressRow(Kind::devServer, server.url(), server.projectName.value_or(label), std::move(detail), words);
+    row.sealProject = server.projectName;
+    row.sealKey = server.projectPath;
+    return row;
+}
+
+AddressSuggestion engineOfferRow(const SearchEngineOffer& offer) {
+    return textRow(Kind::addSearchEngine, offer.description, "Add search engine",
+                   offer.title.empty() ? AddressDisplay(offer.description).host : offer.title);
+}
+
+// The engine's suggestions, four at most, none repeating the query or each other.
+std::vector<AddressSuggestion> engineSuggestionRows(const std::vector<std::string>& texts, const std::string& query) {
+    std::vector<AddressSuggestion> rows;
+    std::set<std::string> seenTexts = {unicode::lowercased(query)};
+    for (const std::string& text : texts) {
+        if (rows.size() >= 4) break;
+        if (!seenTexts.insert(unicode::lowercased(text)).second) continue;
+        AddressSuggestion row = textRow(Kind::suggestion, text, text, "");
+        row.matched = AddressSuggestions::wordRanges(text, query);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// How many of each section's rows fit the rows left after the lead and task rows: one each for
+// tabs, servers and bookmarks and two each for history and suggestions, cut from the last section
+// first, then what is left goes to the sections in order.
+std::array<int, 5> sectionShares(const std::array<std::vector<AddressSuggestion>, 5>& sections, int budget) {
+    std::array<int, 5> shares{};
+    for (std::size_t i = 0; i < 3; ++i) shares[i] = sections[i].empty() ? 0 : 1;
+    for (std::size_t i = 3; i < 5; ++i) shares[i] = std::min(static_cast<int>(sections[i].size()), 2);
+    auto total = [&] { return shares[0] + shares[1] + shares[2] + shares[3] + shares[4]; };
+    for (std::size_t i = shares.size() - 1; i > 0 && total() > budget;) {
+        if (shares[i] >= 1) --shares[i];
+        else --i;
+    }
+    int leftover = budget - total();
+    for (std::size_t i = 0; i < shares.size() && leftover > 0; ++i) {
+        int more = std::min(static_cast<int>(sections[i].size()) - shares[i], leftover);
+        shares[i] += more;
+        leftover -= more;
+    }
+    return shares;
+}
+
 }  // namespace
 
 std::string AddressSuggestion::id() const {
@@ -182,36 +264,9 @@ bool AddressSuggestions::isTaskLike(std::string_view text) {
 std::vector<AddressSuggestion> AddressSuggestions::make(const Inputs& in) {
     std::string q(unicode::trimmed(in.query));
     if (q.empty()) return {};
-    std::string lq = unicode::lowercased(q);
     std::set<std::string> seenKeys, seenTabs;
-    auto keyOf = [](const std::string& url) -> std::string {
-        return memoized(url, [](const std::string& address) { return tab_clustering::normalizeURL(address); });
-    };
     auto isNewKey = [&](const std::string& key) { return seenKeys.insert(key).second; };
-
-    // Lead rows.
-    std::vector<AddressSuggestion> lead;
-    // Text that is neither an address nor searchable (a typed file: or javascript: address) offers no search.
-    const bool searchable = Address::resolve(q, in.engine).has_value();
-    auto searchRow = [&] {
-        return textRow(Kind::search, q, q, in.keywordEngine ? "Search " + *in.keywordEngine : "Search the web");
-    };
-    auto openRow = [&](const std::string& url, std::string_view words) {
-        seenKeys.insert(keyOf(url));
-        return addressRow(Kind::open, url, AddressDisplay(url).text(), "Open", words);
-    };
-    std::optional<std::string> typedAddress = Address::address(q);
-    if (!in.completion) {
-        if (typedAddress) {
-            lead.push_back(openRow(Address::resolve(q, in.engine).value_or(*typedAddress), q));
-        } else if (searchable) {
-            lead.push_back(searchRow());
-        }
-    } else {
-        std::string words = replacingSlashes(AddressHistoryIndex::completionStem(q).value_or(q));
-        lead.push_back(openRow(in.completion->url, words));
-        if (!typedAddress && searchable) lead.push_back(searchRow());
-    }
+    std::vector<AddressSuggestion> lead = leadRows(in, q, seenKeys);
 
     std::array<std::vector<AddressSuggestion>, 5> sections;
     auto& tabs = sections[0];
@@ -225,13 +280,13 @@ std::vector<AddressSuggestion> AddressSuggestions::make(const Inputs& in) {
     std::vector<TabSearchDocument> documents;
     for (const Tab& tab : in.tabs) {
         if (tab.id == in.activeTabID || tab.url.empty()) continue;
-        tabByKey.emplace(keyOf(tab.url), &tab);
+        tabByKey.emplace(pageKey(tab.url), &tab);
         tabByID.emplace(tab.id, &tab);
         documents.push_back({tab.id, tab.title, tab.url, Address::host(tab.url).value_or(""), tab.group.value_or(""), ""});
     }
     auto addTab = [&](const Tab& tab) {
         if (!seenTabs.insert(tab.id).second) return;
-        seenKeys.insert(keyOf(tab.url));
+        seenKeys.insert(pageKey(tab.url));
         tabs.push_back(tabRow(tab, q));
     };
     const std::vector<std::string> typedWords = AddressHistoryIndex::queryWords(q);
@@ -251,25 +306,18 @@ std::vector<AddressSuggestion> AddressSuggestions::make(const Inputs& in) {
 
     // Development servers.
     for (std::size_t i = 0; i < in.servers.size() && i < 3; ++i) {
-        const Server& server = in.servers[i];
-        std::string label = "localhost:" + std::to_string(server.port);
-        std::string url = server.url();
-        seenKeys.insert(keyOf(url));
-        std::string detail = server.projectName ? label + " · " + server.command : server.command;
-        AddressSuggestion row = addressRow(Kind::devServer, url, server.projectName.value_or(label), std::move(detail), q);
-        row.sealProject = server.projectName;
-        row.sealKey = server.projectPath;
-        servers.push_back(std::move(row));
+        seenKeys.insert(pageKey(in.servers[i].url()));
+        servers.push_back(serverRow(in.servers[i], q));
     }
 
     // Bookmarks.
     std::map<std::string, const Bookmark*> bookmarkByKey;
-    for (const Bookmark& bookmark : in.bookmarks) bookmarkByKey.emplace(keyOf(bookmark.url), &bookmark);
+    for (const Bookmark& bookmark : in.bookmarks) bookmarkByKey.emplace(pageKey(bookmark.url), &bookmark);
     for (const Bookmark& bookmark : in.bookmarks) {
         if (bookmarks.size() >= 2) continue;
         if (!everyWordStarts(typedWords, {bookmark.title, bookmark.url})) continue;
         if (!parses(bookmark.url)) continue;
-        std::string key = keyOf(bookmark.url);
+        std::string key = pageKey(bookmark.url);
         if (offeredAsTab(key)) continue;
         if (isNewKey(key)) bookmarks.push_back(bookmarkRow(bookmark, bookmark.url, q));
     }
@@ -278,7 +326,7 @@ std::vector<AddressSuggestion> AddressSuggestions::make(const Inputs& in) {
     for (const Page& page : in.history) {
         if (history.size() >= 4) continue;
         if (!parses(page.url)) continue;
-        std::string key = keyOf(page.url);
+        std::string key = pageKey(page.url);
         if (offeredAsTab(key)) continue;
         if (auto marked = bookmarkByKey.find(key); marked != bookmarkByKey.end()) {
             if (bookmarks.size() < 2 && isNewKey(key)) bookmarks.push_back(bookmarkRow(*marked->second, page.url, q));
@@ -289,33 +337,12 @@ std::vector<AddressSuggestion> AddressSuggestions::make(const Inputs& in) {
         history.push_back(addressRow(Kind::history, page.url, std::move(title), AddressDisplay(page.url).host, q));
     }
 
-    // Engine suggestions.
-    std::set<std::string> seenTexts = {lq};
-    for (const std::string& text : in.searchSuggestions) {
-        if (suggestions.size() >= 4) continue;
-        if (!seenTexts.insert(unicode::lowercased(text)).second) continue;
-        AddressSuggestion row = textRow(Kind::suggestion, text, text, "");
-        row.matched = wordRanges(text, q);
-        suggestions.push_back(std::move(row));
-    }
+    suggestions = engineSuggestionRows(in.searchSuggestions, q);
 
-    // Shares of the rows left after the lead rows and the task row.
     bool task = isTaskLike(q);
     int budget =
         static_cast<int>(kMaximumRows) - static_cast<int>(lead.size()) - (task ? 1 : 0) - (in.engineOffer ? 1 : 0);
-    std::array<int, 5> shares{};
-    for (std::size_t i = 0; i < 3; ++i) shares[i] = sections[i].empty() ? 0 : 1;
-    for (std::size_t i = 3; i < 5; ++i) shares[i] = std::min(static_cast<int>(sections[i].size()), 2);
-    auto total = [&] { return shares[0] + shares[1] + shares[2] + shares[3] + shares[4]; };
-    for (std::size_t i = shares.size() - 1; i > 0 && total() > budget;) {
-        if (shares[i] >= 1) --shares[i]; else --i;
-    }
-    int leftover = budget - total();
-    for (std::size_t i = 0; i < shares.size() && leftover > 0; ++i) {
-        int more = std::min(static_cast<int>(sections[i].size()) - shares[i], leftover);
-        shares[i] += more;
-        leftover -= more;
-    }
+    std::array<int, 5> shares = sectionShares(sections, budget);
 
     std::vector<AddressSuggestion> rows = std::move(lead);
     for (std::size_t i = 0; i < sections.size(); ++i) {
@@ -323,11 +350,7 @@ std::vector<AddressSuggestion> AddressSuggestions::make(const Inputs& in) {
     }
     if (task) rows.push_back(textRow(Kind::sendAsTask, q, "Send as a task…", taskShortcut()));
     if (rows.size() >= kMaximumRows && in.engineOffer) rows.resize(kMaximumRows - 1);
-    if (in.engineOffer) {
-        const std::string& name = in.engineOffer->title;
-        rows.push_back(textRow(Kind::addSearchEngine, in.engineOffer->description, "Add search engine",
-                               name.empty() ? AddressDisplay(in.engineOffer->description).host : name));
-    }
+    if (in.engineOffer) rows.push_back(engineOfferRow(*in.engineOffer));
     if (rows.size() > kMaximumRows) rows.resize(kMaximumRows);
     return rows;
 }

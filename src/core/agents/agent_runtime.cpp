@@ -656,6 +656,123 @@ void AgentRuntime::consumeCodex(const Json& object, const std::string& type, Age
     }
 }
 
+namespace {
+
+// A whole assistant message: its text is the output so far, its last thought is shown, its tool
+// uses are told as activity.
+void takeClaudeAssistant(const Json& object, AgentRun& run) {
+    const Json* found = json::member(json::object(object, "message"), "content");
+    if (!found || !found->is_array()) return;
+    const Json& content = *found;
+    run.streaming = false;
+    std::string text;
+    bool anyText = false;
+    const Json* lastThinking = nullptr;
+    for (const Json& block : content) {
+        if (!block.is_object()) continue;
+        auto blockType = json::optionalString(block, "type");
+        if (blockType == "text") {
+            if (auto piece = json::optionalString(block, "text")) {
+                if (anyText) text += '\n';
+                text += *piece;
+                anyText = true;
+            }
+        } else if (blockType == "thinking") {
+            lastThinking = &block;
+        } else if (blockType == "tool_use") {
+            run.activity("Using " + json::string(block, "name", "tool"));
+        }
+    }
+    if (!text.empty()) {
+        run.output.set(text);
+        run.finalMessage = text;
+    }
+    if (lastThinking) {
+        auto thought = json::optionalString(*lastThinking, "thinking");
+        if (thought && !thought->empty()) run.thinking.set(lastCharacters(*thought, AgentRun::thinkingLimit));
+    }
+}
+
+// The lines of a failed result's "errors" list.
+std::string claudeErrors(const Json& object) {
+    const Json* errors = json::member(object, "errors");
+    std::string message;
+    if (errors && errors->is_array()) {
+        bool first = true;
+        for (const Json& entry : *errors) {
+            if (!entry.is_string()) continue;
+            if (!first) message += '\n';
+            message += entry.get<std::string>();
+            first = false;
+        }
+    }
+    return message;
+}
+
+void readClaudeUsage(const Json& object, AgentUsage& usage) {
+    if (const Json* cost = json::member(object, "total_cost_usd"); cost && cost->is_number())
+        usage.costUSD = cost->get<double>();
+    if (auto duration = exactInteger(object, "duration_ms")) usage.durationMs = duration;
+    if (auto turns = exactInteger(object, "num_turns")) usage.turns = turns;
+    const Json* tokens = json::member(object, "usage");
+    if (tokens && tokens->is_object()) {
+        std::int64_t cacheRead = exactInteger(*tokens, "cache_read_input_tokens").value_or(0);
+        usage.inputTokens = exactInteger(*tokens, "input_tokens").value_or(0) +
+                            exactInteger(*tokens, "cache_creation_input_tokens").value_or(0) + cacheRead;
+        usage.cachedInputTokens = cacheRead;
+        usage.outputTokens = exactInteger(*tokens, "output_tokens").value_or(0);
+    }
+    const Json& denials = json::array(object, "permission_denials");
+    if (!denials.empty()) {
+        usage.permissionDenials = static_cast<std::int64_t>(denials.size());
+        std::vector<PermissionDenial> read;
+        for (const Json& entry : denials) {
+            if (auto denial = PermissionDenial::fromClaude(entry)) read.push_back(std::move(*denial));
+        }
+        usage.denials = std::move(read);
+    }
+}
+
+// The turn's end: the final answer (structured when asked for), success or the failure's words,
+// and what it used.
+void takeClaudeResult(const Json& object, AgentRun& run, const std::string& line) {
+    run.streaming = false;
+    const Json* structured = json::member(object, "structured_output");
+    bool tookStructured = false;
+    if (structured && !structured->is_null()) {
+        // Re-read in file order: the answer keeps its keys as the tool wrote them.
+        OrderedJson ordered = OrderedJson::parse(line, nullptr, false);
+        if (!ordered.is_discarded() && ordered.contains("structured_output")) {
+            run.finalMessage = json::dump(ordered["structured_output"]);
+            tookStructured = true;
+        }
+    }
+    if (!tookStructured) {
+        if (auto result = json::optionalString(object, "result")) run.finalMessage = *result;
+    }
+    run.output.set(run.finalMessage);
+
+    if (json::optionalBoolean(object, "is_error") == true) {
+        std::string message = claudeErrors(object);
+        // An absent list, or one without any text, falls back to the answer, then to our own words.
+        if (trimmed(message).empty()) message = !run.output().empty() ? run.output() : "Claude Code failed this turn.";
+        run.error.set(message);
+    } else {
+        run.receivedSuccess = true;
+    }
+
+    run.usage.update([&](AgentUsage& usage) { readClaudeUsage(object, usage); });
+    if (std::size_t count = json::array(object, "permission_denials").size()) {
+        run.activity(
+            std::to_string(count) +
+            " tool action(s) denied by the configured permissions. Continue in a terminal if broader access is "
+            "needed.");
+    }
+    if (run.closesInputOnResult && run.child) run.child->closeInput();
+}
+
+}  // namespace
+
 void AgentRuntime::consumeClaude(const Json& object, const std::string& type, AgentRun& run, const std::string& line) {
     if (auto session = json::optionalString(object, "session_id"); session && !session->empty()) run.sessionID.set(*session);
 
@@ -687,100 +804,9 @@ void AgentRuntime::consumeClaude(const Json& object, const std::string& type, Ag
             }
         }
     } else if (type == "assistant") {
-        const Json* found = json::member(json::object(object, "message"), "content");
-        if (!found || !found->is_array()) return;
-        const Json& content = *found;
-        run.streaming = false;
-        std::string text;
-        bool anyText = false;
-        const Json* lastThinking = nullptr;
-        for (const Json& block : content) {
-            if (!block.is_object()) continue;
-            auto blockType = json::optionalString(block, "type");
-            if (blockType == "text") {
-                if (auto piece = json::optionalString(block, "text")) {
-                    if (anyText) text += '\n';
-                    text += *piece;
-                    anyText = true;
-                }
-            } else if (blockType == "thinking") {
-                lastThinking = &block;
-            } else if (blockType == "tool_use") {
-                run.activity("Using " + json::string(block, "name", "tool"));
-            }
-        }
-        if (!text.empty()) {
-            run.output.set(text);
-            run.finalMessage = text;
-        }
-        if (lastThinking) {
-            auto thought = json::optionalString(*lastThinking, "thinking");
-            if (thought && !thought->empty()) run.thinking.set(lastCharacters(*thought, AgentRun::thinkingLimit));
-        }
+        takeClaudeAssistant(object, run);
     } else if (type == "result") {
-        run.streaming = false;
-        const Json* structured = json::member(object, "structured_output");
-        bool tookStructured = false;
-        if (structured && !structured->is_null()) {
-            // Re-read in file order: the answer keeps its keys as the tool wrote them.
-            OrderedJson ordered = OrderedJson::parse(line, nullptr, false);
-            if (!ordered.is_discarded() && ordered.contains("structured_output")) {
-                run.finalMessage = json::dump(ordered["structured_output"]);
-                tookStructured = true;
-            }
-        }
-        if (!tookStructured) {
-            if (auto result = json::optionalString(object, "result")) run.finalMessage = *result;
-        }
-        run.output.set(run.finalMessage);
-
-        if (json::optionalBoolean(object, "is_error") == true) {
-            const Json* errors = json::member(object, "errors");
-            std::string message;
-            if (errors && errors->is_array()) {
-                bool first = true;
-                for (const Json& entry : *errors) {
-                    if (!entry.is_string()) continue;
-                    if (!first) message += '\n';
-                    message += entry.get<std::string>();
-                    first = false;
-                }
-            }
-            // An absent list, or one without any text, falls back to the answer, then to our own words.
-            if (trimmed(message).empty()) message = !run.output().empty() ? run.output() : "Claude Code failed this turn.";
-            run.error.set(message);
-        } else {
-            run.receivedSuccess = true;
-        }
-
-        run.usage.update([&](AgentUsage& usage) {
-            if (const Json* cost = json::member(object, "total_cost_usd"); cost && cost->is_number()) usage.costUSD = cost->get<double>();
-            if (auto duration = exactInteger(object, "duration_ms")) usage.durationMs = duration;
-            if (auto turns = exactInteger(object, "num_turns")) usage.turns = turns;
-            const Json* tokens = json::member(object, "usage");
-            if (tokens && tokens->is_object()) {
-                std::int64_t cacheRead = exactInteger(*tokens, "cache_read_input_tokens").value_or(0);
-                usage.inputTokens = exactInteger(*tokens, "input_tokens").value_or(0) +
-                                    exactInteger(*tokens, "cache_creation_input_tokens").value_or(0) + cacheRead;
-                usage.cachedInputTokens = cacheRead;
-                usage.outputTokens = exactInteger(*tokens, "output_tokens").value_or(0);
-            }
-            const Json& denials = json::array(object, "permission_denials");
-            if (!denials.empty()) {
-                usage.permissionDenials = static_cast<std::int64_t>(denials.size());
-                std::vector<PermissionDenial> read;
-                for (const Json& entry : denials) {
-                    if (auto denial = PermissionDenial::fromClaude(entry)) read.push_back(std::move(*denial));
-                }
-                usage.denials = std::move(read);
-            }
-        });
-        if (std::size_t count = json::array(object, "permission_denials").size()) {
-            run.activity(std::to_string(count) +
-                         " tool action(s) denied by the configured permissions. Continue in a terminal if broader access is "
-                         "needed.");
-        }
-        if (run.closesInputOnResult && run.child) run.child->closeInput();
+        takeClaudeResult(object, run, line);
     }
 }
 

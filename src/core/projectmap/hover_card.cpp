@@ -11,75 +11,94 @@ void HoverCardState::close() {
     inCard = false;
 }
 
+// The pointer over a node (or none): a rest on a node starts its dwell; leaving the hovered
+// card's node starts its grace.
+bool HoverCardState::pointerAt(const std::optional<std::string>& id) {
+    if (!blocks.empty()) return false;
+    bool same = id == pointer;
+    pointer = id;
+    if (inCard) return true;
+    if (!same && spent && spent != id) spent.reset();
+    if (card && card->source == Source::hover) {
+        if (id == card->id) grace.reset();
+        else if (!grace) grace = timer(card->id);
+    }
+    if (same) return true;
+    dwell.reset();
+    bool cardForID = card && card->id == id;
+    bool keyboardCard = card && card->source == Source::keyboard;
+    if (id && spent != id && !cardForID && !keyboardCard) dwell = timer(*id);
+    return true;
+}
+
+bool HoverCardState::cardHovered(const std::optional<std::string>& id, bool inside) {
+    if (!card || card->id != id) return false;
+    inCard = inside;
+    if (inCard) {
+        grace.reset();
+        dwell.reset();
+        return true;
+    }
+    if (card->source == Source::keyboard || pointer == card->id) return true;
+    if (!grace) grace = timer(card->id);
+    if (pointer && spent != pointer) dwell = timer(*pointer);
+    return true;
+}
+
+bool HoverCardState::dwellFired(int ticket) {
+    if (!dwell || dwell->ticket != ticket) return false;
+    Timer fired = *dwell;
+    dwell.reset();
+    bool keyboardCard = card && card->source == Source::keyboard;
+    if (!blocks.empty() || pointer != fired.id || spent == fired.id || (card && card->id == fired.id) || keyboardCard)
+        return false;
+    card = Card{fired.id, Source::hover};
+    inCard = false;
+    grace.reset();
+    return true;
+}
+
+bool HoverCardState::graceFired(int ticket) {
+    if (!grace || grace->ticket != ticket) return false;
+    Timer fired = *grace;
+    grace.reset();
+    if (card && card->source == Source::hover && card->id == fired.id && !inCard && pointer != fired.id) {
+        close();
+        return true;
+    }
+    return false;
+}
+
+// The keyboard's toggle: closes the node's card, or opens it to stay until focus moves on.
+bool HoverCardState::toggled(const std::optional<std::string>& id) {
+    if (!id || !blocks.empty()) return false;
+    if (card && card->id == *id) {
+        close();
+        dwell.reset();
+        spent = pointer;
+        return true;
+    }
+    dwell.reset();
+    inCard = false;
+    grace.reset();
+    card = Card{*id, Source::keyboard};
+    return true;
+}
+
 bool HoverCardState::handle(const Event& event) {
     const auto& id = event.id;
     bool open = card.has_value();
     switch (event.kind) {
-        case Kind::pointer: {
-            if (!blocks.empty()) return false;
-            bool same = id == pointer;
-            pointer = id;
-            if (inCard) return true;
-            if (!same && spent && spent != id) spent.reset();
-            if (card && card->source == Source::hover) {
-                if (id == card->id) grace.reset();
-                else if (!grace) grace = timer(card->id);
-            }
-            if (same) return true;
-            dwell.reset();
-            bool cardForID = card && card->id == id;
-            bool keyboardCard = card && card->source == Source::keyboard;
-            if (id && spent != id && !cardForID && !keyboardCard) dwell = timer(*id);
-            return true;
-        }
-        case Kind::cardHover: {
-            if (!card || card->id != id) return false;
-            inCard = event.flag;
-            if (inCard) {
-                grace.reset();
-                dwell.reset();
-                return true;
-            }
-            if (card->source == Source::keyboard || pointer == card->id) return true;
-            if (!grace) grace = timer(card->id);
-            if (pointer && spent != pointer) dwell = timer(*pointer);
-            return true;
-        }
-        case Kind::dwellFired: {
-            if (!dwell || dwell->ticket != event.ticket) return false;
-            Timer fired = *dwell;
-            dwell.reset();
-            bool keyboardCard = card && card->source == Source::keyboard;
-            if (!blocks.empty() || pointer != fired.id || spent == fired.id || (card && card->id == fired.id) || keyboardCard)
-                return false;
-            card = Card{fired.id, Source::hover};
-            inCard = false;
-            grace.reset();
-            return true;
-        }
-        case Kind::graceFired: {
-            if (!grace || grace->ticket != event.ticket) return false;
-            Timer fired = *grace;
-            grace.reset();
-            if (card && card->source == Source::hover && card->id == fired.id && !inCard && pointer != fired.id) {
-                close();
-                return true;
-            }
-            return false;
-        }
+        case Kind::pointer:
+            return pointerAt(id);
+        case Kind::cardHover:
+            return cardHovered(id, event.flag);
+        case Kind::dwellFired:
+            return dwellFired(event.ticket);
+        case Kind::graceFired:
+            return graceFired(event.ticket);
         case Kind::toggle:
-            if (!id || !blocks.empty()) return false;
-            if (card && card->id == *id) {
-                close();
-                dwell.reset();
-                spent = pointer;
-                return true;
-            }
-            dwell.reset();
-            inCard = false;
-            grace.reset();
-            card = Card{*id, Source::keyboard};
-            return true;
+            return toggled(id);
         case Kind::focus:
             if (!card || card->source != Source::keyboard || (id && *id == card->id)) return false;
             close();

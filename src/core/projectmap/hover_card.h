@@ -53,6 +53,11 @@ struct HoverCardState {
 private:
     Timer timer(const std::string& id) { return {id, ++tickets}; }
     void close();
+    bool pointerAt(const std::optional<std::string>& id);
+    bool cardHovered(const std::optional<std::string>& id, bool inside);
+    bool dwellFired(int ticket);
+    bool graceFired(int ticket);
+    bool toggled(const std::optional<std::string>& id);
 };
 
 class HoverCardController {

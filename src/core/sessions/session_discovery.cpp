@@ -272,6 +272,99 @@ std::map<std::string, GitLocation> SessionDiscovery::locate(const std::vector<st
     return located;
 }
 
+// The repository of each folder: from the cache while it is fresh, else asked of git. Entries of
+// folders no longer seen are dropped.
+SessionDiscovery::GitPass SessionDiscovery::resolveGit(const std::set<std::string>& repositoryFolders,
+                                                       const std::map<std::string, GitEntry>& cached) {
+    GitPass pass;
+    pass.entries = cached;
+    std::vector<std::string> lookups;
+    Date current = now();
+    for (const auto& folder : repositoryFolders) {
+        auto it = cached.find(folder);
+        if (it == cached.end()) {
+            lookups.push_back(folder);
+            continue;
+        }
+        const GitEntry& entry = it->second;
+        double age = unixSeconds(current) - unixSeconds(entry.checkedAt);
+        double ttl = entry.location ? configuration_.gitTTL : configuration_.notRepositoryTTL;
+        if (age >= ttl) {
+            lookups.push_back(folder);
+        } else if (entry.location) {
+            if (isDirectory(entry.location->toplevel)) {
+                pass.located.emplace(folder, *entry.location);
+            } else {
+                lookups.push_back(folder);
+            }
+        }
+    }
+    if (configuration_.git && !lookups.empty()) {
+        auto found = locate(lookups, *configuration_.git);
+        Date checked = now();
+        for (const auto& folder : lookups) {
+            auto it = found.find(folder);
+            std::optional<GitLocation> location;
+            if (it != found.end()) location = it->second;
+            pass.entries[folder] = GitEntry{location, checked};
+            if (location) pass.located[folder] = *location;
+        }
+        pass.lookups = static_cast<int>(lookups.size());
+    }
+    std::erase_if(pass.entries, [&](const auto& item) { return !repositoryFolders.contains(item.first); });
+    return pass;
+}
+
+// One record per session whose folder was probed, with its repository where known.
+std::vector<ProjectAssembler::Record> SessionDiscovery::records(const Scan& scan,
+                                                                const std::map<std::string, Probe>& probes,
+                                                                const std::map<std::string, GitLocation>& located) {
+    std::vector<ProjectAssembler::Record> records;
+    for (const auto& [path, entry] : scan.entries) {
+        if (!entry.header) continue;
+        auto found = probes.find(entry.header->cwd);
+        if (found == probes.end()) continue;
+        std::optional<std::string> threadName;
+        if (entry.provider == AgentProvider::codex) {
+            if (auto name = scan.threadNames.find(entry.header->sessionID); name != scan.threadNames.end()) {
+                threadName = name->second;
+            }
+        }
+        ProjectAssembler::Record record;
+        record.session = ProjectAssembler::session(entry.provider, *entry.header, entry.titles.value_or(SessionLogTitles{}),
+                                                   threadName, dateFromUnixSeconds(entry.modified), path);
+        record.cwd = found->second.path;
+        record.cwdExists = found->second.exists;
+        if (found->second.gitDirectory) {
+            if (auto location = located.find(*found->second.gitDirectory); location != located.end()) {
+                record.location = location->second;
+            }
+        }
+        records.push_back(std::move(record));
+    }
+    return records;
+}
+
+// Marks which projects' folders exist; a project with no sessions takes its folder's time. Returns
+// the folders the user may not read.
+std::vector<std::string> SessionDiscovery::markAvailability(std::vector<AgentProject>& projects) {
+    std::vector<std::string> blocked;
+    for (auto& project : projects) {
+        struct stat info {};
+        bool found = ::stat(project.path.c_str(), &info) == 0;
+        int error = found ? 0 : errno;
+        project.isAvailable = found && S_ISDIR(info.st_mode);
+        if (!found && (error == EPERM || error == EACCES)) blocked.push_back(project.path);
+        if (found && project.sessions.empty() && !project.importedAt) {
+            Date modified = dateFromUnixSeconds(static_cast<double>(info.st_mtim.tv_nsec) / 1e9 +
+                                                static_cast<double>(info.st_mtim.tv_sec));
+            project.modifiedAt = modified;
+            project.firstActivity = modified;
+        }
+    }
+    return blocked;
+}
+
 SessionDiscovery::Result SessionDiscovery::run(const std::vector<ProjectImport>& imports) {
     auto started = std::chrono::steady_clock::now();
     std::optional<fs::path> cacheFile;
@@ -298,90 +391,17 @@ SessionDiscovery::Result SessionDiscovery::run(const std::vector<ProjectImport>&
         if (found.gitDirectory) repositoryFolders.insert(*found.gitDirectory);
     }
 
-    std::map<std::string, GitEntry> gitMap = starting.git;
-    std::map<std::string, GitLocation> located;
-    std::vector<std::string> lookups;
-    Date current = now();
-    for (const auto& folder : repositoryFolders) {
-        auto it = starting.git.find(folder);
-        if (it == starting.git.end()) {
-            lookups.push_back(folder);
-            continue;
-        }
-        const GitEntry& entry = it->second;
-        double age = unixSeconds(current) - unixSeconds(entry.checkedAt);
-        double ttl = entry.location ? configuration_.gitTTL : configuration_.notRepositoryTTL;
-        if (age >= ttl) {
-            lookups.push_back(folder);
-        } else if (entry.location) {
-            if (isDirectory(entry.location->toplevel)) {
-                located.emplace(folder, *entry.location);
-            } else {
-                lookups.push_back(folder);
-            }
-        }
-    }
-    int gitLookups = 0;
-    if (configuration_.git && !lookups.empty()) {
-        auto found = locate(lookups, *configuration_.git);
-        Date checked = now();
-        for (const auto& folder : lookups) {
-            auto it = found.find(folder);
-            std::optional<GitLocation> location;
-            if (it != found.end()) location = it->second;
-            gitMap[folder] = GitEntry{location, checked};
-            if (location) located[folder] = *location;
-        }
-        gitLookups = static_cast<int>(lookups.size());
-    }
-    std::erase_if(gitMap, [&](const auto& item) { return !repositoryFolders.contains(item.first); });
-
-    std::vector<ProjectAssembler::Record> records;
-    for (const auto& [path, entry] : scan.entries) {
-        if (!entry.header) continue;
-        auto found = probes.find(entry.header->cwd);
-        if (found == probes.end()) continue;
-        std::optional<std::string> threadName;
-        if (entry.provider == AgentProvider::codex) {
-            if (auto name = scan.threadNames.find(entry.header->sessionID); name != scan.threadNames.end()) {
-                threadName = name->second;
-            }
-        }
-        ProjectAssembler::Record record;
-        record.session = ProjectAssembler::session(entry.provider, *entry.header, entry.titles.value_or(SessionLogTitles{}),
-                                                   threadName, dateFromUnixSeconds(entry.modified), path);
-        record.cwd = found->second.path;
-        record.cwdExists = found->second.exists;
-        if (found->second.gitDirectory) {
-            if (auto location = located.find(*found->second.gitDirectory); location != located.end()) {
-                record.location = location->second;
-            }
-        }
-        records.push_back(std::move(record));
-    }
-
+    GitPass git = resolveGit(repositoryFolders, starting.git);
+    std::vector<ProjectAssembler::Record> records = SessionDiscovery::records(scan, probes, git.located);
     std::vector<std::string> leftOut;
     auto projects = ProjectAssembler::assemble(records, configuration_.filter, imports, &leftOut);
 
-    std::vector<std::string> blocked;
-    for (auto& project : projects) {
-        struct stat info {};
-        bool found = ::stat(project.path.c_str(), &info) == 0;
-        int error = found ? 0 : errno;
-        project.isAvailable = found && S_ISDIR(info.st_mode);
-        if (!found && (error == EPERM || error == EACCES)) blocked.push_back(project.path);
-        if (found && project.sessions.empty() && !project.importedAt) {
-            Date modified = dateFromUnixSeconds(static_cast<double>(info.st_mtim.tv_nsec) / 1e9 +
-                                                static_cast<double>(info.st_mtim.tv_sec));
-            project.modifiedAt = modified;
-            project.firstActivity = modified;
-        }
-    }
+    std::vector<std::string> blocked = markAvailability(projects);
     ProjectAssembler::sortProjects(projects);
 
     DiscoveryCache next;
     next.files = scan.entries;
-    next.git = gitMap;
+    next.git = git.entries;
     if (cacheFile && (next.files != starting.files || next.git != starting.git)) {
         try {
             private_files::writeIfChanged(next.encode(), *cacheFile);
@@ -395,7 +415,7 @@ SessionDiscovery::Result SessionDiscovery::run(const std::vector<ProjectImport>&
     }
 
     Result result{std::move(projects), scan.stats};
-    result.stats.gitLookups = gitLookups;
+    result.stats.gitLookups = git.lookups;
     result.stats.sessions = static_cast<int>(records.size());
     result.stats.projects = static_cast<int>(result.projects.size());
     result.stats.duration = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,17 @@ public:
     const Configuration& configuration() const { return configuration_; }
 
 private:
+    struct GitPass {
+        std::map<std::string, DiscoveryCache::GitEntry> entries;  // what the cache keeps
+        std::map<std::string, GitLocation> located;
+        int lookups = 0;
+    };
+    GitPass resolveGit(const std::set<std::string>& repositoryFolders,
+                       const std::map<std::string, DiscoveryCache::GitEntry>& cached);
+    static std::vector<ProjectAssembler::Record> records(const Scan& scan, const std::map<std::string, Probe>& probes,
+                                                         const std::map<std::string, GitLocation>& located);
+    static std::vector<std::string> markAvailability(std::vector<AgentProject>& projects);
+
     Configuration configuration_;
     std::mutex mutex_;  // guards cache_
     std::optional<DiscoveryCache> cache_;

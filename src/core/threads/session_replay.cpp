@@ -148,6 +148,79 @@ std::vector<ToolCall::FileTarget> patchFiles(std::string_view patch) {
     return files;
 }
 
+// A shell command item: its output, exit and, with the line's time, when it ran.
+ToolCall codexCommandCall(const Json& item, const std::string& id, const std::string* status, std::optional<Date> at) {
+    ToolCall call;
+    call.id = id;
+    call.kind = ToolCall::Kind::shell;
+    call.name = "command_execution";
+    call.summary = commandSummary(json::member(item, "command"));
+    call.inputPreview = clip(call.summary);
+    auto exitCode = integerOf(item, "exit_code");
+    bool failed = (status && (*status == "failed" || *status == "declined")) || (exitCode && *exitCode != 0);
+    call.status = failed ? ToolCall::Status::failed : ToolCall::Status::done;
+    const std::string* output = stringOf(item, "aggregated_output");
+    if (!output) output = stringOf(item, "formatted_output");
+    call.resultPreview = clip(output ? *output : "");
+    call.exitCode = exitCode;
+    const Json* duration = objectOf(item, "duration");
+    if (at && duration) {
+        double seconds = static_cast<double>(integerOf(*duration, "secs").value_or(0)) +
+                         static_cast<double>(integerOf(*duration, "nanos").value_or(0)) / 1e9;
+        call.finishedAt = at;
+        call.startedAt = *at - std::chrono::duration<double>(seconds);
+    }
+    return call;
+}
+
+// A file change item: its files in path order, with their patches where the item holds them.
+ToolCall codexFileChangeCall(const Json& item, const std::string& id, const std::string* status) {
+    ToolCall call;
+    call.id = id;
+    call.kind = ToolCall::Kind::fileChange;
+    call.name = "file_change";
+    if (const Json* changes = objectOf(item, "changes")) {
+        std::map<std::string, const Json*> ordered;
+        for (auto it = changes->begin(); it != changes->end(); ++it) ordered[it.key()] = &it.value();
+        for (const auto& [path, change] : ordered) {
+            const std::string* kind = change->is_object() ? stringOf(*change, "type") : nullptr;
+            call.files.push_back({path, kind ? std::optional<std::string>(*kind) : std::nullopt});
+            const std::string* diff = change->is_object() ? stringOf(*change, "unified_diff") : nullptr;
+            std::optional<FilePatch> patch = diff ? FilePatch::unified(*diff, path) : std::nullopt;
+            const std::string* content = change->is_object() ? stringOf(*change, "content") : nullptr;
+            if (!patch && content && kind && (*kind == "add" || *kind == "delete"))
+                patch = FilePatch::whole(*content, path, *kind == "add");
+            if (patch) call.patches.push_back(std::move(*patch));
+        }
+    }
+    call.summary = ToolDescriptions::fileSummary(call.files);
+    call.status = status && *status == "failed" ? ToolCall::Status::failed : ToolCall::Status::done;
+    return call;
+}
+
+// An MCP or dynamic tool call: server and tool, arguments and result.
+ToolCall codexToolCall(const Json& item, const std::string& id, const std::string* status) {
+    const std::string* server = stringOf(item, "server");
+    if (!server) server = stringOf(item, "namespace");
+    const std::string* toolName = stringOf(item, "tool");
+    std::string serverName = server ? *server : "", name = toolName ? *toolName : "tool";
+    ToolCall call;
+    call.id = id;
+    call.kind = ToolCall::Kind::mcp;
+    call.name = "mcp__" + serverName + "__" + name;
+    call.summary = serverName.empty() ? name : serverName + " · " + name;
+    call.inputPreview = clip(TranscriptText::json(json::member(item, "arguments")));
+    const Json* success = json::member(item, "success");
+    bool failed = (status && *status == "failed") || objectOf(item, "error") ||
+                  (success && success->is_boolean() && !success->get<bool>());
+    call.status = failed ? ToolCall::Status::failed : ToolCall::Status::done;
+    const Json* result = objectOf(item, "result");
+    const Json* content = result ? json::member(*result, "content") : nullptr;
+    if (!content) content = json::member(item, "content_items");
+    call.resultPreview = clip(content ? TranscriptText::toolResult(content) : "");
+    return call;
+}
+
 }  // namespace
 
 std::vector<ToolCall> SessionTranscriptReader::unreportedCodexCalls(const std::string& path, std::int64_t byteLimit) {
@@ -438,69 +511,11 @@ void SessionTranscriptReader::Builder::codexItem(const Json& item, std::optional
         }
         if (!text.empty()) apply({AgentStreamEvent::thinking(id, text, false)}, at);
     } else if (*type == "CommandExecution") {
-        ToolCall call;
-        call.id = id;
-        call.kind = ToolCall::Kind::shell;
-        call.name = "command_execution";
-        call.summary = commandSummary(json::member(item, "command"));
-        call.inputPreview = clip(call.summary);
-        auto exitCode = integerOf(item, "exit_code");
-        bool failed = (status && (*status == "failed" || *status == "declined")) || (exitCode && *exitCode != 0);
-        call.status = failed ? ToolCall::Status::failed : ToolCall::Status::done;
-        const std::string* output = stringOf(item, "aggregated_output");
-        if (!output) output = stringOf(item, "formatted_output");
-        call.resultPreview = clip(output ? *output : "");
-        call.exitCode = exitCode;
-        const Json* duration = objectOf(item, "duration");
-        if (at && duration) {
-            double seconds = static_cast<double>(integerOf(*duration, "secs").value_or(0)) +
-                             static_cast<double>(integerOf(*duration, "nanos").value_or(0)) / 1e9;
-            call.finishedAt = at;
-            call.startedAt = *at - std::chrono::duration<double>(seconds);
-        }
-        tool(std::move(call));
+        tool(codexCommandCall(item, id, status, at));
     } else if (*type == "FileChange") {
-        ToolCall call;
-        call.id = id;
-        call.kind = ToolCall::Kind::fileChange;
-        call.name = "file_change";
-        if (const Json* changes = objectOf(item, "changes")) {
-            std::map<std::string, const Json*> ordered;
-            for (auto it = changes->begin(); it != changes->end(); ++it) ordered[it.key()] = &it.value();
-            for (const auto& [path, change] : ordered) {
-                const std::string* kind = change->is_object() ? stringOf(*change, "type") : nullptr;
-                call.files.push_back({path, kind ? std::optional<std::string>(*kind) : std::nullopt});
-                const std::string* diff = change->is_object() ? stringOf(*change, "unified_diff") : nullptr;
-                std::optional<FilePatch> patch = diff ? FilePatch::unified(*diff, path) : std::nullopt;
-                const std::string* content = change->is_object() ? stringOf(*change, "content") : nullptr;
-                if (!patch && content && kind && (*kind == "add" || *kind == "delete"))
-                    patch = FilePatch::whole(*content, path, *kind == "add");
-                if (patch) call.patches.push_back(std::move(*patch));
-            }
-        }
-        call.summary = ToolDescriptions::fileSummary(call.files);
-        call.status = status && *status == "failed" ? ToolCall::Status::failed : ToolCall::Status::done;
-        tool(std::move(call));
+        tool(codexFileChangeCall(item, id, status));
     } else if (*type == "McpToolCall" || *type == "DynamicToolCall") {
-        const std::string* server = stringOf(item, "server");
-        if (!server) server = stringOf(item, "namespace");
-        const std::string* toolName = stringOf(item, "tool");
-        std::string serverName = server ? *server : "", name = toolName ? *toolName : "tool";
-        ToolCall call;
-        call.id = id;
-        call.kind = ToolCall::Kind::mcp;
-        call.name = "mcp__" + serverName + "__" + name;
-        call.summary = serverName.empty() ? name : serverName + " · " + name;
-        call.inputPreview = clip(TranscriptText::json(json::member(item, "arguments")));
-        const Json* success = json::member(item, "success");
-        bool failed = (status && *status == "failed") || objectOf(item, "error") ||
-                      (success && success->is_boolean() && !success->get<bool>());
-        call.status = failed ? ToolCall::Status::failed : ToolCall::Status::done;
-        const Json* result = objectOf(item, "result");
-        const Json* content = result ? json::member(*result, "content") : nullptr;
-        if (!content) content = json::member(item, "content_items");
-        call.resultPreview = clip(content ? TranscriptText::toolResult(content) : "");
-        tool(std::move(call));
+        tool(codexToolCall(item, id, status));
     } else if (*type == "WebSearch" || *type == "Extension") {
         const std::string* query = stringOf(item, "query");
         const Json* action = objectOf(item, "action");

@@ -204,125 +204,183 @@ void WebTab::build() {
         return context_.hostWindow ? context_.hostWindow() : nullptr;
     };
 
-    auto add = [this](gpointer instance, gulong id) { handlers_.emplace_back(instance, id); };
-    add(view_, connect(view_, "decide-policy",
-                       +[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, WebTab* self) -> gboolean {
-                           if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
-                               return self->decideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
-                           return self->decideAction(WEBKIT_NAVIGATION_POLICY_DECISION(decision),
-                                                     type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
-                       },
-                       this));
-    add(view_, connect(view_, "create",
-                       +[](WebKitWebView*, WebKitNavigationAction* action, WebTab* self) -> GtkWidget* {
-                           return GTK_WIDGET(self->createView(action));
-                       },
-                       this));
-    add(view_, connect(view_, "map", +[](WebKitWebView* view, WebTab*) { web_configuration::keepHelpersOutOfFocus(view); },
-                       this));
-    add(view_, connect(view_, "close", +[](WebKitWebView*, WebTab* self) { self->tab_.pageRequestedClose(); }, this));
-    add(view_, connect(view_, "context-menu",
-                       +[](WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult* hit, WebTab* self) -> gboolean {
-                           ContextMenuTarget target;
-                           if (webkit_hit_test_result_context_is_link(hit)) target.link = webkit_hit_test_result_get_link_uri(hit);
-                           if (webkit_hit_test_result_context_is_image(hit)) target.image = webkit_hit_test_result_get_image_uri(hit);
-                           target.point = self->menuPoint(menu);
-                           page_commands::editMenu(*self, menu, target);
-                           return FALSE;
-                       },
-                       this));
-    add(view_, connect(view_, "load-changed",
-                       +[](WebKitWebView*, WebKitLoadEvent event, WebTab* self) { self->loadChanged(event); }, this));
-    add(view_, connect(view_, "load-failed",
-                       +[](WebKitWebView*, WebKitLoadEvent event, const char* uri, GError* error, WebTab* self) -> gboolean {
-                           self->failed(uri ? uri : "", error, event == WEBKIT_LOAD_COMMITTED);
-                           return TRUE;
-                       },
-                       this));
-    add(view_, connect(view_, "load-failed-with-tls-errors",
-                       +[](WebKitWebView*, const char* uri, GTlsCertificate* certificate, GTlsCertificateFlags errors,
-                           WebTab* self) -> gboolean {
-                           self->failedWithCertificate(uri ? uri : "", certificate, errors);
-                           return TRUE;
-                       },
-                       this));
-    add(view_, connect(view_, "authenticate",
-                       +[](WebKitWebView*, WebKitAuthenticationRequest* request, WebTab* self) -> gboolean {
-                           if (self->tab_.agentOwner || !SignInRequest::asksForPassword(request)) return FALSE;
-                           self->signIns_.ask(request);
-                           return TRUE;
-                       },
-                       this));
-    add(view_, connect(view_, "script-dialog",
-                       +[](WebKitWebView*, WebKitScriptDialog* dialog, WebTab* self) -> gboolean {
-                           if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) return FALSE;
-                           self->dialogs_.push_back(webkit_script_dialog_ref(dialog));
-                           self->presentNextDialog();
-                           return TRUE;
-                       },
-                       this));
-    add(view_, connect(view_, "permission-request",
-                       +[](WebKitWebView*, WebKitPermissionRequest* request, WebTab* self) -> gboolean {
-                           std::string page = self->tab_.committedURL.value_or(viewURI(self->view_));
-                           return tab_permissions::decide(self->tab_, self->weak_from_this(), page, request);
-                       },
-                       this));
-    add(view_, connect(
-                   view_, "user-message-received",
-                   +[](WebKitWebView*, WebKitUserMessage* message, WebTab* self) -> gboolean {
-                       if (!blocked_loads::isBlockedLoad(message)) return FALSE;
-                       ++self->blockedLoads_;
-                       self->refreshBlockedFact();
-                       return TRUE;
-                   },
-                   this));
-    add(view_, connect(
-                   view_, "show-notification",
-                   +[](WebKitWebView*, WebKitNotification* notification, WebTab* self) -> gboolean {
-                       std::string page = self->tab_.committedURL.value_or(viewURI(self->view_));
-                       site_notifications::show(self->tab_, page, notification);
-                       return TRUE;
-                   },
-                   this));
-    add(view_, connect(view_, "web-process-terminated",
-                       +[](WebKitWebView*, WebKitWebProcessTerminationReason, WebTab* self) { self->processEnded(); }, this));
-    add(view_, connect(view_, "notify::title", +[](GObject*, GParamSpec*, WebTab* self) { self->syncTitle(); }, this));
-    add(view_, connect(view_, "notify::uri", +[](GObject*, GParamSpec*, WebTab* self) { self->syncAddress(true); }, this));
-    add(view_, connect(view_, "notify::is-loading", +[](GObject*, GParamSpec*, WebTab* self) {
-                           self->tab_.loading.set(webkit_web_view_is_loading(self->view_));
-                       },
-                       this));
-    add(view_, connect(view_, "notify::estimated-load-progress", +[](GObject*, GParamSpec*, WebTab* self) {
-                           self->tab_.progress.set(webkit_web_view_get_estimated_load_progress(self->view_));
-                       },
-                       this));
-    add(view_,
-        connect(
-            view_, "notify::is-playing-audio", +[](GObject*, GParamSpec*, WebTab* self) { self->syncAudio(); }, this));
-    add(view_, connect(view_, "notify::camera-capture-state", +[](GObject*, GParamSpec*, WebTab* self) {
-                           self->tab_.isCapturingCamera.set(webkit_web_view_get_camera_capture_state(self->view_) !=
-                                                            WEBKIT_MEDIA_CAPTURE_STATE_NONE);
-                       },
-                       this));
-    add(view_, connect(view_, "notify::microphone-capture-state", +[](GObject*, GParamSpec*, WebTab* self) {
-                           self->tab_.isCapturingMicrophone.set(webkit_web_view_get_microphone_capture_state(self->view_) !=
-                                                                WEBKIT_MEDIA_CAPTURE_STATE_NONE);
-                       },
-                       this));
-    WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(view_);
-    add(history, connect(history, "changed", +[](WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, WebTab* self) {
-                             self->updateHistory();
-                         },
-                         this));
-    add(session_, connect(
-                      session_, "download-started",
-                      +[](WebKitNetworkSession*, WebKitDownload* download, WebTab* self) {
-                          if (webkit_download_get_web_view(download) == self->view_) self->downloadStarted(download);
-                      },
-                      this));
+    connectNavigation();
+    connectPageRequests();
+    connectState();
     tab_.loading.set(webkit_web_view_is_loading(view_));
     tab_.progress.set(webkit_web_view_get_estimated_load_progress(view_));
     updateHistory();
+}
+
+// Policy, new views, menus and the load's course.
+void WebTab::connectNavigation() {
+    handlers_.emplace_back(view_, connect(
+                                      view_, "decide-policy",
+                                      +[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                          WebTab* self) -> gboolean {
+                                          if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+                                              return self->decideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+                                          return self->decideAction(
+                                              WEBKIT_NAVIGATION_POLICY_DECISION(decision),
+                                              type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
+                                      },
+                                      this));
+    handlers_.emplace_back(view_, connect(
+                                      view_, "create",
+                                      +[](WebKitWebView*, WebKitNavigationAction* action, WebTab* self) -> GtkWidget* {
+                                          return GTK_WIDGET(self->createView(action));
+                                      },
+                                      this));
+    handlers_.emplace_back(
+        view_,
+        connect(
+            view_, "map", +[](WebKitWebView* view, WebTab*) { web_configuration::keepHelpersOutOfFocus(view); }, this));
+    handlers_.emplace_back(
+        view_, connect(
+                   view_, "close", +[](WebKitWebView*, WebTab* self) { self->tab_.pageRequestedClose(); }, this));
+    handlers_.emplace_back(
+        view_, connect(
+                   view_, "context-menu",
+                   +[](WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult* hit, WebTab* self) -> gboolean {
+                       ContextMenuTarget target;
+                       if (webkit_hit_test_result_context_is_link(hit))
+                           target.link = webkit_hit_test_result_get_link_uri(hit);
+                       if (webkit_hit_test_result_context_is_image(hit))
+                           target.image = webkit_hit_test_result_get_image_uri(hit);
+                       target.point = self->menuPoint(menu);
+                       page_commands::editMenu(*self, menu, target);
+                       return FALSE;
+                   },
+                   this));
+    handlers_.emplace_back(
+        view_, connect(
+                   view_, "load-changed",
+                   +[](WebKitWebView*, WebKitLoadEvent event, WebTab* self) { self->loadChanged(event); }, this));
+    handlers_.emplace_back(view_, connect(
+                                      view_, "load-failed",
+                                      +[](WebKitWebView*, WebKitLoadEvent event, const char* uri, GError* error,
+                                          WebTab* self) -> gboolean {
+                                          self->failed(uri ? uri : "", error, event == WEBKIT_LOAD_COMMITTED);
+                                          return TRUE;
+                                      },
+                                      this));
+    handlers_.emplace_back(view_, connect(
+                                      view_, "load-failed-with-tls-errors",
+                                      +[](WebKitWebView*, const char* uri, GTlsCertificate* certificate,
+                                          GTlsCertificateFlags errors, WebTab* self) -> gboolean {
+                                          self->failedWithCertificate(uri ? uri : "", certificate, errors);
+                                          return TRUE;
+                                      },
+                                      this));
+}
+
+// What the page asks of the user: sign-ins, dialogs, permissions, notifications; and its end.
+void WebTab::connectPageRequests() {
+    handlers_.emplace_back(view_,
+                           connect(
+                               view_, "authenticate",
+                               +[](WebKitWebView*, WebKitAuthenticationRequest* request, WebTab* self) -> gboolean {
+                                   if (self->tab_.agentOwner || !SignInRequest::asksForPassword(request)) return FALSE;
+                                   self->signIns_.ask(request);
+                                   return TRUE;
+                               },
+                               this));
+    handlers_.emplace_back(
+        view_, connect(
+                   view_, "script-dialog",
+                   +[](WebKitWebView*, WebKitScriptDialog* dialog, WebTab* self) -> gboolean {
+                       if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+                           return FALSE;
+                       self->dialogs_.push_back(webkit_script_dialog_ref(dialog));
+                       self->presentNextDialog();
+                       return TRUE;
+                   },
+                   this));
+    handlers_.emplace_back(view_, connect(
+                                      view_, "permission-request",
+                                      +[](WebKitWebView*, WebKitPermissionRequest* request, WebTab* self) -> gboolean {
+                                          std::string page = self->tab_.committedURL.value_or(viewURI(self->view_));
+                                          return tab_permissions::decide(self->tab_, self->weak_from_this(), page,
+                                                                         request);
+                                      },
+                                      this));
+    handlers_.emplace_back(view_, connect(
+                                      view_, "user-message-received",
+                                      +[](WebKitWebView*, WebKitUserMessage* message, WebTab* self) -> gboolean {
+                                          if (!blocked_loads::isBlockedLoad(message)) return FALSE;
+                                          ++self->blockedLoads_;
+                                          self->refreshBlockedFact();
+                                          return TRUE;
+                                      },
+                                      this));
+    handlers_.emplace_back(view_, connect(
+                                      view_, "show-notification",
+                                      +[](WebKitWebView*, WebKitNotification* notification, WebTab* self) -> gboolean {
+                                          std::string page = self->tab_.committedURL.value_or(viewURI(self->view_));
+                                          site_notifications::show(self->tab_, page, notification);
+                                          return TRUE;
+                                      },
+                                      this));
+    handlers_.emplace_back(
+        view_,
+        connect(
+            view_, "web-process-terminated",
+            +[](WebKitWebView*, WebKitWebProcessTerminationReason, WebTab* self) { self->processEnded(); }, this));
+}
+
+// The page's title, address, load, media and history follow into the tab; its downloads are taken.
+void WebTab::connectState() {
+    handlers_.emplace_back(
+        view_, connect(
+                   view_, "notify::title", +[](GObject*, GParamSpec*, WebTab* self) { self->syncTitle(); }, this));
+    handlers_.emplace_back(
+        view_, connect(
+                   view_, "notify::uri", +[](GObject*, GParamSpec*, WebTab* self) { self->syncAddress(true); }, this));
+    handlers_.emplace_back(view_, connect(
+                                      view_, "notify::is-loading",
+                                      +[](GObject*, GParamSpec*, WebTab* self) {
+                                          self->tab_.loading.set(webkit_web_view_is_loading(self->view_));
+                                      },
+                                      this));
+    handlers_.emplace_back(view_,
+                           connect(
+                               view_, "notify::estimated-load-progress",
+                               +[](GObject*, GParamSpec*, WebTab* self) {
+                                   self->tab_.progress.set(webkit_web_view_get_estimated_load_progress(self->view_));
+                               },
+                               this));
+    handlers_.emplace_back(view_, connect(
+                                      view_, "notify::is-playing-audio",
+                                      +[](GObject*, GParamSpec*, WebTab* self) { self->syncAudio(); }, this));
+    handlers_.emplace_back(
+        view_, connect(
+                   view_, "notify::camera-capture-state",
+                   +[](GObject*, GParamSpec*, WebTab* self) {
+                       self->tab_.isCapturingCamera.set(webkit_web_view_get_camera_capture_state(self->view_) !=
+                                                        WEBKIT_MEDIA_CAPTURE_STATE_NONE);
+                   },
+                   this));
+    handlers_.emplace_back(
+        view_, connect(
+                   view_, "notify::microphone-capture-state",
+                   +[](GObject*, GParamSpec*, WebTab* self) {
+                       self->tab_.isCapturingMicrophone.set(webkit_web_view_get_microphone_capture_state(self->view_) !=
+                                                            WEBKIT_MEDIA_CAPTURE_STATE_NONE);
+                   },
+                   this));
+    WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(view_);
+    handlers_.emplace_back(history, connect(
+                                        history, "changed",
+                                        +[](WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer,
+                                            WebTab* self) { self->updateHistory(); },
+                                        this));
+    handlers_.emplace_back(session_, connect(
+                                         session_, "download-started",
+                                         +[](WebKitNetworkSession*, WebKitDownload* download, WebTab* self) {
+                                             if (webkit_download_get_web_view(download) == self->view_)
+                                                 self->downloadStarted(download);
+                                         },
+                                         this));
 }
 
 void WebTab::refreshBlockedFact() {

@@ -144,6 +144,9 @@ private:
     WebTab(BrowserTab& tab, const WebTabContext& context);
     std::shared_ptr<PasswordPage> passwordPage_;
     void build();
+    void connectNavigation();
+    void connectPageRequests();
+    void connectState();
     void installScripts();
     void installReaderAndPopups();
     // A new document: no article, no pop-ups counted, the site's pop-up permission applied.

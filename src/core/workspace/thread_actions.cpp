@@ -4,13 +4,18 @@
 
 #include <glib.h>
 
+#include "core/agents/agent_runtime.h"
 #include "core/approvals/project_approvals.h"
 #include "core/browser/browser_model.h"
 #include "core/browser/browser_tab.h"
 #include "core/comparison/tab_comparison_model.h"
+#include "core/files/preferences.h"
+#include "core/intelligence/model_input_filter.h"
+#include "core/threads/agent_hub.h"
 #include "core/timeline/tool_step.h"
 #include "core/toasts/toast_center.h"
-#include "core/workspace/workspace_model.h"
+#include "core/workspace/task_dispatch.h"
+#include "core/workspace/threads_workspace.h"
 
 namespace vesk {
 
@@ -51,7 +56,7 @@ void ThreadActions::send(const std::string& text, std::optional<AgentAccess> cho
     options.access = thread.kind == AgentThread::Kind::page ? AgentAccess::readOnly : chosen.value_or(access());
     options.arguments = std::move(arguments);
 
-    WorkspaceModel& workspace = *context.workspace;
+    ThreadsWorkspace& workspace = *context.workspace;
     AgentHub& hub = workspace.hub();
     TabPointer tab;
     if (context.browser && context.browser->surface.get() == BrowserSurface::browse) tab = context.browser->active();
@@ -160,7 +165,7 @@ void ThreadActions::deny(const TurnRequest& request) const {
     if (!context.workspace || thread.turns.empty()) return;
     markAnswered(true);
     if (!context.toasts) return;
-    WorkspaceModel* workspace = context.workspace;
+    ThreadsWorkspace* workspace = context.workspace;
     auto alive = workspace->lifetime();
     auto undo = [alive, workspace, turnID = thread.turns.back().id, threadID = thread.id] {
         if (!alive.isOver()) workspace->hub().setAnswered(turnID, threadID, false);

@@ -14,8 +14,8 @@
 namespace vesk {
 
 class BrowserModel;
+class ThreadsWorkspace;
 class ToastCenter;
-class WorkspaceModel;
 
 // Body point size and the fixed line height of prose.
 struct ThreadTextSize {
@@ -25,7 +25,7 @@ struct ThreadTextSize {
 };
 
 struct ThreadContext {
-    WorkspaceModel* workspace = nullptr;
+    ThreadsWorkspace* workspace = nullptr;
     std::shared_ptr<BrowserModel> browser;
     ToastCenter* toasts = nullptr;
     ThreadTextSize textSize;

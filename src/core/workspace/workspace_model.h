@@ -48,6 +48,7 @@
 #include "core/threads/threads_navigator.h"
 #include "core/toasts/toast_center.h"
 #include "core/workspace/task_dispatch.h"
+#include "core/workspace/threads_workspace.h"
 
 namespace vesk {
 
@@ -75,7 +76,7 @@ public:
     virtual void revoke(const std::string& connectionID) = 0;
 };
 
-class WorkspaceModel final : public ComposerWorkspace {
+class WorkspaceModel final : public ComposerWorkspace, public ThreadsWorkspace {
 public:
     struct Options {
         std::filesystem::path support;        // the support folder
@@ -114,7 +115,7 @@ public:
     WorkspaceModel& operator=(const WorkspaceModel&) = delete;
 
     // The models it builds and owns for the whole run.
-    Preferences& preferences() { return preferences_; }
+    Preferences& preferences() override { return preferences_; }
     IntelligenceSettings& intelligenceSettings() override { return settings_; }
     VeskLibrary& historyLibrary() { return historyLibrary_; }
     // The vector index of history visits, shared by history and the reading context.
@@ -141,7 +142,7 @@ public:
     DevServers& devServers() { return *devServers_; }
     AgentHub& hub() override { return *hub_; }
     // Where the user is among threads, and the thread views' state; never saved.
-    ThreadsNavigator& threadsNavigator() { return threadsNavigator_; }
+    ThreadsNavigator& threadsNavigator() override { return threadsNavigator_; }
     static constexpr double kAgentCheckSpacing = 10.0;
     static constexpr double kGroupingIdleInterval = 120.0;
 
@@ -154,9 +155,9 @@ public:
     Published<std::optional<std::string>>& error() override { return error_; }
 
     // The composer, made on first use; its overlay flags; the projects screen's state.
-    ComposerModel& composer();
+    ComposerModel& composer() override;
     // The tab comparisons, made on first use.
-    TabComparisonModel& comparisons();
+    TabComparisonModel& comparisons() override;
     ComposerOverlayState& composerOverlay() override { return composerOverlay_; }
     ProjectsScreenState& projectsScreen() override { return projectsScreen_; }
     // The agent tasks at work, made on first use; the one at-work model that announces.
@@ -188,13 +189,13 @@ public:
     void checkAgentsAgain(Date now) override;
 
     // Starts routed tasks as threads and fills every launch of an agent run.
-    TaskDispatch& taskDispatch() { return taskDispatch_; }
+    TaskDispatch& taskDispatch() override { return taskDispatch_; }
     // Warms the routing classifier when the next task is not aimed at a thread or known project.
     void prepareRouting() override;
 
     // Thread and project actions.
     // Changes the destination and brings the task back in the composer, whose first choice sends it.
-    void sendToAnotherProject(std::string threadID);
+    void sendToAnotherProject(std::string threadID) override;
     std::string destinationName(const AgentThread& thread) override;
     void showThread(std::string threadID, bool focusReply);
     void continueThread(std::string threadID);
@@ -228,7 +229,7 @@ public:
     const SealBook& projectSeals() override;
 
     // Expires when the workspace goes; callbacks that outlive a call hold it.
-    Lifetime::Watch lifetime() const { return life_.watch(); }
+    Lifetime::Watch lifetime() const override { return life_.watch(); }
 
     // The window that shows an agent tab; recorded on first use.
     std::shared_ptr<BrowserModel> agentTabWindow(const std::string& tabID);

@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "core/threads/agent_hub.h"
+#include "core/threads/threads_navigator.h"
 #include "core/workspace/thread_context.h"
-#include "core/workspace/workspace_model.h"
+#include "core/workspace/threads_workspace.h"
 
 namespace vesk {
 
@@ -30,7 +31,7 @@ std::string expansionKey(const std::string& setID, const std::string& path) {
 ChangeViewContext ChangeViewContext::of(const ThreadContext& context) {
     ChangeViewContext made;
     made.toasts = context.toasts;
-    WorkspaceModel* workspace = context.workspace;
+    ThreadsWorkspace* workspace = context.workspace;
     if (!workspace) return made;
     made.hub = &workspace->hub();
     made.fileExpansion = &workspace->threadsNavigator().fileExpansion;

@@ -6,12 +6,17 @@
 #include <gtkmm/menubutton.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include "core/base/next_turn.h"
 #include "core/browser/browser_model.h"
 #include "core/commands/vesk_command.h"
+#include "core/composer/seal_book.h"
 #include "core/desktop/desktop_folder.h"
+#include "core/projects/project_library.h"
 #include "core/seals/seal_assignment.h"
+#include "core/threads/agent_hub.h"
+#include "core/threads/threads_navigator.h"
 #include "core/timeline/thread_status.h"
-#include "core/workspace/workspace_model.h"
+#include "core/workspace/threads_workspace.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
@@ -26,7 +31,6 @@
 #include "ui/threads/threads_styles.h"
 #include "ui/transcript/status_pill.h"
 #include "ui/transcript/thread_stream.h"
-#include "core/base/next_turn.h"
 
 namespace vesk {
 
@@ -51,7 +55,7 @@ FullThreadView::FullThreadView(ThreadsNavigator::FullThread target, ThreadContex
     applyRoom(room_);
     row_.set_vexpand(true);
     row_.set_parent(*this);
-    if (WorkspaceModel* workspace = context_.workspace) {
+    if (ThreadsWorkspace* workspace = context_.workspace) {
         tray_ = std::make_unique<AtWorkModel>(workspace->hub(), [workspace, alive = workspace->lifetime()](const AgentThread& thread) {
             return alive.isOver() ? std::string() : workspace->destinationName(thread);
         });

@@ -3,9 +3,12 @@
 #include <glib.h>
 
 #include "core/commands/vesk_command.h"
+#include "core/composer/seal_book.h"
 #include "core/seals/seal_assignment.h"
+#include "core/threads/agent_hub.h"
+#include "core/threads/threads_navigator.h"
 #include "core/wording/path_format.h"
-#include "core/workspace/workspace_model.h"
+#include "core/workspace/threads_workspace.h"
 #include "ui/design/seal_view.h"
 #include "ui/threads/reply_box.h"
 #include "ui/threads/thread_widgets.h"
@@ -78,7 +81,7 @@ NewThreadPane::NewThreadPane(std::string projectID, std::optional<AgentProject> 
 bool NewThreadPane::start(const std::string& text, AgentAccess access) {
     if (!project_ || !context_.workspace) return false;
     // Starting changes the hub, which may rebuild the page and this pane: only copies are used.
-    WorkspaceModel* workspace = context_.workspace;
+    ThreadsWorkspace* workspace = context_.workspace;
     ThreadContext context = context_;
     std::string projectID = projectID_;
     std::string folder = project_->path;

@@ -12,8 +12,10 @@
 #include "core/base/next_turn.h"
 #include "core/composer/composer_model.h"
 #include "core/text/unicode.h"
+#include "core/threads/agent_hub.h"
+#include "core/threads/threads_navigator.h"
 #include "core/workspace/thread_actions.h"
-#include "core/workspace/workspace_model.h"
+#include "core/workspace/threads_workspace.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
@@ -220,7 +222,7 @@ void ReplyBox::submit(bool now) {
     // What the hub does may rebuild the view that holds this box: nothing of it is used after a
     // call unless it is still alive.
     auto alive = life_.watch();
-    WorkspaceModel* workspace = context_.workspace;
+    ThreadsWorkspace* workspace = context_.workspace;
     std::string draftKey = thread_.id;
     auto taken = [this, alive, workspace, draftKey] {
         if (!alive.isOver()) {

@@ -8,8 +8,11 @@
 #include <gtkmm/snapshot.h>
 
 #include "core/agents/agent_model_name.h"
+#include "core/base/next_turn.h"
+#include "core/browser/browser_model.h"
 #include "core/commands/key_combo.h"
-#include "core/workspace/workspace_model.h"
+#include "core/threads/agent_hub.h"
+#include "core/workspace/threads_workspace.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/agent_mark.h"
 #include "ui/design/controls.h"
@@ -17,7 +20,6 @@
 #include "ui/design/text_scale.h"
 #include "ui/threads/thread_menu.h"
 #include "ui/threads/thread_widgets.h"
-#include "core/base/next_turn.h"
 
 namespace vesk {
 

@@ -6,21 +6,23 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
 
+#include "core/base/next_turn.h"
 #include "core/commands/key_combo.h"
+#include "core/threads/agent_hub.h"
 #include "core/threads/git_branch_reader.h"
+#include "core/threads/threads_navigator.h"
 #include "core/threadsscreen/thread_chips.h"
 #include "core/timeline/thread_format.h"
 #include "core/timeline/thread_status.h"
 #include "core/timeline/thread_timeline.h"
 #include "core/wording/path_format.h"
-#include "core/workspace/workspace_model.h"
+#include "core/workspace/threads_workspace.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
 #include "ui/threads/thread_details.h"
 #include "ui/threads/thread_mark.h"
 #include "ui/threads/thread_widgets.h"
 #include "ui/transcript/status_pill.h"
-#include "core/base/next_turn.h"
 
 namespace vesk {
 

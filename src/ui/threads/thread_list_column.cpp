@@ -5,8 +5,11 @@
 
 #include "core/atwork/at_work.h"
 #include "core/base/next_turn.h"
+#include "core/projects/project_library.h"
+#include "core/threads/agent_hub.h"
+#include "core/threads/threads_navigator.h"
 #include "core/wording/path_format.h"
-#include "core/workspace/workspace_model.h"
+#include "core/workspace/threads_workspace.h"
 #include "ui/design/activity_glyph.h"
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
@@ -19,7 +22,7 @@ using Mark = ThreadList::Mark;
 
 namespace {
 
-const AgentProject* findProject(WorkspaceModel& workspace, const std::string& projectID) {
+const AgentProject* findProject(ThreadsWorkspace& workspace, const std::string& projectID) {
     for (const auto& project : workspace.projectLibrary().projects.get()) {
         if (project.path == projectID) return &project;
     }
@@ -121,7 +124,7 @@ void ThreadListColumn::rebuild() {
     tw::clear(list_);
     tw::clear(footer_);
     if (!context_.workspace) return;
-    WorkspaceModel& workspace = *context_.workspace;
+    ThreadsWorkspace& workspace = *context_.workspace;
     AgentHub& hub = workspace.hub();
     const AgentProject* project = findProject(workspace, projectID_);
     ThreadList::Sources sources{
@@ -187,7 +190,8 @@ Gtk::Widget* ThreadListColumn::rowView(const ThreadList::Entry& entry) {
     return button;
 }
 
-void ThreadListColumn::activate(WorkspaceModel& workspace, const std::string& projectID, const ThreadList::Entry& entry) {
+void ThreadListColumn::activate(ThreadsWorkspace& workspace, const std::string& projectID,
+                                const ThreadList::Entry& entry) {
     std::string threadID;
     if (entry.thread) {
         threadID = entry.thread->id;

@@ -19,7 +19,7 @@
 namespace vesk {
 
 class AtWorkModel;
-class WorkspaceModel;
+class ThreadsWorkspace;
 
 class ThreadListColumn : public Gtk::Box {
 public:
@@ -40,7 +40,7 @@ private:
     void stopObserving();
     void rebuild();
     Gtk::Widget* rowView(const ThreadList::Entry& entry);
-    static void activate(WorkspaceModel& workspace, const std::string& projectID, const ThreadList::Entry& entry);
+    static void activate(ThreadsWorkspace& workspace, const std::string& projectID, const ThreadList::Entry& entry);
 
     std::string projectID_;
     std::optional<std::string> selected_;

@@ -4,7 +4,10 @@
 #include <giomm/simpleactiongroup.h>
 
 #include "core/desktop/desktop_folder.h"
-#include "core/workspace/workspace_model.h"
+#include "core/projects/project_library.h"
+#include "core/threads/agent_hub.h"
+#include "core/threads/threads_navigator.h"
+#include "core/workspace/threads_workspace.h"
 #include "ui/threads/thread_widgets.h"
 
 namespace vesk {

@@ -1,7 +1,9 @@
 #include "ui/threads/threads_card_layer.h"
 
 #include "core/browser/browser_model.h"
-#include "core/workspace/workspace_model.h"
+#include "core/threads/agent_hub.h"
+#include "core/threads/threads_navigator.h"
+#include "core/workspace/threads_workspace.h"
 #include "ui/design/children.h"
 #include "ui/design/design_system.h"
 #include "ui/design/metrics.h"

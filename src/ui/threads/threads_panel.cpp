@@ -6,8 +6,10 @@
 #include "core/browser/browser_model.h"
 
 #include "core/commands/vesk_command.h"
+#include "core/threads/agent_hub.h"
+#include "core/threads/threads_navigator.h"
 #include "core/threadsscreen/thread_chips.h"
-#include "core/workspace/workspace_model.h"
+#include "core/workspace/threads_workspace.h"
 #include "ui/brand/vesk_mark.h"
 #include "ui/comparison/comparison_header.h"
 #include "ui/design/children.h"

@@ -4,7 +4,9 @@
 
 #include "core/base/next_turn.h"
 #include "core/comparison/tab_comparison_model.h"
-#include "core/workspace/workspace_model.h"
+#include "core/threads/agent_hub.h"
+#include "core/workspace/task_dispatch.h"
+#include "core/workspace/threads_workspace.h"
 #include "ui/comparison/comparison_section.h"
 #include "ui/design/after_frame.h"
 #include "ui/design/live_view.h"

@@ -2,7 +2,8 @@
 
 #include "core/approvals/approval_grant.h"
 #include "core/markdown/markdown_document.h"
-#include "core/workspace/workspace_model.h"
+#include "core/threads/agent_hub.h"
+#include "core/workspace/threads_workspace.h"
 #include "ui/markdown/markdown_view.h"
 #include "ui/transcript/change_set_row.h"
 #include "ui/transcript/needs_you_cards.h"
@@ -65,7 +66,7 @@ void TurnBody::rebuildHead() {
     clear(head_);
     const AgentTurn& turn = state_.turn;
     if (turn.note) {
-        WorkspaceModel* workspace = context_.workspace;
+        ThreadsWorkspace* workspace = context_.workspace;
         std::string id = state_.facts.id;
         head_.append(*transcript_rows::routingNote(*turn.note, state_.canChangeProject && state_.isLast,
                                                    [workspace, id] { if (workspace) workspace->sendToAnotherProject(id); }));

@@ -333,7 +333,7 @@ void ProjectRouter::dispatch(const std::optional<AgentProject>& project, AgentAc
                       project ? instructions : std::nullopt};
     std::string threadID;
     try {
-        threadID = dispatcher(plan);
+        threadID = dispatcher->dispatch(plan);
     } catch (const std::exception& error) {
         state.set(Failed{error.what()});
         return;
@@ -434,7 +434,7 @@ void ProjectRouter::cancel() {
 std::string ProjectRouter::dispatchHeld(const Request& request, const std::optional<PageContext>& page,
                                         const AgentProject& project) {
     if (!dispatcher) throw RoutingError("Vesk could not start the task. Try again.");
-    return dispatcher(DispatchPlan{request, page, project, request.access, std::nullopt, chosenRouting(project, ""),
+    return dispatcher->dispatch(DispatchPlan{request, page, project, request.access, std::nullopt, chosenRouting(project, ""),
                                    std::nullopt});
 }
 

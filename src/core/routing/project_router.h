@@ -136,8 +136,13 @@ public:
 
     enum class CommitOutcome { dispatched, needsConfirmation, notCommitted };
 
-    // Returns the new thread's id; throws with the sentence to show.
-    using Dispatcher = std::function<std::string(const DispatchPlan&)>;
+    // Starts a routed task as a thread.
+    class Dispatcher {
+    public:
+        virtual ~Dispatcher() = default;
+        // Returns the new thread's id; throws with the sentence to show.
+        virtual std::string dispatch(const DispatchPlan& plan) = 0;
+    };
     using CatalogSource = std::function<ProjectRoutingCatalog()>;
 
     static constexpr const char* kRoutedInstruction =
@@ -152,7 +157,7 @@ public:
     Published<State> state{State{Idle{}}};
     ModelInputFilter* inputFilter;
     std::filesystem::path libraryDirectory;
-    Dispatcher dispatcher;
+    Dispatcher* dispatcher = nullptr;
     bool searchesDeeperAutomatically = true;
     std::optional<AgentProject> anywhere;
     std::function<Date()> now = [] { return vesk::now(); };

@@ -16,13 +16,13 @@ namespace vesk {
 class BrowserTools;
 class WorkspaceModel;
 
-class TaskDispatch {
+class TaskDispatch final : public ProjectRouter::Dispatcher {
 public:
     TaskDispatch(WorkspaceModel& workspace, std::shared_ptr<BrowserTools> browserTools)
         : workspace_(workspace), browserTools_(std::move(browserTools)) {}
 
     // Starts a routed task as a new thread and returns its id; throws with the sentence to show.
-    std::string dispatch(const ProjectRouter::DispatchPlan& plan);
+    std::string dispatch(const ProjectRouter::DispatchPlan& plan) override;
     // Every launch of an agent run: model and effort, the catch-all flag and the browser tools.
     void configure(AgentRequest& request, const AgentThread& thread, const AgentTurnOptions& turn);
 

@@ -172,10 +172,7 @@ WorkspaceModel::WorkspaceModel(Options options)
                                            const AgentTurnOptions& turn) {
         if (!alive.isOver()) taskDispatch_.configure(request, thread, turn);
     };
-    router_->dispatcher = [this, alive](const ProjectRouter::DispatchPlan& plan) -> std::string {
-        if (alive.isOver()) throw AgentCancelledError();
-        return taskDispatch_.dispatch(plan);
-    };
+    router_->dispatcher = &taskDispatch_;
     if (settings_.taskProvider.get()) provider_.set(*settings_.taskProvider.get());
     observations_ += provider_.observe([this] {
         if (!applyingProvider_) settings_.setTaskProvider(provider_.get());
@@ -232,6 +229,7 @@ WorkspaceModel::~WorkspaceModel() {
     comparisons_.reset();
     composer_.reset();
     life_.end();
+    router_->dispatcher = nullptr;
     observations_.cut();
 }
 

@@ -28,6 +28,19 @@ std::string answer(const std::string& mode, const std::string& id, double confid
            R"(,"title":"Export invoices"})";
 }
 
+// Keeps each plan and answers "THREAD-1", "THREAD-2", …; throws `failure` instead once that is set.
+class RecordingDispatcher : public Router::Dispatcher {
+public:
+    std::vector<Router::DispatchPlan> plans;
+    std::optional<std::string> failure;
+
+    std::string dispatch(const Router::DispatchPlan& plan) override {
+        if (failure) throw AgentRuntimeError(*failure);
+        plans.push_back(plan);
+        return "THREAD-" + std::to_string(plans.size());
+    }
+};
+
 class RouterTest : public ::testing::Test {
 protected:
     testing::TempFolder library;
@@ -36,15 +49,13 @@ protected:
     ModelInputFilter filter{detector};
     std::vector<AgentProject> projects{project("alpha", 10), project("beta", 20)};
     Router router{client, library.path(), [this] { return ProjectRoutingCatalog(projects, 200); }};
-    std::vector<Router::DispatchPlan> plans;
+    RecordingDispatcher dispatcher;
+    std::vector<Router::DispatchPlan>& plans = dispatcher.plans;
 
     void SetUp() override {
         router.inputFilter = &filter;
         router.anywhere = Router::catchAllProject(library / "Anywhere");
-        router.dispatcher = [this](const Router::DispatchPlan& plan) {
-            plans.push_back(plan);
-            return "THREAD-" + std::to_string(plans.size());
-        };
+        router.dispatcher = &dispatcher;
     }
 
     Router::Pending pending(bool holds, AgentAccess access = AgentAccess::readOnly,
@@ -202,7 +213,7 @@ TEST_F(RouterTest, FailuresShowTheirSentence) {
 
     startAndAsk(pending(true));
     client.answer(3, answer("project", "/home/u/alpha", 0.9));
-    router.dispatcher = [](const Router::DispatchPlan&) -> std::string { throw AgentRuntimeError("Disk full."); };
+    dispatcher.failure = "Disk full.";
     EXPECT_EQ(router.commit(router.pending()->request, std::nullopt), Router::CommitOutcome::notCommitted);
     EXPECT_EQ(state<Router::Failed>().message, "Disk full.");
     ASSERT_TRUE(router.pending()) << "the request stays to be sent elsewhere";

@@ -4,6 +4,7 @@
 #include "core/composer/composer_model.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/card/card_view.h"
+#include "ui/composer/composer_note.h"
 #include "ui/design/children.h"
 #include "ui/projects/projects_view.h"
 #include "ui/settings/open_settings_pane_button.h"
@@ -25,11 +26,21 @@ void install(VeskWindow& window, WorkspaceModel& workspace, std::function<void()
     options.leadingRoom = [shell] { return shell->buttonsLeadingRoom(); };
     options.trailingRoom = [shell] { return shell->buttonsTrailingRoom(); };
     options.openSettings = [&workspace](const std::string& pane) { open_settings::open(pane, workspace.preferences()); };
+    options.dockedNote = [&workspace] {
+        return Gtk::make_managed<ComposerNote>(workspace.composer(), workspace, true, 240);
+    };
     auto follow = [slot, weak, &workspace, options] {
         auto browser = weak.lock();
         bool shown = browser && browser->surface.get() == BrowserSurface::projects;
         if (shown && !slot->get_first_child()) {
-            slot->append(*Gtk::make_managed<ProjectsView>(workspace, browser, options));
+            ProjectsServices services{
+                .map = {workspace.hub(), workspace.projectLibrary(), workspace.areas(), workspace},
+                .screen = workspace.projectsScreen(),
+                .preferences = workspace.preferences(),
+                .composer = workspace.composer(),
+                .threadsNavigator = workspace.threadsNavigator(),
+                .atWork = workspace.atWork()};
+            slot->append(*Gtk::make_managed<ProjectsView>(services, browser, options));
         } else if (!shown && slot->get_first_child()) {
             thread_widgets::clear(*slot);
         }

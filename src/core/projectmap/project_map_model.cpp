@@ -6,8 +6,11 @@
 #include <regex>
 #include <set>
 
+#include "core/areas/project_areas_model.h"
 #include "core/composer/seal_book.h"
-#include "core/workspace/workspace_model.h"
+#include "core/projectmap/projects_workspace.h"
+#include "core/projects/project_library.h"
+#include "core/threads/agent_hub.h"
 
 namespace vesk {
 
@@ -78,18 +81,20 @@ std::string ProjectAge::shortForm(Date date, Date now) {
     return text;
 }
 
-ProjectMapModel::ProjectMapModel(WorkspaceModel& workspace, std::shared_ptr<TextMeasure> measure, std::function<Date()> now)
-    : workspace_(workspace), measure_(std::move(measure)), now_(std::move(now)) {
+ProjectMapModel::ProjectMapModel(ProjectMapServices services, std::shared_ptr<TextMeasure> measure,
+                                 std::function<Date()> now)
+    : services_(services), measure_(std::move(measure)), now_(std::move(now)) {
+    ProjectsWorkspace& workspace = services.workspace;
     auto workspaceAlive = workspace.lifetime();
-    tray_ = std::make_unique<AtWorkModel>(workspace.hub(), [&workspace, workspaceAlive](const AgentThread& thread) {
+    tray_ = std::make_unique<AtWorkModel>(services.hub, [&workspace, workspaceAlive](const AgentThread& thread) {
         return workspaceAlive.isOver() ? std::string() : workspace.destinationName(thread);
     });
     auto later = [this] { schedule(); };
-    observations_ += workspace.projectLibrary().projects.observe(later);
-    observations_ += workspace.projectLibrary().availableProjectIDs.observe(later);
-    observations_ += workspace.areas().file.observe(later);
+    observations_ += services.library.projects.observe(later);
+    observations_ += services.library.availableProjectIDs.observe(later);
+    observations_ += services.areas.file.observe(later);
     observations_ += tray_->rows.observe(later);
-    observations_ += workspace.hub().threads.observe(later);
+    observations_ += services.hub.threads.observe(later);
     rebuild();
 }
 
@@ -198,9 +203,9 @@ Size ProjectMapModel::nodeSize(const ProjectNode& node, Date now) {
 void ProjectMapModel::rebuild() {
     pending_.cancel();
     Date now = now_();
-    ProjectLibrary& library = workspace_.projectLibrary();
-    const AreasFile& file = workspace_.areas().file.get();
-    std::vector<AgentProject> projects = workspace_.areas().mapProjects();
+    ProjectLibrary& library = services_.library;
+    const AreasFile& file = services_.areas.file.get();
+    std::vector<AgentProject> projects = services_.areas.mapProjects();
 
     struct LiveEntry {
         AtWorkRow row;
@@ -208,7 +213,7 @@ void ProjectMapModel::rebuild() {
     };
     std::map<std::string, LiveEntry> liveByProject;
     Counts tally;
-    const auto& threads = workspace_.hub().threads.get();
+    const auto& threads = services_.hub.threads.get();
     for (const auto& row : tray_->rows.get()) {
         if (row.state.isAtWork()) ++tally.atWork;
         if (row.state.kind == Kind::needsYou) ++tally.waiting;
@@ -250,7 +255,7 @@ void ProjectMapModel::rebuild() {
         const AgentSession* session = project.sessions.empty() ? nullptr : &project.sessions.front();
         if (latest && (!session || latest->updatedAt >= session->modifiedAt)) node.lastThread = latest->title;
         else if (session) node.lastThread = session->title;
-        node.pigment = workspace_.projectSeals().pigment(node.id);
+        node.pigment = services_.workspace.projectSeals().pigment(node.id);
         node.lastActivity = project.modifiedAt;
         node.age = ProjectAge::shortForm(project.modifiedAt, now);
         node.sessionCount = static_cast<int>(std::max(project.sessions.size(), own.size()));
@@ -269,7 +274,7 @@ void ProjectMapModel::rebuild() {
                 bool edits = !thread->turns.empty() && thread->turns.back().access == AgentAccess::projectWrite;
                 node.liveAgent = std::string(thread->provider == AgentProvider::claude ? "Claude Code" : "Codex") +
                                  " \u00B7 " + (edits ? "can edit" : "read only");
-                const auto& runs = workspace_.hub().runs.get();
+                const auto& runs = services_.hub.runs.get();
                 auto run = runs.find(thread->id);
                 const std::vector<TranscriptItem>* items =
                     run != runs.end() && run->second ? &run->second->items.get()
@@ -398,10 +403,10 @@ void ProjectMapModel::finished(std::uint64_t generation, LayoutInput input, MapS
     if (result->freshFrames) {
         std::map<std::string, AreasFile::Frame> frames;
         for (const auto& [id, r] : result->frames) frames[id] = frame(r);
-        workspace_.areas().storeLayout(frames, AreasFile::Frame{0, 0, result->canvas.width, result->canvas.height},
-                                      result->positions);
+        services_.areas.storeLayout(frames, AreasFile::Frame{0, 0, result->canvas.width, result->canvas.height},
+                                    result->positions);
     } else if (!result->positions.empty()) {
-        workspace_.areas().storeLayout(std::nullopt, std::nullopt, result->positions);
+        services_.areas.storeLayout(std::nullopt, std::nullopt, result->positions);
     }
 }
 
@@ -424,7 +429,7 @@ void ProjectMapModel::publish(std::map<std::string, ProjectNode> built, MapScene
         return x.x < y.x;
     });
 
-    const SealBook& seals = workspace_.projectSeals();
+    const SealBook& seals = services_.workspace.projectSeals();
     for (auto& [id, node] : built) {
         node.pigment = seals.pigment(node.path);
         node.monogram = seals.monogram(node.name);
@@ -664,7 +669,7 @@ void ProjectMapModel::endDrag() {
     const auto& areas = scene.get().areas;
     auto area = done.targetArea ? std::find_if(areas.begin(), areas.end(), [&](const auto& a) { return a.id == *done.targetArea; })
                                 : areas.end();
-    const auto& projects = workspace_.projectLibrary().projects.get();
+    const auto& projects = services_.library.projects.get();
     auto project = std::find_if(projects.begin(), projects.end(), [&](const AgentProject& p) { return p.path == done.id; });
     if (area != areas.end() && done.slot && project != projects.end()) {
         // Copies: observers of `landing` and `drag` can lay the map out again.
@@ -675,7 +680,7 @@ void ProjectMapModel::endDrag() {
                                      (done.slot->y - target.frame.y) / std::max(target.frame.height, 1.0),
                                      done.slot->height};
         drag.set(std::nullopt);
-        workspace_.areas().move(done.id, target.id, position, name);
+        services_.areas.move(done.id, target.id, position, name);
         return;
     }
     springBack(done.id);

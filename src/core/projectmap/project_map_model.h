@@ -26,7 +26,18 @@
 
 namespace vesk {
 
-class WorkspaceModel;
+class AgentHub;
+class ProjectAreasModel;
+class ProjectLibrary;
+class ProjectsWorkspace;
+
+// The shared models the map reads and drives, and what the workspace makes of them.
+struct ProjectMapServices {
+    AgentHub& hub;
+    ProjectLibrary& library;
+    ProjectAreasModel& areas;
+    ProjectsWorkspace& workspace;
+};
 
 struct ProjectLive {
     enum class Kind { running, quiet, needsYou, done, failed, stopped };
@@ -142,8 +153,9 @@ public:
     static constexpr auto kRebuildDelay = std::chrono::milliseconds(50);
     static constexpr double kMinimumFieldHeight = 486;
 
-    ProjectMapModel(WorkspaceModel& workspace, std::shared_ptr<TextMeasure> measure,
-                    std::function<Date()> now = [] { return vesk::now(); });
+    ProjectMapModel(
+        ProjectMapServices services, std::shared_ptr<TextMeasure> measure,
+        std::function<Date()> now = [] { return vesk::now(); });
     ~ProjectMapModel();
     ProjectMapModel(const ProjectMapModel&) = delete;
     ProjectMapModel& operator=(const ProjectMapModel&) = delete;
@@ -169,7 +181,6 @@ public:
     // Whether a layout job is running; tests wait for it.
     bool isLayingOut() const { return inFlight_.has_value(); }
     AtWorkModel& atWork() { return *tray_; }
-    WorkspaceModel& workspace() const { return workspace_; }
 
     static ProjectLive live(const AtWorkRow& row, const AgentThread* thread);
     // The status line of a lit node; running is measured with at least ten minutes elapsed.
@@ -224,7 +235,7 @@ private:
     double measured(std::string_view text, MapFont font);
     Size nodeSize(const ProjectNode& node, Date now);
 
-    WorkspaceModel& workspace_;
+    ProjectMapServices services_;
     std::shared_ptr<TextMeasure> measure_;
     std::map<std::string, double> widths_;
     std::function<Date()> now_;

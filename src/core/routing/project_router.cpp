@@ -434,8 +434,8 @@ void ProjectRouter::cancel() {
 std::string ProjectRouter::dispatchHeld(const Request& request, const std::optional<PageContext>& page,
                                         const AgentProject& project) {
     if (!dispatcher) throw RoutingError("Vesk could not start the task. Try again.");
-    return dispatcher->dispatch(DispatchPlan{request, page, project, request.access, std::nullopt, chosenRouting(project, ""),
-                                   std::nullopt});
+    return dispatcher->dispatch(
+        DispatchPlan{request, page, project, request.access, std::nullopt, chosenRouting(project, ""), std::nullopt});
 }
 
 }  // namespace vesk

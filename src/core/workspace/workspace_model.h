@@ -38,6 +38,7 @@
 #include "core/library/vesk_library.h"
 #include "core/memory/kept_passages_model.h"
 #include "core/memory/since_visit_model.h"
+#include "core/projectmap/projects_workspace.h"
 #include "core/projects/project_library.h"
 #include "core/records/agent_types.h"
 #include "core/routing/project_router.h"
@@ -76,7 +77,7 @@ public:
     virtual void revoke(const std::string& connectionID) = 0;
 };
 
-class WorkspaceModel final : public ComposerWorkspace, public ThreadsWorkspace {
+class WorkspaceModel final : public ComposerWorkspace, public ThreadsWorkspace, public ProjectsWorkspace {
 public:
     struct Options {
         std::filesystem::path support;        // the support folder
@@ -197,16 +198,16 @@ public:
     // Changes the destination and brings the task back in the composer, whose first choice sends it.
     void sendToAnotherProject(std::string threadID) override;
     std::string destinationName(const AgentThread& thread) override;
-    void showThread(std::string threadID, bool focusReply);
+    void showThread(std::string threadID, bool focusReply) override;
     void continueThread(std::string threadID);
     void chooseProject(const std::optional<AgentProject>& project);
     // A click on a project: aims a typed task that follows no thread at it, else opens it.
-    void clickProject(const AgentProject& project);
+    void clickProject(const AgentProject& project) override;
     // Shows its latest thread or newest session (the full-thread page of the composer's window,
     // else the threads panel); without either, starts a new task in it.
-    void openProject(const AgentProject& project);
+    void openProject(const AgentProject& project) override;
     // Aims the composer at the project for a new task.
-    void newTask(const AgentProject& project);
+    void newTask(const AgentProject& project) override;
     int deleteThreads(std::optional<Date> since);
     std::vector<AgentThread> threads(const AgentProject& project) override;
     void toggleThreadsPanel();
@@ -216,7 +217,7 @@ public:
     // Opens a terminal in the project's folder; false when no terminal could be started.
     static bool openInTerminal(const AgentProject& project);
     // Sends the composer's typed text to the project as a new task; with nothing typed, a new task there.
-    void sendTyped(const AgentProject& project);
+    void sendTyped(const AgentProject& project) override;
     // Adds the folder the user chose to the project library; a failure goes to `error`.
     std::optional<AgentProject> importProject(const std::string& folder);
     void setTaskProvider(std::optional<AgentProvider> choice);

@@ -84,8 +84,9 @@ GQuark MapContent::layeredChild() {
 
 void MapContent::markLayered(Gtk::Widget& widget) { g_object_set_qdata(G_OBJECT(widget.gobj()), layeredChild(), GINT_TO_POINTER(1)); }
 
-MapContent::MapContent(ProjectMapView& view, ProjectMapModel& model, MapActions actions, Gtk::Widget& layers)
-    : view_(view), model_(model), actions_(std::move(actions)), layers_(layers) {
+MapContent::MapContent(ProjectMapView& view, ProjectMapModel& model, ProjectMapServices services, MapActions actions,
+                       Gtk::Widget& layers)
+    : view_(view), model_(model), services_(services), actions_(std::move(actions)), layers_(layers) {
     set_parent(layers);
     set_overflow(Gtk::Overflow::HIDDEN);
     gtk_widget_set_cursor_from_name(gobj(), "grab");

@@ -46,7 +46,8 @@ public:
     // Seconds of the monotonic clock, the time the map's motion runs on.
     static double monotonicSeconds();
 
-    MapContent(ProjectMapView& view, ProjectMapModel& model, MapActions actions, Gtk::Widget& layers);
+    MapContent(ProjectMapView& view, ProjectMapModel& model, ProjectMapServices services, MapActions actions,
+               Gtk::Widget& layers);
     ~MapContent() override { release(); }
 
     // Lets go of the children and the models; safe to call twice.
@@ -311,6 +312,7 @@ private:
 
     ProjectMapView& view_;
     ProjectMapModel& model_;
+    ProjectMapServices services_;
     MapActions actions_;
     Gtk::Widget& layers_;
     std::map<std::string, std::unique_ptr<Gtk::Button>> nodes_;

@@ -8,7 +8,8 @@
 #include <gtkmm/popover.h>
 
 #include "core/projectmap/project_card.h"
-#include "core/workspace/workspace_model.h"
+#include "core/projectmap/projects_workspace.h"
+#include "core/projects/project_library.h"
 #include "core/wording/path_format.h"
 #include "ui/design/controls.h"
 #include "ui/design/seal_view.h"
@@ -81,8 +82,8 @@ Gtk::Widget* MapContent::cardContent(const ProjectNode& node) {
     names->append(*folder);
     header->append(*names);
     column->append(*header);
-    WorkspaceModel& workspace = model_.workspace();
-    const auto& projects = workspace.projectLibrary().projects.get();
+    ProjectsWorkspace& workspace = services_.workspace;
+    const auto& projects = services_.library.projects.get();
     auto project = std::find_if(projects.begin(), projects.end(), [&](const AgentProject& p) { return p.path == node.id; });
     if (project == projects.end()) return column;
     auto threads = workspace.threads(*project);

@@ -117,14 +117,15 @@ double ScaledTextMeasure::width(std::string_view text, MapFont font) {
     return 0;
 }
 
-ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& state, MapActions actions)
+ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& state, ProjectMapServices services,
+                               MapActions actions)
     : model_(model), state_(state) {
     DesignSystem::install(FeatureStyles::projectMap, nodeStyles);
     add_css_class("vesk-paper");
     set_kinetic_scrolling(false);
     set_overlay_scrolling(true);
     auto* layers = Gtk::make_managed<MapLayers>();
-    content_ = Gtk::make_managed<MapContent>(*this, model, std::move(actions), *layers);
+    content_ = Gtk::make_managed<MapContent>(*this, model, services, std::move(actions), *layers);
     layers->hold(*content_);
     set_child(*layers);
     if (state_.savedViewport) zoom_ = std::clamp(state_.savedViewport->zoom, kMinimumZoom, kMaximumZoom);

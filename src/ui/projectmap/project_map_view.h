@@ -61,7 +61,7 @@ public:
     static constexpr double kMaximumZoom = 2.0;
     static constexpr double kRevealGuard = 2.0;  // seconds after a scroll or zoom by hand
 
-    ProjectMapView(ProjectMapModel& model, ProjectsScreenState& state, MapActions actions);
+    ProjectMapView(ProjectMapModel& model, ProjectsScreenState& state, ProjectMapServices services, MapActions actions);
     ~ProjectMapView() override;
 
     // Find matches and the current match, drawn on the nodes.

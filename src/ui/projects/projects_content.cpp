@@ -7,8 +7,11 @@
 
 #include <gtkmm/overlay.h>
 
+#include "core/areas/project_areas_model.h"
+#include "core/files/preferences.h"
+#include "core/projectmap/projects_workspace.h"
+#include "core/projects/project_library.h"
 #include "core/projectsscreen/screen_text.h"
-#include "core/workspace/workspace_model.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
 #include "ui/design/after_frame.h"
@@ -138,9 +141,9 @@ void ProjectsView::arrangementDidChange() {
 
 void ProjectsView::refreshNotice() {
     tw::clear(noticeSlot_);
-    auto& screen = workspace_.projectsScreen();
+    auto& screen = services_.screen;
     if (screen.mode.get() == Mode::list) return;
-    auto& areas = workspace_.areas();
+    auto& areas = services_.map.areas;
     if (auto kind = notice()) {
         using NK = ps::NoticeKind::Kind;
         auto* row = tw::box(Gtk::Orientation::HORIZONTAL, 10, {"vesk-notice"});
@@ -201,7 +204,7 @@ void ProjectsView::refreshNotice() {
 }
 
 void ProjectsView::refreshContent() {
-    auto& screen = workspace_.projectsScreen();
+    auto& screen = services_.screen;
     const auto& found = currentMatches();
     refreshMatchCount(found);
     if (list_ && shownListInputs_ == listInputs_ && screen.mode.get() == Mode::list) {
@@ -217,7 +220,7 @@ void ProjectsView::refreshContent() {
     auto listed = nodes();
     std::string kind;
     if (listed.empty()) {
-        const auto& library = workspace_.projectLibrary();
+        const auto& library = services_.map.library;
         kind = library.isRefreshing.get() || !library.lastIndexed.get() ? "finding" : "empty";
     } else {
         kind = screen.mode.get() == Mode::map ? "map" : "list";
@@ -276,7 +279,7 @@ void ProjectsView::showMap() {
     };
     map_->signalViewportChanged().connect(sigc::track_obj(follow, *fades, *map_));
     mapModel_->scene.changed().connect(sigc::track_obj(follow, *fades, *map_));
-    routeLayer_ = Gtk::make_managed<RouteLineLayer>(*mapModel_, workspace_.projectsScreen(), *map_);
+    routeLayer_ = Gtk::make_managed<RouteLineLayer>(*mapModel_, services_.screen, *map_);
     overlay->add_overlay(*routeLayer_);
     showContent(overlay, true);
     auto alive = life_.watch();
@@ -290,20 +293,21 @@ void ProjectsView::showMap() {
 void ProjectsView::showList() {
     ProjectList::Actions actions;
     actions.open = [this](const std::string& id) {
-        if (auto* clicked = project(id)) workspace_.clickProject(*clicked);
+        if (auto* clicked = project(id)) services_.map.workspace.clickProject(*clicked);
     };
     actions.openAtWork = [this](const ProjectNode& node) {
         if (node.liveThread) {
-            workspace_.showThread(*node.liveThread, node.live && node.live->kind == ProjectLive::Kind::needsYou);
+            services_.map.workspace.showThread(*node.liveThread,
+                                               node.live && node.live->kind == ProjectLive::Kind::needsYou);
         } else if (auto* opened = project(node.id)) {
-            workspace_.openProject(*opened);
+            services_.map.workspace.openProject(*opened);
         }
     };
     actions.newTask = [this](const std::string& id) {
-        if (auto* target = project(id)) workspace_.newTask(*target);
+        if (auto* target = project(id)) services_.map.workspace.newTask(*target);
     };
     actions.changeOrder = [this](ps::EarlierOrder next) {
-        workspace_.preferences().set(ps::kEarlierOrderKey, ps::storedValue(next));
+        services_.preferences.set(ps::kEarlierOrderKey, ps::storedValue(next));
     };
     actions.menu = [this](const std::string& id) { return projectMenu(id); };
     list_ = Gtk::make_managed<ProjectList>(std::move(actions));
@@ -328,13 +332,13 @@ void ProjectsView::feedList(const std::vector<ps::ListNode>& listed,
     for (const auto& each : listed) {
         if (auto node = built.find(each.id); node != built.end()) input.nodes.push_back(node->second);
     }
-    input.route = workspace_.projectsScreen().routePreview.get();
+    input.route = services_.screen.routePreview.get();
     if (found) {
         input.matches.emplace();
         for (const auto& [id, match] : *found) input.matches->insert(id);
     }
-    input.areas = workspace_.areas().file.get().areas;
-    input.order = ps::earlierOrder(workspace_.preferences().get<std::string>(ps::kEarlierOrderKey, "newest"));
+    input.areas = services_.map.areas.file.get().areas;
+    input.order = ps::earlierOrder(services_.preferences.get<std::string>(ps::kEarlierOrderKey, "newest"));
     list_->update(std::move(input));
 }
 

@@ -10,11 +10,12 @@
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/text.h>
 
+#include "core/areas/project_areas_model.h"
 #include "core/base/next_turn.h"
 #include "core/commands/key_combo.h"
 #include "core/commands/vesk_command.h"
+#include "core/projectmap/projects_workspace.h"
 #include "core/projectsscreen/screen_text.h"
-#include "core/workspace/workspace_model.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
 #include "ui/design/children.h"
@@ -112,10 +113,10 @@ void ProjectsView::buildFindField() {
     findField_->input().set_max_width_chars(1);
     findField_->input().set_hexpand(true);
     accessibility::label(findField_->input(), "Find a project");
-    findField_->setText(workspace_.projectsScreen().query.get());
+    findField_->setText(services_.screen.query.get());
     findField_->input().signal_changed().connect([this] {
         updatingQuery_ = true;
-        workspace_.projectsScreen().query.set(findField_->text());
+        services_.screen.query.set(findField_->text());
         updatingQuery_ = false;
     });
     auto escape = Gtk::EventControllerKey::create();
@@ -123,7 +124,7 @@ void ProjectsView::buildFindField() {
         [this](guint key, guint, Gdk::ModifierType) {
             if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter) return openOnlyMatch();
             if (key != GDK_KEY_Escape) return false;
-            workspace_.projectsScreen().query.set("");
+            services_.screen.query.set("");
             grab_focus();
             return true;
         },
@@ -163,9 +164,9 @@ void ProjectsView::buildModeSwitches() {
             std::vector<VeskSegmented::Option>{option("Map", "circle.grid.2x2"), option("List", "list.bullet")}, "View",
             30);
         made->set_tooltip_text(help);
-        made->select(workspace_.projectsScreen().mode.get() == Mode::list ? 1 : 0);
+        made->select(services_.screen.mode.get() == Mode::list ? 1 : 0);
         made->signalChanged().connect(
-            [this](int index) { workspace_.projectsScreen().mode.set(index == 1 ? Mode::list : Mode::map); });
+            [this](int index) { services_.screen.mode.set(index == 1 ? Mode::list : Mode::map); });
         controls_.append(*made);
         return made;
     };
@@ -206,7 +207,7 @@ Gtk::Widget* ProjectsView::zoomGroup() {
     group->set_valign(Gtk::Align::CENTER);
     auto button = [this](const char* symbol, const char* label, std::string shortcut, Command::Kind kind) {
         auto* made = vesk_controls::iconButton(symbol, label, shortcut, 26, 12);
-        made->signal_clicked().connect([this, kind] { workspace_.projectsScreen().requestZoom({kind, 1.0}); });
+        made->signal_clicked().connect([this, kind] { services_.screen.requestZoom({kind, 1.0}); });
         return made;
     };
     group->append(*button("minus", "Zoom out", keys(U'-', {KeyCombo::Modifier::command}), Command::Kind::zoomOut));
@@ -223,10 +224,10 @@ Gtk::Widget* ProjectsView::zoomGroup() {
 }
 
 void ProjectsView::refreshZoom() {
-    bool list = workspace_.projectsScreen().mode.get() == Mode::list;
+    bool list = services_.screen.mode.get() == Mode::list;
     zoom_->set_sensitive(!list);
     list ? zoom_->add_css_class("dimmed") : zoom_->remove_css_class("dimmed");
-    percent_->set_text(ps::zoomPercent(workspace_.projectsScreen().zoom.get()));
+    percent_->set_text(ps::zoomPercent(services_.screen.zoom.get()));
 }
 
 void ProjectsView::refreshStatus() {
@@ -243,7 +244,7 @@ void ProjectsView::refreshStatus() {
         return;
     }
     using SK = ProjectsStatusLine::Status::Kind;
-    auto& areas = workspace_.areas();
+    auto& areas = services_.map.areas;
     auto* capsule = tw::box(Gtk::Orientation::HORIZONTAL, 7, {"vesk-status-capsule"});
     capsule->set_valign(Gtk::Align::CENTER);
     switch (status->kind) {
@@ -372,7 +373,7 @@ bool ProjectsView::openOnlyMatch() {
     if (!found || found->size() != 1) return false;
     const AgentProject* only = project(found->begin()->first);
     if (!only) return false;
-    workspace_.openProject(*only);
+    services_.map.workspace.openProject(*only);
     return true;
 }
 

@@ -4,18 +4,20 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
 
+#include "core/areas/project_areas_model.h"
+#include "core/base/next_turn.h"
 #include "core/composer/composer_model.h"
+#include "core/projectmap/projects_workspace.h"
 #include "core/projectsscreen/screen_text.h"
 #include "core/text/unicode.h"
+#include "core/threads/threads_navigator.h"
 #include "core/toasts/announcement.h"
-#include "core/workspace/workspace_model.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/after_frame.h"
 #include "ui/design/context_menu.h"
 #include "ui/design/menu_label.h"
 #include "ui/projectmap/project_map_view.h"
 #include "ui/projects/projects_view.h"
-#include "ui/design/after_frame.h"
-#include "core/base/next_turn.h"
 
 #include <glibmm/main.h>
 
@@ -85,7 +87,7 @@ std::optional<std::map<std::string, MapSearch::Match>> ProjectsView::matches() c
 
 const std::optional<std::map<std::string, MapSearch::Match>>& ProjectsView::currentMatches() const {
     static const std::optional<std::map<std::string, MapSearch::Match>> none;
-    std::string query(unicode::trimmed(workspace_.projectsScreen().query.get()));
+    std::string query(unicode::trimmed(services_.screen.query.get()));
     if (query.empty()) return none;
     if (matchesMemo_ && matchesMemo_->query == query && matchesMemo_->inputs == listInputs_) return matchesMemo_->matches;
     matchesMemo_ = MatchesMemo{query, listInputs_, MapSearch::matches(query, findEntries())};
@@ -95,7 +97,8 @@ const std::optional<std::map<std::string, MapSearch::Match>>& ProjectsView::curr
 const std::vector<MapSearch::Entry>& ProjectsView::findEntries() const {
     if (!findEntries_ || findEntries_->first != listInputs_) {
         std::vector<MapSearch::Entry> entries;
-        for (const auto& project : workspace_.areas().mapProjects()) entries.push_back({project.path, project.name, project.path});
+        for (const auto& project : services_.map.areas.mapProjects())
+            entries.push_back({project.path, project.name, project.path});
         findEntries_ = std::pair{listInputs_, std::move(entries)};
     }
     return findEntries_->second;
@@ -110,7 +113,7 @@ std::optional<Rect> ProjectsView::documentRect(const std::string& id) const {
 }
 
 std::optional<std::string> ProjectsView::areaOf(const std::string& id) const {
-    return areaOfIn(workspace_.areas().file.get(), id);
+    return areaOfIn(services_.map.areas.file.get(), id);
 }
 
 void ProjectsView::reveal(const std::string& id, bool force) {
@@ -146,12 +149,12 @@ std::optional<Rect> ProjectsView::cardFrame(const std::string& id) const {
 }
 
 void ProjectsView::lendCardFrames(bool lend) {
-    auto& flight = workspace_.composer().flight;
+    auto& flight = services_.composer.flight;
     if (lend) {
         auto alive = life_.watch();
         flight.projectCard = [this, alive](const std::string& id) -> std::optional<Rect> {
             // A full-thread page over the screen hides the cards: nothing to fly to.
-            if (alive.isOver() || workspace_.threadsNavigator().fullThread.get()) return std::nullopt;
+            if (alive.isOver() || services_.threadsNavigator.fullThread.get()) return std::nullopt;
             return cardFrame(id);
         };
         flight.projectCardOwner = this;
@@ -162,7 +165,7 @@ void ProjectsView::lendCardFrames(bool lend) {
 }
 
 ProjectMapView* ProjectsView::makeMap() {
-    auto* made = Gtk::make_managed<ProjectMapView>(*mapModel_, workspace_.projectsScreen(), actions());
+    auto* made = Gtk::make_managed<ProjectMapView>(*mapModel_, services_.screen, services_.map, actions());
     made->set_vexpand(true);
     made->set_focusable(true);
     made->setArranging(arrangingTimer_.isPending());
@@ -309,7 +312,7 @@ void ProjectsView::announceFocus() {
 }
 
 bool ProjectsView::handleKey(const map_keys::Press& pressed) {
-    auto& screen = workspace_.projectsScreen();
+    auto& screen = services_.screen;
     auto found = matches();
     map_keys::State state{screen.renamingArea.get().has_value(), found.has_value(), focusedID_, focusedArea_, currentMatch_};
     auto decision = map_keys::decide(pressed, state);
@@ -350,8 +353,8 @@ bool ProjectsView::handleKey(const map_keys::Press& pressed) {
     case A::sendTyped: {
         const AgentProject* target = project(*decision.target);
         if (!target) return false;
-        if (decision.action == A::open) workspace_.openProject(*target);
-        else workspace_.sendTyped(*target);
+        if (decision.action == A::open) services_.map.workspace.openProject(*target);
+        else services_.map.workspace.sendTyped(*target);
         return true;
     }
     case A::toggleCard: return hoverCard_->send({Kind::toggle, decision.target});
@@ -359,7 +362,7 @@ bool ProjectsView::handleKey(const map_keys::Press& pressed) {
     case A::moveMenu: {
         const AgentProject* target = project(*decision.target);
         if (!target) return false;
-        if (decision.action == A::newTask) workspace_.newTask(*target);
+        if (decision.action == A::newTask) services_.map.workspace.newTask(*target);
         else showMoveMenu(*decision.target);
         return true;
     }
@@ -375,11 +378,11 @@ void ProjectsView::block(HoverCardState::Block which, bool on) { send({Kind::blo
 
 MapActions ProjectsView::actions() {
     MapActions made;
-    auto& screen = workspace_.projectsScreen();
+    auto& screen = services_.screen;
     made.click = [this](const std::string& id) {
         send({Kind::used, id});
         setFocus(id, std::nullopt);
-        if (const AgentProject* found = project(id)) workspace_.clickProject(*found);
+        if (const AgentProject* found = project(id)) services_.map.workspace.clickProject(*found);
     };
     // The card's drag block follows the model's drag: a drag cancelled with Escape stays over while
     // the pointer goes on moving with the button held.
@@ -392,7 +395,7 @@ MapActions ProjectsView::actions() {
     made.rename = [&screen](const std::string& areaID) { screen.renamingArea.set(areaID); };
     made.commitRename = [this, &screen](const std::string& areaID, const std::string& name) {
         screen.renamingArea.set(std::nullopt);
-        workspace_.areas().rename(areaID, name);
+        services_.map.areas.rename(areaID, name);
     };
     made.cancelRename = [&screen] { screen.renamingArea.set(std::nullopt); };
     made.menu = [this](const std::string& id) { return projectMenu(id); };
@@ -416,7 +419,7 @@ void ProjectsView::showMoveMenu(const std::string& id) {
     Gtk::Widget* node = map_ ? map_->nodeWidget(id) : nullptr;
     const AgentProject* found = project(id);
     if (!node || !found || !documentRect(id)) return;
-    const auto& file = workspace_.areas().file.get();
+    const auto& file = services_.map.areas.file.get();
     auto current = areaOfIn(file, id);
     auto menu = Gio::Menu::create();
     auto choices = Gio::Menu::create();
@@ -441,17 +444,17 @@ void ProjectsView::showMoveMenu(const std::string& id) {
 }
 
 void ProjectsView::move(const std::string& id, const std::string& areaID) {
-    if (const AgentProject* found = project(id)) workspace_.areas().move(id, areaID, std::nullopt, found->name);
+    if (const AgentProject* found = project(id)) services_.map.areas.move(id, areaID, std::nullopt, found->name);
 }
 
 void ProjectsView::newArea(const std::optional<std::string>& moving) {
     const AgentProject* found = moving ? project(*moving) : nullptr;
-    auto id = workspace_.areas().newArea("New area", found ? moving : std::nullopt, found ? found->name : "");
-    workspace_.projectsScreen().renamingArea.set(id);
+    auto id = services_.map.areas.newArea("New area", found ? moving : std::nullopt, found ? found->name : "");
+    services_.screen.renamingArea.set(id);
 }
 
 void ProjectsView::routeDidChange(bool initial) {
-    const auto& route = workspace_.projectsScreen().routePreview.get();
+    const auto& route = services_.screen.routePreview.get();
     std::optional<std::string> best = route ? route->best : std::nullopt;
     if (best != mapModel_->routeTarget) {
         mapModel_->routeTarget = best;
@@ -466,7 +469,7 @@ void ProjectsView::routeDidChange(bool initial) {
     after_frame::once(*this, [this, alive] {
         if (!alive.isOver()) placeRouteStart();
     });
-    if (best && workspace_.projectsScreen().mode.get() == ProjectsScreenState::Mode::map) reveal(*best, false);
+    if (best && services_.screen.mode.get() == ProjectsScreenState::Mode::map) reveal(*best, false);
     const auto& nodes = mapModel_->nodes.get();
     if (best && best != announcedBest_ && nodes.contains(*best)) {
         std::vector<std::string> alternates;

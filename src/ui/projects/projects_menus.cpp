@@ -5,7 +5,7 @@
 #include <giomm/simpleactiongroup.h>
 
 #include "core/desktop/desktop_folder.h"
-#include "core/workspace/workspace_model.h"
+#include "core/projectmap/projects_workspace.h"
 #include "ui/design/menu_label.h"
 #include "ui/wall/wall_menus.h"
 
@@ -24,7 +24,7 @@ Glib::RefPtr<Gio::MenuModel> ProjectsView::projectMenu(const std::string& id) co
     auto first = Gio::Menu::create();
     first->append_item(item("New task here", "new-task"));
     first->append_item(item("Open", "open"));
-    const auto& areas = workspace_.areas().file.get().areas;
+    const auto& areas = services_.map.areas.file.get().areas;
     if (!areas.empty()) {
         std::optional<std::string> current;
         for (const auto& area : areas) {
@@ -84,7 +84,7 @@ Glib::RefPtr<Gio::MenuModel> ProjectsView::areaMenu(const std::string& id) const
     auto first = Gio::Menu::create();
     first->append_item(item("Rename", "rename-area"));
     auto merge = Gio::Menu::create();
-    for (const auto& area : workspace_.areas().file.get().areas) {
+    for (const auto& area : services_.map.areas.file.get().areas) {
         if (area.id == id) continue;
         auto made = Gio::MenuItem::create(menu_label::verbatim(area.name), "");
         made->set_action_and_target("projects.merge-area",
@@ -124,31 +124,31 @@ void ProjectsView::installMenuActions() {
                 if (auto* found = project(parts[0])) act(*found, parts[1]);
             });
     };
-    auto& workspace = workspace_;
+    ProjectsWorkspace& workspace = services_.map.workspace;
+    ProjectAreasModel& areas = services_.map.areas;
+    ProjectsScreenState& screen = services_.screen;
     byID("new-task", [&workspace](const AgentProject& p) { workspace.newTask(p); });
     byID("open", [&workspace](const AgentProject& p) { workspace.openProject(p); });
     byID("new-area", [this](const AgentProject& p) { newArea(p.path); });
     byID("open-files", [](const AgentProject& p) { desktop_folder::showInFiles(p.path); });
-    byID("open-terminal", [](const AgentProject& p) { WorkspaceModel::openInTerminal(p); });
+    byID("open-terminal", [](const AgentProject& p) { desktop_folder::openTerminal(p.path); });
     byID("copy-path", [this](const AgentProject& p) { get_clipboard()->set_text(p.path); });
-    byID("automatic", [&workspace](const AgentProject& p) {
-        AreasFile file = workspace.areas().file.get();
+    byID("automatic", [&areas](const AgentProject& p) {
+        AreasFile file = areas.file.get();
         file.colors.erase(p.path);
-        workspace.areas().replace(std::move(file));
+        areas.replace(std::move(file));
     });
-    byID("hide", [&workspace](const AgentProject& p) { workspace.areas().hide(p.path); });
+    byID("hide", [&areas](const AgentProject& p) { areas.hide(p.path); });
     pair("move", [this](const AgentProject& p, const std::string& area) { move(p.path, area); });
-    pair("colour", [&workspace](const AgentProject& p, const std::string& pigment) {
-        workspace.areas().setColor(pigmentNamed(pigment), p.path);
+    pair("colour", [&areas](const AgentProject& p, const std::string& pigment) {
+        areas.setColor(pigmentNamed(pigment), p.path);
     });
-    auto& areas = workspace_.areas();
     auto text = [](const Glib::VariantBase& value) {
         return Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw();
     };
-    group->add_action_with_parameter("rename-area", Glib::VARIANT_TYPE_STRING,
-                                     [&workspace, text](const Glib::VariantBase& value) {
-                                         workspace.projectsScreen().renamingArea.set(text(value));
-                                     });
+    group->add_action_with_parameter(
+        "rename-area", Glib::VARIANT_TYPE_STRING,
+        [&screen, text](const Glib::VariantBase& value) { screen.renamingArea.set(text(value)); });
     group->add_action_with_parameter("tidy-area", Glib::VARIANT_TYPE_STRING,
                                      [&areas, text](const Glib::VariantBase& value) { areas.tidy(text(value)); });
     group->add_action_with_parameter(

@@ -4,10 +4,15 @@
 
 #include <gtkmm/window.h>
 
+#include "core/areas/project_areas_model.h"
 #include "core/base/next_turn.h"
 #include "core/commands/key_combo.h"
+#include "core/composer/composer_model.h"
+#include "core/files/preferences.h"
+#include "core/projectmap/projects_workspace.h"
+#include "core/projects/project_library.h"
 #include "core/projectsscreen/screen_text.h"
-#include "core/workspace/workspace_model.h"
+#include "core/threads/threads_navigator.h"
 #include "ui/composer/composer_note.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
@@ -42,8 +47,11 @@ private:
 
 }  // namespace
 
-ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel> browser, Options options)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), workspace_(workspace), browser_(std::move(browser)), options_(std::move(options)) {
+ProjectsView::ProjectsView(ProjectsServices services, std::shared_ptr<BrowserModel> browser, Options options)
+    : Gtk::Box(Gtk::Orientation::VERTICAL),
+      services_(services),
+      browser_(std::move(browser)),
+      options_(std::move(options)) {
     projects_styles::install();
     add_css_class("vesk-projects");
     set_hexpand(true);
@@ -56,16 +64,16 @@ ProjectsView::ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserMod
     observeProjects();
     refreshAll();
     refreshZoom();
-    block(HoverCardState::Block::hidden, workspace_.projectsScreen().mode.get() == Mode::list);
+    block(HoverCardState::Block::hidden, services_.screen.mode.get() == Mode::list);
     routeDidChange(true);
     chooseCurrentMatch();
 }
 
 // The map's model, the hover card and the status line, and the screen told that it shows.
 void ProjectsView::makeModels() {
-    auto& screen = workspace_.projectsScreen();
+    auto& screen = services_.screen;
     mapModel_ = std::make_unique<ProjectMapModel>(
-        workspace_, options_.measure ? options_.measure : std::make_shared<ScaledTextMeasure>());
+        services_.map, options_.measure ? options_.measure : std::make_shared<ScaledTextMeasure>());
     hoverCard_ = std::make_unique<HoverCardController>();
     // Projects drawn as bare labels never get a card.
     hoverCard_->projectAt = [this](Point point) -> std::optional<std::string> {
@@ -76,10 +84,10 @@ void ProjectsView::makeModels() {
         return id;
     };
     hoverCard_->currentEvent = [this] { return currentKey_; };
-    statusLine_ = std::make_unique<ProjectsStatusLine>(workspace_.areas(), screen,
+    statusLine_ = std::make_unique<ProjectsStatusLine>(services_.map.areas, screen,
                                                        KeyCombo(U'z', {KeyCombo::Modifier::command}).description());
     screen.setVisible(true);
-    workspace_.areas().setVisible(true);
+    services_.map.areas.setVisible(true);
     // One owner of Ctrl+Z: the status line's guard, so no change undoes unseen.
     statusLine_->installUndo();
 }
@@ -93,7 +101,7 @@ void ProjectsView::buildBody() {
     band_.set_margin_end(28);
     band_.set_size_request(-1, static_cast<int>(ps::kComposerBand));
     // Its width follows the band; the note's own request stays small so the window can narrow.
-    note_ = Gtk::make_managed<ComposerNote>(workspace_.composer(), workspace_, true, 240);
+    note_ = options_.dockedNote();
     note_->openSettings = options_.openSettings;
     note_->set_valign(Gtk::Align::START);
     note_->set_hexpand(true);
@@ -117,19 +125,19 @@ void ProjectsView::refreshAll() {
 
 // The screen's mode, query, find requests, zoom, route and area renaming.
 void ProjectsView::observeScreen() {
-    auto& screen = workspace_.projectsScreen();
+    auto& screen = services_.screen;
     observations_ += screen.mode.observe([this] {
-        block(HoverCardState::Block::hidden, workspace_.projectsScreen().mode.get() == Mode::list);
+        block(HoverCardState::Block::hidden, services_.screen.mode.get() == Mode::list);
         for (auto* each : {modeSwitch_, modeIcons_}) {
-            if (each) each->select(workspace_.projectsScreen().mode.get() == Mode::list ? 1 : 0, true);
+            if (each) each->select(services_.screen.mode.get() == Mode::list ? 1 : 0, true);
         }
         refreshZoom();
         refreshNotice();
         refreshContent();
     });
     observations_ += screen.query.observe([this] {
-        if (findField_ && !updatingQuery_ && findField_->text() != workspace_.projectsScreen().query.get()) {
-            findField_->setText(workspace_.projectsScreen().query.get());
+        if (findField_ && !updatingQuery_ && findField_->text() != services_.screen.query.get()) {
+            findField_->setText(services_.screen.query.get());
         }
         send({HoverCardState::Event::Kind::clear});
         // The status line does not follow the query.
@@ -144,7 +152,7 @@ void ProjectsView::observeScreen() {
         refreshContent();
     });
     observations_ += screen.renamingArea.observe(
-        [this] { block(HoverCardState::Block::rename, workspace_.projectsScreen().renamingArea.get().has_value()); });
+        [this] { block(HoverCardState::Block::rename, services_.screen.renamingArea.get().has_value()); });
 }
 
 // The map model's drag, reading order, scene and nodes, and what opens or shuts the hover card.
@@ -170,12 +178,12 @@ void ProjectsView::observeMap() {
 
 // The areas, the library and the tray change the whole view; the counts and the status line its status.
 void ProjectsView::observeProjects() {
-    auto& areas = workspace_.areas();
-    auto& library = workspace_.projectLibrary();
+    auto& areas = services_.map.areas;
+    auto& library = services_.map.library;
     for (auto* signal :
          {&areas.file.changed(), &areas.activity.changed(), &areas.failure.changed(), &library.projects.changed(),
           &library.isRefreshing.changed(), &library.lastIndexed.changed(), &library.blockedProjectIDs.changed(),
-          &library.availableProjectIDs.changed(), &workspace_.atWork().rows.changed()}) {
+          &library.availableProjectIDs.changed(), &services_.atWork.rows.changed()}) {
         observations_ += signal->connect([this] { ++listInputs_; });
         observations_ += signal->connect([this] { refreshAll(); });
     }
@@ -183,7 +191,7 @@ void ProjectsView::observeProjects() {
     // A new arrangement published while the view shows; the one current now does not count.
     observations_ += mapModel_->arrangementID.changed().connect([this] { arrangementDidChange(); });
     observations_ += statusLine_->changed.connect([this] { refreshStatus(); });
-    observations_ += workspace_.preferences().changed().connect([this](const std::string& key) {
+    observations_ += services_.preferences.changed().connect([this](const std::string& key) {
         if (key != ps::kEarlierOrderKey) return;
         ++listInputs_;
         refreshContent();
@@ -197,7 +205,7 @@ ProjectsView::~ProjectsView() { release(); }
 void ProjectsView::installCardInputs() {
     using Block = HoverCardState::Block;
     using EventKind = HoverCardState::Event::Kind;
-    auto& threads = workspace_.threadsNavigator();
+    auto& threads = services_.threadsNavigator;
     auto covered = [this, &threads] {
         bool shown = threads.fullThread.get().has_value() || threads.review.get().has_value();
         if (hoverCard_->state().blocks.contains(Block::covered) != shown) block(Block::covered, shown);
@@ -205,8 +213,8 @@ void ProjectsView::installCardInputs() {
     observations_ += threads.fullThread.observe(covered);
     observations_ += threads.review.observe(covered);
     covered();
-    observations_ += workspace_.projectsScreen().zoomRequest.changed().connect([this] { send({EventKind::reset}); });
-    auto& composer = workspace_.composer();
+    observations_ += services_.screen.zoomRequest.changed().connect([this] { send({EventKind::reset}); });
+    auto& composer = services_.composer;
     observations_ += composer.text.changed().connect([this, &composer] {
         if (composer.isFocused.get()) send({EventKind::clear});
     });
@@ -238,22 +246,22 @@ void ProjectsView::release() {
     list_ = nullptr;
     mapModel_->cancelDrag(true);
     block(HoverCardState::Block::hidden, true);
-    workspace_.projectsScreen().setVisible(false);
-    workspace_.areas().setVisible(false);
+    services_.screen.setVisible(false);
+    services_.map.areas.setVisible(false);
 }
 
 const AgentProject* ProjectsView::project(const std::string& id) const {
-    for (const auto& each : workspace_.projectLibrary().projects.get()) {
+    for (const auto& each : services_.map.library.projects.get()) {
         if (each.path == id) return &each;
     }
     return nullptr;
 }
 
 std::vector<ps::ListNode> ProjectsView::nodes() const {
-    const auto& file = workspace_.areas().file.get();
-    const auto& rows = workspace_.atWork().rows.get();
+    const auto& file = services_.map.areas.file.get();
+    const auto& rows = services_.atWork.rows.get();
     std::vector<ps::ListNode> made;
-    for (const auto& project : workspace_.areas().mapProjects()) {
+    for (const auto& project : services_.map.areas.mapProjects()) {
         ps::ListNode node{project.path, project.name, false, project.modifiedAt, static_cast<int>(project.sessions.size()), {}};
         for (const auto& row : rows) node.atWork = node.atWork || row.projectKey == project.path;
         for (const auto& area : file.areas) {
@@ -262,7 +270,7 @@ std::vector<ps::ListNode> ProjectsView::nodes() const {
                 break;
             }
         }
-        auto threads = workspace_.threads(project);
+        auto threads = services_.map.workspace.threads(project);
         if (!threads.empty()) node.lastThread = threads.front().title;
         made.push_back(std::move(node));
     }
@@ -270,9 +278,9 @@ std::vector<ps::ListNode> ProjectsView::nodes() const {
 }
 
 std::string ProjectsView::subtitle() const {
-    auto projects = workspace_.areas().mapProjects();
-    const auto& file = workspace_.areas().file.get();
-    ps::SubtitleInputs inputs{projects.size(), workspace_.projectLibrary().isRefreshing.get(), !file.areas.empty()};
+    auto projects = services_.map.areas.mapProjects();
+    const auto& file = services_.map.areas.file.get();
+    ps::SubtitleInputs inputs{projects.size(), services_.map.library.isRefreshing.get(), !file.areas.empty()};
     for (const auto& area : file.areas) {
         bool holds = std::any_of(projects.begin(), projects.end(), [&](const AgentProject& p) {
             return std::find(area.projectIDs.begin(), area.projectIDs.end(), p.path) != area.projectIDs.end();
@@ -286,13 +294,13 @@ std::string ProjectsView::subtitle() const {
 }
 
 std::optional<ps::NoticeKind> ProjectsView::notice() const {
-    const auto& areas = workspace_.areas();
+    const auto& areas = services_.map.areas;
     return ps::noticeKind({!areas.file.get().areas.empty(), areas.mapProjectCount(), areas.activity.get(),
-                           areas.failure.get(), workspace_.projectLibrary().blockedProjectIDs.get().size()});
+                           areas.failure.get(), services_.map.library.blockedProjectIDs.get().size()});
 }
 
 void ProjectsView::openAgentSettings() {
-    workspace_.preferences().set("VeskSettingsPane", std::string("agents"));
+    services_.preferences.set("VeskSettingsPane", std::string("agents"));
     activate_action("app.settings");
 }
 
@@ -322,7 +330,7 @@ void ProjectsView::placeRouteStart() {
 
 // The slip sets off from the row naming where the task goes, measured as it is sent.
 void ProjectsView::lendNoteFrame(bool lend) {
-    auto& flight = workspace_.composer().flight;
+    auto& flight = services_.composer.flight;
     if (lend) {
         auto alive = life_.watch();
         flight.dockedNote = [this, alive]() -> std::optional<Rect> {

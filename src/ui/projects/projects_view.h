@@ -32,8 +32,11 @@
 
 namespace vesk {
 
-class WorkspaceModel;
+class AtWorkModel;
+class ComposerModel;
 class ComposerNote;
+class Preferences;
+class ThreadsNavigator;
 class RouteLineLayer;
 class ProjectList;
 class ProjectMapView;
@@ -41,6 +44,16 @@ struct MapActions;
 class VeskField;
 class VeskSegmented;
 class CountingLabel;
+
+// What the Projects surface reads and drives besides the map's services.
+struct ProjectsServices {
+    ProjectMapServices map;
+    ProjectsScreenState& screen;
+    Preferences& preferences;
+    ComposerModel& composer;
+    ThreadsNavigator& threadsNavigator;
+    AtWorkModel& atWork;
+};
 
 class ProjectsView : public Gtk::Box {
 public:
@@ -54,9 +67,11 @@ public:
         std::function<double()> trailingRoom;
         // Opens the settings window on a pane, for the docked note's "Open Settings".
         std::function<void(const std::string& pane)> openSettings;
+        // Makes the composer note docked under the header.
+        std::function<ComposerNote*()> dockedNote;
     };
 
-    ProjectsView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel> browser, Options options);
+    ProjectsView(ProjectsServices services, std::shared_ptr<BrowserModel> browser, Options options);
     ~ProjectsView() override;
 
     // The find matches by project id; none while the trimmed query is empty.
@@ -171,7 +186,7 @@ private:
     void endMorph();
     const AgentProject* project(const std::string& id) const;
 
-    WorkspaceModel& workspace_;
+    ProjectsServices services_;
     std::shared_ptr<BrowserModel> browser_;
     Options options_;
     std::unique_ptr<ProjectsStatusLine> statusLine_;

@@ -63,7 +63,8 @@ protected:
         workspace->projectLibrary().availableProjectIDs.set(available);
     }
     std::unique_ptr<ProjectMapModel> make() {
-        return std::make_unique<ProjectMapModel>(*workspace, std::make_shared<FixedMeasure>(), [this] { return clock; });
+        ProjectMapServices services{workspace->hub(), workspace->projectLibrary(), workspace->areas(), *workspace};
+        return std::make_unique<ProjectMapModel>(services, std::make_shared<FixedMeasure>(), [this] { return clock; });
     }
     static bool settled(const ProjectMapModel& model, std::size_t nodes) {
         return !model.isLayingOut() && model.nodes.get().size() == nodes && model.scene.get().rects.size() == nodes;

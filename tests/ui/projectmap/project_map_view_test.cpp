@@ -105,6 +105,10 @@ protected:
     std::vector<std::string> renames;
     std::vector<std::string> menus;
 
+    ProjectMapServices services() {
+        return {workspace->hub(), workspace->projectLibrary(), workspace->areas(), *workspace};
+    }
+
     void SetUp() override {
         DesignSystem::shared();
         workspace = std::make_unique<WorkspaceModel>(WorkspaceModel::Options{
@@ -132,7 +136,7 @@ protected:
         file.areas = {{"A1", "Web", false, 0, {projects[0].path, projects[1].path}},
                       {"A2", "Tools", false, 1, {projects[2].path, projects[3].path, projects[4].path}}};
         workspace->areas().replace(file);
-        model = std::make_unique<ProjectMapModel>(*workspace, std::make_shared<FixedMeasure>());
+        model = std::make_unique<ProjectMapModel>(services(), std::make_shared<FixedMeasure>());
         ASSERT_TRUE(runUntil([&] { return model->scene.get().rects.size() == 5 && workspace->areas().file.get().canvas; }));
         cards.projectAt = [this](Point p) -> std::optional<std::string> {
             auto id = model->project(p);
@@ -199,7 +203,7 @@ protected:
             auto* band = Gtk::make_managed<Gtk::Box>();
             band->set_size_request(-1, kBand);
             column->append(*band);
-            view = Gtk::make_managed<ProjectMapView>(*model, workspace->projectsScreen(), actions);
+            view = Gtk::make_managed<ProjectMapView>(*model, workspace->projectsScreen(), services(), actions);
             view->set_expand(true);
             column->append(*view);
             overlay->set_child(*column);
@@ -387,7 +391,7 @@ TEST_F(MapViewTest, ZoomRequestsFitRestoreAndReveal) {
         window.unset_child();
         layer = nullptr;
         window.set_child(*Gtk::make_managed<VeskWindowRoot>([&] {
-            view = Gtk::make_managed<ProjectMapView>(*model, state, MapActions{});
+            view = Gtk::make_managed<ProjectMapView>(*model, state, services(), MapActions{});
             view->set_expand(true);
             return view;
         }));

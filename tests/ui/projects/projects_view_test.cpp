@@ -136,7 +136,17 @@ protected:
         Gtk::Window& host = in ? *in : window;
         ProjectsView::Options options{[this] { ++added; }, std::make_shared<FixedMeasure>()};
         options.openSettings = [this](const std::string& pane) { settingsPanes.push_back(pane); };
-        view = Gtk::make_managed<ProjectsView>(*workspace, nullptr, options);
+        options.dockedNote = [this] {
+            return Gtk::make_managed<ComposerNote>(workspace->composer(), *workspace, true, 240);
+        };
+        ProjectsServices services{
+            .map = {workspace->hub(), workspace->projectLibrary(), workspace->areas(), *workspace},
+            .screen = workspace->projectsScreen(),
+            .preferences = workspace->preferences(),
+            .composer = workspace->composer(),
+            .threadsNavigator = workspace->threadsNavigator(),
+            .atWork = workspace->atWork()};
+        view = Gtk::make_managed<ProjectsView>(services, nullptr, options);
         host.set_default_size(width, 760);
         host.set_child(*view);
         host.present();

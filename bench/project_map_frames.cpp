@@ -161,8 +161,11 @@ struct Fixture {
         workspace->projectLibrary().projects.set(projects);
         workspace->projectLibrary().availableProjectIDs.set(available);
         workspace->areas().replace(file);
-        model = std::make_unique<ProjectMapModel>(*workspace, std::make_shared<ScaledTextMeasure>());
+        model = std::make_unique<ProjectMapModel>(services(), std::make_shared<ScaledTextMeasure>());
         keepWorking();
+    }
+    ProjectMapServices services() {
+        return {workspace->hub(), workspace->projectLibrary(), workspace->areas(), *workspace};
     }
     // Laid out: every project drawn or counted in its area's "more" row, the working ones lit.
     void settled() {
@@ -225,7 +228,7 @@ MapScene shifted(const MapScene& scene, int turn) {
 
 // The map in a window of the frame's size.
 ProjectMapView& present(Gtk::Window& window, Fixture& f) {
-    auto* view = Gtk::make_managed<ProjectMapView>(*f.model, f.workspace->projectsScreen(), MapActions{});
+    auto* view = Gtk::make_managed<ProjectMapView>(*f.model, f.workspace->projectsScreen(), f.services(), MapActions{});
     window.set_default_size(kWidth, kHeight);
     window.set_child(*view);
     window.present();
@@ -275,7 +278,7 @@ void MapPanWithRoute(benchmark::State& state) {
     auto& f = fixture(static_cast<int>(state.range(0)));
     Gtk::Window window;
     auto* overlay = Gtk::make_managed<Gtk::Overlay>();
-    auto* view = Gtk::make_managed<ProjectMapView>(*f.model, f.workspace->projectsScreen(), MapActions{});
+    auto* view = Gtk::make_managed<ProjectMapView>(*f.model, f.workspace->projectsScreen(), f.services(), MapActions{});
     overlay->set_child(*view);
     auto* layer = Gtk::make_managed<RouteLineLayer>(*f.model, f.workspace->projectsScreen(), *view);
     layer->setStart({80, 4});

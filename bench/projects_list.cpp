@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "core/workspace/workspace_model.h"
+#include "ui/composer/composer_note.h"
 #include "ui/design/design_system.h"
 #include "ui/projects/project_list.h"
 #include "ui/projects/projects_view.h"
@@ -68,7 +69,17 @@ void ProjectsListQuery(benchmark::State& state) {
         workspace.projectLibrary().availableProjectIDs.set(ids);
         workspace.projectLibrary().lastIndexed.set(now());
         Gtk::Window window;
-        auto* view = Gtk::make_managed<ProjectsView>(workspace, nullptr, ProjectsView::Options{});
+        ProjectsView::Options options;
+        options.dockedNote = [&] {
+            return Gtk::make_managed<ComposerNote>(workspace.composer(), workspace, true, 240);
+        };
+        ProjectsServices services{.map = {workspace.hub(), workspace.projectLibrary(), workspace.areas(), workspace},
+                                  .screen = workspace.projectsScreen(),
+                                  .preferences = workspace.preferences(),
+                                  .composer = workspace.composer(),
+                                  .threadsNavigator = workspace.threadsNavigator(),
+                                  .atWork = workspace.atWork()};
+        auto* view = Gtk::make_managed<ProjectsView>(services, nullptr, options);
         window.set_default_size(kWidth, kHeight);
         window.set_child(*view);
         window.present();

@@ -33,6 +33,7 @@ public:
     virtual void newTask(const AgentProject& project) = 0;
     // Sends the composer's typed text to the project as a new task; with nothing typed, a new task there.
     virtual void sendTyped(const AgentProject& project) = 0;
+    // Selects the thread in the threads panel; `focusReply` also puts the focus in its reply.
     virtual void showThread(std::string threadID, bool focusReply) = 0;
 
     // Expires when the workspace goes.

@@ -12,7 +12,7 @@
 
 namespace vesk {
 
-class SealBook;
+struct SealBook;
 
 class ProjectsWorkspace {
 public:

@@ -16,6 +16,36 @@
 
 namespace vesk::start_views {
 
+namespace {
+
+StartPageServices startServices(WorkspaceModel& workspace) {
+    return StartPageServices{
+        .send = {.composer = workspace.composer(),
+                 .library = workspace.projectLibrary(),
+                 .runtime = workspace.runtime(),
+                 .provider = workspace.provider(),
+                 .devServers = workspace.devServers(),
+                 .projectSeals = [&workspace]() -> const SealBook& { return workspace.projectSeals(); }},
+        .history = workspace.history(),
+        .tabGroups = workspace.tabGroups(),
+        .hub = workspace.hub(),
+        .kept = workspace.kept(),
+        .navigator = workspace.threadsNavigator(),
+        .preferences = workspace.preferences(),
+        .atWork = workspace.atWork(),
+        .targetThreadID = workspace.targetThreadID(),
+        .frontDidChange = workspace.frontDidChange(),
+        .comparisons = [&workspace]() -> TabComparisonModel& { return workspace.comparisons(); },
+        .destinationName = [&workspace](const AgentThread& thread) { return workspace.destinationName(thread); },
+        .makeTabGroup = [&workspace](const std::string& aiGroupID,
+                                     BrowserModel& window) { return workspace.makeTabGroup(aiGroupID, window); },
+        .openProject = [&workspace](const AgentProject& project) { workspace.openProject(project); },
+        .alive = workspace.lifetime(),
+    };
+}
+
+}  // namespace
+
 void install(VeskWindow& window, WorkspaceModel& shared, ToastCenter* toasts, GalleryModel* gallery,
              std::function<void()> addFolder) {
     CardView* card = window.card();
@@ -35,14 +65,14 @@ void install(VeskWindow& window, WorkspaceModel& shared, ToastCenter* toasts, Ga
         auto browser = weak.lock();
         if (!browser || slot->get_first_child()) return;
         Gtk::Widget* page = nullptr;
-        if (!privateWindow)
-            page = Gtk::make_managed<StartPage>(browser, *workspace,
-                                                StartPage::Options{.toasts = toasts,
-                                                                   .frameSpace = frameSpace,
-                                                                   .gallery = gallery,
-                                                                   .addFolder = addFolder});
-        else
-            page = Gtk::make_managed<PrivateStartPage>(browser, *workspace, toasts);
+        if (!privateWindow) {
+            page = Gtk::make_managed<StartPage>(
+                browser, startServices(*workspace),
+                StartPage::Options{
+                    .toasts = toasts, .frameSpace = frameSpace, .gallery = gallery, .addFolder = addFolder});
+        } else {
+            page = Gtk::make_managed<PrivateStartPage>(browser, workspace->history(), workspace->lifetime(), toasts);
+        }
         page->set_vexpand(true);
         page->set_hexpand(true);
         slot->append(*page);

@@ -9,7 +9,7 @@
 
 namespace vesk {
 
-PrivateStartPage::PrivateStartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& workspace,
+PrivateStartPage::PrivateStartPage(std::shared_ptr<BrowserModel> browser, HistoryModel& history, Lifetime::Watch alive,
                                    ToastCenter* toasts)
     : browser_(std::move(browser)) {
     start_styles::install();
@@ -29,7 +29,7 @@ PrivateStartPage::PrivateStartPage(std::shared_ptr<BrowserModel> browser, Worksp
     hero_.append(*heading);
     if (browser_->active()) {
         field_ = Gtk::make_managed<StartSearchField>(
-            browser_, StartSearchField::Services{.workspace = &workspace, .toasts = toasts});
+            browser_, StartSearchField::Services{.history = &history, .alive = std::move(alive), .toasts = toasts});
         field_->set_size_request(-1, static_cast<int>(StartSearchField::kHeight));
         field_->set_margin_top(28);
         hero_.append(*field_);

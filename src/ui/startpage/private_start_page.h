@@ -10,15 +10,16 @@
 namespace vesk {
 
 class BrowserModel;
+class HistoryModel;
 class StartSearchField;
 class ToastCenter;
-class WorkspaceModel;
 
 // A private window's empty tab: the heading, the same field without tasks, and what private means.
-// The field reads the workspace's history; it sends nothing and keeps no draft.
+// The field reads the shared history while `alive` lasts; it sends nothing and keeps no draft.
 class PrivateStartPage : public Gtk::ScrolledWindow {
 public:
-    PrivateStartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& workspace, ToastCenter* toasts);
+    PrivateStartPage(std::shared_ptr<BrowserModel> browser, HistoryModel& history, Lifetime::Watch alive,
+                     ToastCenter* toasts);
     ~PrivateStartPage() override;
     StartSearchField* field() { return field_; }
     const Gtk::Widget& hero() const { return hero_; }

@@ -7,13 +7,17 @@
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
 
+#include "core/atwork/at_work.h"
 #include "core/base/main_loop.h"
 #include "core/base/next_turn.h"
 #include "core/comparison/tab_comparison_model.h"
 #include "core/composer/composer_model.h"
+#include "core/grouping/tab_grouping_coordinator.h"
+#include "core/memory/kept_passages_model.h"
 #include "core/startpage/start_texts.h"
+#include "core/threads/agent_hub.h"
+#include "core/threads/threads_navigator.h"
 #include "core/wording/vesk_time.h"
-#include "core/workspace/workspace_model.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
@@ -27,21 +31,17 @@
 
 namespace vesk {
 
-StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& workspace, Options options)
-    : browser_(std::move(browser)), workspace_(workspace), workspaceLife_(workspace.lifetime()), options_(std::move(options)) {
+StartPage::StartPage(std::shared_ptr<BrowserModel> browser, StartPageServices shared, Options options)
+    : browser_(std::move(browser)), shared_(std::move(shared)), options_(std::move(options)) {
     start_styles::install();
     add_css_class("vesk-start");
     set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::AUTOMATIC);
-    WorkspaceModel* weakless = &workspace_;
-    auto* groups = &workspace_.tabGroups();
-    auto inputs =
-        StartPageModel::from(*browser_, *groups, workspace_.hub(), workspace_.projectLibrary(), workspace_.runtime());
-    // A page still waiting to be disposed may outlive the workspace.
-    inputs.lifetime = workspace_.lifetime();
-    inputs.held = &workspace_.atWork().heldRows;
-    model_ = std::make_unique<StartPageModel>(
-        std::move(inputs),
-        [weakless](const AgentThread& thread) { return weakless->destinationName(thread); }, options_.now);
+    auto* groups = &shared_.tabGroups;
+    auto inputs = StartPageModel::from(*browser_, *groups, shared_.hub, shared_.send.library, shared_.send.runtime);
+    // A page still waiting to be disposed may outlive the shared models.
+    inputs.lifetime = shared_.alive;
+    inputs.held = &shared_.atWork.heldRows;
+    model_ = std::make_unique<StartPageModel>(std::move(inputs), shared_.destinationName, options_.now);
     if (groups) groups->setStartPageVisible(true);
 
     hero_.set_halign(Gtk::Align::CENTER);
@@ -52,7 +52,9 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
     greeting_.set_margin_bottom(28);
     hero_.append(greeting_);
     if (browser_->active()) {
-        StartSearchField::Services services{.workspace = &workspace_,
+        StartSearchField::Services services{.history = &shared_.history,
+                                            .send = shared_.send,
+                                            .alive = shared_.alive,
                                             .toasts = options_.toasts,
                                             .suggestionSource = options_.suggestionSource,
                                             .frameSpace = options_.frameSpace};
@@ -68,7 +70,7 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
     facts_->set_halign(Gtk::Align::CENTER);
     facts_->set_margin_top(20);
     hero_.append(*facts_);
-    kept_ = Gtk::make_managed<KeptPassageLine>(workspace_.kept(), browser_, true);
+    kept_ = Gtk::make_managed<KeptPassageLine>(shared_.kept, browser_, true);
     hero_.append(*kept_);
     column_.append(hero_);
 
@@ -113,8 +115,8 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& work
         stopClocks();
         releaseFieldFrame();
     });
-    connections_ += workspace_.frontDidChange().connect([this] {
-        if (!workspaceLife_.isOver() && get_mapped()) bindComposer(true);
+    connections_ += shared_.frontDidChange.connect([this] {
+        if (!shared_.alive.isOver() && get_mapped()) bindComposer(true);
     });
     installCardActions();
     tick();
@@ -129,7 +131,7 @@ StartPage::~StartPage() {
     moveTick_.stop();
     leaveTick_.stop();
     connections_.cut();
-    if (!workspaceLife_.isOver()) workspace_.tabGroups().setStartPageVisible(false);
+    if (!shared_.alive.isOver()) shared_.tabGroups.setStartPageVisible(false);
 }
 
 double StartPage::padding() const { return StartTexts::padding(get_width()); }
@@ -200,7 +202,8 @@ void StartPage::rebuildFacts() {
 // Organize tabs, when the window follows tab grouping, and the way to the projects.
 Gtk::Widget* StartPage::tabsActions() {
     actions_.set_valign(Gtk::Align::START);
-    organizer_ = Gtk::make_managed<OrganizeControl>(workspace_.tabGroups(), *model_, browser_, options_.toasts, true, options_.now);
+    organizer_ =
+        Gtk::make_managed<OrganizeControl>(shared_.tabGroups, *model_, browser_, options_.toasts, true, options_.now);
     actions_.append(*organizer_);
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     content->append(*start_rows::plain("Projects", {"s125"}));
@@ -387,8 +390,8 @@ void StartPage::fadeIn(std::vector<Gtk::Widget*> made) {
 // The front window's start page takes the composer; bound, it matches what the window shows, and
 // follows the window's selection and surface from then on.
 void StartPage::bindComposer(bool onlyWhenBound) {
-    if (workspaceLife_.isOver()) return;
-    ComposerModel& composer = workspace_.composer();
+    if (shared_.alive.isOver()) return;
+    ComposerModel& composer = shared_.send.composer;
     if (onlyWhenBound && composer.browser() != browser_) return;
     if (ComposerModel::hasStartPage(*browser_) && browser_->isFrontWindow && composer.browser() != browser_)
         composer.attach(browser_, nullptr);
@@ -398,26 +401,26 @@ void StartPage::bindComposer(bool onlyWhenBound) {
 // The send flies from this field only while the composer works for this window.
 void StartPage::registerFieldFrame(const Rect& frame) {
     fieldFrame_ = frame;
-    if (workspaceLife_.isOver()) return;
-    ComposerModel& composer = workspace_.composer();
+    if (shared_.alive.isOver()) return;
+    ComposerModel& composer = shared_.send.composer;
     if (composer.browser() == browser_) composer.flight.heroNoteFrame = frame;
 }
 
 void StartPage::releaseFieldFrame() {
-    if (workspaceLife_.isOver()) return;
-    auto& flight = workspace_.composer().flight;
+    if (shared_.alive.isOver()) return;
+    auto& flight = shared_.send.composer.flight;
     if (flight.heroNoteFrame == fieldFrame_) flight.heroNoteFrame = Rect{};
 }
 
 void StartPage::openThread(const std::string& threadID) {
-    workspace_.hub().selectedThreadID.set(threadID);
+    shared_.hub.selectedThreadID.set(threadID);
     browser_->threadsPanelVisible.set(true);
 }
 
 // Opens the thread with the keys in its reply box.
 void StartPage::answerThread(const std::string& threadID) {
     openThread(threadID);
-    workspace_.threadsNavigator().replyFocus.set(threadID);
+    shared_.navigator.replyFocus.set(threadID);
 }
 
 }  // namespace vesk

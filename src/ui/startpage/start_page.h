@@ -23,6 +23,7 @@
 #include "core/startpage/start_page_model.h"
 #include "ui/design/fade.h"
 #include "ui/startpage/salon_layout_manager.h"
+#include "ui/startpage/start_services.h"
 
 namespace vesk {
 
@@ -35,7 +36,6 @@ class SearchSuggestionFetching;
 class StartSearchField;
 class SwapLabel;
 class ToastCenter;
-class WorkspaceModel;
 
 class StartPage : public Gtk::ScrolledWindow {
 public:
@@ -47,7 +47,7 @@ public:
         GalleryModel* gallery = nullptr;            // today's painting, for the grain of the projects card
         std::function<void()> addFolder;           // asks for a folder to add as a project
     };
-    StartPage(std::shared_ptr<BrowserModel> browser, WorkspaceModel& workspace, Options options);
+    StartPage(std::shared_ptr<BrowserModel> browser, StartPageServices shared, Options options);
     ~StartPage() override;
 
     StartPageModel& model() { return *model_; }
@@ -143,8 +143,7 @@ private:
     void answerThread(const std::string& threadID);
 
     std::shared_ptr<BrowserModel> browser_;
-    WorkspaceModel& workspace_;
-    Lifetime::Watch workspaceLife_;
+    StartPageServices shared_;
     Options options_;
     std::unique_ptr<StartPageModel> model_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL, 0};

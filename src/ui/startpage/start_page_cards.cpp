@@ -10,10 +10,12 @@
 
 #include "core/comparison/tab_comparison_model.h"
 #include "core/composer/composer_model.h"
+#include "core/composer/seal_book.h"
+#include "core/grouping/tab_grouping_coordinator.h"
+#include "core/projects/project_library.h"
 #include "core/startpage/start_texts.h"
 #include "core/toasts/toast_center.h"
 #include "core/wording/vesk_time.h"
-#include "core/workspace/workspace_model.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
 #include "ui/design/context_menu.h"
@@ -183,9 +185,7 @@ StartPage::KeptCard StartPage::groupCard(const StartGroupCard& group) {
     return kept;
 }
 
-bool StartPage::organizing() const {
-    return !workspaceLife_.isOver() && !workspace_.tabGroups().activity.get().isIdle();
-}
+bool StartPage::organizing() const { return !shared_.alive.isOver() && !shared_.tabGroups.activity.get().isIdle(); }
 
 // The card of all tabs says how grouping starts while no grouping runs.
 std::optional<StartPage::CardNote> StartPage::noteFor(const StartGroupCard& group) const {
@@ -214,7 +214,7 @@ void StartPage::showNote(Gtk::Box& box, const std::optional<CardNote>& note) {
 Gtk::Widget* StartPage::setUpAgents() {
     auto* button = open_settings::paneButton(
         std::string(settings_pane::rawValue(SettingsPane::agents)), {.title = "Set up agents"},
-        {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small}, workspace_.preferences());
+        {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small}, shared_.preferences);
     button->set_focus_on_click(false);
     button->set_halign(Gtk::Align::START);
     return button;
@@ -398,8 +398,8 @@ void StartPage::askAbout(const StartGroupCard& group) {
     if (group.entries.empty()) return;
     std::vector<std::string> ids;
     for (const auto& entry : group.entries) ids.push_back(entry.id);
-    workspace_.targetThreadID().set(std::nullopt);
-    ComposerModel& composer = workspace_.composer();
+    shared_.targetThreadID.set(std::nullopt);
+    ComposerModel& composer = shared_.send.composer;
     composer.summon(ComposerModel::Origin::tabGroup(), BrowserSurface::browse);
     composer.attachTabs({group.name, ids});
 }
@@ -407,12 +407,12 @@ void StartPage::askAbout(const StartGroupCard& group) {
 void StartPage::compare(const StartGroupCard& group) {
     std::vector<std::string> ids;
     for (const auto& entry : group.entries) ids.push_back(entry.id);
-    workspace_.comparisons().compare(ids, browser_);
+    shared_.comparisons().compare(ids, browser_);
 }
 
 void StartPage::makeTabGroup(const StartGroupCard& group) {
     if (!group.offersTabGroup()) return;
-    auto made = workspace_.makeTabGroup(group.groupID, *browser_);
+    auto made = shared_.makeTabGroup(group.groupID, *browser_);
     if (made && options_.toasts)
         options_.toasts->show("\u201C" + group.name + "\u201D is now a tab group", ToastCenter::Kind::info,
                               ToastCenter::Icon::symbol("rectangle.stack"));
@@ -553,8 +553,8 @@ Gtk::Widget* StartPage::todayCard() {
         .openThread = [this](const std::string& id) { openThread(id); },
         .openProject =
             [this](const std::string& path) {
-                for (const auto& project : workspace_.projectLibrary().projects.get())
-                    if (project.path == path) return workspace_.openProject(project);
+                for (const auto& project : shared_.send.library.projects.get())
+                    if (project.path == path) return shared_.openProject(project);
                 browser_->setSurface(BrowserSurface::projects);
             },
         .openProjects = [this] { browser_->setSurface(BrowserSurface::projects); },
@@ -562,9 +562,9 @@ Gtk::Widget* StartPage::todayCard() {
     };
     auto* made = Gtk::make_managed<TodayCard>(
         TodayCard::Inputs{model_->today.get(), model_->projectsLoading.get(), model_->availability.get(),
-                          workspace_.projectSeals()},
+                          shared_.send.projectSeals()},
         std::move(actions),
-        TodayCard::Options{.now = options_.now, .preferences = &workspace_.preferences(), .gallery = options_.gallery});
+        TodayCard::Options{.now = options_.now, .preferences = &shared_.preferences, .gallery = options_.gallery});
     SalonLayoutManager::setRole(*made, SalonRole::lit());
     return made;
 }
@@ -591,7 +591,7 @@ void StartPage::closeAll(const StartGroupCard& group) {
     for (const auto& closed : browser_->recentlyClosed.get()) before.insert(closed.id);
     // A group's tabs close through the coordinator, which learns of it at once.
     if (group.kind == StartGroupCard::Kind::group && !group.groupID.empty()) {
-        workspace_.tabGroups().closeTabs(group.groupID, browser_);
+        shared_.tabGroups.closeTabs(group.groupID, browser_);
     } else {
         for (const auto& entry : group.entries)
             if (auto tab = browser_->tab(entry.id)) browser_->close(tab, false);

@@ -11,17 +11,19 @@
 
 #include "core/addressbar/address_history.h"
 #include "core/addressbar/address_inputs.h"
+#include "core/agents/agent_runtime.h"
 #include "core/base/main_loop.h"
 #include "core/composer/composer_model.h"
 #include "core/composer/seal_book.h"
 #include "core/devservers/dev_servers.h"
 #include "core/files/preferences.h"
+#include "core/history/history_model.h"
+#include "core/projects/project_library.h"
 #include "core/search/search_engine.h"
 #include "core/search/user_engines.h"
 #include "core/startpage/start_texts.h"
 #include "core/text/unicode.h"
 #include "core/toasts/toast_center.h"
-#include "core/workspace/workspace_model.h"
 #include "ui/addressbar/suggestion_list.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
@@ -119,10 +121,9 @@ StartSearchField::StartSearchField(std::shared_ptr<BrowserModel> browser, Servic
         reportFrame();
         if (showsSelectedStartTab() && browser_->isFrontWindow && !browser_->addressFocusPending) focusSoon();
     });
-    if (services_.workspace) workspaceAlive_ = services_.workspace->lifetime();
     if (showsSelectedStartTab()) tab_ = browser_->active()->id();
-    if (services_.workspace && !privateWindow()) {
-        ComposerModel& composer = services_.workspace->composer();
+    if (services_.send && !privateWindow()) {
+        ComposerModel& composer = services_.send->composer;
         connections_ += browser_->selected.observe([this] { selectionChanged(); });
         takeDraft();
         // The composer turns to the start page a turn after the tab does, and restores the draft
@@ -136,8 +137,8 @@ StartSearchField::StartSearchField(std::shared_ptr<BrowserModel> browser, Servic
         connections_ += composer.focusRequest.observe([this] {
             main_loop::post([this, alive = life_.watch()] {
                 if (alive.isOver() || !showsSelectedStartTab()) return;
-                if (!workspace()) return;
-                ComposerModel& summoned = workspace()->composer();
+                if (!sender()) return;
+                ComposerModel& summoned = sender()->composer;
                 if (summoned.presentation.get() != ComposerModel::Presentation::startPage ||
                     summoned.browser() != browser_)
                     return;
@@ -156,9 +157,9 @@ StartSearchField::~StartSearchField() {
     life_.end();
     connections_.cut();
     // A draft survives leaving the start page.
-    if (WorkspaceModel* workspace = this->workspace(); workspace && !privateWindow()) {
+    if (const StartSendServices* send = sender(); send && !privateWindow()) {
         keepDraft();
-        if (editor_.isEditing.get()) workspace->devServers().setAddressFieldFocused(false);
+        if (editor_.isEditing.get()) send->devServers.setAddressFieldFocused(false);
     }
     editor_.detach();
     remote_->cancel();
@@ -166,8 +167,8 @@ StartSearchField::~StartSearchField() {
 }
 
 void StartSearchField::takeDraft() {
-    if (!workspace() || !editor_.typed.get().empty() || !showsSelectedStartTab()) return;
-    auto draft = workspace()->composer().takeStartDraft(tab_);
+    if (!sender() || !editor_.typed.get().empty() || !showsSelectedStartTab()) return;
+    auto draft = sender()->composer.takeStartDraft(tab_);
     if (!draft) return;
     held_ = true;
     editor_.reset(*draft);
@@ -176,7 +177,7 @@ void StartSearchField::takeDraft() {
 }
 
 void StartSearchField::selectionChanged() {
-    if (!showsSelectedStartTab() || !workspace()) return;
+    if (!showsSelectedStartTab() || !sender()) return;
     std::string shown = browser_->active()->id();
     if (tab_ == shown) return;
     keepDraft();
@@ -187,8 +188,8 @@ void StartSearchField::selectionChanged() {
 }
 
 void StartSearchField::keepDraft() {
-    if (WorkspaceModel* workspace = this->workspace(); workspace && (held_ || !editor_.typed.get().empty()))
-        workspace->composer().keepStartDraft(editor_.typed.get(), tab_);
+    if (const StartSendServices* send = sender(); send && (held_ || !editor_.typed.get().empty()))
+        send->composer.keepStartDraft(editor_.typed.get(), tab_);
 }
 
 void StartSearchField::setListRoom(double room) {
@@ -221,10 +222,14 @@ void StartSearchField::reportFrame() {
     services_.onFrame(frame);
 }
 
-WorkspaceModel* StartSearchField::workspace() const { return workspaceAlive_.isOver() ? nullptr : services_.workspace; }
+HistoryModel* StartSearchField::history() const { return services_.alive.isOver() ? nullptr : services_.history; }
+
+const StartSendServices* StartSearchField::sender() const {
+    return services_.alive.isOver() || !services_.send ? nullptr : &*services_.send;
+}
 
 SealBook StartSearchField::sendSeals() const {
-    if (auto* shared = workspace()) return shared->projectSeals();
+    if (const StartSendServices* send = sender()) return send->projectSeals();
     std::vector<AgentProject> projects;
     for (const auto& row : rows_)
         if (const auto* send = row.send(); send && send->project) projects.push_back(*send->project);
@@ -247,7 +252,7 @@ bool StartSearchField::sendLeads() const { return StartSuggestions::offersSend(e
 void StartSearchField::typedChanged() {
     const bool blank = editor_.typed.get().empty();
     if (!blank) held_ = true;
-    if (tab_ && workspace() && !privateWindow())
+    if (tab_ && sender() && !privateWindow())
         if (TabPointer tab = browser_->tab(*tab_)) tab->holdsStartText = !blank;
     revealed_ = false;
     consent_.reset();
@@ -257,8 +262,8 @@ void StartSearchField::typedChanged() {
 
 void StartSearchField::editingChanged() {
     const bool editing = editor_.isEditing.get();
-    if (WorkspaceModel* workspace = this->workspace(); workspace && !privateWindow())
-        workspace->devServers().setAddressFieldFocused(editing);
+    if (const StartSendServices* send = sender(); send && !privateWindow())
+        send->devServers.setAddressFieldFocused(editing);
     if (editing) {
         add_css_class("editing");
         refresh(editor_.typed.get());
@@ -296,11 +301,12 @@ void StartSearchField::rebuildRows() {
 }
 
 std::vector<AddressSuggestion> StartSearchField::addressRows(const std::string& text) {
-    WorkspaceModel* workspace = this->workspace();
     std::shared_ptr<AddressHistory> history;
-    if (workspace) history = std::dynamic_pointer_cast<AddressHistory>(workspace->history().addressHistory);
+    if (HistoryModel* shared = this->history())
+        history = std::dynamic_pointer_cast<AddressHistory>(shared->addressHistory);
     AddressSuggestions::Inputs in = address_inputs::fromBrowser(text, *browser_, history.get());
-    if (workspace && !privateWindow()) in.servers = workspace->devServers().suggestions(text);
+    if (const StartSendServices* send = sender(); send && !privateWindow())
+        in.servers = send->devServers.suggestions(text);
     if (preferences_.get<bool>(kSuggestionsKey, true) && !privateWindow())
         in.searchSuggestions = remote_->suggestions(text);
     if (auto active = browser_->active()) in.activeTabID = active->id();
@@ -313,15 +319,15 @@ std::vector<AddressSuggestion> StartSearchField::addressRows(const std::string& 
 }
 
 std::vector<StartSendRow> StartSearchField::sendRows(const std::string& text) {
-    WorkspaceModel* workspace = this->workspace();
-    if (!workspace || privateWindow()) return {};
+    const StartSendServices* send = sender();
+    if (!send || privateWindow()) return {};
     std::vector<AgentProject> routable;
-    const auto& available = workspace->projectLibrary().availableProjectIDs.get();
-    for (const auto& project : workspace->projectLibrary().projects.get())
+    const auto& available = send->library.availableProjectIDs.get();
+    for (const auto& project : send->library.projects.get())
         if (available.contains(project.path)) routable.push_back(project);
-    auto& composer = workspace->composer();
+    auto& composer = send->composer;
     return StartSuggestions::sendRows(text, composer.recentProjects(), routable, composer.anywhereProject(),
-                                      workspace->provider().get(), workspace->runtime().readyProviders(), false);
+                                      send->provider.get(), send->runtime.readyProviders(), false);
 }
 
 std::optional<InlineCompletion> StartSearchField::complete(const std::string& text) {
@@ -332,9 +338,8 @@ std::optional<InlineCompletion> StartSearchField::complete(const std::string& te
         if (!each->agentOwner && each != own) tabs.push_back(each->url.get());
     static const AddressHistoryIndex empty;
     const AddressHistoryIndex* index = &empty;
-    if (WorkspaceModel* workspace = this->workspace()) {
-        if (auto history = std::dynamic_pointer_cast<AddressHistory>(workspace->history().addressHistory))
-            index = &history->index();
+    if (HistoryModel* shared = this->history()) {
+        if (auto history = std::dynamic_pointer_cast<AddressHistory>(shared->addressHistory)) index = &history->index();
     }
     return InlineCompletion::make(text, *index, bookmarks, tabs);
 }
@@ -564,10 +569,10 @@ void StartSearchField::activate(const StartFieldRow& row, bool newTab) {
 }
 
 void StartSearchField::pick(const StartSendRow& row) {
-    WorkspaceModel* workspace = this->workspace();
-    if (!workspace) return;
+    const StartSendServices* send = sender();
+    if (!send) return;
     if (row.project) {
-        ComposerModel& composer = workspace->composer();
+        ComposerModel& composer = send->composer;
         const bool anywhere = row.project->path == composer.anywhereProject().path;
         if (anywhere || composer.rememberedAccess(row.project->path) == AgentAccess::projectWrite) {
             consent_ = row;
@@ -580,12 +585,11 @@ void StartSearchField::pick(const StartSendRow& row) {
 }
 
 void StartSearchField::sendRow(const StartSendRow& row, std::optional<AgentAccess> access) {
-    WorkspaceModel* workspace = this->workspace();
-    if (!workspace) return;
+    const StartSendServices* send = sender();
+    if (!send) return;
     ComposerModel::StartSendTarget target{row.project};
     reportFrame();  // the send's slip sets off from where the field stands now
-    if (!workspace->composer().sendFromStartPage(editor_.typed.get(), target, row.agent, access, browser_))
-        return;
+    if (!send->composer.sendFromStartPage(editor_.typed.get(), target, row.agent, access, browser_)) return;
     consent_.reset();
     revealed_ = false;
     editor_.reset("");
@@ -593,13 +597,12 @@ void StartSearchField::sendRow(const StartSendRow& row, std::optional<AgentAcces
 }
 
 bool StartSearchField::removeHighlighted() {
-    WorkspaceModel* workspace = this->workspace();
-    if (!workspace || highlighted_ < 0 || highlighted_ >= static_cast<int>(rows_.size()))
-        return false;
+    HistoryModel* history = this->history();
+    if (!history || highlighted_ < 0 || highlighted_ >= static_cast<int>(rows_.size())) return false;
     const auto* suggestion = rows_[highlighted_].address();
     if (!suggestion || suggestion->kind != Kind::history) return false;
     const std::string id = suggestion->id();
-    auto undo = workspace->history().removeFromHistory(suggestion->payload);
+    auto undo = history->removeFromHistory(suggestion->payload);
     std::erase_if(address_, [&](const AddressSuggestion& row) { return row.id() == id; });
     rows_ = StartSuggestions::rows(address_, send_, showsSend(), sendLeads(), StartSuggestions::rowLimit(listRoom_));
     highlighted_ = std::clamp(highlighted_, 0, std::max(0, static_cast<int>(rows_.size()) - 1));

@@ -22,18 +22,20 @@
 #include "core/startpage/start_suggestions.h"
 #include "ui/addressbar/address_text_field.h"
 #include "ui/design/fade.h"
+#include "ui/startpage/start_services.h"
 
 namespace vesk {
 
 class Preferences;
 struct SealBook;
 class ToastCenter;
-class WorkspaceModel;
 
 class StartSearchField : public Gtk::Box {
 public:
     struct Services {
-        WorkspaceModel* workspace = nullptr;  // none in a private window: no sends, servers or drafts
+        HistoryModel* history = nullptr;        // the address rows' history
+        std::optional<StartSendServices> send;  // none in a private window: no sends, servers or drafts
+        Lifetime::Watch alive;                  // ends with the two above
         ToastCenter* toasts = nullptr;
         Preferences* preferences = nullptr;  // the shared store when none
         // Replaces the search engine's suggestions (tests and previews).
@@ -65,8 +67,9 @@ protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
-    // The workspace while it lasts: a start page waiting to be disposed can outlive it.
-    WorkspaceModel* workspace() const;
+    // The shared models while they last: a start page waiting to be disposed can outlive them.
+    HistoryModel* history() const;
+    const StartSendServices* sender() const;
     bool privateWindow() const;
     bool showsSelectedStartTab() const;
     bool showsSend() const;
@@ -87,7 +90,7 @@ private:
     std::optional<InlineCompletion> complete(const std::string& text);
     void showRows();
     Gtk::Widget* sendRowView(const StartSendRow& row, const SealBook& book, bool highlighted, bool shortcut);
-    // The seals of the send rows: the workspace's project seals, else a book of the rows' projects.
+    // The seals of the send rows: the shared project seals, else a book of the rows' projects.
     SealBook sendSeals() const;
     Gtk::Widget* consentCard(const StartSendRow& row);
     bool handle(const AddressFieldCommand& command);
@@ -124,7 +127,6 @@ private:
     std::optional<std::string> tab_;  // the empty tab whose text the field holds
     bool held_ = false;               // it held text for that tab: what it shows is kept, even blank
     Subscriptions connections_;
-    Lifetime::Watch workspaceAlive_;
     Lifetime life_;
 };
 

@@ -23,6 +23,15 @@ struct NoSuggestions : SearchSuggestionFetching {
     void suggestions(const std::string&, const Glib::RefPtr<Gio::Cancellable>&, std::function<void(SuggestionResult)>) override {}
 };
 
+StartSendServices sendServices(WorkspaceModel& workspace) {
+    return {.composer = workspace.composer(),
+            .library = workspace.projectLibrary(),
+            .runtime = workspace.runtime(),
+            .provider = workspace.provider(),
+            .devServers = workspace.devServers(),
+            .projectSeals = [&workspace]() -> const SealBook& { return workspace.projectSeals(); }};
+}
+
 class StartFieldTest : public ::testing::Test {
 protected:
     fake_tools::Harness h;
@@ -40,7 +49,9 @@ protected:
     void SetUp() override {
         DesignSystem::shared();
         field = Gtk::make_managed<StartSearchField>(
-            browser.model, StartSearchField::Services{.workspace = workspace.get(),
+            browser.model, StartSearchField::Services{.history = &workspace->history(),
+                                                      .send = sendServices(*workspace),
+                                                      .alive = workspace->lifetime(),
                                                       .preferences = &preferences,
                                                       .suggestionSource = std::make_shared<NoSuggestions>()});
         window.set_default_size(640, 200);

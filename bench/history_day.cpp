@@ -150,6 +150,16 @@ struct Day {
         history.visits.set(visits);
         history.episodes.set(episodes);
     }
+    HistoryServices services() {
+        return {.history = workspace->history(),
+                .hub = workspace->hub(),
+                .runtime = workspace->runtime(),
+                .kept = workspace->kept(),
+                .preferences = workspace->preferences(),
+                .destinationName = [shared = workspace.get()](const AgentThread& thread) {
+                    return shared->destinationName(thread);
+                }};
+    }
     ~Day() {
         workspace.reset();
         fs::remove_all(folder);
@@ -164,12 +174,12 @@ void HistoryDayFirstFrame(benchmark::State& state) {
     window.set_default_size(kWidth, kHeight);
     window.present();
     settle([&] { return window.get_height() == kHeight; });
-    drawOnce(window, *Gtk::make_managed<HistoryView>(*day.workspace, day.browser));
+    drawOnce(window, *Gtk::make_managed<HistoryView>(day.services(), day.browser));
     Phases phases;
     phases.watch(window);
     for (auto _ : state) {
         phases.start();
-        auto* view = Gtk::make_managed<HistoryView>(*day.workspace, day.browser);
+        auto* view = Gtk::make_managed<HistoryView>(day.services(), day.browser);
         window.set_child(*view);
         phases.lap("make_ms");
         settle([&] { return view->get_height() == kHeight; });
@@ -192,7 +202,7 @@ void HistoryDayFocusLateVisit(benchmark::State& state) {
     Day day;
     Gtk::Window window;
     window.set_default_size(kWidth, kHeight);
-    auto* view = Gtk::make_managed<HistoryView>(*day.workspace, day.browser);
+    auto* view = Gtk::make_managed<HistoryView>(day.services(), day.browser);
     window.set_child(*view);
     window.present();
     settle([&] { return view->get_height() == kHeight; });

@@ -8,6 +8,19 @@
 
 namespace vesk::history_views {
 
+namespace {
+
+HistoryServices historyServices(WorkspaceModel& workspace) {
+    return {.history = workspace.history(),
+            .hub = workspace.hub(),
+            .runtime = workspace.runtime(),
+            .kept = workspace.kept(),
+            .preferences = workspace.preferences(),
+            .destinationName = [&workspace](const AgentThread& thread) { return workspace.destinationName(thread); }};
+}
+
+}  // namespace
+
 void install(VeskWindow& window, WorkspaceModel& workspace) {
     CardView* card = window.card();
     if (!card) return;
@@ -25,7 +38,7 @@ void install(VeskWindow& window, WorkspaceModel& workspace) {
         bool shows = browser->surface.get() == BrowserSurface::history;
         Gtk::Widget* view = slot->get_first_child();
         if (shows && !view) {
-            auto* made = Gtk::make_managed<HistoryView>(workspace, browser, clearance, toasts);
+            auto* made = Gtk::make_managed<HistoryView>(historyServices(workspace), browser, clearance, toasts);
             made->set_vexpand(true);
             made->set_hexpand(true);
             slot->append(*made);

@@ -14,11 +14,13 @@
 #include <gtkmm/stringobject.h>
 
 #include "core/base/next_turn.h"
+#include "core/files/preferences.h"
 #include "core/history/day_headlines.h"
+#include "core/history/history_model.h"
 #include "core/memory/kept_passages_model.h"
+#include "core/threads/agent_hub.h"
 #include "core/toasts/toast_center.h"
 #include "core/workspace/thread_context.h"
-#include "core/workspace/workspace_model.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
@@ -88,18 +90,18 @@ struct HistoryView::Day {
     std::map<std::string, RowInput> inputs;  // by key
 };
 
-HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel> browser, Clearance clearance,
+HistoryView::HistoryView(HistoryServices shared, std::shared_ptr<BrowserModel> browser, Clearance clearance,
                          ToastCenter* toasts)
-    : workspace_(workspace),
-      history_(workspace.history()),
+    : shared_(std::move(shared)),
+      history_(shared_.history),
       browser_(std::move(browser)),
       clearance_(std::move(clearance)) {
     history_styles::install();
     add_css_class("vesk-history");
     set_overflow(Gtk::Overflow::HIDDEN);
     auto life = life_.watch();
-    context_ = std::make_unique<HistoryContext>(workspace.hub(), workspace.runtime(), [&workspace, life](const AgentThread& thread) {
-        return life.isOver() ? std::string() : workspace.destinationName(thread);
+    context_ = std::make_unique<HistoryContext>(shared_.hub, shared_.runtime, [this, life](const AgentThread& thread) {
+        return life.isOver() ? std::string() : shared_.destinationName(thread);
     });
     std::weak_ptr<BrowserModel> window = browser_;
     rows_.calendar = history_.calendar();
@@ -112,8 +114,8 @@ HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel
         if (!isWebAddress(visit.url)) return;
         if (auto model = window.lock()) model->newTab(visit.url);
     };
-    rows_.actions.openThread = [window, &workspace](const std::string& id) {
-        workspace.hub().selectedThreadID.set(id);
+    rows_.actions.openThread = [window, &hub = shared_.hub](const std::string& id) {
+        hub.selectedThreadID.set(id);
         if (auto model = window.lock()) model->threadsPanelVisible.set(true);
     };
     rows_.actions.excludeSite = [&history = history_](const std::string& site) { history.neverSaveHistory(site); };
@@ -165,11 +167,11 @@ HistoryView::HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel
 
     recallBox_.set_parent(*this);
     recall_ = Gtk::make_managed<RecallColumn>(
-        history_, context_->availability.get(), rows_, &workspace.kept(),
+        history_, context_->availability.get(), rows_, &shared_.kept,
         [this, life](const HistoryVisit& visit, bool isAI) {
             if (!life.isOver()) showInDay(visit, isAI);
         },
-        workspace.preferences());
+        shared_.preferences);
     recallBox_.set_child(*recall_);
     backToDay_ = vesk_controls::iconButton("xmark", "Back to the day", std::nullopt, 28, 15);
     backToDay_->set_halign(Gtk::Align::END);
@@ -224,7 +226,7 @@ void HistoryView::installActions() {
     observations_ += history_.visits.observe(followClear);
     followClear();
     actions_->add_action("settings", [this] {
-        workspace_.preferences().set<std::string>("VeskSettingsPane", "history");
+        shared_.preferences.set<std::string>("VeskSettingsPane", "history");
         activate_action("app.settings");
     });
     insert_action_group("history", actions_);
@@ -322,7 +324,7 @@ void HistoryView::observe() {
         recall_->setAvailability(context_->availability.get());
         scheduleRebuild();
     });
-    observations_ += workspace_.kept().passages.observe(redraw);
+    observations_ += shared_.kept.passages.observe(redraw);
     // Rows that draw or mark up token colours follow a change of appearance.
     observations_ += DesignSystem::shared().changed().connect([this, life = history_.lifetime()] {
         if (life.isOver()) return release();
@@ -359,7 +361,7 @@ void HistoryView::rebuild() {
                                                   calendar, name);
     day->assigned = HistoryDayLayout::assign(day->actions, day->episodes);
     for (const auto& visit : visits) {
-        auto passages = workspace_.kept().passagesForVisit(visit.id);
+        auto passages = shared_.kept.passagesForVisit(visit.id);
         if (!passages.empty()) day->keptByVisit[visit.id] = std::move(passages);
     }
     day->focus = hs::effectiveFocus(focus_, history_.aiSearch.get(), history_.aiMatches.get(), visits);
@@ -889,7 +891,7 @@ void HistoryView::clearThisDay() {
     auto interval = history_.calendar().dayInterval(history_.day.get());
     std::set<std::string> ids;
     for (const auto& visit : history_.visits.get()) ids.insert(visit.id);
-    auto keptToday = workspace_.kept().passagesIn(ids, interval);
+    auto keptToday = shared_.kept.passagesIn(ids, interval);
     auto* window = dynamic_cast<Gtk::Window*>(get_root());
     auto pages = static_cast<std::int64_t>(history_.visits.get().size());
     HistoryModel* history = &history_;

@@ -33,11 +33,26 @@
 
 namespace vesk {
 
+class AgentHub;
+class AgentRuntime;
 class DayNavigator;
+class HistoryModel;
+class KeptPassagesModel;
 class LazyRow;
+class Preferences;
 class ToastCenter;
 class RecallColumn;
-class WorkspaceModel;
+struct AgentThread;
+
+// What History reaches of the shared models.
+struct HistoryServices {
+    HistoryModel& history;
+    AgentHub& hub;
+    AgentRuntime& runtime;
+    KeptPassagesModel& kept;
+    Preferences& preferences;
+    std::function<std::string(const AgentThread&)> destinationName;
+};
 
 class HistoryView : public Gtk::Widget {
 public:
@@ -47,7 +62,7 @@ public:
     };
 
     // `toasts` offers the undo of a removed visit.
-    HistoryView(WorkspaceModel& workspace, std::shared_ptr<BrowserModel> browser, Clearance clearance = {},
+    HistoryView(HistoryServices shared, std::shared_ptr<BrowserModel> browser, Clearance clearance = {},
                 ToastCenter* toasts = nullptr);
     ~HistoryView() override;
 
@@ -141,7 +156,7 @@ private:
     void revealFocus();
     void release();
 
-    WorkspaceModel& workspace_;
+    HistoryServices shared_;
     HistoryModel& history_;
     std::shared_ptr<BrowserModel> browser_;
     Clearance clearance_;

@@ -1,13 +1,14 @@
 // The History surface over a signed-in fake claude: describing the day, adding a later page to the
 // timeline and finding a page by its description, then showing it in its day.
 
+#include "../threads/threads_fixture.h"
 #include "core/agents/fake_tools.h"
+#include "history_services.h"
 #include "support/widget_tree.h"
 #include "ui/design/activity_glyph.h"
 #include "ui/history/history_day.h"
 #include "ui/history/history_view.h"
 #include "ui/history/recall_column.h"
-#include "../threads/threads_fixture.h"
 
 namespace vesk {
 namespace {
@@ -73,7 +74,7 @@ protected:
         history().record(page(base + "garden", "Garden soil", "Notes about garden soil and compost", 2));
         history().record(page(base + "c", "Weather", "Rain tomorrow", 3));
         EXPECT_TRUE(runUntil([&] { return history().visits.get().size() == 3; }));
-        auto* view = Gtk::make_managed<HistoryView>(*signedIn, browser.model);
+        auto* view = Gtk::make_managed<HistoryView>(testing::historyServices(*signedIn), browser.model);
         show(*view, 1200, 800);
         view->rebuildNow();
         EXPECT_TRUE(runUntil([&] { return view->context().availability.get() == IntelligenceAvailability::ready; }));

@@ -11,6 +11,7 @@
 #include "core/historyscreen/history_screen.h"
 #include "core/toasts/toast_center.h"
 #include "core/wording/vesk_time.h"
+#include "history_services.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
 #include "support/xdotool.h"
@@ -106,7 +107,8 @@ protected:
     }
 
     HistoryView& makeView(int width = 1000, HistoryView::Clearance clearance = {}, ToastCenter* toasts = nullptr) {
-        auto* view = Gtk::make_managed<HistoryView>(workspace, browser.model, std::move(clearance), toasts);
+        auto* view = Gtk::make_managed<HistoryView>(testing::historyServices(workspace), browser.model,
+                                                    std::move(clearance), toasts);
         show(*view, width, 800);
         view->rebuildNow();
         spin(50);

@@ -11,6 +11,7 @@
 #include "core/agents/agent_runtime.h"
 #include "core/agents/anywhere_workspace.h"
 #include "core/base/dates.h"
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/composer/composer_services.h"
 #include "core/composer/seal_book.h"
@@ -64,6 +65,8 @@ public:
     virtual const SealBook& projectSeals() = 0;
     // The front window's threads panel, or the next window's when none is in front.
     virtual void revealThreadsPanel() = 0;
+    // Expires when the workspace goes.
+    virtual Lifetime::Watch lifetime() const = 0;
 };
 
 }  // namespace vesk

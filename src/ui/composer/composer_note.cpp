@@ -14,9 +14,9 @@
 #include "core/base/next_turn.h"
 #include "core/commands/composer_keys.h"
 #include "core/composer/composer_note_rules.h"
+#include "core/composer/composer_workspace.h"
 #include "core/site/title_cleaner.h"
 #include "core/wording/calendar.h"
-#include "core/workspace/workspace_model.h"
 #include "ui/composer/composer_styles.h"
 #include "ui/composer/context_chips.h"
 #include "ui/composer/project_picker.h"
@@ -46,8 +46,12 @@ double lineHeight() { return vesk_text_scale::pt(23); }
 
 }  // namespace
 
-ComposerNote::ComposerNote(ComposerModel& model, WorkspaceModel& workspace, bool docked, double width)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), model_(model), workspace_(workspace), docked_(docked), width_(width),
+ComposerNote::ComposerNote(ComposerModel& model, ComposerWorkspace& workspace, bool docked, double width)
+    : Gtk::Box(Gtk::Orientation::VERTICAL),
+      model_(model),
+      workspace_(workspace),
+      docked_(docked),
+      width_(width),
       workspaceAlive_(workspace.lifetime()) {
     composer_styles::install();
     add_css_class("vesk-composer-note");

@@ -27,8 +27,8 @@
 
 namespace vesk {
 
+class ComposerWorkspace;
 class ProjectPicker;
-class WorkspaceModel;
 class ContextChipsRow;
 class ReadingBlockSheet;
 
@@ -36,7 +36,7 @@ class ComposerNote : public Gtk::Box {
 public:
     static constexpr double dockedHeight = 129;
 
-    ComposerNote(ComposerModel& model, WorkspaceModel& workspace, bool docked, double width);
+    ComposerNote(ComposerModel& model, ComposerWorkspace& workspace, bool docked, double width);
     ~ComposerNote() override;
 
     void setWidth(double width);
@@ -95,7 +95,7 @@ private:
     SiteIconPointer cachedIcon(const std::string& url) const;
 
     ComposerModel& model_;
-    WorkspaceModel& workspace_;
+    ComposerWorkspace& workspace_;
     bool docked_;
     double width_;
     Gtk::Label replying_;

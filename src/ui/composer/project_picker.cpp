@@ -4,17 +4,17 @@
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/label.h>
 
+#include "core/base/next_turn.h"
 #include "core/composer/composer_model.h"
-#include "core/workspace/workspace_model.h"
+#include "core/composer/composer_workspace.h"
+#include "core/wording/path_format.h"
 #include "ui/composer/route_views.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
+#include "ui/design/after_frame.h"
 #include "ui/design/controls.h"
 #include "ui/design/seal_view.h"
 #include "ui/design/text_scale.h"
-#include "core/wording/path_format.h"
-#include "ui/design/after_frame.h"
-#include "core/base/next_turn.h"
 
 namespace vesk {
 namespace {
@@ -23,7 +23,7 @@ using namespace composer_views;
 
 }  // namespace
 
-ProjectPicker::ProjectPicker(ComposerModel& model, WorkspaceModel& workspace)
+ProjectPicker::ProjectPicker(ComposerModel& model, ComposerWorkspace& workspace)
     : Gtk::Box(Gtk::Orientation::VERTICAL), model_(model), workspace_(workspace) {
     add_css_class("vesk-picker");
     set_size_request(static_cast<int>(width), -1);

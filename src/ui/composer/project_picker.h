@@ -21,14 +21,14 @@
 namespace vesk {
 
 class ComposerModel;
-class WorkspaceModel;
+class ComposerWorkspace;
 
 class ProjectPicker : public Gtk::Box {
 public:
     static constexpr double width = 380;
     static constexpr double maxHeight = 420;
 
-    ProjectPicker(ComposerModel& model, WorkspaceModel& workspace);
+    ProjectPicker(ComposerModel& model, ComposerWorkspace& workspace);
 
     Gtk::Text& search() { return search_; }
     int highlighted() const { return highlighted_; }
@@ -46,7 +46,7 @@ private:
     bool onKey(guint key, guint code, Gdk::ModifierType state);
 
     ComposerModel& model_;
-    WorkspaceModel& workspace_;
+    ComposerWorkspace& workspace_;
     Gtk::Text search_;
     Gtk::Box body_{Gtk::Orientation::VERTICAL};
     Gtk::ScrolledWindow scroller_;

@@ -20,6 +20,7 @@
 #include "ui/pagestrip/page_strip.h"
 #include "ui/threads/thread_chips_bar.h"
 #include "ui/threads/threads_panel.h"
+#include "ui/tray/at_work_tray.h"
 #include "ui/wall/composer_note_layer.h"
 #include "ui/wall/wall_view.h"
 
@@ -176,11 +177,20 @@ void VeskWindow::installComposer() {
     if (!workspace_ || !rootView_) return;
     WorkspaceModel* workspace = workspace_;
     WindowRootView* root = rootView_;
-    auto* layer = Gtk::make_managed<ComposerNoteLayer>(*workspace, model_, [root] { return root->layout(); });
+    auto* layer = Gtk::make_managed<ComposerNoteLayer>(workspace->composer(), *workspace, workspace->frontDidChange(),
+                                                       model_, [root] { return root->layout(); });
     layer->chooseFolder = chooseFolder_;
     layer->openSettings = [workspace](const std::string& pane) { open_settings::open(pane, workspace->preferences()); };
     root->setComposerLayer(*layer);
-    root->setWorkspace(*workspace);
+    root->setWorkspace(TrayServices{.model = workspace->atWork(),
+                                    .hub = workspace->hub(),
+                                    .composer = workspace->composer(),
+                                    .library = workspace->projectLibrary(),
+                                    .navigator = workspace->threadsNavigator(),
+                                    .dispatch = workspace->taskDispatch(),
+                                    .router = workspace->router(),
+                                    .alive = workspace->lifetime()},
+                       workspace->frontDidChange());
     followTasksAtWork();
     root->wallView().summonComposer = [workspace] { workspace->composer().summon(ComposerModel::Origin::command()); };
     // A tab dragged onto the launcher is shown and asked about.

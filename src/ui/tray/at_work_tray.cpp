@@ -15,8 +15,11 @@
 #include "core/commands/key_combo.h"
 #include "core/composer/composer_model.h"
 #include "core/desktop/desktop_folder.h"
+#include "core/projects/project_library.h"
+#include "core/routing/project_router.h"
 #include "core/threads/agent_hub.h"
-#include "core/workspace/workspace_model.h"
+#include "core/threads/threads_navigator.h"
+#include "core/workspace/task_dispatch.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/agent_mark.h"
 #include "ui/design/children.h"
@@ -403,15 +406,13 @@ void FoldedTrayLine::size_allocate_vfunc(int width, int height, int) {
 
 // The tray.
 
-AtWorkTray::AtWorkTray(AtWorkModel& model, AgentHub& hub, WorkspaceModel& workspace, BrowserModel& browser,
-                       Lifetime::Watch workspaceLife)
+AtWorkTray::AtWorkTray(TrayServices shared, BrowserModel& browser)
     : Glib::ObjectBase("VeskAtWorkTray"),
-      model_(model),
-      hub_(hub),
-      workspace_(workspace),
+      shared_(std::move(shared)),
+      model_(shared_.model),
+      hub_(shared_.hub),
       browser_(browser),
-      flight_(workspace.composer().flight),
-      workspaceLife_(std::move(workspaceLife)) {
+      flight_(shared_.composer.flight) {
     tray_style::install();
     add_css_class("vesk-at-work-tray");
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
@@ -508,7 +509,7 @@ AtWorkTrayRow::Facts AtWorkTray::factsOf(const AtWorkRow& row) const {
 // Rows keep their views by id, so hover, glow and focus last while a row stays.
 void AtWorkTray::update() {
     updatePending_ = false;
-    if (life_.isOver() || workspaceLife_.isOver()) return;
+    if (life_.isOver() || shared_.alive.isOver()) return;
     const auto& rows = model_.rows.get();
     // The count is of the tasks still at work or waiting; finished and stopped rows stay listed a while.
     const int count = at_work_tray::atWork(rows);
@@ -566,7 +567,7 @@ void AtWorkTray::open(const std::string& id) {
     // A task held for the network has no thread yet; its toast offers what can be done.
     const AtWorkRow* row = rowOf(id);
     bool held = row && row->state.kind == AtWorkRow::State::Kind::waitingForNetwork;
-    if (workspaceLife_.isOver() || held) return;
+    if (shared_.alive.isOver() || held) return;
     hub_.selectedThreadID.set(id);
     browser_.threadsPanelVisible.set(true);
 }
@@ -574,20 +575,20 @@ void AtWorkTray::open(const std::string& id) {
 std::optional<std::function<void()>> AtWorkTray::fullThread(const std::string& id) {
     const AgentThread* thread = threadOf(id);
     if (!thread || thread->kind != AgentThread::Kind::project) return std::nullopt;
-    auto project = workspace_.projectLibrary().projectID(thread->projectPath);
+    auto project = shared_.library.projectID(thread->projectPath);
     if (!project) return std::nullopt;
-    return [this, id, projectID = *project] { workspace_.threadsNavigator().openFullThread(id, projectID, browser_); };
+    return [this, id, projectID = *project] { shared_.navigator.openFullThread(id, projectID, browser_); };
 }
 
 Glib::RefPtr<Gio::MenuModel> AtWorkTray::menu(const std::string& id) {
     auto menu = Gio::Menu::create();
     const AtWorkRow* row = rowOf(id);
-    if (!row || workspaceLife_.isOver() || row->state.kind == AtWorkRow::State::Kind::waitingForNetwork) return menu;
+    if (!row || shared_.alive.isOver() || row->state.kind == AtWorkRow::State::Kind::waitingForNetwork) return menu;
     const AgentThread* thread = threadOf(id);
     at_work_tray::MenuFacts facts;
     facts.fullThread = fullThread(id).has_value();
     facts.undoable = flight_.undoableThreadID.get() == id;
-    facts.canChangeDestination = workspace_.taskDispatch().canChangeDestination(id);
+    facts.canChangeDestination = shared_.dispatch.canChangeDestination(id);
     facts.atWork = row->state.isAtWork();
     facts.summary = at_work_tray::summary(thread).has_value();
     facts.folder = at_work_tray::folder(thread).has_value();
@@ -612,14 +613,14 @@ void AtWorkTray::installActions() {
 }
 
 void AtWorkTray::act(const std::string& name, const std::string& id) {
-    if (life_.isOver() || workspaceLife_.isOver()) return;
+    if (life_.isOver() || shared_.alive.isOver()) return;
     const AgentThread* thread = threadOf(id);
     if (name == "open") {
         open(id);
     } else if (name == "full") {
         if (auto action = fullThread(id)) (*action)();
     } else if (name == "undo") {
-        workspace_.composer().undoSend();
+        shared_.composer.undoSend();
     } else if (name == "elsewhere") {
         sendElsewhere(id);
     } else if (name == "stop") {
@@ -632,12 +633,12 @@ void AtWorkTray::act(const std::string& name, const std::string& id) {
 }
 
 void AtWorkTray::sendElsewhere(const std::string& id) {
-    if (!workspace_.taskDispatch().canChangeDestination(id)) return;
+    if (!shared_.dispatch.canChangeDestination(id)) return;
     std::optional<std::string> pending;
-    if (workspace_.router().pending()) pending = workspace_.router().pending()->request.text;
+    if (shared_.router.pending()) pending = shared_.router.pending()->request.text;
     std::string text = at_work_tray::resendText(pending, threadOf(id));
-    workspace_.taskDispatch().changeDestination(id);
-    ComposerModel& composer = workspace_.composer();
+    shared_.dispatch.changeDestination(id);
+    ComposerModel& composer = shared_.composer;
     auto window = composer.browser();
     composer.summon(ComposerModel::Origin::resend(text), window ? window->surface.get() : BrowserSurface::browse);
 }

@@ -30,8 +30,24 @@ namespace vesk {
 class AgentHub;
 class AgentMark;
 class BrowserModel;
+class ComposerModel;
 class CountingLabel;
-class WorkspaceModel;
+class ProjectLibrary;
+class ProjectRouter;
+class TaskDispatch;
+class ThreadsNavigator;
+
+// What the tray reaches of the shared models; `alive` ends with them.
+struct TrayServices {
+    AtWorkModel& model;
+    AgentHub& hub;
+    ComposerModel& composer;
+    ProjectLibrary& library;
+    ThreadsNavigator& navigator;
+    TaskDispatch& dispatch;
+    ProjectRouter& router;
+    Lifetime::Watch alive;
+};
 
 // The agent mark of a row, raised above the row's centre line and scaled by the landing pop.
 class LiftedMark : public Gtk::Widget {
@@ -135,9 +151,7 @@ private:
 
 class AtWorkTray : public Gtk::Widget {
 public:
-    // `workspaceLife` ends with the workspace that owns the model and hub.
-    AtWorkTray(AtWorkModel& model, AgentHub& hub, WorkspaceModel& workspace, BrowserModel& browser,
-               Lifetime::Watch workspaceLife);
+    AtWorkTray(TrayServices shared, BrowserModel& browser);
     ~AtWorkTray() override;
 
     static double height(int rows, bool collapsed) { return at_work_tray::height(rows, collapsed); }
@@ -173,12 +187,11 @@ private:
     void sendElsewhere(const std::string& id);
     void release();
 
+    TrayServices shared_;
     AtWorkModel& model_;
     AgentHub& hub_;
-    WorkspaceModel& workspace_;
     BrowserModel& browser_;
     SendFlightCenter& flight_;
-    Lifetime::Watch workspaceLife_;
     bool collapsed_ = false, panelOpen_ = false;
     Gtk::Box* header_ = nullptr;
     CountingLabel* headerCount_ = nullptr;

@@ -6,7 +6,7 @@
 #include <gtkmm/snapshot.h>
 
 #include "core/composer/composer_model.h"
-#include "core/workspace/workspace_model.h"
+#include "core/composer/composer_workspace.h"
 #include "ui/composer/composer_note.h"
 #include "ui/design/children.h"
 #include "ui/design/design_system.h"
@@ -15,9 +15,10 @@
 
 namespace vesk {
 
-ComposerNoteLayer::ComposerNoteLayer(WorkspaceModel& workspace, std::shared_ptr<BrowserModel> browser,
+ComposerNoteLayer::ComposerNoteLayer(ComposerModel& composer, ComposerWorkspace& workspace,
+                                     sigc::signal<void()>& frontDidChange, std::shared_ptr<BrowserModel> browser,
                                      std::function<std::optional<WindowLayout>()> layout)
-    : workspace_(workspace), composer_(workspace.composer()), browser_(browser), layout_(std::move(layout)) {
+    : workspace_(workspace), composer_(composer), browser_(browser), layout_(std::move(layout)) {
     wall_style::install();
     std::weak_ptr<BrowserModel> weak = browser;
     scrim_ = Gtk::make_managed<Gtk::Box>();
@@ -32,7 +33,7 @@ ComposerNoteLayer::ComposerNoteLayer(WorkspaceModel& workspace, std::shared_ptr<
     links_ += workspace_.composerOverlay().isPresented.observe([this] { follow(); });
     links_ += composer_.presentation.observe([this] { follow(); });
     links_ += workspace_.composerOverlay().isPointing.observe([this] { follow(); });
-    links_ += workspace_.frontDidChange().connect([this] { follow(); });
+    links_ += frontDidChange.connect([this] { follow(); });
     links_ += composer_.flight.flight.observe([this] { queue_draw(); });
     // Opening the threads panel beside the note closes it, leaving the focus where it is.
     links_ += browser->threadsPanelVisible.observe([this, weak] {

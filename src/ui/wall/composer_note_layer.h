@@ -13,6 +13,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
+#include <sigc++/signal.h>
 
 #include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
@@ -25,14 +26,14 @@ namespace vesk {
 
 class ComposerModel;
 class ComposerNote;
-class WorkspaceModel;
+class ComposerWorkspace;
 
 class PointSlip;
 
 class ComposerNoteLayer : public Gtk::Widget {
 public:
-    ComposerNoteLayer(WorkspaceModel& workspace, std::shared_ptr<BrowserModel> browser,
-                      std::function<std::optional<WindowLayout>()> layout);
+    ComposerNoteLayer(ComposerModel& composer, ComposerWorkspace& workspace, sigc::signal<void()>& frontDidChange,
+                      std::shared_ptr<BrowserModel> browser, std::function<std::optional<WindowLayout>()> layout);
     ~ComposerNoteLayer() override;
 
     ComposerNote* note() const { return note_; }
@@ -61,7 +62,7 @@ private:
     void fade(bool shown);
     void release();
 
-    WorkspaceModel& workspace_;
+    ComposerWorkspace& workspace_;
     ComposerModel& composer_;
     std::weak_ptr<BrowserModel> browser_;
     std::function<std::optional<WindowLayout>()> layout_;

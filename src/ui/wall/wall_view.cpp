@@ -22,7 +22,6 @@
 #include "core/gallery/painting_images.h"
 #include "core/wall/plate_pins.h"
 #include "core/wall/tab_texts.h"
-#include "core/workspace/workspace_model.h"
 #include "ui/brand/about_window.h"
 #include "ui/brand/gallery_menu.h"
 #include "ui/design/accessibility.h"
@@ -351,16 +350,17 @@ void WallView::setLayout(const WindowLayout& layout) {
     queue_allocate();
 }
 
-void WallView::setWorkspace(WorkspaceModel& workspace, AtWorkModel& tray, AgentHub& hub, Lifetime::Watch alive) {
+void WallView::setWorkspace(const TrayServices& shared) {
     if (wall_.browser().mode() == BrowsingMode::private_ || tray_ || life_.isOver()) return;
+    AtWorkModel& tray = shared.model;
     trayModel_ = &tray;
-    trayAlive_ = alive;
+    trayAlive_ = shared.alive;
     BrowserModel& browser = wall_.browser();
-    tray_ = Gtk::make_managed<AtWorkTray>(tray, hub, workspace, browser, alive);
+    tray_ = Gtk::make_managed<AtWorkTray>(shared, browser);
     tray_->insert_after(*this, *list_);
     if (layout_) tray_->setCollapsed(layout_->trayCollapsed);
     tray_->setPanelOpen(browser.threadsPanelVisible.get());
-    dock_ = Gtk::make_managed<WallDock>(&workspace.projectLibrary(), browser);
+    dock_ = Gtk::make_managed<WallDock>(&shared.library, browser);
     dock_->insert_after(*this, *tray_);
     links_ += browser.threadsPanelVisible.observe([this, &browser] {
         if (tray_) tray_->setPanelOpen(browser.threadsPanelVisible.get());

@@ -37,7 +37,7 @@ class PaintingPlate;
 class PinTile;
 class TabListView;
 class WallDock;
-class WorkspaceModel;
+struct TrayServices;
 
 // Which dropped addresses the launcher keeps: files, and "http" or "https" exactly.
 namespace launcher_drops {
@@ -91,9 +91,8 @@ public:
     Gtk::Widget* floatingRow() const { return floating_; }
     std::function<void()> summonComposer;
 
-    // The at-work tray and the dock at the wall's foot, in normal windows; `alive` expires with the
-    // workspace that owns the tray and hub.
-    void setWorkspace(WorkspaceModel& workspace, AtWorkModel& tray, AgentHub& hub, Lifetime::Watch alive);
+    // The at-work tray and the dock at the wall's foot, in normal windows.
+    void setWorkspace(const TrayServices& shared);
     AtWorkTray* tray() const { return tray_; }
     WallDock* dock() const { return dock_; }
     // The tray's height as drawn now (it follows the number of rows with an animation).

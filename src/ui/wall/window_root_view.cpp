@@ -16,18 +16,17 @@
 #include "core/composer/composer_model.h"
 #include "core/files/preferences.h"
 #include "core/gallery/gallery_model.h"
-#include "core/workspace/workspace_model.h"
+#include "ui/band/band_view.h"
 #include "ui/composer/send_flight_layer.h"
-#include "ui/plate/painting_plate.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
 #include "ui/design/focus_hook.h"
 #include "ui/design/layouts.h"
-#include "ui/design/wall_grain.h"
 #include "ui/design/metrics.h"
-#include "ui/band/band_view.h"
+#include "ui/design/wall_grain.h"
+#include "ui/plate/painting_plate.h"
 #include "ui/rail/rail_view.h"
 #include "ui/wall/wall_menus.h"
 #include "ui/wall/wall_style.h"
@@ -228,17 +227,17 @@ void WindowRootView::setTray(AtWorkModel& tray, AgentHub& hub, Lifetime::Watch a
     bandView_->setTray(tray, hub, alive);
 }
 
-void WindowRootView::setWorkspace(WorkspaceModel& workspace) {
-    AtWorkModel& tray = workspace.atWork();
-    setTray(tray, workspace.hub(), workspace.lifetime());
+void WindowRootView::setWorkspace(const TrayServices& shared, sigc::signal<void()>& frontDidChange) {
+    AtWorkModel& tray = shared.model;
+    setTray(tray, shared.hub, shared.alive);
     if (models_->browser->mode() == BrowsingMode::private_) return;
-    for (WallView* wall : {wallView_, overlayView_}) wall->setWorkspace(workspace, tray, workspace.hub(), workspace.lifetime());
-    SendFlightCenter& flight = workspace.composer().flight;
-    auto alive = workspace.lifetime();
+    for (WallView* wall : {wallView_, overlayView_}) wall->setWorkspace(shared);
+    SendFlightCenter& flight = shared.composer.flight;
+    auto alive = shared.alive;
     flight.trayRows = [alive, &tray] { return alive.isOver() ? 0 : tray.count.rows.get(); };
     flight.trayLeadingRows = [alive, &tray] { return alive.isOver() ? 0 : at_work_tray::leadingRows(tray.rows.get()); };
     if (flightLayer_) flightLayer_->unparent();
-    ComposerModel& composer = workspace.composer();
+    ComposerModel& composer = shared.composer;
     std::weak_ptr<BrowserModel> browser = models_->browser;
     // The slips fly in the composer's window: its geometry is the one the flight reads.
     auto writeLayout = [this, &composer, &flight, browser, alive] {
@@ -247,7 +246,7 @@ void WindowRootView::setWorkspace(WorkspaceModel& workspace) {
     };
     flightLinks_.cut();
     flightLinks_ += layoutChanged_.connect([writeLayout](const WindowLayout&) { writeLayout(); });
-    flightLinks_ += workspace.frontDidChange().connect(writeLayout);
+    flightLinks_ += frontDidChange.connect(writeLayout);
     writeLayout();
     flightLayer_ = Gtk::make_managed<SendFlightLayer>(flight, std::nullopt, [&composer, browser, alive] {
         auto shown = browser.lock();

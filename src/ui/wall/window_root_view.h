@@ -19,6 +19,7 @@
 #include <gtkmm/window.h>
 #include <gtkmm/windowcontrols.h>
 #include <sigc++/connection.h>
+#include <sigc++/signal.h>
 
 #include "core/base/lifetime.h"
 #include "core/toasts/toast_center.h"
@@ -40,7 +41,7 @@ class RailView;
 class SendFlightLayer;
 class WallGrain;
 class WallView;
-class WorkspaceModel;
+struct TrayServices;
 
 class WindowRootView : public Gtk::Widget {
 public:
@@ -93,9 +94,9 @@ public:
     // The workspace's tasks at work, for the seals of the rail and the band.
     // `alive` expires with the workspace that owns the tray and hub.
     void setTray(AtWorkModel& tray, AgentHub& hub, Lifetime::Watch alive);
-    // The workspace of a window: the seals; in normal windows also the walls' tray and dock, the
-    // send flight's count of tray rows, and the flight drawn over everything.
-    void setWorkspace(WorkspaceModel& workspace);
+    // The shared models of a window: the seals; in normal windows also the walls' tray and dock,
+    // the send flight's count of tray rows, and the flight drawn over everything.
+    void setWorkspace(const TrayServices& shared, sigc::signal<void()>& frontDidChange);
     Gtk::Widget* composerLayer() const { return composerLayer_; }
     SendFlightLayer* flightLayer() const { return flightLayer_; }
     Gtk::Widget& wallSeam() { return *wallSeam_; }

@@ -106,7 +106,15 @@ protected:
     }
 
     void show(int width = 240, bool collapsed = false) {
-        tray = Gtk::make_managed<AtWorkTray>(model, workspace.hub(), workspace, *browser.model, alive.watch());
+        TrayServices shared{.model = model,
+                            .hub = workspace.hub(),
+                            .composer = workspace.composer(),
+                            .library = workspace.projectLibrary(),
+                            .navigator = workspace.threadsNavigator(),
+                            .dispatch = workspace.taskDispatch(),
+                            .router = workspace.router(),
+                            .alive = alive.watch()};
+        tray = Gtk::make_managed<AtWorkTray>(std::move(shared), *browser.model);
         tray->setCollapsed(collapsed);
         tray->set_size_request(width, -1);
         tray->set_valign(Gtk::Align::START);

@@ -9,7 +9,7 @@
 #include "core/base/next_turn.h"
 #include "core/browser/browser_model.h"
 #include "core/wording/vesk_time.h"
-#include "core/workspace/workspace_model.h"
+#include "core/workspace/threads_workspace.h"
 #include "ui/comparison/comparison_styles.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"

@@ -6,7 +6,9 @@
 #include <gtkmm/layoutmanager.h>
 
 #include "core/base/next_turn.h"
-#include "core/workspace/workspace_model.h"
+#include "core/files/preferences.h"
+#include "core/threads/agent_hub.h"
+#include "core/workspace/threads_workspace.h"
 #include "ui/comparison/comparison_styles.h"
 #include "ui/comparison/comparison_table.h"
 #include "ui/design/activity_glyph.h"

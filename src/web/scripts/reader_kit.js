@@ -50,7 +50,10 @@
     const viewport = document.createElement("meta");
     viewport.name = "viewport";
     viewport.content = "width=device-width";
-    head.append(charset, viewport, text("title", "", article.title || document.title));
+    // The title comes once the root is in: a root that arrives holding a <title> is never drawn
+    // when the page had no style sheet of its own.
+    head.append(charset, viewport);
+    const title = article.title || document.title;
     const body = document.createElement("body");
     const main = document.createElement("main");
     if (article.siteName) main.append(text("p", "vesk-reader-site", article.siteName));
@@ -64,6 +67,7 @@
     kept = { root: document.documentElement, sheets: document.adoptedStyleSheets, x: scrollX, y: scrollY };
     document.adoptedStyleSheets = [];
     document.replaceChild(root, document.documentElement);
+    document.title = title;
     scrollTo(0, 0);
     return "shown";
   };

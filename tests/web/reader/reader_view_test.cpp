@@ -6,6 +6,7 @@
 #include "core/browser/browser_session.h"
 #include "core/files/library_paths.h"
 #include "support/local_server.h"
+#include "support/rendering.h"
 #include "support/testing.h"
 #include "web/page/bounded_script.h"
 #include "web/runtime/page_scripts.h"
@@ -250,6 +251,43 @@ TEST(ReaderView, TheArticleFollowsTheDarkAppearance) {
         << window.run(kShownLook)["background"];
     g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
     EXPECT_TRUE(testing::runUntil([&] { return window.run(kShownLook)["background"] == light; }, 10000));
+}
+
+// What the window shows, not only the document: the swapped document is drawn, on its paper with its ink,
+// also for a page with no style sheet of its own.
+TEST(ReaderView, TheArticleIsDrawnInTheWindow) {
+    LocalServer server;
+    server.route("/essay", html("<title>The Harbour Lamps</title><article><h1>The Harbour Lamps</h1>" + paragraphs(3) +
+                                "</article>"));
+    server.route("/short", html("<title>Short</title><p>Nothing much.</p>"));
+    Window window;
+    window.open(server.url("/short"));
+    gtk_window_set_default_size(window.host, 800, 600);
+    gtk_window_set_child(window.host, GTK_WIDGET(window.page()->view()));
+    gtk_window_present(window.host);
+    window.open(server.url("/essay"));
+    auto tab = window.tab();
+    ASSERT_TRUE(testing::runUntil([&] { return tab->isReadable.get(); }, 10000));
+    window.page()->toggleReader(readerLook(1));
+    ASSERT_TRUE(testing::runUntil([&] { return tab->showsReader.get(); }, 10000));
+
+    const std::array<int, 4> paper{250, 248, 242, 255};  // readerLook's light paper
+    Gtk::Widget& view = *Glib::wrap(GTK_WIDGET(window.page()->view()));
+    int onPaper = 0, ink = 0, all = 0;
+    auto count = [&] {
+        testing::Rendered shown = testing::render(view, testing::screenshotPath("reader-view-drawn.png"));
+        onPaper = ink = 0;
+        all = shown.width * shown.height;
+        for (int y = 0; y < shown.height; ++y) {
+            for (int x = 0; x < shown.width; ++x) {
+                auto pixel = shown.premultiplied(x, y);
+                if (testing::close(pixel, paper, 2)) ++onPaper;
+                if (pixel[0] < 110 && pixel[1] < 110 && pixel[2] < 110) ++ink;
+            }
+        }
+        return all > 0 && onPaper > all / 2 && ink > 1000;
+    };
+    EXPECT_TRUE(testing::runUntil(count, 10000)) << onPaper << " of " << all << " on paper, " << ink << " ink";
 }
 
 // The pinned library is compiled in with its licence.

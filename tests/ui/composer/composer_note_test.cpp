@@ -12,6 +12,7 @@
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/window.h>
 
+#include <gtkmm/image.h>
 #include "core/agents/fake_tools.h"
 #include "core/browser/window_fixture.h"
 #include "core/composer/composer_model.h"
@@ -22,7 +23,6 @@
 #include "support/rendering.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
-#include <gtkmm/image.h>
 #include "support/xdotool.h"
 #include "ui/changes/change_views.h"
 #include "ui/composer/composer_note.h"
@@ -31,6 +31,7 @@
 #include "ui/composer/reading_block_sheet.h"
 #include "ui/composer/sent_reading_chip.h"
 #include "ui/design/appearance_settings.h"
+#include "ui/design/context_menu.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
 #include "ui/design/seal_view.h"
@@ -609,79 +610,78 @@ TEST_F(ComposerNoteTest, TheRoutersFailureAsTheTaskOptionsAreClickedLeavesTheWin
         auto* menu = button ? dynamic_cast<Gtk::MenuButton*>(button)->get_popover() : nullptr;
         return menu && menu->get_visible();
     };
-    auto sendAndFail = [&](std::optional<int> after) {
+    // Asks the router for the text, through a send or through the preview typing starts; the call's index.
+    auto ask = [&](bool send) {
         composer().setText("rename the export job");
         std::size_t before = client.calls.size();
-        composer().send(false);
-        ASSERT_TRUE(runUntil([&] { return client.calls.size() > before; }, 3000));
-        std::size_t call = client.calls.size() - 1;
-        auto fail = [this, call] {
-            client.fail(call, std::make_exception_ptr(std::runtime_error("The router is away.")));
-        };
-        if (after) Glib::signal_timeout().connect_once(fail, static_cast<unsigned>(*after));
-        else fail();
+        if (send) composer().send(false);
+        EXPECT_TRUE(runUntil([&] { return client.calls.size() > before; }, 3000));
+        return client.calls.size() - 1;
     };
-    // Where the task options stand once the failure shows.
-    sendAndFail(std::nullopt);
-    ASSERT_TRUE(
-        runUntil([&] { return testing::showsLabel(note->rows(), failure) && note->optionsButton()->get_mapped(); }));
-    const std::string gear = at(*note->optionsButton());
-    testing::xdotoolLive(window, "key Escape");
-    ASSERT_TRUE(runUntil([&] { return !composer().pickerOpen.get(); }, 3000));
-    composer().setText("");
-    ASSERT_TRUE(runUntil([&] { return !composer().problem(); }, 3000));
-
-    // The failure lands as the button goes down or up, or that many ms after xdotool started the
-    // click (it takes some tens of ms to reach it).
+    auto failing = [this](std::size_t call) {
+        return [this, call] { client.fail(call, std::make_exception_ptr(std::runtime_error("The router is away."))); };
+    };
+    // The failure lands as the button goes down or up, that many ms after xdotool started the click
+    // (it takes some tens of ms to reach it), or once the menu shows.
+    enum class Land { onPress, onRelease, after, menuShown };
     struct Moment {
         const char* name;
-        std::optional<bool> onPress;
-        int after;
+        Land land;
+        int after = 0;
+        bool send = true;
     };
-    std::optional<bool> landOnPress;
+    std::optional<Land> landOn;
     std::function<void()> pending;
     auto watch = Gtk::GestureClick::create();
     watch->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    auto land = [&](bool press) {
-        if (pending && landOnPress == press) std::exchange(pending, nullptr)();
+    auto land = [&](Land now) {
+        if (pending && landOn == now) std::exchange(pending, nullptr)();
     };
-    watch->signal_pressed().connect([&](int, double, double) { land(true); });
-    watch->signal_released().connect([&](int, double, double) { land(false); });
+    watch->signal_pressed().connect([&](int, double, double) { land(Land::onPress); });
+    watch->signal_released().connect([&](int, double, double) { land(Land::onRelease); });
     window.add_controller(watch);
-    const Moment moments[] = {{"as the button goes down", true, 0},
-                              {"as it goes up", false, 0},
-                              {"at once", {}, 0},
-                              {"after 15 ms", {}, 15},
-                              {"after 30 ms", {}, 30},
-                              {"after 60 ms", {}, 60},
-                              {"after 150 ms", {}, 150}};
+    // The failure comes from the main loop, once the menu's map has been handled.
+    Subscriptions menus;
+    menus += context_menu::watchOpenMenus(window, [&](bool open) {
+        if (open) menus += Glib::signal_timeout().connect([&] { return land(Land::menuShown), false; }, 0);
+    });
+    const Moment moments[] = {{"as the button goes down", Land::onPress},
+                              {"as it goes up", Land::onRelease},
+                              {"at once", Land::after, 0},
+                              {"after 15 ms", Land::after, 15},
+                              {"after 30 ms", Land::after, 30},
+                              {"after 60 ms", Land::after, 60},
+                              {"after 150 ms", Land::after, 150},
+                              {"once the menu shows, on the preview typing asked for", Land::menuShown, 0, false},
+                              {"once the menu shows", Land::menuShown}};
     for (const Moment& each : moments) {
         SCOPED_TRACE(std::string("the failure lands ") + each.name);
-        landOnPress = each.onPress;
-        if (each.onPress) {
-            composer().setText("rename the export job");
-            std::size_t before = client.calls.size();
-            composer().send(false);
-            ASSERT_TRUE(runUntil([&] { return client.calls.size() > before; }, 3000));
-            pending = [this, call = client.calls.size() - 1] {
-                client.fail(call, std::make_exception_ptr(std::runtime_error("The router is away.")));
-            };
-        } else {
-            sendAndFail(each.after);
-        }
-        testing::xdotoolLive(window, gear + " click 1");
-        ASSERT_TRUE(runUntil([&] { return testing::showsLabel(note->rows(), failure); }, 3000));
+        landOn = each.land;
+        std::size_t call = ask(each.send);
+        if (each.land == Land::after)
+            Glib::signal_timeout().connect_once(failing(call), static_cast<unsigned>(each.after));
+        else pending = failing(call);
+        // The task options where they stand before the failure.
+        ASSERT_TRUE(runUntil([&] { return note->optionsButton() && note->optionsButton()->get_mapped(); }));
         spin(200);
+        testing::xdotoolLive(window, at(*note->optionsButton()) + " click 1");
+        ASSERT_TRUE(runUntil(
+            [&] { return testing::showsLabel(note->rows(), failure) || opened(note->optionsButton()); }, 3000));
+        spin(200);
+        // An open menu closes first; the picker the failure asked for comes after it.
+        if (opened(note->optionsButton())) {
+            testing::xdotoolLive(window, "key Escape");
+            ASSERT_TRUE(runUntil([&] { return !opened(note->optionsButton()); }, 3000)) << "the menu closes";
+        }
         if (composer().pickerOpen.get()) {
             ASSERT_TRUE(runUntil([&] { return note->picker() && note->picker()->search().has_focus(); }, 3000));
             testing::xdotoolLive(window, "type web");
             EXPECT_TRUE(runUntil([&] { return note->picker()->search().get_text() == "web"; }, 3000))
                 << "the picker takes every letter";
+            testing::xdotoolLive(window, "key Escape");
         }
-        testing::xdotoolLive(window, "key Escape");
-        EXPECT_TRUE(runUntil([&] { return !composer().pickerOpen.get() && !opened(note->optionsButton()); }, 3000));
-        testing::xdotoolLive(window, "key Escape");
         ASSERT_TRUE(runUntil([&] { return !composer().pickerOpen.get() && !opened(note->optionsButton()); }, 3000));
+        EXPECT_TRUE(runUntil([&] { return testing::showsLabel(note->rows(), failure); }, 3000)) << "the failure shows";
         testing::xdotoolLive(window, at(field()) + " click 1 key End type z");
         EXPECT_TRUE(runUntil([&] { return composer().text.get().ends_with("z"); }, 3000)) << "the field takes keys";
         testing::xdotoolLive(window, at(*note->optionsButton()) + " click 1");

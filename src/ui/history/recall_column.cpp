@@ -193,7 +193,6 @@ void RecallColumn::later(std::function<void()> run) {
 
 void RecallColumn::stopObserving() {
     life_.end();
-    liveSearch_.cancel();
     if (field_) field_->focusChanged = nullptr;
     observations_.cut();
     rebuildSoon_.cancel();
@@ -209,18 +208,14 @@ void RecallColumn::buildBox() {
         settingQuery_ = true;
         history_.query.set(value);
         settingQuery_ = false;
-        // Emptying the field drops what was found; the day range stays.
+        // Typing alone never searches, in either mode: Return does. Emptying the field drops what
+        // was found; the day range stays.
         bool clearing = history_.textQuery.get().has_value() || history_.aiSearch.get().state != AIState::idle;
         if (unicode::trimmed(value).empty() && clearing) {
-            liveSearch_.cancel();
             history_.clearSearch();
             siteFilter_.reset();
             updateControls();
-            return;
         }
-        // Words are found as they are typed; a description goes to the agent on Return.
-        if (mode() == hs::RecallMode::exact || availability_ != IntelligenceAvailability::ready)
-            liveSearch_.once(std::chrono::milliseconds(kLiveDelay), [this] { searchAsTyped(); });
     });
     field_->focusChanged = [this](bool focused) {
         if (focused) box_.add_css_class("focused");
@@ -352,7 +347,6 @@ void RecallColumn::submit() {
 }
 
 void RecallColumn::runText() {
-    liveSearch_.cancel();
     std::string query(unicode::trimmed(history_.query.get()));
     if (query.empty()) {
         history_.clearSearch();
@@ -361,13 +355,6 @@ void RecallColumn::runText() {
     siteFilter_.reset();
     history_.searchText();
     history_.rememberSearch(query, false);
-    updateControls();
-}
-
-void RecallColumn::searchAsTyped() {
-    if (unicode::trimmed(history_.query.get()).empty()) return;
-    siteFilter_.reset();
-    history_.searchText();
     updateControls();
 }
 

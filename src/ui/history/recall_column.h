@@ -45,8 +45,6 @@ public:
     void submit();
     void runText();
     void runAI();
-    // How long typing rests before the words typed so far are looked up.
-    static constexpr int kLiveDelay = 250;
     void runRecent(const RecentHistorySearch& search);
     void setDayFilter(HistoryDayLayout::DayFilter filter);
     void setSiteFilter(std::optional<std::string> site);
@@ -60,8 +58,6 @@ public:
 
 private:
     void buildBox();
-    // Finds the words typed so far, without keeping them as a recent search.
-    void searchAsTyped();
     void updateControls();
     void scheduleResults();
     void buildResults();
@@ -97,7 +93,6 @@ private:
     Gtk::Box results_{Gtk::Orientation::VERTICAL, 0};
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
     OwnedTimer rebuildSoon_;
-    OwnedTimer liveSearch_;
     std::optional<HistoryModel::AISearch::State> shownState_;
     std::set<std::string> describedShown_;
     std::vector<std::pair<Gtk::Widget*, int>> entering_;  // cards and their index

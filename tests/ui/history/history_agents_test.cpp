@@ -5,6 +5,7 @@
 #include "core/agents/fake_tools.h"
 #include "history_services.h"
 #include "support/widget_tree.h"
+#include "support/xdotool.h"
 #include "ui/design/activity_glyph.h"
 #include "ui/history/history_day.h"
 #include "ui/history/history_view.h"
@@ -160,6 +161,35 @@ TEST_F(HistoryAgentsTest, ADescribedSearchGivesReasonsAndShowsTheVisitInBrassInI
             if (each->has_css_class("matched-brass") && shownLabels(*each).find("Garden soil") != std::string::npos) return true;
         return false;
     })) << "the visit's row is marked in brass";
+}
+
+TEST_F(HistoryAgentsTest, EitherModeSearchesOnReturnAndNeverWhileTyping) {
+    using AIState = HistoryModel::AISearch::State;
+    struct Case {
+        history_screen::RecallMode mode;
+        AIState onReturn;  // the describe search Return starts beside the word search
+    };
+    auto& view = makeView();
+    RecallColumn* recall = view.recall();
+    ASSERT_TRUE(recall);
+    for (const Case& c : {Case{history_screen::RecallMode::exact, AIState::idle},
+                          Case{history_screen::RecallMode::describe, AIState::searching}}) {
+        SCOPED_TRACE(c.mode == history_screen::RecallMode::exact ? "exact words" : "describe");
+        recall->chooseMode(c.mode);
+        ASSERT_TRUE(recall->field().view().grab_focus());
+        testing::xdotoolLive(window, "type garden");
+        ASSERT_TRUE(runUntil([&] { return history().query.get() == "garden"; }));
+        testing::spin(600);
+        EXPECT_FALSE(history().textQuery.get()) << "typing alone finds nothing";
+        EXPECT_EQ(history().aiSearch.get().state, AIState::idle) << "typing alone asks no agent";
+        testing::xdotoolLive(window, "key Return");
+        EXPECT_TRUE(runUntil([&] { return history().textQuery.get() == std::optional<std::string>("garden"); }));
+        if (c.onReturn == AIState::idle) EXPECT_EQ(history().aiSearch.get().state, AIState::idle);
+        else EXPECT_TRUE(runUntil([&] { return history().aiSearch.get().state != AIState::idle; }));
+        history().cancelAISearch();
+        history().clearSearch();
+        ASSERT_TRUE(runUntil([&] { return history().query.get().empty(); }));
+    }
 }
 
 TEST_F(HistoryAgentsTest, TaskRowsFollowARealTaskThroughRunningDoneStoppedAndNeedsYou) {

@@ -1047,23 +1047,6 @@ TEST_F(HistoryViewTest, TheDayFitsTheCardBesideTheThreadsPanel) {
     }
 }
 
-TEST_F(HistoryViewTest, WordsAreFoundAsTheyAreTypedWithoutReturn) {
-    browse();
-    preferences.set<std::string>(RecallColumn::kModeKey, "exact");
-    auto& view = makeView(1200);
-    RecallColumn* recall = view.recall();
-    ASSERT_TRUE(recall);
-    recall->chooseMode(history_screen::RecallMode::exact);
-    ASSERT_TRUE(recall->field().view().grab_focus());
-    testing::xdotoolLive(window, "type garden");
-    EXPECT_TRUE(
-        runUntil([&] { return shownLabels(recall->results()).find("1 page matches") != std::string::npos; }, 5000))
-        << shownLabels(recall->results());
-    EXPECT_TRUE(history().recentSearches.get().empty()) << "what is typed is kept as a search only on Return";
-    testing::xdotoolLive(window, "key Return");
-    EXPECT_TRUE(runUntil([&] { return history().recentSearches.get().size() == 1; }));
-}
-
 TEST_F(HistoryViewTest, AWrongTypedRecallModeReadsDescribe) {
     preferences.setJson(RecallColumn::kModeKey, Json(42));
     HistoryRowContext rows;

@@ -467,15 +467,17 @@ TEST(WindowRoot, SelectedPiecesTurnDarkWhenTheDesktopDoes) {
     struct Case {
         const char* selected;
         std::function<Gtk::Widget*(Root&)> piece;
+        bool titled;  // a row's title stands on its fill
     };
     const std::vector<Case> cases{
-        {"b", [](Root& root) -> Gtk::Widget* { return root.row("b"); }},
+        {"b", [](Root& root) -> Gtk::Widget* { return root.row("b"); }, true},
         {"P",
          [](Root& root) -> Gtk::Widget* {
              for (PinTile* tile : root.root->wallView().pinTiles())
                  if (tile->tab() == root.window.tab("P")) return tile;
              return nullptr;
-         }},
+         },
+         false},
     };
     auto prefersDark = [](bool on) {
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = on;
@@ -495,9 +497,31 @@ TEST(WindowRoot, SelectedPiecesTurnDarkWhenTheDesktopDoes) {
             VeskRGBA label = VeskColor{VeskColor::Token::label}.resolved(DesignSystem::shared().appearance());
             return close(render(*root.root).premultiplied(int(x), int(y)), premultiplied(label), 3);
         };
+        // The title's ink against the fill, read off the pixels inside the title.
+        auto inkStandsOut = [&] {
+            if (!c.titled) return true;
+            const TabTitle& title = static_cast<TabRowView*>(piece)->title();
+            graphene_rect_t box;
+            if (!gtk_widget_compute_bounds(GTK_WIDGET(title.gobj()), GTK_WIDGET(root.root->gobj()), &box)) return false;
+            Rendered shot = render(*root.root);
+            auto luminance = [&](int x, int y) {
+                auto p = shot.premultiplied(x, y);
+                return VeskRGBA{p[2] / 255.0, p[1] / 255.0, p[0] / 255.0}.luminance();
+            };
+            double x = 0, y = 0;
+            piece->translate_coordinates(*root.root, 4, piece->get_height() / 2.0, x, y);
+            const double fill = luminance(int(x), int(y));
+            double ink = fill;
+            for (int py = int(box.origin.y); py < int(box.origin.y + box.size.height); ++py)
+                for (int px = int(box.origin.x); px < int(box.origin.x + box.size.width); ++px)
+                    ink = std::min(ink, luminance(px, py));
+            return (fill + 0.05) / (ink + 0.05) >= 4.5;
+        };
         EXPECT_TRUE(runUntil(filled, 3000)) << "light";
+        EXPECT_TRUE(runUntil(inkStandsOut, 3000)) << "light: the title stands out of the fill";
         prefersDark(true);
         EXPECT_TRUE(runUntil(filled, 3000)) << "dark, without building the window again";
+        EXPECT_TRUE(runUntil(inkStandsOut, 3000)) << "dark: the title stands out of the fill, not grey on it";
         render(*root.root, screenshotPath(std::string("live-dark-") + c.selected + ".png"));
     }
     prefersDark(false);

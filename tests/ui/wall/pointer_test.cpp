@@ -419,6 +419,24 @@ TEST(WallPointer, ThePaintingsLabelSaysWhenItsImageCouldNotBeFetched) {
     EXPECT_TRUE(runUntil([&] { return showsLabel(*wall.paintingLabel(), *images.problem(painting)); }))
         << shownLabels(*wall.paintingLabel());
     ASSERT_TRUE(runUntil([&] { return wall.paintingLabel()->get_opacity() >= 1; }));
+    // Its lines wrap within the label, and the label ends 8 points short of the wall's edge.
+    auto runsPast = [&] {
+        Gtk::Button& label = *wall.paintingLabel();
+        std::string found;
+        graphene_rect_t box;
+        if (gtk_widget_compute_bounds(GTK_WIDGET(label.gobj()), GTK_WIDGET(wall.gobj()), &box) &&
+            box.origin.x + box.size.width > wall.get_width() - 8 + 0.5)
+            found += "the label ends at " + std::to_string(box.origin.x + box.size.width) + "; ";
+        for (Gtk::Label* line : all<Gtk::Label>(label)) {
+            int width = 0, height = 0;
+            line->get_layout()->get_pixel_size(width, height);
+            if (line->get_visible() && width > line->get_width())
+                found += "\u201c" + std::string(line->get_text()) + "\u201d is " + std::to_string(width) + " wide in " +
+                         std::to_string(line->get_width()) + "; ";
+        }
+        return found;
+    };
+    EXPECT_TRUE(runUntil([&] { return runsPast().empty(); })) << runsPast();
     if (!screenshotPath("wall-painting-not-fetched-light.png").empty()) {
         for (bool dark : {false, true}) {
             Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = dark;

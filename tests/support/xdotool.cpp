@@ -64,9 +64,11 @@ std::string windowID(Gtk::Window& window) {
 
 void xdotool(Gtk::Window& window, const std::string& actions) { xdotool(windowID(window), actions); }
 
-void xdotoolLive(Gtk::Window& window, const std::string& actions) {
-    std::string command = "timeout 20 xdotool windowfocus --sync %1 " + actions;
-    for (std::size_t at; (at = command.find("%1")) != std::string::npos;) command.replace(at, 2, windowID(window));
+namespace {
+
+// Runs an xdotool command line while the main loop handles what it does.
+void runLive(std::string command, const std::string& window, const std::string& actions) {
+    for (std::size_t at; (at = command.find("%1")) != std::string::npos;) command.replace(at, 2, window);
     gchar** argv = nullptr;
     GError* error = nullptr;
     ASSERT_TRUE(g_shell_parse_argv(command.c_str(), nullptr, &argv, &error)) << error->message;
@@ -78,6 +80,24 @@ void xdotoolLive(Gtk::Window& window, const std::string& actions) {
     while (!done) g_main_context_iteration(nullptr, TRUE);
     EXPECT_TRUE(g_subprocess_get_successful(process)) << actions;
     g_object_unref(process);
+}
+
+}  // namespace
+
+void xdotoolLive(Gtk::Window& window, const std::string& actions) {
+    runLive("timeout 20 xdotool windowfocus --sync %1 " + actions, windowID(window), actions);
+}
+
+void clickOnItsSurface(Gtk::Widget& widget) {
+    GtkNative* native = gtk_widget_get_native(widget.gobj());
+    graphene_point_t middle = GRAPHENE_POINT_INIT(widget.get_width() / 2.0f, widget.get_height() / 2.0f), at;
+    ASSERT_TRUE(native && gtk_widget_compute_point(widget.gobj(), GTK_WIDGET(native), &middle, &at));
+    double left = 0, top = 0;  // the surface's shadow, outside its widgets
+    gtk_native_get_surface_transform(native, &left, &top);
+    const std::string surface = std::to_string(gdk_x11_surface_get_xid(gtk_native_get_surface(native)));
+    const std::string x = std::to_string(int(at.x + left)), y = std::to_string(int(at.y + top));
+    const std::string actions = "mousemove --window %1 " + x + " " + y + " sleep 0.1 click 1";
+    runLive("timeout 20 xdotool " + actions, surface, actions);
 }
 
 std::optional<std::array<int, 3>> screenPixel(Gtk::Widget& widget, double x, double y) {

@@ -27,6 +27,10 @@ void xdotoolOnWindowNamed(const std::string& title, const std::string& actions);
 // as it does under a user's hands.
 void xdotoolLive(Gtk::Window& window, const std::string& actions);
 
+// Clicks the middle of a shown widget on the X window of its own surface: a popover's, a menu's
+// or its window's, with the main loop running meanwhile.
+void clickOnItsSurface(Gtk::Widget& widget);
+
 // The colour (red, green, blue) the X server shows at a point of a shown widget, read back from
 // the screen: it holds what web views draw outside GTK's own rendering too. None when unreadable.
 std::optional<std::array<int, 3>> screenPixel(Gtk::Widget& widget, double x, double y);

@@ -440,5 +440,50 @@ TEST_F(Menu, ShowAsMapOrListBringsProjectsInThatModeAndStoresIt) {
     delegate->shutdown();
 }
 
+// Real clicks through View > Tabs > Vertical Tabs: the closing submenu's pointer position used to
+// open a menu of the bar again.
+TEST_F(Menu, NoMenuOfTheBarOpensByItselfAfterASubmenuItemIsClicked) {
+    writeSession({{"Alpha"}});
+    auto delegate = makeDelegate();
+    MainMenu menu(testing::testApplication(), *delegate);
+    delegate->startup();
+    delegate->activate();
+    VeskWindow& window = *delegate->windows().entries().front()->window;
+    Gtk::PopoverMenuBar* bar = nullptr;
+    ASSERT_TRUE(testing::runUntil(
+        [&] {
+            bar = testing::first<Gtk::PopoverMenuBar>(window);
+            return bar && bar->get_mapped() && testing::showsLabel(*bar, "View");
+        },
+        20000));
+    testing::xdotool(window, "sleep 0");
+    // The mapped item of the bar or of its open menus that reads `text`.
+    auto shown = [&](const std::string& text) -> Gtk::Widget* {
+        for (auto* widget : testing::all<Gtk::Widget>(*bar)) {
+            const std::string type = G_OBJECT_TYPE_NAME(widget->gobj());
+            if ((type != "GtkPopoverMenuBarItem" && type != "GtkModelButton") || !widget->get_mapped()) continue;
+            auto texts = testing::labelTexts(*widget);  // its own first; a bar item's menu after it
+            if (!texts.empty() && texts.front() == text) return widget;
+        }
+        return nullptr;
+    };
+    auto openMenus = [&] {
+        int open = 0;
+        for (auto* widget : testing::all<Gtk::Widget>(*bar))
+            open += GTK_IS_POPOVER(widget->gobj()) && widget->get_mapped();
+        return open;
+    };
+    for (const char* step : {"View", "Tabs", "Vertical Tabs"}) {
+        Gtk::Widget* item = nullptr;
+        ASSERT_TRUE(testing::runUntil([&] { return (item = shown(step)) != nullptr; })) << step;
+        ASSERT_TRUE(testing::paintedFrames(*item)) << step << ": its menu draws where it opened";
+        testing::clickOnItsSurface(*item);
+    }
+    EXPECT_TRUE(testing::runUntil([&] { return openMenus() == 0; })) << "the menus close after the item";
+    testing::spin(500);
+    EXPECT_EQ(openMenus(), 0) << "and none opens again";
+    delegate->shutdown();
+}
+
 }  // namespace
 }  // namespace vesk

@@ -451,6 +451,39 @@ TEST(WallPointer, ThePaintingsLabelSaysWhenItsImageCouldNotBeFetched) {
     PaintingImages::install(nullptr);
 }
 
+// Real pointer moves above and below each dot's middle: the control under the pointer is the one
+// of the dot, wherever the desktop's layout puts the controls.
+TEST(WallPointer, EachWindowControlTakesThePointerRoundItsDot) {
+    auto settings = Gtk::Settings::get_default();
+    const Glib::ustring saved = settings->property_gtk_decoration_layout();
+    for (const char* layout : {"close,minimize,maximize:", ":minimize,maximize,close"}) {
+        SCOPED_TRACE(layout);
+        settings->property_gtk_decoration_layout() = layout;
+        PointerRoot root("a b", "a");
+        std::vector<Gtk::Button*> buttons;
+        ASSERT_TRUE(runUntil([&] {
+            buttons.clear();
+            for (auto* controls : all<Gtk::WindowControls>(*root.root))
+                for (auto* button : all<Gtk::Button>(*controls))
+                    if (button->is_drawable()) buttons.push_back(button);
+            return buttons.size() == 3;
+        }));
+        auto onlyUnderThePointer = [&](Gtk::Button* button) {
+            return std::ranges::all_of(buttons, [&](Gtk::Button* each) {
+                return bool(each->get_state_flags() & Gtk::StateFlags::PRELIGHT) == (each == button);
+            });
+        };
+        for (Gtk::Button* button : buttons) {
+            for (double dy : {-9.0, -6.0, 6.0, 9.0}) {
+                root.xdotool(root.to(*button, button->get_width() / 2.0, button->get_height() / 2.0 + dy));
+                EXPECT_TRUE(runUntil([&] { return onlyUnderThePointer(button); }))
+                    << button->get_icon_name() << " " << dy;
+            }
+        }
+    }
+    settings->property_gtk_decoration_layout() = saved;
+}
+
 TEST(WallPointer, ADoubleClickBelowTheRowsOpensATab) {
     PointerRoot root("a b", "a");
     auto& rows = root.Root::list().rows();

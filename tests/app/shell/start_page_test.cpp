@@ -472,6 +472,21 @@ TEST_F(StartField, FoldedAndClosedTabsComeBackFromTheirCards) {
         return closed && closed->get_mapped();
     }, 10000)) << "a recently closed card";
     EXPECT_TRUE(testing::showsLabel(*closed, "Beta"));
+    // Reached by the keyboard, the row shows the focus ring round it.
+    entry->window->set_focus_visible(true);
+    ASSERT_TRUE(closed->grab_focus());
+    auto ringed = [&] {
+        graphene_rect_t at;
+        if (!gtk_widget_compute_bounds(GTK_WIDGET(closed->gobj()), GTK_WIDGET(page->gobj()), &at)) return false;
+        const auto shown = testing::render(*page);
+        const auto ring =
+            testing::premultiplied(vesk_color::value(VeskColor::Token::focus, DesignSystem::shared().appearance()));
+        const int y = int(at.origin.y + at.size.height / 2);
+        for (int x = int(at.origin.x) - 5; x < int(at.origin.x); ++x)
+            if (x >= 0 && testing::close(shown.premultiplied(x, y), ring, 8)) return true;
+        return false;
+    };
+    EXPECT_TRUE(runUntil(ringed)) << "a ring in the focus colour left of the row";
     closed->activate();
     ASSERT_TRUE(runUntil([&] { return browser.tabs.get().size() == 4; }, 10000));
     EXPECT_EQ(titles(), all);

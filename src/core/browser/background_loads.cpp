@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include "core/base/main_loop.h"
+#include "core/base/next_turn.h"
 #include "core/browser/browser_tab.h"
 
 namespace vesk {
 
 BackgroundLoads::~BackgroundLoads() {
+    preparing_.disconnect();
     for (auto& entry : running_) entry.watch.disconnect();
     shownLoading_.disconnect();
     if (held_) {
@@ -47,6 +49,30 @@ void BackgroundLoads::holdFor(const std::shared_ptr<BrowserTab>& shown) {
         if (tab && !tab->loading.get()) releaseLater();
     });
     held_->limit.once(timeLimit_, releaseLater);
+    prepareWhileHeld();
+}
+
+void BackgroundLoads::prepareWhileHeld() {
+    if (!held_ || preparing_.connected()) return;
+    // Ahead of the frames: behind them it waits while the loading shown tab animates.
+    preparing_ = main_loop::idle(
+        life_,
+        [this] {
+            preparing_ = {};
+            if (prepareNext()) prepareWhileHeld();
+        },
+        main_loop::Idle::beforeFrames);
+}
+
+bool BackgroundLoads::prepareNext() {
+    if (!held_) return false;
+    for (const auto& waiting : waiting_) {
+        auto tab = waiting.lock();
+        if (!tab || tab->webView || !tab->isWaitingToLoad()) continue;
+        tab->prepareWaitingLoad();
+        return true;
+    }
+    return false;
 }
 
 void BackgroundLoads::release() {
@@ -61,6 +87,7 @@ void BackgroundLoads::add(const std::shared_ptr<BrowserTab>& tab) {
     if (!tab || !tab->isWaitingToLoad()) return;
     waiting_.push_back(tab);
     startNext();
+    prepareWhileHeld();
 }
 
 void BackgroundLoads::startNext() {

@@ -3,7 +3,8 @@
 // user looks at is loading, so it is not slowed by the rest, and all at once when it has loaded, as
 // fast as the engine takes them: while the shown tab loads, the next one starts when a running one
 // finishes, fails or has run for the time limit, or when a tab leaves the queue. While the shown
-// tab's page has not answered yet, none start: its request goes out first.
+// tab's page has not answered yet, none start: its request goes out first, and the waiting tabs'
+// pages are made meanwhile, one an idle turn, so that each start is its load alone.
 
 #include <chrono>
 #include <cstddef>
@@ -57,6 +58,9 @@ private:
     void start(const std::shared_ptr<BrowserTab>& tab);
     void finish(Running* entry);
     void release();
+    // Makes the page of the next waiting tab that has none while the hold lasts, one an idle turn.
+    void prepareWhileHeld();
+    bool prepareNext();
 
     struct Hold {
         sigc::connection answered;
@@ -72,6 +76,7 @@ private:
     std::list<Running> running_;
     std::optional<Hold> held_;
     unsigned holds_ = 0;
+    sigc::connection preparing_;
     Lifetime life_;
 };
 

@@ -140,9 +140,14 @@ bool BrowserTab::isEmptyStartTab() const {
 }
 
 SavedTab BrowserTab::saved() const {
-    std::optional<std::string> state = hibernatedState;
-    if (webView) state = pageFailure.get() ? std::nullopt : webView->interactionState();
-    return SavedTab{id_, url.get(), title.get(), pinned.get(), openerID, createdAt, lastActivatedAt, urlChangedAt, state};
+    return SavedTab{id_,       url.get(),       title.get(),  pinned.get(), openerID,
+                    createdAt, lastActivatedAt, urlChangedAt, pageState()};
+}
+
+std::optional<std::string> BrowserTab::pageState() const {
+    // A page made ahead of its waiting load has nothing of its own to keep yet.
+    if (!webView || waitingLoad_) return hibernatedState;
+    return pageFailure.get() ? std::nullopt : webView->interactionState();
 }
 
 PageView* BrowserTab::materialize(bool loadSavedPage) {
@@ -151,10 +156,7 @@ PageView* BrowserTab::materialize(bool loadSavedPage) {
         return webView.get();
     }
     if (webView || !makePageView) return webView.get();
-    webView = makePageView(*this);
-    isDiscarded.set(false);
-    applySiteZoom();
-    if (webView && audioMuted.get()) webView->setMuted(true);  // a muted tab wakes muted
+    makePage();
     auto kept = std::move(hibernatedState);
     hibernatedState.reset();
     if (!webView || !loadSavedPage) return webView.get();
@@ -304,6 +306,17 @@ void BrowserTab::loadFileLater(const std::string& address) {
     url.set(*file);
 }
 
+void BrowserTab::makePage() {
+    webView = makePageView(*this);
+    isDiscarded.set(false);
+    applySiteZoom();
+    if (webView && audioMuted.get()) webView->setMuted(true);  // a muted tab wakes muted
+}
+
+void BrowserTab::prepareWaitingLoad() {
+    if (waitingLoad_ && !webView && makePageView) makePage();
+}
+
 void BrowserTab::startWaitingLoad() {
     auto waiting = std::exchange(waitingLoad_, std::nullopt);
     if (!waiting) return;
@@ -436,7 +449,7 @@ void BrowserTab::hibernate() {
     if (passwords_) passwords_->hideAutofill();
     webView->endSignIns();
     reloadsWhenShown = false;
-    hibernatedState = pageFailure.get() ? std::nullopt : webView->interactionState();
+    hibernatedState = pageState();
     webView->stopLoading();
     webView.reset();
     requestedURL.set(std::nullopt);

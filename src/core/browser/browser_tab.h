@@ -341,6 +341,8 @@ public:
     void loadLater(const std::string& target, VisitTransition transition);
     void loadFileLater(const std::string& address);
     bool isWaitingToLoad() const { return waitingLoad_.has_value(); }
+    // Makes the page of a tab waiting to load without loading it, so that the start is the load alone.
+    void prepareWaitingLoad();
     void startWaitingLoad();
     // The page, made when missing; a new page shows the saved address (or kept state) when asked.
     PageView* materialize(bool loadSavedPage);
@@ -392,6 +394,9 @@ private:
     void addressChanged();
     // Shows the page at its site's zoom.
     void applySiteZoom();
+    void makePage();
+    // What the page's back/forward list keeps when it goes, else what was kept before.
+    std::optional<std::string> pageState() const;
     // An agent's tab loads through the agent's page, which may refuse the address.
     void navigateAgentTab(const std::string& target);
     struct WaitingLoad {

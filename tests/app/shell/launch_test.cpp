@@ -1,4 +1,11 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include <gtkmm/icontheme.h>
 
@@ -364,6 +371,77 @@ TEST_F(Launch, AddressesHandedInBeforeLaunchOpenInTheFrontWindowAfterRestoring) 
     EXPECT_EQ(front->tabs.get().size(), 2u);
     ASSERT_TRUE(runUntil([&] { return front->active()->title.get() == "Early"; }, 20000));
     delegate->shutdown();
+}
+
+// A loopback address that takes requests and never answers them.
+class SilentServer {
+public:
+    SilentServer() {
+        socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(socket_, 16);
+        socklen_t length = sizeof address;
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+        url_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+    }
+    ~SilentServer() { ::close(socket_); }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    const std::string& url() const { return url_; }
+
+private:
+    int socket_ = -1;
+    std::string url_;
+};
+
+TEST_F(Launch, AQuitWhileTheShownPageHoldsTheOthersBackKeepsEveryTab) {
+    SilentServer shown;
+    std::map<std::string, std::string> titles;  // by address
+    std::vector<std::string> addresses;
+    for (int k = 0; k < 4; ++k) {
+        auto page = folder / ("page-" + std::to_string(k) + ".html");
+        writeFile(page, "<title>Waited " + std::to_string(k) + "</title>");
+        addresses.push_back("file://" + page.string());
+        titles[addresses.back()] = "Waited " + std::to_string(k);
+    }
+    addresses.push_back(shown.url());  // the last one is shown
+    auto delegate = makeDelegate();
+    delegate->startup();
+    delegate->open(addresses);
+    delegate->activate();
+    const auto& model = delegate->windows().entries().front()->model;
+    auto madeAhead = [&] {
+        return std::count_if(model->tabs.get().begin(), model->tabs.get().end(),
+                             [](const TabPointer& tab) { return tab->webView && tab->isWaitingToLoad(); });
+    };
+    ASSERT_TRUE(runUntil([&] { return madeAhead() == 4; }, 3000))
+        << madeAhead() << " of 4 pages made while the shown one is asked for";
+    delegate->shutdown();
+
+    Json saved = Json::parse(readFile(folder / "session.json"));
+    ASSERT_EQ(saved["windows"].size(), 1u) << saved.dump();
+    std::set<std::string> kept;
+    for (const auto& tab : saved["windows"][0]["tabs"]) {
+        kept.insert(tab["url"].get<std::string>());
+        const bool waited = titles.contains(tab["url"].get<std::string>());
+        EXPECT_FALSE(waited && tab.contains("sessionState")) << "a waiting page has no history: " << tab.dump();
+    }
+    EXPECT_EQ(kept, std::set<std::string>(addresses.begin(), addresses.end())) << saved.dump();
+
+    auto again = makeDelegate();
+    again->startup();
+    again->activate();
+    const auto& restored = again->windows().entries().front()->model;
+    for (const auto& tab : restored->tabs.get()) {
+        auto title = titles.find(tab->url.get());
+        if (title == titles.end()) continue;
+        restored->select(tab);
+        EXPECT_TRUE(runUntil([&] { return tab->title.get() == title->second; }, 20000)) << tab->url.get();
+    }
+    again->shutdown();
 }
 
 TEST_F(Launch, WindowToastCentresTimeInfoAtFiveAndUndoAtEightSeconds) {

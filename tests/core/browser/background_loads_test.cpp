@@ -27,9 +27,13 @@ struct Burst {
             tabs.push_back(tab);
         }
     }
+    // "L" a tab whose page was asked to load, "p" one whose page is made and waits, "." one with none.
     std::string started() {
         std::string out;
-        for (const auto& tab : tabs) out += window.pages.count(tab->id()) ? 'L' : '.';
+        for (const auto& tab : tabs) {
+            auto page = window.pages.find(tab->id());
+            out += page == window.pages.end() ? '.' : page->second->loads.empty() ? 'p' : 'L';
+        }
         return out;
     }
 };
@@ -92,13 +96,20 @@ TEST(BackgroundLoads, NoneStartWhileTheShownPageHasNotAnswered) {
         shown->startWaitingLoad();
         loads.holdFor(shown);
         for (std::size_t k = 1; k < burst.tabs.size(); ++k) loads.add(burst.tabs[k]);
-        testing::spin(20);
-        EXPECT_EQ(burst.started(), "L.....");
+        ASSERT_TRUE(testing::runUntil([&] { return burst.started() == "Lppppp"; }))
+            << "the waiting pages are made, not loaded: " << burst.started();
+        // A quit or a sleep now keeps the address to load, not the made page's empty history.
+        for (std::size_t k : {1, 2}) burst.window.pages[burst.tabs[k]->id()]->history = "blank";
+        burst.tabs[2]->hibernate();
+        for (std::size_t k : {1, 2}) {
+            EXPECT_EQ(burst.tabs[k]->saved().sessionState, std::nullopt) << k;
+            EXPECT_EQ(burst.tabs[k]->saved().url, "https://next-" + burst.tabs[k]->title.get() + ".example/") << k;
+        }
         shown->loading.set(true);
         testing::spin(20);
-        EXPECT_EQ(burst.started(), "L.....") << "a page on its way has not answered";
+        EXPECT_EQ(burst.started(), "Lppppp") << "a page on its way has not answered";
         each.answer(*shown);
-        ASSERT_TRUE(testing::runUntil([&] { return burst.started() == "LLLLL."; })) << burst.started();
+        ASSERT_TRUE(testing::runUntil([&] { return burst.started() == "LLLLLp"; })) << burst.started();
     }
 
     Burst slow;

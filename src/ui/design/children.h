@@ -2,6 +2,9 @@
 // Custom widgets let go of their children and observers when GTK disposes them, which for managed
 // widgets comes before the C++ destructor runs.
 
+#include <functional>
+#include <utility>
+
 #include <gtkmm/root.h>
 #include <gtkmm/widget.h>
 #include <sigc++/trackable.h>
@@ -24,12 +27,29 @@ inline void releaseFocus(Gtk::Widget& leaving) {
     if (focus && (focus == &leaving || focus->is_ancestor(leaving))) root->unset_focus();
 }
 
-// Calls `release` on dispose (it unparents the widget's children, stops observing); `release` must be
-// safe to call again from the destructor.
-template <class Release>
-void releaseOnDestroy(Gtk::Widget& widget, Release release) {
-    widget.signal_destroy().connect(release);
-}
+// A custom widget's one teardown: lets go of its children and observers once, on GTK's dispose (which
+// for a managed widget comes before the C++ destructor) or else when its C++ object goes. Declared as
+// the widget's last member, so it runs while the other members are still there:
+//
+//     children::Teardown teardown_{*this, [this] { release(); }};
+//     children::Teardown teardown_{*this};  // only unparents the children
+class Teardown : public sigc::trackable {
+public:
+    explicit Teardown(Gtk::Widget& owner) : Teardown(owner, [&owner] { unparentAll(owner); }) {}
+    Teardown(Gtk::Widget& owner, std::function<void()> release) : release_(std::move(release)) {
+        owner.signal_destroy().connect(sigc::mem_fun(*this, &Teardown::run));
+    }
+    ~Teardown() { run(); }
+    Teardown(const Teardown&) = delete;
+    Teardown& operator=(const Teardown&) = delete;
+
+private:
+    void run() {
+        if (auto release = std::exchange(release_, nullptr)) release();
+    }
+
+    std::function<void()> release_;
+};
 
 // A lifetime that ends when GTK disposes `widget` or its C++ object goes, whichever comes first: for
 // work on a widget that keeps no `Lifetime` of its own (a form's control, a slot, a child).

@@ -231,8 +231,6 @@ VeskSegmented::VeskSegmented(std::vector<Option> options, const std::string& acc
     pill_.set_child_visible(false);
     pill_.set_parent(*this);
     row_.set_parent(*this);
-    // Managed: GTK disposes the control before its destructor runs.
-    disposed_ = signal_destroy().connect([this] { release(); });
     const double radius = std::max(VeskRadius::chip - 2, 0.0);
     for (std::size_t i = 0; i < options.size(); ++i) {
         const Option& option = options[i];
@@ -250,11 +248,6 @@ VeskSegmented::VeskSegmented(std::vector<Option> options, const std::string& acc
         segments_.push_back(segment);
         row_.append(*segment);
     }
-}
-
-VeskSegmented::~VeskSegmented() {
-    disposed_.disconnect();
-    release();
 }
 
 void VeskSegmented::release() {

@@ -20,6 +20,7 @@
 
 #include "core/base/lifetime.h"
 #include "core/commands/composer_keys.h"
+#include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
 
@@ -124,7 +125,6 @@ public:
     };
 
     VeskSegmented(std::vector<Option> options, const std::string& accessibilityLabel, double height = 28);
-    ~VeskSegmented() override;
 
     // -1 when none is chosen.
     int selected() const { return selected_; }
@@ -153,8 +153,8 @@ private:
     VeskFade slide_{1};
     FrameTick tick_;
     sigc::signal<void(int)> changed_;
-    sigc::connection disposed_;
     Subscriptions watches_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 // A growing multi-line input: Return submits, Shift or Alt+Return breaks the line, Tab moves focus.

@@ -114,14 +114,7 @@ CountingLabel::CountingLabel(Look look) : look_(look) {
     set_draw_func(sigc::mem_fun(*this, &CountingLabel::draw));
     // A new text size redraws the text larger or smaller: its frame follows.
     design_ += DesignSystem::shared().changed().connect([this] { fit(to_); });
-    // A managed label is disposed before its destructor runs.
-    signal_destroy().connect([this] {
-        tick_.stop();
-        design_.cut();
-    });
 }
-
-CountingLabel::~CountingLabel() { tick_.stop(); }
 
 void CountingLabel::strike(std::optional<VeskColor::Token> ink) {
     if (ink == strike_) return;

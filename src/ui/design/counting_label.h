@@ -12,6 +12,7 @@
 #include <pangomm/layout.h>
 
 #include "core/base/lifetime.h"
+#include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
 #include "ui/design/vesk_color.h"
@@ -48,7 +49,6 @@ public:
     using Look = CountingLabelLook;
 
     explicit CountingLabel(Look look = {});
-    ~CountingLabel() override;
 
     // Shows `text` in a frame of at most `room`; `animated` counts from the text shown before,
     // downwards when `down`.
@@ -79,6 +79,10 @@ private:
     double room_ = 0;
     FrameTick tick_;
     Subscriptions design_;
+    children::Teardown teardown_{*this, [this] {
+        tick_.stop();
+        design_.cut();
+    }};
 };
 
 }  // namespace vesk

@@ -47,15 +47,9 @@ void LayoutFence::allocate_vfunc(const Gtk::Widget& widget, int width, int heigh
 Fenced::Fenced() : Glib::ObjectBase("VeskFenced") {
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     set_layout_manager(LayoutFence::create());
-    children::releaseOnDestroy(*this, [this] { children::unparentAll(*this); });
 }
 
 Fenced::Fenced(Gtk::Widget& child) : Fenced() { add(child); }
-
-Fenced::~Fenced() {
-    // Freed by GTK, the widget is already gone (its children went with it on dispose).
-    if (gobj()) children::unparentAll(*this);
-}
 
 void Fenced::add(Gtk::Widget& child) { child.set_parent(*this); }
 
@@ -74,13 +68,7 @@ Gtk::Widget* onFirstLine(Gtk::Widget& mark, const std::vector<Glib::ustring>& te
     return slot;
 }
 
-FirstFitting::FirstFitting() {
-    children::releaseOnDestroy(*this, [this] { children::unparentAll(*this); });
-}
-
-FirstFitting::~FirstFitting() {
-    if (gobj()) children::unparentAll(*this);
-}
+FirstFitting::FirstFitting() = default;
 
 void FirstFitting::add(Gtk::Widget& child) { child.set_parent(*this); }
 
@@ -195,10 +183,7 @@ ShortName::ShortName(const std::string& name, int maxWidth) : label_(name) {
     label_.set_ellipsize(Pango::EllipsizeMode::MIDDLE);
     label_.set_xalign(0);
     label_.set_parent(*this);
-    children::releaseOnDestroy(*this, [this] { label_.unparent(); });
 }
-
-ShortName::~ShortName() { label_.unparent(); }
 
 void ShortName::setName(const std::string& name) { label_.set_text(name); }
 

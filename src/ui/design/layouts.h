@@ -34,9 +34,11 @@ class Fenced : public Gtk::Widget {
 public:
     Fenced();
     explicit Fenced(Gtk::Widget& child);
-    ~Fenced() override;
 
     void add(Gtk::Widget& child);
+
+private:
+    children::Teardown teardown_{*this};
 };
 
 // `mark` in the middle of a slot one line of text in `textClasses` tall, so that a row that starts
@@ -83,7 +85,6 @@ protected:
 class FirstFitting : public Gtk::Widget {
 public:
     FirstFitting();
-    ~FirstFitting() override;
 
     void add(Gtk::Widget& child);
     // The child shown at a width.
@@ -94,6 +95,9 @@ protected:
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
                        int& naturalBaseline) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
+
+private:
+    children::Teardown teardown_{*this};
 };
 
 // A name on one line, at most `maxWidth` wide, with an ellipsis in the middle when cut. Font and
@@ -101,13 +105,13 @@ protected:
 class ShortName : public Gtk::Widget {
 public:
     ShortName(const std::string& name, int maxWidth);
-    ~ShortName() override;
 
     void setName(const std::string& name);
     Gtk::Label& label() { return label_; }
 
 private:
     Gtk::Label label_;
+    children::Teardown teardown_{*this};
 };
 
 // Holds content built for a key; a new key rebuilds it, an equal key keeps what was built, even
@@ -117,11 +121,7 @@ class Keyed : public Gtk::Widget {
 public:
     using Build = std::function<Gtk::Widget*()>;  // a managed widget
 
-    Keyed() {
-        set_layout_manager(LayoutFence::create());
-        children::releaseOnDestroy(*this, [this] { release(); });
-    }
-    ~Keyed() override { release(); }
+    Keyed() { set_layout_manager(LayoutFence::create()); }
 
     void update(const Key& key, const Build& build) {
         if (content_ && key == key_) return;
@@ -140,6 +140,7 @@ private:
 
     Key key_{};
     Gtk::Widget* content_ = nullptr;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 }  // namespace vesk

@@ -43,11 +43,8 @@ ComposerNoteLayer::ComposerNoteLayer(ComposerModel& composer, ComposerWorkspace&
             composer_.dismiss(false);
         }
     });
-    children::releaseOnDestroy(*this, [this] { release(); });
     follow();
 }
-
-ComposerNoteLayer::~ComposerNoteLayer() { release(); }
 
 void ComposerNoteLayer::release() {
     if (life_.isOver()) return;

@@ -19,6 +19,7 @@
 #include "core/browser/browser_model.h"
 #include "core/sessions/records.h"
 #include "core/wall/window_layout.h"
+#include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
 
@@ -34,7 +35,6 @@ class ComposerNoteLayer : public Gtk::Widget {
 public:
     ComposerNoteLayer(ComposerModel& composer, ComposerWorkspace& workspace, sigc::signal<void()>& frontDidChange,
                       std::shared_ptr<BrowserModel> browser, std::function<std::optional<WindowLayout>()> layout);
-    ~ComposerNoteLayer() override;
 
     ComposerNote* note() const { return note_; }
     PointSlip* slip() const { return slip_; }
@@ -77,6 +77,7 @@ private:
     bool noteAllocated_ = false;
     Subscriptions links_;
     Lifetime life_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 }  // namespace vesk

@@ -84,7 +84,6 @@ GroupHeaderView::GroupHeaderView(ManualTabGroup group, WallModel& wall, Gtk::Wid
     }
     installRenameField();
     observations_ += wall_.renamingGroupID.observe([this] { followRenaming(); });
-    children::releaseOnDestroy(*this, [this] { release(); });
     refresh();
     followRenaming();
 }
@@ -207,8 +206,6 @@ void GroupHeaderView::installRenameField() {
     });
     field_.add_controller(focus);
 }
-
-GroupHeaderView::~GroupHeaderView() { release(); }
 
 void GroupHeaderView::release() {
     if (life_.isOver()) return;

@@ -16,6 +16,7 @@
 
 #include "core/base/lifetime.h"
 #include "core/wall/wall_model.h"
+#include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
 #include "ui/wall/tab_title.h"
@@ -48,7 +49,6 @@ private:
 class GroupHeaderView : public Gtk::Widget {
 public:
     GroupHeaderView(ManualTabGroup group, WallModel& wall, Gtk::Widget& wallSpace, bool lifted = false);
-    ~GroupHeaderView() override;
 
     void setGroup(const ManualTabGroup& group);
     void setDropHighlight(bool highlight);
@@ -100,6 +100,7 @@ private:
     Subscriptions glimpseLinks_;
     sigc::connection glimpseLater_;
     Lifetime life_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 }  // namespace vesk

@@ -109,11 +109,8 @@ PinTile::PinTile(TabPointer tab, WallModel& wall, Gtk::Widget& wallSpace)
     links_ += tab_->selection.hasUnread.observe(update);
     links_ += tab_->isPlayingAudio.observe(update);
     links_ += tab_->audioMuted.observe(update);
-    signal_destroy().connect([this] { release(); });  // a managed tile is disposed before its destructor
     refresh();
 }
-
-PinTile::~PinTile() { release(); }
 
 void PinTile::release() {
     links_.cut();

@@ -14,6 +14,7 @@
 #include "core/base/lifetime.h"
 #include "core/browser/browser_tab.h"
 #include "core/wall/wall_model.h"
+#include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/favicon.h"
 #include "ui/design/frame_tick.h"
@@ -26,7 +27,6 @@ class PaintingPlate;
 class PinTile : public Gtk::Box {
 public:
     PinTile(TabPointer tab, WallModel& wall, Gtk::Widget& wallSpace);
-    ~PinTile() override;
 
     const TabPointer& tab() const { return tab_; }
     // The plate it stands on, or none on the bare wall.
@@ -72,6 +72,7 @@ private:
     double startX_ = 0, startY_ = 0;
     bool dragging_ = false;
     Subscriptions links_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 }  // namespace vesk

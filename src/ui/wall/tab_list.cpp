@@ -139,11 +139,8 @@ public:
         filler_->add_controller(twice);
         accessibility::hide(*filler_);
         filler_->set_parent(*this);
-        children::releaseOnDestroy(*this, [this] { release(); });
         noteItems();
     }
-
-    ~Rows() override { release(); }
 
     // Where the selection label was last drawn (content coordinates), none while none shows.
     std::optional<double> labelY() const { return labelY_; }
@@ -663,6 +660,7 @@ private:
     std::optional<std::string> pendingFocus_;  // the item to focus once it is built
     std::optional<std::string> revealing_;     // the group to scroll into view once laid out
     Lifetime life_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 TabListView::TabListView(WallModel& wall, Gtk::Widget& wallSpace) {

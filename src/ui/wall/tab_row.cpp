@@ -132,11 +132,8 @@ TabRowView::TabRowView(TabPointer tab, WallModel& wall, std::optional<std::strin
     observations_ += t.favicon.observe(update);
     observations_ += t.agentTab.observe(update);
     observations_ += t.requestedURL.observe(update);
-    children::releaseOnDestroy(*this, [this] { release(); });
     refresh();
 }
-
-TabRowView::~TabRowView() { release(); }
 
 void TabRowView::makeAgentBadges() {
     if (!tab_->agentOwner || badge_) return;

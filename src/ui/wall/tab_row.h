@@ -19,6 +19,7 @@
 
 #include "core/base/lifetime.h"
 #include "core/wall/wall_model.h"
+#include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/favicon.h"
 #include "ui/design/frame_tick.h"
@@ -35,7 +36,6 @@ public:
 
     // `wallSpace` is the widget whose coordinates the wall model uses.
     TabRowView(TabPointer tab, WallModel& wall, std::optional<std::string> groupID, Gtk::Widget& wallSpace);
-    ~TabRowView() override;
 
     const TabPointer& tab() const { return tab_; }
     void setPicked(bool picked);
@@ -107,6 +107,7 @@ private:
     double startX_ = 0, startY_ = 0;
     Subscriptions observations_;
     Lifetime life_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 }  // namespace vesk

@@ -310,11 +310,8 @@ WallView::WallView(WallModel& wall, GalleryModel* gallery) : Glib::ObjectBase("V
         for (auto& link : gallery_->observe([this] { plate_->setPainting(gallery_->painting()); })) links_ += link;
         plate_->setPainting(gallery_->painting());
     }
-    children::releaseOnDestroy(*this, [this] { release(); });
     rebuildPins();
 }
-
-WallView::~WallView() { release(); }
 
 void WallView::release() {
     if (life_.isOver()) return;

@@ -21,6 +21,7 @@
 #include "core/base/lifetime.h"
 #include "core/wall/wall_model.h"
 #include "core/wall/window_layout.h"
+#include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
 
@@ -78,7 +79,6 @@ private:
 class WallView : public Gtk::Widget {
 public:
     WallView(WallModel& wall, GalleryModel* gallery);
-    ~WallView() override;
 
     // How much larger a dragged tab's floating row is drawn.
     static constexpr double liftedScale = 1.02;
@@ -160,6 +160,7 @@ private:
     Lifetime::Watch trayAlive_;
     Subscriptions links_;
     Lifetime life_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 }  // namespace vesk

@@ -155,12 +155,9 @@ WindowRootView::WindowRootView(std::shared_ptr<Models> models, Services services
     links_ += models_->browser->focusAddress.observe([this] {
         if (models_->chrome.fullScreen.get()) models_->chrome.chromeRevealed.set(true);
     });
-    children::releaseOnDestroy(*this, [this] { release(); });
     connect();
     followStorageErrors();
 }
-
-WindowRootView::~WindowRootView() { release(); }
 
 void WindowRootView::release() {
     if (life_.isOver()) return;

@@ -26,6 +26,7 @@
 #include "core/wall/wall_model.h"
 #include "core/wall/window_chrome.h"
 #include "core/wall/window_layout.h"
+#include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
 
@@ -67,7 +68,6 @@ public:
     };
 
     WindowRootView(std::shared_ptr<Models> models, Services services);
-    ~WindowRootView() override;
 
     // The page area; any widget. The root does not own it.
     void setCard(Gtk::Widget& card);
@@ -187,6 +187,7 @@ private:
     sigc::connection pointerLink_;
     std::optional<Point> lastPointer_;
     Lifetime life_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 }  // namespace vesk

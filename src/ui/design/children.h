@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include <gtkmm/root.h>
 #include <gtkmm/widget.h>
@@ -50,6 +51,19 @@ private:
 
     std::function<void()> release_;
 };
+
+// Cuts `connections` when GTK disposes `widget` or its C++ object goes, whichever comes first: for
+// observations a plain widget (a slot) holds for its content.
+inline void cutWhenGone(Gtk::Widget& widget, std::vector<sigc::connection> connections) {
+    struct Holder : sigc::trackable {
+        Subscriptions held;
+        void cut() { held.cut(); }
+    };
+    auto* holder = new Holder;
+    holder->held += std::move(connections);
+    widget.add_destroy_notify_callback(holder, [](sigc::notifiable* data) { delete static_cast<Holder*>(data); });
+    widget.signal_destroy().connect(sigc::mem_fun(*holder, &Holder::cut));
+}
 
 // A lifetime that ends when GTK disposes `widget` or its C++ object goes, whichever comes first: for
 // work on a widget that keeps no `Lifetime` of its own (a form's control, a slot, a child).

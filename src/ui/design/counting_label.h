@@ -80,9 +80,9 @@ private:
     FrameTick tick_;
     Subscriptions design_;
     children::Teardown teardown_{*this, [this] {
-        tick_.stop();
-        design_.cut();
-    }};
+                                     tick_.stop();
+                                     design_.cut();
+                                 }};
 };
 
 }  // namespace vesk

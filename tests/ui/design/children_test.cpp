@@ -12,6 +12,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
+#include <sigc++/signal.h>
 
 #include "support/testing.h"
 #include "ui/design/children.h"
@@ -25,21 +26,25 @@ struct Going {
     std::function<void(Gtk::Window&, Gtk::Box*&)> go;
 };
 
-TEST(Children, LifetimeOfEndsWhenTheWidgetIsDisposedOrDeleted) {
-    const std::vector<Going> goings = {
+std::vector<Going> goings() {
+    return {
         {"disposed while held",
          [](Gtk::Window& window, Gtk::Box*& box) {
              g_object_ref(box->gobj());
              window.unset_child();
              g_object_run_dispose(G_OBJECT(box->gobj()));
          }},
-        {"deleted", [](Gtk::Window& window, Gtk::Box*& box) {
+        {"deleted",
+         [](Gtk::Window& window, Gtk::Box*& box) {
              window.unset_child();
              delete box;
              box = nullptr;
          }},
     };
-    for (const auto& going : goings) {
+}
+
+TEST(Children, LifetimeOfEndsWhenTheWidgetIsDisposedOrDeleted) {
+    for (const auto& going : goings()) {
         SCOPED_TRACE(going.name);
         Gtk::Window window;
         auto* box = going.name == std::string("deleted") ? new Gtk::Box : Gtk::make_managed<Gtk::Box>();
@@ -54,6 +59,24 @@ TEST(Children, LifetimeOfEndsWhenTheWidgetIsDisposedOrDeleted) {
         work();
         EXPECT_TRUE(watch.isOver());
         EXPECT_EQ(ran, 1);
+        if (box) g_object_unref(object);
+    }
+}
+
+TEST(Children, CutWhenGoneCutsWhenTheWidgetIsDisposedOrDeleted) {
+    for (const auto& going : goings()) {
+        SCOPED_TRACE(going.name);
+        Gtk::Window window;
+        auto* box = going.name == std::string("deleted") ? new Gtk::Box : Gtk::make_managed<Gtk::Box>();
+        window.set_child(*box);
+        sigc::signal<void()> changed;
+        int heard = 0;
+        children::cutWhenGone(*box, {changed.connect([&heard] { ++heard; })});
+        changed.emit();
+        GObject* object = G_OBJECT(box->gobj());
+        going.go(window, box);
+        changed.emit();
+        EXPECT_EQ(heard, 1);
         if (box) g_object_unref(object);
     }
 }
@@ -99,7 +122,7 @@ TEST(Children, TeardownRunsOnceOnDisposeOrDestructorWithTheMembersThere) {
         std::vector<std::string> released;
         Gtk::Window window;
         auto* holder = name == std::string("deleted without a dispose first") ? new Holder(released)
-                                                                                : Gtk::make_managed<Holder>(released);
+                                                                              : Gtk::make_managed<Holder>(released);
         window.set_child(*holder);
         go(window, holder);
         EXPECT_EQ(released, std::vector<std::string>{"holder"});

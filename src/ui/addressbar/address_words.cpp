@@ -34,10 +34,7 @@ AddressWords::AddressWords(const std::string& host, const std::vector<std::strin
           Pango::EllipsizeMode::MIDDLE);
     for (auto* part : {&host_, &slash_, &folders_, &last_}) part->set_parent(*this);
     set_hexpand(true);
-    children::releaseOnDestroy(*this, [this] { children::unparentAll(*this); });
 }
-
-AddressWords::~AddressWords() { children::unparentAll(*this); }
 
 std::vector<Gtk::Label*> AddressWords::parts() const {
     return {const_cast<Gtk::Label*>(&host_), const_cast<Gtk::Label*>(&slash_), const_cast<Gtk::Label*>(&folders_),

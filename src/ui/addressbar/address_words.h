@@ -7,13 +7,13 @@
 
 #include <gtkmm/label.h>
 #include <gtkmm/widget.h>
+#include "ui/design/children.h"
 
 namespace vesk {
 
 class AddressWords : public Gtk::Widget {
 public:
     AddressWords(const std::string& host, const std::vector<std::string>& path);
-    ~AddressWords() override;
 
     // The widths the three parts get in `width`, from their natural and least widths.
     struct Part {
@@ -37,6 +37,7 @@ private:
     Gtk::Label slash_;
     Gtk::Label folders_;
     Gtk::Label last_;
+    children::Teardown teardown_{*this};
 };
 
 }  // namespace vesk

@@ -204,7 +204,6 @@ BandView::BandView(WallModel& wall, TabMenus menus) : wall_(wall), menus_(std::m
 
     observeWall();
     signal_map().connect([this] { keepSelectionInView(); });
-    children::releaseOnDestroy(*this, [this] { release(); });
     rebuild();
     followActive();
     setSurface(browser->surface.get());
@@ -335,8 +334,6 @@ void BandView::observeWall() {
         }
     });
 }
-
-BandView::~BandView() { release(); }
 
 void BandView::release() {
     if (life_.isOver()) return;
@@ -571,7 +568,6 @@ BandTab::BandTab(TabPointer tab, WallModel& wall, std::optional<std::string> gro
     // Only a shown band tab holds an address field.
     signal_map().connect([this] { refresh(); });
     signal_unmap().connect([this] { setEditing(false, false); });
-    signal_destroy().connect([this] { release(); });
     update();
 }
 
@@ -638,8 +634,6 @@ void BandTab::installPointerInputs() {
     add_controller(hover);
     if (menus_.tab) context_menu::attach(*this, [this] { return menus_.tab(tab_, groupID_); });
 }
-
-BandTab::~BandTab() { release(); }
 
 void BandTab::release() {
     links_.cut();

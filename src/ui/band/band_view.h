@@ -21,6 +21,7 @@
 
 #include "core/base/lifetime.h"
 #include "core/wall/wall_model.h"
+#include "ui/design/children.h"
 #include "ui/design/frame_tick.h"
 #include "ui/rail/tab_menus.h"
 
@@ -40,7 +41,6 @@ public:
     static constexpr double kLeastLeadingRoom = 64;
 
     BandView(WallModel& wall, TabMenus menus);
-    ~BandView() override;
 
     std::function<void()> summonComposer;
     // Makes the address field a band tab turns into; none: the tab stays a tab.
@@ -101,6 +101,7 @@ private:
     FrameTick scrollTick_;
     int scrollFrames_ = 0;
     Lifetime life_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 // One tab of the band: favicon, title and (on hover or when selected) a close button, 120 to 220
@@ -111,7 +112,6 @@ public:
 
     BandTab(TabPointer tab, WallModel& wall, std::optional<std::string> groupID, std::optional<SealPigment> groupColor,
             const TabMenus& menus, const std::function<Gtk::Widget*(const TabPointer&)>& addressField);
-    ~BandTab() override;
 
     const TabPointer& tab() const { return tab_; }
     bool editing() const { return editing_; }
@@ -142,6 +142,7 @@ private:
     bool hovering_ = false, editing_ = false, pressing_ = false, selectedAtPress_ = false, moved_ = false;
     Subscriptions links_;
     sigc::connection editIdle_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 }  // namespace vesk

@@ -77,7 +77,6 @@ BookmarksBar::BookmarksBar(std::shared_ptr<BrowserModel> browser, double topCorn
     accessibility::label(*this, "Bookmarks bar");
     actions_ = bookmark_menus::actions(*this, browser_);
     insert_action_group("bookmarks", actions_);
-    children::releaseOnDestroy(*this, [this] { release(); });
     observed_ += browser_->bookmarks.observe([this] { rebuild(); });
     observed_ += browser_->bookmarkFolders.observe([this] { rebuild(); });
     observed_ += browser_->preferences().changed().connect([this](const std::string& key) {
@@ -86,8 +85,6 @@ BookmarksBar::BookmarksBar(std::shared_ptr<BrowserModel> browser, double topCorn
     followPreference();
     rebuild();
 }
-
-BookmarksBar::~BookmarksBar() { release(); }
 
 void BookmarksBar::release() {
     if (life_.isOver()) return;

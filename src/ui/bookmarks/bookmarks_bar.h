@@ -15,6 +15,7 @@
 #include "core/base/lifetime.h"
 #include "core/bookmarks/bar_entry.h"
 #include "core/browser/browser_model.h"
+#include "ui/design/children.h"
 
 namespace vesk {
 
@@ -29,7 +30,6 @@ public:
     static constexpr const char* kPreference = "VeskBookmarksBar";
 
     BookmarksBar(std::shared_ptr<BrowserModel> browser, double topCornerRadius);
-    ~BookmarksBar() override;
 
     void setTopCornerRadius(double radius);
     // The title width the fitting uses: as a title label of the bar lays it out, in the font its
@@ -71,6 +71,7 @@ private:
     Gtk::Button* overflow_ = nullptr;
     Subscriptions observed_;
     Lifetime life_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 }  // namespace vesk

@@ -37,9 +37,7 @@ public:
         set_halign(Gtk::Align::FILL);
         set_valign(Gtk::Align::END);
         toasts.set_parent(*this);
-        children::releaseOnDestroy(*this, [this] { children::unparentAll(*this); });
     }
-    ~ToastRoom() override { children::unparentAll(*this); }
     // None: the card's whole width.
     void setWidth(std::optional<double> width) {
         if (width_ == width) return;
@@ -84,6 +82,7 @@ private:
 
     Gtk::Widget& toasts_;
     std::optional<double> width_;
+    children::Teardown teardown_{*this};
 };
 
 CardView::CardView(std::shared_ptr<BrowserModel> browser, Options options)

@@ -98,14 +98,11 @@ ChangeSetView::ChangeSetView(ChangeSet set, std::string turnID, std::string thre
     }
     buildRows();
     refresh();
-    // A managed card is disposed before its destructor runs: the tick goes with the widget.
-    signal_destroy().connect([this] { stopUndoneTick(); });
 }
 
 void ChangeSetView::stopUndoneTick() { undoneTick_.stop(); }
 
 ChangeSetView::~ChangeSetView() {
-    stopUndoneTick();
     *problemChanged_ = nullptr;
     observations_.cut();
 }

@@ -19,6 +19,7 @@
 #include "core/base/lifetime.h"
 #include "core/transcripts/change_set.h"
 #include "ui/changes/change_view_context.h"
+#include "ui/design/children.h"
 #include "ui/design/counting_label.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
@@ -100,6 +101,7 @@ private:
     Gtk::Button* review_ = nullptr;
     Gtk::Widget* spinner_ = nullptr;
     Subscriptions observations_;
+    children::Teardown teardown_{*this, [this] { stopUndoneTick(); }};
 };
 
 }  // namespace vesk

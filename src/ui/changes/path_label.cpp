@@ -41,11 +41,6 @@ PathLabel::PathLabel(const std::string& path, double size) {
     full_.set_parent(*this);
     shortName_.set_parent(*this);
     // Children go before GTK finalises a managed widget that still holds them.
-    signal_destroy().connect([this] { release(); });
-}
-
-PathLabel::~PathLabel() {
-    release();
 }
 
 void PathLabel::release() {

@@ -8,13 +8,13 @@
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/widget.h>
+#include "ui/design/children.h"
 
 namespace vesk {
 
 class PathLabel : public Gtk::Widget {
 public:
     PathLabel(const std::string& path, double size);
-    ~PathLabel() override;
 
     // "Sources/App/" and "Main.txt"; the folder is empty for a path without "/".
     static std::pair<std::string, std::string> split(const std::string& path);
@@ -31,6 +31,7 @@ private:
 
     Gtk::Box full_{Gtk::Orientation::HORIZONTAL, 0};
     Gtk::Label folder_, name_, shortName_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 }  // namespace vesk

@@ -32,7 +32,6 @@ ComparisonCellView::ComparisonCellView(Inputs inputs, std::function<void()> open
     comparison_styles::install();
     add_css_class("vesk-comparison-cell");
     set_has_frame(false);
-    children::releaseOnDestroy(*this, [this] { release(); });
 
     text_.set_xalign(0);
     text_.set_yalign(0);
@@ -76,8 +75,6 @@ ComparisonCellView::ComparisonCellView(Inputs inputs, std::function<void()> open
         if (open) open();
     });
 }
-
-ComparisonCellView::~ComparisonCellView() { release(); }
 
 void ComparisonCellView::release() { tick_.stop(); }
 
@@ -148,11 +145,6 @@ FadingLines::FadingLines(const std::string& text, double lineHeight, int lines, 
     label_.set_wrap(true);
     label_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
     label_.set_parent(*this);
-    children::releaseOnDestroy(*this, [this] { children::unparentAll(*this); });
-}
-
-FadingLines::~FadingLines() {
-    if (gobj()) children::unparentAll(*this);
 }
 
 Gtk::SizeRequestMode FadingLines::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }

@@ -12,6 +12,7 @@
 
 #include "core/base/dates.h"
 #include "core/threads/comparison_record.h"
+#include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
 #include "ui/design/vesk_color.h"
@@ -29,7 +30,6 @@ public:
     };
 
     ComparisonCellView(Inputs inputs, std::function<void()> open);
-    ~ComparisonCellView() override;
 
     void setFocused(bool focused);
     bool focused() const { return inputs_.focused; }
@@ -57,6 +57,7 @@ private:
     bool hovering_ = false;
     VeskFade stamp_{1};
     FrameTick tick_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 // A wrapped text shown at most `lines` lines of `lineHeight` tall; when more follows, the last
@@ -64,8 +65,8 @@ private:
 // The font comes from the classes given to `label()`.
 class FadingLines : public Gtk::Widget {
 public:
-    FadingLines(const std::string& text, double lineHeight, int lines, VeskColor surface = VeskColor{VeskColor::Token::paperRaised});
-    ~FadingLines() override;
+    FadingLines(const std::string& text, double lineHeight, int lines,
+                VeskColor surface = VeskColor{VeskColor::Token::paperRaised});
 
     Gtk::Label& label() { return label_; }
     // The height the whole text needs at the width last given; 0 before the first layout.
@@ -89,6 +90,7 @@ private:
     int lines_;
     VeskColor surface_;
     double natural_ = 0;
+    children::Teardown teardown_{*this};
 };
 
 }  // namespace vesk

@@ -57,11 +57,6 @@ StackedFavicons::StackedFavicons(const std::vector<std::string>& urls, double si
     // The first on top: it is the last child, drawn and hit last.
     for (auto it = icons_.rbegin(); it != icons_.rend(); ++it) (*it)->set_parent(*this);
     if (!select) accessibility::hide(*this);
-    children::releaseOnDestroy(*this, [this] { children::unparentAll(*this); });
-}
-
-StackedFavicons::~StackedFavicons() {
-    if (gobj()) children::unparentAll(*this);
 }
 
 Gtk::Widget* StackedFavicons::favicon(int position) const {
@@ -133,11 +128,8 @@ ComparisonHeader::ComparisonHeader(ThreadContext context, Inputs inputs, std::fu
     append(first_);
     append(second_);
     clock_ = main_loop::every(std::chrono::seconds(kMetaSeconds), [this] { updateMeta(); });
-    children::releaseOnDestroy(*this, [this] { release(); });
     build();
 }
-
-ComparisonHeader::~ComparisonHeader() { release(); }
 
 void ComparisonHeader::release() { clock_.disconnect(); }
 
@@ -211,10 +203,7 @@ ComparisonHeaderSlot::ComparisonHeaderSlot(ThreadContext context, const AgentThr
     });
     append(*header_);
     activity_ = model_.activity.observe([this] { header_->update(inputs()); });
-    children::releaseOnDestroy(*this, [this] { release(); });
 }
-
-ComparisonHeaderSlot::~ComparisonHeaderSlot() { release(); }
 
 void ComparisonHeaderSlot::release() { activity_.disconnect(); }
 

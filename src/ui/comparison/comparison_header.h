@@ -16,11 +16,12 @@
 
 #include "core/base/dates.h"
 #include "core/base/lifetime.h"
-#include "core/threads/comparison_record.h"
 #include "core/comparison/tab_comparison_model.h"
 #include "core/threads/agent_thread.h"
+#include "core/threads/comparison_record.h"
 #include "core/wording/calendar.h"
 #include "core/workspace/thread_context.h"
+#include "ui/design/children.h"
 #include "ui/design/vesk_color.h"
 
 namespace vesk {
@@ -31,9 +32,8 @@ class BrowserModel;
 // surface colour. With `select` they are buttons that call it with their position.
 class StackedFavicons : public Gtk::Widget {
 public:
-    StackedFavicons(const std::vector<std::string>& urls, double size, VeskColor surface, const std::shared_ptr<BrowserModel>& browser,
-                    std::function<void(int)> select = {});
-    ~StackedFavicons() override;
+    StackedFavicons(const std::vector<std::string>& urls, double size, VeskColor surface,
+                    const std::shared_ptr<BrowserModel>& browser, std::function<void(int)> select = {});
 
     static constexpr std::size_t kShown = 3;
     static constexpr double kStep = 6;
@@ -54,6 +54,7 @@ private:
     double size_;
     VeskColor surface_;
     std::vector<Gtk::Widget*> icons_;  // in position order; the first is the last child, drawn on top
+    children::Teardown teardown_{*this};
 };
 
 class ComparisonHeader : public Gtk::Box {
@@ -65,7 +66,6 @@ public:
     };
 
     ComparisonHeader(ThreadContext context, Inputs inputs, std::function<void(int)> reveal);
-    ~ComparisonHeader() override;
 
     void update(Inputs inputs);
     std::string metaText() const { return meta_.get_text(); }
@@ -95,6 +95,7 @@ private:
     StackedFavicons* favicons_ = nullptr;
     Gtk::Widget* glyph_ = nullptr;
     sigc::connection clock_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 // The panel's header for a comparison thread: working while the model reads its pages; a picked
@@ -102,7 +103,6 @@ private:
 class ComparisonHeaderSlot : public Gtk::Box {
 public:
     ComparisonHeaderSlot(ThreadContext context, const AgentThread& thread, TabComparisonModel& model);
-    ~ComparisonHeaderSlot() override;
 
     void setThread(const AgentThread& thread);
     ComparisonHeader& header() { return *header_; }
@@ -119,6 +119,7 @@ private:
     Lifetime::Watch workspaceAlive_;
     ComparisonHeader* header_ = nullptr;
     sigc::connection activity_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 }  // namespace vesk

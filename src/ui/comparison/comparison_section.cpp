@@ -109,11 +109,6 @@ ComparisonNotice::ComparisonNotice(const std::string& symbol, const std::string&
     wide_.set_parent(*this);
     narrow_.set_parent(*this);
     narrow_.set_child_visible(false);
-    children::releaseOnDestroy(*this, [this] { children::unparentAll(*this); });
-}
-
-ComparisonNotice::~ComparisonNotice() {
-    if (gobj()) children::unparentAll(*this);
 }
 
 Gtk::SizeRequestMode ComparisonNotice::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
@@ -195,11 +190,8 @@ ComparisonSection::ComparisonSection(ThreadContext context, std::string threadID
         observations_ += context_.workspace->hub().threads.observe([this] { schedule(); });
     }
     observations_ += main_loop::every(std::chrono::seconds(kCaptionSeconds), [this] { updateCaption(); });
-    children::releaseOnDestroy(*this, [this] { release(); });
     rebuild();
 }
-
-ComparisonSection::~ComparisonSection() { release(); }
 
 void ComparisonSection::release() {
     observations_.cut();

@@ -17,6 +17,7 @@
 #include "core/comparison/comparison_section_state.h"
 #include "core/comparison/tab_comparison_model.h"
 #include "core/workspace/thread_context.h"
+#include "ui/design/children.h"
 
 namespace vesk {
 
@@ -29,7 +30,6 @@ public:
     using Actions = std::function<Gtk::Widget*()>;  // builds the buttons (a managed widget)
 
     ComparisonNotice(const std::string& symbol, const std::string& text, bool failure, const Actions& actions);
-    ~ComparisonNotice() override;
 
     bool wide() const { return wide_.get_child_visible(); }
 
@@ -44,12 +44,12 @@ private:
 
     Gtk::Box wide_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Box narrow_{Gtk::Orientation::VERTICAL, 8};
+    children::Teardown teardown_{*this};
 };
 
 class ComparisonSection : public Gtk::Box {
 public:
     ComparisonSection(ThreadContext context, std::string threadID, TabComparisonModel& model);
-    ~ComparisonSection() override;
 
     const std::string& threadID() const { return threadID_; }
     // The caption as shown.
@@ -83,6 +83,7 @@ private:
     Gtk::Label* caption_ = nullptr;
     Gtk::Button* copyButton_ = nullptr;
     bool copied_ = false;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 }  // namespace vesk

@@ -84,10 +84,6 @@ public:
         for (auto& line : lines_)
             for (auto* cell : line.cells) cell->set_parent(*this);
         for (auto& line : lines_) line.label->set_parent(*this);
-        children::releaseOnDestroy(*this, [this] { children::unparentAll(*this); });
-    }
-    ~Content() override {
-        if (gobj()) children::unparentAll(*this);
     }
 
     void setScroll(double scroll) {
@@ -173,6 +169,7 @@ private:
     std::vector<Line> lines_;
     std::vector<double> tops_;
     double scroll_ = 0;
+    children::Teardown teardown_{*this};
 };
 
 ComparisonTable::ComparisonTable(ThreadContext context, std::string threadID, TabComparisonModel& model)
@@ -193,10 +190,7 @@ ComparisonTable::ComparisonTable(ThreadContext context, std::string threadID, Ta
     observations_ += adjustment->signal_changed().connect([this] { queue_draw(); });
     observations_ += model_.focusedCell.observe([this] { updateRings(); });
     observations_ += model_.columnRequest.observe([this] { columnRequested(); });
-    children::releaseOnDestroy(*this, [this] { release(); });
 }
-
-ComparisonTable::~ComparisonTable() { release(); }
 
 void ComparisonTable::release() {
     observations_.cut();

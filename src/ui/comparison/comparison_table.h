@@ -21,6 +21,7 @@
 #include "core/comparison/tab_comparison_model.h"
 #include "core/threads/comparison_record.h"
 #include "core/workspace/thread_context.h"
+#include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
 
@@ -33,7 +34,6 @@ public:
     using Position = ComparisonGrid::Position;
 
     ComparisonTable(ThreadContext context, std::string threadID, TabComparisonModel& model);
-    ~ComparisonTable() override;
 
     // Shows a comparison: placeholder rows (`skeleton`), one row of failure notices (`shell`) or
     // its rows. The same comparison in the same form keeps what is built, scroll and focus.
@@ -91,6 +91,7 @@ private:
     double revealFrom_ = 0, revealTo_ = 0;
     FrameTick revealTick_;
     Subscriptions observations_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 }  // namespace vesk

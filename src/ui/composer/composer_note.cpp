@@ -122,7 +122,6 @@ ComposerNote::ComposerNote(ComposerModel& model, ComposerWorkspace& workspace, b
         model_.focusRequest.set(model_.focusRequest.get() + 1);
     });
     makeActions();
-    signal_destroy().connect([this] { release(); });
 
     for (auto* signal : {&model_.changed}) links_ += signal->connect([this] { scheduleRefresh(); });
     links_ += model_.text.observe([this] {
@@ -147,8 +146,6 @@ ComposerNote::ComposerNote(ComposerModel& model, ComposerWorkspace& workspace, b
     // A note made after a focus request takes the focus once it is shown.
     if (model_.focusRequest.get() != 0) followFocusRequest();
 }
-
-ComposerNote::~ComposerNote() { release(); }
 
 // Lets go of the popovers when GTK disposes the note, which comes before the destructor.
 void ComposerNote::release() {

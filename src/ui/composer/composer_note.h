@@ -23,6 +23,7 @@
 #include "core/composer/composer_model.h"
 #include "core/composer/seal_book.h"
 #include "ui/composer/route_views.h"
+#include "ui/design/children.h"
 #include "ui/design/controls.h"
 
 namespace vesk {
@@ -37,7 +38,6 @@ public:
     static constexpr double dockedHeight = 129;
 
     ComposerNote(ComposerModel& model, ComposerWorkspace& workspace, bool docked, double width);
-    ~ComposerNote() override;
 
     void setWidth(double width);
     VeskTextArea& field() { return *field_; }
@@ -137,6 +137,7 @@ private:
     sigc::connection pageIconLink_;
     Lifetime::Watch workspaceAlive_;  // a note that outlives its workspace draws nothing more
     Lifetime life_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 }  // namespace vesk

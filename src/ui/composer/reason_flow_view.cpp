@@ -38,12 +38,9 @@ ReasonFlowView::ReasonFlowView(const std::string& reason, Style style)
         applyFonts();
         queue_resize();
     });
-    signal_destroy().connect([this] { release(); });
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_LABEL, nullptr);
     accessibility::label(*this, ReasonText::spoken(reason));
 }
-
-ReasonFlowView::~ReasonFlowView() { release(); }
 
 // Lets go of the tokens when GTK disposes the view, which comes before the destructor.
 void ReasonFlowView::release() {

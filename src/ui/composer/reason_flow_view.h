@@ -9,6 +9,7 @@
 #include <sigc++/connection.h>
 
 #include "core/composer/reason_flow.h"
+#include "ui/design/children.h"
 
 namespace vesk {
 
@@ -23,7 +24,6 @@ public:
     };
 
     ReasonFlowView(const std::string& reason, Style style);
-    ~ReasonFlowView() override;
 
     // The token views in order: labels, code chips carrying the "vesk-code-chip" class.
     std::vector<Gtk::Widget*> tokenViews() const;
@@ -47,6 +47,7 @@ private:
     Style style_;
     std::vector<Token> tokens_;
     sigc::connection restyled_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 }  // namespace vesk

@@ -29,10 +29,7 @@ SendFlightLayer::SendFlightLayer(SendFlightCenter& center, std::optional<double>
     followFlight();
     followAcknowledgment();
     // Disposed by its parent first: the capsule and the ticks must go while the widget still exists.
-    children::releaseOnDestroy(*this, [this] { release(); });
 }
-
-SendFlightLayer::~SendFlightLayer() { release(); }
 
 void SendFlightLayer::release() {
     links_.cut();

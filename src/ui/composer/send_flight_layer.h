@@ -13,6 +13,7 @@
 
 #include "core/base/lifetime.h"
 #include "core/composer/send_flight_center.h"
+#include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
 
@@ -21,7 +22,6 @@ namespace vesk {
 class SendFlightLayer : public Gtk::Widget {
 public:
     SendFlightLayer(SendFlightCenter& center, std::optional<double> pinnedTime, std::function<bool()> isShown);
-    ~SendFlightLayer() override;
 
     // The slip's moment on its path now; none without a slip.
     std::optional<double> time() const;
@@ -51,6 +51,7 @@ private:
     VeskFade ackFade_;
     FrameTick ackTick_;
     Subscriptions links_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 }  // namespace vesk

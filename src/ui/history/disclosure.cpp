@@ -7,13 +7,7 @@
 
 namespace vesk {
 
-Disclosure::Disclosure() {
-    set_overflow(Gtk::Overflow::HIDDEN);
-    // A managed widget is disposed before its destructor runs: its children go then.
-    signal_destroy().connect([this] { letGo(); });
-}
-
-Disclosure::~Disclosure() { letGo(); }
+Disclosure::Disclosure() { set_overflow(Gtk::Overflow::HIDDEN); }
 
 void Disclosure::letGo() {
     if (!gobj()) return;

@@ -7,6 +7,7 @@
 
 #include <gtkmm/widget.h>
 
+#include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
 
@@ -15,7 +16,6 @@ namespace vesk {
 class Disclosure : public Gtk::Widget {
 public:
     Disclosure();
-    ~Disclosure() override;
 
     // Shows `next` (managed, or none) in place of the current widget, easing with `animation`
     // or at once without one.
@@ -42,6 +42,7 @@ private:
     VeskFade fade_{1};
     double from_ = 0;
     FrameTick tick_;
+    children::Teardown teardown_{*this, [this] { letGo(); }};
 };
 
 }  // namespace vesk

@@ -117,14 +117,7 @@ DayNavigator::DayNavigator(HistoryModel& history, bool compact)
     append(*today_);
     observations_ += history_.day.observe([this] { update(); });
     observations_ += history_.days.observe([this] { update(); });
-    children::releaseOnDestroy(*this, [this] {
-        observations_.cut();
-    });
     update();
-}
-
-DayNavigator::~DayNavigator() {
-    observations_.cut();
 }
 
 void DayNavigator::update() {
@@ -364,10 +357,7 @@ RibbonView::RibbonView(Input input) : input_(std::move(input)) {
     });
     add_controller(click);
     accessibility::label(*this, "Your day by hour");
-    children::releaseOnDestroy(*this, [this] { release(); });
 }
-
-RibbonView::~RibbonView() { release(); }
 
 void RibbonView::activated(GtkWidget* pill) {
     auto found = std::find(pills_.begin(), pills_.end(), pill);

@@ -18,6 +18,7 @@
 #include "core/base/lifetime.h"
 #include "core/history/history_model.h"
 #include "core/intelligence/intelligence_availability.h"
+#include "ui/design/children.h"
 #include "ui/design/vesk_color.h"
 
 namespace vesk {
@@ -25,7 +26,6 @@ namespace vesk {
 class DayNavigator : public Gtk::Box {
 public:
     DayNavigator(HistoryModel& history, bool compact);
-    ~DayNavigator() override;
 
     Gtk::Button& previous() { return *previous_; }
     Gtk::MenuButton& title() { return *title_; }
@@ -53,6 +53,7 @@ private:
     Gtk::Button* today_ = nullptr;
     Gtk::Popover* popover_ = nullptr;
     Subscriptions observations_;
+    children::Teardown teardown_{*this, [this] { observations_.cut(); }};
 };
 
 class DaySummaryView : public Gtk::Box {
@@ -81,7 +82,6 @@ public:
         Calendar calendar = Calendar::current();  // the clocks of the pills' names
     };
     explicit RibbonView(Input input);
-    ~RibbonView() override;
     // The x and width of an episode's pill at a width.
     std::pair<double, double> pillFrame(std::size_t index, double width) const;
     // An episode's pill: a focusable button for the pointer, the keyboard and assistive
@@ -123,6 +123,7 @@ private:
     int startHour_ = 7;
     std::vector<std::pair<int, std::string>> labels_;
     std::vector<GtkWidget*> pills_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 }  // namespace vesk

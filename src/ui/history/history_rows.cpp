@@ -123,9 +123,7 @@ public:
 
     TaskLine(std::vector<Piece> pieces, std::size_t variants) : pieces_(std::move(pieces)), variants_(variants) {
         for (auto& each : pieces_) each.widget->set_parent(*this);
-        signal_destroy().connect([this] { release(); });
     }
-    ~TaskLine() override { release(); }
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
@@ -210,6 +208,7 @@ private:
 
     std::vector<Piece> pieces_;
     std::size_t variants_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 // The pieces of a task's line from its variants, each longer one holding the next one's pieces.

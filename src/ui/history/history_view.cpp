@@ -185,14 +185,11 @@ HistoryView::HistoryView(HistoryServices shared, std::shared_ptr<BrowserModel> b
     installActions();
     buildHeader();
     observe();
-    children::releaseOnDestroy(*this, [this] { release(); });
     rebuild();
     signal_realize().connect([this] {
         if (rebuildAll_) bindAll();
     });
 }
-
-HistoryView::~HistoryView() { release(); }
 
 void HistoryView::release() {
     scrollTick_.stop();

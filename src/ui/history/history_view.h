@@ -27,6 +27,7 @@
 #include "core/historyscreen/history_context.h"
 #include "core/historyscreen/history_records.h"
 #include "core/historyscreen/history_screen.h"
+#include "ui/design/children.h"
 #include "ui/design/frame_tick.h"
 #include "ui/history/day_slide.h"
 #include "ui/history/history_rows.h"
@@ -64,7 +65,6 @@ public:
     // `toasts` offers the undo of a removed visit.
     HistoryView(HistoryServices shared, std::shared_ptr<BrowserModel> browser, Clearance clearance = {},
                 ToastCenter* toasts = nullptr);
-    ~HistoryView() override;
 
     // View state.
     const std::optional<HistoryFocus>& focus() const { return focus_; }
@@ -202,6 +202,7 @@ private:
     OwnedTimer rebuildSoon_;
     Subscriptions observations_;
     Lifetime life_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 }  // namespace vesk

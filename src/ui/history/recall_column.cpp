@@ -178,12 +178,9 @@ RecallColumn::RecallColumn(HistoryModel& history, IntelligenceAvailability avail
         if (settingQuery_) return;
         if (field_->text() != history_.query.get()) field_->replaceText(history_.query.get());
     });
-    children::releaseOnDestroy(*this, [this] { stopObserving(); });
     updateControls();
     buildResults();
 }
-
-RecallColumn::~RecallColumn() { stopObserving(); }
 
 void RecallColumn::later(std::function<void()> run) {
     main_loop::soon([life = life_.watch(), run = std::move(run)] {

@@ -22,6 +22,7 @@
 #include "core/history/history_model.h"
 #include "core/historyscreen/history_day_layout.h"
 #include "core/historyscreen/history_screen.h"
+#include "ui/design/children.h"
 #include "ui/design/controls.h"
 #include "ui/design/frame_tick.h"
 #include "ui/history/history_rows.h"
@@ -37,7 +38,6 @@ public:
 
     RecallColumn(HistoryModel& history, IntelligenceAvailability availability, HistoryRowContext rows,
                  KeptPassagesModel* kept, ShowInDay showInDay, Preferences& preferences);
-    ~RecallColumn() override;
 
     void setAvailability(IntelligenceAvailability availability);
     history_screen::RecallMode mode() const;
@@ -103,6 +103,7 @@ private:
     bool showingMode_ = false;
     Subscriptions observations_;
     Lifetime life_;
+    children::Teardown teardown_{*this, [this] { stopObserving(); }};
 };
 
 }  // namespace vesk

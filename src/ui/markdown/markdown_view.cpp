@@ -83,7 +83,6 @@ ProseView::ProseView(ProseSize size, LinkOpener opener) : size_(size), opener_(s
         showMenu(x, y);
     });
     add_controller(menu);
-    signal_destroy().connect([this] { context_menu::dropAll(*this); });
     auto actions = Gio::SimpleActionGroup::create();
     actions->add_action("copy", [this] { get_buffer()->copy_clipboard(get_clipboard()); });
     insert_action_group("prose", actions);

@@ -17,6 +17,8 @@
 #include <sigc++/connection.h>
 
 #include "core/markdown/markdown_block.h"
+#include "ui/design/children.h"
+#include "ui/design/context_menu.h"
 
 namespace vesk {
 
@@ -75,6 +77,7 @@ private:
     sigc::connection idleRestyle_;
     sigc::connection remeasure_;
     int allocatedWidth_ = -1;
+    children::Teardown teardown_{*this, [this] { context_menu::dropAll(*this); }};
 };
 
 // A code block or a table: scrolls sideways, fades out at the right, "Copy" on hover.

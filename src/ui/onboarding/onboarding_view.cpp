@@ -111,12 +111,6 @@ VeskRGBA mix(const VeskRGBA& a, const VeskRGBA& b, double t) {
 OnboardingStepMarks::OnboardingStepMarks(int count, int current) : count_(count), current_(current), previous_(current) {
     set_valign(Gtk::Align::CENTER);
     speak();
-    disposed_ = signal_destroy().connect([this] { tick_.stop(); });
-}
-
-OnboardingStepMarks::~OnboardingStepMarks() {
-    disposed_.disconnect();
-    tick_.stop();
 }
 
 void OnboardingStepMarks::speak() {
@@ -155,15 +149,7 @@ void OnboardingStepMarks::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snap
 
 // Step area.
 
-OnboardingStepArea::OnboardingStepArea() {
-    set_overflow(Gtk::Overflow::HIDDEN);
-    disposed_ = signal_destroy().connect([this] { release(); });
-}
-
-OnboardingStepArea::~OnboardingStepArea() {
-    disposed_.disconnect();
-    if (gobj()) release();
-}
+OnboardingStepArea::OnboardingStepArea() { set_overflow(Gtk::Overflow::HIDDEN); }
 
 void OnboardingStepArea::release() {
     tick_.stop();

@@ -16,6 +16,7 @@
 #include "core/base/lifetime.h"
 #include "core/onboarding/onboarding_model.h"
 #include "core/records/agent_types.h"
+#include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
 
@@ -41,7 +42,6 @@ void installOnboardingStyles();
 class OnboardingStepMarks : public Gtk::Widget {
 public:
     OnboardingStepMarks(int count, int current);
-    ~OnboardingStepMarks() override;
 
     void setCurrent(int current);
     int current() const { return current_; }
@@ -60,7 +60,7 @@ private:
     std::string spoken_;
     VeskFade move_{1};
     FrameTick tick_;
-    sigc::connection disposed_;
+    children::Teardown teardown_{*this, [this] { tick_.stop(); }};
 };
 
 // Holds the shown screen; a new one slides and fades in while the old one fades out.
@@ -69,7 +69,6 @@ public:
     static constexpr double kSlide = 12;
 
     OnboardingStepArea();
-    ~OnboardingStepArea() override;
 
     // `direction` +1 comes from the right, -1 from the left, 0 appears at once.
     void show(Gtk::Widget& screen, int direction, bool reduceMotion);
@@ -94,7 +93,7 @@ private:
     bool reduced_ = false;
     VeskFade progress_{1};
     FrameTick tick_;
-    sigc::connection disposed_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 class OnboardingView : public Gtk::Box {

@@ -125,11 +125,8 @@ PaintingPlate::PaintingPlate(PlateArt& art) : Glib::ObjectBase("VeskPaintingPlat
     add_controller(motion);
     signal_map().connect([this] { followWindow(); });
     signal_unmap().connect([this] { windowActive_.disconnect(); });
-    signal_destroy().connect([this] { release(); });
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_IMG, nullptr);
 }
-
-PaintingPlate::~PaintingPlate() { release(); }
 
 void PaintingPlate::release() {
     if (life_.isOver()) return;

@@ -14,6 +14,7 @@
 #include "core/base/lifetime.h"
 #include "core/gallery/gallery_painting.h"
 #include "core/wall/window_layout.h"
+#include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
 #include "ui/plate/plate_art.h"
@@ -25,7 +26,6 @@ public:
     static constexpr int kRestMs = 600;
 
     explicit PaintingPlate(PlateArt& art = PlateArt::shared());
-    ~PaintingPlate() override;
 
     // A new painting fades in over the old one (0.6 s ease in and out; at once with animations off).
     void setPainting(std::optional<GalleryPainting> painting);
@@ -77,6 +77,7 @@ private:
     FrameTick activeTick_;
     sigc::connection restTimer_, artChanged_, windowActive_;
     Lifetime life_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 // Glass on the plate: the blurred backdrop under the frame, the glass tint and a thin edge.

@@ -138,14 +138,7 @@ ElementThumbnail::ElementThumbnail(std::optional<std::filesystem::path> file, do
             queue_draw();
         },
         life_.watch());
-    children::releaseOnDestroy(*this, [this] {
-        life_.end();
-        children::unparentAll(*this);
-        placeholder_ = nullptr;
-    });
 }
-
-ElementThumbnail::~ElementThumbnail() { children::unparentAll(*this); }
 
 void ElementThumbnail::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
                                      int& naturalBaseline) const {
@@ -174,13 +167,7 @@ void ElementThumbnail::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapsho
 FadingLine::FadingLine(Gtk::Widget& content, double maxWidth) : content_(&content), maxWidth_(maxWidth) {
     set_overflow(Gtk::Overflow::HIDDEN);
     content.set_parent(*this);
-    children::releaseOnDestroy(*this, [this] {
-        children::unparentAll(*this);
-        content_ = nullptr;
-    });
 }
-
-FadingLine::~FadingLine() { children::unparentAll(*this); }
 
 int FadingLine::natural() const {
     if (!content_) return 0;

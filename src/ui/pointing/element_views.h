@@ -15,6 +15,7 @@
 
 #include "core/base/lifetime.h"
 #include "core/pointing/pointed_element.h"
+#include "ui/design/children.h"
 
 namespace vesk {
 
@@ -38,7 +39,6 @@ void load(const std::optional<std::filesystem::path>& file, std::function<void(G
 class ElementThumbnail : public Gtk::Widget {
 public:
     ElementThumbnail(std::optional<std::filesystem::path> file, double side, bool framed = false);
-    ~ElementThumbnail() override;
     bool hasPicture() const { return static_cast<bool>(texture_); }
 
 protected:
@@ -51,13 +51,17 @@ private:
     Glib::RefPtr<Gdk::Texture> texture_;
     Gtk::Widget* placeholder_ = nullptr;
     Lifetime life_;
+    children::Teardown teardown_{*this, [this] {
+                                     life_.end();
+                                     children::unparentAll(*this);
+                                     placeholder_ = nullptr;
+                                 }};
 };
 
 // One line at its natural width, at most `maxWidth` wide; a longer one fades out at the end.
 class FadingLine : public Gtk::Widget {
 public:
     FadingLine(Gtk::Widget& content, double maxWidth);
-    ~FadingLine() override;
     bool fades() const;
 
 protected:
@@ -69,6 +73,10 @@ private:
     int natural() const;
     Gtk::Widget* content_;
     double maxWidth_;
+    children::Teardown teardown_{*this, [this] {
+                                     children::unparentAll(*this);
+                                     content_ = nullptr;
+                                 }};
 };
 
 // "What will be sent": the element's picture or the details-only sentence, the file chooser when

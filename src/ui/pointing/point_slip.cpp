@@ -20,14 +20,7 @@ RollingNumber::RollingNumber() {
         (*label)->set_parent(*this);
     }
     leaving_->set_child_visible(false);
-    children::releaseOnDestroy(*this, [this] {
-        tick_.stop();
-        children::unparentAll(*this);
-        shown_ = leaving_ = nullptr;
-    });
 }
-
-RollingNumber::~RollingNumber() { children::unparentAll(*this); }
 
 void RollingNumber::set(int value, bool animate) {
     if (!shown_ || value == value_) return;
@@ -111,14 +104,7 @@ PointSlip::PointSlip(PointPicker& picker, double width) : Gtk::Box(Gtk::Orientat
     count_->append(*total);
     append(*count_);
     links_ += picker_.count.observe([this] { showCount(); });
-    children::releaseOnDestroy(*this, [this] {
-        links_.cut();
-    });
     showCount();
-}
-
-PointSlip::~PointSlip() {
-    links_.cut();
 }
 
 std::string PointSlip::countText() const {

@@ -10,6 +10,7 @@
 #include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/pointing/point_picker.h"
+#include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
 
@@ -20,7 +21,6 @@ namespace vesk {
 class RollingNumber : public Gtk::Widget {
 public:
     RollingNumber();
-    ~RollingNumber() override;
 
     // Shows `value`; rolls from the shown one unless `animate` is false or motion is reduced.
     void set(int value, bool animate);
@@ -39,12 +39,16 @@ private:
     int direction_ = 1;
     VeskFade roll_{1};
     FrameTick tick_;
+    children::Teardown teardown_{*this, [this] {
+                                     tick_.stop();
+                                     children::unparentAll(*this);
+                                     shown_ = leaving_ = nullptr;
+                                 }};
 };
 
 class PointSlip : public Gtk::Box {
 public:
     PointSlip(PointPicker& picker, double width);
-    ~PointSlip() override;
 
     static constexpr const char* instruction = "Click what you mean. Shift-click adds more. Esc returns.";
     static constexpr const char* spokenInstruction = "Click what you mean. Shift-click adds more. Escape returns.";
@@ -60,6 +64,7 @@ private:
     Gtk::Box* count_ = nullptr;
     RollingNumber* number_ = nullptr;
     Subscriptions links_;
+    children::Teardown teardown_{*this, [this] { links_.cut(); }};
 };
 
 }  // namespace vesk

@@ -109,7 +109,6 @@ MapContent::MapContent(ProjectMapView& view, ProjectMapModel& model, ProjectMapS
     installMotion();
     installMapMenu();
     sync();
-    children::releaseOnDestroy(*this, [this] { release(); });
 }
 
 void MapContent::release() {

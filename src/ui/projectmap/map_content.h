@@ -28,6 +28,7 @@
 #include "core/projectmap/map_motion.h"
 #include "core/projectmap/map_search.h"
 #include "core/projectmap/project_map_model.h"
+#include "ui/design/children.h"
 #include "ui/design/context_menu.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
@@ -48,7 +49,6 @@ public:
 
     MapContent(ProjectMapView& view, ProjectMapModel& model, ProjectMapServices services, MapActions actions,
                Gtk::Widget& layers);
-    ~MapContent() override { release(); }
 
     // Lets go of the children and the models; safe to call twice.
     void release();
@@ -376,6 +376,7 @@ private:
     Gtk::Widget* escapeRoot_ = nullptr;
     Subscriptions observations_;
     Lifetime life_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 }  // namespace vesk

@@ -12,11 +12,7 @@ namespace vesk {
 // render node.
 class MapLayers : public Gtk::Widget {
 public:
-    MapLayers() {
-        set_overflow(Gtk::Overflow::HIDDEN);
-        children::releaseOnDestroy(*this, [this] { release(); });
-    }
-    ~MapLayers() override { release(); }
+    MapLayers() { set_overflow(Gtk::Overflow::HIDDEN); }
     void hold(MapContent& content) { content_ = &content; }
     void release() {
         if (!content_) return;
@@ -49,6 +45,7 @@ protected:
 
 private:
     MapContent* content_ = nullptr;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 }  // namespace vesk

@@ -93,15 +93,12 @@ RouteLineLayer::RouteLineLayer(ProjectMapModel& model, ProjectsScreenState& stat
         const auto& route = state_.routePreview.get();
         draw(route ? route->best : std::nullopt);
     });
-    children::releaseOnDestroy(*this, [this] { release(); });
     signal_map().connect([this, alive] {
         if (alive.isOver()) return;
         const auto& route = state_.routePreview.get();
         draw(route ? route->best : std::nullopt);
     });
 }
-
-RouteLineLayer::~RouteLineLayer() { release(); }
 
 void RouteLineLayer::release() {
     observations_.cut();

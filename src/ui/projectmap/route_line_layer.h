@@ -18,6 +18,7 @@
 #include "core/base/lifetime.h"
 #include "core/composer/composer_services.h"
 #include "core/projectmap/route_line.h"
+#include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
 #include "ui/projectmap/project_map_view.h"
@@ -29,7 +30,6 @@ public:
     // Lay it over the whole screen (a `Gtk::Overlay` child) while the map shows; it must not outlive
     // the map. The map's top and left in the layer come from where the map widget sits.
     RouteLineLayer(ProjectMapModel& model, ProjectsScreenState& state, ProjectMapView& map);
-    ~RouteLineLayer() override;
 
     // Where the line starts, in the layer's points (just under the composer band).
     void setStart(Point start);
@@ -78,6 +78,7 @@ private:
     Gtk::Label* revealName_ = nullptr;
     Subscriptions observations_;
     Lifetime life_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 }  // namespace vesk

@@ -40,11 +40,7 @@ std::string keys(char32_t key, std::set<KeyCombo::Modifier> modifiers) {
 // One child drawn moved across by a number of points, its size its child's.
 class ShiftedAcross : public Gtk::Widget {
 public:
-    explicit ShiftedAcross(Gtk::Widget& child) {
-        child.set_parent(*this);
-        children::releaseOnDestroy(*this, [this] { children::unparentAll(*this); });
-    }
-    ~ShiftedAcross() override { children::unparentAll(*this); }
+    explicit ShiftedAcross(Gtk::Widget& child) { child.set_parent(*this); }
     void setShift(double points) {
         if (points == shift_) return;
         shift_ = points;
@@ -69,6 +65,7 @@ protected:
 
 private:
     double shift_ = 0;
+    children::Teardown teardown_{*this};
 };
 
 Gtk::Button* statusButton(const std::string& title, std::function<void()> act) {

@@ -56,7 +56,6 @@ ProjectsView::ProjectsView(ProjectsServices services, std::shared_ptr<BrowserMod
     add_css_class("vesk-projects");
     set_hexpand(true);
     set_vexpand(true);
-    children::releaseOnDestroy(*this, [this] { release(); });
     makeModels();
     buildBody();
     observeScreen();
@@ -197,8 +196,6 @@ void ProjectsView::observeProjects() {
         refreshContent();
     });
 }
-
-ProjectsView::~ProjectsView() { release(); }
 
 // What else closes the map's card or keeps it shut: pages over the screen, another window,
 // zoom commands and typing in the composer.

@@ -27,6 +27,7 @@
 #include "core/projectsscreen/project_sections.h"
 #include "core/projectsscreen/screen_layout.h"
 #include "core/projectsscreen/status_line.h"
+#include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
 
@@ -72,7 +73,6 @@ public:
     };
 
     ProjectsView(ProjectsServices services, std::shared_ptr<BrowserModel> browser, Options options);
-    ~ProjectsView() override;
 
     // The find matches by project id; none while the trimmed query is empty.
     std::optional<std::map<std::string, MapSearch::Match>> matches() const;
@@ -263,6 +263,7 @@ private:
     sigc::connection widthFollow_;
     int width_ = 0;
     vesk::Lifetime life_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 }  // namespace vesk

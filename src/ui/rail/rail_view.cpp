@@ -119,10 +119,8 @@ public:
         links_ += tab_->url.observe(update);
         links_ += tab_->favicon.observe(update);
         links_ += tab_->selection.isSelected.observe(update);
-        signal_destroy().connect([this] { release(); });
         refresh();
     }
-    ~RailTabTile() override { release(); }
     const TabPointer& tab() const { return tab_; }
 
 private:
@@ -145,6 +143,7 @@ private:
     const TabMenus& menus_;
     FaviconView* icon_ = nullptr;
     Subscriptions links_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 // A manual group: its pigment bar and tab count; a click collapses or expands it.
@@ -271,12 +270,9 @@ RailView::RailView(WallModel& wall, GalleryModel* gallery, TabMenus menus)
     if (gallery_) {
         for (auto& link : gallery_->observe([this] { showPainting(); })) links_ += link;
     }
-    children::releaseOnDestroy(*this, [this] { release(); });
     rebuild();
     setSurface(browser->surface.get());
 }
-
-RailView::~RailView() { release(); }
 
 void RailView::release() {
     if (life_.isOver()) return;

@@ -18,6 +18,7 @@
 
 #include "core/base/lifetime.h"
 #include "core/wall/wall_model.h"
+#include "ui/design/children.h"
 #include "ui/rail/tab_menus.h"
 
 namespace vesk {
@@ -35,7 +36,6 @@ public:
     static constexpr double kPeekStripWidth = 10;
 
     RailView(WallModel& wall, GalleryModel* gallery, TabMenus menus);
-    ~RailView() override;
 
     std::function<void()> summonComposer;
     // Called with true when the pointer rested on the right edge.
@@ -91,6 +91,7 @@ private:
     sigc::connection restTimer_, rebuildIdle_;
     Subscriptions links_;
     Lifetime life_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 }  // namespace vesk

@@ -44,11 +44,8 @@ TaskSeals::TaskSeals(AtWorkModel& tray, AgentHub& hub, Lifetime::Watch workspace
     set_valign(Gtk::Align::CENTER);
     // Rebuilt after the click that may have changed the rows has returned.
     links_ += tray_.rows.observe([this] { tab_layout_parts::soon(*this, rebuildIdle_, [this] { rebuild(); }); });
-    signal_destroy().connect([this] { release(); });
     rebuild();
 }
-
-TaskSeals::~TaskSeals() { release(); }
 
 void TaskSeals::release() {
     links_.cut();

@@ -13,6 +13,7 @@
 #include "core/atwork/at_work.h"
 #include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
+#include "ui/design/children.h"
 #include "ui/design/seal_view.h"
 
 namespace vesk {
@@ -29,7 +30,6 @@ public:
     };
 
     TaskSeals(AtWorkModel& tray, AgentHub& hub, Lifetime::Watch workspaceLife, BrowserModel& browser, Look look);
-    ~TaskSeals() override;
 
     std::vector<Gtk::Button*> seals() const;
 
@@ -44,6 +44,7 @@ private:
     Look look_;
     Subscriptions links_;
     sigc::connection rebuildIdle_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 // A row's seal state: starting and running run, stopped is plain.

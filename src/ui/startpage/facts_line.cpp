@@ -152,11 +152,6 @@ FactView::~FactView() { appearance_.disconnect(); }
 
 FactsLine::FactsLine(OpenThread openThread) : openThread_(std::move(openThread)) {
     set_layout_manager(FactsFlowLayout::create());
-    children::releaseOnDestroy(*this, [this] { children::unparentAll(*this); });
-}
-
-FactsLine::~FactsLine() {
-    if (gobj()) children::unparentAll(*this);
 }
 
 void FactsLine::show(const std::vector<StartTexts::Fact>& facts) {

@@ -13,6 +13,7 @@
 #include <sigc++/connection.h>
 
 #include "core/startpage/start_texts.h"
+#include "ui/design/children.h"
 
 namespace vesk {
 
@@ -52,7 +53,6 @@ class FactsLine : public Gtk::Widget {
 public:
     using OpenThread = std::function<void(const std::string&)>;
     explicit FactsLine(OpenThread openThread);
-    ~FactsLine() override;
 
     void show(const std::vector<StartTexts::Fact>& facts);
     const std::vector<StartTexts::Fact>& facts() const { return facts_; }
@@ -60,6 +60,7 @@ public:
 private:
     OpenThread openThread_;
     std::vector<StartTexts::Fact> facts_;
+    children::Teardown teardown_{*this};
 };
 
 }  // namespace vesk

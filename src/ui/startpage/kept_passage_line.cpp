@@ -74,11 +74,6 @@ PassageRow::PassageRow(Gtk::Button& line, FadingLabel& text, Gtk::Button& hide, 
     : line_(line), text_(text), hide_(hide), centered_(centered) {
     line_.set_parent(*this);
     hide_.set_parent(*this);
-    children::releaseOnDestroy(*this, [this] { children::unparentAll(*this); });
-}
-
-PassageRow::~PassageRow() {
-    if (gobj()) children::unparentAll(*this);
 }
 
 void PassageRow::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
@@ -152,7 +147,6 @@ KeptPassageLine::KeptPassageLine(KeptPassagesModel& kept, std::shared_ptr<Browse
     connections_ += kept_.today.changed().connect([this] { update(); });
     // Today's passage is chosen only once a view shows it.
     signal_map().connect([this] { kept_.refreshToday(); });
-    signal_destroy().connect([this] { hoverTick_.stop(); });
     update();
 }
 

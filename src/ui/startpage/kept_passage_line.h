@@ -16,6 +16,7 @@
 #include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
 #include "core/memory/kept_passage.h"
+#include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
 
@@ -50,7 +51,6 @@ private:
 class PassageRow : public Gtk::Widget {
 public:
     PassageRow(Gtk::Button& line, FadingLabel& text, Gtk::Button& hide, bool centered);
-    ~PassageRow() override;
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
@@ -63,6 +63,7 @@ private:
     FadingLabel& text_;
     Gtk::Button& hide_;
     bool centered_;
+    children::Teardown teardown_{*this};
 };
 
 class KeptPassageLine : public Gtk::Box {
@@ -103,6 +104,7 @@ private:
     FrameTick hoverTick_;
     bool focused_ = false;
     Subscriptions connections_;
+    children::Teardown teardown_{*this, [this] { hoverTick_.stop(); }};
 };
 
 }  // namespace vesk

@@ -44,7 +44,6 @@ FullThreadView::FullThreadView(ThreadsNavigator::FullThread target, ThreadContex
     threads_styles::install();
     add_css_class("vesk-threads");
     add_css_class("vesk-full-thread");
-    children::releaseOnDestroy(*this, [this] { stopObserving(); });
     set_hexpand(true);
     set_vexpand(true);
     header_.add_css_class("vesk-full-header");
@@ -89,8 +88,6 @@ FullThreadView::FullThreadView(ThreadsNavigator::FullThread target, ThreadContex
     });
     refresh();
 }
-
-FullThreadView::~FullThreadView() { stopObserving(); }
 
 void FullThreadView::stopObserving() {
     observations_.cut();

@@ -20,6 +20,7 @@
 #include "core/threads/agent_thread.h"
 #include "core/threads/threads_navigator.h"
 #include "core/workspace/thread_context.h"
+#include "ui/design/children.h"
 #include "ui/threads/thread_details.h"
 
 namespace vesk {
@@ -42,7 +43,6 @@ public:
     };
 
     FullThreadView(ThreadsNavigator::FullThread target, ThreadContext context, Clearance clearance = {});
-    ~FullThreadView() override;
 
     void setTarget(ThreadsNavigator::FullThread target);
     const ThreadsNavigator::FullThread& target() const { return target_; }
@@ -102,6 +102,7 @@ private:
     Subscriptions observations_;
     sigc::connection relayout_;
     sigc::connection roomFollow_;
+    children::Teardown teardown_{*this, [this] { stopObserving(); }};
 };
 
 namespace full_thread {

@@ -43,7 +43,6 @@ ReplyBox::ReplyBox(AgentThread thread, ThreadContext context, std::string sendTi
       sendTitle_(std::move(sendTitle)),
       start_(std::move(start)) {
     add_css_class("vesk-reply-box");
-    children::releaseOnDestroy(*this, [this] { stopObserving(); });
     add_css_class("vesk-elevation-e3");
     ThreadsNavigator* navigator = context_.workspace ? &context_.workspace->threadsNavigator() : nullptr;
     if (navigator && navigator->replyAccess.contains(thread_.id)) {
@@ -138,8 +137,6 @@ void ReplyBox::later(std::function<void()> act) {
         if (!alive.isOver()) act();
     });
 }
-
-ReplyBox::~ReplyBox() { stopObserving(); }
 
 void ReplyBox::stopObserving() {
     observations_.cut();

@@ -21,6 +21,7 @@
 #include "core/records/agent_types.h"
 #include "core/threads/agent_thread.h"
 #include "core/workspace/thread_context.h"
+#include "ui/design/children.h"
 
 namespace vesk {
 
@@ -30,7 +31,6 @@ public:
     using Start = std::function<bool(const std::string& text, AgentAccess access)>;
 
     ReplyBox(AgentThread thread, ThreadContext context, std::string sendTitle, Start start = {});
-    ~ReplyBox() override;
 
     // A newer value of the same thread (turns, busy state and queues come from the hub).
     void setThread(AgentThread thread);
@@ -78,6 +78,7 @@ private:
     bool settingText_ = false;
     bool sendAllowed_ = true;
     Lifetime life_;
+    children::Teardown teardown_{*this, [this] { stopObserving(); }};
 };
 
 }  // namespace vesk

@@ -42,7 +42,6 @@ ThreadChipsBarView::ThreadChipsBarView(ThreadContext context)
         });
     });
     insert_action_group("chips", group);
-    signal_destroy().connect([this] { refit_.disconnect(); });
 }
 
 void ThreadChipsBarView::show(std::vector<Chip> chips, std::optional<std::string> selected, std::optional<AgentThread> shown) {

@@ -11,6 +11,7 @@
 
 #include "core/threadsscreen/thread_chips.h"
 #include "core/workspace/thread_context.h"
+#include "ui/design/children.h"
 
 namespace vesk {
 
@@ -45,6 +46,7 @@ private:
     int builtWidth_ = -1;
     int trailingInset_ = 0;
     sigc::connection refit_;
+    children::Teardown teardown_{*this, [this] { refit_.disconnect(); }};
 };
 
 }  // namespace vesk

@@ -76,7 +76,6 @@ std::vector<ThreadMilestone> ThreadDetails::shownMilestones(const AgentThread& t
 ThreadDetails::ThreadDetails(const AgentThread& thread, ThreadContext context, bool compact)
     : Gtk::Box(Gtk::Orientation::VERTICAL, compact ? 6 : 14), context_(std::move(context)), compact_(compact) {
     add_css_class("vesk-thread-details");
-    children::releaseOnDestroy(*this, [this] { copiedReset_.disconnect(); });
     add_css_class("ink2");
     if (!compact) add_css_class("full");
 
@@ -157,8 +156,6 @@ ThreadDetails::ThreadDetails(const AgentThread& thread, ThreadContext context, b
         if (tabs->get_first_child()) fact("Agent tabs", *tabs);
     }
 }
-
-ThreadDetails::~ThreadDetails() { copiedReset_.disconnect(); }
 
 void ThreadDetails::fact(const std::string& title, Gtk::Widget& value) {
     value.set_halign(Gtk::Align::START);

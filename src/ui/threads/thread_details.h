@@ -12,13 +12,13 @@
 #include "core/threads/agent_thread.h"
 #include "core/timeline/thread_timeline.h"
 #include "core/workspace/thread_context.h"
+#include "ui/design/children.h"
 
 namespace vesk {
 
 class ThreadDetails : public Gtk::Box {
 public:
     ThreadDetails(const AgentThread& thread, ThreadContext context, bool compact);
-    ~ThreadDetails() override;
 
     // "12.5k in · 840 out · $0.31"; none when the thread used no tokens.
     static std::optional<std::string> tokensLine(const AgentThread& thread);
@@ -47,6 +47,7 @@ private:
     ThreadContext context_;
     bool compact_;
     sigc::connection copiedReset_;
+    children::Teardown teardown_{*this, [this] { copiedReset_.disconnect(); }};
 };
 
 }  // namespace vesk

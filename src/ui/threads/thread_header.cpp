@@ -31,7 +31,6 @@ namespace tw = thread_widgets;
 ThreadHeader::ThreadHeader(ThreadContext context, Inputs inputs)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), context_(std::move(context)), inputs_(std::move(inputs)) {
     add_css_class("vesk-thread-header");
-    children::releaseOnDestroy(*this, [this] { stopObserving(); });
     title_.add_css_class("title");
     title_.add_css_class("ink");
     title_.set_xalign(0);
@@ -86,8 +85,6 @@ ThreadHeader::ThreadHeader(ThreadContext context, Inputs inputs)
     }
     rebuild();
 }
-
-ThreadHeader::~ThreadHeader() { stopObserving(); }
 
 void ThreadHeader::stopObserving() {
     observations_.cut();

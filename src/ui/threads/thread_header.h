@@ -18,6 +18,7 @@
 #include "core/seals/seal_pigment.h"
 #include "core/threads/agent_thread.h"
 #include "core/workspace/thread_context.h"
+#include "ui/design/children.h"
 
 namespace vesk {
 
@@ -34,7 +35,6 @@ public:
     };
 
     ThreadHeader(ThreadContext context, Inputs inputs);
-    ~ThreadHeader() override;
 
     // New inputs from the hub; the title field keeps its text while renaming.
     void update(Inputs inputs);
@@ -69,6 +69,7 @@ private:
     std::shared_ptr<int> branchGeneration_ = std::make_shared<int>(0);
     Subscriptions observations_;
     sigc::connection focusLater_;
+    children::Teardown teardown_{*this, [this] { stopObserving(); }};
 };
 
 }  // namespace vesk

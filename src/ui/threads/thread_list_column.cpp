@@ -55,7 +55,6 @@ ThreadListColumn::ThreadListColumn(std::string projectID, std::optional<std::str
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), projectID_(std::move(projectID)), selected_(std::move(selected)),
       context_(std::move(context)), tray_(tray) {
     add_css_class("vesk-thread-list");
-    children::releaseOnDestroy(*this, [this] { stopObserving(); });
     add_css_class("hairline-end");
     set_size_request(kWidth, -1);
     set_hexpand(false);
@@ -97,8 +96,6 @@ ThreadListColumn::ThreadListColumn(std::string projectID, std::optional<std::str
     if (tray_) observations_ += tray_->rows.observe([this] { rebuild(); });
     rebuild();
 }
-
-ThreadListColumn::~ThreadListColumn() { stopObserving(); }
 
 void ThreadListColumn::stopObserving() {
     observations_.cut();

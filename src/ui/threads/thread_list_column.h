@@ -15,6 +15,7 @@
 #include "core/base/lifetime.h"
 #include "core/threadsscreen/thread_list.h"
 #include "core/workspace/thread_context.h"
+#include "ui/design/children.h"
 
 namespace vesk {
 
@@ -28,7 +29,6 @@ public:
     // `tray`: the page's tasks at work, whose quiet ones say how long they have been quiet.
     ThreadListColumn(std::string projectID, std::optional<std::string> selected, ThreadContext context,
                      AtWorkModel* tray = nullptr);
-    ~ThreadListColumn() override;
 
     void setSelected(std::optional<std::string> selected);
     // The sections last built, and the button of each row by entry id.
@@ -53,6 +53,7 @@ private:
     std::string counts_;
     Subscriptions observations_;
     Subscriptions timers_;
+    children::Teardown teardown_{*this, [this] { stopObserving(); }};
 };
 
 }  // namespace vesk

@@ -15,17 +15,6 @@ namespace vesk::thread_widgets {
 Capped::Capped(Gtk::Widget& child, int cap) : cap_(cap) {
     child.set_parent(*this);
     set_hexpand(true);
-    // Managed widgets are disposed before their C++ destructor runs: let go of the child then.
-    signal_destroy().connect([this] { release(); });
-}
-
-// When the C instance went first, gobj() is null and the destroy handler already let go.
-Capped::~Capped() {
-    if (gobj()) release();
-}
-
-void Capped::release() {
-    while (Gtk::Widget* child = get_first_child()) child->unparent();
 }
 
 void Capped::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,

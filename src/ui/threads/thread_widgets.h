@@ -9,6 +9,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include "ui/design/children.h"
 
 namespace vesk::thread_widgets {
 
@@ -16,7 +17,6 @@ namespace vesk::thread_widgets {
 class Capped : public Gtk::Widget {
 public:
     Capped(Gtk::Widget& child, int cap);
-    ~Capped() override;
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
@@ -25,9 +25,8 @@ protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
-    void release();
-
     int cap_;
+    children::Teardown teardown_{*this};
 };
 
 // A label with the given style classes ("ink2", "mono", …), one line unless `lines` says more.

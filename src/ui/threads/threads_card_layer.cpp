@@ -16,7 +16,6 @@ ThreadsCardLayer::ThreadsCardLayer(ThreadContext context, ReviewView review, Ful
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), context_(std::move(context)), makeReview_(std::move(review)),
       clearance_(std::move(clearance)) {
     add_css_class("vesk-threads-layer");
-    children::releaseOnDestroy(*this, [this] { stopObserving(); });
     set_hexpand(true);
     set_vexpand(true);
     stack_.set_hexpand(true);
@@ -35,8 +34,6 @@ ThreadsCardLayer::ThreadsCardLayer(ThreadContext context, ReviewView review, Ful
     }
     update();
 }
-
-ThreadsCardLayer::~ThreadsCardLayer() { stopObserving(); }
 
 void ThreadsCardLayer::stopObserving() {
     observations_.cut();

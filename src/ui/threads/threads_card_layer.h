@@ -15,6 +15,7 @@
 #include "core/base/lifetime.h"
 #include "core/threads/threads_navigator.h"
 #include "core/workspace/thread_context.h"
+#include "ui/design/children.h"
 #include "ui/threads/full_thread_view.h"
 
 namespace vesk {
@@ -25,7 +26,6 @@ public:
     using ReviewView = std::function<Gtk::Widget*(const ThreadsNavigator::Review&, const ThreadContext&)>;
 
     explicit ThreadsCardLayer(ThreadContext context, ReviewView review = {}, FullThreadView::Clearance clearance = {});
-    ~ThreadsCardLayer() override;
 
     FullThreadView* page() const { return page_; }
     bool showsSomething() const { return page_ || review_; }
@@ -48,6 +48,7 @@ private:
     Gtk::Stack stack_;
     Gtk::Box nothing_;
     Subscriptions observations_;
+    children::Teardown teardown_{*this, [this] { stopObserving(); }};
 };
 
 }  // namespace vesk

@@ -53,7 +53,6 @@ ThreadsPanel::ThreadsPanel(ThreadContext context, TrayRows tray)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), context_(std::move(context)), tray_(std::move(tray)) {
     threads_styles::install();
     add_css_class("vesk-threads");
-    children::releaseOnDestroy(*this, [this] { stopObserving(); });
     set_hexpand(true);
     set_vexpand(true);
     chips_ = Gtk::make_managed<ThreadChipsBarView>(context_);
@@ -82,8 +81,6 @@ ThreadsPanel::ThreadsPanel(ThreadContext context, TrayRows tray)
     signal_map().connect([this] { fillEmptySelection(); });
     update();
 }
-
-ThreadsPanel::~ThreadsPanel() { stopObserving(); }
 
 void ThreadsPanel::stopObserving() {
     observations_.cut();

@@ -16,6 +16,7 @@
 #include "core/base/lifetime.h"
 #include "core/threads/agent_thread.h"
 #include "core/workspace/thread_context.h"
+#include "ui/design/children.h"
 
 namespace vesk {
 
@@ -30,7 +31,6 @@ public:
     using TrayRows = std::function<std::vector<AtWorkRow>()>;
 
     ThreadsPanel(ThreadContext context, TrayRows tray = {});
-    ~ThreadsPanel() override;
 
     // The thread the panel shows: the selected one, the newest when none is selected, none when
     // the selection names no thread.
@@ -60,6 +60,7 @@ private:
     std::optional<std::string> shownID_;
     bool emptyShown_ = false;
     Subscriptions observations_;
+    children::Teardown teardown_{*this, [this] { stopObserving(); }};
 };
 
 // "No threads yet" with the brand mark and the line about the send-a-task shortcut.

@@ -105,13 +105,7 @@ std::string actionName(MenuItem item) {
 LiftedMark::LiftedMark(Gtk::Widget& mark) : Glib::ObjectBase("VeskLiftedMark"), mark_(mark) {
     mark_.set_parent(*this);
     set_valign(Gtk::Align::CENTER);
-    children::releaseOnDestroy(*this, [this] {
-        tick_.stop();
-        children::unparentAll(*this);
-    });
 }
-
-LiftedMark::~LiftedMark() { tick_.stop(); }
 
 double LiftedMark::popScale(double t) {
     constexpr double up = 0.08, back = 0.32, peak = 1.14;
@@ -180,11 +174,8 @@ AtWorkTrayRow::AtWorkTrayRow(const AtWorkRow& row, const Facts& facts, Actions a
     vesk_controls::activateOnKeys(*this, [this] { activate(); });
     fadeOnHover(*this, hover_, hoverTick_);
     context_menu::attach(*this, [this] { return actions_.menu(row_.id); });
-    children::releaseOnDestroy(*this, [this] { release(); });
     showRow();
 }
-
-AtWorkTrayRow::~AtWorkTrayRow() { release(); }
 
 void AtWorkTrayRow::release() {
     elapsedTimer_.disconnect();
@@ -351,10 +342,6 @@ FoldedTrayLine::FoldedTrayLine() : Glib::ObjectBase("VeskFoldedTrayLine") {
     count_ = line("", vesk_font::system(11), "vesk-tray-ink3", true);
     accessibility::hide(*count_);
     count_->set_parent(*this);
-    children::releaseOnDestroy(*this, [this] {
-        seals_.clear();
-        children::unparentAll(*this);
-    });
 }
 
 FoldedTrayLine::~FoldedTrayLine() = default;
@@ -466,11 +453,8 @@ AtWorkTray::AtWorkTray(TrayServices shared, BrowserModel& browser)
     links_ += flight_.holdingRowsSince.observe(soon);
     links_ += flight_.landing.observe(soon);
     links_ += flight_.undoableThreadID.observe(soon);
-    children::releaseOnDestroy(*this, [this] { release(); });
     update();
 }
-
-AtWorkTray::~AtWorkTray() { release(); }
 
 void AtWorkTray::release() {
     if (life_.isOver()) return;

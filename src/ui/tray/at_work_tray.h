@@ -22,6 +22,7 @@
 #include "core/atwork/at_work_tray.h"
 #include "core/base/lifetime.h"
 #include "core/composer/send_flight_center.h"
+#include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
 
@@ -54,7 +55,6 @@ class LiftedMark : public Gtk::Widget {
 public:
     static constexpr double markLift = 5;
     explicit LiftedMark(Gtk::Widget& mark);
-    ~LiftedMark() override;
     // Plays the pop: to 1.14 in 0.08 s, then a spring back to 1.
     void pop();
     double scale() const;
@@ -71,6 +71,10 @@ private:
     Gtk::Widget& mark_;
     double popStart_ = -1;
     FrameTick tick_;
+    children::Teardown teardown_{*this, [this] {
+                                     tick_.stop();
+                                     children::unparentAll(*this);
+                                 }};
 };
 
 class AtWorkTrayRow : public Gtk::Box {
@@ -89,7 +93,6 @@ public:
     };
 
     AtWorkTrayRow(const AtWorkRow& row, const Facts& facts, Actions actions);
-    ~AtWorkTrayRow() override;
 
     void update(const AtWorkRow& row, const Facts& facts);
     const AtWorkRow& row() const { return row_; }
@@ -125,6 +128,7 @@ private:
     VeskFade hover_, glow_, shown_{1};
     FrameTick hoverTick_, glowTick_;
     sigc::connection elapsedTimer_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 // The folded tray: "At work", the seals that fit and the number of tasks, on one line.
@@ -147,12 +151,15 @@ private:
     Gtk::Label* count_ = nullptr;
     std::vector<Gtk::Button*> seals_;
     int rows_ = 0, shown_ = 0;
+    children::Teardown teardown_{*this, [this] {
+                                     seals_.clear();
+                                     children::unparentAll(*this);
+                                 }};
 };
 
 class AtWorkTray : public Gtk::Widget {
 public:
     AtWorkTray(TrayServices shared, BrowserModel& browser);
-    ~AtWorkTray() override;
 
     static double height(int rows, bool collapsed) { return at_work_tray::height(rows, collapsed); }
 
@@ -205,6 +212,7 @@ private:
     bool updatePending_ = false;
     int lastCount_ = -1;
     Lifetime life_;  // ends with the tray's release
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 }  // namespace vesk

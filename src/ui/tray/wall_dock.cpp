@@ -87,7 +87,6 @@ DockButton::DockButton(Content content) : Glib::ObjectBase("VeskDockButton"), co
     }
     set_child(*line_);
     fadeOnHover(*this, hover_, hoverTick_);
-    signal_destroy().connect([this] { hoverTick_.stop(); });
 }
 
 std::string DockButton::help(const Content& content, bool showsCount) {
@@ -157,11 +156,8 @@ WallDock::WallDock(ProjectLibrary* library, BrowserModel& browser)
     append(*history_);
     links_ += browser_.surface.observe([this] { update(); });
     if (library_) links_ += library_->availableProjectIDs.observe([this] { update(); });
-    children::releaseOnDestroy(*this, [this] { release(); });
     update();
 }
-
-WallDock::~WallDock() { release(); }
 
 void WallDock::release() {
     links_.cut();

@@ -16,6 +16,7 @@
 #include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
 #include "core/wall/dock_layout.h"
+#include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
 
@@ -63,12 +64,12 @@ private:
     bool selected_ = false;
     VeskFade hover_;
     FrameTick hoverTick_;
+    children::Teardown teardown_{*this, [this] { hoverTick_.stop(); }};
 };
 
 class WallDock : public Gtk::Box {
 public:
     WallDock(ProjectLibrary* library, BrowserModel& browser);
-    ~WallDock() override;
 
     void setWidth(double width);
     DockButton& projects() { return *projects_; }
@@ -86,6 +87,7 @@ private:
     DockButton* projects_ = nullptr;
     DockButton* history_ = nullptr;
     Subscriptions links_;
+    children::Teardown teardown_{*this, [this] { release(); }};
 };
 
 }  // namespace vesk

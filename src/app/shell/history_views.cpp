@@ -47,9 +47,8 @@ void install(VeskWindow& window, WorkspaceModel& workspace) {
             slot->remove(*view);
         }
     };
-    auto connection = window.model()->surface.observe(follow);
     // The slot goes with the window; so does the observation.
-    slot->signal_destroy().connect([connection]() mutable { connection.disconnect(); });
+    children::cutWhenGone(*slot, {window.model()->surface.observe(follow)});
     follow();
 }
 

@@ -45,8 +45,7 @@ void install(VeskWindow& window, WorkspaceModel& workspace, std::function<void()
             thread_widgets::clear(*slot);
         }
     };
-    auto connection = std::make_shared<sigc::connection>(model->surface.observe(follow));
-    children::releaseOnDestroy(*slot, [connection] { connection->disconnect(); });
+    children::cutWhenGone(*slot, {model->surface.observe(follow)});
     follow();
 }
 

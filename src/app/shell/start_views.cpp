@@ -85,10 +85,7 @@ void install(VeskWindow& window, WorkspaceModel& shared, ToastCenter* toasts, Ga
             while (auto* child = slot->get_first_child()) slot->remove(*child);
         }));
     }));
-    children::releaseOnDestroy(*slot, [shown, hidden] {
-        shown->disconnect();
-        hidden->disconnect();
-    });
+    children::cutWhenGone(*slot, {*shown, *hidden});
 }
 
 }  // namespace vesk::start_views

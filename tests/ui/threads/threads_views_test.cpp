@@ -15,6 +15,7 @@
 #include "threads_fixture.h"
 #include "ui/comparison/comparison_header.h"
 #include "ui/design/appearance_settings.h"
+#include "ui/design/children.h"
 #include "ui/design/favicon.h"
 #include "ui/design/seal_view.h"
 #include "ui/design/vesk_color.h"
@@ -465,6 +466,8 @@ TEST_F(ThreadViews, AWidePageKeepsItsDetailsColumnWhileTheHubPublishes) {
         details = testing::first<ThreadDetails>(page);
         return page.wide() && details && details->get_mapped();
     }, 20000)) << "page width " << page.get_width();
+    // Ends when the column is rebuilt: a new one may take the freed one's address.
+    auto shownColumn = children::lifetimeOf(*details);
     EXPECT_EQ(testing::first<ThreadHeader>(page), nullptr) << "no compact header beside the column";
     EXPECT_TRUE(hasText(*details, "Milestones"));
     Gtk::ScrolledWindow* scroller = nullptr;
@@ -485,11 +488,13 @@ TEST_F(ThreadViews, AWidePageKeepsItsDetailsColumnWhileTheHubPublishes) {
     workspace.hub().rename(other, "Renamed elsewhere");
     spin(200);
     EXPECT_EQ(testing::first<ThreadDetails>(page), details) << "the same column";
+    EXPECT_FALSE(shownColumn.isOver());
     EXPECT_EQ(scroll->get_value(), 40) << "and its scroll";
 
     workspace.hub().rename(id, "Renamed here");
     spin(200);
     EXPECT_EQ(testing::first<ThreadDetails>(page), details) << "the title is not among its facts";
+    EXPECT_FALSE(shownColumn.isOver());
 
     // A new milestone of its own thread is.
     auto threads = workspace.hub().threads.get();
@@ -502,7 +507,7 @@ TEST_F(ThreadViews, AWidePageKeepsItsDetailsColumnWhileTheHubPublishes) {
     workspace.hub().threads.set(threads);
     ASSERT_TRUE(runUntil([&] {
         auto* now = testing::first<ThreadDetails>(page);
-        return now && now != details && hasText(*now, "Ran step21");
+        return now && shownColumn.isOver() && hasText(*now, "Ran step21");
     })) << "its own facts rebuild it";
     screenshot(*layer, "full-thread-details");
 }

@@ -194,11 +194,7 @@ AgentMark::AgentMark(Options options, const AgentArtwork* artwork)
 
 void AgentMark::setState(SealState state) { marks_.setState(state); }
 
-void AgentMark::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                              int& naturalBaseline) const {
-    minimum = natural = static_cast<int>(std::ceil(options_.size));
-    minimumBaseline = naturalBaseline = -1;
-}
+int AgentMark::length(Gtk::Orientation) const { return static_cast<int>(std::ceil(options_.size)); }
 
 void AgentMark::size_allocate_vfunc(int, int, int) { marks_.allocate(); }
 

@@ -13,6 +13,7 @@
 #include <gtkmm/widget.h>
 
 #include "core/records/agent_types.h"
+#include "ui/design/fixed_size.h"
 #include "ui/design/seal_view.h"
 
 namespace vesk {
@@ -51,7 +52,7 @@ struct PillMetrics {
 PillMetrics pill(double size);
 }  // namespace agent_mark
 
-class AgentMark : public Gtk::Widget {
+class AgentMark : public FixedSize {
 public:
     struct Options {
         AgentProvider provider = AgentProvider::claude;
@@ -74,8 +75,7 @@ public:
     const SealMarks& marks() const { return marks_; }
 
 protected:
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    int length(Gtk::Orientation orientation) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 

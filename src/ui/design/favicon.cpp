@@ -329,11 +329,7 @@ std::optional<favicon_appearance::Treatment> FaviconView::treatment() const {
     return favicon_appearance::treatment(*measured, surface_, look.dark, look.wall);
 }
 
-void FaviconView::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                                int& naturalBaseline) const {
-    minimum = natural = static_cast<int>(std::ceil(size_));
-    minimumBaseline = naturalBaseline = -1;
-}
+int FaviconView::length(Gtk::Orientation) const { return static_cast<int>(std::ceil(size_)); }
 
 void FaviconView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     using favicon_appearance::Treatment;

@@ -21,6 +21,7 @@
 #include "core/base/serial_queue.h"
 #include "core/favicons/favicon_link.h"
 #include "core/seals/seal_pigment.h"
+#include "ui/design/fixed_size.h"
 #include "ui/design/vesk_color.h"
 
 namespace vesk {
@@ -99,7 +100,7 @@ private:
 };
 
 // A site's icon tile of `size` points on a surface colour.
-class FaviconView : public Gtk::Widget {
+class FaviconView : public FixedSize {
 public:
     FaviconView(double size, VeskColor surface);
     ~FaviconView() override;
@@ -112,8 +113,7 @@ public:
     std::optional<favicon_appearance::Treatment> treatment() const;
 
 protected:
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    int length(Gtk::Orientation orientation) const override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:

@@ -342,11 +342,7 @@ void Seal::setState(SealState state) {
     marks_.setState(state);
 }
 
-void Seal::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                         int& naturalBaseline) const {
-    minimum = natural = static_cast<int>(std::ceil(options_.size));
-    minimumBaseline = naturalBaseline = -1;
-}
+int Seal::length(Gtk::Orientation) const { return static_cast<int>(std::ceil(options_.size)); }
 
 void Seal::size_allocate_vfunc(int, int, int) { marks_.allocate(); }
 

@@ -13,6 +13,7 @@
 #include "core/records/task_tone.h"
 #include "core/seals/seal_pigment.h"
 #include "ui/design/activity_ring.h"
+#include "ui/design/fixed_size.h"
 #include "ui/design/frame_tick.h"
 #include "ui/design/vesk_color.h"
 
@@ -91,7 +92,7 @@ private:
     sigc::connection hostDestroyed_;
 };
 
-class Seal : public Gtk::Widget {
+class Seal : public FixedSize {
 public:
     Seal(SealPigment pigment, seal_view::Options options, int flickerToken = 0);
 
@@ -102,8 +103,7 @@ public:
     const SealMarks& marks() const { return marks_; }
 
 protected:
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    int length(Gtk::Orientation orientation) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 

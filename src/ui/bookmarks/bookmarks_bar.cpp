@@ -203,10 +203,8 @@ void BookmarksBar::popUp(Gtk::Widget& anchor, const Glib::RefPtr<Gio::MenuModel>
     popover.set_offset(0, 4);
 }
 
-void BookmarksBar::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                                 int& naturalBaseline) const {
-    minimum = natural = orientation == Gtk::Orientation::VERTICAL ? BookmarksBarSetting::height : 0;
-    minimumBaseline = naturalBaseline = -1;
+int BookmarksBar::length(Gtk::Orientation orientation) const {
+    return orientation == Gtk::Orientation::VERTICAL ? BookmarksBarSetting::height : 0;
 }
 
 void BookmarksBar::size_allocate_vfunc(int width, int height, int) {

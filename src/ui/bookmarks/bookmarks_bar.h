@@ -16,6 +16,7 @@
 #include "core/bookmarks/bar_entry.h"
 #include "core/browser/browser_model.h"
 #include "ui/design/children.h"
+#include "ui/design/fixed_size.h"
 
 namespace vesk {
 
@@ -25,7 +26,7 @@ struct BookmarksBarSetting {
 };
 
 // Shown while the preference "VeskBookmarksBar" is true.
-class BookmarksBar : public Gtk::Widget {
+class BookmarksBar : public FixedSize {
 public:
     static constexpr const char* kPreference = "VeskBookmarksBar";
 
@@ -46,8 +47,7 @@ public:
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    int length(Gtk::Orientation orientation) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 

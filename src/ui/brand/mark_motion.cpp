@@ -154,11 +154,9 @@ void VeskMarkInMotion::on_map() {
     });
 }
 
-void VeskMarkInMotion::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
-                                     int& minimumBaseline, int& naturalBaseline) const {
-    const double length = orientation == Gtk::Orientation::HORIZONTAL ? VeskMark::widthFor(size_) : size_;
-    minimum = natural = static_cast<int>(std::ceil(length));
-    minimumBaseline = naturalBaseline = -1;
+int VeskMarkInMotion::length(Gtk::Orientation orientation) const {
+    const double extent = orientation == Gtk::Orientation::HORIZONTAL ? VeskMark::widthFor(size_) : size_;
+    return static_cast<int>(std::ceil(extent));
 }
 
 void VeskMarkInMotion::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

@@ -10,6 +10,7 @@
 #include <sigc++/connection.h>
 
 #include "core/base/vesk_rgba.h"
+#include "ui/design/fixed_size.h"
 #include "ui/design/frame_tick.h"
 #include "ui/design/vesk_color.h"
 
@@ -47,7 +48,7 @@ inline constexpr VeskRGBA slate = VeskRGBA::hex(0x3B4D66), icy = VeskRGBA::hex(0
 VeskRGBA color(VeskWall wall, bool dark);
 }  // namespace vesk_mark_on_wall
 
-class VeskMarkInMotion : public Gtk::Widget {
+class VeskMarkInMotion : public FixedSize {
 public:
     VeskMarkInMotion(double size, bool onWall, bool plays);
     ~VeskMarkInMotion() override;
@@ -58,8 +59,7 @@ public:
     bool finished() const { return finished_; }
 
 protected:
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    int length(Gtk::Orientation orientation) const override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
     void on_map() override;
 

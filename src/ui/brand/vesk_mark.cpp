@@ -69,11 +69,9 @@ void VeskMark::draw(cairo_t* cairo, double size, bool dark, std::optional<VeskRG
     cairo_restore(cairo);
 }
 
-void VeskMark::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                             int& naturalBaseline) const {
-    double length = orientation == Gtk::Orientation::HORIZONTAL ? widthFor(size_) : size_;
-    minimum = natural = static_cast<int>(std::ceil(length));
-    minimumBaseline = naturalBaseline = -1;
+int VeskMark::length(Gtk::Orientation orientation) const {
+    double extent = orientation == Gtk::Orientation::HORIZONTAL ? widthFor(size_) : size_;
+    return static_cast<int>(std::ceil(extent));
 }
 
 void VeskMark::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

@@ -8,6 +8,7 @@
 #include <gtkmm/widget.h>
 
 #include "core/base/vesk_rgba.h"
+#include "ui/design/fixed_size.h"
 
 namespace vesk {
 
@@ -19,7 +20,7 @@ std::array<VeskRGBA, 3> leafStops(bool dark);
 }  // namespace vesk_brand_palette
 
 // The static mark: glyph in the leaf glass gradient (or `ink`) and the dot, `size` points high.
-class VeskMark : public Gtk::Widget {
+class VeskMark : public FixedSize {
 public:
     explicit VeskMark(double size, std::optional<VeskRGBA> ink = std::nullopt, std::optional<VeskRGBA> dot = std::nullopt);
 
@@ -28,8 +29,7 @@ public:
     static double widthFor(double size);
 
 protected:
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    int length(Gtk::Orientation orientation) const override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:

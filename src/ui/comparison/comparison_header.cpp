@@ -71,11 +71,9 @@ std::string StackedFavicons::host(const std::string& url) {
     return out.empty() ? url : out;
 }
 
-void StackedFavicons::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                                    int& naturalBaseline) const {
-    minimumBaseline = naturalBaseline = -1;
+int StackedFavicons::length(Gtk::Orientation orientation) const {
     const double extra = orientation == Gtk::Orientation::HORIZONTAL ? kStep * std::max(0, count() - 1) : 0;
-    minimum = natural = static_cast<int>(std::ceil(size_ + extra));
+    return static_cast<int>(std::ceil(size_ + extra));
 }
 
 void StackedFavicons::size_allocate_vfunc(int, int height, int) {

@@ -22,6 +22,7 @@
 #include "core/wording/calendar.h"
 #include "core/workspace/thread_context.h"
 #include "ui/design/children.h"
+#include "ui/design/fixed_size.h"
 #include "ui/design/vesk_color.h"
 
 namespace vesk {
@@ -30,7 +31,7 @@ class BrowserModel;
 
 // Up to three favicons, each 6 pt right of the one before and drawn under it, each ringed in the
 // surface colour. With `select` they are buttons that call it with their position.
-class StackedFavicons : public Gtk::Widget {
+class StackedFavicons : public FixedSize {
 public:
     StackedFavicons(const std::vector<std::string>& urls, double size, VeskColor surface,
                     const std::shared_ptr<BrowserModel>& browser, std::function<void(int)> select = {});
@@ -45,8 +46,7 @@ public:
     static std::string host(const std::string& url);
 
 protected:
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    int length(Gtk::Orientation orientation) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 

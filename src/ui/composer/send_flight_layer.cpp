@@ -42,11 +42,7 @@ void SendFlightLayer::release() {
 
 bool SendFlightLayer::contains_vfunc(double, double) const { return false; }
 
-void SendFlightLayer::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                                    int& naturalBaseline) const {
-    minimum = natural = 0;
-    minimumBaseline = naturalBaseline = -1;
-}
+int SendFlightLayer::length(Gtk::Orientation) const { return 0; }
 
 void SendFlightLayer::size_allocate_vfunc(int width, int, int) {
     if (!ack_) return;

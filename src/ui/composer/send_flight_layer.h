@@ -15,11 +15,12 @@
 #include "core/composer/send_flight_center.h"
 #include "ui/design/children.h"
 #include "ui/design/fade.h"
+#include "ui/design/fixed_size.h"
 #include "ui/design/frame_tick.h"
 
 namespace vesk {
 
-class SendFlightLayer : public Gtk::Widget {
+class SendFlightLayer : public FixedSize {
 public:
     SendFlightLayer(SendFlightCenter& center, std::optional<double> pinnedTime, std::function<bool()> isShown);
 
@@ -29,8 +30,7 @@ public:
 
 protected:
     bool contains_vfunc(double x, double y) const override;
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    int length(Gtk::Orientation orientation) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 

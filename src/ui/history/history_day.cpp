@@ -384,10 +384,8 @@ std::pair<double, double> RibbonView::pillFrame(std::size_t index, double width)
     return {std::min(x0, width - w), w};
 }
 
-void RibbonView::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                               int& naturalBaseline) const {
-    minimum = natural = orientation == Gtk::Orientation::VERTICAL ? 35 : 100;
-    minimumBaseline = naturalBaseline = -1;
+int RibbonView::length(Gtk::Orientation orientation) const {
+    return orientation == Gtk::Orientation::VERTICAL ? 35 : 100;
 }
 
 void RibbonView::size_allocate_vfunc(int width, int, int) {

@@ -19,6 +19,7 @@
 #include "core/history/history_model.h"
 #include "core/intelligence/intelligence_availability.h"
 #include "ui/design/children.h"
+#include "ui/design/fixed_size.h"
 #include "ui/design/vesk_color.h"
 
 namespace vesk {
@@ -70,7 +71,7 @@ private:
 };
 
 // The day by hour: a track, one pill per episode and one tick per loose visit.
-class RibbonView : public Gtk::Widget {
+class RibbonView : public FixedSize {
 public:
     struct Input {
         Date day;
@@ -91,8 +92,7 @@ public:
     void setMatch(std::optional<std::string> episode, bool isAI);
 
 protected:
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    int length(Gtk::Orientation orientation) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 

@@ -130,10 +130,8 @@ void OnboardingStepMarks::setCurrent(int current) {
     queue_draw();
 }
 
-void OnboardingStepMarks::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
-                                        int& minimumBaseline, int& naturalBaseline) const {
-    minimum = natural = orientation == Gtk::Orientation::HORIZONTAL ? 22 + (count_ - 1) * (12 + 6) : 3;
-    minimumBaseline = naturalBaseline = -1;
+int OnboardingStepMarks::length(Gtk::Orientation orientation) const {
+    return orientation == Gtk::Orientation::HORIZONTAL ? 22 + (count_ - 1) * (12 + 6) : 3;
 }
 
 void OnboardingStepMarks::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

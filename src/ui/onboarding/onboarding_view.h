@@ -18,6 +18,7 @@
 #include "core/records/agent_types.h"
 #include "ui/design/children.h"
 #include "ui/design/fade.h"
+#include "ui/design/fixed_size.h"
 #include "ui/design/frame_tick.h"
 
 namespace vesk {
@@ -39,7 +40,7 @@ struct OnboardingServices {
 void installOnboardingStyles();
 
 // The capsules under the walk-through, one per step; read as "Step 2 of 6".
-class OnboardingStepMarks : public Gtk::Widget {
+class OnboardingStepMarks : public FixedSize {
 public:
     OnboardingStepMarks(int count, int current);
 
@@ -49,8 +50,7 @@ public:
     const std::string& spokenLabel() const { return spoken_; }
 
 protected:
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    int length(Gtk::Orientation orientation) const override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:

@@ -140,10 +140,8 @@ ElementThumbnail::ElementThumbnail(std::optional<std::filesystem::path> file, do
         life_.watch());
 }
 
-void ElementThumbnail::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                                     int& naturalBaseline) const {
-    minimum = natural = static_cast<int>(orientation == Gtk::Orientation::HORIZONTAL ? width_ : height_);
-    minimumBaseline = naturalBaseline = -1;
+int ElementThumbnail::length(Gtk::Orientation orientation) const {
+    return static_cast<int>(orientation == Gtk::Orientation::HORIZONTAL ? width_ : height_);
 }
 
 void ElementThumbnail::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

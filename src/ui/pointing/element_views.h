@@ -16,6 +16,7 @@
 #include "core/base/lifetime.h"
 #include "core/pointing/pointed_element.h"
 #include "ui/design/children.h"
+#include "ui/design/fixed_size.h"
 
 namespace vesk {
 
@@ -36,13 +37,13 @@ void load(const std::optional<std::filesystem::path>& file, std::function<void(G
 
 // A picture file drawn to fit a square of `side` points, or with `framed`, at its own size within
 // the popover's frame (nothing is shown until it loads).
-class ElementThumbnail : public Gtk::Widget {
+class ElementThumbnail : public FixedSize {
 public:
     ElementThumbnail(std::optional<std::filesystem::path> file, double side, bool framed = false);
     bool hasPicture() const { return static_cast<bool>(texture_); }
 
 protected:
-    void measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline, int& naturalBaseline) const override;
+    int length(Gtk::Orientation orientation) const override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:

@@ -215,11 +215,7 @@ void RouteLineLayer::revealTarget() {
     map_.reveal(found->second.offsetBy(MapDocument::leading, MapDocument::top), kRevealInset, true);
 }
 
-void RouteLineLayer::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                                   int& naturalBaseline) const {
-    minimum = natural = 0;
-    minimumBaseline = naturalBaseline = -1;
-}
+int RouteLineLayer::length(Gtk::Orientation) const { return 0; }
 
 void RouteLineLayer::size_allocate_vfunc(int, int, int) {
     plan_.reset();

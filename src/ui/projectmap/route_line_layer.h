@@ -20,12 +20,13 @@
 #include "core/projectmap/route_line.h"
 #include "ui/design/children.h"
 #include "ui/design/fade.h"
+#include "ui/design/fixed_size.h"
 #include "ui/design/frame_tick.h"
 #include "ui/projectmap/project_map_view.h"
 
 namespace vesk {
 
-class RouteLineLayer : public Gtk::Widget {
+class RouteLineLayer : public FixedSize {
 public:
     // Lay it over the whole screen (a `Gtk::Overlay` child) while the map shows; it must not outlive
     // the map. The map's top and left in the layer come from where the map widget sits.
@@ -46,8 +47,7 @@ public:
     Gtk::Button& revealButton() { return *reveal_; }
 
 protected:
-    void measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    int length(Gtk::Orientation orientation) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
     bool contains_vfunc(double, double) const override { return false; }

@@ -393,10 +393,8 @@ std::vector<Gtk::Widget*> RailView::columnTiles() const {
     return out;
 }
 
-void RailView::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                             int& naturalBaseline) const {
-    minimum = natural = orientation == Gtk::Orientation::HORIZONTAL ? 72 : 0;
-    minimumBaseline = naturalBaseline = -1;
+int RailView::length(Gtk::Orientation orientation) const {
+    return orientation == Gtk::Orientation::HORIZONTAL ? 72 : 0;
 }
 
 void RailView::size_allocate_vfunc(int width, int height, int) {

@@ -19,6 +19,7 @@
 #include "core/base/lifetime.h"
 #include "core/wall/wall_model.h"
 #include "ui/design/children.h"
+#include "ui/design/fixed_size.h"
 #include "ui/rail/tab_menus.h"
 
 namespace vesk {
@@ -30,7 +31,7 @@ class TaskSeals;
 class GalleryModel;
 class PaintingCrop;
 
-class RailView : public Gtk::Widget {
+class RailView : public FixedSize {
 public:
     static constexpr int kPeekRestMs = 250;
     static constexpr double kPeekStripWidth = 10;
@@ -61,8 +62,7 @@ public:
     bool peekPending() const { return restTimer_.connected(); }
 
 protected:
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    int length(Gtk::Orientation orientation) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:

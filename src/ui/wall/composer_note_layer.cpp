@@ -137,11 +137,7 @@ std::optional<Rect> ComposerNoteLayer::noteFrame() const { return frame_; }
 
 bool ComposerNoteLayer::contains_vfunc(double, double) const { return false; }
 
-void ComposerNoteLayer::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                                      int& naturalBaseline) const {
-    minimum = natural = 0;
-    minimumBaseline = naturalBaseline = -1;
-}
+int ComposerNoteLayer::length(Gtk::Orientation) const { return 0; }
 
 void ComposerNoteLayer::size_allocate_vfunc(int width, int height, int) {
     auto layout = layout_();

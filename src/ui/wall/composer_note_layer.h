@@ -21,6 +21,7 @@
 #include "core/wall/window_layout.h"
 #include "ui/design/children.h"
 #include "ui/design/fade.h"
+#include "ui/design/fixed_size.h"
 #include "ui/design/frame_tick.h"
 
 namespace vesk {
@@ -31,7 +32,7 @@ class ComposerWorkspace;
 
 class PointSlip;
 
-class ComposerNoteLayer : public Gtk::Widget {
+class ComposerNoteLayer : public FixedSize {
 public:
     ComposerNoteLayer(ComposerModel& composer, ComposerWorkspace& workspace, sigc::signal<void()>& frontDidChange,
                       std::shared_ptr<BrowserModel> browser, std::function<std::optional<WindowLayout>()> layout);
@@ -51,8 +52,7 @@ public:
 
 protected:
     bool contains_vfunc(double x, double y) const override;
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    int length(Gtk::Orientation orientation) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 

@@ -46,10 +46,7 @@ void GroupChevron::turn(bool open, bool animated) {
     whileMoving(*this, tick_, turn_, [this] { queue_draw(); });
 }
 
-void GroupChevron::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline, int& naturalBaseline) const {
-    minimum = natural = 12;
-    minimumBaseline = naturalBaseline = -1;
-}
+int GroupChevron::length(Gtk::Orientation) const { return 12; }
 
 void GroupChevron::size_allocate_vfunc(int width, int height, int) {
     image_.size_allocate(Gtk::Allocation(0, 0, width, height), -1);

@@ -18,6 +18,7 @@
 #include "core/wall/wall_model.h"
 #include "ui/design/children.h"
 #include "ui/design/fade.h"
+#include "ui/design/fixed_size.h"
 #include "ui/design/frame_tick.h"
 #include "ui/wall/tab_title.h"
 
@@ -25,7 +26,7 @@ namespace vesk {
 
 // The fold's chevron in a 12-point square: pointing right while folded, turned a quarter down
 // about its centre while open, turning with the disclosure spring.
-class GroupChevron : public Gtk::Widget {
+class GroupChevron : public FixedSize {
 public:
     GroupChevron();
     ~GroupChevron() override;
@@ -35,8 +36,7 @@ public:
     double level() const { return turn_.level(VeskFade::now()); }
 
 protected:
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    int length(Gtk::Orientation orientation) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 

@@ -260,10 +260,8 @@ void TabRowView::refresh() {
     queue_draw();
 }
 
-void TabRowView::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                               int& naturalBaseline) const {
-    minimum = natural = orientation == Gtk::Orientation::VERTICAL ? static_cast<int>(WallListLayout::rowHeight) : 60;
-    minimumBaseline = naturalBaseline = -1;
+int TabRowView::length(Gtk::Orientation orientation) const {
+    return orientation == Gtk::Orientation::VERTICAL ? static_cast<int>(WallListLayout::rowHeight) : 60;
 }
 
 void TabRowView::size_allocate_vfunc(int width, int height, int) {

@@ -22,6 +22,7 @@
 #include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/favicon.h"
+#include "ui/design/fixed_size.h"
 #include "ui/design/frame_tick.h"
 #include "ui/design/live_view.h"
 #include "ui/design/seal_view.h"
@@ -29,8 +30,7 @@
 
 namespace vesk {
 
-
-class TabRowView : public Gtk::Widget {
+class TabRowView : public FixedSize {
 public:
     enum class Press { idle, selecting, closing, muting, dragging };
 
@@ -61,8 +61,7 @@ public:
 
 protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    int length(Gtk::Orientation orientation) const override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:

@@ -582,10 +582,7 @@ void WallView::followDrag() {
     queue_allocate();
 }
 
-void WallView::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline, int& naturalBaseline) const {
-    minimum = natural = 0;
-    minimumBaseline = naturalBaseline = -1;
-}
+int WallView::length(Gtk::Orientation) const { return 0; }
 
 void WallView::size_allocate_vfunc(int, int height, int) {
     if (!layout_) return;

@@ -23,6 +23,7 @@
 #include "core/wall/window_layout.h"
 #include "ui/design/children.h"
 #include "ui/design/fade.h"
+#include "ui/design/fixed_size.h"
 #include "ui/design/frame_tick.h"
 
 namespace vesk {
@@ -76,7 +77,7 @@ private:
     Dropped dropped_;
 };
 
-class WallView : public Gtk::Widget {
+class WallView : public FixedSize {
 public:
     WallView(WallModel& wall, GalleryModel* gallery);
 
@@ -110,8 +111,7 @@ public:
     DropSlotTile* dropSlotTile() const { return dropSlot_; }
 
 protected:
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    int length(Gtk::Orientation orientation) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:

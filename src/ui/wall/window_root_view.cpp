@@ -280,11 +280,7 @@ WindowLayout WindowRootView::makeLayout(Size size) const {
     return WindowLayout::make(inputs);
 }
 
-void WindowRootView::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                                   int& naturalBaseline) const {
-    minimum = natural = 0;
-    minimumBaseline = naturalBaseline = -1;
-}
+int WindowRootView::length(Gtk::Orientation) const { return 0; }
 
 void WindowRootView::size_allocate_vfunc(int width, int height, int) {
     WindowLayout layout = makeLayout({static_cast<double>(width), static_cast<double>(height)});

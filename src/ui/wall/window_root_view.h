@@ -28,6 +28,7 @@
 #include "core/wall/window_layout.h"
 #include "ui/design/children.h"
 #include "ui/design/fade.h"
+#include "ui/design/fixed_size.h"
 #include "ui/design/frame_tick.h"
 
 namespace vesk {
@@ -44,7 +45,7 @@ class WallGrain;
 class WallView;
 struct TrayServices;
 
-class WindowRootView : public Gtk::Widget {
+class WindowRootView : public FixedSize {
 public:
     static constexpr const char* kWallWidthKey = "VeskWallWidth";
     static constexpr const char* kPanelWidthKey = "VeskThreadsPanelWidth";
@@ -126,8 +127,7 @@ public:
     bool moveFocus(Gtk::DirectionType direction);
 
 protected:
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    int length(Gtk::Orientation orientation) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 

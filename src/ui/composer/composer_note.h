@@ -21,7 +21,7 @@
 #include "core/base/lifetime.h"
 #include "core/base/timer.h"
 #include "core/composer/composer_model.h"
-#include "core/composer/seal_book.h"
+#include "core/seals/seal_book.h"
 #include "ui/composer/route_views.h"
 #include "ui/design/controls.h"
 

@@ -79,6 +79,10 @@ private:
     Gtk::Widget* attachmentMenu();
     Gtk::Widget* optionsMenu(const Display& display);
     void makeActions();
+    // The task's text area and what its keys, focus, drops and edits do.
+    void makeField();
+    // Refreshes on every change of the model and the workspace it shows.
+    void observe();
     void act(const ComposerModel::Problem& problem);
     void followPicker();
     void followFocusRequest();

@@ -413,19 +413,50 @@ std::pair<std::size_t, std::size_t> AddressHistoryIndex::wordRange(std::string_v
     });
 }
 
+// A query word with the sorted words it starts and how many postings those hold.
+struct AddressHistoryIndex::QueryWord {
+    std::size_t index;
+    std::pair<std::size_t, std::size_t> range;
+    std::size_t postings = 0;
+};
+
+// The entries every word so far starts a word of, with their summed field weights. `mark` is
+// the number of words an entry matched, `best` its best field for the word in hand.
+struct AddressHistoryIndex::Tally {
+    explicit Tally(std::size_t count) : mark(count, 0), best(count, 0), score(count, 0) {}
+    std::vector<std::uint8_t> mark, best;
+    std::vector<float> score;
+    std::vector<std::uint32_t> candidates, next;
+};
+
 std::vector<AddressHistoryIndex::Match> AddressHistoryIndex::matches(std::string_view query, int limit) const {
     std::vector<std::string> words = queryWords(query);
     if (words.empty() || limit < 1 || entries_.empty()) return {};
     bool singleCharacter = words.size() == 1 && characterCount(words[0]) == 1;
+    std::vector<QueryWord> order = rarestFirst(words, singleCharacter);
+    if (order.empty()) return {};
 
-    struct Word {
-        std::size_t index;
-        std::pair<std::size_t, std::size_t> range;
-        std::size_t postings = 0;
-    };
-    std::vector<Word> order;
+    Tally tally(entries_.size());
+    tally.candidates.reserve(std::min(order.front().postings, entries_.size()));
+    for (std::size_t pass = 0; pass < order.size(); ++pass) {
+        const QueryWord& word = order[pass];
+        auto r = static_cast<std::uint8_t>(pass);
+        // Few candidates left: reading their own words is cheaper than walking the postings.
+        if (pass > 0 && tally.candidates.size() * 24 < word.postings) {
+            narrowByEntryWords(tally, words[word.index], r);
+        } else {
+            narrowByPostings(tally, word, r, singleCharacter);
+        }
+        if (tally.candidates.empty()) return {};
+    }
+    return best(tally, query, words.size(), static_cast<std::size_t>(limit));
+}
+
+std::vector<AddressHistoryIndex::QueryWord> AddressHistoryIndex::rarestFirst(const std::vector<std::string>& words,
+                                                                             bool singleCharacter) const {
+    std::vector<QueryWord> order;
     for (std::size_t i = 0; i < words.size(); ++i) {
-        Word word{i, wordRange(words[i])};
+        QueryWord word{i, wordRange(words[i])};
         if (word.range.first == word.range.second) return {};
         for (std::size_t at = word.range.first; at < word.range.second; ++at) {
             auto id = static_cast<std::size_t>(sortedWords_[at]);
@@ -434,59 +465,54 @@ std::vector<AddressHistoryIndex::Match> AddressHistoryIndex::matches(std::string
         }
         order.push_back(word);
     }
-    std::stable_sort(order.begin(), order.end(), [](const Word& a, const Word& b) { return a.postings < b.postings; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const QueryWord& a, const QueryWord& b) { return a.postings < b.postings; });
+    return order;
+}
 
-    std::size_t count = entries_.size();
-    std::vector<std::uint8_t> mark(count, 0), best(count, 0);
-    std::vector<float> score(count, 0);
-    std::vector<std::uint32_t> candidates, next;
-    candidates.reserve(std::min(order.front().postings, count));
-
-    for (std::size_t pass = 0; pass < order.size(); ++pass) {
-        const Word& word = order[pass];
-        auto r = static_cast<std::uint8_t>(pass);
-        if (pass > 0 && candidates.size() * 24 < word.postings) {
-            const std::string& prefix = words[word.index];
-            next.clear();
-            for (std::uint32_t e : candidates) {
-                std::uint32_t top = 0;
-                for (std::uint32_t packed : entries_[e].words) {
-                    if (wordStrings_[packed >> 2].starts_with(prefix)) top = std::max(top, (packed & 3) + 1);
-                }
-                if (top == 0) continue;
-                mark[e] = static_cast<std::uint8_t>(r + 1);
-                score[e] += kFieldWeights[top - 1];
-                next.push_back(e);
-            }
-            candidates.swap(next);
-        } else {
-            candidates.clear();
-            auto walk = [&](const std::vector<std::uint32_t>& postings) {
-                for (std::uint32_t posting : postings) {
-                    std::uint32_t e = posting >> 2;
-                    auto value = static_cast<std::uint8_t>((posting & 3) + 1);
-                    if (mark[e] == r) {
-                        mark[e] = static_cast<std::uint8_t>(r + 1);
-                        best[e] = value;
-                        candidates.push_back(e);
-                    } else if (mark[e] == r + 1 && value > best[e]) {
-                        best[e] = value;
-                    }
-                }
-            };
-            for (std::size_t at = word.range.first; at < word.range.second; ++at) {
-                auto id = static_cast<std::size_t>(sortedWords_[at]);
-                walk(hostPostings_[id]);
-                if (!singleCharacter) walk(textPostings_[id]);
-            }
-            for (std::uint32_t e : candidates) score[e] += kFieldWeights[best[e] - 1];
+void AddressHistoryIndex::narrowByEntryWords(Tally& tally, const std::string& prefix, std::uint8_t pass) const {
+    tally.next.clear();
+    for (std::uint32_t e : tally.candidates) {
+        std::uint32_t top = 0;
+        for (std::uint32_t packed : entries_[e].words) {
+            if (wordStrings_[packed >> 2].starts_with(prefix)) top = std::max(top, (packed & 3) + 1);
         }
-        if (candidates.empty()) return {};
+        if (top == 0) continue;
+        tally.mark[e] = static_cast<std::uint8_t>(pass + 1);
+        tally.score[e] += kFieldWeights[top - 1];
+        tally.next.push_back(e);
     }
+    tally.candidates.swap(tally.next);
+}
 
+void AddressHistoryIndex::narrowByPostings(Tally& tally, const QueryWord& word, std::uint8_t pass,
+                                           bool singleCharacter) const {
+    tally.candidates.clear();
+    auto walk = [&](const std::vector<std::uint32_t>& postings) {
+        for (std::uint32_t posting : postings) {
+            std::uint32_t e = posting >> 2;
+            auto value = static_cast<std::uint8_t>((posting & 3) + 1);
+            if (tally.mark[e] == pass) {
+                tally.mark[e] = static_cast<std::uint8_t>(pass + 1);
+                tally.best[e] = value;
+                tally.candidates.push_back(e);
+            } else if (tally.mark[e] == pass + 1 && value > tally.best[e]) {
+                tally.best[e] = value;
+            }
+        }
+    };
+    for (std::size_t at = word.range.first; at < word.range.second; ++at) {
+        auto id = static_cast<std::size_t>(sortedWords_[at]);
+        walk(hostPostings_[id]);
+        if (!singleCharacter) walk(textPostings_[id]);
+    }
+    for (std::uint32_t e : tally.candidates) tally.score[e] += kFieldWeights[tally.best[e] - 1];
+}
+
+std::vector<AddressHistoryIndex::Match> AddressHistoryIndex::best(const Tally& tally, std::string_view query,
+                                                                  std::size_t wordCount, std::size_t limit) const {
     std::optional<std::string> stem = completionStem(query);
     if (stem && stem->find_first_of(".:/") == std::string::npos) stem.reset();
-    auto wordCount = static_cast<float>(words.size());
 
     struct Kept {
         std::uint32_t entry;
@@ -494,21 +520,20 @@ std::vector<AddressHistoryIndex::Match> AddressHistoryIndex::matches(std::string
         double recency;
     };
     std::vector<Kept> kept;
-    auto limitCount = static_cast<std::size_t>(limit);
-    kept.reserve(limitCount + 1);
-    for (std::uint32_t e : candidates) {
+    kept.reserve(limit + 1);
+    for (std::uint32_t e : tally.candidates) {
         if (flags_[e] & kHidden) continue;
-        double relevance = frecencies_[e] * static_cast<double>(score[e] / wordCount);
+        double relevance = frecencies_[e] * static_cast<double>(tally.score[e] / static_cast<float>(wordCount));
         if (flags_[e] & kRoot) relevance *= 1.3;
         if (stem && entries_[e].displayLower.starts_with(*stem)) relevance *= 3;
         double recency = recencies_[e];
         auto beats = [&](const Kept& other) {
             return relevance > other.relevance || (relevance == other.relevance && recency > other.recency);
         };
-        if (kept.size() >= limitCount && !beats(kept.back())) continue;
+        if (kept.size() >= limit && !beats(kept.back())) continue;
         auto at = std::find_if(kept.begin(), kept.end(), beats);
         kept.insert(at, Kept{e, relevance, recency});
-        if (kept.size() > limitCount) kept.pop_back();
+        if (kept.size() > limit) kept.pop_back();
     }
 
     std::vector<Match> out;

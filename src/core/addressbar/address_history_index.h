@@ -107,6 +107,13 @@ private:
     void addWords(const std::vector<std::pair<std::string, Field>>& words, std::int32_t entry);
     void updateAuthority(std::int32_t entry, double delta, bool rowAdded, bool typed);
     std::pair<std::size_t, std::size_t> wordRange(std::string_view prefix) const;
+    struct QueryWord;
+    struct Tally;
+    // The query's words, fewest postings first; none when a word starts no known word.
+    std::vector<QueryWord> rarestFirst(const std::vector<std::string>& words, bool singleCharacter) const;
+    void narrowByEntryWords(Tally& tally, const std::string& prefix, std::uint8_t pass) const;
+    void narrowByPostings(Tally& tally, const QueryWord& word, std::uint8_t pass, bool singleCharacter) const;
+    std::vector<Match> best(const Tally& tally, std::string_view query, std::size_t wordCount, std::size_t limit) const;
     std::optional<InlineCompletion> completeAddress(const std::string& stem) const;
     std::optional<InlineCompletion> completeSite(const std::string& stem) const;
 

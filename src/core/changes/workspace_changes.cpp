@@ -150,6 +150,80 @@ std::map<std::string, Entry> treeEntries(std::string_view listing) {
 
 void runInBackground(std::function<void()> work) { BackgroundIO::submit(std::move(work)); }
 
+// A file written back from the source tree; its content points into git's output.
+struct Pending {
+    std::string path;
+    work_tree_files::Entry kind;
+    std::string_view content;
+};
+
+using Wanted = std::vector<std::pair<std::string, Entry>>;
+
+std::string unfinishedRestoring(bool isUndo) {
+    return isUndo ? "git did not finish restoring the files. Try Undo again."
+                  : "git did not finish writing the files. Try Redo again.";
+}
+
+// Throws for a git run that did not finish or did not succeed while reading `toWrite`.
+[[noreturn]] void failRestoring(bool isUndo, const std::vector<std::string>& toWrite,
+                                const std::optional<git_process::Output>& output) {
+    if (!output) throw ChangeSetError(unfinishedRestoring(isUndo));
+    throw ChangeSetError(trimmed((isUndo ? "git could not restore " : "git could not write ") +
+                                 WorkspaceChanges::names(toWrite) + ". " + output->diagnostic));
+}
+
+// The source tree's entries for the paths to write, in order; the paths it lacks or holds as a
+// submodule go to `failed`.
+Wanted sourceEntries(const Git& git, const std::string& source, bool isUndo, const std::vector<std::string>& toWrite,
+                     std::vector<std::string>& failed) {
+    auto listing = git.run({"ls-tree", "-r", "-z", "--full-tree", source}, 30s);
+    if (!listing || !listing->succeeded()) failRestoring(isUndo, toWrite, listing);
+    auto entries = treeEntries(listing->text);
+    Wanted wanted;
+    for (const auto& path : toWrite) {
+        auto found = entries.find(path);
+        if (found == entries.end() || found->second.mode == "160000") {
+            failed.push_back(path);
+            continue;
+        }
+        wanted.emplace_back(path, found->second);
+    }
+    return wanted;
+}
+
+// The contents of the wanted files in the output of "cat-file --batch", asked for in order.
+std::vector<Pending> blobContents(std::string_view rest, const Wanted& wanted, bool isUndo) {
+    std::vector<Pending> pending;
+    for (const auto& [path, entry] : wanted) {
+        auto lineEnd = rest.find('\n');
+        auto header = split(rest.substr(0, lineEnd), ' ', false);
+        if (lineEnd == std::string_view::npos || header.size() != 3) throw ChangeSetError(unfinishedRestoring(isUndo));
+        std::size_t size = std::stoull(header[2]);
+        if (rest.size() < lineEnd + 1 + size + 1) throw ChangeSetError(unfinishedRestoring(isUndo));
+        auto kind = entry.mode == "120000"   ? work_tree_files::Entry::link
+                    : entry.mode == "100755" ? work_tree_files::Entry::executable
+                                             : work_tree_files::Entry::file;
+        pending.push_back({path, kind, rest.substr(lineEnd + 1, size)});
+        rest.remove_prefix(lineEnd + 1 + size + 1);
+    }
+    return pending;
+}
+
+// The turn's files written back from the source tree, by our own hand so that no smudge filter
+// runs and no link is followed, and those the turn created (undo) or deleted (redo), removed.
+std::pair<std::vector<std::string>, std::vector<std::string>> writtenAndRemoved(
+    const std::vector<ChangeSet::File>& turnFiles, bool isUndo) {
+    auto written = isUndo ? std::vector<Status>{Status::modified, Status::deleted}
+                          : std::vector<Status>{Status::added, Status::modified};
+    auto removed = isUndo ? Status::added : Status::deleted;
+    std::vector<std::string> toWrite, toRemove;
+    for (const auto& file : turnFiles) {
+        if (std::find(written.begin(), written.end(), file.status) != written.end()) toWrite.push_back(file.path);
+        if (file.status == removed) toRemove.push_back(file.path);
+    }
+    return {toWrite, toRemove};
+}
+
 }  // namespace
 
 WorkspaceChanges::WorkspaceChanges(std::optional<fs::path> git) : git_(std::move(git)) {}
@@ -387,80 +461,22 @@ void WorkspaceChanges::restore(const ChangeSet& changes, bool isUndo) const {
     auto turnFiles = changedFiles(changes.root, changes.baseTree, changes.resultTree);
     std::vector<std::string> turnPaths;
     for (const auto& file : turnFiles) turnPaths.push_back(file.path);
-
-    Snapshot current = snapshot(changes.root, {});
-    if (current.tree != expected) {
-        std::set<std::string> since;
-        for (const auto& file : changedFiles(changes.root, expected, current.tree)) since.insert(file.path);
-        std::vector<std::string> changedAgain;
-        for (const auto& path : turnPaths)
-            if (since.contains(path)) changedAgain.push_back(path);
-        if (!changedAgain.empty())
-            throw ChangeSetError(names(changedAgain) +
-                                 (isUndo ? " changed after this turn. Undo the later changes first, then undo this turn."
-                                         : " changed after the undo. Undo those changes first, then redo this turn."));
-    }
-
-    // Files written back from the source tree, by our own hand so that no smudge filter runs and
-    // no link is followed; files the turn created (undo) or deleted (redo) are removed.
-    auto written = isUndo ? std::vector<Status>{Status::modified, Status::deleted}
-                          : std::vector<Status>{Status::added, Status::modified};
-    auto removed = isUndo ? Status::added : Status::deleted;
-    std::vector<std::string> toWrite, toRemove;
-    for (const auto& file : turnFiles) {
-        if (std::find(written.begin(), written.end(), file.status) != written.end()) toWrite.push_back(file.path);
-        if (file.status == removed) toRemove.push_back(file.path);
-    }
+    refuseChangedAgain(changes.root, expected, turnPaths, isUndo);
+    auto [toWrite, toRemove] = writtenAndRemoved(turnFiles, isUndo);
 
     // Everything is read from git before a file is touched, so a git failure changes nothing.
     std::vector<std::string> failed;
-    struct Pending {
-        std::string path;
-        work_tree_files::Entry kind;
-        std::string_view content;
-    };
     std::vector<Pending> pending;
     std::optional<git_process::Output> blobs;
     if (!toWrite.empty()) {
-        const char* unfinished = isUndo ? "git did not finish restoring the files. Try Undo again."
-                                        : "git did not finish writing the files. Try Redo again.";
-        auto reported = [&](const git_process::Output& output) {
-            return trimmed((isUndo ? "git could not restore " : "git could not write ") + names(toWrite) + ". " +
-                           output.diagnostic);
-        };
         Git git(*git_, changes.root);
-        auto listing = git.run({"ls-tree", "-r", "-z", "--full-tree", source}, 30s);
-        if (!listing) throw ChangeSetError(unfinished);
-        if (!listing->succeeded()) throw ChangeSetError(reported(*listing));
-        auto entries = treeEntries(listing->text);
-        std::string request;
-        std::vector<std::pair<std::string, Entry>> wanted;
-        for (const auto& path : toWrite) {
-            auto found = entries.find(path);
-            if (found == entries.end() || found->second.mode == "160000") {
-                failed.push_back(path);
-                continue;
-            }
-            wanted.emplace_back(path, found->second);
-            request += found->second.object + "\n";
-        }
+        Wanted wanted = sourceEntries(git, source, isUndo, toWrite, failed);
         if (!wanted.empty()) {
+            std::string request;
+            for (const auto& [path, entry] : wanted) request += entry.object + "\n";
             blobs = git.run({"cat-file", "--batch"}, 60s, std::nullopt, request);
-            if (!blobs) throw ChangeSetError(unfinished);
-            if (!blobs->succeeded()) throw ChangeSetError(reported(*blobs));
-            std::string_view rest = blobs->text;
-            for (const auto& [path, entry] : wanted) {
-                auto lineEnd = rest.find('\n');
-                auto header = split(rest.substr(0, lineEnd), ' ', false);
-                if (lineEnd == std::string_view::npos || header.size() != 3) throw ChangeSetError(unfinished);
-                std::size_t size = std::stoull(header[2]);
-                if (rest.size() < lineEnd + 1 + size + 1) throw ChangeSetError(unfinished);
-                auto kind = entry.mode == "120000"   ? work_tree_files::Entry::link
-                            : entry.mode == "100755" ? work_tree_files::Entry::executable
-                                                     : work_tree_files::Entry::file;
-                pending.push_back({path, kind, rest.substr(lineEnd + 1, size)});
-                rest.remove_prefix(lineEnd + 1 + size + 1);
-            }
+            if (!blobs || !blobs->succeeded()) failRestoring(isUndo, toWrite, blobs);
+            pending = blobContents(blobs->text, wanted, isUndo);
         }
     }
     // Removing first clears the way when a file and a folder of the same name traded places.
@@ -468,12 +484,32 @@ void WorkspaceChanges::restore(const ChangeSet& changes, bool isUndo) const {
     failed.insert(failed.end(), notRemoved.begin(), notRemoved.end());
     for (const auto& file : pending)
         if (!work_tree_files::write(changes.root, file.path, file.kind, file.content)) failed.push_back(file.path);
+    refuseUnrestored(changes.root, source, turnPaths, failed, isUndo);
+}
 
-    Snapshot after = snapshot(changes.root, {});
+void WorkspaceChanges::refuseChangedAgain(const std::string& root, const std::string& expected,
+                                          const std::vector<std::string>& turnPaths, bool isUndo) const {
+    Snapshot current = snapshot(root, {});
+    if (current.tree == expected) return;
+    std::set<std::string> since;
+    for (const auto& file : changedFiles(root, expected, current.tree)) since.insert(file.path);
+    std::vector<std::string> changedAgain;
+    for (const auto& path : turnPaths)
+        if (since.contains(path)) changedAgain.push_back(path);
+    if (!changedAgain.empty())
+        throw ChangeSetError(names(changedAgain) +
+                             (isUndo ? " changed after this turn. Undo the later changes first, then undo this turn."
+                                     : " changed after the undo. Undo those changes first, then redo this turn."));
+}
+
+void WorkspaceChanges::refuseUnrestored(const std::string& root, const std::string& source,
+                                        const std::vector<std::string>& turnPaths,
+                                        const std::vector<std::string>& failed, bool isUndo) const {
+    Snapshot after = snapshot(root, {});
     std::set<std::string> wrong(failed.begin(), failed.end());
     if (after.tree != source) {
         std::set<std::string> differing;
-        for (const auto& file : changedFiles(changes.root, source, after.tree)) differing.insert(file.path);
+        for (const auto& file : changedFiles(root, source, after.tree)) differing.insert(file.path);
         for (const auto& path : turnPaths)
             if (differing.contains(path)) wrong.insert(path);
     }

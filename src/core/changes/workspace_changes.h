@@ -53,6 +53,12 @@ public:
 
 private:
     void restore(const ChangeSet& changes, bool isUndo) const;
+    // Throw ChangeSetError when a file of the turn changed since `expected`, or is not as `source`
+    // holds it once restored.
+    void refuseChangedAgain(const std::string& root, const std::string& expected,
+                            const std::vector<std::string>& turnPaths, bool isUndo) const;
+    void refuseUnrestored(const std::string& root, const std::string& source, const std::vector<std::string>& turnPaths,
+                          const std::vector<std::string>& failed, bool isUndo) const;
 
     std::optional<fs::path> git_;
 };

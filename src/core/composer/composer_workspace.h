@@ -14,7 +14,6 @@
 #include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/composer/composer_services.h"
-#include "core/composer/seal_book.h"
 #include "core/embeddings/embedding_index.h"
 #include "core/history/history_model.h"
 #include "core/intelligence/intelligence_settings.h"
@@ -22,6 +21,7 @@
 #include "core/projects/project_library.h"
 #include "core/records/agent_types.h"
 #include "core/routing/project_router.h"
+#include "core/seals/seal_book.h"
 #include "core/threads/agent_hub.h"
 #include "core/threads/agent_thread.h"
 

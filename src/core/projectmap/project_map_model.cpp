@@ -7,9 +7,9 @@
 #include <set>
 
 #include "core/areas/project_areas_model.h"
-#include "core/composer/seal_book.h"
 #include "core/projectmap/projects_workspace.h"
 #include "core/projects/project_library.h"
+#include "core/seals/seal_book.h"
 #include "core/threads/agent_hub.h"
 
 namespace vesk {

@@ -615,13 +615,10 @@ void BandTab::installPointerInputs() {
         if (selectedAtPress_ && !moved_) setEditing(true, true);
     });
     part_->add_controller(press);
-    auto middle = Gtk::GestureClick::create();
-    middle->set_button(GDK_BUTTON_MIDDLE);
-    middle->signal_released().connect([this](int, double, double) {
+    vesk_controls::onMiddleClick(*this, [this] {
         TabPointer keep = tab_;
         wall_.browser().close(keep, false);
     });
-    add_controller(middle);
     auto hover = Gtk::EventControllerMotion::create();
     hover->signal_enter().connect([this](double, double) {
         hovering_ = true;

@@ -110,6 +110,27 @@ Folder folderArgument(const Glib::VariantBase& value) {
     return text.empty() ? Folder{} : Folder{text};
 }
 
+// The detail pane's column, clear of the pane's edges and top.
+Gtk::Box* detailColumn(int spacing) {
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, spacing);
+    column->set_margin_start(16);
+    column->set_margin_end(16);
+    column->set_margin_top(50);
+    return column;
+}
+
+// `open` at the start of the row, Delete at its end.
+Gtk::Box* openAndDelete(Gtk::Button& open, std::function<void()> remove) {
+    auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
+    auto* deletes = vesk_controls::button({"Delete"}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::regular});
+    deletes->signal_clicked().connect(std::move(remove));
+    open.set_hexpand(true);
+    open.set_halign(Gtk::Align::START);
+    buttons->append(open);
+    buttons->append(*deletes);
+    return buttons;
+}
+
 }  // namespace
 
 std::string folderDeleteTitle(const BookmarkCollection& collection, const std::string& path) {
@@ -624,10 +645,7 @@ void BookmarkDetail::refresh() {
         append(*hint);
         return;
     }
-    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
-    column->set_margin_start(16);
-    column->set_margin_end(16);
-    column->set_margin_top(50);
+    auto* column = detailColumn(12);
     column->append(*label(std::to_string(count) + " bookmarks", "vesk-bookmarks-title"));
     auto* move = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 5);
     move->append(*label("Move to", "vesk-bookmarks-caption"));
@@ -636,16 +654,9 @@ void BookmarkDetail::refresh() {
     picker->onChoose = [this](const Folder& folder) { model_.move(model_.selection.get(), folder); };
     move->append(*picker);
     column->append(*move);
-    auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
     auto* open = vesk_controls::button({"Open in New Tabs"}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::regular});
     open->signal_clicked().connect([this] { model_.openInNewTabs(model_.selection.get()); });
-    auto* remove = vesk_controls::button({"Delete"}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::regular});
-    remove->signal_clicked().connect([this] { model_.remove(model_.selection.get()); });
-    open->set_hexpand(true);
-    open->set_halign(Gtk::Align::START);
-    buttons->append(*open);
-    buttons->append(*remove);
-    column->append(*buttons);
+    column->append(*openAndDelete(*open, [this] { model_.remove(model_.selection.get()); }));
     append(*column);
 }
 
@@ -653,10 +664,7 @@ void BookmarkDetail::showForm(const Bookmark& bookmark) {
     formBookmark_ = bookmark;
     loadedName_ = bookmark.title;
     loadedAddress_ = bookmark.url;
-    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 14);
-    column->set_margin_start(16);
-    column->set_margin_end(16);
-    column->set_margin_top(50);
+    auto* column = detailColumn(14);
     auto* top = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
     auto* icon = Gtk::make_managed<FaviconView>(20, VeskColor{VeskColor::Token::paper});
     icon->setPageURL(bookmark.url);
@@ -685,8 +693,6 @@ void BookmarkDetail::showForm(const Bookmark& bookmark) {
     std::string id = bookmark.id;
     picker->onChoose = [this, id](const Folder& folder) { model_.move({id}, folder); };
     field("Folder", *picker);
-    auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
-    buttons->set_margin_top(4);
     auto* open = vesk_controls::button({"Open in New Tab"}, {VeskButtonStyle::Kind::primary, VeskButtonStyle::Size::regular});
     open->signal_clicked().connect([this, id] {
         commit();
@@ -694,12 +700,8 @@ void BookmarkDetail::showForm(const Bookmark& bookmark) {
             if (b.id == id) return model_.open(b.url, LinkDisposition::foregroundTab);
         }
     });
-    auto* remove = vesk_controls::button({"Delete"}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::regular});
-    remove->signal_clicked().connect([this, id] { model_.remove({id}); });
-    open->set_hexpand(true);
-    open->set_halign(Gtk::Align::START);
-    buttons->append(*open);
-    buttons->append(*remove);
+    auto* buttons = openAndDelete(*open, [this, id] { model_.remove({id}); });
+    buttons->set_margin_top(4);
     column->append(*buttons);
     append(*column);
 }

@@ -44,6 +44,18 @@ using composer_note::accessName;
 
 double lineHeight() { return vesk_text_scale::pt(23); }
 
+// A popover of the note under what opened it; `autohide` as GTK's.
+std::unique_ptr<Gtk::Popover> notePopover(Gtk::Widget& note, bool autohide) {
+    auto popover = std::make_unique<Gtk::Popover>();
+    popover->add_css_class("vesk-composer-popover");
+    popover->set_has_arrow(false);
+    popover->set_autohide(autohide);
+    popover->set_halign(Gtk::Align::START);
+    popover->set_position(Gtk::PositionType::BOTTOM);
+    popover->set_parent(note);
+    return popover;
+}
+
 }  // namespace
 
 ComposerNote::ComposerNote(ComposerModel& model, ComposerWorkspace& workspace, bool docked, double width)
@@ -69,6 +81,35 @@ ComposerNote::ComposerNote(ComposerModel& model, ComposerWorkspace& workspace, b
     header_.add_css_class("vesk-composer-header");
     append(header_);
     textRegion_.add_css_class("vesk-composer-text");
+    makeField();
+    textRegion_.append(*field_);
+    append(textRegion_);
+    append(rows_);
+
+    pickerPopover_ = notePopover(*this, true);
+    pickerPopover_->signal_closed().connect([this] {
+        if (model_.pickerOpen.get()) model_.pickerOpen.set(false);
+    });
+    elementPopover_ = notePopover(*this, false);
+    readingPopover_ = notePopover(*this, false);
+    readingPopover_->add_css_class("vesk-reading-popover");
+    // Opened from the keyboard or a click it holds the focus; Escape or a click outside closes it
+    // and gives the focus back to the text.
+    readingPopover_->signal_closed().connect([this] {
+        if (!readingOpen_ || !readingPopover_->get_autohide()) return;
+        readingOpen_ = false;
+        readingTimer_.cancel();
+        model_.focusRequest.set(model_.focusRequest.get() + 1);
+    });
+    makeActions();
+
+    observe();
+    refresh();
+    // A note made after a focus request takes the focus once it is shown.
+    if (model_.focusRequest.get() != 0) followFocusRequest();
+}
+
+void ComposerNote::makeField() {
     field_ = Gtk::make_managed<VeskTextArea>("", "Task or question", 2, 8, lineHeight());
     field_->view().set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
     field_->view().add_css_class("vesk-composer-field");
@@ -85,44 +126,9 @@ ComposerNote::ComposerNote(ComposerModel& model, ComposerWorkspace& workspace, b
     field_->signalEdited().connect([this](const std::string& text) {
         if (text != model_.text.get()) model_.setText(text);
     });
-    textRegion_.append(*field_);
-    append(textRegion_);
-    append(rows_);
+}
 
-    pickerPopover_ = std::make_unique<Gtk::Popover>();
-    pickerPopover_->add_css_class("vesk-composer-popover");
-    pickerPopover_->set_has_arrow(false);
-    pickerPopover_->set_halign(Gtk::Align::START);
-    pickerPopover_->set_position(Gtk::PositionType::BOTTOM);
-    pickerPopover_->set_parent(*this);
-    pickerPopover_->signal_closed().connect([this] {
-        if (model_.pickerOpen.get()) model_.pickerOpen.set(false);
-    });
-    elementPopover_ = std::make_unique<Gtk::Popover>();
-    elementPopover_->add_css_class("vesk-composer-popover");
-    elementPopover_->set_has_arrow(false);
-    elementPopover_->set_autohide(false);
-    elementPopover_->set_halign(Gtk::Align::START);
-    elementPopover_->set_position(Gtk::PositionType::BOTTOM);
-    elementPopover_->set_parent(*this);
-    readingPopover_ = std::make_unique<Gtk::Popover>();
-    readingPopover_->add_css_class("vesk-composer-popover");
-    readingPopover_->add_css_class("vesk-reading-popover");
-    readingPopover_->set_has_arrow(false);
-    readingPopover_->set_autohide(false);
-    readingPopover_->set_halign(Gtk::Align::START);
-    readingPopover_->set_position(Gtk::PositionType::BOTTOM);
-    readingPopover_->set_parent(*this);
-    // Opened from the keyboard or a click it holds the focus; Escape or a click outside closes it
-    // and gives the focus back to the text.
-    readingPopover_->signal_closed().connect([this] {
-        if (!readingOpen_ || !readingPopover_->get_autohide()) return;
-        readingOpen_ = false;
-        readingTimer_.cancel();
-        model_.focusRequest.set(model_.focusRequest.get() + 1);
-    });
-    makeActions();
-
+void ComposerNote::observe() {
     for (auto* signal : {&model_.changed}) links_ += signal->connect([this] { scheduleRefresh(); });
     links_ += model_.text.observe([this] {
         field_->replaceText(model_.text.get());
@@ -142,9 +148,6 @@ ComposerNote::ComposerNote(ComposerModel& model, ComposerWorkspace& workspace, b
     links_ += workspace_.access().observe([this] { scheduleRefresh(); });
     links_ += workspace_.allowWebsiteInteraction().observe([this] { scheduleRefresh(); });
     links_ += workspace_.projectLibrary().projects.observe([this] { scheduleRefresh(); });
-    refresh();
-    // A note made after a focus request takes the focus once it is shown.
-    if (model_.focusRequest.get() != 0) followFocusRequest();
 }
 
 // Lets go of the popovers when GTK disposes the note, which comes before the destructor.

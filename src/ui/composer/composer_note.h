@@ -21,7 +21,7 @@
 #include "core/base/lifetime.h"
 #include "core/base/timer.h"
 #include "core/composer/composer_model.h"
-#include "core/composer/seal_book.h"
+#include "core/seals/seal_book.h"
 #include "ui/composer/route_views.h"
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
@@ -79,6 +79,10 @@ private:
     Gtk::Widget* attachmentMenu();
     Gtk::Widget* optionsMenu(const Display& display);
     void makeActions();
+    // The task's text area and what its keys, focus, drops and edits do.
+    void makeField();
+    // Refreshes on every change of the model and the workspace it shows.
+    void observe();
     void act(const ComposerModel::Problem& problem);
     void followPicker();
     void followFocusRequest();

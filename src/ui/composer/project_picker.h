@@ -16,7 +16,7 @@
 
 #include "core/base/lifetime.h"
 #include "core/composer/project_picker_sections.h"
-#include "core/composer/seal_book.h"
+#include "core/seals/seal_book.h"
 
 namespace vesk {
 

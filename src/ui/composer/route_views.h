@@ -12,8 +12,8 @@
 #include <gtkmm/label.h>
 
 #include "core/composer/composer_model.h"
-#include "core/composer/seal_book.h"
 #include "core/favicons/favicon_link.h"
+#include "core/seals/seal_book.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
 #include "ui/design/vesk_color.h"

@@ -7,6 +7,7 @@
 #include <gtkmm/droptarget.h>
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
 #include <pangomm/layout.h>
 
@@ -64,6 +65,13 @@ void activateOnKeys(Gtk::Widget& widget, std::function<void()> activate) {
         },
         false);
     widget.add_controller(keys);
+}
+
+void onMiddleClick(Gtk::Widget& widget, std::function<void()> act) {
+    auto middle = Gtk::GestureClick::create();
+    middle->set_button(GDK_BUTTON_MIDDLE);
+    middle->signal_released().connect([act = std::move(act)](int, double, double) { act(); });
+    widget.add_controller(middle);
 }
 
 Gtk::Button* button(const VeskButtonLabel& label, VeskButtonStyle style) {

@@ -52,6 +52,8 @@ namespace vesk_controls {
 // Calls `activate` when Return, keypad Enter or Space is pressed on `widget` (before GTK's own
 // handling of the key); other keys go on.
 void activateOnKeys(Gtk::Widget& widget, std::function<void()> activate);
+// Calls `act` when the middle button is let go over `widget`.
+void onMiddleClick(Gtk::Widget& widget, std::function<void()> act);
 // A text button of the design system.
 Gtk::Button* button(const VeskButtonLabel& label, VeskButtonStyle style);
 // Gives a button the plain style, in place of GTK's own frame and focus look.

@@ -506,23 +506,17 @@ void opensFromKeys(Gtk::Box& card, const std::function<void()>& toggle) {
     card.add_controller(keys);
 }
 
-}  // namespace
+// Page plates take the room of the outset within the card's padding; every other line keeps it.
+void inset(Gtk::Widget& line) {
+    line.set_margin_start(line.get_margin_start() + kPlateOutset);
+    line.set_margin_end(line.get_margin_end() + kPlateOutset);
+}
 
-EpisodeRow::EpisodeRow(const EpisodeInput& input, const KeptByVisit& kept, const HistoryRowContext& context,
-                       std::function<void()> toggle)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 12), visits_(input.visits), context_(context), toggle_(std::move(toggle)) {
-    for (const auto& visit : visits_) {
-        if (auto found = kept.find(visit.id); found != kept.end()) kept_.insert(*found);
-    }
-    history_styles::install();
-    const auto& episode = input.episode;
-    auto* row = this;
-    row->set_valign(Gtk::Align::START);
-
+// The episode's start in bold over its length, right-aligned beside the rail.
+Gtk::Box* episodeTimes(const TimelineEpisode& episode, const std::string& clock) {
     auto* times = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 1);
     times->set_size_request(62, -1);
     times->set_margin_top(13);
-    std::string clock = VeskTime::clock(episode.startedAt, context.calendar);
     auto* start = oneLine(clock, {"ink", "s12"}, false);
     start->set_xalign(1);
     Pango::AttrList bold;
@@ -533,27 +527,13 @@ EpisodeRow::EpisodeRow(const EpisodeInput& input, const KeptByVisit& kept, const
     auto* length = oneLine(VeskTime::span((episode.endedAt - episode.startedAt).count()), {"ink3", "s11"}, false);
     length->set_xalign(1);
     times->append(*length);
-    row->append(*times);
-    rail_ = Gtk::make_managed<EpisodeRail>(false, true, input.isLast);
-    row->append(*rail_);
+    return times;
+}
 
-    auto* card = card_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
-    card->add_css_class("vesk-history-card");
-    card->set_hexpand(true);
-    card->set_margin_bottom(10);
-    // Page plates take the room of the outset within the card's padding; every other line keeps it.
-    auto inset = [](Gtk::Widget& line) {
-        line.set_margin_start(line.get_margin_start() + kPlateOutset);
-        line.set_margin_end(line.get_margin_end() + kPlateOutset);
-    };
-
-    std::size_t keptCount = 0;
-    for (const auto& visit : input.visits) {
-        if (auto found = kept.find(visit.id); found != kept.end()) keptCount += found->second.size();
-    }
-    std::string meta = hs::episodeMeta(input.visits.size(), keptCount);
+// The title on up to two lines, the pages and passages count on its baseline.
+Gtk::Box* episodeTitleLine(const std::string& words, const std::string& meta) {
     auto* titleLine = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    auto* title = text(episode.title, {"vesk-displayS", "ink"});
+    auto* title = text(words, {"vesk-displayS", "ink"});
     title->set_wrap(true);
     title->set_lines(2);
     title->set_ellipsize(Pango::EllipsizeMode::END);
@@ -564,15 +544,65 @@ EpisodeRow::EpisodeRow(const EpisodeInput& input, const KeptByVisit& kept, const
     auto* metaLabel = oneLine(meta, {"ink3", "s115"}, false);
     metaLabel->set_valign(Gtk::Align::BASELINE);
     titleLine->append(*metaLabel);
+    return titleLine;
+}
+
+// A click on the card's own area toggles it; rows inside take their own clicks first. One help
+// tag, made when it shows, says what a click does then.
+void togglesOnClick(Gtk::Box& card, const std::function<void()>& toggle, std::shared_ptr<std::string> help) {
+    auto click = Gtk::GestureClick::create();
+    click->set_button(GDK_BUTTON_PRIMARY);
+    click->signal_released().connect([card = &card, toggle](int, double x, double y) {
+        Gtk::Widget* hit = card->pick(x, y);
+        for (Gtk::Widget* at = hit; at && at != card; at = at->get_parent()) {
+            if (dynamic_cast<Gtk::Button*>(at)) return;
+        }
+        if (toggle) toggle();
+    });
+    card.add_controller(click);
+    opensFromKeys(card, toggle);
+    card.set_has_tooltip(true);
+    card.signal_query_tooltip().connect(
+        [help = std::move(help)](int, int, bool, const Glib::RefPtr<Gtk::Tooltip>& shown) {
+            shown->set_text(*help);
+            return true;
+        },
+        false);
+}
+
+}  // namespace
+
+EpisodeRow::EpisodeRow(const EpisodeInput& input, const KeptByVisit& kept, const HistoryRowContext& context,
+                       std::function<void()> toggle)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 12), visits_(input.visits), context_(context), toggle_(std::move(toggle)) {
+    std::size_t keptCount = 0;
+    for (const auto& visit : visits_) {
+        if (auto found = kept.find(visit.id); found != kept.end()) {
+            kept_.insert(*found);
+            keptCount += found->second.size();
+        }
+    }
+    history_styles::install();
+    const auto& episode = input.episode;
+    set_valign(Gtk::Align::START);
+    std::string clock = VeskTime::clock(episode.startedAt, context.calendar);
+    append(*episodeTimes(episode, clock));
+    rail_ = Gtk::make_managed<EpisodeRail>(false, true, input.isLast);
+    append(*rail_);
+
+    auto* card = card_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    card->add_css_class("vesk-history-card");
+    card->set_hexpand(true);
+    card->set_margin_bottom(10);
+    std::string meta = hs::episodeMeta(input.visits.size(), keptCount);
+    auto* titleLine = episodeTitleLine(episode.title, meta);
     inset(*titleLine);
     card->append(*titleLine);
-
     auto* summary = text(hs::keepingLastWords(episode.summary), {"ink2", "s125"});
     summary->set_wrap(true);
     summary->set_margin_top(3);
     inset(*summary);
     card->append(*summary);
-
     body_ = Gtk::make_managed<Disclosure>();
     body_->show(pagesOrSites(input.expanded), std::nullopt);
     card->append(*body_);
@@ -585,30 +615,11 @@ EpisodeRow::EpisodeRow(const EpisodeInput& input, const KeptByVisit& kept, const
         card->append(*actionWidget);
     }
 
-    // A click on the card's own area toggles it; rows inside take their own clicks first.
-    auto click = Gtk::GestureClick::create();
-    click->set_button(GDK_BUTTON_PRIMARY);
-    click->signal_released().connect([card, toggle = toggle_, click = click.get()](int, double x, double y) {
-        Gtk::Widget* hit = card->pick(x, y);
-        for (Gtk::Widget* at = hit; at && at != card; at = at->get_parent()) {
-            if (dynamic_cast<Gtk::Button*>(at)) return;
-        }
-        if (toggle) toggle();
-    });
-    card->add_controller(click);
-    opensFromKeys(*card, toggle_);
-    // One help tag, made when it shows, saying what a click does then.
-    card->set_has_tooltip(true);
-    card->signal_query_tooltip().connect(
-        [help = help_](int, int, bool, const Glib::RefPtr<Gtk::Tooltip>& shown) {
-            shown->set_text(*help);
-            return true;
-        },
-        false);
+    togglesOnClick(*card, toggle_, help_);
     offersToggle(input.expanded);
     gtk_accessible_update_property(GTK_ACCESSIBLE(card->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                    (episode.title + ", " + meta + ", " + clock).c_str(), -1);
-    row->append(*card);
+    append(*card);
     setMatch(input.matchedVisit, input.matchIsAI);
 }
 

@@ -103,6 +103,37 @@ HistoryView::HistoryView(HistoryServices shared, std::shared_ptr<BrowserModel> b
     context_ = std::make_unique<HistoryContext>(shared_.hub, shared_.runtime, [this, life](const AgentThread& thread) {
         return life.isOver() ? std::string() : shared_.destinationName(thread);
     });
+    fillRowContext(toasts);
+
+    dayColumn_.set_parent(*this);
+    dayColumn_.append(header_);
+    header_.set_margin_top(20);
+    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller_.set_vexpand(true);
+    scroller_.add_css_class("vesk-history-scroller");  // a stop of its own when the list keeps the focus out
+    items_ = Gtk::StringList::create({});
+    list_ = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(items_), lazyRows());
+    list_->add_css_class("vesk-history-timeline");
+    accessibility::label(*list_, "Pages visited");
+    scroller_.set_child(*list_);
+    installTimelineKeys();
+    slide_.setChild(scroller_);
+    slide_.set_vexpand(true);
+    dayColumn_.append(slide_);
+    shownDay_ = history_.day.get();
+
+    buildRecall();
+
+    installActions();
+    buildHeader();
+    observe();
+    rebuild();
+    signal_realize().connect([this] {
+        if (rebuildAll_) bindAll();
+    });
+}
+
+void HistoryView::fillRowContext(ToastCenter* toasts) {
     std::weak_ptr<BrowserModel> window = browser_;
     rows_.calendar = history_.calendar();
     rows_.icon = [window](const std::string& url) -> SiteIconPointer {
@@ -125,14 +156,10 @@ HistoryView::HistoryView(HistoryServices shared, std::shared_ptr<BrowserModel> b
             toasts->show("Removed from history", ToastCenter::Kind::undo,
                          ToastCenter::Icon::symbol("clock.arrow.circlepath"), "Undo", undo, undo);
     };
+}
 
-    dayColumn_.set_parent(*this);
-    dayColumn_.append(header_);
-    header_.set_margin_top(20);
-    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-    scroller_.set_vexpand(true);
-    scroller_.add_css_class("vesk-history-scroller");  // a stop of its own when the list keeps the focus out
-    items_ = Gtk::StringList::create({});
+Glib::RefPtr<Gtk::ListItemFactory> HistoryView::lazyRows() {
+    auto life = life_.watch();
     auto factory = Gtk::SignalListItemFactory::create();
     factory->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
         item->set_child(*Gtk::make_managed<LazyRow>());
@@ -155,16 +182,11 @@ HistoryView::HistoryView(HistoryServices shared, std::shared_ptr<BrowserModel> b
     factory->signal_unbind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
         if (auto* row = dynamic_cast<LazyRow*>(item->get_child())) row->unbind();
     });
-    list_ = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(items_), factory);
-    list_->add_css_class("vesk-history-timeline");
-    accessibility::label(*list_, "Pages visited");
-    scroller_.set_child(*list_);
-    installTimelineKeys();
-    slide_.setChild(scroller_);
-    slide_.set_vexpand(true);
-    dayColumn_.append(slide_);
-    shownDay_ = history_.day.get();
+    return factory;
+}
 
+void HistoryView::buildRecall() {
+    auto life = life_.watch();
     recallBox_.set_parent(*this);
     recall_ = Gtk::make_managed<RecallColumn>(
         history_, context_->availability.get(), rows_, &shared_.kept,
@@ -181,14 +203,6 @@ HistoryView::HistoryView(HistoryServices shared, std::shared_ptr<BrowserModel> b
     recallBox_.add_overlay(*backToDay_);
     // Shown by the allocation where the column stands alone.
     backToDay_->set_visible(false);
-
-    installActions();
-    buildHeader();
-    observe();
-    rebuild();
-    signal_realize().connect([this] {
-        if (rebuildAll_) bindAll();
-    });
 }
 
 void HistoryView::release() {

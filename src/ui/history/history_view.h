@@ -146,6 +146,12 @@ private:
     // Tab and the arrows walk the rows' controls one by one; the list alone steps a whole row at a
     // time and gives up at a row that holds none.
     void installTimelineKeys();
+    // What the rows open, remove and show icons with.
+    void fillRowContext(ToastCenter* toasts);
+    // The timeline's rows: a stand-in each, built once it comes in sight.
+    Glib::RefPtr<Gtk::ListItemFactory> lazyRows();
+    // The recall column and its button back to the day.
+    void buildRecall();
     bool moveFocus(bool forward, bool arrow);
     // Focuses the first control (or the last, going back) of the rows from `index` on.
     bool focusFrom(long index, bool forward);

@@ -4,6 +4,7 @@
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
 
+#include "core/areas/areas_file.h"
 #include "core/desktop/desktop_folder.h"
 #include "core/projectmap/projects_workspace.h"
 #include "ui/design/menu_label.h"
@@ -11,90 +12,93 @@
 
 namespace vesk {
 
+namespace {
+
+// An item of the "projects." action `action` whose target is `target`.
+Glib::RefPtr<Gio::MenuItem> item(const Glib::ustring& title, const char* action, const Glib::VariantBase& target) {
+    auto made = Gio::MenuItem::create(title, "");
+    made->set_action_and_target(std::string("projects.") + action, target);
+    return made;
+}
+
+Glib::RefPtr<Gio::MenuItem> item(const Glib::ustring& title, const char* action, const std::string& id) {
+    return item(title, action, Glib::Variant<Glib::ustring>::create(id));
+}
+
+// An item whose target is the pair of `id` and `other`.
+Glib::RefPtr<Gio::MenuItem> item(const Glib::ustring& title, const char* action, const std::string& id,
+                                 const std::string& other) {
+    return item(title, action, Glib::Variant<std::vector<Glib::ustring>>::create({id, other}));
+}
+
+// One item an area, but `skipped`, whose action takes `id` and the area.
+Glib::RefPtr<Gio::Menu> areaChoices(const std::vector<AreasFile::Area>& areas,
+                                    const std::optional<std::string>& skipped, const char* action,
+                                    const std::string& id) {
+    auto choices = Gio::Menu::create();
+    for (const auto& area : areas)
+        if (area.id != skipped) choices->append_item(item(menu_label::verbatim(area.name), action, id, area.id));
+    return choices;
+}
+
+std::optional<std::string> areaHolding(const std::vector<AreasFile::Area>& areas, const std::string& id) {
+    for (const auto& area : areas)
+        if (std::find(area.projectIDs.begin(), area.projectIDs.end(), id) != area.projectIDs.end()) return area.id;
+    return std::nullopt;
+}
+
+Glib::RefPtr<Gio::Menu> moveMenu(const std::vector<AreasFile::Area>& areas, const std::string& id) {
+    auto move = Gio::Menu::create();
+    move->append_section(areaChoices(areas, areaHolding(areas, id), "move", id));
+    auto fresh = Gio::Menu::create();
+    fresh->append_item(item("New area\u2026", "new-area", id));
+    move->append_section(fresh);
+    return move;
+}
+
+Glib::RefPtr<Gio::Menu> colourMenu(const std::string& id) {
+    auto colours = Gio::Menu::create();
+    auto pigments = Gio::Menu::create();
+    for (auto pigment : allSealPigments)
+        pigments->append_item(item(wall_menus::pigmentTitle(pigment), "colour", id, pigmentName(pigment)));
+    colours->append_section(pigments);
+    auto automatic = Gio::Menu::create();
+    automatic->append_item(item("Automatic", "automatic", id));
+    colours->append_section(automatic);
+    return colours;
+}
+
+}  // namespace
+
 Glib::RefPtr<Gio::MenuModel> ProjectsView::projectMenu(const std::string& id) const {
     const AgentProject* found = project(id);
     if (!found) return Gio::Menu::create();
-    auto target = Glib::Variant<Glib::ustring>::create(id);
-    auto item = [&](const std::string& title, const char* action) {
-        auto made = Gio::MenuItem::create(title, "");
-        made->set_action_and_target(std::string("projects.") + action, target);
-        return made;
-    };
     auto menu = Gio::Menu::create();
     auto first = Gio::Menu::create();
-    first->append_item(item("New task here", "new-task"));
-    first->append_item(item("Open", "open"));
+    first->append_item(item("New task here", "new-task", id));
+    first->append_item(item("Open", "open", id));
     const auto& areas = services_.map.areas.file.get().areas;
-    if (!areas.empty()) {
-        std::optional<std::string> current;
-        for (const auto& area : areas) {
-            if (std::find(area.projectIDs.begin(), area.projectIDs.end(), id) != area.projectIDs.end()) {
-                current = area.id;
-                break;
-            }
-        }
-        auto move = Gio::Menu::create();
-        auto choices = Gio::Menu::create();
-        for (const auto& area : areas) {
-            if (area.id == current) continue;
-            auto made = Gio::MenuItem::create(menu_label::verbatim(area.name), "");
-            made->set_action_and_target("projects.move",
-                                        Glib::Variant<std::vector<Glib::ustring>>::create({id, area.id}));
-            choices->append_item(made);
-        }
-        move->append_section(choices);
-        auto fresh = Gio::Menu::create();
-        fresh->append_item(item("New area\u2026", "new-area"));
-        move->append_section(fresh);
-        first->append_submenu("Move to area", move);
-    }
+    if (!areas.empty()) first->append_submenu("Move to area", moveMenu(areas, id));
     menu->append_section(first);
     auto desk = Gio::Menu::create();
-    desk->append_item(item("Open in Files", "open-files"));
-    desk->append_item(item("Open in a terminal", "open-terminal"));
-    desk->append_item(item("Copy path", "copy-path"));
-    auto colours = Gio::Menu::create();
-    auto pigments = Gio::Menu::create();
-    for (auto pigment : allSealPigments) {
-        auto made = Gio::MenuItem::create(wall_menus::pigmentTitle(pigment), "");
-        made->set_action_and_target("projects.colour",
-                                    Glib::Variant<std::vector<Glib::ustring>>::create({id, pigmentName(pigment)}));
-        pigments->append_item(made);
-    }
-    colours->append_section(pigments);
-    auto automatic = Gio::Menu::create();
-    automatic->append_item(item("Automatic", "automatic"));
-    colours->append_section(automatic);
-    desk->append_submenu("Colour", colours);
+    desk->append_item(item("Open in Files", "open-files", id));
+    desk->append_item(item("Open in a terminal", "open-terminal", id));
+    desk->append_item(item("Copy path", "copy-path", id));
+    desk->append_submenu("Colour", colourMenu(id));
     menu->append_section(desk);
     auto last = Gio::Menu::create();
-    last->append_item(item("Hide from Projects", "hide"));
+    last->append_item(item("Hide from Projects", "hide", id));
     menu->append_section(last);
     return menu;
 }
 
 Glib::RefPtr<Gio::MenuModel> ProjectsView::areaMenu(const std::string& id) const {
-    auto target = Glib::Variant<Glib::ustring>::create(id);
-    auto item = [&](const std::string& title, const char* action) {
-        auto made = Gio::MenuItem::create(title, "");
-        made->set_action_and_target(std::string("projects.") + action, target);
-        return made;
-    };
     auto menu = Gio::Menu::create();
     auto first = Gio::Menu::create();
-    first->append_item(item("Rename", "rename-area"));
-    auto merge = Gio::Menu::create();
-    for (const auto& area : services_.map.areas.file.get().areas) {
-        if (area.id == id) continue;
-        auto made = Gio::MenuItem::create(menu_label::verbatim(area.name), "");
-        made->set_action_and_target("projects.merge-area",
-                                    Glib::Variant<std::vector<Glib::ustring>>::create({id, area.id}));
-        merge->append_item(made);
-    }
-    first->append_submenu("Merge into", merge);
-    first->append_item(item("Tidy this area", "tidy-area"));
-    auto fresh = Gio::MenuItem::create("New area\u2026", "projects.new-empty-area");
-    first->append_item(fresh);
+    first->append_item(item("Rename", "rename-area", id));
+    first->append_submenu("Merge into", areaChoices(services_.map.areas.file.get().areas, id, "merge-area", id));
+    first->append_item(item("Tidy this area", "tidy-area", id));
+    first->append_item(Gio::MenuItem::create("New area\u2026", "projects.new-empty-area"));
     menu->append_section(first);
     auto last = Gio::Menu::create();
     last->append_item(Gio::MenuItem::create("Rearrange Areas", "projects.rearrange"));

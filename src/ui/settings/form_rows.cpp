@@ -90,4 +90,23 @@ void cancelOnEscapeAndClose(Gtk::Window& sheet, std::function<void()> cancel) {
         false);
 }
 
+Gtk::Box* cancelAndSave(Gtk::Button& cancel, Gtk::Button& save, std::function<void()> onCancel,
+                        std::function<void()> onSave) {
+    auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    buttons->set_halign(Gtk::Align::END);
+    cancel.set_label("Cancel");
+    save.set_label("Save");
+    save.add_css_class("suggested-action");
+    cancel.signal_clicked().connect(std::move(onCancel));
+    save.signal_clicked().connect(std::move(onSave));
+    buttons->append(cancel);
+    buttons->append(save);
+    return buttons;
+}
+
+void showProblem(Gtk::Box& slot, const std::optional<std::string>& problem) {
+    clear(slot);
+    if (problem) slot.append(*vesk_controls::errorLine(*problem));
+}
+
 }  // namespace vesk::form_rows

@@ -2,6 +2,7 @@
 // The pieces of the settings forms' rows: texts, buttons, pickers and the groups' look.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,10 @@ Gtk::Widget* spacer();
 void clear(Gtk::Box& box);
 // A sheet's Escape and its window's close button both run `cancel` (which closes it or not).
 void cancelOnEscapeAndClose(Gtk::Window& sheet, std::function<void()> cancel);
+// A sheet's Cancel and Save at the end of a row; Save is the suggested action.
+Gtk::Box* cancelAndSave(Gtk::Button& cancel, Gtk::Button& save, std::function<void()> onCancel,
+                        std::function<void()> onSave);
+// The slot shows the problem as an error line, or nothing.
+void showProblem(Gtk::Box& slot, const std::optional<std::string>& problem);
 
 }  // namespace vesk::form_rows

@@ -44,16 +44,8 @@ PasswordEditSheet::PasswordEditSheet(const SavedLogin& login, PasswordManager& m
     form_.set_sensitive(false);
     column_.append(form_);
     column_.append(problemSlot_);
-    auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    buttons->set_halign(Gtk::Align::END);
-    cancel_.set_label("Cancel");
-    save_.set_label("Save");
-    save_.add_css_class("suggested-action");
-    cancel_.signal_clicked().connect([this] { cancel(); });
-    save_.signal_clicked().connect([this] { save(); });
-    buttons->append(cancel_);
-    buttons->append(save_);
-    column_.append(*buttons);
+    column_.append(*form_rows::cancelAndSave(
+        cancel_, save_, [this] { cancel(); }, [this] { save(); }));
     set_child(column_);
     set_default_widget(save_);
     password_.signal_changed().connect([this] { refresh(); });
@@ -92,8 +84,7 @@ void PasswordEditSheet::refresh() { save_.set_sensitive(loaded_ && !std::string(
 
 void PasswordEditSheet::setProblem(std::optional<std::string> problem) {
     problem_ = std::move(problem);
-    while (Gtk::Widget* child = problemSlot_.get_first_child()) problemSlot_.remove(*child);
-    if (problem_) problemSlot_.append(*vesk_controls::errorLine(*problem_));
+    form_rows::showProblem(problemSlot_, problem_);
 }
 
 void PasswordEditSheet::cancel() { done_(); }

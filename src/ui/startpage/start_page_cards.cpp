@@ -10,9 +10,9 @@
 
 #include "core/comparison/tab_comparison_model.h"
 #include "core/composer/composer_model.h"
-#include "core/composer/seal_book.h"
 #include "core/grouping/tab_grouping_coordinator.h"
 #include "core/projects/project_library.h"
+#include "core/seals/seal_book.h"
 #include "core/startpage/start_texts.h"
 #include "core/toasts/toast_center.h"
 #include "core/wording/vesk_time.h"
@@ -48,6 +48,28 @@ Gtk::Button* action(const std::string& title, std::function<void()> act) {
     button->add_css_class("vesk-start-action");
     button->signal_clicked().connect(std::move(act));
     accessibility::nameFromContent(*button);
+    return button;
+}
+
+// A tab card's favicon plates, then the group's summary filling the rest of the row.
+Gtk::Box* platesRow(const std::vector<Gtk::Widget*>& plates, Gtk::Widget* summary) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    row->set_margin_top(9);
+    row->set_margin_bottom(6);
+    for (Gtk::Widget* plate : plates) row->append(*plate);
+    if (summary) {
+        summary->set_margin_start(6);
+        summary->set_hexpand(true);
+        row->append(*summary);
+    }
+    return row;
+}
+
+// A small button of a card's footer, which leaves the focus where it was when clicked.
+Gtk::Button* footerButton(const VeskButtonLabel& label, VeskButtonStyle::Kind kind, std::function<void()> act) {
+    auto* button = vesk_controls::button(label, {kind, VeskButtonStyle::Size::small});
+    button->set_focus_on_click(false);
+    button->signal_clicked().connect(std::move(act));
     return button;
 }
 
@@ -422,37 +444,31 @@ Gtk::Widget* StartPage::foldCard(const StartGroupCard& group) {
     const int count = static_cast<int>(group.entries.size());
     auto* box = card("", SalonRole::card(StartCardSize::small));
     box->append(*nameAndCaption(group.name, StartTexts::untouched(count, group.untouchedSince, options_.now())));
-    auto* plates = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-    plates->set_margin_top(9);
-    plates->set_margin_bottom(6);
+    std::vector<Gtk::Widget*> plates;
     for (std::size_t i = 0; i < group.entries.size() && i < 5; ++i) {
         auto tab = browser_->tab(group.entries[i].id);
         if (!tab) continue;
         std::weak_ptr<BrowserTab> weak = tab;
-        plates->append(*Gtk::make_managed<FaviconPlate>(tab, [this, weak] {
+        plates.push_back(Gtk::make_managed<FaviconPlate>(tab, [this, weak] {
             if (auto shown = weak.lock()) browser_->select(shown);
         }));
     }
+    TabTitle* summary = nullptr;
     if (!group.summary.empty()) {
-        auto* summary = Gtk::make_managed<TabTitle>();
+        summary = Gtk::make_managed<TabTitle>();
         summary->setText(group.summary);
         summary->setLook({.color = VeskColor{VeskColor::Token::ink2}});
         g_object_set(summary->Gtk::Widget::gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_LABEL, nullptr);
         accessibility::label(*summary, group.summary);
         summary->add_css_class("s125");
         summary->set_valign(Gtk::Align::CENTER);
-        summary->set_margin_start(6);
-        summary->set_hexpand(true);
-        plates->append(*summary);
     }
-    box->append(*plates);
+    box->append(*platesRow(plates, summary));
     box->append(*cardSpacer());
     auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 2);
-    auto* fold = vesk_controls::button({.title = "Fold away", .systemImage = "line.3.horizontal"},
-                                       {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
-    fold->set_focus_on_click(false);
+    auto* fold = footerButton({.title = "Fold away", .systemImage = "line.3.horizontal"},
+                              VeskButtonStyle::Kind::secondary, [this, group] { this->fold(group); });
     fold->set_tooltip_text("Fold these tabs away; they wait here until you restore them");
-    fold->signal_clicked().connect([this, group] { this->fold(group); });
     footer->append(*fold);
     footer->append(
         *action(count == 1 ? "Close" : "Close all " + std::to_string(count), [this, group] { closeAll(group); }));
@@ -467,34 +483,21 @@ Gtk::Widget* StartPage::foldedCard(const FoldedTabGroup& group) {
     box->set_tooltip_text(group.name);
     box->append(*nameAndCaption(group.name,
                                 StartTexts::foldedAway(count, group.foldedAt, options_.now(), Calendar::current())));
-    auto* plates = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-    plates->set_margin_top(9);
-    plates->set_margin_bottom(6);
+    std::vector<Gtk::Widget*> plates;
     for (std::size_t i = 0; i < group.tabs.size() && i < 6; ++i) {
         const SavedTab& saved = group.tabs[i];
-        plates->append(*Gtk::make_managed<FaviconPlate>(
+        plates.push_back(Gtk::make_managed<FaviconPlate>(
             browser_->cachedIcon(saved.url), saved.url, "Restore " + saved.title,
             [this, id = group.id, tab = saved.id] { browser_->restoreFolded(id, tab); }));
     }
-    if (!group.summary.empty()) {
-        auto* summary = plain(group.summary, {"s125", "ink2"});
-        summary->set_margin_start(6);
-        summary->set_hexpand(true);
-        plates->append(*summary);
-    }
-    box->append(*plates);
+    box->append(*platesRow(plates, group.summary.empty() ? nullptr : plain(group.summary, {"s125", "ink2"})));
     box->append(*cardSpacer());
     auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 2);
-    auto* restore =
-        vesk_controls::button({.title = "Restore"}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
-    restore->set_focus_on_click(false);
-    restore->signal_clicked().connect([this, id = group.id] { browser_->restoreFolded(id); });
-    actions->append(*restore);
-    auto* remove =
-        vesk_controls::button({.title = "Remove"}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
-    remove->set_focus_on_click(false);
+    actions->append(*footerButton({.title = "Restore"}, VeskButtonStyle::Kind::secondary,
+                                  [this, id = group.id] { browser_->restoreFolded(id); }));
+    auto* remove = footerButton({.title = "Remove"}, VeskButtonStyle::Kind::quiet,
+                                [this, id = group.id] { browser_->discardFolded(id); });
     remove->set_tooltip_text("Take these pages off the start page without opening them");
-    remove->signal_clicked().connect([this, id = group.id] { browser_->discardFolded(id); });
     actions->append(*remove);
     box->append(*actions);
     context_menu::attach(*box, [id = group.id, count] {

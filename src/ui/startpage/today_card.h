@@ -13,8 +13,8 @@
 #include <gtkmm/label.h>
 
 #include "core/base/lifetime.h"
-#include "core/composer/seal_book.h"
 #include "core/intelligence/intelligence_availability.h"
+#include "core/seals/seal_book.h"
 #include "core/startpage/projects_today.h"
 #include "ui/design/layouts.h"
 

@@ -3,8 +3,8 @@
 #include <glib.h>
 
 #include "core/commands/vesk_command.h"
-#include "core/composer/seal_book.h"
 #include "core/seals/seal_assignment.h"
+#include "core/seals/seal_book.h"
 #include "core/threads/agent_hub.h"
 #include "core/threads/threads_navigator.h"
 #include "core/wording/path_format.h"

@@ -43,6 +43,91 @@ std::string hostAndPath(const std::string& address) {
 
 void copyText(Gtk::Widget& widget, const std::string& text) { widget.get_clipboard()->set_text(text); }
 
+// The step's state at the start of its line.
+Gtk::Widget* stepStatus(const ToolCall& call, bool denied) {
+    Gtk::Widget* status = nullptr;
+    if (denied) {
+        status = symbol("hand.raised", 10.5, "needs");
+        status->set_tooltip_text("Not allowed yet");
+    } else if (call.status == ToolCall::Status::running) {
+        status = Gtk::make_managed<Spinner>(12, false, true);
+        accessibility::label(*status, "Running");
+    } else if (call.status == ToolCall::Status::done) {
+        status = symbol("checkmark", 10.5, "ok");
+        accessibility::label(*status, "Done");
+    } else if (call.status == ToolCall::Status::stopped) {
+        status = symbol("xmark", 10, "ink3");
+        accessibility::label(*status, "Stopped");
+    } else {
+        status = symbol("xmark", 10, "bad");
+        accessibility::label(*status, "Failed");
+    }
+    status->set_size_request(14, -1);
+    return status;
+}
+
+// What the step works on: a browser step's page as a link that opens it, else its target.
+Gtk::Widget* stepTarget(const ToolCall& call, const std::optional<std::string>& folder,
+                        const std::function<void(const std::string&)>& openPage) {
+    auto address = ToolStep::isBrowserCall(call) ? ToolStep::argument("url", call) : std::nullopt;
+    if (address && openPage) {
+        auto* link = Gtk::make_managed<Gtk::Button>();
+        link->add_css_class("link");
+        auto* words = label(hostAndPath(*address), "s12 brass-ink");
+        words->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+        link->set_child(*words);
+        link->set_tooltip_text("Show the agent\u2019s tab");
+        gtk_widget_set_cursor_from_name(GTK_WIDGET(link->gobj()), "pointer");
+        link->signal_clicked().connect([open = openPage, target = *address] { open(target); });
+        return link;
+    }
+    std::string target = ToolStep::target(call, folder);
+    auto* words = label(target, "s115 mono ink");
+    words->set_ellipsize(call.kind == ToolCall::Kind::shell ? Pango::EllipsizeMode::END : Pango::EllipsizeMode::MIDDLE);
+    words->set_tooltip_text(call.inputPreview.empty() ? target : call.inputPreview);
+    return words;
+}
+
+// A running command's last two lines of output; a failed step's first line of its reason, or
+// three when `showsError`.
+Gtk::Label* stepOutput(const ToolCall& call, bool failed, bool showsError) {
+    std::vector<std::string> lines;
+    if (call.status == ToolCall::Status::running && call.kind == ToolCall::Kind::shell)
+        lines = ToolStep::tail(call.resultPreview, 2);
+    else if (failed) lines = ToolStep::head(call.resultPreview, showsError ? 3 : 1);
+    if (lines.empty()) return nullptr;
+    std::string joined;
+    for (const auto& each : lines) joined += (joined.empty() ? "" : "\n") + each;
+    auto* output = label(joined, "output mono", true);
+    output->set_lines(3);
+    output->set_ellipsize(Pango::EllipsizeMode::END);
+    output->set_selectable(true);
+    output->set_margin_start(30);
+    output->set_margin_end(10);
+    output->set_margin_bottom(9);
+    return output;
+}
+
+// "Copy" (or "Copy Command") and "Copy Output". The menu goes with the row: a group that
+// updates may replace the row while it is open.
+void attachStepMenu(Gtk::Box* step, const ToolCall& call) {
+    bool shell = call.kind == ToolCall::Kind::shell;
+    std::string copied = shell ? call.summary : ToolStep::target(call, std::nullopt);
+    std::optional<std::string> result = call.resultPreview;
+    context_menu::attach(*step, [step, shell, copied, result] {
+        auto actions = Gio::SimpleActionGroup::create();
+        actions->add_action("copy", [step, copied] { copyText(*step, copied); });
+        auto model = Gio::Menu::create();
+        model->append(shell ? "Copy Command" : "Copy", "step.copy");
+        if (result && !result->empty()) {
+            actions->add_action("output", [step, output = *result] { copyText(*step, output); });
+            model->append("Copy Output", "step.output");
+        }
+        step->insert_action_group("step", actions);
+        return model;
+    });
+}
+
 }  // namespace
 
 std::string ToolGroupView::stepsText(const ToolGroup& group) {
@@ -228,46 +313,9 @@ Gtk::Widget* ToolGroupView::stepRow(const ToolCall& call) {
     auto* step = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     line->add_css_class("step");
-    bool denied = group_.denied.contains(call.id);
-    Gtk::Widget* status = nullptr;
-    if (denied) {
-        status = symbol("hand.raised", 10.5, "needs");
-        status->set_tooltip_text("Not allowed yet");
-    } else if (call.status == ToolCall::Status::running) {
-        status = Gtk::make_managed<Spinner>(12, false, true);
-        accessibility::label(*status, "Running");
-    } else if (call.status == ToolCall::Status::done) {
-        status = symbol("checkmark", 10.5, "ok");
-        accessibility::label(*status, "Done");
-    } else if (call.status == ToolCall::Status::stopped) {
-        status = symbol("xmark", 10, "ink3");
-        accessibility::label(*status, "Stopped");
-    } else {
-        status = symbol("xmark", 10, "bad");
-        accessibility::label(*status, "Failed");
-    }
-    status->set_size_request(14, -1);
-    line->append(*status);
+    line->append(*stepStatus(call, group_.denied.contains(call.id)));
     line->append(*label(ToolStep::verb(call), "s12 ink"));
-
-    auto address = ToolStep::isBrowserCall(call) ? ToolStep::argument("url", call) : std::nullopt;
-    if (address && actions_.openPage) {
-        auto* link = Gtk::make_managed<Gtk::Button>();
-        link->add_css_class("link");
-        auto* words = label(hostAndPath(*address), "s12 brass-ink");
-        words->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
-        link->set_child(*words);
-        link->set_tooltip_text("Show the agent\u2019s tab");
-        gtk_widget_set_cursor_from_name(GTK_WIDGET(link->gobj()), "pointer");
-        link->signal_clicked().connect([open = actions_.openPage, target = *address] { open(target); });
-        line->append(*link);
-    } else {
-        std::string target = ToolStep::target(call, folder_);
-        auto* words = label(target, "s115 mono ink");
-        words->set_ellipsize(call.kind == ToolCall::Kind::shell ? Pango::EllipsizeMode::END : Pango::EllipsizeMode::MIDDLE);
-        words->set_tooltip_text(call.inputPreview.empty() ? target : call.inputPreview);
-        line->append(*words);
-    }
+    line->append(*stepTarget(call, folder_, actions_.openPage));
     auto* space = Gtk::make_managed<Gtk::Box>();
     space->set_hexpand(true);
     space->set_size_request(6, -1);
@@ -275,55 +323,29 @@ Gtk::Widget* ToolGroupView::stepRow(const ToolCall& call) {
     bool failed = group_.failed(call);
     if (failed) line->append(*label("Failed", "s11 bad"));
     else if (call.status == ToolCall::Status::stopped) line->append(*label("Stopped", "s11 ink3"));
+    appendStepTrailing(*line, call);
+    step->append(*line);
+
+    // The group's failed step shows three lines of its reason, an earlier failure its first.
+    bool showsError = group_.failedCall() && group_.failedCall()->id == call.id;
+    if (Gtk::Label* output = stepOutput(call, failed, showsError)) step->append(*output);
+    attachStepMenu(step, call);
+    return step;
+}
+
+void ToolGroupView::appendStepTrailing(Gtk::Box& line, const ToolCall& call) {
     std::string trailing = stepTrailing(call);
     if (call.kind == ToolCall::Kind::fileChange && trailing.starts_with("+")) {
         std::size_t gap = trailing.find(' ');
         auto* counts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
         counts->append(*label(trailing.substr(0, gap), "s11 tnum add-ink"));
         counts->append(*label(trailing.substr(gap + 1), "s11 tnum del-ink"));
-        line->append(*counts);
-    } else {
-        auto* time = label(trailing, "s11 tnum ink3");
-        line->append(*time);
-        if (call.status == ToolCall::Status::running && call.startedAt) timers_.push_back({time, &call});
+        line.append(*counts);
+        return;
     }
-    step->append(*line);
-
-    // The group's failed step shows three lines of its reason, an earlier failure its first.
-    bool showsError = group_.failedCall() && group_.failedCall()->id == call.id;
-    std::vector<std::string> lines;
-    if (call.status == ToolCall::Status::running && call.kind == ToolCall::Kind::shell) lines = ToolStep::tail(call.resultPreview, 2);
-    else if (failed) lines = ToolStep::head(call.resultPreview, showsError ? 3 : 1);
-    if (!lines.empty()) {
-        std::string joined;
-        for (const auto& each : lines) joined += (joined.empty() ? "" : "\n") + each;
-        auto* output = label(joined, "output mono", true);
-        output->set_lines(3);
-        output->set_ellipsize(Pango::EllipsizeMode::END);
-        output->set_selectable(true);
-        output->set_margin_start(30);
-        output->set_margin_end(10);
-        output->set_margin_bottom(9);
-        step->append(*output);
-    }
-
-    bool shell = call.kind == ToolCall::Kind::shell;
-    std::string copied = shell ? call.summary : ToolStep::target(call, std::nullopt);
-    std::optional<std::string> result = call.resultPreview;
-    // The menu goes with the row: a group that updates may replace the row while it is open.
-    context_menu::attach(*step, [step, shell, copied, result] {
-        auto actions = Gio::SimpleActionGroup::create();
-        actions->add_action("copy", [step, copied] { copyText(*step, copied); });
-        auto model = Gio::Menu::create();
-        model->append(shell ? "Copy Command" : "Copy", "step.copy");
-        if (result && !result->empty()) {
-            actions->add_action("output", [step, output = *result] { copyText(*step, output); });
-            model->append("Copy Output", "step.output");
-        }
-        step->insert_action_group("step", actions);
-        return model;
-    });
-    return step;
+    auto* time = label(trailing, "s11 tnum ink3");
+    line.append(*time);
+    if (call.status == ToolCall::Status::running && call.startedAt) timers_.push_back({time, &call});
 }
 
 void ToolGroupView::rebuildBody() {

@@ -52,6 +52,8 @@ private:
     void rebuildHeader();
     void rebuildBody();
     Gtk::Widget* stepRow(const ToolCall& call);
+    // A step's time, or a file change's added and removed line counts; a running step's time ticks.
+    void appendStepTrailing(Gtk::Box& line, const ToolCall& call);
     void statusChanged(ToolGroup::Status from, ToolGroup::Status to);
     void tick();
 

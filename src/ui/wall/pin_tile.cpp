@@ -90,13 +90,10 @@ PinTile::PinTile(TabPointer tab, WallModel& wall, Gtk::Widget& wallSpace)
         setPressed(false);
     });
     add_controller(press);
-    auto middle = Gtk::GestureClick::create();
-    middle->set_button(GDK_BUTTON_MIDDLE);
-    middle->signal_released().connect([this](int, double, double) {
+    vesk_controls::onMiddleClick(*this, [this] {
         TabPointer keep = tab_;
         wall_.browser().close(keep, false);
     });
-    add_controller(middle);
     context_menu::attach(*this, [this] { return wall_menus::tabRowMenu(tab_, wall_, std::nullopt); });
     vesk_controls::activateOnKeys(*this, [this] { wall_.pressRow(tab_, {}); });
     auto update = [this] { refresh(); };

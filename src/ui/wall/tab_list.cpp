@@ -195,10 +195,13 @@ protected:
     void size_allocate_vfunc(int width, int height, int) override {
         const auto& items = wall_.items.get();
         auto offsets = WallListLayout::offsets(items);
-        const auto& drag = wall_.drag.get();
-        auto landing = wall_.landingIndex();
         double top = adjustment_ ? adjustment_->get_value() : 0;
         double bottom = top + (adjustment_ ? adjustment_->get_page_size() : 2000);
+        auto landing = wall_.landingIndex();
+        bool landingMoved = landing != shownLanding_;
+        shownLanding_ = landing;
+        double now = VeskFade::now();
+        const auto& drag = wall_.drag.get();
 
         // The window's tabs by id, made only when a row must be built.
         std::optional<std::map<std::string, TabPointer>> tabs;
@@ -213,26 +216,15 @@ protected:
         auto first = std::upper_bound(offsets.begin(), offsets.end(), top - kOverscan - WallListLayout::rowHeight);
         std::size_t start = first == offsets.begin() ? 0 : static_cast<std::size_t>(first - offsets.begin() - 1);
         std::map<std::string, Gtk::Widget*> kept;
-        double now = VeskFade::now();
-        bool landingMoved = landing != shownLanding_;
-        shownLanding_ = landing;
         for (std::size_t i = start; i < items.size(); ++i) {
             const WallItem& item = items[i];
             double y = offsets[i];
-            double itemHeight = item.height();
             if (y > bottom + kOverscan) break;
             if (item.kind == WallItem::Kind::gap || item.kind == WallItem::Kind::sectionEnd) continue;
-            if (y + itemHeight < top - kOverscan) continue;
+            if (y + item.height() < top - kOverscan) continue;
             std::string key = keyOf(item);
-            Gtk::Widget* widget = nullptr;
-            if (auto found = built_.find(key); found != built_.end()) {
-                widget = found->second;
-                built_.erase(found);
-            } else {
-                widget = make(item, lookup());
-                if (!widget) continue;
-                widget->set_parent(*this);
-            }
+            Gtk::Widget* widget = takeOrMake(key, item, lookup);
+            if (!widget) continue;
             kept[key] = widget;
             // A row new to the list rises 4 points into place as it fades in (fades only under reduced motion).
             double arrived = 1;
@@ -240,55 +232,15 @@ protected:
             bool subject = drag && drag->subject.id == item.id &&
                            (item.kind == WallItem::Kind::tab) == (drag->subject.kind == WallModel::Drag::Subject::Kind::tab);
             widget->set_opacity(subject ? 0 : arrived);
-            if (auto* row = dynamic_cast<TabRowView*>(widget)) {
-                row->setPicked(wall_.multiSelection.get().contains(item.id));
-                bool onto = drag && drag->target && std::holds_alternative<WallDropTarget::Onto>(drag->target->value) &&
-                            std::get<WallDropTarget::Onto>(drag->target->value).tabID == item.id;
-                row->setDropHighlight(onto);
-            } else if (auto* header = dynamic_cast<GroupHeaderView*>(widget)) {
-                for (const auto& group : wall_.browser().manualGroups.get()) {
-                    if (group.id == item.id) {
-                        header->setGroup(group);
-                        break;
-                    }
-                }
-                bool joining = drag && drag->target && std::holds_alternative<WallDropTarget::Join>(drag->target->value) &&
-                               std::get<WallDropTarget::Join>(drag->target->value).groupID == item.id;
-                header->setDropHighlight(joining);
-            }
+            showDragState(*widget, item);
             double parted = drag ? parting(*drag, landing, items, static_cast<int>(i)) : 0;
             double shift = subject ? unparted(key) : partedShift(key, y, parted, landingMoved, now);
-            int minimum = 0, natural = 0, b1 = 0, b2 = 0;
-            widget->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
-            double rise = -travel() * (1 - arrived);
-            widget->size_allocate(Gtk::Allocation(0, static_cast<int>(std::lround(y + shift + rise)), std::max(width, minimum),
-                                                  static_cast<int>(itemHeight)), -1);
+            placeRow(*widget, y + shift - travel() * (1 - arrived), width, item.height());
         }
-        // The row with the focus stays built where it stands, however far it is scrolled.
-        if (Gtk::Widget* focused = get_focus_child()) {
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                std::string key = keyOf(items[i]);
-                auto found = built_.find(key);
-                if (found == built_.end() || found->second != focused) continue;
-                int minimum = 0, natural = 0, b1 = 0, b2 = 0;
-                focused->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
-                focused->size_allocate(Gtk::Allocation(0, static_cast<int>(std::lround(offsets[i])), std::max(width, minimum),
-                                                       static_cast<int>(items[i].height())), -1);
-                kept[key] = focused;
-                built_.erase(found);
-                break;
-            }
-        }
+        keepFocusedRow(items, offsets, width, kept);
         for (auto& [key, widget] : built_) widget->unparent();
         built_ = std::move(kept);
-        if (pendingFocus_) {
-            if (auto found = built_.find(*pendingFocus_); found != built_.end()) {
-                main_loop::soon(life_, [this, key = *pendingFocus_] {
-                    if (auto again = built_.find(key); again != built_.end()) again->second->grab_focus();
-                });
-            }
-            pendingFocus_.reset();
-        }
+        focusPendingRow();
         if (revealing_) reveal(items, offsets);
         std::erase_if(shifts_, [this](const auto& entry) { return !built_.contains(entry.first); });
         double content = WallListLayout::contentHeight(items);
@@ -297,6 +249,75 @@ protected:
         placeLeaving(width, now);
         keepMoving();
         reportFrame();
+    }
+
+    // The row built for `key` last time, else a new one; none for an item without a row.
+    template <typename Lookup>
+    Gtk::Widget* takeOrMake(const std::string& key, const WallItem& item, Lookup& lookup) {
+        if (auto found = built_.find(key); found != built_.end()) {
+            Gtk::Widget* widget = found->second;
+            built_.erase(found);
+            return widget;
+        }
+        Gtk::Widget* widget = make(item, lookup());
+        if (widget) widget->set_parent(*this);
+        return widget;
+    }
+
+    static void placeRow(Gtk::Widget& row, double y, int width, double height) {
+        int minimum = 0, natural = 0, b1 = 0, b2 = 0;
+        row.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
+        row.size_allocate(
+            Gtk::Allocation(0, static_cast<int>(std::lround(y)), std::max(width, minimum), static_cast<int>(height)),
+            -1);
+    }
+
+    // A tab row shows whether it is picked and whether a tab is dropped onto it; a group's
+    // header, its group and whether a tab is dropped into it.
+    void showDragState(Gtk::Widget& widget, const WallItem& item) {
+        const auto& drag = wall_.drag.get();
+        if (auto* row = dynamic_cast<TabRowView*>(&widget)) {
+            row->setPicked(wall_.multiSelection.get().contains(item.id));
+            bool onto = drag && drag->target && std::holds_alternative<WallDropTarget::Onto>(drag->target->value) &&
+                        std::get<WallDropTarget::Onto>(drag->target->value).tabID == item.id;
+            row->setDropHighlight(onto);
+        } else if (auto* header = dynamic_cast<GroupHeaderView*>(&widget)) {
+            for (const auto& group : wall_.browser().manualGroups.get()) {
+                if (group.id == item.id) {
+                    header->setGroup(group);
+                    break;
+                }
+            }
+            bool joining = drag && drag->target && std::holds_alternative<WallDropTarget::Join>(drag->target->value) &&
+                           std::get<WallDropTarget::Join>(drag->target->value).groupID == item.id;
+            header->setDropHighlight(joining);
+        }
+    }
+
+    // The row with the focus stays built where it stands, however far it is scrolled.
+    void keepFocusedRow(const std::vector<WallItem>& items, const std::vector<double>& offsets, int width,
+                        std::map<std::string, Gtk::Widget*>& kept) {
+        Gtk::Widget* focused = get_focus_child();
+        if (!focused) return;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            std::string key = keyOf(items[i]);
+            auto found = built_.find(key);
+            if (found == built_.end() || found->second != focused) continue;
+            placeRow(*focused, offsets[i], width, items[i].height());
+            kept[key] = focused;
+            built_.erase(found);
+            return;
+        }
+    }
+
+    void focusPendingRow() {
+        if (!pendingFocus_) return;
+        if (built_.contains(*pendingFocus_)) {
+            main_loop::soon(life_, [this, key = *pendingFocus_] {
+                if (auto again = built_.find(key); again != built_.end()) again->second->grab_focus();
+            });
+        }
+        pendingFocus_.reset();
     }
 
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {

@@ -94,10 +94,7 @@ TabRowView::TabRowView(TabPointer tab, WallModel& wall, std::optional<std::strin
     press->signal_drag_end().connect([this](double dx, double dy) { onDragEnd(dx, dy); });
     add_controller(press);
 
-    auto middle = Gtk::GestureClick::create();
-    middle->set_button(GDK_BUTTON_MIDDLE);
-    middle->signal_released().connect([this](int, double, double) { wall_.closeInPlace(tab_); });
-    add_controller(middle);
+    vesk_controls::onMiddleClick(*this, [this] { wall_.closeInPlace(tab_); });
 
     context_menu::attach(*this, [this] { return wall_menus::tabRowMenu(tab_, wall_, groupID_); });
 

@@ -37,6 +37,8 @@ namespace vesk {
 namespace {
 
 constexpr double kControlsHeight = 24;  // the window controls' pointer and focus targets
+// The wall and the overlay wall come and go with a quick spring, the panel with its own.
+constexpr VeskAnimation kWallToggle{VeskAnimation::Curve::spring, 0, 0.2, 0.85};
 
 void place(Gtk::Widget& child, const Rect& frame) {
     int minimum = 0, natural = 0, b1 = 0, b2 = 0;
@@ -286,57 +288,87 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
     WindowLayout layout = makeLayout({static_cast<double>(width), static_cast<double>(height)});
     bool changed = models_->layout != layout;
     if (changed) models_->layout = layout;
-    WindowChrome& chrome = models_->chrome;
-    bool widened = models_->narrow && !layout.narrow;
-    models_->narrow = layout.narrow;
-    if (widened && chrome.overlayWall.get()) {
-        main_loop::post([models = std::weak_ptr<Models>(models_)] {
-            if (auto alive = models.lock(); alive && alive->layout && !alive->layout->narrow) alive->chrome.overlayWall.set(false);
-        });
-    }
-    using Wall = WindowLayout::Wall;
-    double H = height;
-    bool panelShown = layout.panel && chrome.threadsOpen.get();
-
+    closeOverlayWallWhenWidened(layout);
+    const bool panelShown = layout.panel && models_->chrome.threadsOpen.get();
     // Listeners change what the card holds (its strip's insets): before the card is placed, so
     // it is allocated with them in this pass.
-    bool lights = layout.trafficLightOrigin.has_value();
-    double endWidth = lights ? naturalWidth(*endControls_) : 0;
-    double controlsRight = layout.panel && panelShown && !layout.panelOverlaysCard ? layout.panel->maxX() : layout.card.maxX();
-    // In the band layout the controls stand in the band, over neither the card nor the panel.
-    const bool inBand = layout.wall == Wall::band;
-    cardTrailingInset_ = lights && !inBand && endWidth > 0 && controlsRight == layout.card.maxX() ? endWidth + 20 : 0;
-    // Beside the card or over its end, the panel's top right is where the controls stand.
-    panelTrailingInset_ = lights && !inBand && endWidth > 0 && panelShown ? endWidth + 20 : 0;
+    const double endWidth = layout.trafficLightOrigin ? naturalWidth(*endControls_) : 0;
+    setTrailingInsets(layout, panelShown, endWidth);
     if (changed) layoutChanged_.emit(layout);
 
-    place(*grain_, {0, 0, static_cast<double>(width), H});
-    // The wall and the overlay wall come and go with a quick spring, the panel with its own.
-    constexpr VeskAnimation toggle{VeskAnimation::Curve::spring, 0, 0.2, 0.85};
-    present(wallFade_, layout.wall == Wall::full, lastWallVisible_ && *lastWallVisible_ != chrome.wallVisible.get(), toggle, toggle);
+    const Rect window{0, 0, static_cast<double>(width), static_cast<double>(height)};
+    place(*grain_, window);
+    placeWalls(layout, window, endWidth);
+    placeCard(layout, window.height);
+    placePanel(layout, panelShown);
+    placeOverlayWall(layout, window.height);
+    placeWindowControls(layout, window.width, panelShown, endWidth);
+    placeControlsOnPlate(layout);
+    if (composerLayer_) {
+        if (changed) composerLayer_->queue_allocate();  // the note follows the card within the same frame
+        place(*composerLayer_, window);
+    }
+    if (flightLayer_) place(*flightLayer_, window);
+}
+
+void WindowRootView::closeOverlayWallWhenWidened(const WindowLayout& layout) {
+    bool widened = models_->narrow && !layout.narrow;
+    models_->narrow = layout.narrow;
+    if (!widened || !models_->chrome.overlayWall.get()) return;
+    main_loop::post([models = std::weak_ptr<Models>(models_)] {
+        if (auto alive = models.lock(); alive && alive->layout && !alive->layout->narrow)
+            alive->chrome.overlayWall.set(false);
+    });
+}
+
+double WindowRootView::controlsRight(const WindowLayout& layout, bool panelShown) {
+    return layout.panel && panelShown && !layout.panelOverlaysCard ? layout.panel->maxX() : layout.card.maxX();
+}
+
+void WindowRootView::setTrailingInsets(const WindowLayout& layout, bool panelShown, double endWidth) {
+    const bool lights = layout.trafficLightOrigin.has_value();
+    // In the band layout the controls stand in the band, over neither the card nor the panel.
+    const bool inBand = layout.wall == WindowLayout::Wall::band;
+    const bool overCard = controlsRight(layout, panelShown) == layout.card.maxX();
+    cardTrailingInset_ = lights && !inBand && endWidth > 0 && overCard ? endWidth + 20 : 0;
+    // Beside the card or over its end, the panel's top right is where the controls stand.
+    panelTrailingInset_ = lights && !inBand && endWidth > 0 && panelShown ? endWidth + 20 : 0;
+}
+
+void WindowRootView::placeWalls(const WindowLayout& layout, const Rect& window, double endWidth) {
+    using Wall = WindowLayout::Wall;
+    WindowChrome& chrome = models_->chrome;
+    present(wallFade_, layout.wall == Wall::full, lastWallVisible_ && *lastWallVisible_ != chrome.wallVisible.get(),
+            kWallToggle, kWallToggle);
     lastWallVisible_ = chrome.wallVisible.get();
     if (layout.wall == Wall::full) {
         wallView_->setLayout(layout);
         lastWallWidth_ = layout.fullWallWidth;
     }
-    placeSliding(*wallFence_, {0, 0, lastWallWidth_, H}, wallFade_.level(VeskFade::now()), -12);
+    placeSliding(*wallFence_, {0, 0, lastWallWidth_, window.height}, wallFade_.level(VeskFade::now()), -12);
     railView_->set_child_visible(layout.wall == Wall::rail);
-    if (layout.wall == Wall::rail) place(*railView_, {0, 0, WindowLayout::railWidth, H});
+    if (layout.wall == Wall::rail) place(*railView_, {0, 0, WindowLayout::railWidth, window.height});
     bandView_->set_child_visible(layout.wall == Wall::band);
     if (layout.wall == Wall::band) {
-        double startWidth = lights ? naturalWidth(*startControls_) : 0;
+        double startWidth = layout.trafficLightOrigin ? naturalWidth(*startControls_) : 0;
         bandView_->setRooms(startWidth > 0 ? std::max(BandView::kLeastLeadingRoom, startWidth) : 0, endWidth);
-        place(*bandView_, {0, 0, static_cast<double>(width), WindowLayout::bandHeight});
+        place(*bandView_, {0, 0, window.width, WindowLayout::bandHeight});
     }
+}
 
+void WindowRootView::placeCard(const WindowLayout& layout, double height) {
     for (Gtk::Widget* slot : {static_cast<Gtk::Widget*>(cardFrame_), static_cast<Gtk::Widget*>(panel_)}) {
         layout.cardRadius == 0 ? slot->add_css_class("full-screen") : slot->remove_css_class("full-screen");
     }
     place(*cardFrame_, layout.card);
 
-    wallSeam_->set_child_visible(layout.wall == Wall::full);
-    if (layout.wall == Wall::full) place(*wallSeam_, {layout.wallWidth - 6, 0, 8, H});
+    const bool fullWall = layout.wall == WindowLayout::Wall::full;
+    wallSeam_->set_child_visible(fullWall);
+    if (fullWall) place(*wallSeam_, {layout.wallWidth - 6, 0, 8, height});
+}
 
+void WindowRootView::placePanel(const WindowLayout& layout, bool panelShown) {
+    WindowChrome& chrome = models_->chrome;
     present(panelFade_, panelShown, lastThreadsOpen_ && *lastThreadsOpen_ != chrome.threadsOpen.get(), VeskMotion::panel,
             VeskMotion::dismiss);
     lastThreadsOpen_ = chrome.threadsOpen.get();
@@ -349,9 +381,13 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
         place(*panelSeam_, {layout.panel->x - 6, layout.panel->y, 8, layout.panel->height});
     }
     placeSliding(*panel_, lastPanel_, panelFade_.level(VeskFade::now()), 16);
+}
 
-    overlayShown_ = layout.wall != Wall::full && chrome.overlayWall.get();
-    present(overlayFade_, overlayShown_, lastOverlayWall_ && *lastOverlayWall_ != chrome.overlayWall.get(), toggle, toggle);
+void WindowRootView::placeOverlayWall(const WindowLayout& layout, double height) {
+    WindowChrome& chrome = models_->chrome;
+    overlayShown_ = layout.wall != WindowLayout::Wall::full && chrome.overlayWall.get();
+    present(overlayFade_, overlayShown_, lastOverlayWall_ && *lastOverlayWall_ != chrome.overlayWall.get(), kWallToggle,
+            kWallToggle);
     lastOverlayWall_ = chrome.overlayWall.get();
     if (overlayShown_) {
         WindowLayout::Inputs wide = layout.inputs;
@@ -362,24 +398,31 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
         overlayView_->setLayout(overlay);
         lastOverlayWidth_ = overlay.fullWallWidth;
     }
-    placeSliding(*overlayFence_, {0, 0, lastOverlayWidth_, H}, overlayFade_.level(VeskFade::now()), -12);
+    placeSliding(*overlayFence_, {0, 0, lastOverlayWidth_, height}, overlayFade_.level(VeskFade::now()), -12);
+}
 
+void WindowRootView::placeWindowControls(const WindowLayout& layout, double width, bool panelShown, double endWidth) {
+    const bool lights = layout.trafficLightOrigin.has_value();
     startControls_->set_child_visible(lights);
     endControls_->set_child_visible(lights);
-    if (lights) {
-        Point origin = *layout.trafficLightOrigin;
-        // Each control's target reaches 6 points round its dot.
-        place(*startControls_, {origin.x - 4, origin.y - 6, static_cast<double>(naturalWidth(*startControls_)), kControlsHeight});
-        if (inBand) {
-            place(*endControls_, {width - BandView::kEndInset - endWidth, (WindowLayout::bandHeight - kControlsHeight) / 2, endWidth,
-                                  kControlsHeight});
-        } else {
-            place(*endControls_, {controlsRight - endWidth - 12, layout.card.y + 10, endWidth, kControlsHeight});
-        }
+    if (!lights) return;
+    Point origin = *layout.trafficLightOrigin;
+    // Each control's target reaches 6 points round its dot.
+    place(*startControls_,
+          {origin.x - 4, origin.y - 6, static_cast<double>(naturalWidth(*startControls_)), kControlsHeight});
+    if (layout.wall == WindowLayout::Wall::band) {
+        place(*endControls_, {width - BandView::kEndInset - endWidth, (WindowLayout::bandHeight - kControlsHeight) / 2,
+                              endWidth, kControlsHeight});
+    } else {
+        place(*endControls_,
+              {controlsRight(layout, panelShown) - endWidth - 12, layout.card.y + 10, endWidth, kControlsHeight});
     }
+}
+
+void WindowRootView::placeControlsOnPlate(const WindowLayout& layout) {
     // The plate's glass patch stands behind the controls the desktop's layout puts at the start.
     std::optional<Rect> onPlate;
-    if (lights && layout.plate && layout.wall == Wall::full) {
+    if (layout.trafficLightOrigin && layout.plate && layout.wall == WindowLayout::Wall::full) {
         if (double startWidth = naturalWidth(*startControls_); startWidth > 0) {
             Point origin = *layout.trafficLightOrigin;
             onPlate = Rect{origin.x - 4 - layout.plate->x, origin.y - 4 - layout.plate->y, startWidth, 20};
@@ -389,11 +432,6 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
     auto* window = dynamic_cast<Gtk::Window*>(get_root());
     const bool onPainting = onPlate && window && window->is_active();
     onPainting ? startControls_->add_css_class("on-painting") : startControls_->remove_css_class("on-painting");
-    if (composerLayer_) {
-        if (changed) composerLayer_->queue_allocate();  // the note follows the card within the same frame
-        place(*composerLayer_, {0, 0, static_cast<double>(width), H});
-    }
-    if (flightLayer_) place(*flightLayer_, {0, 0, static_cast<double>(width), H});
 }
 
 void WindowRootView::present(VeskFade& fade, bool shown, bool toggled, const VeskAnimation& show, const VeskAnimation& hide) {

@@ -147,6 +147,17 @@ private:
     void present(VeskFade& fade, bool shown, bool toggled, const VeskAnimation& show, const VeskAnimation& hide);
     // Places a layer `level` of the way in, sliding by `slide` points (negative: from the left).
     void placeSliding(Gtk::Widget& layer, const Rect& frame, double level, double slide);
+    // The steps of one allocation, in order.
+    void closeOverlayWallWhenWidened(const WindowLayout& layout);
+    void setTrailingInsets(const WindowLayout& layout, bool panelShown, double endWidth);
+    void placeWalls(const WindowLayout& layout, const Rect& window, double endWidth);
+    void placeCard(const WindowLayout& layout, double height);
+    void placePanel(const WindowLayout& layout, bool panelShown);
+    void placeOverlayWall(const WindowLayout& layout, double height);
+    void placeWindowControls(const WindowLayout& layout, double width, bool panelShown, double endWidth);
+    void placeControlsOnPlate(const WindowLayout& layout);
+    // Where the window controls at the end stand: the panel's end beside the card, else the card's.
+    static double controlsRight(const WindowLayout& layout, bool panelShown);
 
     std::shared_ptr<Models> models_;
     Services services_;

@@ -3,8 +3,8 @@
 
 #include "../threads/threads_fixture.h"
 #include "core/agents/fake_tools.h"
-#include "history_services.h"
 #include "support/widget_tree.h"
+#include "support/workspace_services.h"
 #include "support/xdotool.h"
 #include "ui/design/activity_glyph.h"
 #include "ui/history/history_day.h"

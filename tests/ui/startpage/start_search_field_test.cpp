@@ -10,6 +10,7 @@
 #include "support/rendering.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
+#include "support/workspace_services.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
 #include "ui/startpage/start_search_field.h"
@@ -18,19 +19,11 @@ namespace vesk {
 namespace {
 
 using testing::runUntil;
+using testing::sendServices;
 
 struct NoSuggestions : SearchSuggestionFetching {
     void suggestions(const std::string&, const Glib::RefPtr<Gio::Cancellable>&, std::function<void(SuggestionResult)>) override {}
 };
-
-StartSendServices sendServices(WorkspaceModel& workspace) {
-    return {.composer = workspace.composer(),
-            .library = workspace.projectLibrary(),
-            .runtime = workspace.runtime(),
-            .provider = workspace.provider(),
-            .devServers = workspace.devServers(),
-            .projectSeals = [&workspace]() -> const SealBook& { return workspace.projectSeals(); }};
-}
 
 class StartFieldTest : public ::testing::Test {
 protected:

@@ -1,8 +1,9 @@
 #pragma once
-// History's services taken from a whole workspace, as the window's views get them.
+// The services the window's views take, filled from a whole workspace as the window fills them.
 
 #include "core/workspace/workspace_model.h"
 #include "ui/history/history_view.h"
+#include "ui/startpage/start_services.h"
 
 namespace vesk::testing {
 
@@ -13,6 +14,15 @@ inline HistoryServices historyServices(WorkspaceModel& workspace) {
             .kept = workspace.kept(),
             .preferences = workspace.preferences(),
             .destinationName = [&workspace](const AgentThread& thread) { return workspace.destinationName(thread); }};
+}
+
+inline StartSendServices sendServices(WorkspaceModel& workspace) {
+    return {.composer = workspace.composer(),
+            .library = workspace.projectLibrary(),
+            .runtime = workspace.runtime(),
+            .provider = workspace.provider(),
+            .devServers = workspace.devServers(),
+            .projectSeals = [&workspace]() -> const SealBook& { return workspace.projectSeals(); }};
 }
 
 }  // namespace vesk::testing

@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "core/composer/seal_book.h"
 #include "core/seals/seal_assignment.h"
+#include "core/seals/seal_book.h"
 
 namespace vesk {
 namespace {
 
-AgentProject project(const std::string& path, const std::string& name) {
-    AgentProject made;
+SealBook::Project project(const std::string& path, const std::string& name) {
+    SealBook::Project made;
     made.path = path;
     made.name = name;
     return made;
@@ -41,14 +41,15 @@ TEST(SealBook, NeighboursStepPastTheSamePigmentAndDistantProjectsMayShareIt) {
 TEST(SealBook, RepeatedProjectsCountOnceAndLeaveTheirFollowerAlone) {
     auto paths = pathsHashingTo(SealPigment::cerulean, 2);
     auto other = pathsHashingTo(SealPigment::madder, 1)[0];
-    auto book = SealBook::make({project(other, "o"), project(paths[0], "a"), project(other, "o"), project(paths[1], "b")});
+    auto book =
+        SealBook::make({project(other, "o"), project(paths[0], "a"), project(other, "o"), project(paths[1], "b")});
     EXPECT_EQ(book.pigments.size(), 3u);
     EXPECT_EQ(book.pigments.at(paths[1]), SealPigment::cobaltTeal) << "its neighbour is the first cerulean project";
 }
 
 TEST(SealBook, TheLibrarysProjectsSpreadOverThePigmentsAndKeepThemWhenOneIsAdded) {
     auto paths = pathsHashingTo(SealPigment::madder, 5);
-    std::vector<AgentProject> library;
+    std::vector<SealBook::Project> library;
     for (int i = 0; i < 4; ++i) {
         library.push_back(project(paths[static_cast<std::size_t>(i)], "p" + std::to_string(i)));
         library.back().firstActivity = dateFromUnixSeconds(1'700'000'000 + 60 * (4 - i));  // the last began first

@@ -1,4 +1,4 @@
-#include "core/composer/seal_book.h"
+#include "core/seals/seal_book.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 
 namespace vesk {
 
-SealBook SealBook::make(const std::vector<AgentProject>& projects) {
+SealBook SealBook::make(const std::vector<Project>& projects) {
     std::vector<seal_assignment::Item> items;
     std::vector<std::string> names;
     std::set<std::string> seen;
@@ -45,7 +45,7 @@ SealPigment leastUsed(SealPigment start, const std::array<int, 8>& uses) {
 }
 
 // Earliest work first, so a project added later never changes the pigments of those before it.
-bool earlier(const AgentProject* a, const AgentProject* b) {
+bool earlier(const SealBook::Project* a, const SealBook::Project* b) {
     if (a->firstActivity.has_value() != b->firstActivity.has_value()) return a->firstActivity.has_value();
     if (a->firstActivity && *a->firstActivity != *b->firstActivity) return *a->firstActivity < *b->firstActivity;
     return a->path < b->path;
@@ -53,15 +53,14 @@ bool earlier(const AgentProject* a, const AgentProject* b) {
 
 }  // namespace
 
-SealBook SealBook::ofLibrary(const std::vector<AgentProject>& projects, const std::map<std::string, std::string>& chosen) {
+SealBook SealBook::ofLibrary(const std::vector<Project>& projects, const std::map<std::string, std::string>& chosen) {
     SealBook book;
     std::vector<std::string> names;
-    std::vector<const AgentProject*> unchosen;
+    std::vector<const Project*> unchosen;
     std::array<int, 8> uses{};
     for (const auto& project : projects) {
         if (book.pigments.contains(project.path) ||
-            std::any_of(unchosen.begin(), unchosen.end(),
-                        [&](const AgentProject* p) { return p->path == project.path; }))
+            std::any_of(unchosen.begin(), unchosen.end(), [&](const Project* p) { return p->path == project.path; }))
             continue;
         names.push_back(project.name);
         auto picked = chosen.find(project.path);
@@ -74,7 +73,7 @@ SealBook SealBook::ofLibrary(const std::vector<AgentProject>& projects, const st
         ++uses[static_cast<std::size_t>(seal_pigment::rawValue(*pigment))];
     }
     std::sort(unchosen.begin(), unchosen.end(), earlier);
-    for (const AgentProject* project : unchosen) {
+    for (const Project* project : unchosen) {
         SealPigment pigment = leastUsed(seal_pigment::hashed(project->path), uses);
         book.pigments.emplace(project->path, pigment);
         ++uses[static_cast<std::size_t>(seal_pigment::rawValue(pigment))];

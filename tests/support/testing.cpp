@@ -31,6 +31,14 @@ TempFolder::~TempFolder() {
     fs::remove_all(path_, ignored);
 }
 
+fs::path sessionFolder() {
+    static TempFolder kept;
+    static int made = 0;
+    fs::path folder = kept / std::to_string(++made);
+    fs::create_directories(folder);
+    return folder;
+}
+
 fs::path fixture(const std::string& relative) { return fixturesFolder() / relative; }
 
 SchemaCheck checkSchema(const nlohmann::json& schema, const std::vector<nlohmann::json>& instances) {

@@ -30,6 +30,11 @@ private:
     fs::path path_;
 };
 
+// A fresh folder for an engine session's data, kept until the program ends. The engine's network
+// process goes on watching the folder of a session that ended, and crashes when it is removed,
+// taking the cookies of every open session with it.
+fs::path sessionFolder();
+
 // A file under tests/fixtures.
 fs::path fixture(const std::string& relative);
 

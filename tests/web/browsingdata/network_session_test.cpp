@@ -64,24 +64,24 @@ protected:
         testing::spin(200);
     }
 
-    testing::TempFolder folder;
+    std::filesystem::path folder = testing::sessionFolder();
     testing::LocalServer server;
 };
 
 TEST_F(SessionCookies, ACookieOutlivesItsSessionInTheSessionsFolder) {
-    WebKitNetworkSession* first = web::network_session::persistent(folder.path());
+    WebKitNetworkSession* first = web::network_session::persistent(folder);
     ASSERT_EQ(load(first, "/set"), "Set");
     ASSERT_EQ(load(first, "/echo"), "visit=1");
     endSession(first);
-    EXPECT_TRUE(std::filesystem::exists(web::network_session::cookieFile(folder.path())));
+    EXPECT_TRUE(std::filesystem::exists(web::network_session::cookieFile(folder)));
 
-    WebKitNetworkSession* next = web::network_session::persistent(folder.path());
+    WebKitNetworkSession* next = web::network_session::persistent(folder);
     EXPECT_EQ(load(next, "/echo"), "visit=1") << "the next launch sends the kept cookie";
     endSession(next);
 }
 
 TEST_F(SessionCookies, APrivateSessionsCookieIsGoneWithIt) {
-    WebKitNetworkSession* normal = web::network_session::persistent(folder.path());
+    WebKitNetworkSession* normal = web::network_session::persistent(folder);
     ASSERT_EQ(load(normal, "/echo"), "none");
     WebKitNetworkSession* ephemeral = webkit_network_session_new_ephemeral();
     ASSERT_EQ(load(ephemeral, "/set"), "Set");
@@ -90,7 +90,7 @@ TEST_F(SessionCookies, APrivateSessionsCookieIsGoneWithIt) {
     endSession(ephemeral);
     endSession(normal);
 
-    WebKitNetworkSession* next = web::network_session::persistent(folder.path());
+    WebKitNetworkSession* next = web::network_session::persistent(folder);
     EXPECT_EQ(load(next, "/echo"), "none") << "nothing of it reached the cookie file";
     WebKitNetworkSession* again = webkit_network_session_new_ephemeral();
     EXPECT_EQ(load(again, "/echo"), "none");
@@ -99,7 +99,7 @@ TEST_F(SessionCookies, APrivateSessionsCookieIsGoneWithIt) {
 }
 
 TEST_F(SessionCookies, ClearingCookiesRemovesThemFromTheCookieFile) {
-    WebKitNetworkSession* first = web::network_session::persistent(folder.path());
+    WebKitNetworkSession* first = web::network_session::persistent(folder);
     ASSERT_EQ(load(first, "/set"), "Set");
     std::optional<std::optional<std::string>> cleared;
     web::website_data::remove(first, {"cookies"}, std::nullopt, now(), [&](std::optional<std::string> error) { cleared = error; });
@@ -108,14 +108,14 @@ TEST_F(SessionCookies, ClearingCookiesRemovesThemFromTheCookieFile) {
     EXPECT_EQ(load(first, "/echo"), "none");
     endSession(first);
 
-    WebKitNetworkSession* next = web::network_session::persistent(folder.path());
+    WebKitNetworkSession* next = web::network_session::persistent(folder);
     EXPECT_EQ(load(next, "/echo"), "none") << "the next launch finds no cookie";
     endSession(next);
 }
 
 // The engine's clear with a time range keeps cookies; the sites' own removal takes them from the file.
 TEST_F(SessionCookies, ARangesClearRemovesTheCookiesOfTheSitesVisitedInIt) {
-    WebKitNetworkSession* first = web::network_session::persistent(folder.path());
+    WebKitNetworkSession* first = web::network_session::persistent(folder);
     ASSERT_EQ(load(first, "/set"), "Set");
     ASSERT_EQ(load(first, "/set", "localhost"), "Set");
     std::optional<std::optional<std::string>> cleared;
@@ -146,7 +146,7 @@ TEST_F(SessionCookies, ARangesClearRemovesTheCookiesOfTheSitesVisitedInIt) {
     EXPECT_EQ(load(first, "/echo", "localhost"), "visit=1") << "a site not visited keeps its cookie";
     endSession(first);
 
-    WebKitNetworkSession* next = web::network_session::persistent(folder.path());
+    WebKitNetworkSession* next = web::network_session::persistent(folder);
     EXPECT_EQ(load(next, "/echo"), "none") << "the cookie file lost it too";
     EXPECT_EQ(load(next, "/echo", "localhost"), "visit=1");
     endSession(next);
@@ -157,7 +157,7 @@ TEST_F(SessionCookies, ARangesClearRemovesTheCookiesOfTheSitesVisitedInIt) {
 TEST_F(SessionCookies, ASessionCookieLivesOnOnlyWithTheRestoredSession) {
     for (bool restoring : {true, false}) {
         SCOPED_TRACE(restoring ? "the tabs are restored" : "the tabs are not restored");
-        auto sessionFolder = folder.path() / (restoring ? "restored" : "not-restored");
+        auto sessionFolder = folder / (restoring ? "restored" : "not-restored");
         auto kept = web::SessionCookies::file(sessionFolder);
         WebKitNetworkSession* first = web::network_session::persistent(sessionFolder);
         auto keeper = std::make_unique<web::SessionCookies>(first, kept, false);
@@ -184,13 +184,13 @@ TEST_F(SessionCookies, ASessionCookieLivesOnOnlyWithTheRestoredSession) {
 
 // A damaged file restores nothing and loses no other cookie.
 TEST_F(SessionCookies, ADamagedKeptFileRestoresNothing) {
-    auto kept = web::SessionCookies::file(folder.path());
+    auto kept = web::SessionCookies::file(folder);
     for (const char* bytes :
          {"{not json", R"({"name": "sid"})", R"([{"value": "x"}, 7, {"name": "sid", "domain": 3}])"}) {
         SCOPED_TRACE(bytes);
         std::filesystem::create_directories(kept.parent_path());
         std::ofstream(kept) << bytes;
-        WebKitNetworkSession* next = web::network_session::persistent(folder.path());
+        WebKitNetworkSession* next = web::network_session::persistent(folder);
         auto keeper = std::make_unique<web::SessionCookies>(next, kept, true);
         EXPECT_EQ(load(next, "/echo"), "none");
         keeper.reset();

@@ -777,7 +777,9 @@ TEST(WebTab, PagesOfOneHostShowTheirOwnIconsAsTheEngineKeepsThem) {
     server.route("/red", html("<title>Red</title><link rel=icon href=/red.png>"));
     server.route("/blue", html("<title>Blue</title><link rel=icon type=image/svg+xml href=/blue.svg>"));
 
-    WebKitNetworkSession* session = webkit_network_session_new((temp / "data").c_str(), (temp / "cache").c_str());
+    auto sessionFolder = testing::sessionFolder();
+    WebKitNetworkSession* session =
+        webkit_network_session_new((sessionFolder / "data").c_str(), (sessionFolder / "cache").c_str());
     WebKitWebsiteDataManager* data = webkit_network_session_get_website_data_manager(session);
     webkit_website_data_manager_set_favicons_enabled(data, true);
     {

@@ -3,10 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cerrno>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "core/base/identifiers.h"
 #include "core/browser/failure_codes.h"
@@ -15,7 +11,6 @@
 #include "core/search/typed_address.h"
 #include "core/site/site_origin.h"
 #include "web/contentblocking/blocked_loads.h"
-#include "web/downloads/engine_download.h"
 #include "web/memory/memory_kit.h"
 #include "web/notifications/site_notifications.h"
 #include "web/page/page_kit.h"
@@ -27,7 +22,6 @@
 #include "web/sensitive/sensitive_fields.h"
 #include "web/tab/certificate_panel.h"
 #include "web/tab/load_errors.h"
-#include "web/tab/page_rules.h"
 #include "web/tab/tab_addresses.h"
 
 namespace vesk::web {
@@ -60,41 +54,6 @@ std::string viewURI(WebKitWebView* view) {
 using namespace tab_addresses;
 
 namespace {
-
-constexpr double kVisitDelaySeconds = 0.3;
-constexpr double kVisitReadSeconds = 2.0;
-
-// The icon links of the page, best described by the page itself.
-const char* kIconLinksScript = R"(
-  const links = [];
-  for (const link of document.querySelectorAll("link[rel][href]")) {
-    const rel = (link.getAttribute("rel") || "").toLowerCase();
-    if (!rel.split(/\s+/).some((r) => r === "icon" || r === "apple-touch-icon" || r === "apple-touch-icon-precomposed")) continue;
-    links.push({href: link.href, rel: link.getAttribute("rel") || "icon", sizes: link.getAttribute("sizes") || "", type: link.getAttribute("type") || ""});
-    if (links.length >= 24) break;
-  }
-  return links;)";
-
-const char* kTypedTextCheck = R"(
-  const typed = window.__veskTyped;
-  if (!typed) return false;
-  const ignored = ["checkbox", "radio", "range", "color", "file", "submit", "button", "hidden"];
-  for (const element of [...typed]) {
-    if (!element.isConnected) { typed.delete(element); continue; }
-    if (element.tagName === "INPUT" || element.tagName === "TEXTAREA") {
-      const type = (element.getAttribute("type") || "").toLowerCase();
-      if (ignored.includes(type)) continue;
-      const value = (element.value || "").trim();
-      if (value && element.value !== element.defaultValue) return true;
-      continue;
-    }
-    if (element.nodeType === 1 && element.isContentEditable) {
-      let top = element;
-      while (top.parentElement && top.parentElement.isContentEditable) top = top.parentElement;
-      if ((top.textContent || "").trim()) return true;
-    }
-  }
-  return false;)";
 
 template <class Function>
 gulong connect(gpointer instance, const char* signal, Function function, gpointer data) {
@@ -162,7 +121,7 @@ WebTab::~WebTab() {
         webkit_script_dialog_unref(dialog);
     }
     for (auto [instance, id] : handlers_) g_signal_handler_disconnect(instance, id);
-    readingSettings_.disconnect();
+    readingSettings_.cut();
     if (view_) {
         webkit_web_view_stop_loading(view_);
         g_object_unref(view_);
@@ -194,7 +153,7 @@ void WebTab::build() {
     g_object_unref(policies);
     g_object_ref_sink(view_);
     web_configuration::keepHelpersOutOfFocus(view_);
-    readingSettings_ =
+    readingSettings_ +=
         reading_settings::follow(context_.preferences ? *context_.preferences : Preferences::shared(), view_);
     session_ = WEBKIT_NETWORK_SESSION(g_object_ref(webkit_web_view_get_network_session(view_)));
 
@@ -573,140 +532,6 @@ void WebTab::updateHistory() {
     tab_.canGoForward.set(webkit_web_view_can_go_forward(view_));
 }
 
-// Visits and icons.
-
-void WebTab::scheduleVisitCapture() {
-    visitTimer_.cancel();
-    if (visitRead_) visitRead_->cancel();
-    std::string address = viewURI(view_);
-    std::string scheme = schemeOf(address);
-    if (tab_.isPrivate || address.empty() || (scheme != "http" && scheme != "https")) return;
-    std::string key = std::to_string(documentSerial_) + " " + address;
-    if (key == lastVisitKey_) return;
-    auto serial = navigationSerial_;
-    auto transition = tab_.agentOwner ? std::optional<VisitTransition>(VisitTransition::agent) : arrivalTransition_;
-    std::weak_ptr<WebTab> weak = weak_from_this();
-    visitTimer_.once(std::chrono::milliseconds(int(kVisitDelaySeconds * 1000)), [weak, serial, address, key, transition] {
-        auto self = weak.lock();
-        if (!self || self->navigationSerial_ != serial || self->navigationPending_ || webkit_web_view_is_loading(self->view_) ||
-            viewURI(self->view_) != address) {
-            return;
-        }
-        self->pageContext(kVisitReadSeconds, [weak, serial, address, key, transition](PageContext context) {
-            auto live = weak.lock();
-            if (!live || live->navigationSerial_ != serial || live->navigationPending_ || viewURI(live->view_) != address ||
-                context.url != address || live->lastVisitKey_ == key) {
-                return;
-            }
-            live->lastVisitKey_ = key;
-            live->arrivalTransition_.reset();
-            if (live->context_.didVisit) live->context_.didVisit(live->tab_, context, transition);
-        });
-    });
-}
-
-void WebTab::refreshFavicon() {
-    std::string address = viewURI(view_);
-    std::string scheme = schemeOf(address);
-    if (!context_.favicons || address.empty() || (scheme != "http" && scheme != "https")) return;
-    if (tab_.agentOwner) {
-        tab_.favicon.set(context_.favicons->cachedIcon(address));
-        return;
-    }
-    iconLookup_.renew();
-    auto generation = iconLookup_.watch();
-    std::weak_ptr<WebTab> weak = weak_from_this();
-    callScript(view_, kIconLinksScript, Json::object(), kScriptWorld,
-               [weak, generation, address](std::optional<Json> value, std::optional<std::string>) {
-                   auto self = weak.lock();
-                   if (!self || generation.isOver()) return;
-                   std::vector<FaviconLink> links;
-                   if (value && value->is_array()) {
-                       for (const auto& item : *value) {
-                           if (auto link = FaviconLink::from(item)) links.push_back(*link);
-                       }
-                   }
-                   if (viewURI(self->view_) != address) return;
-                   self->context_.favicons->icon(address, links, [weak, generation, address](SiteIconPointer icon) {
-                       auto live = weak.lock();
-                       if (!live || generation.isOver() || !icon) return;
-                       if (favicons::pageKey(viewURI(live->view_)) == favicons::pageKey(address))
-                           live->tab_.favicon.set(icon);
-                   });
-               });
-}
-
-void WebTab::pageContext(double timeout, std::function<void(PageContext)> done) {
-    std::string address = viewURI(view_);
-    if (address.empty()) address = tab_.url.get();
-    const char* pageTitle = webkit_web_view_get_title(view_);
-    std::string title = pageTitle && *pageTitle ? pageTitle : tab_.title.get();
-    std::weak_ptr<WebTab> weak = weak_from_this();
-    auto mark = [weak](PageContext context) {
-        auto self = weak.lock();
-        if (!self) return context;
-        if (self->tab_.isPrivate) context.isPrivate = true;
-        if (self->tab_.isSensitivePage.get() || SensitivePageDetector::shared().isSensitive(context.url)) context.isSensitive = true;
-        return context;
-    };
-    PageContext bare{address, title, "", "", std::nullopt, std::nullopt, std::nullopt, std::nullopt};
-    if (tab_.url.get().empty()) return done(mark(bare));
-    std::string source = "({url: location.href, title: document.title, text: (document.body ? document.body.innerText : "
-                         "\"\").slice(0, 18000), selection: String(window.getSelection() || \"\").slice(0, 14000), sensitive: " +
-                         sensitive_fields::probeExpression() + "})";
-    visitRead_ = bounded_script::evaluate(view_, source, kScriptWorld, timeout,
-                                          [weak, bare, address, mark, done](ScriptAnswer answer) mutable {
-        auto self = weak.lock();
-        if (!answer) {
-            bare.textUnavailable = true;
-            return done(mark(bare));
-        }
-        Json reply = *answer && (*answer)->is_object() ? **answer : Json::object();
-        bool current = self && viewURI(self->view_) == address && json::optionalString(reply, "url") == address;
-        if (!current) return done(mark(bare));
-        if (auto signal = SensitivePageDetector::signal(json::string(reply, "sensitive"))) {
-            self->tab_.isSensitivePage.set(true);
-            if (auto origin = SiteOrigin::fromURL(address); origin && !self->tab_.isPrivate && !self->tab_.agentOwner) {
-                SensitivePageDetector::shared().flag(*origin, *signal);
-            }
-        }
-        PageContext context = bare;
-        if (auto shownTitle = json::optionalString(reply, "title")) context.title = *shownTitle;
-        context.text = json::string(reply, "text");
-        context.selection = json::string(reply, "selection");
-        done(mark(context));
-    });
-}
-
-void WebTab::liveText(double timeout, std::function<void(std::optional<LiveText>)> done) {
-    static const std::string body =
-        "const text = (document.body?.innerText || '').slice(0, 60000);\n"
-        "const room = Math.max(1, document.documentElement.scrollHeight - innerHeight);\n"
-        "return { text, fraction: Math.min(1, Math.max(0, scrollY / room)), url: location.href };";
-    bounded_script::call(view_, body, Json::object(), kScriptWorld, timeout, [done](ScriptAnswer answer) {
-        if (!answer || !*answer || !(*answer)->is_object()) return done(std::nullopt);
-        const Json& reply = **answer;
-        auto text = json::optionalString(reply, "text");
-        if (!text) return done(std::nullopt);
-        done(LiveText{*text, json::number(reply, "fraction", 0), json::string(reply, "url")});
-    });
-}
-
-std::shared_ptr<PageHighlighter> WebTab::pageHighlighter() {
-    if (!highlighter_) {
-        auto overlay = context_.overlay;
-        WebKitWebView* view = view_;
-        highlighter_ = std::make_shared<PageHighlighter>(view_, [overlay, view](bool create) -> PageOverlay* {
-            return overlay ? overlay(view, create) : nullptr;
-        });
-    }
-    return highlighter_;
-}
-
-std::shared_ptr<MemoryPage> WebTab::memoryPage() {
-    return std::make_shared<WebMemoryPage>(view_, pageHighlighter());
-}
-
 // Zoom and media.
 
 void WebTab::setZoom(double factor) { webkit_web_view_set_zoom_level(view_, factor); }
@@ -722,53 +547,6 @@ void WebTab::syncAudio() {
     // A muted tab's media still counts as sound, so its icon stays to unmute it.
     bool engine = webkit_web_view_is_playing_audio(view_);
     tab_.isPlayingAudio.set(engine || mediaAudible_ || (tab_.audioMuted.get() && mediaPlaying_));
-}
-
-// Sleep.
-
-std::optional<std::string> WebTab::interactionState() {
-    WebKitWebViewSessionState* state = webkit_web_view_get_session_state(view_);
-    if (!state) return std::nullopt;
-    GBytes* bytes = webkit_web_view_session_state_serialize(state);
-    webkit_web_view_session_state_unref(state);
-    if (!bytes) return std::nullopt;
-    gsize size = 0;
-    auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    std::string kept(data, size);
-    g_bytes_unref(bytes);
-    return kept;
-}
-
-void WebTab::restore(const std::string& kept) {
-    GBytes* bytes = g_bytes_new(kept.data(), kept.size());
-    WebKitWebViewSessionState* state = webkit_web_view_session_state_new(bytes);
-    g_bytes_unref(bytes);
-    if (!state) return load(tab_.url.get(), VisitTransition::restored);
-    webkit_web_view_restore_session_state(view_, state);
-    webkit_web_view_session_state_unref(state);
-    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view_);
-    if (WebKitBackForwardListItem* current = webkit_back_forward_list_get_current_item(list)) {
-        restoring_ = true;
-        webkit_web_view_go_to_back_forward_list_item(view_, current);
-    } else {
-        load(tab_.url.get(), VisitTransition::restored);
-    }
-}
-
-void WebTab::hasTypedText(std::function<void(bool)> done) {
-    bounded_script::call(view_, kTypedTextCheck, Json::object(), kScriptWorld, 2.0, [done](ScriptAnswer answer) {
-        if (!answer) return done(true);  // a page that does not answer stays awake
-        done(*answer && (*answer)->is_boolean() && (*answer)->get<bool>());
-    });
-}
-
-void WebTab::needsToStayAwake(std::function<void(bool)> done) {
-    if (webkit_web_view_is_playing_audio(view_) || mediaPlaying_ ||
-        webkit_web_view_get_camera_capture_state(view_) != WEBKIT_MEDIA_CAPTURE_STATE_NONE ||
-        webkit_web_view_get_microphone_capture_state(view_) != WEBKIT_MEDIA_CAPTURE_STATE_NONE) {
-        return done(true);
-    }
-    hasTypedText(std::move(done));
 }
 
 // Forms sent again.
@@ -867,213 +645,6 @@ void WebTab::presentNextDialog() {
         gtk_box_append(GTK_BOX(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(shown))), entry);
         gtk_widget_grab_focus(entry);
     }
-}
-
-// Downloads, saving, source and printing.
-
-void WebTab::downloadStarted(WebKitDownload* download) {
-    if (!context_.adoptDownload) return webkit_download_cancel(download);
-    std::optional<bool> asks;
-    bool byCommand = false;
-    if (auto started = startedDownloadAsks_.extract(download)) {
-        asks = started.mapped();
-        byCommand = true;
-    }
-    auto userAction = std::exchange(userNavigationAt_, std::nullopt);
-    bool byUser = byCommand || (userAction && (now() - *userAction).count() < kUserDownloadSeconds);
-    // The page's first download of its own goes ahead; later ones wait for the site's permission.
-    if (byUser || unpromptedDownloads_++ == 0) return context_.adoptDownload(download, tab_, asks);
-    auto origin = SiteOrigin::fromURL(tab_.committedURL.value_or(viewURI(view_)));
-    if (!origin || !tab_.mediaCaptureHandler) return webkit_download_cancel(download);
-    auto held = std::make_shared<HeldDownload>(download);
-    std::weak_ptr<WebTab> weak = weak_from_this();
-    tab_.mediaCaptureHandler(MediaCaptureAsk{tab_.id(), *origin, std::nullopt, {PermissionKind::automaticDownloads}},
-                             [weak, held, asks](bool allow) {
-                                 auto self = weak.lock();
-                                 if (!allow || !self) return;  // the hold cancels it
-                                 if (WebKitDownload* kept = held->letGo())
-                                     self->context_.adoptDownload(kept, self->tab_, asks);
-                             });
-}
-
-void WebTab::startDownload(const std::string& url, std::optional<bool> asksWhereToSave) {
-    std::string scheme = schemeOf(url);
-    if (!context_.adoptDownload || (scheme != "http" && scheme != "https" && scheme != "data" && scheme != "blob")) return;
-    WebKitDownload* download = webkit_web_view_download_uri(view_, url.c_str());
-    if (!download) return;
-    // The engine announces the download on a later turn of the loop.
-    startedDownloadAsks_[download] = asksWhereToSave;
-    if (tab_.committedURL) {
-        if (auto referrer = page_rules::referrer(url, *tab_.committedURL)) {
-            WebKitURIRequest* request = webkit_download_get_request(download);
-            if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
-                soup_message_headers_replace(headers, "Referer", referrer->c_str());
-            }
-        }
-    }
-    g_object_unref(download);
-}
-
-void WebTab::currentHTML(std::function<void(std::optional<std::string>, std::optional<std::string>)> done) {
-    if (tab_.url.get().empty()) return done(std::nullopt, "Open a page, then try again.");
-    const char* body = R"(
-      const root = document.documentElement ? document.documentElement.outerHTML : "";
-      const d = document.doctype;
-      let doctype = "";
-      if (d) doctype = "<!DOCTYPE " + d.name + (d.publicId ? " PUBLIC \"" + d.publicId + "\"" : "") +
-                       (d.systemId ? " \"" + d.systemId + "\"" : "") + ">";
-      return [doctype, root].filter(Boolean).join("\n");)";
-    callScript(view_, body, Json::object(), kScriptWorld, [done](std::optional<Json> value, std::optional<std::string> error) {
-        if (error) return done(std::nullopt, *error);
-        if (!value || !value->is_string()) return done(std::nullopt, "Reload the page, then try again.");
-        done(value->get<std::string>(), std::nullopt);
-    });
-}
-
-void WebTab::viewSource(std::function<void(TabPointer)> done) {
-    if (tab_.url.get().empty() || tab_.pageFailure.get()) return done(nullptr);
-    std::weak_ptr<WebTab> weak = weak_from_this();
-    currentHTML([weak, done](std::optional<std::string> html, std::optional<std::string> error) {
-        auto self = weak.lock();
-        if (!self) return done(nullptr);
-        if (!html) {
-            self->postNotice("The page source could not be read. " + error.value_or(""));
-            return done(nullptr);
-        }
-        if (!self->tab_.openTab) return done(nullptr);
-        std::string address = self->tab_.url.get();
-        std::string title = self->tab_.title.get();
-        auto source = self->tab_.openTab(std::nullopt);
-        if (!source) return done(nullptr);
-        source->isSourceView = true;
-        source->url.set("view-source:" + address);
-        source->title.set("Source of " + title);
-        source->materialize(false);
-        if (auto page = of(*source)) {
-            std::string document = page_rules::sourceDocument(*html, title, address, 5'000'000);
-            webkit_web_view_load_html(page->view(), document.c_str(), nullptr);
-        }
-        done(source);
-    });
-}
-
-namespace {
-
-// A page save in progress: written to a fresh file beside the target, then moved into place.
-struct PageSave {
-    std::function<void(std::optional<std::string>)> done;
-    std::string name;
-    std::string aside;
-    std::string file;
-
-    void finish(std::optional<std::string> error) {
-        if (!done) return;
-        auto report = std::move(done);
-        done = nullptr;
-        if (!error && std::rename(aside.c_str(), file.c_str()) != 0) error = "The file could not be written.";
-        if (!error) return report(std::nullopt);
-        std::remove(aside.c_str());
-        report(name + " was not saved. " + *error);
-    }
-};
-
-// Makes a new empty file beside `file`, so no file of the user's is written over before the save succeeds.
-std::optional<std::string> makeAside(const std::string& file, std::string& error) {
-    auto slash = file.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
-    std::string pattern = folder + "/." + file.substr(slash + 1) + ".XXXXXX";
-    int descriptor = g_mkstemp_full(pattern.data(), O_RDWR, 0644);
-    if (descriptor < 0) {
-        error = g_strerror(errno);
-        return std::nullopt;
-    }
-    close(descriptor);
-    return pattern;
-}
-
-// The engine draws the page, the whole document or what the viewport shows, without the selection.
-void saveScreenshot(WebKitWebView* view, bool wholePage, PageSave* save) {
-    webkit_web_view_get_snapshot(
-        view, wholePage ? WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT : WEBKIT_SNAPSHOT_REGION_VISIBLE,
-        WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-        +[](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<PageSave> owned(static_cast<PageSave*>(data));
-            GError* error = nullptr;
-            GdkTexture* picture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
-            if (!picture) {
-                owned->finish(error ? std::string(error->message) + "." : "The page could not be drawn.");
-                return g_clear_error(&error);
-            }
-            bool written = gdk_texture_save_to_png(picture, owned->aside.c_str());
-            g_object_unref(picture);
-            owned->finish(written ? std::nullopt : std::optional<std::string>("The file could not be written."));
-        },
-        save);
-}
-
-}  // namespace
-
-void WebTab::save(PageSaveFormat format, const std::string& file, std::function<void(std::optional<std::string>)> done) {
-    std::string name = file.substr(file.rfind('/') + 1);
-    if (tab_.url.get().empty()) return done(name + " was not saved. Open a page, then try again.");
-    std::string problem;
-    auto aside = makeAside(file, problem);
-    if (!aside) return done(name + " was not saved. " + problem);
-    auto* save = new PageSave{std::move(done), name, *aside, file};
-    if (page_save_format::isScreenshot(format))
-        return saveScreenshot(view_, format == PageSaveFormat::wholePageScreenshot, save);
-    if (format == PageSaveFormat::webArchive) {
-        GFile* target = g_file_new_for_path(save->aside.c_str());
-        webkit_web_view_save_to_file(view_, target, WEBKIT_SAVE_MODE_MHTML, nullptr,
-                                     +[](GObject* source, GAsyncResult* result, gpointer data) {
-                                         std::unique_ptr<PageSave> owned(static_cast<PageSave*>(data));
-                                         GError* error = nullptr;
-                                         if (webkit_web_view_save_to_file_finish(WEBKIT_WEB_VIEW(source), result, &error)) {
-                                             return owned->finish(std::nullopt);
-                                         }
-                                         owned->finish(error ? error->message : "The file could not be written.");
-                                         g_clear_error(&error);
-                                     },
-                                     save);
-        g_object_unref(target);
-        return;
-    }
-    WebKitPrintOperation* operation = webkit_print_operation_new(view_);
-    GtkPrintSettings* settings = gtk_print_settings_new();
-    gtk_print_settings_set_printer(settings, "Print to File");
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    char* uri = g_filename_to_uri(save->aside.c_str(), nullptr, nullptr);
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri ? uri : "");
-    g_free(uri);
-    webkit_print_operation_set_print_settings(operation, settings);
-    g_object_unref(settings);
-    g_signal_connect(operation, "failed", G_CALLBACK((+[](WebKitPrintOperation*, GError* error, gpointer data) {
-                         static_cast<PageSave*>(data)->finish(error ? error->message : "");
-                     })),
-                     save);
-    g_signal_connect_data(operation, "finished", G_CALLBACK((+[](WebKitPrintOperation* op, gpointer data) {
-                              static_cast<PageSave*>(data)->finish(std::nullopt);
-                              g_object_unref(op);
-                          })),
-                          save, [](gpointer data, GClosure*) { delete static_cast<PageSave*>(data); }, GConnectFlags{});
-    webkit_print_operation_print(operation);
-}
-
-bool WebTab::keepsPassages() const { return bool(tab_.keepPassageRequested); }
-
-bool WebTab::print(std::function<void()> finished) {
-    WebKitPrintOperation* operation = webkit_print_operation_new(view_);
-    auto done = [operation, finished = std::move(finished)] {
-        g_object_unref(operation);
-        finished();
-    };
-    if (showPrintDialog) {
-        showPrintDialog(operation, std::move(done));
-    } else {
-        webkit_print_operation_run_dialog(operation, signIns_.window ? signIns_.window() : nullptr);
-        done();
-    }
-    return true;
 }
 
 }  // namespace vesk::web

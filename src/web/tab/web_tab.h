@@ -194,7 +194,7 @@ private:
     WebKitWebView* view_ = nullptr;
     WebKitNetworkSession* session_ = nullptr;
     std::vector<std::pair<gpointer, gulong>> handlers_;
-    sigc::connection readingSettings_;
+    Subscriptions readingSettings_;
     SignIns signIns_;
     std::vector<WebKitScriptDialog*> dialogs_;
     bool dialogShown_ = false;

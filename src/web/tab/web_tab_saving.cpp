@@ -1,0 +1,231 @@
+// Downloads, saving and printing a web tab's page, and its source.
+
+#include "web/tab/web_tab.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "core/site/site_origin.h"
+#include "web/downloads/engine_download.h"
+#include "web/runtime/page_scripts.h"
+#include "web/tab/page_rules.h"
+#include "web/tab/tab_addresses.h"
+
+namespace vesk::web {
+
+using namespace tab_addresses;
+
+void WebTab::downloadStarted(WebKitDownload* download) {
+    if (!context_.adoptDownload) return webkit_download_cancel(download);
+    std::optional<bool> asks;
+    bool byCommand = false;
+    if (auto started = startedDownloadAsks_.extract(download)) {
+        asks = started.mapped();
+        byCommand = true;
+    }
+    auto userAction = std::exchange(userNavigationAt_, std::nullopt);
+    bool byUser = byCommand || (userAction && (now() - *userAction).count() < kUserDownloadSeconds);
+    // The page's first download of its own goes ahead; later ones wait for the site's permission.
+    if (byUser || unpromptedDownloads_++ == 0) return context_.adoptDownload(download, tab_, asks);
+    auto origin = SiteOrigin::fromURL(tab_.committedURL.value_or(viewURI(view_)));
+    if (!origin || !tab_.mediaCaptureHandler) return webkit_download_cancel(download);
+    auto held = std::make_shared<HeldDownload>(download);
+    std::weak_ptr<WebTab> weak = weak_from_this();
+    tab_.mediaCaptureHandler(MediaCaptureAsk{tab_.id(), *origin, std::nullopt, {PermissionKind::automaticDownloads}},
+                             [weak, held, asks](bool allow) {
+                                 auto self = weak.lock();
+                                 if (!allow || !self) return;  // the hold cancels it
+                                 if (WebKitDownload* kept = held->letGo())
+                                     self->context_.adoptDownload(kept, self->tab_, asks);
+                             });
+}
+
+void WebTab::startDownload(const std::string& url, std::optional<bool> asksWhereToSave) {
+    std::string scheme = schemeOf(url);
+    if (!context_.adoptDownload || (scheme != "http" && scheme != "https" && scheme != "data" && scheme != "blob"))
+        return;
+    WebKitDownload* download = webkit_web_view_download_uri(view_, url.c_str());
+    if (!download) return;
+    // The engine announces the download on a later turn of the loop.
+    startedDownloadAsks_[download] = asksWhereToSave;
+    if (tab_.committedURL) {
+        if (auto referrer = page_rules::referrer(url, *tab_.committedURL)) {
+            WebKitURIRequest* request = webkit_download_get_request(download);
+            if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
+                soup_message_headers_replace(headers, "Referer", referrer->c_str());
+            }
+        }
+    }
+    g_object_unref(download);
+}
+
+void WebTab::currentHTML(std::function<void(std::optional<std::string>, std::optional<std::string>)> done) {
+    if (tab_.url.get().empty()) return done(std::nullopt, "Open a page, then try again.");
+    const char* body = R"(
+      const root = document.documentElement ? document.documentElement.outerHTML : "";
+      const d = document.doctype;
+      let doctype = "";
+      if (d) doctype = "<!DOCTYPE " + d.name + (d.publicId ? " PUBLIC \"" + d.publicId + "\"" : "") +
+                       (d.systemId ? " \"" + d.systemId + "\"" : "") + ">";
+      return [doctype, root].filter(Boolean).join("\n");)";
+    callScript(view_, body, Json::object(), kScriptWorld,
+               [done](std::optional<Json> value, std::optional<std::string> error) {
+                   if (error) return done(std::nullopt, *error);
+                   if (!value || !value->is_string()) return done(std::nullopt, "Reload the page, then try again.");
+                   done(value->get<std::string>(), std::nullopt);
+               });
+}
+
+void WebTab::viewSource(std::function<void(TabPointer)> done) {
+    if (tab_.url.get().empty() || tab_.pageFailure.get()) return done(nullptr);
+    std::weak_ptr<WebTab> weak = weak_from_this();
+    currentHTML([weak, done](std::optional<std::string> html, std::optional<std::string> error) {
+        auto self = weak.lock();
+        if (!self) return done(nullptr);
+        if (!html) {
+            self->postNotice("The page source could not be read. " + error.value_or(""));
+            return done(nullptr);
+        }
+        if (!self->tab_.openTab) return done(nullptr);
+        std::string address = self->tab_.url.get();
+        std::string title = self->tab_.title.get();
+        auto source = self->tab_.openTab(std::nullopt);
+        if (!source) return done(nullptr);
+        source->isSourceView = true;
+        source->url.set("view-source:" + address);
+        source->title.set("Source of " + title);
+        source->materialize(false);
+        if (auto page = of(*source)) {
+            std::string document = page_rules::sourceDocument(*html, title, address, 5'000'000);
+            webkit_web_view_load_html(page->view(), document.c_str(), nullptr);
+        }
+        done(source);
+    });
+}
+
+namespace {
+
+// A page save in progress: written to a fresh file beside the target, then moved into place.
+struct PageSave {
+    std::function<void(std::optional<std::string>)> done;
+    std::string name;
+    std::string aside;
+    std::string file;
+
+    void finish(std::optional<std::string> error) {
+        if (!done) return;
+        auto report = std::move(done);
+        done = nullptr;
+        if (!error && std::rename(aside.c_str(), file.c_str()) != 0) error = "The file could not be written.";
+        if (!error) return report(std::nullopt);
+        std::remove(aside.c_str());
+        report(name + " was not saved. " + *error);
+    }
+};
+
+// Makes a new empty file beside `file`, so no file of the user's is written over before the save succeeds.
+std::optional<std::string> makeAside(const std::string& file, std::string& error) {
+    auto slash = file.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
+    std::string pattern = folder + "/." + file.substr(slash + 1) + ".XXXXXX";
+    int descriptor = g_mkstemp_full(pattern.data(), O_RDWR, 0644);
+    if (descriptor < 0) {
+        error = g_strerror(errno);
+        return std::nullopt;
+    }
+    close(descriptor);
+    return pattern;
+}
+
+// The engine draws the page, the whole document or what the viewport shows, without the selection.
+void saveScreenshot(WebKitWebView* view, bool wholePage, PageSave* save) {
+    webkit_web_view_get_snapshot(
+        view, wholePage ? WEBKIT_SNAPSHOT_REGION_FULL_DOCUMENT : WEBKIT_SNAPSHOT_REGION_VISIBLE,
+        WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<PageSave> owned(static_cast<PageSave*>(data));
+            GError* error = nullptr;
+            GdkTexture* picture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            if (!picture) {
+                owned->finish(error ? std::string(error->message) + "." : "The page could not be drawn.");
+                return g_clear_error(&error);
+            }
+            bool written = gdk_texture_save_to_png(picture, owned->aside.c_str());
+            g_object_unref(picture);
+            owned->finish(written ? std::nullopt : std::optional<std::string>("The file could not be written."));
+        },
+        save);
+}
+
+}  // namespace
+
+void WebTab::save(PageSaveFormat format, const std::string& file,
+                  std::function<void(std::optional<std::string>)> done) {
+    std::string name = file.substr(file.rfind('/') + 1);
+    if (tab_.url.get().empty()) return done(name + " was not saved. Open a page, then try again.");
+    std::string problem;
+    auto aside = makeAside(file, problem);
+    if (!aside) return done(name + " was not saved. " + problem);
+    auto* save = new PageSave{std::move(done), name, *aside, file};
+    if (page_save_format::isScreenshot(format))
+        return saveScreenshot(view_, format == PageSaveFormat::wholePageScreenshot, save);
+    if (format == PageSaveFormat::webArchive) {
+        GFile* target = g_file_new_for_path(save->aside.c_str());
+        webkit_web_view_save_to_file(
+            view_, target, WEBKIT_SAVE_MODE_MHTML, nullptr,
+            +[](GObject* source, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<PageSave> owned(static_cast<PageSave*>(data));
+                GError* error = nullptr;
+                if (webkit_web_view_save_to_file_finish(WEBKIT_WEB_VIEW(source), result, &error)) {
+                    return owned->finish(std::nullopt);
+                }
+                owned->finish(error ? error->message : "The file could not be written.");
+                g_clear_error(&error);
+            },
+            save);
+        g_object_unref(target);
+        return;
+    }
+    WebKitPrintOperation* operation = webkit_print_operation_new(view_);
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    char* uri = g_filename_to_uri(save->aside.c_str(), nullptr, nullptr);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri ? uri : "");
+    g_free(uri);
+    webkit_print_operation_set_print_settings(operation, settings);
+    g_object_unref(settings);
+    g_signal_connect(operation, "failed", G_CALLBACK((+[](WebKitPrintOperation*, GError* error, gpointer data) {
+                         static_cast<PageSave*>(data)->finish(error ? error->message : "");
+                     })),
+                     save);
+    g_signal_connect_data(
+        operation, "finished", G_CALLBACK((+[](WebKitPrintOperation* op, gpointer data) {
+            static_cast<PageSave*>(data)->finish(std::nullopt);
+            g_object_unref(op);
+        })),
+        save, [](gpointer data, GClosure*) { delete static_cast<PageSave*>(data); }, GConnectFlags{});
+    webkit_print_operation_print(operation);
+}
+
+bool WebTab::keepsPassages() const { return bool(tab_.keepPassageRequested); }
+
+bool WebTab::print(std::function<void()> finished) {
+    WebKitPrintOperation* operation = webkit_print_operation_new(view_);
+    auto done = [operation, finished = std::move(finished)] {
+        g_object_unref(operation);
+        finished();
+    };
+    if (showPrintDialog) {
+        showPrintDialog(operation, std::move(done));
+    } else {
+        webkit_print_operation_run_dialog(operation, signIns_.window ? signIns_.window() : nullptr);
+        done();
+    }
+    return true;
+}
+
+}  // namespace vesk::web

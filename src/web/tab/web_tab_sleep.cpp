@@ -1,0 +1,79 @@
+// Sleep for a web tab: the state kept while it sleeps, and whether it must stay awake.
+
+#include "web/tab/web_tab.h"
+
+#include "web/runtime/page_scripts.h"
+
+namespace vesk::web {
+
+namespace {
+
+const char* kTypedTextCheck = R"(
+  const typed = window.__veskTyped;
+  if (!typed) return false;
+  const ignored = ["checkbox", "radio", "range", "color", "file", "submit", "button", "hidden"];
+  for (const element of [...typed]) {
+    if (!element.isConnected) { typed.delete(element); continue; }
+    if (element.tagName === "INPUT" || element.tagName === "TEXTAREA") {
+      const type = (element.getAttribute("type") || "").toLowerCase();
+      if (ignored.includes(type)) continue;
+      const value = (element.value || "").trim();
+      if (value && element.value !== element.defaultValue) return true;
+      continue;
+    }
+    if (element.nodeType === 1 && element.isContentEditable) {
+      let top = element;
+      while (top.parentElement && top.parentElement.isContentEditable) top = top.parentElement;
+      if ((top.textContent || "").trim()) return true;
+    }
+  }
+  return false;)";
+
+}  // namespace
+
+std::optional<std::string> WebTab::interactionState() {
+    WebKitWebViewSessionState* state = webkit_web_view_get_session_state(view_);
+    if (!state) return std::nullopt;
+    GBytes* bytes = webkit_web_view_session_state_serialize(state);
+    webkit_web_view_session_state_unref(state);
+    if (!bytes) return std::nullopt;
+    gsize size = 0;
+    auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string kept(data, size);
+    g_bytes_unref(bytes);
+    return kept;
+}
+
+void WebTab::restore(const std::string& kept) {
+    GBytes* bytes = g_bytes_new(kept.data(), kept.size());
+    WebKitWebViewSessionState* state = webkit_web_view_session_state_new(bytes);
+    g_bytes_unref(bytes);
+    if (!state) return load(tab_.url.get(), VisitTransition::restored);
+    webkit_web_view_restore_session_state(view_, state);
+    webkit_web_view_session_state_unref(state);
+    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view_);
+    if (WebKitBackForwardListItem* current = webkit_back_forward_list_get_current_item(list)) {
+        restoring_ = true;
+        webkit_web_view_go_to_back_forward_list_item(view_, current);
+    } else {
+        load(tab_.url.get(), VisitTransition::restored);
+    }
+}
+
+void WebTab::hasTypedText(std::function<void(bool)> done) {
+    bounded_script::call(view_, kTypedTextCheck, Json::object(), kScriptWorld, 2.0, [done](ScriptAnswer answer) {
+        if (!answer) return done(true);  // a page that does not answer stays awake
+        done(*answer && (*answer)->is_boolean() && (*answer)->get<bool>());
+    });
+}
+
+void WebTab::needsToStayAwake(std::function<void(bool)> done) {
+    if (webkit_web_view_is_playing_audio(view_) || mediaPlaying_ ||
+        webkit_web_view_get_camera_capture_state(view_) != WEBKIT_MEDIA_CAPTURE_STATE_NONE ||
+        webkit_web_view_get_microphone_capture_state(view_) != WEBKIT_MEDIA_CAPTURE_STATE_NONE) {
+        return done(true);
+    }
+    hasTypedText(std::move(done));
+}
+
+}  // namespace vesk::web

@@ -72,6 +72,9 @@ struct Seeker {
     double xMin = 0, xMax = 0;
 };
 
+// The rectangle with a band of `by` points above it.
+inline Rect grownUp(Rect rect, double by) { return {rect.x, rect.y - by, rect.width, rect.height + by}; }
+
 // The nearest free spot found so far and its squared distance from the target.
 struct Nearest {
     std::optional<Rect> spot;

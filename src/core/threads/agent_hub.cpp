@@ -39,14 +39,9 @@ std::string unreadableThreadsMessage(const std::vector<std::string>& names, cons
 constexpr const char* kEnterPrompt = "Enter a prompt first.";
 constexpr const char* kRetryUnavailable = "Retry is available after a turn fails or is stopped.";
 constexpr const char* kGone = "This conversation is no longer available. Start a new one.";
-constexpr const char* kStillStopping = "The task is still stopping. Undo its changes from the thread.";
 constexpr const char* kSteeringLead = "The user interrupted your previous execution with this feedback: \"";
 constexpr const char* kSteeringTail = "\". Adjust your plan and continue from where you left off.";
 constexpr std::size_t kTitleLimit = 100;
-constexpr auto kWithdrawPoll = 50ms;
-constexpr double kLogMargin = 5.0;
-
-Date distantFuture() { return dateFromUnixSeconds(64092211200.0); }
 
 // Trims white space and line breaks, Unicode ones included, from both ends.
 std::string trimmed(const std::string& text) {
@@ -76,11 +71,6 @@ bool threadOrder(const AgentThread& a, const AgentThread& b) {
 }
 
 std::string steeringInstruction(const std::string& feedback) { return kSteeringLead + feedback + kSteeringTail; }
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), ::tolower);
-    return text;
-}
 
 }  // namespace
 
@@ -614,182 +604,6 @@ void AgentHub::sendQueued(const std::string& messageID, std::string threadID) {
     removeQueued(messageID, threadID);
     beginTurn(threadID, chosen.text, chosen.options,
               chosen.isSteering ? std::optional<std::string>(steeringInstruction(chosen.text)) : std::nullopt);
-}
-
-// MARK: - Withdraw, undo and redo
-
-void AgentHub::withdraw(std::string threadID, std::chrono::milliseconds timeout, Completion done) {
-    if (!thread(threadID)) return done(std::nullopt);
-    stop(threadID);
-    withdrawWhenFree(threadID, std::chrono::steady_clock::now() + timeout, std::move(done));
-}
-
-void AgentHub::withdrawWhenFree(const std::string& threadID, std::chrono::steady_clock::time_point deadline,
-                                Completion done) {
-    if (!isBusy(threadID)) return withdrawStopped(threadID, std::move(done));
-    if (std::chrono::steady_clock::now() >= deadline) return done(kStillStopping);
-    main_loop::after(life_, kWithdrawPoll, [this, threadID, deadline, done = std::move(done)]() mutable {
-        withdrawWhenFree(threadID, deadline, std::move(done));
-    });
-}
-
-void AgentHub::withdrawStopped(const std::string& threadID, Completion done) {
-    const AgentThread* found = thread(threadID);
-    // A send into a thread that already had turns takes back only its own turn; earlier turns stay.
-    auto takeBack = [this, threadID, done](const std::optional<std::string>& withdrawnTurn) {
-        auto current = copyOf(threadID);
-        if (current && withdrawnTurn && current->turns.size() > 1) {
-            std::erase_if(current->turns, [&](const AgentTurn& t) { return t.id == *withdrawnTurn; });
-            replace(*current, false);
-        } else {
-            remove(threadID);
-        }
-        done(std::nullopt);
-    };
-    if (!found || found->turns.empty()) return takeBack(std::nullopt);
-    const AgentTurn& last = found->turns.back();
-    const ChangeSet* changes = changeSet(last.items);
-    std::string lastID = last.id;
-    if (changes && !changes->undoneAt && !changes->files.empty()) {
-        changeTurn(lastID, threadID, true, [done, takeBack, lastID](std::optional<std::string> error) {
-            if (error) return done(error);
-            takeBack(lastID);
-        });
-        return;
-    }
-    takeBack(lastID);
-}
-
-void AgentHub::undoChanges(const std::string& turnID, std::string threadID, Completion done) {
-    changeTurn(turnID, threadID, true, std::move(done));
-}
-
-void AgentHub::redoChanges(const std::string& turnID, std::string threadID, Completion done) {
-    changeTurn(turnID, threadID, false, std::move(done));
-}
-
-void AgentHub::changeTurn(const std::string& turnID, const std::string& threadID, bool isUndo, Completion done) {
-    const char* verb = isUndo ? "undo" : "redo";
-    auto target = copyOf(threadID);
-    AgentTurn* turn = target ? target->turn(turnID) : nullptr;
-    const ChangeSet* found = turn ? changeSet(turn->items) : nullptr;
-    if (!found) return done(std::string("This turn has no changes to ") + verb + ".");
-    if (isBusy(threadID)) return done(std::string("Wait for the current turn to finish, then ") + verb + ".");
-    if (undoingTurnIDs.get().contains(turnID)) return done(std::nullopt);
-    if (isUndoing(threadID)) return done(std::string("Wait for the current undo to finish, then ") + verb + " this turn.");
-    editSet(undoingTurnIDs, [&](auto& set) { set.insert(turnID); });
-    editSet(undoingThreadIDs, [&](auto& set) { set.insert(threadID); });
-
-    ChangeSet changes = *found;
-    auto finished = [this, life = life_.watch(), turnID, threadID, isUndo, changesID = changes.id,
-                     done](WorkspaceChanges::Failure failure) {
-        if (life.isOver()) return;
-        if (!failure) {
-            auto current = copyOf(threadID);
-            if (AgentTurn* recorded = current ? current->turn(turnID) : nullptr) {
-                Date stamp = now();
-                for (auto& item : recorded->items)
-                    if (ChangeSet* set = item.changeSet(); set && set->id == changesID)
-                        set->undoneAt = isUndo ? std::optional<Date>(stamp) : std::nullopt;
-                replace(*current, false);
-            }
-        }
-        editSet(undoingTurnIDs, [&](auto& set) { set.erase(turnID); });
-        editSet(undoingThreadIDs, [&](auto& set) { set.erase(threadID); });
-        if (const AgentThread* current = thread(threadID); current && !current->turns.empty())
-            deliverNext(threadID, current->turns.back().status);
-        done(failure);
-    };
-    if (isUndo) changes_.undo(changes, finished);
-    else changes_.redo(changes, finished);
-}
-
-void AgentHub::setAnswered(const std::string& turnID, std::string threadID, bool answered) {
-    auto changed = copyOf(threadID);
-    AgentTurn* turn = changed ? changed->turn(turnID) : nullptr;
-    if (!turn || turn->answeredAt.has_value() == answered) return;
-    turn->answeredAt = answered ? std::optional<Date>(now()) : std::nullopt;
-    replace(*changed, false);
-}
-
-// MARK: - Threads from session logs
-
-std::string AgentHub::open(const AgentSession& session, const std::string& projectPath) {
-    for (const auto& candidate : threads.get()) {
-        if (candidate.provider == session.provider && candidate.cliSessionID &&
-            lower(*candidate.cliSessionID) == lower(session.sessionID)) {
-            std::string id = candidate.id;  // refreshing the history replaces `threads`
-            selectedThreadID.set(id);
-            refreshHistory(id, session.filePath);
-            return id;
-        }
-    }
-    AgentThread created;
-    created.id = newUUID();
-    created.kind = AgentThread::Kind::project;
-    std::string cwd = session.cwd;
-    while (cwd.size() > 1 && cwd.back() == '/') cwd.pop_back();
-    created.projectPath = !cwd.empty() && session.workingDirectoryExists ? cwd : projectPath;
-    created.provider = session.provider;
-    created.cliSessionID = session.sessionID;
-    created.title = session.title;
-    created.createdAt = session.startedAt.value_or(session.modifiedAt);
-    created.updatedAt = session.modifiedAt;
-    replace(created, false);
-    selectedThreadID.set(created.id);
-    refreshHistory(created.id, session.filePath);
-    return created.id;
-}
-
-void AgentHub::refreshHistory(std::string threadID, const std::string& logPath) {
-    const AgentThread* target = thread(threadID);
-    if (logPath.empty() || loadingHistory.get().contains(threadID) || isBusy(threadID) || !target) return;
-    std::optional<AgentThread::History> previous;
-    if (target->history && target->history->path == logPath) previous = target->history;
-    AgentProvider provider = target->provider;
-    editSet(loadingHistory, [&](auto& set) { set.insert(threadID); });
-    BackgroundIO::run(
-        [previous, logPath, provider]() -> std::optional<SessionTranscript> {
-            if (previous) {
-                auto attributes = LocalFile::attributes(logPath);
-                if (attributes && attributes->size == previous->size && attributes->modified == previous->modified)
-                    return std::nullopt;
-            }
-            return SessionTranscriptReader::read(logPath, provider);
-        },
-        [this, life = life_.watch(), threadID, logPath](std::optional<SessionTranscript> result) {
-            if (life.isOver()) return;
-            editSet(loadingHistory, [&](auto& set) { set.erase(threadID); });
-            if (!result || isBusy(threadID)) return;
-            auto changed = copyOf(threadID);
-            if (!changed) return;
-            changed->turns = merge(result->turns, changed->turns);
-            changed->history = AgentThread::History{logPath, result->size, result->modified, result->omitsEarlierTurns};
-            replace(*changed, false);
-        });
-}
-
-std::vector<AgentTurn> AgentHub::merge(const std::vector<AgentTurn>& log, const std::vector<AgentTurn>& turns) {
-    using Origin = AgentTurn::Origin;
-    std::vector<const AgentTurn*> own;
-    for (const auto& turn : turns)
-        if (turn.origin == Origin::vesk) own.push_back(&turn);
-    Date firstLogStart = log.empty() ? distantFuture() : log.front().startedAt;
-    std::vector<AgentTurn> merged;
-    for (const auto& turn : turns)
-        if (turn.origin == Origin::log && turn.startedAt < firstLogStart) merged.push_back(turn);
-    auto margin = std::chrono::duration<double>(kLogMargin);
-    for (const auto& turn : log) {
-        bool within = std::any_of(own.begin(), own.end(), [&](const AgentTurn* mine) {
-            Date end = mine->finishedAt ? *mine->finishedAt + margin : distantFuture();
-            return mine->startedAt - margin <= turn.startedAt && turn.startedAt <= end;
-        });
-        if (!within) merged.push_back(turn);
-    }
-    for (const AgentTurn* mine : own) merged.push_back(*mine);
-    std::stable_sort(merged.begin(), merged.end(),
-                     [](const AgentTurn& a, const AgentTurn& b) { return a.startedAt < b.startedAt; });
-    return merged;
 }
 
 // MARK: - Shutdown

@@ -5,7 +5,6 @@
 
 #include <giomm/menu.h>
 #include <glibmm/main.h>
-#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
 #include <gtkmm/menubutton.h>
@@ -15,15 +14,12 @@
 #include "core/commands/composer_keys.h"
 #include "core/composer/composer_note_rules.h"
 #include "core/composer/composer_workspace.h"
-#include "core/site/title_cleaner.h"
-#include "core/wording/calendar.h"
 #include "ui/composer/composer_styles.h"
 #include "ui/composer/context_chips.h"
 #include "ui/composer/project_picker.h"
 #include "ui/composer/reading_block_sheet.h"
 #include "ui/composer/route_views.h"
 #include "ui/design/accessibility.h"
-#include "ui/design/activity_glyph.h"
 #include "ui/design/menu_label.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
@@ -155,7 +151,7 @@ void ComposerNote::release() {
     if (field_) field_->focusChanged = nullptr;
     rowMenus_.clear();
     links_.cut();
-    pageIconLink_.disconnect();
+    pageIconLink_.cut();
     readingTimer_.cancel();
     if (sheet_) sheet_->hide();
     if (elementDismiss_) {
@@ -311,188 +307,6 @@ std::string ComposerNote::rowsSignature(const Display& display) const {
     out += std::to_string(static_cast<int>(width_));
     out += "|" + std::to_string(reinterpret_cast<std::uintptr_t>(pageIcon().get()));
     return out;
-}
-
-void ComposerNote::rebuildRows(const Display& display) {
-    if (reasonPopover_) {
-        if (reasonPopover_->get_parent()) reasonPopover_->unparent();
-        reasonPopover_.reset();
-    }
-    rowMenus_.clear();
-    while (auto* child = rows_.get_first_child()) rows_.remove(*child);
-    pickerAnchor_ = nullptr;
-    optionsButton_ = nullptr;
-    if (auto problem = model_.problem()) {
-        auto* route = routeRow(display);
-        route->add_css_class("vesk-composer-route");
-        route->add_css_class("above-problem");
-        rows_.append(*route);
-        rows_.append(*problemRow(
-            *problem, [this, problem = *problem] { act(problem); },
-            [this, provider = problem->provider](Gtk::Widget& button) { showSignInHelp(provider, button); }));
-    } else if (const auto* clarify = std::get_if<RD::Clarify>(&display)) {
-        rows_.append(*clarifyRows(*clarify));
-    } else {
-        auto* route = routeRow(display);
-        route->add_css_class("vesk-composer-route");
-        rows_.append(*route);
-        if (const auto* confirm = std::get_if<RD::Confirm>(&display)) rows_.append(*confirmRow(confirm->project));
-    }
-    if (model_.pickerOpen.get()) followPicker();
-}
-
-Gtk::Widget* ComposerNote::routeRow(const Display& display) {
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    row->append(*attachmentMenu());
-    auto* where = destination(display);
-    pickerAnchor_ = where;
-    row->append(*where);
-    row->append(*spacer(4));
-    row->append(*optionsMenu(display));
-    auto* send = sendButton(model_.sendTitle(false), model_.canSend() || model_.waitingForRoute.get(), false,
-                            [this] { model_.send(false); });
-    send->set_tooltip_text("Return to send \u00B7 Ctrl+Return to send and open");
-    row->append(*send);
-    return row;
-}
-
-Gtk::Widget* ComposerNote::destination(const Display& display) {
-    auto openPicker = [this] { model_.pickerOpen.set(true); };
-    double cap = composer_note::nameCap(width_);
-    if (std::holds_alternative<RD::Idle>(display)) {
-        auto* button = Gtk::make_managed<Gtk::Button>();
-        plain(*button);
-        button->add_css_class("vesk-auto");
-        auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-        label->append(*composer_views::label("Auto"));
-        label->append(*symbol("chevron.down", 9, nullptr));
-        button->set_child(*label);
-        button->set_tooltip_text("Vesk chooses a destination from your message \u00B7 Click to choose");
-        accessibility::label(*button, "Automatic destination, choose a project");
-        button->signal_clicked().connect(openPicker);
-        return button;
-    }
-    if (std::holds_alternative<RD::Choosing>(display)) return routingCapsule(openPicker);
-    DestinationChipOptions options;
-    if (const auto* routed = std::get_if<RD::Routed>(&display)) {
-        options = {routed->best.project.name, book_.pigment(routed->best.project.path), std::nullopt, false, true, cap};
-    } else if (const auto* chosen = std::get_if<RD::Chosen>(&display)) {
-        options = {chosen->project.name, book_.pigment(chosen->project.path), std::nullopt, false, true, cap};
-    } else if (const auto* confirm = std::get_if<RD::Confirm>(&display)) {
-        options = {confirm->project.name, book_.pigment(confirm->project.path), std::nullopt, false, true, cap};
-    } else if (const auto* onPage = std::get_if<RD::Page>(&display)) {
-        TabPointer page = model_.page();
-        options.name = page ? "This page" : model_.answerWithoutProjectTitle();
-        if (page) options.favicon = FaviconMark{page->favicon.get(), onPage->url};
-    } else if (const auto* continuing = std::get_if<RD::Continuing>(&display)) {
-        options.name = continuing->projectName;
-        if (continuing->isPage) options.favicon = FaviconMark{nullptr, "https://" + continuing->projectKey};
-        else options.pigment = book_.pigment(continuing->projectKey);
-        options.chevron = false;
-        options.enabled = false;
-        options.help = "This thread belongs to " + continuing->projectName + ". Start a new thread in Task options to change it.";
-        return destinationChip(options, book_, nullptr);
-    } else {
-        auto* empty = Gtk::make_managed<Gtk::Box>();
-        return empty;
-    }
-    return destinationChip(options, book_, openPicker);
-}
-
-Gtk::Widget* ComposerNote::confirmRow(const AgentProject& project) {
-    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
-    column->append(*hairline());
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
-    row->add_css_class("vesk-composer-confirm");
-    auto* pencil = symbol("pencil", 13);
-    pencil->set_size_request(15, -1);
-    row->append(*pencil);
-    row->append(*label(composer_note::allowEditsTitle(project.name), {"title", "ink"}));
-    row->append(*spacer(8));
-    auto* readOnly = vesk_controls::button({"Read only"}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
-    readOnly->set_valign(Gtk::Align::CENTER);
-    readOnly->signal_clicked().connect([this] { model_.continueReadOnly(); });
-    row->append(*readOnly);
-    column->append(*row);
-    return column;
-}
-
-Gtk::Widget* ComposerNote::clarifyRows(const RD::Clarify& clarify) {
-    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
-    column->add_css_class("vesk-composer-clarify");
-    column->append(*hairline());
-    auto question = composer_note::question(clarify.message);
-    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 7);
-    line->add_css_class("vesk-composer-question");
-    if (question.asks) {
-        auto* glyph = Gtk::make_managed<ActivityGlyph>(12, false, "Written by Vesk");
-        glyph->set_valign(Gtk::Align::CENTER);
-        line->append(*glyph);
-        line->append(*label("Which project?", {"title", "ink"}));
-    }
-    if (question.message) {
-        auto* message = label(*question.message, {question.asks ? "message" : "title", question.asks ? "ink3" : "ink"});
-        message->set_wrap(true);
-        message->set_lines(2);
-        message->set_ellipsize(Pango::EllipsizeMode::END);
-        message->set_hexpand(true);
-        line->append(*message);
-    }
-    column->append(*line);
-    auto* cards = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
-    cards->add_css_class("vesk-composer-candidates");
-    for (std::size_t i = 0; i < clarify.candidates.size() && i < 3; ++i) {
-        const auto& candidate = clarify.candidates[i];
-        bool selected = clarify.picked && *clarify.picked == candidate.project.path;
-        cards->append(*candidateCard(candidate, static_cast<int>(i) + 1, selected, book_,
-                                     [this, project = candidate.project] { model_.choose(project); }));
-    }
-    if (clarify.searchingDeeper) {
-        auto* searching = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-        searching->set_size_request(-1, 28);
-        searching->set_margin_start(12);
-        searching->append(*Gtk::make_managed<ActivityGlyph>(12, false));
-        searching->append(*label("Searching your project index\u2026", {"line", "ink2"}));
-        cards->append(*searching);
-    } else if (clarify.problem) {
-        auto* problem = label(*clarify.problem, {"line", "ink2"});
-        problem->set_wrap(true);
-        problem->set_margin_start(12);
-        problem->set_margin_end(12);
-        cards->append(*problem);
-    }
-    column->append(*cards);
-    column->append(*hairline());
-    auto* bottom = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
-    bottom->add_css_class("vesk-composer-bottom");
-    bottom->append(*attachmentMenu());
-    auto* choose = Gtk::make_managed<Gtk::Button>();
-    plain(*choose);
-    choose->add_css_class("vesk-auto");
-    bool noProjects = true;
-    for (const auto& project : workspace_.projectLibrary().projects.get())
-        if (workspace_.projectLibrary().availableProjectIDs.get().contains(project.path)) noProjects = false;
-    if (noProjects) {
-        choose->set_child(*label("Add folder"));
-        choose->signal_clicked().connect([this] {
-            if (!chooseFolder) return;
-            // The chooser may answer after the note has gone.
-            chooseFolder([this, alive = life_.watch()](std::optional<AgentProject> project) {
-                if (project && !alive.isOver()) model_.choose(*project);
-            });
-        });
-    } else {
-        choose->set_child(*label("Choose a project"));
-        choose->set_tooltip_text("Choose a project  Ctrl+P");
-        choose->signal_clicked().connect([this] { model_.pickerOpen.set(true); });
-    }
-    pickerAnchor_ = choose;
-    bottom->append(*choose);
-    bottom->append(*spacer(8));
-    bottom->append(*optionsMenu(clarify));
-    bottom->append(*sendButton(model_.sendTitle(false), model_.canSend(), false, [this] { model_.send(false); }));
-    column->append(*bottom);
-    return column;
 }
 
 void ComposerNote::makeActions() {
@@ -822,164 +636,18 @@ void ComposerNote::followFocusRequest() {
     });
 }
 
-void ComposerNote::readingHovered(std::optional<bool> chip, std::optional<bool> popover) {
-    if (chip) readingHover_.chip = *chip;
-    if (popover) readingHover_.popover = *popover;
-    readingTimer_.cancel();
-    bool wanted = readingHover_.chip || readingHover_.popover;
-    if (wanted == readingOpen_) return;
-    readingTimer_.once(std::chrono::milliseconds(wanted ? 350 : 250), [this] {
-        showReadingPopover(readingHover_.chip || readingHover_.popover, false);
-    });
-}
-
 // A page's icon often arrives after the page: the note redraws when it does.
 void ComposerNote::followPageIcon() {
     TabPointer page = model_.page();
     if (page == watchedPage_.lock()) return;
-    pageIconLink_.disconnect();
+    pageIconLink_.cut();
     watchedPage_ = page;
-    if (page) pageIconLink_ = page->favicon.observe([this] { scheduleRefresh(); });
+    if (page) pageIconLink_ += page->favicon.observe([this] { scheduleRefresh(); });
 }
 
 SiteIconPointer ComposerNote::pageIcon() const {
     TabPointer page = model_.page();
     return page ? page->favicon.get() : nullptr;
-}
-
-// The window's stored icon of a page address; none when the address does not parse or the window
-// is gone.
-SiteIconPointer ComposerNote::cachedIcon(const std::string& url) const {
-    auto browser = model_.browser();
-    if (!browser || !g_uri_is_valid(url.c_str(), G_URI_FLAGS_NONE, nullptr)) return nullptr;
-    return browser->cachedIcon(url);
-}
-
-// An open popover follows the offer: a row less for each page left out, and it goes with the chip,
-// giving the focus back to the text when it held it.
-void ComposerNote::followReadingOffer() {
-    auto chip = model_.readingChip();
-    const ReadingOffer* offer = chip ? chip->as<ReadingOffer>() : nullptr;
-    std::string pages;
-    if (offer)
-        for (const auto& page : offer->pages) pages += page.id + "|";
-    if (pages == readingPages_) return;
-    readingPages_ = pages;
-    if (!readingPopover_->get_visible()) return;
-    if (offer) {
-        showReadingPopover(true, false);
-        return;
-    }
-    bool heldFocus = readingPopover_->get_autohide();
-    readingTimer_.cancel();
-    readingHover_ = {};
-    showReadingPopover(false, false);
-    if (heldFocus) model_.focusRequest.set(model_.focusRequest.get() + 1);
-}
-
-bool ComposerNote::readingPopoverShown() const { return readingPopover_->get_visible(); }
-
-void ComposerNote::showReadingPopover(bool shown, bool focus) {
-    readingOpen_ = shown;
-    if (!readingPopover_->get_parent()) return;
-    auto chip = model_.readingChip();
-    const ReadingOffer* offer = chip ? chip->as<ReadingOffer>() : nullptr;
-    if (!shown || !offer || model_.pickerOpen.get() || !chipsRow_ || !chipsRow_->readingChip()) {
-        if (readingPopover_->get_visible()) readingPopover_->popdown();
-        return;
-    }
-    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
-    column->add_css_class("pages");
-    column->set_size_request(340, -1);
-    auto* title = label("Pages you read", {"eyebrow", "ink3"});
-    title->set_margin_bottom(6);
-    column->append(*title);
-    g_object_set(column->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
-    accessibility::label(*column, "Pages you read");
-    Gtk::Button* first = nullptr;
-    for (const auto& page : offer->pages) {
-        auto* leave = readingRow(*column, page);
-        if (!first) first = leave;
-    }
-    auto* show = vesk_controls::button({"Show what will be sent"}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
-    show->set_halign(Gtk::Align::START);
-    show->add_css_class("flush-start");
-    show->set_margin_top(6);
-    show->signal_clicked().connect([this] { model_.showReadingBlock(); });
-    auto* rule = hairline();
-    rule->set_margin_top(8);
-    column->append(*rule);
-    column->append(*show);
-    auto motion = Gtk::EventControllerMotion::create();
-    motion->signal_enter().connect([this](double, double) { readingHovered(std::nullopt, true); });
-    motion->signal_leave().connect([this] { readingHovered(std::nullopt, false); });
-    column->add_controller(motion);
-    readingFirst_ = first;
-    bool takesFocus = focus || (readingPopover_->get_visible() && readingPopover_->get_autohide());
-    if (readingPopover_->get_visible() && takesFocus != readingPopover_->get_autohide()) readingPopover_->popdown();
-    readingOpen_ = true;
-    readingPopover_->set_autohide(takesFocus);
-    readingPopover_->set_child(*column);
-    placePopover(*readingPopover_, chipsRow_->readingChip(), 340);
-    readingPopover_->popup();
-    if (focus && first) {
-        // The popover's own surface takes the focus once it is shown.
-        auto alive = life_.watch();
-        auto focusFirst = [this, alive] {
-            if (!alive.isOver() && readingFirst_) readingFirst_->grab_focus();
-        };
-        if (readingPopover_->get_mapped()) {
-            main_loop::soon(focusFirst);
-        } else {
-            auto once = std::make_shared<sigc::connection>();
-            *once = readingPopover_->signal_map().connect([focusFirst, once] {
-                once->disconnect();
-                main_loop::soon(focusFirst);
-            });
-        }
-    }
-}
-
-// One page of the reading popover: its icon, title, visit and leave-out button, then its kept
-// passage. Returns the leave-out button.
-Gtk::Button* ComposerNote::readingRow(Gtk::Box& column, const ReadingPage& page) {
-    bool parses = g_uri_is_valid(page.url.c_str(), G_URI_FLAGS_NONE, nullptr);
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    row->add_css_class("page");
-    std::optional<std::string> address = parses ? std::optional(page.url) : std::nullopt;
-    row->append(*favicon({cachedIcon(page.url), address}, 14, VeskColor::Token::paperRaised));
-    auto* name = label(TitleCleaner::clean(page.title, address), {"ink"});
-    name->set_ellipsize(Pango::EllipsizeMode::END);
-    name->set_hexpand(true);
-    row->append(*name);
-    row->append(*label(composer_note::visitText(page.visitedAt, page.seconds, Calendar::current()), {"visit", "ink3"}));
-    auto* leave = Gtk::make_managed<Gtk::Button>();
-    vesk_controls::veskPlainButton(*leave, {5, false});
-    leave->add_css_class("leave");
-    leave->set_child(*symbol("xmark", 9));
-    leave->set_size_request(20, 20);
-    leave->set_tooltip_text("Leave this page out");
-    accessibility::label(*leave, "Leave out " + page.title);
-    leave->signal_clicked().connect([this, id = page.id] { model_.removeReadingPage(id); });
-    row->append(*leave);
-    column.append(*row);
-    if (page.kept) {
-        auto* kept = label(*page.kept, {"kept", "ink2"});
-        kept->set_ellipsize(Pango::EllipsizeMode::END);
-        kept->set_single_line_mode(true);
-        column.append(*kept);
-    }
-    return leave;
-}
-
-void ComposerNote::followReadingSheet() {
-    const auto& block = model_.readingSheet.get();
-    if (!block) {
-        if (sheet_) sheet_->hide();
-        return;
-    }
-    sheet_ = std::make_unique<ReadingBlockSheet>("Pages you read", *block, [this] { model_.readingSheet.set(std::nullopt); });
-    sheet_->presentOver(*this);
 }
 
 }  // namespace vesk

@@ -16,7 +16,6 @@
 #include <gtkmm/menubutton.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/window.h>
-#include <sigc++/connection.h>
 
 #include "core/base/lifetime.h"
 #include "core/base/timer.h"
@@ -138,7 +137,7 @@ private:
     OwnedTimer readingTimer_;
     Subscriptions links_;
     std::weak_ptr<BrowserTab> watchedPage_;
-    sigc::connection pageIconLink_;
+    Subscriptions pageIconLink_;
     Lifetime::Watch workspaceAlive_;  // a note that outlives its workspace draws nothing more
     Lifetime life_;
     children::Teardown teardown_{*this, [this] { release(); }};

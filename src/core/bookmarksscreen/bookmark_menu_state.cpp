@@ -5,12 +5,12 @@
 namespace vesk {
 
 void BookmarkMenuState::bind(const std::shared_ptr<BrowserSession>& session) {
-    observation_.disconnect();
+    observation_.cut();
     debounce_.cancel();
     delivered_ = BookmarkMenuTree::make(session->bookmarks.get());
     tree.set(delivered_);
     std::weak_ptr<BrowserSession> weak = session;
-    observation_ = session->bookmarks.observe([this, weak] {
+    observation_ += session->bookmarks.observe([this, weak] {
         debounce_.once(std::chrono::milliseconds(300), [this, weak] {
             auto current = weak.lock();
             if (!current) return;

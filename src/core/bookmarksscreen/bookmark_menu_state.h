@@ -4,8 +4,7 @@
 
 #include <memory>
 
-#include <sigc++/connection.h>
-
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/timer.h"
 #include "core/bookmarks/bookmark_menu_tree.h"
@@ -17,7 +16,6 @@ class BrowserSession;
 class BookmarkMenuState {
 public:
     BookmarkMenuState() = default;
-    ~BookmarkMenuState() { observation_.disconnect(); }
 
     Published<BookmarkMenuTree> tree;
 
@@ -25,7 +23,7 @@ public:
     void bind(const std::shared_ptr<BrowserSession>& session);
 
 private:
-    sigc::connection observation_;
+    Subscriptions observation_;
     OwnedTimer debounce_;
     BookmarkMenuTree delivered_;
 };

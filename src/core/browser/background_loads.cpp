@@ -8,15 +8,7 @@
 
 namespace vesk {
 
-BackgroundLoads::~BackgroundLoads() {
-    preparing_.disconnect();
-    for (auto& entry : running_) entry.watch.disconnect();
-    shownLoading_.disconnect();
-    if (held_) {
-        held_->answered.disconnect();
-        held_->stopped.disconnect();
-    }
-}
+BackgroundLoads::~BackgroundLoads() { preparing_.disconnect(); }
 
 void BackgroundLoads::holdFor(const std::shared_ptr<BrowserTab>& shown) {
     if (!shown || !shown->requestedURL.get()) return;
@@ -32,19 +24,19 @@ void BackgroundLoads::holdFor(const std::shared_ptr<BrowserTab>& shown) {
     };
     std::weak_ptr<BrowserTab> watched = shown;
     shown_ = shown;
-    shownLoading_.disconnect();
-    shownLoading_ = shown->loading.observe([this, alive, watched] {
+    shownLoading_.cut();
+    shownLoading_ += shown->loading.observe([this, alive, watched] {
         auto tab = watched.lock();
         if (tab && tab->loading.get()) return;
         main_loop::post([this, alive] {
             if (!alive.isOver()) startNext();
         });
     });
-    held_->answered = shown->requestedURL.observe([watched, releaseLater] {
+    held_->answers += shown->requestedURL.observe([watched, releaseLater] {
         auto tab = watched.lock();
         if (tab && !tab->requestedURL.get()) releaseLater();
     });
-    held_->stopped = shown->loading.observe([watched, releaseLater] {
+    held_->answers += shown->loading.observe([watched, releaseLater] {
         auto tab = watched.lock();
         if (tab && !tab->loading.get()) releaseLater();
     });
@@ -77,8 +69,6 @@ bool BackgroundLoads::prepareNext() {
 
 void BackgroundLoads::release() {
     if (!held_) return;
-    held_->answered.disconnect();
-    held_->stopped.disconnect();
     held_.reset();
     startNext();
 }
@@ -111,7 +101,7 @@ void BackgroundLoads::start(const std::shared_ptr<BrowserTab>& tab) {
     Running* self = &entry;
     auto alive = life_.watch();
     // A load counts as done when the page stops loading after it began, or fails.
-    entry.watch = tab->loading.observe([this, self, alive] {
+    entry.watch += tab->loading.observe([this, self, alive] {
         if (alive.isOver()) return;
         auto shown = self->tab.lock();
         if (!shown) return;
@@ -122,7 +112,7 @@ void BackgroundLoads::start(const std::shared_ptr<BrowserTab>& tab) {
             main_loop::post([this, self, alive] {
                 if (!alive.isOver()) finish(self);
             });
-            self->watch.disconnect();
+            self->watch.cut();
         }
     });
     entry.limit.once(timeLimit_, [this, self, alive] {
@@ -137,7 +127,6 @@ void BackgroundLoads::start(const std::shared_ptr<BrowserTab>& tab) {
 void BackgroundLoads::finish(Running* entry) {
     for (auto it = running_.begin(); it != running_.end(); ++it) {
         if (&*it != entry) continue;
-        it->watch.disconnect();
         running_.erase(it);
         startNext();
         return;

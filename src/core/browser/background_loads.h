@@ -49,7 +49,7 @@ public:
 private:
     struct Running {
         std::weak_ptr<BrowserTab> tab;
-        sigc::connection watch;
+        Subscriptions watch;
         OwnedTimer limit;
         bool begun = false;
     };
@@ -63,15 +63,14 @@ private:
     bool prepareNext();
 
     struct Hold {
-        sigc::connection answered;
-        sigc::connection stopped;
+        Subscriptions answers;  // a commit or a stop
         OwnedTimer limit;
     };
 
     std::chrono::milliseconds timeLimit_;
     std::size_t runningAtOnce_;
     std::weak_ptr<BrowserTab> shown_;
-    sigc::connection shownLoading_;
+    Subscriptions shownLoading_;
     std::deque<std::weak_ptr<BrowserTab>> waiting_;
     std::list<Running> running_;
     std::optional<Hold> held_;

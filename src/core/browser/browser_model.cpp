@@ -74,11 +74,7 @@ BrowserModel::BrowserModel(Options& options)
     mediaClock = [] { return static_cast<double>(g_get_monotonic_time()) / 1e6; };
 }
 
-BrowserModel::~BrowserModel() {
-    backgroundTabsObservation_.disconnect();
-    findRefresh_.disconnect();
-    links_.cut();
-}
+BrowserModel::~BrowserModel() { links_.cut(); }
 
 void BrowserModel::start(Options& options) {
     TabLayout preferredLayout = preferences_->get<std::string>("VeskTabLayout", "") == "horizontal" ? TabLayout::horizontal : TabLayout::vertical;

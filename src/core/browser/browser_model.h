@@ -13,8 +13,6 @@
 #include <variant>
 #include <vector>
 
-#include <sigc++/connection.h>
-
 #include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/timer.h"
@@ -404,13 +402,13 @@ private:
     std::optional<Stretch> foregroundStretch_;
 
     std::shared_ptr<BackgroundBrowser> backgroundBrowser_;
-    sigc::connection backgroundTabsObservation_;
+    Subscriptions backgroundTabsObservation_;
     std::function<bool(const std::string&)> showsAgentTab_ = [](const std::string&) { return true; };
 
     std::string findQuery_;
     OwnedTimer findDelay_;
     std::uint64_t findGeneration_ = 0;
-    sigc::connection findRefresh_;
+    Subscriptions findRefresh_;
 
     std::optional<std::string> pendingWindowTitle_;
     OwnedTimer titleTimer_;

@@ -140,11 +140,11 @@ void BrowserModel::attachBackgroundBrowser(const std::shared_ptr<BackgroundBrows
         reconcileAgentTabs(browser->tabs.get());
         return;
     }
-    backgroundTabsObservation_.disconnect();
+    backgroundTabsObservation_.cut();
     backgroundBrowser_ = browser;
     std::weak_ptr<BrowserModel> weak = weak_from_this();
     std::weak_ptr<BackgroundBrowser> weakBrowser = browser;
-    backgroundTabsObservation_ = browser->tabs.observe([weak, weakBrowser] {
+    backgroundTabsObservation_ += browser->tabs.observe([weak, weakBrowser] {
         auto self = weak.lock();
         auto followed = weakBrowser.lock();
         if (self && followed) self->reconcileAgentTabs(followed->tabs.get());
@@ -153,7 +153,7 @@ void BrowserModel::attachBackgroundBrowser(const std::shared_ptr<BackgroundBrows
 }
 
 void BrowserModel::detachBackgroundBrowser() {
-    backgroundTabsObservation_.disconnect();
+    backgroundTabsObservation_.cut();
     showsAgentTab_ = [](const std::string&) { return false; };
     if (backgroundBrowser_) reconcileAgentTabs(backgroundBrowser_->tabs.get());
     backgroundBrowser_.reset();
@@ -228,19 +228,19 @@ void BrowserModel::hideFindBar() {
     }
     ++findGeneration_;
     findDelay_.cancel();
-    findRefresh_.disconnect();
+    findRefresh_.cut();
     showFind.set(false);
     findStatus.set(std::nullopt);
 }
 
 void BrowserModel::searchAgainAfterLoads() {
-    findRefresh_.disconnect();
+    findRefresh_.cut();
     auto shown = active();
     if (!shown) return;
     std::weak_ptr<BrowserModel> weak = weak_from_this();
     std::weak_ptr<BrowserTab> weakTab = shown;
     auto lastLoading = std::make_shared<bool>(shown->loading.get());
-    findRefresh_ = shown->loading.observe([weak, weakTab, lastLoading] {
+    findRefresh_ += shown->loading.observe([weak, weakTab, lastLoading] {
         auto self = weak.lock();
         auto watched = weakTab.lock();
         if (!self || !watched) return;
@@ -248,7 +248,8 @@ void BrowserModel::searchAgainAfterLoads() {
         if (loading == *lastLoading) return;
         *lastLoading = loading;
         if (loading) return;
-        if (self->showFind.get() && self->active() == watched && self->findStatus.get()) self->find(self->findStatus.get()->query);
+        if (self->showFind.get() && self->active() == watched && self->findStatus.get())
+            self->find(self->findStatus.get()->query);
     });
 }
 

@@ -43,10 +43,10 @@ void ComposerModel::refreshChips() {
 }
 
 void ComposerModel::watchPage() {
-    pageObservation_.disconnect();
+    pageObservation_.cut();
     TabPointer tab = page();
     if (!tab) return;
-    pageObservation_ = tab->consoleErrors.observe([this] { later([this] { refreshChips(); }); });
+    pageObservation_ += tab->consoleErrors.observe([this] { later([this] { refreshChips(); }); });
 }
 
 void ComposerModel::attach(const ComposerChip::Kind& kind) {

@@ -55,9 +55,6 @@ ComposerModel::~ComposerModel() {
     if (monitor_) monitor_->cancel();
     observations_.cut();
     browserObservations_.cut();
-    activeURLObservation_.disconnect();
-    pageObservation_.disconnect();
-    pointingObservation_.disconnect();
 }
 
 // Setters.
@@ -157,10 +154,10 @@ void ComposerModel::synchronizePresentation(const std::shared_ptr<BrowserModel>&
         presentation.set(target);
         isFocused.set(false);
     }
-    activeURLObservation_.disconnect();
+    activeURLObservation_.cut();
     if (TabPointer tab = window->active()) {
         std::weak_ptr<BrowserModel> weak = window;
-        activeURLObservation_ = tab->url.observe([this, weak] {
+        activeURLObservation_ += tab->url.observe([this, weak] {
             later([this, weak] {
                 auto live = weak.lock();
                 if (live && live == browser_.lock()) synchronizePresentation(live);
@@ -297,7 +294,7 @@ void ComposerModel::dismiss(bool restoreFocus) {
     if (workspace_.composerOverlay().isPointing.get()) {
         picker->end(false);
         workspace_.composerOverlay().isPointing.set(false);
-        pointingObservation_.disconnect();
+        pointingObservation_.cut();
     }
     openElementID.set(std::nullopt);
     pickerOpen.set(false);
@@ -412,8 +409,8 @@ void ComposerModel::shutdown() {
     for (auto& entry : held_) entry.pageRead.reset();
     observations_.cut();
     browserObservations_.cut();
-    activeURLObservation_.disconnect();
-    pageObservation_.disconnect();
+    activeURLObservation_.cut();
+    pageObservation_.cut();
     pendingSends_.clear();
     routeTimer_.cancel();
     sendDeadline_.cancel();

@@ -16,8 +16,6 @@
 #include <variant>
 #include <vector>
 
-#include <sigc++/connection.h>
-
 #include "core/agents/agent_provider_status.h"
 #include "core/base/dates.h"
 #include "core/base/lifetime.h"
@@ -453,9 +451,9 @@ private:
     std::map<std::string, PendingSend> pendingSends_;
     Subscriptions observations_;
     Subscriptions browserObservations_;
-    sigc::connection activeURLObservation_;
-    sigc::connection pageObservation_;
-    sigc::connection pointingObservation_;
+    Subscriptions activeURLObservation_;
+    Subscriptions pageObservation_;
+    Subscriptions pointingObservation_;
     std::unique_ptr<NetworkSource> monitor_;
     OwnedTimer readingTimer_;
     std::shared_ptr<bool> readingBuild_;

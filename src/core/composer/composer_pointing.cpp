@@ -40,8 +40,8 @@ void ComposerModel::pointAt() {
     pickerOpen.set(false);
     openElementID.set(std::nullopt);
     workspace_.composerOverlay().isPointing.set(true);
-    pointingObservation_.disconnect();
-    pointingObservation_ = tab->url.observe([this] { later([this] { picker->end(true); }); });
+    pointingObservation_.cut();
+    pointingObservation_ += tab->url.observe([this] { later([this] { picker->end(true); }); });
     picker->begin(tab, static_cast<int>(elements.size()), elements);
 }
 
@@ -57,7 +57,7 @@ void ComposerModel::receivePointed(const std::vector<PointedElement>& elements) 
 }
 
 void ComposerModel::stopPointing() {
-    pointingObservation_.disconnect();
+    pointingObservation_.cut();
     if (workspace_.composerOverlay().isPointing.get()) {
         workspace_.composerOverlay().isPointing.set(false);
         focusRequest.set(focusRequest.get() + 1);

@@ -17,7 +17,7 @@ void TaskNotifications::bind(AgentHub& hub, Name name) {
     hub_ = &hub;
     name_ = std::move(name);
     auto alive = life_.watch();
-    observation_ = hub.threads.observe([this, alive] {
+    observation_ += hub.threads.observe([this, alive] {
         main_loop::post([this, alive] {
             if (alive.isOver() || !hub_ || !hub_->isLoaded.get()) return;
             threadsChanged(hub_->threads.get());
@@ -26,7 +26,7 @@ void TaskNotifications::bind(AgentHub& hub, Name name) {
 }
 
 void TaskNotifications::unbind() {
-    observation_.disconnect();
+    observation_.cut();
     hub_ = nullptr;
     seen_.reset();
 }

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <sigc++/connection.h>
-
 #include "core/base/lifetime.h"
 #include "core/threads/agent_hub.h"
 #include "core/threads/agent_thread.h"
@@ -77,7 +75,7 @@ private:
     AgentHub* hub_ = nullptr;
     Name name_;
     std::optional<SeenMap> seen_;
-    sigc::connection observation_;
+    Subscriptions observation_;
     Lifetime life_;
 };
 

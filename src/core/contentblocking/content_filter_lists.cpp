@@ -41,16 +41,13 @@ ContentFilterLists::ContentFilterLists(Preferences& preferences, std::filesystem
     if (auto bytes = private_files::read(stateFile_)) stored_ = filter_lists::decode(*bytes);
     enabled.set(preferences_.get(filter_lists::kBlockKey, true));
     reload();
-    preferenceChanges_ = preferences_.changed().connect(life_.guard([this](const std::string& key) {
+    preferenceChanges_ += preferences_.changed().connect(life_.guard([this](const std::string& key) {
         if (key == filter_lists::kBlockKey) enabled.set(preferences_.get(filter_lists::kBlockKey, true));
         if (key == filter_lists::kListsKey) reload();
     }));
 }
 
-ContentFilterLists::~ContentFilterLists() {
-    preferenceChanges_.disconnect();
-    life_.end();
-}
+ContentFilterLists::~ContentFilterLists() { life_.end(); }
 
 std::vector<std::string> ContentFilterLists::addresses() const {
     return preferences_.get(filter_lists::kListsKey, std::vector<std::string>{filter_lists::kDefaultList});

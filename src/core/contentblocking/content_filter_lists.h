@@ -74,7 +74,7 @@ private:
     std::function<Date()> now_;
     std::vector<filter_lists::ListState> stored_;  // every state read, lists no longer in use too
     OwnedTimer refresh_;
-    sigc::connection preferenceChanges_;
+    Subscriptions preferenceChanges_;
     SerialQueue queue_{"Vesk.contentfilters"};
     Lifetime life_;
 };

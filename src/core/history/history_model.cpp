@@ -89,7 +89,6 @@ HistoryModel::HistoryModel(std::shared_ptr<HistoryStore> store, Preferences& pre
 }
 
 HistoryModel::~HistoryModel() {
-    sensitiveObservation_.disconnect();
     // On the store's own queue, so no job is reporting while the hook goes.
     store_->queue().async([store = store_.get()] { store->onDamagedFile = nullptr; });
 }
@@ -152,8 +151,9 @@ void HistoryModel::setRetention(HistoryRetention value) {
 void HistoryModel::setInputFilter(ModelInputFilter& filter) {
     inputFilter_ = &filter;
     if (intelligence_) intelligence_->setInputFilter(filter);
-    sensitiveObservation_.disconnect();
-    sensitiveObservation_ = filter.detector().flagged().connect([this](const SiteOrigin& origin) { markSensitive(origin); });
+    sensitiveObservation_.cut();
+    sensitiveObservation_ +=
+        filter.detector().flagged().connect([this](const SiteOrigin& origin) { markSensitive(origin); });
 }
 
 // Lifecycle.

@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <sigc++/connection.h>
-
 #include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/serial_queue.h"
@@ -255,7 +253,7 @@ private:
     std::shared_ptr<EmbeddingIndex> embeddings_;
     std::unique_ptr<SerialQueue> vectorQueue_;
     ModelInputFilter* inputFilter_ = nullptr;
-    sigc::connection sensitiveObservation_;
+    Subscriptions sensitiveObservation_;
     Date sessionStart_;
     Date todayStart_;
     std::uint64_t loadGeneration_ = 0;

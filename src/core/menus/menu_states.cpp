@@ -3,10 +3,9 @@
 namespace vesk {
 
 void MemoryMenuState::bind(KeyWindowEvents& events, std::function<bool()> isPrivateKey) {
-    observations_.clear();
-    observations_.emplace_back(events.keyWindowChanged.connect([this, isPrivateKey] {
-        privateWindowIsKey.set(isPrivateKey && isPrivateKey());
-    }));
+    observations_.cut();
+    observations_ += events.keyWindowChanged.connect(
+        [this, isPrivateKey] { privateWindowIsKey.set(isPrivateKey && isPrivateKey()); });
 }
 
 bool ReopenMenuState::reopensWindowRule(std::optional<Date> lastTab, std::optional<Date> lastWindow) {
@@ -18,22 +17,19 @@ bool ReopenMenuState::reopensWindowRule(std::optional<Date> lastTab, std::option
 void ReopenMenuState::bind(KeyWindowEvents& events, sigc::signal<void()>& closedWindowsChanged,
                            std::function<std::optional<Date>()> lastClosedWindow, std::function<bool()> isPrivateKey,
                            KeyBrowser keyBrowser) {
-    observations_.clear();
+    observations_.cut();
     lastClosedWindow_ = std::move(lastClosedWindow);
     isPrivateKey_ = std::move(isPrivateKey);
     keyBrowser_ = std::move(keyBrowser);
-    observations_.emplace_back(events.keyWindowChanged.connect([this] { follow(); }));
-    observations_.emplace_back(closedWindowsChanged.connect([this] { update(); }));
+    observations_ += events.keyWindowChanged.connect([this] { follow(); });
+    observations_ += closedWindowsChanged.connect([this] { update(); });
     follow();
 }
 
 void ReopenMenuState::follow() {
     auto model = keyBrowser_ ? keyBrowser_() : nullptr;
-    if (model) {
-        browserObservation_ = model->recentlyClosed.observe([this] { update(); });
-    } else {
-        browserObservation_.disconnect();
-    }
+    browserObservation_.cut();
+    if (model) browserObservation_ += model->recentlyClosed.observe([this] { update(); });
     update();
 }
 

@@ -7,41 +7,15 @@
 #include <memory>
 #include <optional>
 #include <utility>
-#include <vector>
 
-#include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
 #include "core/base/dates.h"
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/browser/browser_model.h"
 
 namespace vesk {
-
-// A subscription that ends with its owner or when replaced.
-class Subscription {
-public:
-    Subscription() = default;
-    Subscription(sigc::connection connection) : connection_(connection) {}
-    Subscription(Subscription&& other) noexcept : connection_(std::exchange(other.connection_, {})) {}
-    Subscription& operator=(Subscription&& other) noexcept {
-        if (this != &other) {
-            connection_.disconnect();
-            connection_ = std::exchange(other.connection_, {});
-        }
-        return *this;
-    }
-    Subscription& operator=(sigc::connection connection) {
-        connection_.disconnect();
-        connection_ = connection;
-        return *this;
-    }
-    ~Subscription() { connection_.disconnect(); }
-    void disconnect() { connection_.disconnect(); }
-
-private:
-    sigc::connection connection_;
-};
 
 using KeyBrowser = std::function<std::shared_ptr<BrowserModel>()>;
 
@@ -57,7 +31,7 @@ public:
     void bind(KeyWindowEvents& events, std::function<bool()> isPrivateKey);
 
 private:
-    std::vector<Subscription> observations_;
+    Subscriptions observations_;
 };
 
 // Follows one published value of the key window's model.
@@ -72,19 +46,18 @@ public:
 
     void bind(KeyWindowEvents& events, KeyBrowser keyBrowser) {
         keyBrowser_ = std::move(keyBrowser);
-        windowObservation_ = events.keyWindowChanged.connect([this] { follow(); });
+        windowObservation_.cut();
+        windowObservation_ += events.keyWindowChanged.connect([this] { follow(); });
         follow();
     }
 
     void follow() {
         auto model = keyBrowser_ ? keyBrowser_() : nullptr;
-        if (!model) {
-            browserObservation_.disconnect();
-            return;
-        }
+        browserObservation_.cut();
+        if (!model) return;
         Published<T>& source = read_(*model);
         std::weak_ptr<BrowserModel> weak = model;
-        browserObservation_ = source.observe([this, weak, &source] {
+        browserObservation_ += source.observe([this, weak, &source] {
             if (!weak.expired()) value.set(source.get());
         });
         value.set(source.get());
@@ -93,8 +66,8 @@ public:
 private:
     Read read_;
     KeyBrowser keyBrowser_;
-    Subscription windowObservation_;
-    Subscription browserObservation_;
+    Subscriptions windowObservation_;
+    Subscriptions browserObservation_;
 };
 
 class CompactMenuState : public KeyWindowFollower<bool> {
@@ -132,8 +105,8 @@ private:
     std::function<std::optional<Date>()> lastClosedWindow_;
     std::function<bool()> isPrivateKey_ = [] { return false; };
     KeyBrowser keyBrowser_;
-    std::vector<Subscription> observations_;
-    Subscription browserObservation_;
+    Subscriptions observations_;
+    Subscriptions browserObservation_;
 };
 
 }  // namespace vesk

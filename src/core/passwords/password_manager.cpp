@@ -68,13 +68,10 @@ PasswordManager::PasswordManager(std::shared_ptr<CredentialStore> store, std::sh
     auto sites = preferences_.get<std::vector<std::string>>(neverSaveKey, {});
     std::sort(sites.begin(), sites.end());
     neverSaved.set(std::move(sites));
-    if (lockEvents_) lockConnection_ = lockEvents_->locked().connect([this] { lock(); });
+    if (lockEvents_) lockConnection_ += lockEvents_->locked().connect([this] { lock(); });
 }
 
-PasswordManager::~PasswordManager() {
-    life_.end();
-    lockConnection_.disconnect();
-}
+PasswordManager::~PasswordManager() { life_.end(); }
 
 PasswordManager& PasswordManager::shared() {
     static PasswordManager* manager = [] {

@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include <sigc++/connection.h>
-
 #include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/passwords/credential_store.h"
@@ -103,7 +101,7 @@ private:
     std::shared_ptr<PasswordAuthenticating> authenticator_;
     Preferences& preferences_;
     std::shared_ptr<LockEvents> lockEvents_;
-    sigc::connection lockConnection_;
+    Subscriptions lockConnection_;
     bool loaded_ = false;
     Lifetime life_;
 };

@@ -48,10 +48,7 @@ UpdateChecker::UpdateChecker(std::optional<std::string> installed, update_feed::
     checksAutomatically_.observe([this] { defaults_.set(kCheckKey, checksAutomatically_.get()); });
 }
 
-UpdateChecker::~UpdateChecker() {
-    life_.end();
-    activation_.disconnect();
-}
+UpdateChecker::~UpdateChecker() { life_.end(); }
 
 bool UpdateChecker::isDue() const {
     auto stored = defaults_.get<std::string>(kLastCheckKey, "");
@@ -108,12 +105,12 @@ void UpdateChecker::startDailyChecks(double seconds, sigc::signal<void()>& becam
     stopDailyChecks();
     dailyTimer_.repeat(std::chrono::milliseconds(static_cast<long>(seconds * 1000)),
                        [this] { checkWhenDue(Trigger::daily); });
-    activation_ = becameActive.connect([this] { checkWhenDue(Trigger::daily); });
+    activation_ += becameActive.connect([this] { checkWhenDue(Trigger::daily); });
 }
 
 void UpdateChecker::stopDailyChecks() {
     dailyTimer_.cancel();
-    activation_.disconnect();
+    activation_.cut();
 }
 
 std::optional<std::string> UpdateChecker::message(const State& state) {

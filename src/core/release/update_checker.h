@@ -77,7 +77,7 @@ private:
     bool checking_ = false;
     std::optional<std::string> announcedVersion_;
     OwnedTimer dailyTimer_;
-    sigc::connection activation_;
+    Subscriptions activation_;
     Lifetime life_;
 };
 

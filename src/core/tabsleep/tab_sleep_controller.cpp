@@ -37,7 +37,7 @@ std::shared_ptr<TabSleepController> TabSleepController::make(Preferences& prefer
         self->pressure.set(level);
         if (rose) self->sweep();
     };
-    made->enabledConnection_ = made->isEnabled.observe([weak] {
+    made->enabledConnection_ += made->isEnabled.observe([weak] {
         auto self = weak.lock();
         if (!self) return;
         self->preferences_.set(kPreference, self->isEnabled.get());
@@ -85,10 +85,7 @@ TabSleepController::TabSleepController(Preferences& preferences, std::function<D
     pageCheck = [](const TabPointer& tab, std::function<void(bool)> answer) { tab->needsToStayAwake(std::move(answer)); };
 }
 
-TabSleepController::~TabSleepController() {
-    enabledConnection_.disconnect();
-    stop();
-}
+TabSleepController::~TabSleepController() { stop(); }
 
 void TabSleepController::attach(const std::shared_ptr<BrowserModel>& window) {
     std::erase_if(browsers_, [](const auto& weak) { return weak.expired(); });

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/timer.h"
 #include "core/browser/browser_model.h"
@@ -61,7 +62,7 @@ private:
     OwnedTimer timer_;
     bool sweeping_ = false;
     std::vector<std::function<void(std::vector<std::string>)>> queued_;
-    sigc::connection enabledConnection_;
+    Subscriptions enabledConnection_;
 };
 
 }  // namespace vesk

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/base/main_loop.h"
-#include "core/base/next_turn.h"
-
 namespace vesk {
 
 SystemMemoryPressure::~SystemMemoryPressure() { stop(); }
@@ -29,7 +26,7 @@ void SystemMemoryPressure::start() {
 }
 
 void SystemMemoryPressure::stop() {
-    calm_.disconnect();
+    calm_.cancel();
     if (!monitor_) return;
     g_signal_handler_disconnect(monitor_, handler_);
     g_object_unref(monitor_);
@@ -37,10 +34,10 @@ void SystemMemoryPressure::stop() {
 }
 
 void SystemMemoryPressure::warned(MemoryPressure level) {
-    calm_.disconnect();
+    calm_.cancel();
     changed(level);
     if (level == MemoryPressure::normal) return;
-    calm_ = main_loop::after(quiet_, [this] { changed(MemoryPressure::normal); });
+    calm_.once(quiet_, [this] { changed(MemoryPressure::normal); });
 }
 
 void SystemMemoryPressure::changed(MemoryPressure level) {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include <gio/gio.h>
-#include <sigc++/connection.h>
 
 #include "core/base/dates.h"
+#include "core/base/timer.h"
 
 namespace vesk {
 
@@ -48,7 +48,7 @@ private:
     MemoryPressure level_ = MemoryPressure::normal;
     GMemoryMonitor* monitor_ = nullptr;
     gulong handler_ = 0;
-    sigc::connection calm_;  // the timer that ends the pressure
+    OwnedTimer calm_;  // ends the pressure
 };
 
 struct TabSleepPolicy {

@@ -2,7 +2,6 @@
 
 #include <jsc/jsc.h>
 
-#include "core/base/next_turn.h"
 #include "core/browser/browser_tab.h"
 #include "web/runtime/page_scripts.h"
 
@@ -75,8 +74,6 @@ std::shared_ptr<PasswordPage> PasswordPage::install(WebKitUserContentManager* ma
     return page;
 }
 
-PasswordPage::~PasswordPage() { fillTimeout_.disconnect(); }
-
 void PasswordPage::received(JSCValue* value, WebKitScriptMessageReply* reply) {
     char* text = jsc_value_to_json(value, 0);
     auto body = text ? json::parse(text) : std::nullopt;
@@ -110,13 +107,13 @@ void PasswordPage::fill(const PasswordFill& fill, std::shared_ptr<PasswordFrame>
                       {"password", fill.password.value_or("")},
                       {"fillUsername", !fill.username.empty()},
                       {"fillPassword", fill.password.has_value()}});
-    fillTimeout_ = main_loop::after(std::chrono::milliseconds(fillTimeoutMs), [weak = weak_from_this()] {
+    fillTimeout_.once(std::chrono::milliseconds(fillTimeoutMs), [weak = weak_from_this()] {
         if (auto self = weak.lock()) self->finishFill(false);
     });
 }
 
 void PasswordPage::finishFill(bool filled) {
-    fillTimeout_.disconnect();
+    fillTimeout_.cancel();
     if (auto done = std::move(pendingFill_)) {
         pendingFill_ = nullptr;
         done(filled);

@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
-#include <sigc++/connection.h>
 #include <webkit/webkit.h>
 
+#include "core/base/timer.h"
 #include "core/passwords/tab_passwords.h"
 
 namespace vesk {
@@ -33,7 +33,6 @@ public:
     void received(JSCValue* value, WebKitScriptMessageReply* reply);
 
     PasswordPage(BrowserTab& tab, PresenterMaker presenter) : tab_(tab), presenter_(std::move(presenter)) {}
-    ~PasswordPage();
 
 private:
     void finishFill(bool filled);
@@ -41,7 +40,7 @@ private:
     BrowserTab& tab_;
     PresenterMaker presenter_;
     std::function<void(bool)> pendingFill_;
-    sigc::connection fillTimeout_;
+    OwnedTimer fillTimeout_;
 };
 
 }  // namespace vesk::web

@@ -94,15 +94,11 @@ VeskAppDelegate::VeskAppDelegate(Options options)
 }
 
 VeskAppDelegate::~VeskAppDelegate() {
-    settingsRefresh_.disconnect();
+    observations_.cut();
     settingsWindow_.reset();
     life_.end();
     private_files::reportRefusedLinks(nullptr);
-    agentTabsObservation_.disconnect();
-    menuBarObservation_.disconnect();
     announcement::setSpeaker(nullptr);
-    storageObservation_.disconnect();
-    sinceObservation_.disconnect();
     auto& notifications = TaskNotifications::shared();
     notifications.unbind();
     notifications.openThread = nullptr;

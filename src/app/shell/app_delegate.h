@@ -236,14 +236,11 @@ private:
     std::shared_ptr<HTTPSOnlyMode> httpsOnly_ = std::make_shared<HTTPSOnlyMode>(preferences_);
     std::shared_ptr<BrowsingDataCleaner> browsingData_;
     std::set<std::string> knownAgentTabs_;
-    sigc::connection agentTabsObservation_;
-    sigc::connection menuBarObservation_;
-    sigc::connection storageObservation_;
-    sigc::connection sinceObservation_;
+    // The models and menus it follows; cut first at teardown.
+    Subscriptions observations_;
     bool appActive_ = false;
     std::filesystem::path home_;
     std::unique_ptr<TabLayoutSetting> tabLayoutSetting_;
-    sigc::connection settingsRefresh_;
     std::unique_ptr<BrowserImporter> importer_;
     std::unique_ptr<ContentBlocking> contentBlocking_;
     // Last, so they go first: their views hold the models above.

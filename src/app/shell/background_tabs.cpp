@@ -34,14 +34,11 @@ private:
 }  // namespace
 
 AgentTabsAdapter::AgentTabsAdapter(std::shared_ptr<web::BackgroundBrowser> browser) : browser_(std::move(browser)) {
-    tabsObservation_ = browser_->tabs.observe([this] { republish(); });
+    tabsObservation_ += browser_->tabs.observe([this] { republish(); });
     republish();
 }
 
-AgentTabsAdapter::~AgentTabsAdapter() {
-    tabsObservation_.disconnect();
-    stopObserving();
-}
+AgentTabsAdapter::~AgentTabsAdapter() { stopObserving(); }
 
 void AgentTabsAdapter::stopObserving() {
     tabObservations_.cut();

@@ -6,8 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include <sigc++/connection.h>
-
 #include "core/base/lifetime.h"
 #include "core/browser/browser_tab.h"
 #include "core/workspace/workspace_model.h"
@@ -29,7 +27,7 @@ private:
     void stopObserving();
 
     std::shared_ptr<web::BackgroundBrowser> browser_;
-    sigc::connection tabsObservation_;
+    Subscriptions tabsObservation_;
     Subscriptions tabObservations_;
     std::vector<std::pair<WebKitWebView*, gulong>> viewObservations_;
 };

@@ -90,7 +90,6 @@ void ContentBlocking::bindChipSection() {
 }
 
 ContentBlocking::~ContentBlocking() {
-    walkThrough_.disconnect();
     observations_.cut();
     pageFilters()->allows = nullptr;
 }
@@ -99,9 +98,9 @@ void ContentBlocking::start() {
     // A test run downloads only the lists it names, from its own server.
     if (library_paths::isTestRun() && !preferences_.contains(filter_lists::kListsKey)) return;
     if (OnboardingRecord{preferences_}.completed()) return lists_->startRefreshing();
-    walkThrough_ = preferences_.changed().connect(life_.guard([this](const std::string& key) {
+    walkThrough_ += preferences_.changed().connect(life_.guard([this](const std::string& key) {
         if (key != OnboardingRecord::kCompletedKey || !OnboardingRecord{preferences_}.completed()) return;
-        walkThrough_.disconnect();
+        walkThrough_.cut();
         lists_->startRefreshing();
     }));
 }

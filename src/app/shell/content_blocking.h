@@ -38,7 +38,7 @@ private:
     std::shared_ptr<PermissionStore> permissions_;
     std::unique_ptr<ContentFilterLists> lists_;
     Subscriptions observations_;
-    sigc::connection walkThrough_;
+    Subscriptions walkThrough_;
     Lifetime life_;
 };
 

@@ -109,9 +109,8 @@ void VeskAppDelegate::activate() {
         launch_sequence::startShownPage(front);
     }
     launch_trace::mark("first page asked");
-    menuBarObservation_ = workspace_.hub().busyThreadIDs.observe([this] {
-        menuBar_.tasksAtWork.set(static_cast<int>(workspace_.hub().busyThreadIDs.get().size()));
-    });
+    observations_ += workspace_.hub().busyThreadIDs.observe(
+        [this] { menuBar_.tasksAtWork.set(static_cast<int>(workspace_.hub().busyThreadIDs.get().size())); });
     menuBar_.tasksAtWork.set(static_cast<int>(workspace_.hub().busyThreadIDs.get().size()));
     memoryMenu_.bind(keyWindowEvents_, [this, alive] { return !alive.isOver() && isPrivate(keyWindow()); });
     auto keyBrowserOf = [this, alive]() -> std::shared_ptr<BrowserModel> {
@@ -188,7 +187,7 @@ void VeskAppDelegate::reportStorageProblems() {
         workspace_.error().set(std::nullopt);
     };
     showWorkspaceError();
-    storageObservation_ = workspace_.error().observe(showWorkspaceError);
+    observations_ += workspace_.error().observe(showWorkspaceError);
 }
 
 void VeskAppDelegate::followAgentTabs() {
@@ -199,7 +198,7 @@ void VeskAppDelegate::followAgentTabs() {
     };
     knownAgentTabs_ = idsOf(agentTabs_->tabs.get());
     auto alive = life_.watch();
-    agentTabsObservation_ = agentTabs_->tabs.observe([this, alive, idsOf] {
+    observations_ += agentTabs_->tabs.observe([this, alive, idsOf] {
         auto ids = idsOf(agentTabs_->tabs.get());
         bool appeared = false;
         for (const auto& id : ids) appeared = appeared || !knownAgentTabs_.contains(id);

@@ -36,7 +36,7 @@ void VeskAppDelegate::bindPageMemory() {
         return std::ceil(vesk_text_scale::width(label, 11.5, Pango::Weight::MEDIUM)) <= AddressChipLabel::kSymbolLabelLimit;
     };
     memoryMenu_.hasNewParts.set(since.activeHasNewParts.get());
-    sinceObservation_ = since.activeHasNewParts.observe([this, alive] {
+    observations_ += since.activeHasNewParts.observe([this, alive] {
         if (!alive.isOver()) memoryMenu_.hasNewParts.set(workspace_.since().activeHasNewParts.get());
     });
     since.freshColour = [](bool dark) { return vesk_color::value(VeskColor::Token::focus, VeskAppearance{.dark = dark}); };

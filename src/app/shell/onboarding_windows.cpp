@@ -15,7 +15,6 @@ namespace vesk {
 
 OnboardingWindows::~OnboardingWindows() {
     // Going away at quit: the walk-through is not finished, so the next launch resumes it.
-    closeRequest_.disconnect();
     discard(window_);
     model_.reset();
     dropClosed();
@@ -73,7 +72,7 @@ void OnboardingWindows::show(std::unique_ptr<OnboardingModel> model, VeskWindowR
     model_->onFinish = [this, alive] {
         if (!alive.isOver() && window_) window_->close();
     };
-    closeRequest_ = window_->signal_close_request().connect(
+    closeRequest_ += window_->signal_close_request().connect(
         [this] {
             closed();
             return false;
@@ -84,7 +83,7 @@ void OnboardingWindows::show(std::unique_ptr<OnboardingModel> model, VeskWindowR
 }
 
 void OnboardingWindows::closed() {
-    closeRequest_.disconnect();
+    closeRequest_.cut();
     // The window and its view go after this signal, before the models the view reads.
     dropClosed();
     closing_ = std::move(window_);

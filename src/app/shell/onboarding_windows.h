@@ -45,7 +45,7 @@ private:
 
     std::unique_ptr<Gtk::Window> window_, closing_;
     std::unique_ptr<OnboardingModel> model_, closingModel_;
-    sigc::connection closeRequest_;
+    Subscriptions closeRequest_;
     Lifetime life_;
 };
 

@@ -107,7 +107,7 @@ TabLayoutSetting& VeskAppDelegate::tabLayoutSetting() {
 void VeskAppDelegate::showSettings() {
     if (!settingsWindow_) {
         settingsWindow_ = std::make_unique<SettingsWindow>(settings_host::panes(*this), preferences_);
-        settingsRefresh_ = keyWindowEvents_.keyWindowChanged.connect([this] { tabLayoutSetting().reload(); });
+        observations_ += keyWindowEvents_.keyWindowChanged.connect([this] { tabLayoutSetting().reload(); });
         settingsWindow_->property_is_active().signal_changed().connect([this] { tabLayoutSetting().reload(); });
     }
     // Hidden on close, the window leaves the application, and with it the application's keys.

@@ -10,7 +10,6 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
-#include "core/base/next_turn.h"
 #include "ui/design/controls.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
@@ -122,13 +121,11 @@ ToastStack::ToastStack(ToastCenter& center) : Gtk::Box(Gtk::Orientation::VERTICA
     set_valign(Gtk::Align::END);
     set_margin_bottom(16);
     set_can_target(true);
-    observation_ = center_.toasts().observe([this] { rebuild(); });
+    observation_ += center_.toasts().observe([this] { rebuild(); });
     rebuild();
 }
 
 ToastStack::~ToastStack() {
-    observation_.disconnect();
-    release_.disconnect();
     if (guard_ && guard_->get_widget()) guard_->get_widget()->remove_controller(guard_);
 }
 
@@ -148,8 +145,7 @@ void ToastStack::rebuild() {
 void ToastStack::holdClicks() {
     holding_ = true;
     guardWindow();
-    release_.disconnect();
-    release_ = main_loop::after(std::chrono::milliseconds(kHeldMs), [this] { holding_ = false; });
+    release_.once(std::chrono::milliseconds(kHeldMs), [this] { holding_ = false; });
 }
 
 // Claimed on the window before any control sees it: the toolkit may still send a press to what was

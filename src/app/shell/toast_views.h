@@ -8,8 +8,9 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/gestureclick.h>
-#include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
+#include "core/base/timer.h"
 #include "core/toasts/toast_center.h"
 
 namespace vesk {
@@ -40,8 +41,8 @@ private:
     ToastCenter& center_;
     std::vector<std::string> shownIDs_;
     bool holding_ = false;
-    sigc::connection observation_;
-    sigc::connection release_;
+    Subscriptions observation_;
+    OwnedTimer release_;
     Glib::RefPtr<Gtk::GestureClick> guard_;
 };
 

@@ -107,7 +107,6 @@ VeskWindow::VeskWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts,
 }
 
 VeskWindow::~VeskWindow() {
-    tasksAtWork_.disconnect();
     release();
     unset_child();
 }
@@ -134,14 +133,14 @@ void VeskWindow::setPageStrip(Gtk::Widget& strip) {
 }
 
 void VeskWindow::followTasksAtWork() {
-    tasksAtWork_.disconnect();
+    tasksAtWork_.cut();
     if (!workspace_ || !dynamic_cast<PageStrip*>(strip_.get_child())) return;
     AtWorkModel& tray = workspace_->atWork();
     auto show = [this, &tray, alive = workspace_->lifetime()] {
         auto* strip = dynamic_cast<PageStrip*>(strip_.get_child());
         if (strip && !alive.isOver()) strip->showTasksAtWork(at_work_tray::atWork(tray.rows.get()));
     };
-    tasksAtWork_ = tray.rows.observe(show);
+    tasksAtWork_ += tray.rows.observe(show);
     show();
 }
 

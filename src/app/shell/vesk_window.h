@@ -102,7 +102,7 @@ private:
     FolderChooser chooseFolder_;
     std::function<Gtk::Widget*()> panelMaker_;
     std::function<Gtk::Widget*(const TabPointer&)> bandAddressField_;
-    sigc::connection tasksAtWork_;
+    Subscriptions tasksAtWork_;
     Lifetime life_;
 };
 

@@ -155,7 +155,11 @@ PageView* BrowserTab::materialize(bool loadSavedPage) {
         startWaitingLoad();
         return webView.get();
     }
-    if (webView || !makePageView) return webView.get();
+    if (webView || !makePageView) {
+        // A page made ahead of its load has a history of its own once the load starts.
+        if (webView) hibernatedState.reset();
+        return webView.get();
+    }
     makePage();
     auto kept = std::move(hibernatedState);
     hibernatedState.reset();

@@ -125,6 +125,28 @@ TEST(BackgroundLoads, NoneStartWhileTheShownPageHasNotAnswered) {
     EXPECT_FALSE(loads.isHeld());
 }
 
+TEST(BackgroundLoads, APageMadeAheadKeepsNothingOnceItsLoadStarts) {
+    struct Case {
+        const char* how;
+        std::function<void(BrowserTab&)> start;
+    } cases[] = {
+        {"shown", [](BrowserTab& tab) { tab.materialize(true); }},
+        {"started in the background", [](BrowserTab& tab) { tab.startWaitingLoad(); }},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.how);
+        Burst burst({"a"});
+        auto tab = burst.tabs[0];
+        tab->hibernatedState = "kept back and forward list";
+        tab->prepareWaitingLoad();
+        ASSERT_EQ(burst.started(), "p");
+        each.start(*tab);
+        EXPECT_EQ(burst.started(), "L");
+        EXPECT_TRUE(burst.window.pages[tab->id()]->restored.empty()) << "the waiting address loads, not the kept list";
+        EXPECT_FALSE(tab->hibernatedState);
+    }
+}
+
 TEST(BackgroundLoads, AFewRunWhileTheShownPageLoadsAndTheRestOnceItHasLoaded) {
     Burst burst;
     auto shown = burst.tabs[0];

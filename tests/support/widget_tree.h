@@ -31,6 +31,14 @@ T* first(Gtk::Widget& root) {
     return found.empty() ? nullptr : found.front();
 }
 
+// The first widget of class T at or below `root` that is on screen, or none.
+template <class T>
+T* firstMapped(Gtk::Widget& root) {
+    for (auto* each : all<T>(root))
+        if (each->get_mapped()) return each;
+    return nullptr;
+}
+
 // The texts of the labels at or below `root`, in tree order.
 inline std::vector<std::string> labelTexts(Gtk::Widget& root) {
     std::vector<std::string> texts;

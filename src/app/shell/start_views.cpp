@@ -2,10 +2,7 @@
 
 #include <memory>
 
-#include <glibmm/main.h>
-
 #include "app/shell/vesk_window.h"
-#include "core/base/next_turn.h"
 #include "core/composer/composer_model.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/card/card_view.h"
@@ -59,33 +56,27 @@ void install(VeskWindow& window, WorkspaceModel& shared, ToastCenter* toasts, Ga
     std::weak_ptr<BrowserModel> weak = model;
     // The root view is asked each time: a new text size gives the window a new one.
     auto frameSpace = [&window]() -> Gtk::Widget* { return window.rootView(); };
-    // The card shows the slot only for an empty start tab; the page lives while it is shown.
-    auto shown = std::make_shared<sigc::connection>(slot->signal_map().connect([slot, weak, workspace, toasts, frameSpace,
-                                                                               privateWindow, gallery, addFolder] {
-        auto browser = weak.lock();
-        if (!browser || slot->get_first_child()) return;
-        Gtk::Widget* page = nullptr;
-        if (!privateWindow) {
-            page = Gtk::make_managed<StartPage>(
-                browser, startServices(*workspace),
-                StartPage::Options{
-                    .toasts = toasts, .frameSpace = frameSpace, .gallery = gallery, .addFolder = addFolder});
-        } else {
-            page = Gtk::make_managed<PrivateStartPage>(browser, workspace->history(), workspace->lifetime(), toasts);
-        }
-        page->set_vexpand(true);
-        page->set_hexpand(true);
-        slot->append(*page);
-    }));
-    auto hidden = std::make_shared<sigc::connection>(slot->signal_unmap().connect([slot, life = children::lifetimeOf(*slot)] {
-        // Dropped a turn later: unmapping is no time to destroy the children.
-        // Guarded: the window may take the slot with it first.
-        main_loop::soon(life.guard([slot] {
-            if (slot->get_mapped()) return;
-            while (auto* child = slot->get_first_child()) slot->remove(*child);
-        }));
-    }));
-    children::cutWhenGone(*slot, {*shown, *hidden});
+    // The card shows the slot only for an empty start tab. The page is made the first time and then
+    // kept with the window: between shows it waits, and catches up with its models when shown again.
+    auto shown =
+        slot->signal_map().connect([slot, weak, workspace, toasts, frameSpace, privateWindow, gallery, addFolder] {
+            auto browser = weak.lock();
+            if (!browser || slot->get_first_child()) return;
+            Gtk::Widget* page = nullptr;
+            if (!privateWindow) {
+                page = Gtk::make_managed<StartPage>(
+                    browser, startServices(*workspace),
+                    StartPage::Options{
+                        .toasts = toasts, .frameSpace = frameSpace, .gallery = gallery, .addFolder = addFolder});
+            } else {
+                page =
+                    Gtk::make_managed<PrivateStartPage>(browser, workspace->history(), workspace->lifetime(), toasts);
+            }
+            page->set_vexpand(true);
+            page->set_hexpand(true);
+            slot->append(*page);
+        });
+    children::cutWhenGone(*slot, {shown});
 }
 
 }  // namespace vesk::start_views

@@ -1,6 +1,6 @@
 #pragma once
 // Gives a browser window its start page while the card shows an empty tab: the full page in a
-// normal window, the private one in a private window; dropped when the card shows a page again.
+// normal window, the private one in a private window; kept with the window between shows.
 
 #include <functional>
 

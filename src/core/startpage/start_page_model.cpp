@@ -66,14 +66,26 @@ StartPageModel::~StartPageModel() {
     observations_.cut();
 }
 
+void StartPageModel::setShown(bool shown) {
+    shown_ = shown;
+    if (!shown_ || !stale_ || (inputs_.lifetime && inputs_.lifetime->isOver())) return;
+    stale_ = false;
+    rebuild();
+}
+
 void StartPageModel::schedule() {
+    if (!shown_) {
+        stale_ = true;
+        return;
+    }
     if (scheduled_) return;
     scheduled_ = true;
     auto alive = life_.watch();
     main_loop::post([this, alive] {
         if (alive.isOver() || (inputs_.lifetime && inputs_.lifetime->isOver())) return;
         scheduled_ = false;
-        rebuild();
+        if (shown_) rebuild();
+        else stale_ = true;
     });
 }
 

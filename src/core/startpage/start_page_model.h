@@ -78,6 +78,9 @@ public:
     // How many rebuilds ran; for tests of the coalescing.
     int rebuilds() const { return rebuilds_; }
 
+    // While not shown, changes wait; shown again, the model catches up at once.
+    void setShown(bool shown);
+
 private:
     void schedule();
     void rebuild();
@@ -87,6 +90,8 @@ private:
     Now now_;
     Subscriptions observations_;
     bool scheduled_ = false;
+    bool shown_ = true;
+    bool stale_ = false;
     int rebuilds_ = 0;
     Lifetime life_;
 };

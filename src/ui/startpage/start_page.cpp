@@ -42,7 +42,6 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, StartPageServices sh
     inputs.lifetime = shared_.alive;
     inputs.held = &shared_.atWork.heldRows;
     model_ = std::make_unique<StartPageModel>(std::move(inputs), shared_.destinationName, options_.now);
-    if (groups) groups->setStartPageVisible(true);
 
     hero_.set_halign(Gtk::Align::CENTER);
     hero_.set_hexpand(true);
@@ -107,14 +106,8 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, StartPageServices sh
     if (groups) connections_ += groups->activity.changed().connect([this] { rebuildCards(); });
     connections_ += model_->facts.changed().connect([this] { rebuildFacts(); });
     // The clocks run only while the page shows: a page waiting to be disposed may outlive the workspace.
-    signal_map().connect([this] {
-        startClocks();
-        bindComposer(false);
-    });
-    signal_unmap().connect([this] {
-        stopClocks();
-        releaseFieldFrame();
-    });
+    signal_map().connect([this] { shown(); });
+    signal_unmap().connect([this] { hidden(); });
     connections_ += shared_.frontDidChange.connect([this] {
         if (!shared_.alive.isOver() && get_mapped()) bindComposer(true);
     });
@@ -131,7 +124,52 @@ StartPage::~StartPage() {
     moveTick_.stop();
     leaveTick_.stop();
     connections_.cut();
-    if (!shared_.alive.isOver()) shared_.tabGroups.setStartPageVisible(false);
+    if (countedVisible_ && !shared_.alive.isOver()) shared_.tabGroups.setStartPageVisible(false);
+}
+
+// Kept between shows: shown again, the page catches up with what changed at once, without motion.
+void StartPage::shown() {
+    if (shared_.alive.isOver()) return;
+    if (!countedVisible_) shared_.tabGroups.setStartPageVisible(true);
+    countedVisible_ = true;
+    if (waited_) {
+        built_ = false;
+        model_->setShown(true);
+        if (cardsStale_) rebuildCards();
+        tick();
+        built_ = true;
+    }
+    waited_ = false;
+    startClocks();
+    bindComposer(false);
+}
+
+void StartPage::hidden() {
+    stopClocks();
+    releaseFieldFrame();
+    waited_ = true;
+    if (!shared_.alive.isOver()) {
+        model_->setShown(false);
+        if (countedVisible_) shared_.tabGroups.setStartPageVisible(false);
+    }
+    countedVisible_ = false;
+    // Settled a turn later, as a new page would show: unmapping is no time to remove children.
+    main_loop::soon(life_, [this] {
+        if (!get_mapped()) settle();
+    });
+}
+
+// Motion ends where it was going, the cards fold back to their first rows and the page is at its top.
+void StartPage::settle() {
+    appearTick_.stop();
+    for (auto* each : appearing_) each->set_opacity(1);
+    appearing_.clear();
+    leaveTick_.stop();
+    dropLeaving();
+    moveTick_.stop();
+    if (!expanded_.empty()) cardsStale_ = true;
+    expanded_.clear();
+    get_vadjustment()->set_value(0);
 }
 
 double StartPage::padding() const { return StartTexts::padding(get_width()); }
@@ -260,6 +298,9 @@ Gtk::Widget* StartPage::cardWidget(const std::string& id) const {
 // Cards are kept by id, so that a change animates inside the card it concerns; only the cards
 // that came or went and those built from something else are made anew.
 void StartPage::rebuildCards() {
+    // A page hidden after its first show waits: shown again, it rebuilds once.
+    cardsStale_ = waited_ && !get_mapped();
+    if (cardsStale_) return;
     auto before = std::move(cards_);
     cards_.clear();
     std::vector<Gtk::Widget*> order;

@@ -73,6 +73,9 @@ protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
+    void shown();
+    void hidden();
+    void settle();
     void startClocks();
     void stopClocks();
     void tick();
@@ -169,6 +172,9 @@ private:
     std::set<std::string> expanded_;  // cards that show all their rows
     std::map<std::string, KeptCard> cards_;  // by key, in no order
     bool built_ = false;                     // cards made after the first build fade in
+    bool cardsStale_ = false;                // changed while hidden
+    bool waited_ = false;                    // hidden since the last show
+    bool countedVisible_ = false;            // the grouping counts this page as shown
     std::vector<Gtk::Widget*> appearing_;
     VeskFade appear_{1};
     FrameTick appearTick_;

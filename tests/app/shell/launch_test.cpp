@@ -77,7 +77,7 @@ TEST_F(Launch, ANewEmptyTabPutsTheCaretInTheStartField) {
     delegate->startup();
     delegate->activate();
     auto entry = delegate->windows().entries().front();
-    // Looked up each time: each empty tab makes its start page again.
+    // Looked up each time: the window keeps one start page for its empty tabs.
     auto caretInField = [&] {
         auto* field = testing::first<StartSearchField>(*entry->window);
         auto* focus = entry->window->get_focus();
@@ -85,18 +85,17 @@ TEST_F(Launch, ANewEmptyTabPutsTheCaretInTheStartField) {
                field->editor().isEditing.get() && entry->model->active()->isEmptyStartTab();
     };
     EXPECT_TRUE(runUntil(caretInField, 20000)) << "at launch";
-    // A start page holding the keys goes when a page takes its place, and with its window.
-    bool gone[2] = {false, false};
-    auto watch = [&](bool& flag) {
-        auto* shown = testing::first<StartPage>(*entry->window);
-        ASSERT_TRUE(shown);
-        g_object_weak_ref(G_OBJECT(shown->gobj()), [](gpointer f, GObject*) { *static_cast<bool*>(f) = true; }, &flag);
-    };
-    watch(gone[0]);
+    // A start page holding the keys is hidden when a page takes its place, shown again by the next
+    // empty tab, and goes with its window.
+    bool gone = false;
+    auto* kept = testing::first<StartPage>(*entry->window);
+    ASSERT_TRUE(kept);
+    g_object_weak_ref(
+        G_OBJECT(kept->gobj()), [](gpointer f, GObject*) { *static_cast<bool*>(f) = true; }, &gone);
     auto page = folder / "page.html";
     writeFile(page, "<title>Page</title>");
     entry->model->active()->load("file://" + page.string(), VisitTransition::typed);
-    ASSERT_TRUE(runUntil([&] { return !testing::first<StartSearchField>(*entry->window); }, 20000))
+    ASSERT_TRUE(runUntil([&] { return !testing::firstMapped<StartSearchField>(*entry->window); }, 20000))
         << "a page takes the start page's place";
     entry->window->unset_focus();
     entry->model->newTab();
@@ -108,12 +107,12 @@ TEST_F(Launch, ANewEmptyTabPutsTheCaretInTheStartField) {
     EXPECT_TRUE(runUntil(caretInField, 20000)) << "after New Tab over the empty tab";
     EXPECT_EQ(entry->model->tabs.get().size(), 2u);
     EXPECT_FALSE(testing::first<AddressField>(*entry->window)->editor().isEditing.get());
-    EXPECT_TRUE(gone[0]) << "the start page a page replaced";
-    watch(gone[1]);
+    EXPECT_FALSE(gone) << "the start page a page replaced is kept";
+    EXPECT_EQ(testing::firstMapped<StartPage>(*entry->window), kept) << "and shown again";
     delegate->shutdown();
     entry.reset();
     delegate.reset();
-    EXPECT_TRUE(runUntil([&] { return gone[1]; }, 2000)) << "the start page of a window that went";
+    EXPECT_TRUE(runUntil([&] { return gone; }, 2000)) << "the start page of a window that went";
 }
 
 // The window's _NET_WM_ICON as the window manager reads it: width, height, then ARGB pixels, per size.

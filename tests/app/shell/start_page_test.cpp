@@ -1,6 +1,7 @@
 // The start page in a real window with signed-in fake agent tools: the field takes the keys on an
 // empty tab, mixes address rows with send rows, sends tasks, asks before a send that may edit
 // files, and keeps a draft; a card's actions; a private window's field offers history, no sends.
+#include <functional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "core/grouping/tab_grouping_coordinator.h"
 #include "core/grouping/tab_grouping_state.h"
 #include "core/history/history_model.h"
+#include "core/projects/project_library.h"
 #include "core/routing/fake_client.h"
 #include "core/startpage/start_texts.h"
 #include "core/toasts/toast_center.h"
@@ -222,10 +224,88 @@ TEST_F(StartField, RowsFollowTheTextAndTasksSendFromTheField) {
     auto page = folder / "page.html";
     testing::writeFile(page, "<title>Page</title>");
     entry->model->active()->load("file://" + page.string(), VisitTransition::typed);
-    ASSERT_TRUE(runUntil([&] { return !testing::first<StartSearchField>(*entry->window); }, 20000));
+    ASSERT_TRUE(runUntil([&] { return !testing::firstMapped<StartSearchField>(*entry->window); }, 20000));
     entry->model->newTab();
     waitForField(*entry->window);
     EXPECT_TRUE(runUntil([&] { return field->editor().typed.get() == "draft text"; })) << field->editor().typed.get();
+    delegate->shutdown();
+}
+
+// The window's start page in the first frame painted after `show` with the page on screen: its
+// labels and the titles of its tab rows as the frame has them; no labels when none came in 20 s.
+struct FirstFrame {
+    std::string labels;
+    std::vector<std::string> rows;
+};
+static FirstFrame firstFrame(Gtk::Window& window, const std::function<void()>& show) {
+    struct Watch {
+        Gtk::Window* window;
+        FirstFrame seen;
+    } watch{&window, {}};
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+    gulong painted = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, Watch* w) {
+                                          auto* page = testing::firstMapped<StartPage>(*w->window);
+                                          if (!page || !w->seen.labels.empty()) return;
+                                          w->seen.labels = testing::shownLabels(*page);
+                                          for (auto* row : testing::all<StartTabRowView>(*page))
+                                              w->seen.rows.push_back(row->title().text());
+                                      }),
+                                      &watch);
+    show();
+    runUntil([&] { return !watch.seen.labels.empty(); }, 20000);
+    g_signal_handler_disconnect(clock, painted);
+    return watch.seen;
+}
+
+// The window keeps its start page between shows. Shown again, its first frame has what changed while
+// it was hidden: a tab closed meanwhile has left the tabs card for the closed card, a project added
+// meanwhile is in the projects card.
+TEST_F(StartField, AKeptStartPageShowsWhatChangedWhileHiddenInItsFirstFrame) {
+    preferences.set("VeskSearchSuggestions", false);
+    writeSession({{"Alpha", "Beta", ""}});
+    auto delegate = launchWithAgents(h, "@input\n@replay claude-stream-json.jsonl\n", &client);
+    ProjectLibrary& library = delegate->workspace().projectLibrary();
+    auto entry = delegate->windows().entries().front();
+    BrowserModel& browser = *entry->model;
+    Gtk::Window& window = *entry->window;
+    window.set_default_size(1280, 900);
+    window.present();
+    StartPage* page = showCards(window, browser, 2);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(runUntil([&] { return !library.isRefreshing.get() && !library.projects.get().empty(); }, 20000));
+    const int open = static_cast<int>(library.availableProjectIDs.get().size());
+    ASSERT_TRUE(runUntil(
+        [&] { return testing::shownLabels(*page).find(StartTexts::allProjects(open) + "|") != std::string::npos; },
+        20000))
+        << testing::shownLabels(*page);
+
+    TabPointer alpha, beta;
+    for (const auto& tab : browser.tabs.get()) {
+        if (tab->title.get() == "Alpha") alpha = tab;
+        if (tab->title.get() == "Beta") beta = tab;
+    }
+    ASSERT_TRUE(alpha && beta);
+    browser.select(alpha);
+    ASSERT_TRUE(runUntil([&] { return !page->get_mapped(); }, 20000));
+    browser.close(beta);
+    AgentProject ledger;
+    ledger.path = (folder / "ledger").string();
+    ledger.name = "Ledger";
+    ledger.modifiedAt = now();
+    auto projects = library.projects.get();
+    projects.push_back(ledger);
+    auto available = library.availableProjectIDs.get();
+    available.insert(ledger.path);
+    library.projects.set(projects);
+    library.availableProjectIDs.set(available);
+    testing::spin(200);
+
+    const FirstFrame shown = firstFrame(window, [&] { selectStart(browser); });
+    EXPECT_EQ(testing::firstMapped<StartPage>(window), page) << "the same page, kept";
+    EXPECT_EQ(shown.rows, std::vector<std::string>{"Alpha"}) << "the tabs card without the closed tab";
+    EXPECT_NE(shown.labels.find("Recently closed|"), std::string::npos) << shown.labels;
+    EXPECT_NE(shown.labels.find("Ledger|"), std::string::npos) << "the project added meanwhile: " << shown.labels;
+    EXPECT_NE(shown.labels.find(StartTexts::allProjects(open + 1) + "|"), std::string::npos) << shown.labels;
     delegate->shutdown();
 }
 
@@ -515,7 +595,7 @@ TEST_F(StartField, ANewTabsFieldStartsEmptyAndTypedTextStaysWithItsTab) {
     testing::xdotool(window, "mousemove --window %1 " + std::to_string(static_cast<int>(at.origin.x + at.size.width / 2)) +
                                  " " + std::to_string(static_cast<int>(at.origin.y + at.size.height / 2)) + " click 1");
     ASSERT_TRUE(runUntil([&] { return browser.active() && !browser.active()->isEmptyStartTab(); }, 10000));
-    ASSERT_TRUE(runUntil([&] { return !testing::first<StartSearchField>(window); }, 10000));
+    ASSERT_TRUE(runUntil([&] { return !testing::firstMapped<StartSearchField>(window); }, 10000));
 
     auto newTab = [&] {
         TabPointer before = browser.active();
@@ -985,8 +1065,8 @@ TEST_F(StartField, TheHeroAndFieldTakeTheirSizesFromThePage) {
     auto html = folder / "page.html";
     testing::writeFile(html, "<title>Page</title>");
     entry->model->active()->load("file://" + html.string(), VisitTransition::typed);
-    ASSERT_TRUE(runUntil([&] { return !testing::first<StartPage>(*entry->window); }, 20000));
-    EXPECT_EQ(workspace.composer().flight.heroNoteFrame, Rect{}) << "the page that went takes its frame along";
+    ASSERT_TRUE(runUntil([&] { return !testing::firstMapped<StartPage>(*entry->window); }, 20000));
+    EXPECT_EQ(workspace.composer().flight.heroNoteFrame, Rect{}) << "the hidden page takes its frame along";
     delegate->shutdown();
 }
 

@@ -45,6 +45,30 @@ TEST_F(StartPageModelTest, FillsAtOnceAndCoalescesABurstIntoOneRebuild) {
     EXPECT_EQ(model->facts.get().lastFinished->threadID, "t9");
 }
 
+// Hidden, the model waits through any number of changes, even one already queued; shown again it
+// catches up in one rebuild at once, and without changes it rebuilds nothing.
+TEST_F(StartPageModelTest, WhileHiddenChangesWaitAndTheShowCatchesUpAtOnce) {
+    sources.tabs = {tab("a", "https://a.example/")};
+    auto model = make();
+    sources.tabsRevision.set(1);
+    model->setShown(false);
+    sources.tabs.push_back(tab("b", "https://b.example/"));
+    sources.tabsRevision.set(2);
+    settle();
+    EXPECT_EQ(model->rebuilds(), 1) << "nothing rebuilds while hidden";
+    EXPECT_EQ(model->tabCount.get(), 1);
+
+    model->setShown(true);
+    EXPECT_EQ(model->rebuilds(), 2) << "the show catches up within its turn";
+    EXPECT_EQ(model->tabCount.get(), 2);
+    settle();
+    EXPECT_EQ(model->rebuilds(), 2);
+
+    model->setShown(false);
+    model->setShown(true);
+    EXPECT_EQ(model->rebuilds(), 2) << "a show without changes rebuilds nothing";
+}
+
 // A task held for the network is listed with the day's work, and goes when it starts.
 TEST_F(StartPageModelTest, ListsTheTasksHeldForTheNetwork) {
     Published<std::vector<AtWorkRow>> held;

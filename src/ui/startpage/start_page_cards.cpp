@@ -137,7 +137,7 @@ Gtk::Widget* StartPage::keepGroupCard(std::map<std::string, KeptCard>& before, c
     }
     KeptCard kept = std::move(found->second);
     before.erase(found);
-    updateGroupCard(kept, group, true);
+    updateGroupCard(kept, group, built_);
     cards_[group.id()] = kept;
     return kept.widget;
 }

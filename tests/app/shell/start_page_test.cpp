@@ -306,6 +306,13 @@ TEST_F(StartField, AKeptStartPageShowsWhatChangedWhileHiddenInItsFirstFrame) {
     EXPECT_NE(shown.labels.find("Recently closed|"), std::string::npos) << shown.labels;
     EXPECT_NE(shown.labels.find("Ledger|"), std::string::npos) << "the project added meanwhile: " << shown.labels;
     EXPECT_NE(shown.labels.find(StartTexts::allProjects(open + 1) + "|"), std::string::npos) << shown.labels;
+    if (auto path = testing::screenshotPath("start-page-shown-again-light.png"); !path.empty()) {
+        testing::render(*entry->window->rootView(), path);
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
+        testing::spin(400);
+        testing::render(*entry->window->rootView(), testing::screenshotPath("start-page-shown-again-dark.png"));
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
+    }
     delegate->shutdown();
 }
 

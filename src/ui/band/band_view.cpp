@@ -634,7 +634,7 @@ void BandTab::installPointerInputs() {
 
 void BandTab::release() {
     links_.cut();
-    editIdle_.disconnect();
+    editIdle_.cut();
 }
 
 bool BandTab::showsClose() const { return hovering_ || tab_->selection.isSelected.get(); }
@@ -667,8 +667,8 @@ void BandTab::setEditing(bool editing, bool focus) {
             auto leaving = Gtk::EventControllerFocus::create();
             leaving->signal_leave().connect([this] {
                 // Editing ended; a selected empty start tab keeps its field.
-                editIdle_.disconnect();
-                editIdle_ = main_loop::soon([this] {
+                editIdle_.cut();
+                editIdle_ += main_loop::soon([this] {
                     if (!(tab_->selection.isSelected.get() && tab_->isEmptyStartTab())) setEditing(false, false);
                 });
             });

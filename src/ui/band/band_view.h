@@ -141,7 +141,7 @@ private:
     Gtk::Widget* field_ = nullptr;
     bool hovering_ = false, editing_ = false, pressing_ = false, selectedAtPress_ = false, moved_ = false;
     Subscriptions links_;
-    sigc::connection editIdle_;
+    Subscriptions editIdle_;
     children::Teardown teardown_{*this, [this] { release(); }};
 };
 

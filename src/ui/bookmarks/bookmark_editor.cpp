@@ -213,14 +213,11 @@ BookmarkEditorPopover::BookmarkEditorPopover(std::shared_ptr<BrowserModel> brows
     set_position(Gtk::PositionType::BOTTOM);
     set_autohide(true);
     signal_closed().connect([this] { closeEditor(); });
-    observed_ = browser_->bookmarkEditor.bookmarkID.observe([this] { follow(); });
+    observed_ += browser_->bookmarkEditor.bookmarkID.observe([this] { follow(); });
     follow();
 }
 
-BookmarkEditorPopover::~BookmarkEditorPopover() {
-    observed_.disconnect();
-    unparent();
-}
+BookmarkEditorPopover::~BookmarkEditorPopover() { unparent(); }
 
 void BookmarkEditorPopover::follow() {
     const auto& id = browser_->bookmarkEditor.bookmarkID.get();

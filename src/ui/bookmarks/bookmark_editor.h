@@ -16,8 +16,8 @@
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/popover.h>
-#include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
 #include "ui/design/controls.h"
 
@@ -102,7 +102,7 @@ private:
 
     std::shared_ptr<BrowserModel> browser_;
     BookmarkEditor* editor_ = nullptr;
-    sigc::connection observed_;
+    Subscriptions observed_;
 };
 
 }  // namespace vesk

@@ -5,7 +5,6 @@
 
 #include <gtkmm/snapshot.h>
 
-#include "core/base/next_turn.h"
 #include "ui/brand/logo_geometry.h"
 #include "ui/brand/vesk_mark.h"
 #include "ui/design/accessibility.h"
@@ -128,7 +127,6 @@ VeskMarkInMotion::VeskMarkInMotion(double size, bool onWall, bool plays) : size_
 }
 
 VeskMarkInMotion::~VeskMarkInMotion() {
-    finish_.disconnect();
     // Freed by GTK mid-play, the widget is gone and its tick with it.
     tick_.stop();
 }
@@ -147,7 +145,7 @@ void VeskMarkInMotion::on_map() {
         queue_draw();
         return true;
     });
-    finish_ = main_loop::after(std::chrono::milliseconds(static_cast<unsigned>(kFinish * 1000)), [this] {
+    finish_.once(std::chrono::milliseconds(static_cast<unsigned>(kFinish * 1000)), [this] {
         finished_ = true;
         tick_.stop();
         queue_draw();

@@ -7,8 +7,8 @@
 
 #include <cairo.h>
 #include <gtkmm/widget.h>
-#include <sigc++/connection.h>
 
+#include "core/base/timer.h"
 #include "core/base/vesk_rgba.h"
 #include "ui/design/fixed_size.h"
 #include "ui/design/frame_tick.h"
@@ -69,7 +69,7 @@ private:
     std::optional<double> start_;  // monotonic seconds
     bool finished_ = false;
     FrameTick tick_;
-    sigc::connection finish_;
+    OwnedTimer finish_;
 };
 
 }  // namespace vesk

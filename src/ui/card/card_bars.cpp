@@ -219,11 +219,9 @@ void PermissionPromptBar::rebuild() {
 
 PasswordSaveBar::PasswordSaveBar(TabPasswords& passwords) : Gtk::Box(Gtk::Orientation::VERTICAL), passwords_(passwords) {
     set_name("password-save-bar");
-    observation_ = passwords_.offer.observe([this] { rebuild(); });
+    observation_ += passwords_.offer.observe([this] { rebuild(); });
     rebuild();
 }
-
-PasswordSaveBar::~PasswordSaveBar() { observation_.disconnect(); }
 
 void PasswordSaveBar::rebuild() {
     const auto& offer = passwords_.offer.get();

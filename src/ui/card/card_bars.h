@@ -12,7 +12,6 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
 #include <gtkmm/text.h>
-#include <sigc++/connection.h>
 
 #include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
@@ -66,14 +65,13 @@ private:
 class PasswordSaveBar : public Gtk::Box {
 public:
     explicit PasswordSaveBar(TabPasswords& passwords);
-    ~PasswordSaveBar() override;
 
 private:
     void rebuild();
 
     TabPasswords& passwords_;
     std::optional<PasswordOffer> shown_;
-    sigc::connection observation_;
+    Subscriptions observation_;
     Lifetime life_;
 };
 

@@ -117,11 +117,9 @@ CertificateErrorView::CertificateErrorView(const TabPointer& tab, const PageFail
     buttons_.set_halign(Gtk::Align::CENTER);
     inner->append(buttons_);
     inner->append(*details(PageErrorCopy::details(failure)));
-    if (tab) observation_ = tab->canGoBack.observe([this] { updateButtons(); });
+    if (tab) observation_ += tab->canGoBack.observe([this] { updateButtons(); });
     updateButtons();
 }
-
-CertificateErrorView::~CertificateErrorView() { observation_.disconnect(); }
 
 void CertificateErrorView::updateButtons() {
     while (Gtk::Widget* child = buttons_.get_first_child()) buttons_.remove(*child);

@@ -10,8 +10,8 @@
 #include <gtkmm/expander.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
-#include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/browser/browser_tab.h"
 #include "ui/design/controls.h"
 
@@ -47,7 +47,6 @@ class CertificateErrorView : public Gtk::Box {
 public:
     CertificateErrorView(const TabPointer& tab, const PageFailure& failure, const CertificateProblem& problem,
                          CertificateCommands commands);
-    ~CertificateErrorView() override;
 
 private:
     void updateButtons();
@@ -56,7 +55,7 @@ private:
     Gtk::Box buttons_{Gtk::Orientation::HORIZONTAL, 8};
     bool allowsVisit_;
     CertificateCommands commands_;
-    sigc::connection observation_;
+    Subscriptions observation_;
 };
 
 }  // namespace vesk

@@ -125,11 +125,11 @@ ComparisonHeader::ComparisonHeader(ThreadContext context, Inputs inputs, std::fu
     title_.signal_map().connect([this] { placeGlyph(); });
     append(first_);
     append(second_);
-    clock_ = main_loop::every(std::chrono::seconds(kMetaSeconds), [this] { updateMeta(); });
+    clock_ += main_loop::every(std::chrono::seconds(kMetaSeconds), [this] { updateMeta(); });
     build();
 }
 
-void ComparisonHeader::release() { clock_.disconnect(); }
+void ComparisonHeader::release() { clock_.cut(); }
 
 void ComparisonHeader::update(Inputs inputs) {
     const bool same = inputs.comparison == inputs_.comparison && inputs.working == inputs_.working;
@@ -200,10 +200,10 @@ ComparisonHeaderSlot::ComparisonHeaderSlot(ThreadContext context, const AgentThr
         if (!modelGone()) model_.columnRequest.set(TabComparisonModel::ColumnRequest{thread_.id, column, newUUID()});
     });
     append(*header_);
-    activity_ = model_.activity.observe([this] { header_->update(inputs()); });
+    activity_ += model_.activity.observe([this] { header_->update(inputs()); });
 }
 
-void ComparisonHeaderSlot::release() { activity_.disconnect(); }
+void ComparisonHeaderSlot::release() { activity_.cut(); }
 
 void ComparisonHeaderSlot::setThread(const AgentThread& thread) {
     thread_ = thread;

@@ -12,7 +12,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
-#include <sigc++/connection.h>
 
 #include "core/base/dates.h"
 #include "core/base/lifetime.h"
@@ -94,7 +93,7 @@ private:
     Gtk::Label title_;
     StackedFavicons* favicons_ = nullptr;
     Gtk::Widget* glyph_ = nullptr;
-    sigc::connection clock_;
+    Subscriptions clock_;
     children::Teardown teardown_{*this, [this] { release(); }};
 };
 
@@ -118,7 +117,7 @@ private:
     TabComparisonModel& model_;
     Lifetime::Watch workspaceAlive_;
     ComparisonHeader* header_ = nullptr;
-    sigc::connection activity_;
+    Subscriptions activity_;
     children::Teardown teardown_{*this, [this] { release(); }};
 };
 

@@ -34,7 +34,7 @@ ReasonFlowView::ReasonFlowView(const std::string& reason, Style style)
         tokens_.push_back({label, token.gapBefore, bold});
     }
     applyFonts();
-    restyled_ = DesignSystem::shared().changed().connect([this] {
+    restyled_ += DesignSystem::shared().changed().connect([this] {
         applyFonts();
         queue_resize();
     });
@@ -44,7 +44,7 @@ ReasonFlowView::ReasonFlowView(const std::string& reason, Style style)
 
 // Lets go of the tokens when GTK disposes the view, which comes before the destructor.
 void ReasonFlowView::release() {
-    restyled_.disconnect();
+    restyled_.cut();
     for (auto& token : tokens_) token.view->unparent();
     tokens_.clear();
 }

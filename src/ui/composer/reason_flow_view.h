@@ -6,8 +6,8 @@
 #include <vector>
 
 #include <gtkmm/widget.h>
-#include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/composer/reason_flow.h"
 #include "ui/design/children.h"
 
@@ -46,7 +46,7 @@ private:
 
     Style style_;
     std::vector<Token> tokens_;
-    sigc::connection restyled_;
+    Subscriptions restyled_;
     children::Teardown teardown_{*this, [this] { release(); }};
 };
 

@@ -6,7 +6,6 @@
 
 #include <gtkmm/snapshot.h>
 
-#include "core/base/next_turn.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/cairo_shapes.h"
 #include "ui/design/metrics.h"
@@ -137,8 +136,6 @@ ActivityRing::ActivityRing(double sealSize, State state, int flickerToken)
     from_ = breathing(state, false, 0);
 }
 
-ActivityRing::~ActivityRing() { settled_.disconnect(); }
-
 void ActivityRing::setSealSize(double sealSize) {
     if (sealSize == sealSize_) return;
     sealSize_ = sealSize;
@@ -152,9 +149,7 @@ void ActivityRing::setState(State state) {
     changedAt_ = activity_phase::elapsed();
     queue_draw();
     // Without focus nothing ticks: draw the settled state once the change is over.
-    settled_.disconnect();
-    settled_ = main_loop::after(std::chrono::milliseconds(static_cast<unsigned>(kChange * 1000) + 20),
-                                [this] { queue_draw(); });
+    settled_.once(std::chrono::milliseconds(static_cast<unsigned>(kChange * 1000) + 20), [this] { queue_draw(); });
 }
 
 void ActivityRing::setFlickerToken(int token) {

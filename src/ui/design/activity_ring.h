@@ -8,6 +8,7 @@
 
 #include <gdkmm/texture.h>
 
+#include "core/base/timer.h"
 #include "ui/design/live_view.h"
 
 namespace vesk {
@@ -41,7 +42,6 @@ public:
     static constexpr double kMargin = 22;
 
     explicit ActivityRing(double sealSize = 22, State state = State::running, int flickerToken = 0);
-    ~ActivityRing() override;
 
     void setSealSize(double sealSize);
     void setState(State state);
@@ -69,7 +69,7 @@ private:
     Flicker flicker_;
     Opacities from_{1, 0.7};
     double changedAt_ = -1;  // elapsed time of the last state change
-    sigc::connection settled_;
+    OwnedTimer settled_;
 };
 
 }  // namespace vesk

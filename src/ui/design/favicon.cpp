@@ -293,10 +293,8 @@ GdkTexture* letterTexture(const favicon_appearance::Fallback& fallback, VeskWall
 FaviconView::FaviconView(double size, VeskColor surface) : size_(size), surface_(surface) {
     accessibility::hide(*this);
     set_overflow(Gtk::Overflow::VISIBLE);
-    measured_ = FaviconLuminanceCache::shared().changed().connect([this] { queue_draw(); });
+    measured_ += FaviconLuminanceCache::shared().changed().connect([this] { queue_draw(); });
 }
-
-FaviconView::~FaviconView() { measured_.disconnect(); }
 
 void FaviconView::setIcon(SiteIconPointer icon) {
     if (icon == icon_) return;

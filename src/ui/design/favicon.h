@@ -18,6 +18,7 @@
 #include <gtkmm/widget.h>
 #include <sigc++/signal.h>
 
+#include "core/base/lifetime.h"
 #include "core/base/serial_queue.h"
 #include "core/favicons/favicon_link.h"
 #include "core/seals/seal_pigment.h"
@@ -103,7 +104,6 @@ private:
 class FaviconView : public FixedSize {
 public:
     FaviconView(double size, VeskColor surface);
-    ~FaviconView() override;
 
     void setIcon(SiteIconPointer icon);
     void setPageURL(std::optional<std::string> pageURL);
@@ -125,7 +125,7 @@ private:
     std::string iconKey_;  // the luminance cache's key of the icon, hashed once
     Glib::RefPtr<Gdk::Texture> texture_;
     std::optional<std::string> pageURL_;
-    sigc::connection measured_;
+    Subscriptions measured_;
 };
 
 }  // namespace vesk

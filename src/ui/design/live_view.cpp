@@ -6,7 +6,6 @@
 #include <gtkmm/snapshot.h>
 #include <gtkmm/window.h>
 
-#include "core/base/next_turn.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/cairo_shapes.h"
 #include "ui/design/design_system.h"
@@ -137,8 +136,6 @@ Spinner::Spinner(double diameter, bool onWall, bool delayed)
     accessibility::label(*this, "Loading");
 }
 
-Spinner::~Spinner() { reveal_.disconnect(); }
-
 void Spinner::setTint(std::optional<VeskColor> tint) {
     if (tint == tint_) return;
     tint_ = tint;
@@ -166,19 +163,19 @@ double Spinner::pulseAt(double time) {
 
 void Spinner::on_map() {
     VeskLiveView::on_map();
-    reveal_.disconnect();
+    reveal_.cancel();
     if (revealDelay_ <= 0) {
         revealed_ = true;
         return;
     }
-    reveal_ = main_loop::after(std::chrono::milliseconds(static_cast<unsigned>(revealDelay_ * 1000)), [this] {
+    reveal_.once(std::chrono::milliseconds(static_cast<unsigned>(revealDelay_ * 1000)), [this] {
         revealed_ = true;
         queue_draw();
     });
 }
 
 void Spinner::on_unmap() {
-    reveal_.disconnect();
+    reveal_.cancel();
     VeskLiveView::on_unmap();
 }
 
@@ -228,7 +225,6 @@ LoadingSlot::LoadingSlot(Gtk::Widget& idle, double diameter, bool onWall)
 }
 
 LoadingSlot::~LoadingSlot() {
-    wait_.disconnect();
     remove(spinner_);
     remove(idle_);
 }
@@ -236,12 +232,12 @@ LoadingSlot::~LoadingSlot() {
 void LoadingSlot::setLoading(bool loading) {
     if (loading == loading_) return;
     loading_ = loading;
-    wait_.disconnect();
+    wait_.cancel();
     if (!loading) {
         show(false);
         return;
     }
-    wait_ = main_loop::after(std::chrono::milliseconds(300), [this] { show(true); });
+    wait_.once(std::chrono::milliseconds(300), [this] { show(true); });
 }
 
 void LoadingSlot::show(bool spinning) {

@@ -8,9 +8,9 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/widget.h>
-#include <sigc++/connection.h>
 
 #include "core/base/lifetime.h"
+#include "core/base/timer.h"
 #include "ui/design/frame_tick.h"
 #include "ui/design/vesk_color.h"
 
@@ -79,7 +79,6 @@ private:
 class Spinner : public VeskLiveView {
 public:
     explicit Spinner(double diameter = 14, bool onWall = false, bool delayed = false);
-    ~Spinner() override;
 
     void setTint(std::optional<VeskColor> tint);
     void setOnWall(bool onWall);
@@ -103,7 +102,7 @@ private:
     double revealDelay_;
     std::optional<VeskColor> tint_;
     bool revealed_ = false;
-    sigc::connection reveal_;
+    OwnedTimer reveal_;
 };
 
 // Shows its idle content, and a spinner in its place only once loading has lasted 0.3 s.
@@ -121,7 +120,7 @@ private:
     Gtk::Widget& idle_;
     Spinner spinner_;
     bool loading_ = false, spinning_ = false;
-    sigc::connection wait_;
+    OwnedTimer wait_;
 };
 
 // A brass strip with a highlight band crossing it once per 1.1 s; under reduced motion a still,

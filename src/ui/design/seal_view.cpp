@@ -175,13 +175,10 @@ SealMarks::SealMarks(Gtk::Widget& host, Options options, SealState state)
         ring_->set_parent(host_);
     }
     // A managed host is disposed before its C++ destructor runs; the ring must leave it then.
-    hostDestroyed_ = host_.signal_destroy().connect([this] { release(); });
+    hostDestroyed_ += host_.signal_destroy().connect([this] { release(); });
 }
 
-SealMarks::~SealMarks() {
-    hostDestroyed_.disconnect();
-    release();
-}
+SealMarks::~SealMarks() { release(); }
 
 void SealMarks::release() {
     tick_.stop();

@@ -8,8 +8,8 @@
 #include <string>
 
 #include <gtkmm/widget.h>
-#include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/records/task_tone.h"
 #include "core/seals/seal_pigment.h"
 #include "ui/design/activity_ring.h"
@@ -89,7 +89,7 @@ private:
     int token_ = 0;
     std::unique_ptr<ActivityRing> ring_;
     FrameTick tick_;
-    sigc::connection hostDestroyed_;
+    Subscriptions hostDestroyed_;
 };
 
 class Seal : public FixedSize {

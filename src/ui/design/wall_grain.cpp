@@ -246,13 +246,8 @@ Glib::RefPtr<Gdk::Texture> WallGrainCache::texture(const wall_grain::Key& key) {
 WallGrain::WallGrain() {
     set_can_target(false);
     accessibility::hide(*this);
-    cacheChanged_ = WallGrainCache::shared().changed().connect([this] { queue_draw(); });
-    imagesChanged_ = painting_images::changed().connect([this] { queue_draw(); });
-}
-
-WallGrain::~WallGrain() {
-    cacheChanged_.disconnect();
-    imagesChanged_.disconnect();
+    redraws_ += WallGrainCache::shared().changed().connect([this] { queue_draw(); });
+    redraws_ += painting_images::changed().connect([this] { queue_draw(); });
 }
 
 void WallGrain::setPainting(std::optional<GalleryPainting> painting) {

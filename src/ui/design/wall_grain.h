@@ -14,6 +14,7 @@
 #include <gtkmm/widget.h>
 #include <sigc++/signal.h>
 
+#include "core/base/lifetime.h"
 #include "core/gallery/gallery_painting.h"
 #include "ui/design/vesk_color.h"
 
@@ -76,7 +77,6 @@ private:
 class WallGrain : public Gtk::Widget {
 public:
     WallGrain();
-    ~WallGrain() override;
 
     void setPainting(std::optional<GalleryPainting> painting);
     const std::optional<GalleryPainting>& painting() const { return painting_; }
@@ -88,8 +88,7 @@ protected:
 private:
     std::optional<GalleryPainting> painting_;
     bool enabled_ = true;
-    sigc::connection cacheChanged_;
-    sigc::connection imagesChanged_;
+    Subscriptions redraws_;
 };
 
 }  // namespace vesk

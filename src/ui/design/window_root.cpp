@@ -20,11 +20,9 @@ VeskWindowRoot::VeskWindowRoot(Content content) : Gtk::Box(Gtk::Orientation::VER
     layers_.add_overlay(liveStatus_);
     layers_.set_expand(true);
     append(layers_);
-    designChanged_ = DesignSystem::shared().changed().connect([this] { follow(); });
+    designChanged_ += DesignSystem::shared().changed().connect([this] { follow(); });
     follow();
 }
-
-VeskWindowRoot::~VeskWindowRoot() { designChanged_.disconnect(); }
 
 VeskAppearance VeskWindowRoot::appearance() const { return DesignSystem::shared().appearance(); }
 

@@ -11,6 +11,7 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/window.h>
 
+#include "core/base/lifetime.h"
 #include "ui/design/vesk_color.h"
 
 namespace vesk {
@@ -20,7 +21,6 @@ public:
     using Content = std::function<Gtk::Widget*()>;  // a managed widget
 
     explicit VeskWindowRoot(Content content);
-    ~VeskWindowRoot() override;
 
     VeskAppearance appearance() const;
     bool reduceMotion() const;
@@ -48,7 +48,7 @@ private:
     Gtk::Label liveStatus_;
     Gtk::Widget* built_ = nullptr;
     double builtFactor_ = 0;
-    sigc::connection designChanged_;
+    Subscriptions designChanged_;
 };
 
 }  // namespace vesk

@@ -222,11 +222,9 @@ LocalServerErrorView::LocalServerErrorView(TabPointer tab, DevServers& servers, 
 
     column->append(*error_page::details(PageErrorCopy::message(failure).details));
     accessibility::label(*this, "Nothing is running on " + stopped.host);
-    observation_ = servers_.waits.observe([this] { follow(); });
+    observation_ += servers_.waits.observe([this] { follow(); });
     follow();
 }
-
-LocalServerErrorView::~LocalServerErrorView() { observation_.disconnect(); }
 
 void LocalServerErrorView::addPart(const std::string& name, Gtk::Widget& text, const std::vector<Offer>& offers) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 14);

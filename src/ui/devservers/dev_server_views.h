@@ -11,8 +11,8 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stack.h>
-#include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/base/timer.h"
 #include "core/devservers/dev_servers.h"
 #include "ui/design/controls.h"
@@ -63,7 +63,6 @@ class LocalServerErrorView : public Gtk::Box {
 public:
     LocalServerErrorView(TabPointer tab, DevServers& servers, const PageFailure& failure, StoppedServer stopped,
                          std::function<void(const std::string& folder)> openTerminal);
-    ~LocalServerErrorView() override;
 
     // "Nothing is running on localhost:3000. Shop ran `vite` here 5 minutes ago." as Pango markup;
     // the short first clause alone without the log's facts.
@@ -94,7 +93,7 @@ private:
     DevServers& servers_;
     Gtk::Stack parts_;
     std::vector<Shown> buttons_;
-    sigc::connection observation_;
+    Subscriptions observation_;
 };
 
 }  // namespace vesk

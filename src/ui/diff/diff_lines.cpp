@@ -110,15 +110,11 @@ DiffLines::DiffLines(std::vector<DiffLine> lines) : lines_(std::move(lines)) {
     add_overlay(scroller_);
     add_overlay(*Gtk::make_managed<Fade>(lines_));
     restyle();
-    designChanged_ = DesignSystem::shared().changed().connect([this] { restyle(); });
+    designChanged_ += DesignSystem::shared().changed().connect([this] { restyle(); });
 
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     accessibility::label(*this, spoken(lines_));
     accessibility::hide(scroller_);
-}
-
-DiffLines::~DiffLines() {
-    designChanged_.disconnect();
 }
 
 void DiffLines::restyle() {

@@ -10,6 +10,7 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 
+#include "core/base/lifetime.h"
 #include "core/diff/file_diff.h"
 #include "ui/design/vesk_color.h"
 
@@ -18,7 +19,6 @@ namespace vesk {
 class DiffLines : public Gtk::Overlay {
 public:
     explicit DiffLines(std::vector<DiffLine> lines);
-    ~DiffLines() override;
 
     const std::vector<DiffLine>& lines() const { return lines_; }
     // The spoken form of the rows.
@@ -38,7 +38,7 @@ private:
     Gtk::ScrolledWindow scroller_;
     Gtk::Fixed code_;
     std::vector<Gtk::Label*> cells_;
-    sigc::connection designChanged_;
+    Subscriptions designChanged_;
 };
 
 }  // namespace vesk

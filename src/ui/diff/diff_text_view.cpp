@@ -46,14 +46,10 @@ DiffTextView::DiffTextView() : Glib::ObjectBase("VeskDiffTextView") {
     addWord_ = buffer->create_tag("addWord");
     delWord_ = buffer->create_tag("delWord");
     restyle();
-    designChanged_ = DesignSystem::shared().changed().connect([this] {
+    designChanged_ += DesignSystem::shared().changed().connect([this] {
         restyle();
         queue_draw();
     });
-}
-
-DiffTextView::~DiffTextView() {
-    designChanged_.disconnect();
 }
 
 // Fonts and colours follow the design system; the stylesheet's line height makes every line 18

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include <gtkmm/textview.h>
-#include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/diff/file_diff.h"
 #include "ui/diff/diff_gutter.h"
 
@@ -21,7 +21,6 @@ public:
     static constexpr int kInset = 4;  // above the first row and below the last
 
     DiffTextView();
-    ~DiffTextView() override;
 
     // Rebuilds text and rows unless the diff equals the one shown.
     void show(const FileDiff& diff);
@@ -41,7 +40,7 @@ private:
     std::optional<FileDiff> shown_;
     Glib::RefPtr<Gtk::TextTag> code_, header_, addWord_, delWord_;
     std::pair<int, int> painted_{0, -1};
-    sigc::connection designChanged_;
+    Subscriptions designChanged_;
 };
 
 }  // namespace vesk

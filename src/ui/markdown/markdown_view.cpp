@@ -88,19 +88,13 @@ ProseView::ProseView(ProseSize size, LinkOpener opener) : size_(size), opener_(s
     insert_action_group("prose", actions);
 
     // Rebuilt once the new appearance's styles are in place.
-    restyle_ = DesignSystem::shared().changed().connect([this] {
-        idleRestyle_.disconnect();
-        idleRestyle_ = main_loop::soon([this] {
+    restyle_ += DesignSystem::shared().changed().connect([this] {
+        idleRestyle_.cut();
+        idleRestyle_ += main_loop::soon([this] {
             rebuild();
             queue_resize();
         });
     });
-}
-
-ProseView::~ProseView() {
-    restyle_.disconnect();
-    idleRestyle_.disconnect();
-    remeasure_.disconnect();
 }
 
 void ProseView::size_allocate_vfunc(int width, int height, int baseline) {
@@ -108,8 +102,8 @@ void ProseView::size_allocate_vfunc(int width, int height, int baseline) {
     if (width == allocatedWidth_) return;
     allocatedWidth_ = width;
     // The text wraps anew at this width; its height is measured again once it has.
-    remeasure_.disconnect();
-    remeasure_ = main_loop::soon([this] { queue_resize(); });
+    remeasure_.cut();
+    remeasure_ += main_loop::soon([this] { queue_resize(); });
 }
 
 void ProseView::showMenu(double x, double y) {
@@ -417,8 +411,6 @@ CodeBlockView::CodeBlockView(const std::string& text) : text_(text) {
     add_controller(hover);
 }
 
-CodeBlockView::~CodeBlockView() { reset_.disconnect(); }
-
 void CodeBlockView::showButton(bool shown) { copy_->set_opacity(shown ? 1 : 0); }
 
 void CodeBlockView::copy() {
@@ -426,8 +418,8 @@ void CodeBlockView::copy() {
     copied_ = true;
     copy_->set_label("Copied");
     showButton(true);
-    if (reset_.connected()) return;
-    reset_ = main_loop::after(std::chrono::milliseconds(1200), [this] {
+    if (reset_.isPending()) return;
+    reset_.once(std::chrono::milliseconds(1200), [this] {
         copied_ = false;
         copy_->set_label("Copy");
         showButton(hovering_);

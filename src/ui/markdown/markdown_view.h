@@ -14,8 +14,9 @@
 #include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
-#include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
+#include "core/base/timer.h"
 #include "core/markdown/markdown_block.h"
 #include "ui/design/children.h"
 #include "ui/design/context_menu.h"
@@ -36,7 +37,6 @@ using LinkOpener = std::function<bool(const std::string& address)>;
 class ProseView : public Gtk::TextView {
 public:
     ProseView(ProseSize size, LinkOpener opener);
-    ~ProseView() override;
 
     void setBlocks(const std::vector<MarkdownBlock>& blocks);
     const std::vector<MarkdownBlock>& blocks() const { return blocks_; }
@@ -73,9 +73,9 @@ private:
     Glib::RefPtr<Gtk::TextBuffer> building_;
     std::vector<std::tuple<Glib::RefPtr<Gtk::TextTag>, int, int>> styles_;
     std::vector<Glib::RefPtr<Gtk::TextTag>> blockTags_, lineTags_;
-    sigc::connection restyle_;
-    sigc::connection idleRestyle_;
-    sigc::connection remeasure_;
+    Subscriptions restyle_;
+    Subscriptions idleRestyle_;
+    Subscriptions remeasure_;
     int allocatedWidth_ = -1;
     children::Teardown teardown_{*this, [this] { context_menu::dropAll(*this); }};
 };
@@ -84,7 +84,6 @@ private:
 class CodeBlockView : public Gtk::Overlay {
 public:
     explicit CodeBlockView(const std::string& text);
-    ~CodeBlockView() override;
     const std::string& text() const { return text_; }
     Gtk::Button& copyButton() { return *copy_; }
 
@@ -97,7 +96,7 @@ private:
     Gtk::Label code_;
     Gtk::Button* copy_ = nullptr;
     bool hovering_ = false, copied_ = false;
-    sigc::connection reset_;
+    OwnedTimer reset_;
 };
 
 // One message: consecutive prose blocks in one ProseView, code and tables in code boxes, rules as

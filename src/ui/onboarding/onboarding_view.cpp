@@ -10,7 +10,6 @@
 #include <gtkmm/snapshot.h>
 
 #include "core/agents/agent_runtime.h"
-#include "core/base/next_turn.h"
 #include "core/onboarding/agent_setup.h"
 #include "core/onboarding/onboarding_copy.h"
 #include "ui/brand/mark_motion.h"
@@ -225,13 +224,8 @@ OnboardingView::OnboardingView(OnboardingModel& model, OnboardingServices servic
     area_->set_vexpand(true);
     append(*area_);
     append(*footer());
-    index_ = model_.index.changed().connect([this] { showStep(true); });
+    index_ += model_.index.changed().connect([this] { showStep(true); });
     showStep(false);
-}
-
-OnboardingView::~OnboardingView() {
-    index_.disconnect();
-    focus_.disconnect();
 }
 
 std::vector<AgentProvider> OnboardingView::readyAgents() const {
@@ -305,8 +299,7 @@ void OnboardingView::showStep(bool animated) {
     area_->show(*screen(step), direction, reduce);
     if (step != OnboardingStep::welcome) model_.setMarkHasPlayed();
     if (!animated) return;
-    focus_.disconnect();
-    focus_ = main_loop::after(std::chrono::milliseconds(kTitleFocusMs), [this] {
+    focus_.once(std::chrono::milliseconds(kTitleFocusMs), [this] {
         if (title_) title_->grab_focus();
     });
 }

@@ -14,6 +14,7 @@
 #include <gtkmm/window.h>
 
 #include "core/base/lifetime.h"
+#include "core/base/timer.h"
 #include "core/onboarding/onboarding_model.h"
 #include "core/records/agent_types.h"
 #include "ui/design/children.h"
@@ -102,7 +103,6 @@ public:
     static constexpr unsigned kTitleFocusMs = 300;
 
     OnboardingView(OnboardingModel& model, OnboardingServices services);
-    ~OnboardingView() override;
 
     Gtk::Button& primary() { return *primary_; }
     Gtk::Button& back() { return *back_; }
@@ -134,7 +134,8 @@ private:
     Gtk::Button* back_ = nullptr;
     Gtk::Button* primary_ = nullptr;
     Gtk::Widget* title_ = nullptr;
-    sigc::connection index_, focus_;
+    Subscriptions index_;
+    OwnedTimer focus_;
 };
 
 }  // namespace vesk

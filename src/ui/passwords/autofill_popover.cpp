@@ -169,7 +169,7 @@ void AutofillPopover::show(const AutofillMenu& menu, TabPasswords& passwords) {
     popover_->set_parent(*parent);
     parent_ = parent;
     // A view that goes first takes its popover along.
-    parentGone_ = parent->signal_destroy().connect([this] { forget(); });
+    parentGone_ += parent->signal_destroy().connect([this] { forget(); });
     popover_->signal_closed().connect([this, alive] {
         if (!alive.isOver()) main_loop::post([this, alive] {
             if (!alive.isOver() && popover_ && !popover_->get_visible()) forget();
@@ -199,7 +199,7 @@ void AutofillPopover::hide() {
 }
 
 void AutofillPopover::forget() {
-    parentGone_.disconnect();
+    parentGone_.cut();
     // The window may have gone before the page: its controllers went with it. Read through C: a
     // window being disposed has no C++ wrapper left to hand out.
     auto* controller = elsewhere_ ? GTK_EVENT_CONTROLLER(elsewhere_->gobj()) : nullptr;

@@ -54,7 +54,7 @@ private:
     Gtk::Popover* popover_ = nullptr;
     Gtk::Widget* parent_ = nullptr;
     Glib::RefPtr<Gtk::GestureClick> elsewhere_;
-    sigc::connection parentGone_;
+    Subscriptions parentGone_;
     Lifetime life_;
 };
 

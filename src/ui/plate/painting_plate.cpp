@@ -9,7 +9,6 @@
 #include <gtkmm/window.h>
 #include <pangomm/layout.h>
 
-#include "core/base/next_turn.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/design_system.h"
 #include "ui/design/metrics.h"
@@ -117,23 +116,22 @@ void drawUnder(const Glib::RefPtr<Gtk::Snapshot>& snapshot, Gtk::Widget& widget,
 PaintingPlate::PaintingPlate(PlateArt& art) : Glib::ObjectBase("VeskPaintingPlate"), art_(art) {
     add_css_class("vesk-painting-plate");
     set_overflow(Gtk::Overflow::HIDDEN);
-    artChanged_ = art_.changed().connect([this] { queue_draw(); });
+    artChanged_ += art_.changed().connect([this] { queue_draw(); });
     auto motion = Gtk::EventControllerMotion::create();
     motion->signal_enter().connect([this](double x, double y) { rest(Point{x, y}); });
     motion->signal_motion().connect([this](double x, double y) { rest(Point{x, y}); });
     motion->signal_leave().connect([this] { rest(std::nullopt); });
     add_controller(motion);
     signal_map().connect([this] { followWindow(); });
-    signal_unmap().connect([this] { windowActive_.disconnect(); });
+    signal_unmap().connect([this] { windowActive_.cut(); });
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_IMG, nullptr);
 }
 
 void PaintingPlate::release() {
     if (life_.isOver()) return;
     life_.end();
-    restTimer_.disconnect();
-    artChanged_.disconnect();
-    windowActive_.disconnect();
+    artChanged_.cut();
+    windowActive_.cut();
     activeTick_.stop();
     swapTick_.stop();
 }
@@ -177,11 +175,12 @@ std::optional<Rect> PaintingPlate::controlsPatch() const {
 }
 
 void PaintingPlate::followWindow() {
-    windowActive_.disconnect();
+    windowActive_.cut();
     auto* window = dynamic_cast<Gtk::Window*>(get_root());
     if (!window) return;
     setActive(window->is_active());
-    windowActive_ = window->property_is_active().signal_changed().connect([this, window] { setActive(window->is_active()); });
+    windowActive_ +=
+        window->property_is_active().signal_changed().connect([this, window] { setActive(window->is_active()); });
 }
 
 void PaintingPlate::setActive(bool active) {
@@ -226,7 +225,7 @@ Glib::RefPtr<Gdk::Texture> PaintingPlate::backdrop() {
 }
 
 void PaintingPlate::rest(std::optional<Point> at) {
-    restTimer_.disconnect();
+    restTimer_.cancel();
     auto say = [this](bool shown) {
         if (onHoverLabel) onHoverLabel(shown);
     };
@@ -237,9 +236,9 @@ void PaintingPlate::rest(std::optional<Point> at) {
         (!slim && at->y > get_height() - 8 - pinAreaHeight_)) {
         return say(false);
     }
-    restTimer_ = main_loop::after(life_, std::chrono::milliseconds(kRestMs), [this] {
+    restTimer_.once(std::chrono::milliseconds(kRestMs), life_.guard([this] {
         if (onHoverLabel) onHoverLabel(true);
-    });
+    }));
 }
 
 void PaintingPlate::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

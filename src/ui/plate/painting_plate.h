@@ -9,9 +9,9 @@
 #include <optional>
 
 #include <gtkmm/widget.h>
-#include <sigc++/connection.h>
 
 #include "core/base/lifetime.h"
+#include "core/base/timer.h"
 #include "core/gallery/gallery_painting.h"
 #include "core/wall/window_layout.h"
 #include "ui/design/children.h"
@@ -44,7 +44,7 @@ public:
     // A pointer at a plate point (none: it left): restarts the rest, or hides the label at once
     // over the window controls, the wall toggle or the pin area.
     void rest(std::optional<Point> at);
-    bool resting() const { return restTimer_.connected(); }
+    bool resting() const { return restTimer_.isPending(); }
 
     bool windowActive() const { return active_; }
     // Whether the colour scheme is dark and the wall is not linen.
@@ -75,7 +75,8 @@ private:
     bool active_ = true;
     VeskFade activeFade_{1};
     FrameTick activeTick_;
-    sigc::connection restTimer_, artChanged_, windowActive_;
+    OwnedTimer restTimer_;
+    Subscriptions artChanged_, windowActive_;
     Lifetime life_;
     children::Teardown teardown_{*this, [this] { release(); }};
 };

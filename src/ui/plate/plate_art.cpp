@@ -148,12 +148,7 @@ Glib::RefPtr<Gdk::Texture> texture(const PlateImage& image) {
 
 PlateArt::PlateArt(ArtLookup lookup) : lookup_(std::move(lookup)) {
     // A painting's file that has just been fetched: the views ask again and render it.
-    imagesChanged_ = painting_images::changed().connect([this] { changed_.emit(); });
-}
-
-PlateArt::~PlateArt() {
-    imagesChanged_.disconnect();
-    life_.end();
+    imagesChanged_ += painting_images::changed().connect([this] { changed_.emit(); });
 }
 
 PlateArt& PlateArt::shared() {
@@ -187,10 +182,8 @@ Glib::RefPtr<Gdk::Texture> PlateArt::image(const GalleryPainting& painting, doub
 PaintingCrop::PaintingCrop(PlateArt& art) : art_(art) {
     set_can_target(false);
     accessibility::hide(*this);
-    artChanged_ = art_.changed().connect([this] { queue_draw(); });
+    artChanged_ += art_.changed().connect([this] { queue_draw(); });
 }
-
-PaintingCrop::~PaintingCrop() { artChanged_.disconnect(); }
 
 void PaintingCrop::setPainting(std::optional<GalleryPainting> painting) {
     painting_ = std::move(painting);

@@ -61,7 +61,6 @@ public:
     using ArtLookup = std::function<std::optional<std::filesystem::path>(const GalleryPainting& painting)>;
 
     explicit PlateArt(ArtLookup lookup = painting_images::file);
-    ~PlateArt();
     PlateArt(const PlateArt&) = delete;
     PlateArt& operator=(const PlateArt&) = delete;
 
@@ -82,7 +81,7 @@ private:
     std::map<plate_art::Key, Glib::RefPtr<Gdk::Texture>> images_;
     std::set<plate_art::Key> pending_;
     sigc::signal<void()> changed_;
-    sigc::connection imagesChanged_;
+    Subscriptions imagesChanged_;
     Lifetime life_;
 };
 
@@ -90,7 +89,6 @@ private:
 class PaintingCrop : public Gtk::Widget {
 public:
     explicit PaintingCrop(PlateArt& art = PlateArt::shared());
-    ~PaintingCrop() override;
 
     void setPainting(std::optional<GalleryPainting> painting);
     bool showsImage() const { return showsImage_; }
@@ -102,7 +100,7 @@ private:
     PlateArt& art_;
     std::optional<GalleryPainting> painting_;
     bool showsImage_ = false;
-    sigc::connection artChanged_;
+    Subscriptions artChanged_;
 };
 
 }  // namespace vesk

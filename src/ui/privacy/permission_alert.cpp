@@ -23,7 +23,7 @@ PermissionAlertDialog::PermissionAlertDialog(Gtk::Window& parent, const Permissi
     dialog_->set_default_response(kAllow);
     // Escape and the close button say "Don't Allow", not remembered: a dialog that asked again
     // could never be put away.
-    responded_ = dialog_->signal_response().connect([this](int response) {
+    responded_ += dialog_->signal_response().connect([this](int response) {
         if (response != kAllow) remember_->set_active(false);
         finish(response == kAllow ? PermissionAlertResponse::allow : PermissionAlertResponse::deny, true);
     });
@@ -34,7 +34,7 @@ PermissionAlertDialog::~PermissionAlertDialog() { finish(PermissionAlertResponse
 
 void PermissionAlertDialog::finish(PermissionAlertResponse response, bool fromSignal) {
     if (!dialog_) return;
-    responded_.disconnect();
+    responded_.cut();
     bool remember = remember_->get_active();
     std::unique_ptr<Gtk::MessageDialog> shown = std::move(dialog_);
     shown->unset_transient_for();

@@ -6,6 +6,7 @@
 
 #include <gtkmm.h>
 
+#include "core/base/lifetime.h"
 #include "core/privacy/permission_prompt_queue.h"
 
 namespace vesk {
@@ -28,7 +29,7 @@ private:
     std::unique_ptr<Gtk::MessageDialog> dialog_;
     Gtk::CheckButton* remember_;  // owned by the dialog
     PermissionAlertEnded ended_;
-    sigc::connection responded_;
+    Subscriptions responded_;
 };
 
 }  // namespace vesk

@@ -71,10 +71,8 @@ LitStatus::LitStatus() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 5) {
     set_visible(false);
     // The running time moves only while the line is on screen.
     signal_map().connect([this] { refresh(); });
-    signal_unmap().connect([this] { tick_.disconnect(); });
+    signal_unmap().connect([this] { tick_.cut(); });
 }
-
-LitStatus::~LitStatus() { tick_.disconnect(); }
 
 void LitStatus::setLive(const std::optional<ProjectLive>& live) {
     if (live == live_ && dressed_) return;
@@ -117,10 +115,10 @@ void LitStatus::refresh() {
     shown_ = next;
     set_visible(live_.has_value());
     bool running = live_ && live_->kind == ProjectLive::Kind::running;
-    if (running && get_mapped() && !tick_.connected()) {
-        tick_ = main_loop::every(std::chrono::seconds(1), [this] { refresh(); });
-    } else if ((!running || !get_mapped()) && tick_.connected()) {
-        tick_.disconnect();
+    if (running && get_mapped() && tick_.empty()) {
+        tick_ += main_loop::every(std::chrono::seconds(1), [this] { refresh(); });
+    } else if (!running || !get_mapped()) {
+        tick_.cut();
     }
 }
 

@@ -7,8 +7,8 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
-#include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/projectmap/project_map_model.h"
 #include "ui/design/seal_view.h"
 
@@ -29,7 +29,6 @@ public:
     static Look look(const std::optional<ProjectLive>& live, Date now);
 
     LitStatus();
-    ~LitStatus() override;
 
     void setLive(const std::optional<ProjectLive>& live);
     const Gtk::Label& text() const { return text_; }
@@ -43,7 +42,7 @@ private:
     Look shown_;
     Gtk::Box glyphSlot_;
     Gtk::Label text_;
-    sigc::connection tick_;
+    Subscriptions tick_;
 };
 
 }  // namespace vesk

@@ -388,8 +388,8 @@ void ProjectsView::focusFindField() {
     if (!findFrame_->get_visible()) return;
     findField_->input().grab_focus();
     // On the next turn, so that typing replaces the previous query.
-    deferred_.disconnect();
-    deferred_ = main_loop::soon([this] {
+    deferred_.cut();
+    deferred_ += main_loop::soon(life_, [this] {
         if (findField_) findField_->input().select_region(0, -1);
     });
 }

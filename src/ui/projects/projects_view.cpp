@@ -230,8 +230,6 @@ void ProjectsView::release() {
     if (life_.isOver()) return;
     life_.end();
     observations_.cut();
-    deferred_.disconnect();
-    widthFollow_.disconnect();
     arrangingTimer_.cancel();
     // The map reads the map model: it goes first.
     lendCardFrames(false);
@@ -309,8 +307,8 @@ void ProjectsView::allocated(int width) {
     if (width == width_ || life_.isOver()) return;
     width_ = width;
     // After this pass: what the width shows changes sizes.
-    widthFollow_.disconnect();
-    widthFollow_ = main_loop::soon([this] { followWidth(width_); });
+    widthFollow_.cut();
+    widthFollow_ += main_loop::soon(life_, [this] { followWidth(width_); });
 }
 
 void ProjectsView::placeRouteStart() {

@@ -12,10 +12,9 @@
 #include <vector>
 
 #include <giomm/menumodel.h>
-#include <gtkmm/overlay.h>
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
-#include <sigc++/connection.h>
+#include <gtkmm/overlay.h>
 
 #include "core/base/lifetime.h"
 #include "core/base/timer.h"
@@ -259,8 +258,8 @@ private:
     OwnedTimer arrangingTimer_;
     bool updatingQuery_ = false;
     Subscriptions observations_;
-    sigc::connection deferred_;
-    sigc::connection widthFollow_;
+    Subscriptions deferred_;
+    Subscriptions widthFollow_;
     int width_ = 0;
     vesk::Lifetime life_;
     children::Teardown teardown_{*this, [this] { release(); }};

@@ -7,7 +7,6 @@
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 
-#include "core/base/next_turn.h"
 #include "core/commands/vesk_command.h"
 #include "core/gallery/gallery_model.h"
 #include "core/wall/tab_texts.h"
@@ -277,7 +276,6 @@ RailView::RailView(WallModel& wall, GalleryModel* gallery, TabMenus menus)
 void RailView::release() {
     if (life_.isOver()) return;
     life_.end();
-    restTimer_.disconnect();
     rebuildIdle_.disconnect();
     links_.cut();
     children::unparentAll(*this);
@@ -335,11 +333,11 @@ void RailView::setSurface(BrowserSurface surface) {
 }
 
 void RailView::restOnEdge(bool entered) {
-    restTimer_.disconnect();
+    restTimer_.cancel();
     if (!entered) return;
-    restTimer_ = main_loop::after(life_, std::chrono::milliseconds(kPeekRestMs), [this] {
+    restTimer_.once(std::chrono::milliseconds(kPeekRestMs), life_.guard([this] {
         if (peek) peek(true);
-    });
+    }));
 }
 
 // After the click or menu that changed the tabs has returned.

@@ -17,6 +17,7 @@
 #include <sigc++/connection.h>
 
 #include "core/base/lifetime.h"
+#include "core/base/timer.h"
 #include "core/wall/wall_model.h"
 #include "ui/design/children.h"
 #include "ui/design/fixed_size.h"
@@ -59,7 +60,7 @@ public:
     Gtk::Widget* paintingTile() const { return painting_; }
     // The pointer over the peek strip (true) or off it: restarts or cancels the rest.
     void restOnEdge(bool entered);
-    bool peekPending() const { return restTimer_.connected(); }
+    bool peekPending() const { return restTimer_.isPending(); }
 
 protected:
     int length(Gtk::Orientation orientation) const override;
@@ -88,7 +89,8 @@ private:
     Gtk::Button* history_ = nullptr;
     Gtk::Widget* peekStrip_ = nullptr;
     std::unique_ptr<GalleryMenuItems> galleryMenu_;
-    sigc::connection restTimer_, rebuildIdle_;
+    OwnedTimer restTimer_;
+    sigc::connection rebuildIdle_;
     Subscriptions links_;
     Lifetime life_;
     children::Teardown teardown_{*this, [this] { release(); }};

@@ -68,13 +68,11 @@ PrivacyControlsSections::PrivacyControlsSections(Preferences& preferences)
         });
         kinds_.emplace_back(choice.kind, toggle);
     }
-    changes_ = preferences_.changed().connect([this](const std::string& key) {
+    changes_ += preferences_.changed().connect([this](const std::string& key) {
         if (key == HTTPSOnlyMode::key || key == quit_clearing::enabledKey || key == quit_clearing::kindsKey) follow();
     });
     follow();
 }
-
-PrivacyControlsSections::~PrivacyControlsSections() { changes_.disconnect(); }
 
 void PrivacyControlsSections::follow() {
     syncing_ = true;

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include <gtkmm.h>
-#include <sigc++/connection.h>
+
+#include "core/base/lifetime.h"
 
 namespace vesk {
 
@@ -15,7 +16,6 @@ class Preferences;
 class PrivacyControlsSections : public Gtk::Box {
 public:
     explicit PrivacyControlsSections(Preferences& preferences);
-    ~PrivacyControlsSections() override;
 
     Gtk::Switch& httpsOnly() { return *httpsOnly_; }
     Gtk::Switch& clearOnQuit() { return *clearOnQuit_; }
@@ -29,7 +29,7 @@ private:
     Gtk::Switch* httpsOnly_ = nullptr;
     Gtk::Switch* clearOnQuit_ = nullptr;
     std::vector<std::pair<int, Gtk::Switch*>> kinds_;
-    sigc::connection changes_;
+    Subscriptions changes_;
     bool syncing_ = false;
 };
 

@@ -52,14 +52,13 @@ SettingsWindow::SettingsWindow(std::vector<SettingsPaneEntry> panes, Preferences
                                   return true;
                               })));
     add_controller(keys);
-    stored_ = preferences_.changed().connect([this](const std::string& key) {
+    stored_ += preferences_.changed().connect([this](const std::string& key) {
         if (key == settings_pane::kKey) follow();
     });
     follow();
 }
 
 SettingsWindow::~SettingsWindow() {
-    stored_.disconnect();
     life_.end();
     if (auto application = get_application()) application->remove_window(*this);
     unset_child();

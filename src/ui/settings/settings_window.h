@@ -50,7 +50,7 @@ private:
     Gtk::Stack* stack_ = nullptr;
     SettingsPane shown_ = SettingsPane::general;
     bool selecting_ = false;
-    sigc::connection stored_;
+    Subscriptions stored_;
     Lifetime life_;
 };
 

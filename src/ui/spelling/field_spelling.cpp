@@ -25,8 +25,6 @@ public:
                                             [](sigc::notifiable* self) { static_cast<Field*>(self)->gone_ = true; });
     }
     virtual ~Field() {
-        checked_.disconnect();
-        known_.disconnect();
         if (!gone_) widget_.remove_destroy_notify_callback(this);
     }
     Field(const Field&) = delete;
@@ -57,7 +55,7 @@ public:
         auto focus = Gtk::EventControllerFocus::create();
         focus->signal_leave().connect([this] { recheck(); });
         widget_.add_controller(focus);
-        known_ = checker_.changed().connect([this] { recheck(); });
+        known_ += checker_.changed().connect([this] { recheck(); });
         recheck();
     }
 
@@ -141,7 +139,7 @@ private:
     SpellChecker& checker_;
     std::optional<std::pair<WordRange, std::string>> target_;
     sigc::connection checked_;
-    sigc::connection known_;
+    Subscriptions known_;
     bool gone_ = false;
     Lifetime life_;
 };
@@ -155,9 +153,8 @@ public:
             tag_ = buffer->create_tag(kTagName);
             tag_->property_underline() = Pango::Underline::ERROR;
         }
-        changed_ = buffer->signal_changed().connect([this] { edited(); });
+        changed_ += buffer->signal_changed().connect([this] { edited(); });
     }
-    ~ViewField() override { changed_.disconnect(); }
 
 protected:
     std::string text() const override {
@@ -195,15 +192,14 @@ protected:
 private:
     Gtk::TextView& view_;
     Glib::RefPtr<Gtk::TextTag> tag_;
-    sigc::connection changed_;
+    Subscriptions changed_;
 };
 
 class LineField : public Field {
 public:
     LineField(Gtk::Text& line, SpellChecker& checker) : Field(line, checker), line_(line) {
-        changed_ = line_.signal_changed().connect([this] { edited(); });
+        changed_ += line_.signal_changed().connect([this] { edited(); });
     }
-    ~LineField() override { changed_.disconnect(); }
 
 protected:
     std::string text() const override { return line_.get_text().raw(); }
@@ -246,7 +242,7 @@ protected:
 
 private:
     Gtk::Text& line_;
-    sigc::connection changed_;
+    Subscriptions changed_;
 };
 
 template <class Kind, class Widget>

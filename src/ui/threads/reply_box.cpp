@@ -119,9 +119,9 @@ ReplyBox::ReplyBox(AgentThread thread, ThreadContext context, std::string sendTi
         auto takeFocusRequest = [this, navigator] {
             if (start_ || navigator->replyFocus.get() != thread_.id) return;
             navigator->replyFocus.set(std::nullopt);
-            focusLater_.disconnect();
             // Before the next frame: a default idle waits behind every frame while something animates.
-            focusLater_ = main_loop::idle(
+            focusLater_.cut();
+            focusLater_ += main_loop::idle(
                 life_, [this] { field_.grab_focus(); }, main_loop::Idle::beforeFrames);
         };
         observations_ += navigator->replyFocus.observe(takeFocusRequest);
@@ -140,7 +140,6 @@ void ReplyBox::later(std::function<void()> act) {
 
 void ReplyBox::stopObserving() {
     observations_.cut();
-    focusLater_.disconnect();
     life_.end();
 }
 

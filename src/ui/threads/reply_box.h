@@ -15,7 +15,6 @@
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
-#include <sigc++/connection.h>
 
 #include "core/base/lifetime.h"
 #include "core/records/agent_types.h"
@@ -74,7 +73,7 @@ private:
     Gtk::Box bar_{Gtk::Orientation::HORIZONTAL, 6};
     Gtk::Button* send_ = nullptr;
     Subscriptions observations_;
-    sigc::connection focusLater_;
+    Subscriptions focusLater_;
     bool settingText_ = false;
     bool sendAllowed_ = true;
     Lifetime life_;

@@ -5,7 +5,6 @@
 #include <gdkmm/display.h>
 #include <glib.h>
 
-#include "core/base/next_turn.h"
 #include "core/browser/browser_model.h"
 #include "core/desktop/desktop_folder.h"
 #include "core/site/title_cleaner.h"
@@ -109,8 +108,7 @@ ThreadDetails::ThreadDetails(const AgentThread& thread, ThreadContext context, b
         button->signal_clicked().connect([this, id, session = *thread.cliSessionID] {
             if (auto display = Gdk::Display::get_default()) display->get_clipboard()->set_text(session);
             id->set_text("Copied");
-            copiedReset_.disconnect();
-            copiedReset_ = main_loop::after(std::chrono::milliseconds(1200), [id, session] { id->set_text(session); });
+            copiedReset_.once(std::chrono::milliseconds(1200), [id, session] { id->set_text(session); });
         });
         fact("Session", *button);
     }

@@ -5,10 +5,10 @@
 // full-thread page's details column.
 
 #include <gtkmm/box.h>
-#include <sigc++/connection.h>
 
 #include <vector>
 
+#include "core/base/timer.h"
 #include "core/threads/agent_thread.h"
 #include "core/timeline/thread_timeline.h"
 #include "core/workspace/thread_context.h"
@@ -46,8 +46,8 @@ private:
 
     ThreadContext context_;
     bool compact_;
-    sigc::connection copiedReset_;
-    children::Teardown teardown_{*this, [this] { copiedReset_.disconnect(); }};
+    OwnedTimer copiedReset_;
+    children::Teardown teardown_{*this, [this] { copiedReset_.cancel(); }};
 };
 
 }  // namespace vesk

@@ -88,7 +88,7 @@ ThreadHeader::ThreadHeader(ThreadContext context, Inputs inputs)
 
 void ThreadHeader::stopObserving() {
     observations_.cut();
-    focusLater_.disconnect();
+    focusLater_.cut();
     ++*branchGeneration_;
 }
 
@@ -233,8 +233,8 @@ void ThreadHeader::startRenaming() {
     titleField_.set_text(inputs_.thread.title);
     title_.set_visible(false);
     titleField_.set_visible(true);
-    focusLater_.disconnect();
-    focusLater_ = main_loop::soon([this] {
+    focusLater_.cut();
+    focusLater_ += main_loop::soon([this] {
         if (renaming_) titleField_.grab_focus();
     });
 }

@@ -9,9 +9,8 @@
 #include <vector>
 
 #include <gtkmm/box.h>
-#include <gtkmm/label.h>
 #include <gtkmm/entry.h>
-#include <sigc++/connection.h>
+#include <gtkmm/label.h>
 
 #include "core/atwork/at_work.h"
 #include "core/base/lifetime.h"
@@ -68,7 +67,7 @@ private:
     std::string branchFor_;
     std::shared_ptr<int> branchGeneration_ = std::make_shared<int>(0);
     Subscriptions observations_;
-    sigc::connection focusLater_;
+    Subscriptions focusLater_;
     children::Teardown teardown_{*this, [this] { stopObserving(); }};
 };
 

@@ -22,8 +22,6 @@ StatusPill::StatusPill(const ThreadStatus& status, double height)
     rebuild();
 }
 
-StatusPill::~StatusPill() { clock_.disconnect(); }
-
 std::string StatusPill::label(const ThreadStatus& status) {
     switch (status.kind) {
     case K::running: return "Running";
@@ -54,7 +52,7 @@ std::string StatusPill::text() const {
 }
 
 void StatusPill::rebuild() {
-    clock_.disconnect();
+    clock_.cut();
     while (Gtk::Widget* child = get_first_child()) remove(*child);
     for (const char* kind : {"running", "quiet", "done", "needs-you", "stopped", "undone", "idle", "failed"}) remove_css_class(kind);
     static const char* kClass[] = {"running", "quiet", "done", "needs-you", "stopped", "undone", "idle", "failed"};
@@ -82,7 +80,7 @@ void StatusPill::rebuild() {
         words->append(*elapsed_);
         append(*words);
         tick();
-        clock_ = transcript::clock().connect([this] { tick(); });
+        clock_ += transcript::clock().connect([this] { tick(); });
     } else {
         append(*label_);
     }

@@ -6,7 +6,8 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
-#include <sigc++/connection.h>
+
+#include "core/base/lifetime.h"
 
 #include "core/timeline/thread_status.h"
 
@@ -15,7 +16,6 @@ namespace vesk {
 class StatusPill : public Gtk::Box {
 public:
     StatusPill(const ThreadStatus& status, double height);
-    ~StatusPill() override;
 
     void setStatus(const ThreadStatus& status);
     const ThreadStatus& status() const { return status_; }
@@ -33,7 +33,7 @@ private:
     double height_;
     Gtk::Label* label_ = nullptr;
     Gtk::Label* elapsed_ = nullptr;
-    sigc::connection clock_;
+    Subscriptions clock_;
 };
 
 }  // namespace vesk

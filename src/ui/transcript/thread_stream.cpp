@@ -77,9 +77,9 @@ ThreadStream::ThreadStream(ThreadContext context, std::string threadID, double b
     // later layout: the end is followed once this frame is done.
     observations_ += adjustment->signal_changed().connect([this] {
         if (!following_ || followEnd_.connected()) return;
-        followEnd_ = after_frame::once(*this, [this] {
+        followEnd_ = after_frame::once(*this, life_.guard([this] {
             if (following_) scrollToEnd();
-        });
+        }));
     });
 
     if (context_.workspace) {
@@ -93,13 +93,7 @@ ThreadStream::ThreadStream(ThreadContext context, std::string threadID, double b
     refresh();
 }
 
-ThreadStream::~ThreadStream() {
-    observations_.cut();
-    runItems_.disconnect();
-    coalesce_.disconnect();
-    idle_.disconnect();
-    followEnd_.disconnect();
-}
+ThreadStream::~ThreadStream() { observations_.cut(); }
 
 void ThreadStream::setThread(const std::string& threadID) {
     if (threadID == threadID_) return;
@@ -116,21 +110,21 @@ void ThreadStream::setThread(const std::string& threadID) {
 
 void ThreadStream::schedule() {
     if (idle_.connected()) return;
-    idle_ = main_loop::soon([this] { refresh(); });
+    idle_ = main_loop::soon(life_, [this] { refresh(); });
 }
 
 void ThreadStream::watchRun(const std::shared_ptr<AgentRun>& run) {
-    runItems_.disconnect();
+    runItems_.cut();
     // Items that arrived in the last 100 ms of a run still count as activity.
-    if (coalesce_.connected()) main_loop::soon(life_, [this] { activity(); });
-    coalesce_.disconnect();
+    if (coalesce_.isPending()) main_loop::soon(life_, [this] { activity(); });
+    coalesce_.cancel();
     run_ = run;
     events_ = 0;
     liveItems_ = run ? run->items.get() : std::vector<TranscriptItem>{};
     if (!run) return;
-    runItems_ = run->items.observe([this] {
-        if (coalesce_.connected()) return;
-        coalesce_ = main_loop::after(life_, std::chrono::milliseconds(100), [this] {
+    runItems_ += run->items.observe([this] {
+        if (coalesce_.isPending()) return;
+        coalesce_.once(std::chrono::milliseconds(100), [this] {
             if (run_) liveItems_ = run_->items.get();
             ++events_;
             refresh();

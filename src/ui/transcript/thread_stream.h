@@ -18,6 +18,7 @@
 
 #include "core/agents/agent_run.h"
 #include "core/base/lifetime.h"
+#include "core/base/timer.h"
 #include "core/workspace/thread_context.h"
 #include "ui/transcript/turn_body.h"
 
@@ -73,8 +74,8 @@ private:
     std::shared_ptr<AgentRun> run_;
     std::vector<TranscriptItem> liveItems_;
     int events_ = 0;
-    sigc::connection runItems_;
-    sigc::connection coalesce_;
+    Subscriptions runItems_;
+    OwnedTimer coalesce_;
     sigc::connection idle_;
     sigc::connection followEnd_;
     Subscriptions observations_;

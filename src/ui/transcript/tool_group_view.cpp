@@ -10,7 +10,6 @@
 #include <gtkmm/popovermenu.h>
 
 #include "core/atwork/at_work.h"
-#include "core/base/next_turn.h"
 #include "core/timeline/thread_format.h"
 #include "core/timeline/tool_step.h"
 #include "ui/design/accessibility.h"
@@ -192,13 +191,8 @@ ToolGroupView::ToolGroupView(const ToolGroup& group, std::optional<std::string> 
     header_.signal_clicked().connect([this] { toggle(); });
     append(header_);
     append(body_);
-    clock_ = transcript::clock().connect([this] { tick(); });
+    clock_ += transcript::clock().connect([this] { tick(); });
     rebuild();
-}
-
-ToolGroupView::~ToolGroupView() {
-    clock_.disconnect();
-    closing_.disconnect();
 }
 
 bool ToolGroupView::isOpen() const { return userChoice_.value_or(autoOpen_); }
@@ -230,8 +224,7 @@ void ToolGroupView::statusChanged(Status from, Status to) {
     } else if (from == Status::failed) {
         autoOpen_ = false;
     } else if (from == Status::running) {
-        closing_.disconnect();
-        closing_ = main_loop::after(std::chrono::milliseconds(1500), [this] {
+        closing_.once(std::chrono::milliseconds(1500), [this] {
             if (group_.status() == Status::done && autoOpen_) {
                 autoOpen_ = false;
                 rebuild();

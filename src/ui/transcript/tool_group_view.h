@@ -11,8 +11,9 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
-#include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
+#include "core/base/timer.h"
 #include "core/records/agent_types.h"
 #include "core/timeline/thread_timeline.h"
 
@@ -30,7 +31,6 @@ public:
 
     ToolGroupView(const ToolGroup& group, std::optional<std::string> folder, AgentProvider provider, int eventToken,
                   Actions actions, std::map<std::string, bool>& expansion);
-    ~ToolGroupView() override;
 
     void update(const ToolGroup& group, int eventToken, Actions actions);
     bool isOpen() const;
@@ -70,8 +70,8 @@ private:
     Gtk::Label* trailing_ = nullptr;
     LiveActivityGlyph* glyph_ = nullptr;
     std::vector<std::pair<Gtk::Label*, const ToolCall*>> timers_;
-    sigc::connection clock_;
-    sigc::connection closing_;
+    Subscriptions clock_;
+    OwnedTimer closing_;
 };
 
 }  // namespace vesk

@@ -178,7 +178,7 @@ AtWorkTrayRow::AtWorkTrayRow(const AtWorkRow& row, const Facts& facts, Actions a
 }
 
 void AtWorkTrayRow::release() {
-    elapsedTimer_.disconnect();
+    elapsedTimer_.cancel();
     hoverTick_.stop();
     glowTick_.stop();
 }
@@ -299,7 +299,7 @@ std::string AtWorkTrayRow::elapsedText() const { return elapsed_->get_visible() 
 void AtWorkTrayRow::showElapsed() {
     const bool running = row_.state.isAtWork();
     elapsed_->set_visible(running);
-    elapsedTimer_.disconnect();
+    elapsedTimer_.cancel();
     if (!running) return;
     elapsed_->set_text(AtWorkModel::elapsed(unixSeconds(vesk::now()) - unixSeconds(row_.startedAt)));
     scheduleElapsed();
@@ -310,7 +310,7 @@ void AtWorkTrayRow::scheduleElapsed() {
     double since = unixSeconds(vesk::now()) - unixSeconds(row_.startedAt);
     double toNext = since < 0 ? -since : 1 - std::fmod(since, 1.0);
     auto delay = static_cast<unsigned>(std::clamp(std::ceil(toNext * 1000), 1.0, 1000.0));
-    elapsedTimer_ = main_loop::after(std::chrono::milliseconds(delay), [this] {
+    elapsedTimer_.once(std::chrono::milliseconds(delay), [this] {
         elapsed_->set_text(AtWorkModel::elapsed(unixSeconds(vesk::now()) - unixSeconds(row_.startedAt)));
         scheduleElapsed();
     });

@@ -16,11 +16,11 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/widget.h>
-#include <sigc++/connection.h>
 
 #include "core/atwork/at_work.h"
 #include "core/atwork/at_work_tray.h"
 #include "core/base/lifetime.h"
+#include "core/base/timer.h"
 #include "core/composer/send_flight_center.h"
 #include "ui/design/children.h"
 #include "ui/design/fade.h"
@@ -127,7 +127,7 @@ private:
     Gtk::Button* undo_ = nullptr;
     VeskFade hover_, glow_, shown_{1};
     FrameTick hoverTick_, glowTick_;
-    sigc::connection elapsedTimer_;
+    OwnedTimer elapsedTimer_;
     children::Teardown teardown_{*this, [this] { release(); }};
 };
 

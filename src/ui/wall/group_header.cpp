@@ -150,7 +150,7 @@ void GroupHeaderView::installInputs() {
     auto twice = Gtk::GestureClick::create();
     twice->signal_pressed().connect([this](int count, double x, double) {
         if (count != 2 || !onName(x)) return;
-        foldLater_.disconnect();  // the first click of a rename folds nothing
+        foldLater_.cancel();  // the first click of a rename folds nothing
         wall_.renamingGroupID.set(group_.id);
     });
     add_controller(twice);
@@ -208,9 +208,6 @@ void GroupHeaderView::release() {
     if (life_.isOver()) return;
     life_.end();
     observations_.cut();
-    focusLater_.disconnect();
-    foldLater_.disconnect();
-    glimpseLater_.disconnect();
     glimpseLinks_.cut();
     children::unparentAll(*this);
 }
@@ -243,18 +240,17 @@ void GroupHeaderView::clicked() {
         wall_.browser().toggleGroupCollapsed(id);
         return;
     }
-    foldLater_.disconnect();
     int wait = Gtk::Settings::get_default() ? Gtk::Settings::get_default()->property_gtk_double_click_time().get_value() : 400;
-    foldLater_ = main_loop::after(life_, std::chrono::milliseconds(static_cast<unsigned>(wait)),
-                                  [this, id] { wall_.browser().toggleGroupCollapsed(id); });
+    foldLater_.once(std::chrono::milliseconds(static_cast<unsigned>(wait)),
+                    life_.guard([this, id] { wall_.browser().toggleGroupCollapsed(id); }));
 }
 
 // The folded group's first three favicons, kept up to date with those tabs.
 void GroupHeaderView::showGlimpse() {
     glimpseLinks_.cut();
     auto again = [this] {
-        glimpseLater_.disconnect();
-        glimpseLater_ = main_loop::soon([this] { showGlimpse(); });
+        glimpseLater_.cut();
+        glimpseLater_ += main_loop::soon(life_, [this] { showGlimpse(); });
     };
     while (Gtk::Widget* child = glimpse_.get_first_child()) glimpse_.remove(*child);
     if (group_.collapsed && !lifted_) {
@@ -299,13 +295,13 @@ void GroupHeaderView::followRenaming() {
         field_.set_text(group_.name);
         // After a frame: a header built while its group is being named is not in the window yet,
         // and a menu that asked for the name has closed by then.
-        focusLater_.disconnect();
-        focusLater_ = after_frame::once(*this, [this] {
+        focusLater_.cut();
+        focusLater_ += after_frame::once(*this, life_.guard([this] {
             if (renaming()) {
                 field_.grab_focus();
                 field_.select_region(0, -1);
             }
-        });
+        }));
     }
 }
 

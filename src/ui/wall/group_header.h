@@ -8,13 +8,13 @@
 #include <vector>
 
 #include <gtkmm/box.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
-#include <gtkmm/entry.h>
 #include <gtkmm/widget.h>
-#include <sigc++/connection.h>
 
 #include "core/base/lifetime.h"
+#include "core/base/timer.h"
 #include "core/wall/wall_model.h"
 #include "ui/design/children.h"
 #include "ui/design/fade.h"
@@ -95,10 +95,10 @@ private:
     bool dragging_ = false;
     double startX_ = 0, startY_ = 0;
     Subscriptions observations_;
-    sigc::connection focusLater_;
-    sigc::connection foldLater_;
+    Subscriptions focusLater_;
+    OwnedTimer foldLater_;
     Subscriptions glimpseLinks_;
-    sigc::connection glimpseLater_;
+    Subscriptions glimpseLater_;
     Lifetime life_;
     children::Teardown teardown_{*this, [this] { release(); }};
 };

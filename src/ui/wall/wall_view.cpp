@@ -16,7 +16,6 @@
 #include <gtkmm/windowhandle.h>
 
 #include "core/atwork/at_work.h"
-#include "core/base/next_turn.h"
 #include "core/commands/vesk_command.h"
 #include "core/gallery/gallery_model.h"
 #include "core/gallery/painting_images.h"
@@ -317,7 +316,6 @@ void WallView::release() {
     if (life_.isOver()) return;
     life_.end();
     links_.cut();
-    labelHide_.disconnect();
     labelTick_.stop();
     trayTick_.stop();
     tray_ = nullptr;
@@ -336,7 +334,7 @@ void WallView::setLayout(const WindowLayout& layout) {
     // A hidden painting takes its label along; showing it again waits for the pointer.
     if (!layout.plate && (labelShown_ || onPlate_)) {
         onPlate_ = false;
-        labelHide_.disconnect();
+        labelHide_.cancel();
         labelShown_ = false;
         labelFade_.set(0, std::nullopt, VeskFade::now());
     }
@@ -429,15 +427,15 @@ void WallView::makePaintingLabel() {
 
 void WallView::setLabel(bool shown) {
     if (!paintingLabel_) return;
-    labelHide_.disconnect();
+    labelHide_.cancel();
     if (shown && gallery_->hidden().get()) return;
     if (shown) {
         fadeLabel(true);
         return;
     }
-    labelHide_ = main_loop::after(life_, std::chrono::milliseconds(150), [this] {
+    labelHide_.once(std::chrono::milliseconds(150), life_.guard([this] {
         if (!labelHovered_ && !onPlate_) fadeLabel(false);
-    });
+    }));
 }
 
 namespace {

@@ -16,9 +16,9 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/widget.h>
-#include <sigc++/connection.h>
 
 #include "core/base/lifetime.h"
+#include "core/base/timer.h"
 #include "core/wall/wall_model.h"
 #include "core/wall/window_layout.h"
 #include "ui/design/children.h"
@@ -151,7 +151,7 @@ private:
     bool labelShown_ = false, labelHovered_ = false, onPlate_ = false;
     VeskFade labelFade_;
     FrameTick labelTick_;
-    sigc::connection labelHide_;
+    OwnedTimer labelHide_;
     AtWorkTray* tray_ = nullptr;
     AtWorkModel* trayModel_ = nullptr;
     WallDock* dock_ = nullptr;

@@ -166,8 +166,8 @@ void WindowRootView::release() {
     life_.end();
     links_.cut();
     flightLinks_.cut();
-    fullScreenLink_.disconnect();
-    activeLink_.disconnect();
+    fullScreenLink_.cut();
+    activeLink_.cut();
     stopFollowingPointer();
     fadeTick_.stop();
     if (toggleHandlerInstalled_) models_->browser->toggleWallHandler = nullptr;
@@ -592,7 +592,7 @@ void WindowRootView::followPointerInFullScreen(Gtk::Window& window) {
     pointerWindow_ = &window;
     auto motion = Gtk::EventControllerMotion::create();
     motion->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    pointerLink_ = motion->signal_motion().connect([this](double x, double y) {
+    pointerLink_ += motion->signal_motion().connect([this](double x, double y) {
         // The toolkit repeats the pointer's place after a layout change: only a move counts.
         if (std::exchange(lastPointer_, Point{x, y}) == Point{x, y}) return;
         WindowChrome& chrome = models_->chrome;
@@ -607,24 +607,24 @@ void WindowRootView::followPointerInFullScreen(Gtk::Window& window) {
 }
 
 void WindowRootView::stopFollowingPointer() {
-    pointerLink_.disconnect();
+    pointerLink_.cut();
     pointerWindow_ = nullptr;
 }
 
 void WindowRootView::followFullScreen() {
     auto* window = dynamic_cast<Gtk::Window*>(get_root());
     if (!window) return;
-    fullScreenLink_.disconnect();
+    fullScreenLink_.cut();
     auto follow = [this, window] {
         models_->chrome.chromeRevealed.set(false);
         models_->chrome.fullScreen.set(window->is_fullscreen());
     };
-    fullScreenLink_ = window->property_fullscreened().signal_changed().connect(follow);
+    fullScreenLink_ += window->property_fullscreened().signal_changed().connect(follow);
     followPointerInFullScreen(*window);
     follow();
     // The start controls' ink follows what stands behind them: the painting, or the glass patch.
-    activeLink_.disconnect();
-    activeLink_ = window->property_is_active().signal_changed().connect([this] { queue_allocate(); });
+    activeLink_.cut();
+    activeLink_ += window->property_is_active().signal_changed().connect([this] { queue_allocate(); });
 }
 
 }  // namespace vesk

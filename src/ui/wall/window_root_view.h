@@ -18,7 +18,6 @@
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
 #include <gtkmm/windowcontrols.h>
-#include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
 #include "core/base/lifetime.h"
@@ -193,9 +192,9 @@ private:
     double cardTrailingInset_ = 0, panelTrailingInset_ = 0;
     Subscriptions links_;
     Subscriptions flightLinks_;  // the send flight's window geometry
-    sigc::connection fullScreenLink_, activeLink_;
+    Subscriptions fullScreenLink_, activeLink_;
     Gtk::Window* pointerWindow_ = nullptr;
-    sigc::connection pointerLink_;
+    Subscriptions pointerLink_;
     std::optional<Point> lastPointer_;
     Lifetime life_;
     children::Teardown teardown_{*this, [this] { release(); }};

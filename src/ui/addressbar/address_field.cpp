@@ -541,9 +541,8 @@ void AddressField::updateResting() {
     bool startTab = !tab_ || tab_->isEmptyStartTab();
     switch (display.security) {
         case AddressDisplay::Security::secure: resting_.append(*mark("lock.fill", 10.5, 13)); break;
-        // Unencrypted is a warning on a local host too, as other browsers show it.
         case AddressDisplay::Security::local:
-            resting_.append(*mark("exclamationmark.triangle", 11, 13));
+            resting_.append(*mark("globe", 12, 13));
             break;
         case AddressDisplay::Security::notSecure: {
             auto* warning = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);

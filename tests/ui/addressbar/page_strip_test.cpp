@@ -125,19 +125,20 @@ TEST_F(PageStripTest, ScreenReadersFindTheAddressAsANamedEntry) {
     }
 }
 
-TEST_F(PageStripTest, UnencryptedPagesShowAWarningOnLocalHostsToo) {
+TEST_F(PageStripTest, UnencryptedPagesShowAWarningAndLocalHostsAGlobe) {
     struct Case {
         const char* url;
         const char* labels;
+        const char* mark;
     };
-    for (const Case& c : {Case{"http://localhost:3000/", "localhost:3000|"},
-                          Case{"http://plain.example/", "Not secure|plain.example|"}}) {
+    for (const Case& c : {Case{"http://localhost:3000/", "localhost:3000|", "globe"},
+                          Case{"http://plain.example/", "Not secure|plain.example|", "exclamationmark.triangle"}}) {
         window.tab("docs")->url.set(c.url);
         EXPECT_TRUE(testing::runUntil([&] { return testing::shownLabels(field().restingLabel()) == c.labels; }))
             << testing::shownLabels(field().restingLabel());
         auto* image = testing::first<Gtk::Image>(field().restingLabel());
         ASSERT_TRUE(image) << c.url;
-        EXPECT_EQ(image->get_icon_name().raw(), symbols::iconName("exclamationmark.triangle")) << c.url;
+        EXPECT_EQ(image->get_icon_name().raw(), symbols::iconName(c.mark)) << c.url;
     }
 }
 

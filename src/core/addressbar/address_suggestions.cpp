@@ -40,18 +40,6 @@ std::vector<std::string> splitAtWhiteSpace(std::string_view text) {
     return out;
 }
 
-// Every typed word starts a word of one of the texts, as history's matches do.
-bool everyWordStarts(const std::vector<std::string>& typed, const std::vector<std::string_view>& texts) {
-    if (typed.empty()) return false;
-    std::vector<std::string> words;
-    for (std::string_view text : texts)
-        for (std::string& word : AddressHistoryIndex::splitWords(text, 64)) words.push_back(std::move(word));
-    return std::all_of(typed.begin(), typed.end(), [&](const std::string& prefix) {
-        return std::any_of(words.begin(), words.end(),
-                           [&](const std::string& word) { return word.starts_with(prefix); });
-    });
-}
-
 std::string replacingSlashes(std::string text) {
     for (char& c : text)
         if (c == '/') c = ' ';
@@ -252,10 +240,6 @@ std::vector<AddressSuggestion::Range> AddressSuggestions::wordRanges(std::string
     return out;
 }
 
-bool AddressSuggestions::startsWords(std::string_view query, const std::vector<std::string_view>& texts) {
-    return everyWordStarts(AddressHistoryIndex::queryWords(query), texts);
-}
-
 bool AddressSuggestions::isTaskLike(std::string_view text) {
     std::string_view trimmed = unicode::trimmed(text);
     return splitAtWhiteSpace(trimmed).size() >= 3 && !Address::address(trimmed);
@@ -289,12 +273,9 @@ std::vector<AddressSuggestion> AddressSuggestions::make(const Inputs& in) {
         seenKeys.insert(pageKey(tab.url));
         tabs.push_back(tabRow(tab, q));
     };
-    const std::vector<std::string> typedWords = AddressHistoryIndex::queryWords(q);
-    for (const TabSearchResult& result : TabSearch::rank(q, documents)) {
-        if (tabs.size() >= 3) break;
-        auto found = tabByID.find(result.tabID);
-        if (found != tabByID.end() && everyWordStarts(typedWords, {found->second->title, found->second->url}))
-            addTab(*found->second);
+    std::vector<TabSearchResult> ranked = TabSearch::rank(q, documents);
+    for (std::size_t i = 0; i < ranked.size() && i < 3; ++i) {
+        if (auto found = tabByID.find(ranked[i].tabID); found != tabByID.end()) addTab(*found->second);
     }
     // A page open in another tab is offered as that tab, while section 1 has room.
     auto offeredAsTab = [&](const std::string& key) {
@@ -310,12 +291,16 @@ std::vector<AddressSuggestion> AddressSuggestions::make(const Inputs& in) {
         servers.push_back(serverRow(in.servers[i], q));
     }
 
-    // Bookmarks.
+    // Bookmarks: the whole query anywhere in the title or the address.
+    const std::string lq = unicode::lowercased(q);
     std::map<std::string, const Bookmark*> bookmarkByKey;
     for (const Bookmark& bookmark : in.bookmarks) bookmarkByKey.emplace(pageKey(bookmark.url), &bookmark);
     for (const Bookmark& bookmark : in.bookmarks) {
         if (bookmarks.size() >= 2) continue;
-        if (!everyWordStarts(typedWords, {bookmark.title, bookmark.url})) continue;
+        if (unicode::lowercased(bookmark.title).find(lq) == std::string::npos &&
+            unicode::lowercased(bookmark.url).find(lq) == std::string::npos) {
+            continue;
+        }
         if (!parses(bookmark.url)) continue;
         std::string key = pageKey(bookmark.url);
         if (offeredAsTab(key)) continue;

@@ -90,8 +90,6 @@ struct AddressSuggestions {
     static std::vector<AddressSuggestion> make(const Inputs& inputs);
     // Three or more words that do not read as an address.
     static bool isTaskLike(std::string_view text);
-    // Whether every word of `query` starts a word of one of `texts`, ignoring case and diacritics.
-    static bool startsWords(std::string_view query, const std::vector<std::string_view>& texts);
     // Where each word of `words` occurs in `text`, ignoring case and diacritics, word by word.
     static std::vector<AddressSuggestion::Range> wordRanges(std::string_view text, std::string_view words);
 };

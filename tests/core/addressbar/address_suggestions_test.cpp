@@ -114,22 +114,28 @@ TEST(AddressSuggestionsMake, TabsRankedAfterTheFieldsOwnTabIsRemoved) {
     EXPECT_EQ(ids, (std::vector<std::string>{"B", "C", "D"}));
 }
 
-TEST(AddressSuggestionsMake, TabsAndBookmarksMatchWordStartsNotLettersAnywhere) {
+// Tabs are ranked with the tab search, which forgives a typing error in a word; bookmarks hold the
+// whole query anywhere in their title or address.
+TEST(AddressSuggestionsMake, TabsForgiveATypingErrorAndBookmarksHoldTheQueryAnywhere) {
     Inputs in;
-    in.query = "bees";
-    in.tabs = {tab("tyres", "Setting up tubeless bike tyres", "https://bikes.test/tubeless"),
-               tab("probes", "Kubernetes liveness probes", "https://k8s.test/probes"),
-               tab("bees", "Keeping bees", "https://garden.test/keeping"),
-               tab("address", "Hives", "https://garden.test/bees-at-home")};
+    in.query = "keping";
+    in.tabs = {tab("bees", "Keeping bees", "https://garden.test/keeping"),
+               tab("hives", "Hives", "https://garden.test/")};
     in.bookmarks = {bookmark("Frisbees", "https://toys.test/discs"), bookmark("Beeswax candles", "https://wax.test/")};
     std::vector<std::string> payloads;
     for (const auto& row : AddressSuggestions::make(in)) payloads.push_back(row.payload);
-    EXPECT_EQ(payloads, (std::vector<std::string>{"bees", "bees", "address", "https://wax.test/"}));
+    EXPECT_EQ(payloads, (std::vector<std::string>{"keping", "bees"}));
 
-    in.query = "garden keep";  // every word, each in the title or the address
+    in.query = "bees";
+    in.tabs.clear();
     payloads.clear();
     for (const auto& row : AddressSuggestions::make(in)) payloads.push_back(row.payload);
-    EXPECT_EQ(payloads, (std::vector<std::string>{"garden keep", "bees"}));
+    EXPECT_EQ(payloads, (std::vector<std::string>{"bees", "https://toys.test/discs", "https://wax.test/"}));
+
+    in.query = "bees candles";  // one text, not words
+    payloads.clear();
+    for (const auto& row : AddressSuggestions::make(in)) payloads.push_back(row.payload);
+    EXPECT_EQ(payloads, (std::vector<std::string>{"bees candles"}));
 }
 
 // History's rows, the road the field takes: the index's matches, then the rows. A typed word must
@@ -176,10 +182,6 @@ TEST(AddressSuggestionsMake, HistoryRowsMatchWordStartsNotLettersAnywhere) {
             if (row.kind == Kind::history) titles.insert(row.title);
         EXPECT_EQ(titles, each.titles) << each.query;
     }
-    EXPECT_TRUE(AddressSuggestions::startsWords("corner sh", {"Corner Shop"}));
-    EXPECT_FALSE(AddressSuggestions::startsWords("hop", {"Corner Shop", "https://corner.test/"}));
-    EXPECT_TRUE(AddressSuggestions::startsWords("café", {"Cafe", "https://a.test/"})) << "ignoring diacritics";
-    EXPECT_FALSE(AddressSuggestions::startsWords("  ", {"Anything"})) << "no words, no match";
 }
 
 TEST(AddressSuggestionsMake, ServersAndEngineSuggestions) {

@@ -2,9 +2,10 @@
 
 #include "app/shell/browsing_data.h"
 #include "app/shell/input_idle.h"
+#include "app/shell/key_window.h"
+#include "core/comparison/tab_comparison_model.h"
 #include "core/composer/composer_model.h"
 #include "core/composer/task_notifications.h"
-#include "core/comparison/tab_comparison_model.h"
 
 #include <gtkmm/messagedialog.h>
 
@@ -389,7 +390,8 @@ void VeskAppDelegate::stopDownloadsForQuit(std::function<void()> completion) {
 // Windows.
 
 Gtk::Window* VeskAppDelegate::keyWindow() const {
-    return options_.application ? options_.application->get_active_window() : nullptr;
+    if (!options_.application) return nullptr;
+    return Glib::wrap(vesk::keyWindow(options_.application->gobj()), false);
 }
 
 bool VeskAppDelegate::isPrivate(const Gtk::Window* window) {

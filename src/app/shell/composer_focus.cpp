@@ -1,10 +1,12 @@
 #include "app/shell/composer_focus.h"
 
+#include "app/shell/key_window.h"
+
 namespace vesk {
 
 void GtkFocusKeeper::remember() {
     forget();
-    window_ = application_ ? gtk_application_get_active_window(application_) : nullptr;
+    window_ = application_ ? keyWindow(application_) : nullptr;
     if (!window_) return;
     g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
     widget_ = gtk_root_get_focus(GTK_ROOT(window_));
@@ -12,7 +14,7 @@ void GtkFocusKeeper::remember() {
 }
 
 void GtkFocusKeeper::restore(bool resigning) {
-    GtkWindow* window = window_ ? window_ : application_ ? gtk_application_get_active_window(application_) : nullptr;
+    GtkWindow* window = window_ ? window_ : application_ ? keyWindow(application_) : nullptr;
     if (window) {
         GtkWidget* widget = widget_;
         bool usable = widget && GTK_WIDGET(window) != widget && gtk_widget_get_root(widget) == GTK_ROOT(window) &&

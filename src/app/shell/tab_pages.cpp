@@ -6,6 +6,7 @@
 
 #include "app/shell/content_blocking.h"
 #include "app/shell/download_notices.h"
+#include "app/shell/key_window.h"
 #include "core/files/library_paths.h"
 #include "ui/design/design_system.h"
 #include "ui/pageoverlay/page_overlay_view.h"
@@ -21,7 +22,7 @@ namespace {
 
 GtkWindow* activeWindow() {
     GApplication* application = g_application_get_default();
-    return GTK_IS_APPLICATION(application) ? gtk_application_get_active_window(GTK_APPLICATION(application)) : nullptr;
+    return GTK_IS_APPLICATION(application) ? keyWindow(GTK_APPLICATION(application)) : nullptr;
 }
 
 web::WebTabContext context(WebKitNetworkSession* session, std::shared_ptr<web::FaviconStore> favicons,

@@ -380,5 +380,32 @@ TEST_F(SettingsWindowTest, EscapeAndCtrlWCloseTheWindowAfterAClickOrAPick) {
     shared.remove("VeskTextScale");
 }
 
+// GTK keeps an application's windows in the order they were last focused, and that order can lag:
+// a window hidden while it had the keyboard and shown again reports no new focus. Ctrl+W goes to the
+// window the desktop made active, whatever that order says.
+TEST_F(SettingsWindowTest, CtrlWClosesTheActiveSettingsWindowWhenGtksWindowOrderLags) {
+    Preferences& shared = Preferences::shared();
+    shared.set(OnboardingRecord::kCompletedKey, 1);
+    auto app = launch({{"A", "B"}}, &shared);
+    MainMenu menu(testing::testApplication(), *app);
+    const auto& browser = *app->windows().entries().front();
+    ASSERT_EQ(browser.model->tabs.get().size(), 2u);
+    app->showSettings();
+    auto* settings = app->settingsWindow();
+    ASSERT_TRUE(runUntil([&] { return settings->get_visible() && settings->is_active(); }, 10000));
+    ASSERT_TRUE(testing::paintedFrames(*settings));
+    // The browser window rejoins the application, which puts it at the front of GTK's order, while
+    // the settings window keeps the keyboard.
+    testing::testApplication().remove_window(*browser.window);
+    testing::testApplication().add_window(*browser.window);
+    ASSERT_EQ(testing::testApplication().get_active_window(), browser.window.get()) << "the order lags";
+    ASSERT_TRUE(settings->is_active());
+    testing::xdotoolLive(*settings, "key ctrl+w");
+    EXPECT_TRUE(runUntil([&] { return !settings->get_visible(); }, 3000)) << "the settings window is still open";
+    testing::spin(300);
+    EXPECT_EQ(browser.model->tabs.get().size(), 2u) << "Ctrl+W closed a tab of the browser window instead";
+    if (settings->get_visible()) settings->close();
+}
+
 }  // namespace
 }  // namespace vesk

@@ -2,13 +2,14 @@
 // A bare HTTP/1.1 server on 127.0.0.1 that streams generated bodies of any size, slowly or cut
 // short, for download tests and benchmarks. One thread per connection.
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
+
+#include "support/loopback_listener.h"
 
 namespace vesk::testing {
 
@@ -22,26 +23,20 @@ struct StreamResponse {
 
 class StreamServer {
 public:
-    StreamServer();
-    ~StreamServer();
+    StreamServer() = default;
     StreamServer(const StreamServer&) = delete;
     StreamServer& operator=(const StreamServer&) = delete;
 
     void route(const std::string& path, StreamResponse response);
-    std::string url(const std::string& path) const;
-    int port() const { return port_; }
+    std::string url(const std::string& path) const { return listener_.url(path); }
+    int port() const { return listener_.port(); }
 
 private:
-    void accept();
     void serve(int connection);
 
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stopping_{false};
     std::mutex mutex_;
     std::map<std::string, StreamResponse> routes_;
-    std::thread acceptor_;
-    std::vector<std::thread> connections_;
+    LoopbackListener listener_{[this](int connection) { serve(connection); }};  // last: joined before the routes go
 };
 
 }  // namespace vesk::testing

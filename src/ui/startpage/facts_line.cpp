@@ -121,7 +121,7 @@ FactView::FactView(const StartTexts::Fact& fact, std::function<void()> action) :
         set_focusable(false);
         set_can_focus(false);
     }
-    appearance_ = DesignSystem::shared().changed().connect([this] { style(); });
+    appearance_ += DesignSystem::shared().changed().connect([this] { style(); });
     style();
 }
 
@@ -147,8 +147,6 @@ void FactView::style() {
     }
     text_.set_attributes(attributes);
 }
-
-FactView::~FactView() { appearance_.disconnect(); }
 
 FactsLine::FactsLine(OpenThread openThread) : openThread_(std::move(openThread)) {
     set_layout_manager(FactsFlowLayout::create());

@@ -10,8 +10,8 @@
 #include <gtkmm/label.h>
 #include <gtkmm/layoutmanager.h>
 #include <gtkmm/widget.h>
-#include <sigc++/connection.h>
 
+#include "core/base/lifetime.h"
 #include "core/startpage/start_texts.h"
 #include "ui/design/children.h"
 
@@ -36,7 +36,6 @@ protected:
 class FactView : public Gtk::Button {
 public:
     FactView(const StartTexts::Fact& fact, std::function<void()> action);
-    ~FactView() override;
     bool hovering() const { return hovering_; }
     const Gtk::Label& text() const { return text_; }
 
@@ -46,7 +45,7 @@ private:
     StartTexts::Fact fact_;
     Gtk::Label text_;
     bool hovering_ = false;
-    sigc::connection appearance_;
+    Subscriptions appearance_;
 };
 
 class FactsLine : public Gtk::Widget {

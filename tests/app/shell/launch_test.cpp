@@ -1,8 +1,3 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <map>
 #include <set>
@@ -16,6 +11,7 @@
 #include "core/workspace/open_incoming.h"
 #include "shell_fixture.h"
 #include "support/folders.h"
+#include "support/loopback_listener.h"
 #include "support/widget_tree.h"
 #include "ui/addressbar/address_field.h"
 #include "ui/startpage/start_page.h"
@@ -372,32 +368,8 @@ TEST_F(Launch, AddressesHandedInBeforeLaunchOpenInTheFrontWindowAfterRestoring) 
     delegate->shutdown();
 }
 
-// A loopback address that takes requests and never answers them.
-class SilentServer {
-public:
-    SilentServer() {
-        socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(socket_, 16);
-        socklen_t length = sizeof address;
-        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-        url_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
-    }
-    ~SilentServer() { ::close(socket_); }
-    SilentServer(const SilentServer&) = delete;
-    SilentServer& operator=(const SilentServer&) = delete;
-    const std::string& url() const { return url_; }
-
-private:
-    int socket_ = -1;
-    std::string url_;
-};
-
 TEST_F(Launch, AQuitWhileTheShownPageHoldsTheOthersBackKeepsEveryTab) {
-    SilentServer shown;
+    testing::LoopbackListener shown;            // takes the request and never answers
     std::map<std::string, std::string> titles;  // by address
     std::vector<std::string> addresses;
     for (int k = 0; k < 4; ++k) {
@@ -406,7 +378,7 @@ TEST_F(Launch, AQuitWhileTheShownPageHoldsTheOthersBackKeepsEveryTab) {
         addresses.push_back("file://" + page.string());
         titles[addresses.back()] = "Waited " + std::to_string(k);
     }
-    addresses.push_back(shown.url());  // the last one is shown
+    addresses.push_back(shown.url("/"));  // the last one is shown
     auto delegate = makeDelegate();
     delegate->startup();
     delegate->open(addresses);

@@ -1,7 +1,4 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <mutex>
@@ -9,6 +6,7 @@
 
 #include "core/base/json.h"
 #include "process_fixture.h"
+#include "support/loopback_listener.h"
 
 namespace vesk {
 namespace {
@@ -25,21 +23,7 @@ public:
         int page;
     };
 
-    SlowPageServer() {
-        socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(socket_, 128);
-        socklen_t length = sizeof address;
-        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        std::thread([this] { serve(); }).detach();
-    }
-    ~SlowPageServer() { ::shutdown(socket_, SHUT_RDWR); }
-
-    std::string url(int page) const { return "http://127.0.0.1:" + std::to_string(port_) + "/page-" + std::to_string(page); }
+    std::string url(int page) const { return listener_.url("/page-" + std::to_string(page)); }
     std::vector<Entry> log() {
         std::lock_guard lock(mutex_);
         return log_;
@@ -50,14 +34,6 @@ public:
     }
 
 private:
-    void serve() {
-        while (true) {
-            int client = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) return;
-            std::thread([this, client] { answer(client); }).detach();
-        }
-    }
-
     void answer(int client) {
         char buffer[4096];
         ssize_t count = ::recv(client, buffer, sizeof buffer - 1, 0);
@@ -74,7 +50,6 @@ private:
                     std::to_string(body.size()) + "\r\n\r\n" + body;
             record({true, page});  // before the browser can have it
             ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
-            ::close(client);
             return;
         }
         if (request.rfind("GET /loaded-", 0) == 0) {
@@ -83,7 +58,6 @@ private:
             reply = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
         }
         ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
-        ::close(client);
     }
 
     void record(Entry entry) {
@@ -91,11 +65,11 @@ private:
         log_.push_back(entry);
     }
 
-    int socket_ = -1;
-    int port_ = 0;
     std::mutex mutex_;
     std::vector<Entry> log_;
     std::set<int> loaded_;
+    testing::LoopbackListener listener_{[this](int client) { answer(client); },
+                                        128};  // last: its threads end before the log goes
 };
 
 class OpenMany : public testing::VeskProcesses {};

@@ -1,12 +1,15 @@
 #include "core/composer/composer_services.h"
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include <gio/gio.h>
 
 #include "core/base/identifiers.h"
 #include "core/base/lifetime.h"
 #include "core/base/main_loop.h"
+#include "core/base/timer.h"
 #include "core/network/port_probe.h"
 
 namespace vesk {
@@ -38,10 +41,12 @@ bool anyEndpointOnThisMachine(const std::vector<std::string>& endpoints) {
 
 // GNetworkMonitor's "network-available", reported on the main loop. Without a network (no default
 // route) an agent may still reach its model service, on this machine, on a local network or through
-// a proxy: an agent is cut off only when its own service accepts no connection.
+// a proxy: an agent is cut off only when its own service accepts no connection. A service can come
+// back with no change of route, so while one is cut off its probe runs again every `recheck`.
 class SystemNetwork : public NetworkSource {
 public:
-    explicit SystemNetwork(std::map<AgentProvider, std::string> endpoints) : endpoints_(std::move(endpoints)) {}
+    SystemNetwork(std::map<AgentProvider, std::string> endpoints, std::chrono::milliseconds recheck)
+        : endpoints_(std::move(endpoints)), recheckEvery_(recheck) {}
     ~SystemNetwork() override { cancel(); }
 
     void start(std::function<void(const Unreachable&)> changed) override {
@@ -61,21 +66,25 @@ public:
         handler_ = 0;
         monitor_ = nullptr;
         changed_ = nullptr;
+        reported_.reset();
+        recheckTimer_.cancel();
         life_.renew();
     }
 
 private:
     static constexpr double kProbeTimeout = 5;
 
-    // One probe per agent whose service is elsewhere; the answer goes out when all are in.
-    void check(bool available) {
+    // One probe per agent whose service is elsewhere; the answer goes out when all are in. A
+    // recheck's answer goes out only when it differs from the last.
+    void check(bool available, bool recheck = false) {
+        recheckTimer_.cancel();
         std::uint64_t check = ++checks_;
         // The loop itself counts as one answer still to come, so that a probe answering at once
         // cannot end the check early.
         auto pending = std::make_shared<std::size_t>(1);
         auto unreachable = std::make_shared<Unreachable>();
-        auto answered = [this, check, pending, unreachable] {
-            if (--*pending == 0 && check == checks_) report(*unreachable);
+        auto answered = [this, check, recheck, pending, unreachable] {
+            if (--*pending == 0 && check == checks_) report(*unreachable, recheck);
         };
         for (const auto& [agent, endpoint] : endpoints_) {
             if (available || anyEndpointOnThisMachine({endpoint})) continue;
@@ -88,16 +97,26 @@ private:
         main_loop::post(life_.guard(answered));
     }
 
-    void report(const Unreachable& unreachable) {
+    void report(const Unreachable& unreachable, bool recheck) {
+        // Only a check without a network finds an agent cut off.
+        if (!unreachable.empty() && monitor_) {
+            recheckTimer_.once(recheckEvery_,
+                               life_.guard([this] { check(g_network_monitor_get_network_available(monitor_), true); }));
+        }
+        if (recheck && reported_ == unreachable) return;
+        reported_ = unreachable;
         if (changed_) changed_(unreachable);
     }
 
     std::map<AgentProvider, std::string> endpoints_;
+    std::chrono::milliseconds recheckEvery_;
     GNetworkMonitor* monitor_ = nullptr;
     gulong handler_ = 0;
     std::function<void(const Unreachable&)> changed_;
     // Only the newest check answers.
     std::uint64_t checks_ = 0;
+    std::optional<Unreachable> reported_;
+    OwnedTimer recheckTimer_;
     Lifetime life_;
 };
 
@@ -105,8 +124,9 @@ private:
 
 bool NetworkSource::onThisMachine(const std::vector<std::string>& endpoints) { return anyEndpointOnThisMachine(endpoints); }
 
-std::unique_ptr<NetworkSource> NetworkSource::system(std::map<AgentProvider, std::string> endpoints) {
-    return std::make_unique<SystemNetwork>(std::move(endpoints));
+std::unique_ptr<NetworkSource> NetworkSource::system(std::map<AgentProvider, std::string> endpoints,
+                                                     std::chrono::milliseconds recheck) {
+    return std::make_unique<SystemNetwork>(std::move(endpoints), recheck);
 }
 
 std::set<std::string> MapRoute::candidates() const {

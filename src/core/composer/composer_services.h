@@ -3,6 +3,7 @@
 // projects map's route line, the send animation's state, the network, the keyboard focus to give
 // back, local dev servers and the at-work tray. Each unbuilt one answers "nothing" by default.
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -117,8 +118,10 @@ public:
     virtual void cancel() = 0;
     // The desktop's network monitor. Without a network (no default route) an agent may still reach
     // its model service: while its endpoint (an address with a scheme) is on this machine or accepts
-    // a connection, that agent is not cut off.
-    static std::unique_ptr<NetworkSource> system(std::map<AgentProvider, std::string> endpoints = {});
+    // a connection, that agent is not cut off. While one is cut off and there is still no network,
+    // its endpoint is tried again every `recheck`.
+    static std::unique_ptr<NetworkSource> system(std::map<AgentProvider, std::string> endpoints = {},
+                                                 std::chrono::milliseconds recheck = std::chrono::seconds(15));
     // Whether one of the addresses names this machine ("localhost", 127.0.0.0/8, ::1).
     static bool onThisMachine(const std::vector<std::string>& endpoints);
 };

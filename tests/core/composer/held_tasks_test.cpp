@@ -4,14 +4,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include "core/base/identifiers.h"
+#include "core/base/timer.h"
 #include "core/composer/composer_services.h"
 #include "core/composer/held_tasks.h"
 #include "support/testing.h"
@@ -197,14 +201,18 @@ TEST(NetworkSource, ModelServicesOnThisMachineNeedNoNetwork) {
     for (const auto& c : cases) EXPECT_EQ(NetworkSource::onThisMachine(c.endpoints), c.local) << ::testing::PrintToString(c.endpoints);
 }
 
-// A listening socket at 10.9.9.1, an address that is not a loopback one, on a port the kernel picks.
+// A listening socket at 10.9.9.1 or another address that is not a loopback one, on `wanted` or
+// else a port the kernel picks.
 struct ServiceListener {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int port = 0;
-    ServiceListener() {
+    explicit ServiceListener(const char* host = "10.9.9.1", int wanted = 0) {
+        int reuse = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
         sockaddr_in address{};
         address.sin_family = AF_INET;
-        inet_pton(AF_INET, "10.9.9.1", &address.sin_addr);
+        address.sin_port = htons(static_cast<std::uint16_t>(wanted));
+        inet_pton(AF_INET, host, &address.sin_addr);
         socklen_t length = sizeof address;
         if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 8) != 0) return;
         getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
@@ -253,6 +261,36 @@ TEST(NetworkSourceOffline, WithoutARouteAnAgentIsCutOffOnlyWhenItsOwnServiceDoes
         EXPECT_EQ(reportedUnreachable(c.endpoints), c.unreachable);
     }
     EXPECT_EQ(std::system("ip addr del 10.9.9.1/32 dev lo"), 0);
+}
+
+// A service that starts answering while there is still no route ends its agent's cut-off with no
+// network change; the checks in between tell nothing new, so they report nothing.
+TEST(NetworkSourceOffline, AServiceThatComesBackWithoutARouteIsNoticed) {
+    if (!g_getenv("VESK_OWN_NETWORK")) GTEST_SKIP() << "needs a network namespace of its own";
+    ASSERT_EQ(std::system("ip link set lo up && ip addr add 10.9.9.2/32 dev lo"), 0);
+    ASSERT_FALSE(g_network_monitor_get_network_available(g_network_monitor_get_default()));
+    int port = ServiceListener("10.9.9.2").port;
+    ASSERT_GT(port, 0);
+    using U = NetworkSource::Unreachable;
+    const auto claude = AgentProvider::claude, codex = AgentProvider::codex;
+    auto source = NetworkSource::system(
+        {{claude, "https://api.anthropic.com"}, {codex, "http://10.9.9.2:" + std::to_string(port)}},
+        std::chrono::milliseconds(100));
+    std::vector<U> reports;
+    source->start([&](const U& unreachable) { reports.push_back(unreachable); });
+    ASSERT_TRUE(testing::runUntil([&] { return !reports.empty(); }, 10000));
+    EXPECT_EQ(reports.front(), (U{claude, codex}));
+
+    // Several checks go by before the service starts.
+    std::optional<ServiceListener> service;
+    OwnedTimer starts;
+    starts.once(std::chrono::milliseconds(600), [&] { service.emplace("10.9.9.2", port); });
+    EXPECT_TRUE(testing::runUntil([&] { return reports.back() == U{claude}; }, 10000));
+    ASSERT_TRUE(service);
+    EXPECT_EQ(service->port, port);
+    EXPECT_EQ(reports, (std::vector<U>{{claude, codex}, {claude}}));
+    source->cancel();
+    EXPECT_EQ(std::system("ip addr del 10.9.9.2/32 dev lo"), 0);
 }
 
 }  // namespace

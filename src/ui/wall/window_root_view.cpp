@@ -172,7 +172,15 @@ void WindowRootView::release() {
     fadeTick_.stop();
     if (toggleHandlerInstalled_) models_->browser->toggleWallHandler = nullptr;
     toggleHandlerInstalled_ = false;
-    if (card_ && cardFrame_ && card_->get_parent() == cardFrame_) cardFrame_->remove(*card_);
+    // The card may have moved to a newer root and be gone with its window: only a card still in
+    // this frame is touched.
+    if (cardFrame_) {
+        for (Gtk::Widget* child = cardFrame_->get_first_child(); child; child = child->get_next_sibling()) {
+            if (child != card_) continue;
+            cardFrame_->remove(*child);
+            break;
+        }
+    }
     card_ = nullptr;
     composerLayer_ = nullptr;
     flightLayer_ = nullptr;

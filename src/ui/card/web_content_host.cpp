@@ -58,10 +58,50 @@ WebContentHost::WebContentHost(PageWidget pageWidget)
 }
 
 WebContentHost::~WebContentHost() {
+    if (keysRoot_) keysRoot_->remove_controller(rootKeys_);
     life_.end();
     selection_.cut();
     tabObservation_.cut();
     while (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(gobj()))) release(child);
+}
+
+void WebContentHost::on_realize() {
+    Gtk::Box::on_realize();
+    auto* root = dynamic_cast<Gtk::Widget*>(get_root());
+    if (!root || root == keysRoot_) return;
+    if (keysRoot_) keysRoot_->remove_controller(rootKeys_);
+    rootKeys_ = Gtk::EventControllerKey::create();
+    rootKeys_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    rootKeys_->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType state) { return swallowsReturnedTab(key, state); }, false);
+    root->add_controller(rootKeys_);
+    keysRoot_ = root;
+}
+
+void WebContentHost::on_unrealize() {
+    if (keysRoot_) keysRoot_->remove_controller(rootKeys_);
+    keysRoot_ = nullptr;
+    rootKeys_.reset();
+    pageTab_.reset();
+    Gtk::Box::on_unrealize();
+}
+
+// A page that has nothing left to focus moves the focus on itself, then still reports the Tab as
+// unhandled, and the engine sends the same event again to the window, which would move the focus
+// one step further. That second delivery goes nowhere once the focus has left the page.
+bool WebContentHost::swallowsReturnedTab(guint key, Gdk::ModifierType state) {
+    GdkEvent* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(rootKeys_->gobj()));
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(keysRoot_->gobj()));
+    const bool inPage = focus && WEBKIT_IS_WEB_VIEW(focus) && gtk_widget_is_ancestor(focus, GTK_WIDGET(gobj()));
+    if (pageTab_ && pageTab_.get() == event) {
+        pageTab_.reset();
+        return !inPage;
+    }
+    const bool tab = key == GDK_KEY_Tab || key == GDK_KEY_KP_Tab || key == GDK_KEY_ISO_Left_Tab;
+    const auto chords = Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK | Gdk::ModifierType::META_MASK;
+    if (tab && inPage && event && (state & chords) == Gdk::ModifierType{})
+        pageTab_ = std::shared_ptr<GdkEvent>(gdk_event_ref(event), gdk_event_unref);
+    return false;
 }
 
 void WebContentHost::attach(const std::shared_ptr<BrowserModel>& browser) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtkmm/box.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <sigc++/connection.h>
 
 #include "core/base/lifetime.h"
@@ -44,7 +45,13 @@ public:
 
     void show(const std::optional<std::string>& id);
 
+protected:
+    void on_realize() override;
+    void on_unrealize() override;
+
 private:
+    // A Tab the engine hands back after it has moved the focus out of the page itself.
+    bool swallowsReturnedTab(guint key, Gdk::ModifierType state);
     void observe(const TabPointer& tab);
     void tabChanged();
     void switchTo(GtkWidget* page);
@@ -60,6 +67,10 @@ private:
     Subscriptions selection_;
     Subscriptions tabObservation_;
     bool pruneQueued_ = false;
+    // The root's keys while the host is realized, and the last Tab a focused page received.
+    Glib::RefPtr<Gtk::EventControllerKey> rootKeys_;
+    Gtk::Widget* keysRoot_ = nullptr;
+    std::shared_ptr<GdkEvent> pageTab_;
     Lifetime life_;
 };
 

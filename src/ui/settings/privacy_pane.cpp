@@ -5,6 +5,7 @@
 #include "core/base/main_loop.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
+#include "ui/design/text_scale.h"
 #include "ui/settings/form_rows.h"
 #include "ui/settings/paintings_switch.h"
 
@@ -287,11 +288,23 @@ void PrivacySettingsPane::confirm(std::unique_ptr<Gtk::MessageDialog>& slot, con
     words->set_margin_bottom(20);
     words->set_margin_start(30);
     words->set_margin_end(30);
+    // The toolkit's dialog keeps its own type size; this one follows the text size, as the pane does.
+    auto scaled = [factor = vesk_text_scale::factor()](Gtk::Widget* widget) {
+        auto* label = dynamic_cast<Gtk::Label*>(widget);
+        if (!label || factor == 1) return;
+        Pango::AttrList attributes;
+        auto scale = Pango::Attribute::create_attr_scale(factor);
+        attributes.insert(scale);
+        label->set_attributes(attributes);
+    };
     for (Gtk::Widget* line = words->get_first_child(); line; line = line->get_next_sibling()) {
         if (auto* label = dynamic_cast<Gtk::Label*>(line)) label->set_max_width_chars(40);
+        scaled(line);
     }
-    slot->add_button("Cancel", Gtk::ResponseType::CANCEL);
-    slot->add_button(action, Gtk::ResponseType::OK)->add_css_class("destructive-action");
+    scaled(slot->add_button("Cancel", Gtk::ResponseType::CANCEL)->get_child());
+    Gtk::Button* confirmation = slot->add_button(action, Gtk::ResponseType::OK);
+    confirmation->add_css_class("destructive-action");
+    scaled(confirmation->get_child());
     Gtk::MessageDialog* shown = slot.get();
     shown->signal_response().connect([&slot, shown, run = std::move(run)](int response) {
         if (response == Gtk::ResponseType::OK) run();

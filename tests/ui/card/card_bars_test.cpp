@@ -221,7 +221,7 @@ TEST(CardBars, PermissionPromptsOneAtATime) {
 }
 
 // Real keys: Escape answers the prompt "Don't Allow", never remembered, with the page focused or after
-// a click on the bar; Tab goes on from the checkbox to both buttons.
+// a click on the bar; Tab from the page reaches the checkbox, then both buttons.
 TEST(CardBars, EscapeDeniesThePermissionPromptAndTabReachesItsButtons) {
     LocalServer server;
     server.route("/asks", ServerResponse{200, "text/html", "<title>Asks</title><p>A page that asks.</p>"});
@@ -273,26 +273,45 @@ TEST(CardBars, EscapeDeniesThePermissionPromptAndTabReachesItsButtons) {
     EXPECT_EQ(window.prompts->answers[1].id, "click");
     EXPECT_FALSE(window.prompts->answers[1].allow);
 
-    // Tab from the checkbox reaches "Don't Allow", then "Allow".
-    ASSERT_TRUE(ask("tab", "maps.example"));
-    GtkWidget* check = GTK_WIDGET(remember());
-    gtk_widget_grab_focus(check);
-    ASSERT_TRUE(runUntil([&] { return focused() == check; }));
-    GtkWidget* deny = findButton(GTK_WIDGET(bars.gobj()), "Don’t Allow");
-    GtkWidget* allow = findButton(GTK_WIDGET(bars.gobj()), "Allow");
-    ASSERT_TRUE(deny && allow);
+    // Tab from the page reaches the checkbox, then "Don't Allow", then "Allow", one stop a key; from
+    // the checkbox, the two buttons; Shift+Tab from the page "Allow", then "Don't Allow". Space on
+    // the last answers.
     auto focusIn = [&](GtkWidget* widget) {
         return focused() && (focused() == widget || gtk_widget_is_ancestor(focused(), widget));
     };
-    testing::xdotoolLive(window.window, "key Tab");
-    EXPECT_TRUE(runUntil([&] { return focusIn(deny); }, 2000))
-        << "focus on " << (focused() ? G_OBJECT_TYPE_NAME(focused()) : "nothing");
-    testing::xdotoolLive(window.window, "key Tab");
-    EXPECT_TRUE(runUntil([&] { return focusIn(allow); }, 2000))
-        << "focus on " << (focused() ? G_OBJECT_TYPE_NAME(focused()) : "nothing");
-    testing::xdotoolLive(window.window, "key space");
-    ASSERT_TRUE(answered(3)) << "the focused Allow answers";
-    EXPECT_TRUE(window.prompts->answers[2].allow);
+    enum class Stop { check, deny, allow };
+    struct Road {
+        const char* from;
+        bool fromPage;
+        const char* key;
+        std::vector<Stop> stops;
+    };
+    const Road roads[] = {
+        {"the page", true, "Tab", {Stop::check, Stop::deny, Stop::allow}},
+        {"the checkbox", false, "Tab", {Stop::deny, Stop::allow}},
+        {"the page backwards", true, "shift+Tab", {Stop::allow, Stop::deny}},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(std::string("from ") + road.from);
+        const std::size_t before = window.prompts->answers.size();
+        ASSERT_TRUE(ask(std::string("tab from ") + road.from, "maps.example"));
+        GtkWidget* check = GTK_WIDGET(remember());
+        GtkWidget* deny = findButton(GTK_WIDGET(bars.gobj()), "Don’t Allow");
+        GtkWidget* allow = findButton(GTK_WIDGET(bars.gobj()), "Allow");
+        ASSERT_TRUE(check && deny && allow);
+        GtkWidget* start = road.fromPage ? view : check;
+        gtk_widget_grab_focus(start);
+        ASSERT_TRUE(runUntil([&] { return focused() == start; }));
+        for (Stop stop : road.stops) {
+            GtkWidget* next = stop == Stop::check ? check : stop == Stop::deny ? deny : allow;
+            testing::xdotoolLive(window.window, std::string("key ") + road.key);
+            EXPECT_TRUE(runUntil([&] { return focusIn(next); }, 2000))
+                << "focus on " << (focused() ? G_OBJECT_TYPE_NAME(focused()) : "nothing");
+        }
+        testing::xdotoolLive(window.window, "key space");
+        ASSERT_TRUE(answered(before + 1)) << "the focused last stop answers";
+        EXPECT_EQ(window.prompts->answers[before].allow, road.stops.back() == Stop::allow);
+    }
 }
 
 TEST(CardBars, PasswordSaveBarAsksAgainWhenUnencrypted) {

@@ -6,6 +6,7 @@
 #include "support/testing.h"
 #include "support/widget_tree.h"
 #include "ui/design/appearance_settings.h"
+#include "ui/design/design_system.h"
 #include "ui/settings/privacy_pane.h"
 #include "ui/settings/setting_form.h"
 
@@ -107,30 +108,78 @@ TEST_F(PrivacyPane, ClearingShowsProgressThenTheSummaryAndProblems) {
     ASSERT_TRUE(clear->get_sensitive());
 
     websiteFailure = "The disk is full.";
-    click(clear);
-    ASSERT_TRUE(pane->clearDialog());
-    EXPECT_EQ(pane->clearDialog()->property_text().get_value(), "Clear browsing data from today?");
-    EXPECT_EQ(pane->clearDialog()->property_secondary_text().get_value(), "History, Cookies and site data.");
-    // The question stands clear of the dialog's edges.
-    Gtk::Window& question = *pane->clearDialog();
-    ASSERT_TRUE(runUntil([&] { return question.get_mapped() && question.get_width() > 0; }));
-    for (auto* label : testing::all<Gtk::Label>(question)) {
-        if (label->get_text() != "Clear browsing data from today?") continue;
-        graphene_rect_t bounds;
-        ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(label->gobj()), GTK_WIDGET(question.gobj()), &bounds));
-        EXPECT_GE(bounds.origin.y, 20);
-        EXPECT_GE(bounds.origin.x, 24);
-        EXPECT_LE(bounds.origin.x + bounds.size.width, question.get_width() - 24);
-    }
-    if (!testing::screenshotPath("clear-data-question-light.png").empty()) {
-        for (bool dark : {false, true}) {
-            AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-            testing::paintedFrames(question);
-            testing::render(question, testing::screenshotPath(dark ? "clear-data-question-dark.png"
-                                                                   : "clear-data-question-light.png"));
+    // The question at the largest text size, answered Cancel, then at the usual one: its headline,
+    // its list and its buttons stand whole inside the dialog, the words clear of its edges.
+    DesignSystem::shared();
+    struct TextSize {
+        void set(double factor) { Preferences::shared().setJson(DesignSystem::kTextScaleKey, Json(factor)); }
+        ~TextSize() { Preferences::shared().remove(DesignSystem::kTextScaleKey); }
+    } textSize;
+    const std::string headline = "Clear browsing data from today?", list = "History, Cookies and site data.";
+    std::map<double, double> headlineHeights;
+    for (double factor : {1.3, 1.0}) {
+        SCOPED_TRACE(::testing::Message() << "text size " << factor);
+        textSize.set(factor);
+        click(clear);
+        ASSERT_TRUE(pane->clearDialog());
+        EXPECT_EQ(pane->clearDialog()->property_text().get_value().raw(), headline);
+        EXPECT_EQ(pane->clearDialog()->property_secondary_text().get_value().raw(), list);
+        Gtk::Window& question = *pane->clearDialog();
+        ASSERT_TRUE(runUntil([&] { return question.get_mapped() && question.get_width() > 0; }));
+        ASSERT_TRUE(testing::paintedFrames(question));
+        auto bounds = [&](Gtk::Widget& widget) {
+            graphene_rect_t box{};
+            EXPECT_TRUE(gtk_widget_compute_bounds(widget.gobj(), GTK_WIDGET(question.gobj()), &box));
+            return box;
+        };
+        std::set<std::string> seen;
+        for (auto* label : testing::all<Gtk::Label>(question)) {
+            const std::string text = label->get_text();
+            if (!label->get_mapped() || (text != headline && text != list)) continue;
+            seen.insert(text);
+            graphene_rect_t box = bounds(*label);
+            if (text == headline) {
+                EXPECT_GE(box.origin.y, 20);
+                headlineHeights[factor] = box.size.height;
+            }
+            EXPECT_GE(box.origin.x, 24) << text;
+            EXPECT_LE(box.origin.x + box.size.width, question.get_width() - 24) << text;
+            EXPECT_LE(box.origin.y + box.size.height, question.get_height()) << text;
+            int laidWidth = 0, laidHeight = 0;
+            label->get_layout()->get_pixel_size(laidWidth, laidHeight);
+            EXPECT_FALSE(label->get_layout()->is_ellipsized()) << text;
+            EXPECT_LE(laidHeight, label->get_height()) << text << " is cut";
+            EXPECT_LE(laidWidth, label->get_width()) << text << " is cut";
         }
-        AppearanceSettings::shared().setOverride(std::nullopt);
+        EXPECT_EQ(seen.size(), 2u) << testing::shownLabels(question);
+        for (const char* title : {"Cancel", "Clear"}) {
+            Gtk::Button* button = buttonLabelled(question, title);
+            ASSERT_TRUE(button && button->get_mapped()) << title;
+            graphene_rect_t box = bounds(*button);
+            EXPECT_GE(box.origin.x, 0) << title;
+            EXPECT_GE(box.origin.y, 0) << title;
+            EXPECT_LE(box.origin.x + box.size.width, question.get_width()) << title;
+            EXPECT_LE(box.origin.y + box.size.height, question.get_height()) << title;
+            int least = 0, natural = 0, b1 = 0, b2 = 0;
+            button->measure(Gtk::Orientation::HORIZONTAL, -1, least, natural, b1, b2);
+            EXPECT_GE(button->get_width(), least) << title << " is cut";
+        }
+        const std::string name = factor == 1.0 ? "clear-data-question" : "clear-data-question-large";
+        if (!testing::screenshotPath(name + "-light.png").empty()) {
+            for (bool dark : {false, true}) {
+                AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+                testing::paintedFrames(question);
+                testing::render(question, testing::screenshotPath(name + (dark ? "-dark.png" : "-light.png")));
+            }
+            AppearanceSettings::shared().setOverride(std::nullopt);
+        }
+        if (factor == 1.0) break;
+        answerDialog(pane->clearDialog(), Gtk::ResponseType::CANCEL);
+        ASSERT_TRUE(runUntil([&] { return !pane->clearDialog(); }));
+        EXPECT_FALSE(historyDone) << "Cancel clears nothing";
+        EXPECT_TRUE(clear->get_sensitive());
     }
+    EXPECT_GT(headlineHeights[1.3], headlineHeights[1.0]) << "the question follows the text size";
     answerDialog(pane->clearDialog(), Gtk::ResponseType::OK);
     ASSERT_TRUE(runUntil([&] { return static_cast<bool>(historyDone); }));
     auto* spinner = testing::first<Gtk::Spinner>(*pane);

@@ -355,6 +355,42 @@ TEST_F(TrayFixture, HeldRowShowsOnLandingAndPopsOrGlows) {
     EXPECT_FALSE(rowView("B")->mark().popping());
 }
 
+// A task held until its agent can be reached lists after the rest, worded whole on the row and to
+// screen readers; it has no thread yet, so a click opens nothing.
+TEST_F(TrayFixture, HeldTaskRowReadsWaitingForTheNetwork) {
+    show(232);
+    AtWorkRow held;
+    held.id = "H";
+    held.projectName = "shop";
+    held.title = "Fix the export button";
+    held.state = State::waitingForNetwork();
+    held.startedAt = vesk::now() - std::chrono::seconds(90);
+    held.agent = AgentProvider::claude;
+    model.heldRows.set({held});
+    ASSERT_TRUE(runUntil([&] { return rowView("H") && rowView("H")->get_mapped(); }));
+    AtWorkTrayRow& shown = *rowView("H");
+    ASSERT_TRUE(paintedFrames(*tray));
+    EXPECT_EQ(shown.get_opacity(), 1);
+    EXPECT_EQ(shown.statusText(), "Waiting for the network");
+    for (auto* label : all<Gtk::Label>(shown)) {
+        if (!label->get_mapped()) continue;
+        EXPECT_FALSE(label->get_layout()->is_ellipsized()) << label->get_text() << " is cut";
+    }
+    EXPECT_TRUE(showsLabel(shown, "Fix the export button"));
+    EXPECT_EQ(shown.elapsedText(), "") << "not at work yet";
+    EXPECT_EQ(accessibleLabelIs(shown, "shop, Fix the export button, Claude Code, waiting for the network"), "");
+    EXPECT_EQ(tray->menu("H")->get_n_items(), 0);
+    shown.activate();
+    spin(100);
+    EXPECT_EQ(workspace.hub().selectedThreadID.get(), std::nullopt);
+    EXPECT_FALSE(browser.model->threadsPanelVisible.get());
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        spin(200);
+        render(*tray, screenshotPath(std::string("tray-held-") + (dark ? "dark.png" : "light.png")));
+    }
+}
+
 TEST_F(TrayFixture, ScreenshotsInLightAndDark) {
     auto& flight = workspace.composer().flight;
     flight.undoableThreadID.set("A");

@@ -13,12 +13,13 @@
 #include <pangomm/context.h>
 #include <pangomm/tabarray.h>
 
+#include "core/base/next_turn.h"
 #include "core/markdown/markdown_inline.h"
+#include "ui/design/accessibility.h"
 #include "ui/design/context_menu.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
 #include "ui/design/text_scale.h"
-#include "core/base/next_turn.h"
 
 namespace vesk {
 
@@ -64,6 +65,8 @@ ProseView::ProseView(ProseSize size, LinkOpener opener) : size_(size), opener_(s
     set_cursor_visible(false);
     set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
     set_hexpand(true);
+    // Read as a text box, which its class would name otherwise.
+    accessibility::label(*this, "Message");
 
     auto click = Gtk::GestureClick::create();
     click->set_button(GDK_BUTTON_PRIMARY);

@@ -514,6 +514,7 @@ Gtk::Box* StartPage::closedCard() {
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     header->set_margin_bottom(5);
     auto* title = plain("Recently closed", {"vesk-displayS"});
+    accessibility::heading(*title, 3);
     title->set_hexpand(true);
     header->append(*title);
     header->append(*vesk_controls::keyhint("Shift+Ctrl+T", 11.5));

@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <future>
 #include <regex>
 #include <set>
+#include <span>
+#include <string_view>
 
 #include "support/accessibility_bus.h"
 #include "support/testing.h"
@@ -177,9 +180,28 @@ std::vector<std::string> unnamedControls(const std::vector<ScreenReaderNode>& no
 }
 
 bool readsTwice(const std::string& name) {
-    if (name.size() < 3 || name.size() % 2 == 0) return false;
-    const std::size_t half = name.size() / 2;
-    return name[half] == ' ' && name.compare(0, half, name, half + 1, half) == 0;
+    // A space, then the separators between the parts of a name.
+    static constexpr std::string_view separators[] = {" ",   ", ", " \u00b7 ", " \u2014 ", " \u2013 ",
+                                                      " - ", ": ", "; ",       " | ",      " / "};
+    const auto parts = std::span(separators).subspan(1);
+    const std::string_view whole(name);
+    auto partsAt = [&](std::string_view text, std::size_t at) {
+        return std::ranges::any_of(parts,
+                                   [&](std::string_view separator) { return text.substr(at).starts_with(separator); });
+    };
+    for (std::size_t at = 1; at < whole.size(); ++at) {
+        const std::string_view first = whole.substr(0, at);
+        const bool several = std::ranges::any_of(
+            parts, [&](std::string_view separator) { return first.find(separator) != std::string_view::npos; });
+        for (std::string_view separator : separators) {
+            if (!whole.substr(at).starts_with(separator)) continue;
+            const std::string_view rest = whole.substr(at + separator.size());
+            if (rest == first) return true;
+            // Parts that start over, with more following: "A, B A, B, C".
+            if (several && rest.starts_with(first) && partsAt(rest, first.size())) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace vesk::testing

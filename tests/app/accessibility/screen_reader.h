@@ -25,10 +25,11 @@ std::optional<std::vector<ScreenReaderNode>> ownAccessibles(std::string& error);
 std::optional<std::vector<ScreenReaderNode>> readOwnAccessibles(std::string& error, int timeoutMs = 60000);
 
 // The controls a screen reader cannot name: named by their class (GTK's fallback), roles a user
-// acts on with no name at all, or a name that is one text said twice ("Share Share"); each as
-// "role at path".
+// acts on with no name at all, or a name that says one text twice ("Share Share", "Share, Share");
+// each as "role at path".
 std::vector<std::string> unnamedControls(const std::vector<ScreenReaderNode>& nodes);
-// Whether a name is one text, a space and the same text again.
+// Whether a name is one text, a separator (a space, a comma, a dot...) and the same text again,
+// alone or followed by more parts: "Options, Codex Options, Codex, Running".
 bool readsTwice(const std::string& name);
 
 }  // namespace vesk::testing

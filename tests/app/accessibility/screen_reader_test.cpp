@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <map>
+#include <set>
 
 #include "app/accessibility/screen_reader.h"
 #include "app/shell/main_menu.h"
@@ -15,6 +17,7 @@
 #include "ui/projects/project_list.h"
 #include "ui/projects/projects_view.h"
 #include "ui/settings/settings_window.h"
+#include "ui/startpage/facts_line.h"
 #include "ui/startpage/start_card_rows.h"
 #include "ui/startpage/start_page.h"
 
@@ -94,21 +97,44 @@ TEST_F(ScreenReader, EveryControlOfEachViewHasANameAndEachViewsTitleIsAHeading) 
     // A group on the wall and a tab closed, so that the start page lists it.
     ASSERT_TRUE(browser.createGroup("Reading", std::nullopt, {browser.tabs.get()[2]->id()}));
     browser.close(browser.tabs.get()[3]);
+    // A task finished today, so that the start page links to it.
+    delegate->workspace().hub().startThread(AgentHub::Destination::inProject(tools.project), AgentProvider::claude,
+                                            "List the files", {});
     for (const auto& tab : browser.tabs.get())
         if (tab->isEmptyStartTab()) browser.select(tab);
     ASSERT_TRUE(runUntil([&] {
         auto* page = testing::first<StartPage>(*entry->window);
         return page && page->get_mapped() && !testing::all<StartTabRowView>(*page).empty() &&
-               !testing::all<ClosedRowView>(*page).empty();
+               !testing::all<ClosedRowView>(*page).empty() &&
+               std::ranges::any_of(testing::all<FactView>(*page), [](FactView* fact) {
+                   return fact->get_mapped() && fact->text().get_text().find(" finished ") != Glib::ustring::npos;
+               });
     }, 20000));
 
+    // What a screen reader is told some pieces are: each name `names` takes is read with one of
+    // `roles` (the text inside a named button is read as a label too), and one name at least.
+    struct Role {
+        const char* what;
+        std::function<bool(const std::string&)> names;
+        std::set<std::string> roles;
+    };
+    const std::set<std::string> pressed = {"push button", "button", "link"};
     struct View {
         const char* name;
         const char* title;  // a heading's, or the window's for Settings
         std::function<bool()> show;
+        std::vector<Role> roles = {};
     };
     const std::vector<View> views = {
-        {"start page", "Your tabs", [&] { return true; }},
+        {"start page",
+         "Your tabs",
+         [&] { return true; },
+         {{"a recently closed row", [](const std::string& name) { return name.starts_with("Delta, "); }, pressed},
+          {"the finished task's link", [](const std::string& name) { return name.starts_with("invoices finished "); },
+           pressed},
+          {"a card's title",
+           [](const std::string& name) { return name == "Recently closed" || name == "Today in your projects"; },
+           {"heading"}}}},
         {"History", "History",
          [&] {
              testing::testApplication().activate_action("history");
@@ -139,6 +165,19 @@ TEST_F(ScreenReader, EveryControlOfEachViewHasANameAndEachViewsTitleIsAHeading) 
         EXPECT_TRUE(titled) << view.name << " has no " << role << " \u201c" << view.title << "\u201d";
         auto offenders = testing::unnamedControls(nodes);
         EXPECT_TRUE(offenders.empty()) << view.name << ": " << offenders.size() << " controls without a name:" << listed(offenders);
+        for (const Role& piece : view.roles) {
+            std::map<std::string, std::set<std::string>> read;  // the roles each name is read with
+            for (const ScreenReaderNode& node : nodes)
+                if (piece.names(node.name)) read[node.name].insert(node.role);
+            EXPECT_FALSE(read.empty()) << view.name << " reads no " << piece.what;
+            for (const auto& [name, roles] : read) {
+                std::string as;
+                for (const auto& each : roles) as += " " + each;
+                EXPECT_TRUE(
+                    std::ranges::any_of(roles, [&](const std::string& each) { return piece.roles.contains(each); }))
+                    << piece.what << " \u201c" << name << "\u201d is read only as:" << as;
+            }
+        }
     }
 
     // Every settings pane, one after the other.
@@ -162,6 +201,22 @@ TEST_F(ScreenReader, EveryControlOfEachViewHasANameAndEachViewsTitleIsAHeading) 
                 [&](const ScreenReaderNode& node) { return node.role.starts_with("radio") && node.name == choice; }))
                 << "\u201c" << choice << "\u201d is not read as a radio button";
         }
+    }
+}
+
+TEST(ScreenReaderNames, OneTextSaidTwiceIsCaughtWhateverSeparatesIt) {
+    struct Case {
+        const char* name;
+        bool twice;
+    };
+    for (auto [name, twice] :
+         {Case{"Share Share", true}, Case{"Any day, Any day", true},
+          Case{"Thursday, December 31 \u00b7 Thursday, December 31", true},
+          Case{"Task options, Codex, Read only Task options, Codex, Read only", true},
+          Case{"Task options, Codex, Read only Task options, Codex, Read only, Running", true}, Case{"Share", false},
+          Case{"Reading, tab group, 1 tab", false}, Case{"Close tab, Close tab group", false},
+          Case{"Projects, 1", false}, Case{"Page 2 of 2", false}, Case{"", false}}) {
+        EXPECT_EQ(testing::readsTwice(name), twice) << name;
     }
 }
 

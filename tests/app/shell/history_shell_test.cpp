@@ -12,6 +12,7 @@
 #include "support/xdotool.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
+#include "ui/design/text_scale.h"
 #include "ui/history/disclosure.h"
 #include "ui/history/history_day.h"
 #include "ui/history/history_view.h"
@@ -188,8 +189,6 @@ TEST_F(HistoryInTheBrowser, AClickOpensACardAndAClickOnItsPageOpensThePageInATab
     quit(launched);
 }
 
-// Every stop Tab makes in History shows that it has the focus: what is drawn in and around it
-// changes when the focus leaves it.
 // Beside the wall, at every window width from 800 points and at the smallest and largest text
 // sizes, nothing History shows is laid out past the card's edge, where the card would cut it off.
 TEST_F(HistoryInTheBrowser, BothColumnsFitTheCardAtEveryWidthAndTextSize) {
@@ -207,7 +206,11 @@ TEST_F(HistoryInTheBrowser, BothColumnsFitTheCardAtEveryWidthAndTextSize) {
     } reset;
     HistoryView* view = openHistory(launched);
     ASSERT_TRUE(view);
-    for (auto [dark, factor] : {std::pair{false, 1.0}, std::pair{false, 1.3}, std::pair{true, 1.3}}) {
+    // The smallest and the largest text sizes Settings offers, and the usual one.
+    using vesk_text_scale::kSteps;
+    const double smallest = kSteps[0], largest = kSteps[std::size(kSteps) - 1];
+    for (auto [dark, factor] :
+         {std::pair{false, smallest}, std::pair{false, 1.0}, std::pair{false, largest}, std::pair{true, largest}}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
         for (int width : {800, 1200, 1600}) {
             SCOPED_TRACE(::testing::Message() << factor << " at " << width << (dark ? " in dark" : ""));
@@ -245,6 +248,8 @@ TEST_F(HistoryInTheBrowser, BothColumnsFitTheCardAtEveryWidthAndTextSize) {
     quit(launched);
 }
 
+// Every stop Tab makes in History shows that it has the focus: what is drawn in and around it
+// changes when the focus leaves it.
 TEST_F(HistoryInTheBrowser, EveryTimelineStopShowsAFocusRing) {
     writeSession({{""}});
     auto launched = launch();

@@ -280,6 +280,41 @@ TEST_F(ProjectsShell, TheFirstFindKeyAfterTheMapTookTheFocusFocusesTheFieldWithI
     }
 }
 
+// Tab in the docked composer's field moves on, as it does in any field among other controls: it
+// types nothing, opens no project picker, and the stops after it, the note's own buttons first,
+// lead on to the map.
+TEST_F(ProjectsShell, TabLeavesTheDockedComposerAndGoesOnToTheMap) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ProjectsView& screen = showByKey();
+    ASSERT_NO_FATAL_FAILURE(waitForMap(screen, true));
+    ComposerModel& composer = delegate->workspace().composer();
+    ASSERT_TRUE(runUntil([&] { return composer.presentation.get() == ComposerModel::Presentation::docked; }));
+    auto* note = testing::first<ComposerNote>(screen);
+    ASSERT_NE(note, nullptr);
+    Gtk::Widget& field = note->field().view();
+    ASSERT_TRUE(runUntil([&] { return field.grab_focus() && field.has_focus(); }));
+    testing::xdotool(*entry->window, "type --delay 20 'tidy'");
+    ASSERT_TRUE(runUntil([&] { return composer.text.get() == "tidy"; })) << composer.text.get();
+
+    Gtk::Window& window = *entry->window;
+    auto focus = [&] { return window.get_focus(); };
+    ProjectMapView& map = *screen.map();
+    testing::xdotool(window, "key Tab");
+    ASSERT_TRUE(runUntil([&] { return focus() && focus() != &field; })) << "Tab leaves the field";
+    EXPECT_EQ(composer.text.get(), "tidy") << "and types nothing in it";
+    EXPECT_FALSE(composer.pickerOpen.get()) << "nor opens the project picker";
+    // The stops after the note, up to the map.
+    std::string stops;
+    for (int tabs = 0; tabs < 12 && !(focus() == &map || focus()->is_ancestor(map)); ++tabs) {
+        Gtk::Widget* before = focus();
+        stops += std::string(G_OBJECT_TYPE_NAME(before->gobj())) + " ";
+        testing::xdotool(window, "key Tab");
+        ASSERT_TRUE(runUntil([&] { return focus() && focus() != before; })) << "Tab moves on from " << stops;
+    }
+    EXPECT_TRUE(focus() == &map || focus()->is_ancestor(map)) << "the map is never reached; Tab went through " << stops;
+    EXPECT_FALSE(composer.pickerOpen.get());
+}
+
 TEST_F(ProjectsShell, NAimsTheDockedComposerAtTheFocusedProjectAndReturnSendsThere) {
     ASSERT_NO_FATAL_FAILURE(launch());
     ProjectsView& screen = showByKey();

@@ -179,7 +179,12 @@ TEST_F(HistoryAgentsTest, EitherModeSearchesOnReturnAndNeverWhileTyping) {
         ASSERT_TRUE(recall->field().view().grab_focus());
         testing::xdotoolLive(window, "type garden");
         ASSERT_TRUE(runUntil([&] { return history().query.get() == "garden"; }));
-        testing::spin(600);
+        // A search the keys started would have answered before a job queued on the store after it,
+        // and before an idle callback queued after that.
+        bool settled = false;
+        history().serial([](HistoryStore&) { return 0; },
+                         [&](int) { Glib::signal_idle().connect_once([&] { settled = true; }, Glib::PRIORITY_LOW); });
+        ASSERT_TRUE(runUntil([&] { return settled; }));
         EXPECT_FALSE(history().textQuery.get()) << "typing alone finds nothing";
         EXPECT_EQ(history().aiSearch.get().state, AIState::idle) << "typing alone asks no agent";
         testing::xdotoolLive(window, "key Return");

@@ -475,6 +475,48 @@ TEST_F(HistoryViewTest, TabAndTheArrowsWalkADescribedDaysPillsCardsAndPages) {
     }
 }
 
+TEST_F(HistoryViewTest, TabAndTheArrowsWalkTheRowsOfADayWithoutADescription) {
+    browse();
+    auto visits = history().visits.get();
+    auto& view = makeView(1200);
+    auto plate = [&](const HistoryVisit& visit) -> Gtk::Widget* {
+        Gtk::Widget* row = view.rowWidget(std::string(history_screen::kLoose) + ":" + visit.id);
+        if (!row) return nullptr;
+        for (auto* each : testing::all<Gtk::Button>(*row))
+            if (each->has_css_class("vesk-history-page")) return each;
+        return nullptr;
+    };
+    ASSERT_TRUE(
+        runUntil([&] { return std::ranges::all_of(visits, [&](const auto& v) { return plate(v) != nullptr; }); }));
+    Gtk::MenuButton* options = nullptr;
+    for (auto* each : testing::all<Gtk::MenuButton>(view))
+        if (each->has_css_class("vesk-history-options")) options = each;
+    ASSERT_TRUE(options && options->grab_focus());
+    auto focus = [&] { return window.get_focus(); };
+    auto name = [&](const HistoryVisit& visit) {
+        return "Title of " + visit.url + ", " + history_screen::visitTime(visit, history().calendar());
+    };
+    struct Stop {
+        const char* keys;
+        std::size_t row;
+    };
+    for (const Stop& stop :
+         {Stop{"Tab", 0}, Stop{"Down", 1}, Stop{"Down", 2}, Stop{"Up", 1}, Stop{"shift+Tab", 0}, Stop{"Tab", 1}}) {
+        const HistoryVisit& visit = visits[stop.row];
+        SCOPED_TRACE(std::string(stop.keys) + " to " + visit.url);
+        testing::xdotoolLive(window, std::string("key ") + stop.keys);
+        EXPECT_TRUE(runUntil([&] { return focus() && focus() == plate(visit); }, 3000));
+        EXPECT_EQ(spoken(focus(), GTK_ACCESSIBLE_ROLE_BUTTON, name(visit)), "");
+        EXPECT_TRUE(focus() && focus()->get_mapped()) << "scrolled into sight";
+    }
+    std::size_t tabs = browser.model->tabs.get().size();
+    testing::xdotoolLive(window, "key Return");
+    EXPECT_TRUE(runUntil([&] { return browser.model->tabs.get().size() == tabs + 1; }, 3000)) << "the page opens";
+    EXPECT_TRUE(std::ranges::any_of(browser.model->tabs.get(), [&](const auto& tab) {
+        return tab->url.get() == visits[1].url || tab->requestedURL.get() == std::optional<std::string>(visits[1].url);
+    })) << "the focused row's page";
+}
+
 TEST_F(HistoryViewTest, DeleteRemovesTheFocusedVisitWithAnUndoToast) {
     browse();
     auto visits = history().visits.get();

@@ -2,11 +2,11 @@
 // list's sections and marks, the menu's desktop items and the status line's undo.
 #include <unistd.h>
 
-#include <gtest/gtest.h>
 #include <giomm/menu.h>
+#include <gtest/gtest.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/popovermenubar.h>
-#include <gtkmm/popovermenu.h>
 #include <gtkmm/window.h>
 
 #include "core/agents/fake_tools.h"
@@ -305,15 +305,25 @@ TEST_F(ProjectsViewTest, ReturnInTheFindFieldOpensTheOneMatch) {
         const char* query;
         std::optional<std::string> opened;
     };
+    // The key's release reaches the window after its press was handled, whatever the press did.
+    int released = 0;
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys->signal_key_released().connect([&](guint key, guint, Gdk::ModifierType) {
+        if (key == GDK_KEY_Return) ++released;
+    });
+    window.add_controller(keys);
     for (const Case& each :
          {Case{"project", std::nullopt}, Case{"zz", std::nullopt}, Case{"project3", projects[3].path}}) {
         SCOPED_TRACE(each.query);
         workspace->projectsScreen().query.set(each.query);
         ASSERT_TRUE(runUntil([&] { return input.grab_focus() && input.is_focus(); }));
+        int before = released;
         testing::xdotoolLive(window, "key Return");
-        spin(100);
+        ASSERT_TRUE(runUntil([&] { return released > before; })) << "the window takes the key";
         EXPECT_EQ(workspace->targetProjectID().get(), each.opened);
     }
+    window.remove_controller(keys);
 }
 
 TEST_F(ProjectsViewTest, HeaderControlsFollowTheWidth) {

@@ -8,18 +8,23 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/button.h>
+#include <gtkmm/label.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/window.h>
 #include <gtkmm/windowcontrols.h>
 
 #include "core/files/preferences.h"
 #include "core/gallery/gallery_model.h"
+#include "core/workspace/workspace_model.h"
 #include "support/rendering.h"
+#include "support/widget_tree.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
 #include "ui/design/metrics.h"
 #include "ui/design/wall_grain.h"
 #include "ui/design/window_root.h"
+#include "ui/tray/at_work_tray.h"
+#include "ui/tray/wall_dock.h"
 #include "ui/wall/group_header.h"
 #include "ui/wall/pin_tile.h"
 #include "ui/wall/tab_list.h"
@@ -465,26 +470,60 @@ void inWindowRoot(Root& root) {
 
 TEST(WindowRoot, SelectedPiecesTurnDarkWhenTheDesktopDoes) {
     struct Case {
+        const char* name;
         const char* selected;
         std::function<Gtk::Widget*(Root&)> piece;
-        bool titled;  // a row's title stands on its fill
+        std::function<Gtk::Widget*(Gtk::Widget&)> title;  // the text that stands on the fill, if any
     };
+    // The dock stands in windows of a workspace.
+    TempFolder folder;
+    Preferences preferences{folder / "preferences.json"};
+    WorkspaceModel workspace{
+        WorkspaceModel::Options{.support = folder.path(),
+                                .preferences = &preferences,
+                                .home = folder / "home",
+                                .runtime = std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{}, std::nullopt,
+                                                                          AgentRuntime::Environment{}, folder / "home"),
+                                .startsLibrary = false}};
+    Lifetime alive;
+    sigc::signal<void()> frontDidChange;
     const std::vector<Case> cases{
-        {"b", [](Root& root) -> Gtk::Widget* { return root.row("b"); }, true},
-        {"P",
+        {"row", "b", [](Root& root) -> Gtk::Widget* { return root.row("b"); },
+         [](Gtk::Widget& row) -> Gtk::Widget* { return testing::first<TabTitle>(row); }},
+        {"pin-tile", "P",
          [](Root& root) -> Gtk::Widget* {
              for (PinTile* tile : root.root->wallView().pinTiles())
                  if (tile->tab() == root.window.tab("P")) return tile;
              return nullptr;
          },
-         false},
+         nullptr},
+        {"dock-button", "b",
+         [&](Root& root) -> Gtk::Widget* {
+             root.root->setWorkspace(TrayServices{.model = workspace.atWork(),
+                                                  .hub = workspace.hub(),
+                                                  .composer = workspace.composer(),
+                                                  .library = workspace.projectLibrary(),
+                                                  .navigator = workspace.threadsNavigator(),
+                                                  .dispatch = workspace.taskDispatch(),
+                                                  .router = workspace.router(),
+                                                  .alive = alive.watch()},
+                                     frontDidChange);
+             root.window.model->surface.set(BrowserSurface::history);
+             WallDock* dock = root.root->wallView().dock();
+             return dock ? &dock->history() : nullptr;
+         },
+         [](Gtk::Widget& button) -> Gtk::Widget* {
+             for (auto* label : testing::all<Gtk::Label>(button))
+                 if (label->get_text() == "History") return label;
+             return nullptr;
+         }},
     };
     auto prefersDark = [](bool on) {
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = on;
         EXPECT_TRUE(runUntil([&] { return DesignSystem::shared().appearance().dark == on; }));
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.selected);
+        SCOPED_TRACE(c.name);
         prefersDark(false);
         Root root("P* Q* a b", 1280, 820, {}, c.selected);
         inWindowRoot(root);
@@ -498,11 +537,12 @@ TEST(WindowRoot, SelectedPiecesTurnDarkWhenTheDesktopDoes) {
             return close(render(*root.root).premultiplied(int(x), int(y)), premultiplied(label), 3);
         };
         // The title's ink against the fill, read off the pixels inside the title.
+        Gtk::Widget* title = c.title ? c.title(*piece) : nullptr;
+        ASSERT_EQ(title != nullptr, c.title != nullptr);
         auto inkStandsOut = [&] {
-            if (!c.titled) return true;
-            const TabTitle& title = static_cast<TabRowView*>(piece)->title();
+            if (!title) return true;
             graphene_rect_t box;
-            if (!gtk_widget_compute_bounds(GTK_WIDGET(title.gobj()), GTK_WIDGET(root.root->gobj()), &box)) return false;
+            if (!gtk_widget_compute_bounds(title->gobj(), GTK_WIDGET(root.root->gobj()), &box)) return false;
             Rendered shot = render(*root.root);
             auto luminance = [&](int x, int y) {
                 auto p = shot.premultiplied(x, y);
@@ -522,7 +562,7 @@ TEST(WindowRoot, SelectedPiecesTurnDarkWhenTheDesktopDoes) {
         prefersDark(true);
         EXPECT_TRUE(runUntil(filled, 3000)) << "dark, without building the window again";
         EXPECT_TRUE(runUntil(inkStandsOut, 3000)) << "dark: the title stands out of the fill, not grey on it";
-        render(*root.root, screenshotPath(std::string("live-dark-") + c.selected + ".png"));
+        render(*root.root, screenshotPath(std::string("live-dark-") + c.name + ".png"));
     }
     prefersDark(false);
 }

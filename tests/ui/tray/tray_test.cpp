@@ -20,6 +20,7 @@
 #include "support/fake_file_manager.h"
 #include "support/rendering.h"
 #include "support/testing.h"
+#include "support/tray_services.h"
 #include "support/widget_tree.h"
 #include "support/xdotool.h"
 #include "ui/design/appearance_settings.h"
@@ -106,15 +107,7 @@ protected:
     }
 
     void show(int width = 240, bool collapsed = false) {
-        TrayServices shared{.model = model,
-                            .hub = workspace.hub(),
-                            .composer = workspace.composer(),
-                            .library = workspace.projectLibrary(),
-                            .navigator = workspace.threadsNavigator(),
-                            .dispatch = workspace.taskDispatch(),
-                            .router = workspace.router(),
-                            .alive = alive.watch()};
-        tray = Gtk::make_managed<AtWorkTray>(std::move(shared), *browser.model);
+        tray = Gtk::make_managed<AtWorkTray>(testing::trayServices(workspace, model, alive.watch()), *browser.model);
         tray->setCollapsed(collapsed);
         tray->set_size_request(width, -1);
         tray->set_valign(Gtk::Align::START);

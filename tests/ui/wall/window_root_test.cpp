@@ -17,6 +17,7 @@
 #include "core/gallery/gallery_model.h"
 #include "core/workspace/workspace_model.h"
 #include "support/rendering.h"
+#include "support/tray_services.h"
 #include "support/widget_tree.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
@@ -499,14 +500,7 @@ TEST(WindowRoot, SelectedPiecesTurnDarkWhenTheDesktopDoes) {
          nullptr},
         {"dock-button", "b",
          [&](Root& root) -> Gtk::Widget* {
-             root.root->setWorkspace(TrayServices{.model = workspace.atWork(),
-                                                  .hub = workspace.hub(),
-                                                  .composer = workspace.composer(),
-                                                  .library = workspace.projectLibrary(),
-                                                  .navigator = workspace.threadsNavigator(),
-                                                  .dispatch = workspace.taskDispatch(),
-                                                  .router = workspace.router(),
-                                                  .alive = alive.watch()},
+             root.root->setWorkspace(testing::trayServices(workspace, workspace.atWork(), alive.watch()),
                                      frontDidChange);
              root.window.model->surface.set(BrowserSurface::history);
              WallDock* dock = root.root->wallView().dock();

@@ -88,6 +88,24 @@ void xdotoolLive(Gtk::Window& window, const std::string& actions) {
     runLive("timeout 20 xdotool windowfocus --sync %1 " + actions, windowID(window), actions);
 }
 
+std::optional<std::array<int, 2>> screenPosition(Gtk::Window& window) {
+    gchar* out = nullptr;
+    gint status = 0;
+    const std::string command = "timeout 20 xdotool getwindowgeometry --shell " + windowID(window);
+    bool ran = g_spawn_command_line_sync(command.c_str(), &out, nullptr, &status, nullptr) &&
+               g_spawn_check_wait_status(status, nullptr);
+    std::string shell = out ? out : "";
+    g_free(out);
+    auto value = [&](const std::string& name) -> std::optional<int> {
+        std::size_t at = shell.find("\n" + name + "=");
+        if (at == std::string::npos) return std::nullopt;
+        return std::atoi(shell.c_str() + at + name.size() + 2);
+    };
+    auto x = value("X"), y = value("Y");
+    if (!ran || !x || !y) return std::nullopt;
+    return std::array<int, 2>{*x, *y};
+}
+
 void clickOnItsSurface(Gtk::Widget& widget) {
     GtkNative* native = gtk_widget_get_native(widget.gobj());
     graphene_point_t middle = GRAPHENE_POINT_INIT(widget.get_width() / 2.0f, widget.get_height() / 2.0f), at;

@@ -27,6 +27,9 @@ void xdotoolOnWindowNamed(const std::string& title, const std::string& actions);
 // as it does under a user's hands.
 void xdotoolLive(Gtk::Window& window, const std::string& actions);
 
+// Where the X server shows a window's top-left corner on the screen; none when unreadable.
+std::optional<std::array<int, 2>> screenPosition(Gtk::Window& window);
+
 // Clicks the middle of a shown widget on the X window of its own surface: a popover's, a menu's
 // or its window's, with the main loop running meanwhile.
 void clickOnItsSurface(Gtk::Widget& widget);

@@ -4,11 +4,8 @@
 // reads its own text size, and the window draws in light and dark.
 
 #include <algorithm>
-#include <csignal>
 #include <functional>
 #include <optional>
-
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
@@ -22,6 +19,7 @@
 #include "shell_fixture.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
+#include "support/window_manager.h"
 #include "support/xdotool.h"
 #include "ui/composer/composer_note.h"
 #include "ui/design/design_system.h"
@@ -129,35 +127,6 @@ TEST_F(BrowserWindowRoot, TheWallStandsBesideThePageAndFollowsItsCommands) {
     testing::spin(50);
 }
 
-// A window manager on the suite's display while it lives: only one grants full screen.
-class WindowManager {
-public:
-    WindowManager() {
-        const char* argv[] = {"openbox", "--sm-disable", nullptr};
-        auto flags = GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
-                                 G_SPAWN_STDERR_TO_DEV_NULL);
-        if (!g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, flags, nullptr, nullptr, &pid_, nullptr)) return;
-        running = testing::runUntil([] { return managed(); }, 10000);
-    }
-    ~WindowManager() {
-        if (!pid_) return;
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-        g_spawn_close_pid(pid_);
-    }
-    bool running = false;
-
-private:
-    static bool managed() {
-        gchar* out = nullptr;
-        g_spawn_command_line_sync("xprop -root _NET_SUPPORTING_WM_CHECK", &out, nullptr, nullptr, nullptr);
-        bool named = out && std::string_view(out).find("window id #") != std::string_view::npos;
-        g_free(out);
-        return named;
-    }
-    GPid pid_ = 0;
-};
-
 TEST_F(BrowserWindowRoot, FullScreenShowsOnlyThePageUntilThePointerReachesTheTopEdge) {
     writeSession({{"Alpha", "Beta"}});
     auto delegate = makeDelegate();
@@ -170,7 +139,7 @@ TEST_F(BrowserWindowRoot, FullScreenShowsOnlyThePageUntilThePointerReachesTheTop
     WindowRootView& root = *window.rootView();
     ASSERT_TRUE(testing::runUntil([&] { return !testing::all<PageStrip>(window).empty(); }));
     PageStrip& strip = *testing::all<PageStrip>(window).front();
-    WindowManager manager;
+    testing::WindowManager manager;  // only one grants full screen
     ASSERT_TRUE(manager.running) << "openbox did not start";
     auto wholeRoot = [&] {
         return Rect{0, 0, static_cast<double>(root.get_width()), static_cast<double>(root.get_height())};

@@ -23,6 +23,7 @@
 #include "support/rendering.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
+#include "support/window_manager.h"
 #include "support/xdotool.h"
 #include "ui/changes/change_views.h"
 #include "ui/composer/composer_note.h"
@@ -152,6 +153,9 @@ protected:
         testing::xdotoolOnWindowNamed(title, actions);
         spin(200);
     }
+
+    // Clicks the task options as the router's failure lands at moments round the click.
+    void clickTheTaskOptionsAsTheRouterFails();
 };
 
 TEST_F(ComposerNoteTest, FieldGrowsToEightLinesBreaksOnShiftOrAltReturnAndReturnSends) {
@@ -596,8 +600,9 @@ TEST_F(ComposerNoteTest, EscapeInTheComposerLeavesAnOpenReview) {
 }
 
 // The router's failure lands as the user clicks the task options: the failure's row, the picker it
-// opens and the menu of the click meet, and the window still takes every click and key.
-TEST_F(ComposerNoteTest, TheRoutersFailureAsTheTaskOptionsAreClickedLeavesTheWindowWorking) {
+// opens and the menu of the click meet, and the window still takes every click and key, on a bare
+// display and under a real window manager.
+void ComposerNoteTest::clickTheTaskOptionsAsTheRouterFails() {
     build();
     const std::string failure = "Couldn\u2019t reach the router. Choose a project to send this now.";
     auto at = [&](Gtk::Widget& widget) {
@@ -692,6 +697,16 @@ TEST_F(ComposerNoteTest, TheRoutersFailureAsTheTaskOptionsAreClickedLeavesTheWin
         ASSERT_TRUE(runUntil([&] { return !composer().problem(); }, 3000));
     }
     window.remove_controller(watch);
+}
+
+TEST_F(ComposerNoteTest, TheRoutersFailureAsTheTaskOptionsAreClickedLeavesTheWindowWorking) {
+    clickTheTaskOptionsAsTheRouterFails();
+}
+
+TEST_F(ComposerNoteTest, TheRoutersFailureAsTheTaskOptionsAreClickedLeavesTheWindowWorkingUnderAWindowManager) {
+    testing::WindowManager manager;
+    ASSERT_TRUE(manager.running) << "openbox did not start";
+    clickTheTaskOptionsAsTheRouterFails();
 }
 
 // A route that fails while the task options are open waits for them: the menu keeps its button, and

@@ -9,8 +9,9 @@
 #include <cstdlib>
 #include <functional>
 
-#include <gtest/gtest.h>
 #include <gdkmm/contentprovider.h>
+#include <gdkmm/toplevel.h>
+#include <gtest/gtest.h>
 #include <gtkmm/dragsource.h>
 #include <gtkmm/label.h>
 #include <gtkmm/popover.h>
@@ -23,6 +24,7 @@
 #include "support/local_server.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
+#include "support/window_manager.h"
 #include "support/xdotool.h"
 #include "ui/band/band_view.h"
 #include "ui/rail/rail_view.h"
@@ -480,6 +482,62 @@ TEST(WallPointer, EachWindowControlTakesThePointerRoundItsDot) {
                     << button->get_icon_name() << " " << dy;
             }
         }
+    }
+    settings->property_gtk_decoration_layout() = saved;
+}
+
+// Real clicks 6 points above and below each dot's middle, under a real window manager: minimize
+// minimizes, maximize toggles and close asks the window to close, wherever the controls stand.
+TEST(WallPointer, EachWindowControlTakesAClickRoundItsDot) {
+    WindowManager manager;
+    ASSERT_TRUE(manager.running) << "openbox did not start";
+    auto settings = Gtk::Settings::get_default();
+    const Glib::ustring saved = settings->property_gtk_decoration_layout();
+    for (const char* layout : {"close,minimize,maximize:", ":minimize,maximize,close"}) {
+        SCOPED_TRACE(layout);
+        settings->property_gtk_decoration_layout() = layout;
+        PointerRoot root("a b", "a");
+        int closes = 0;
+        auto asked = root.host.signal_close_request().connect([&] { return ++closes, true; }, false);
+        auto minimized = [&] {
+            auto toplevel = std::dynamic_pointer_cast<Gdk::Toplevel>(root.host.get_surface());
+            return toplevel && bool(toplevel->get_state() & Gdk::Toplevel::State::MINIMIZED);
+        };
+        for (const char* control : {"minimize", "maximize", "close"}) {
+            for (double dy : {-6.0, 6.0}) {
+                SCOPED_TRACE(std::string(control) + " " + std::to_string(dy));
+                Gtk::Button* button = nullptr;
+                ASSERT_TRUE(runUntil([&] {
+                    for (auto* controls : all<Gtk::WindowControls>(*root.root))
+                        for (auto* each : all<Gtk::Button>(*controls))
+                            if (each->is_drawable() && each->has_css_class(control)) button = each;
+                    return button != nullptr;
+                }));
+                const bool maximized = root.host.is_maximized();
+                const int closed = closes;
+                const auto stood = testing::screenPosition(root.host);
+                testing::xdotoolLive(root.host,
+                                     root.to(*button, button->get_width() / 2.0, button->get_height() / 2.0 + dy));
+                ASSERT_TRUE(runUntil([&] { return bool(button->get_state_flags() & Gtk::StateFlags::PRELIGHT); }));
+                testing::xdotoolLive(root.host, "click 1");
+                if (std::string_view(control) == "minimize") {
+                    EXPECT_TRUE(runUntil(minimized, 5000));
+                    root.host.present();
+                    // The window manager's restore animation ends where the window stood.
+                    ASSERT_TRUE(runUntil(
+                        [&] {
+                            return !minimized() && root.host.is_active() && testing::screenPosition(root.host) == stood;
+                        },
+                        5000));
+                } else if (std::string_view(control) == "maximize") {
+                    EXPECT_TRUE(runUntil([&] { return root.host.is_maximized() != maximized; }, 5000));
+                    ASSERT_TRUE(runUntil([&] { return root.root->get_width() == root.host.get_width(); }));
+                } else {
+                    EXPECT_TRUE(runUntil([&] { return closes == closed + 1; }, 5000));
+                }
+            }
+        }
+        asked.disconnect();
     }
     settings->property_gtk_decoration_layout() = saved;
 }

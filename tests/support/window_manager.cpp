@@ -1,0 +1,39 @@
+#include "support/window_manager.h"
+
+#include <csignal>
+#include <string_view>
+
+#include <sys/wait.h>
+
+#include "support/testing.h"
+
+namespace vesk::testing {
+
+namespace {
+
+bool managed() {
+    gchar* out = nullptr;
+    g_spawn_command_line_sync("xprop -root _NET_SUPPORTING_WM_CHECK", &out, nullptr, nullptr, nullptr);
+    bool named = out && std::string_view(out).find("window id #") != std::string_view::npos;
+    g_free(out);
+    return named;
+}
+
+}  // namespace
+
+WindowManager::WindowManager() {
+    const char* argv[] = {"openbox", "--sm-disable", nullptr};
+    auto flags = GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
+                             G_SPAWN_STDERR_TO_DEV_NULL);
+    if (!g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, flags, nullptr, nullptr, &pid_, nullptr)) return;
+    running = runUntil([] { return managed(); }, 10000);
+}
+
+WindowManager::~WindowManager() {
+    if (!pid_) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    g_spawn_close_pid(pid_);
+}
+
+}  // namespace vesk::testing

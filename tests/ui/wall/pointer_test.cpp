@@ -453,6 +453,15 @@ TEST(WallPointer, ThePaintingsLabelSaysWhenItsImageCouldNotBeFetched) {
     PaintingImages::install(nullptr);
 }
 
+// The window controls drawn in the root.
+std::vector<Gtk::Button*> drawnControls(PointerRoot& root) {
+    std::vector<Gtk::Button*> buttons;
+    for (auto* controls : all<Gtk::WindowControls>(*root.root))
+        for (auto* button : all<Gtk::Button>(*controls))
+            if (button->is_drawable()) buttons.push_back(button);
+    return buttons;
+}
+
 // Real pointer moves above and below each dot's middle: the control under the pointer is the one
 // of the dot, wherever the desktop's layout puts the controls.
 TEST(WallPointer, EachWindowControlTakesThePointerRoundItsDot) {
@@ -463,13 +472,7 @@ TEST(WallPointer, EachWindowControlTakesThePointerRoundItsDot) {
         settings->property_gtk_decoration_layout() = layout;
         PointerRoot root("a b", "a");
         std::vector<Gtk::Button*> buttons;
-        ASSERT_TRUE(runUntil([&] {
-            buttons.clear();
-            for (auto* controls : all<Gtk::WindowControls>(*root.root))
-                for (auto* button : all<Gtk::Button>(*controls))
-                    if (button->is_drawable()) buttons.push_back(button);
-            return buttons.size() == 3;
-        }));
+        ASSERT_TRUE(runUntil([&] { return (buttons = drawnControls(root)).size() == 3; }));
         auto onlyUnderThePointer = [&](Gtk::Button* button) {
             return std::ranges::all_of(buttons, [&](Gtk::Button* each) {
                 return bool(each->get_state_flags() & Gtk::StateFlags::PRELIGHT) == (each == button);
@@ -508,9 +511,8 @@ TEST(WallPointer, EachWindowControlTakesAClickRoundItsDot) {
                 SCOPED_TRACE(std::string(control) + " " + std::to_string(dy));
                 Gtk::Button* button = nullptr;
                 ASSERT_TRUE(runUntil([&] {
-                    for (auto* controls : all<Gtk::WindowControls>(*root.root))
-                        for (auto* each : all<Gtk::Button>(*controls))
-                            if (each->is_drawable() && each->has_css_class(control)) button = each;
+                    for (auto* each : drawnControls(root))
+                        if (each->has_css_class(control)) button = each;
                     return button != nullptr;
                 }));
                 const bool maximized = root.host.is_maximized();

@@ -462,15 +462,23 @@ std::vector<Gtk::Button*> drawnControls(PointerRoot& root) {
     return buttons;
 }
 
-// Real pointer moves above and below each dot's middle: the control under the pointer is the one
-// of the dot, wherever the desktop's layout puts the controls.
-TEST(WallPointer, EachWindowControlTakesThePointerRoundItsDot) {
+// Runs `check` on a root with the window controls at either end of the wall.
+void atEitherEnd(const std::function<void(PointerRoot&)>& check) {
     auto settings = Gtk::Settings::get_default();
     const Glib::ustring saved = settings->property_gtk_decoration_layout();
     for (const char* layout : {"close,minimize,maximize:", ":minimize,maximize,close"}) {
         SCOPED_TRACE(layout);
         settings->property_gtk_decoration_layout() = layout;
         PointerRoot root("a b", "a");
+        check(root);
+    }
+    settings->property_gtk_decoration_layout() = saved;
+}
+
+// Real pointer moves above and below each dot's middle: the control under the pointer is the one
+// of the dot, wherever the desktop's layout puts the controls.
+TEST(WallPointer, EachWindowControlTakesThePointerRoundItsDot) {
+    atEitherEnd([](PointerRoot& root) {
         std::vector<Gtk::Button*> buttons;
         ASSERT_TRUE(runUntil([&] { return (buttons = drawnControls(root)).size() == 3; }));
         auto onlyUnderThePointer = [&](Gtk::Button* button) {
@@ -485,8 +493,7 @@ TEST(WallPointer, EachWindowControlTakesThePointerRoundItsDot) {
                     << button->get_icon_name() << " " << dy;
             }
         }
-    }
-    settings->property_gtk_decoration_layout() = saved;
+    });
 }
 
 // Real clicks 6 points above and below each dot's middle, under a real window manager: minimize
@@ -494,12 +501,7 @@ TEST(WallPointer, EachWindowControlTakesThePointerRoundItsDot) {
 TEST(WallPointer, EachWindowControlTakesAClickRoundItsDot) {
     WindowManager manager;
     ASSERT_TRUE(manager.running) << "openbox did not start";
-    auto settings = Gtk::Settings::get_default();
-    const Glib::ustring saved = settings->property_gtk_decoration_layout();
-    for (const char* layout : {"close,minimize,maximize:", ":minimize,maximize,close"}) {
-        SCOPED_TRACE(layout);
-        settings->property_gtk_decoration_layout() = layout;
-        PointerRoot root("a b", "a");
+    atEitherEnd([](PointerRoot& root) {
         int closes = 0;
         auto asked = root.host.signal_close_request().connect([&] { return ++closes, true; }, false);
         auto minimized = [&] {
@@ -540,8 +542,7 @@ TEST(WallPointer, EachWindowControlTakesAClickRoundItsDot) {
             }
         }
         asked.disconnect();
-    }
-    settings->property_gtk_decoration_layout() = saved;
+    });
 }
 
 TEST(WallPointer, ADoubleClickBelowTheRowsOpensATab) {

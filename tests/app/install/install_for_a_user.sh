@@ -19,8 +19,8 @@ home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 
 # One case a line: its name and the XDG_DATA_HOME it runs with ("-" for none).
-for spec in "default -" "xdg $home/xdg-data"; do
-    read -r case xdg <<<"$spec"
+for each in "default -" "xdg $home/xdg-data"; do
+    read -r case xdg <<<"$each"
     export HOME=$home/$case
     mkdir -p "$HOME"
     if [ "$xdg" = - ]; then

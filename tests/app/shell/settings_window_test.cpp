@@ -401,8 +401,8 @@ TEST_F(SettingsWindowTest, CtrlWClosesTheActiveSettingsWindowWhenGtksWindowOrder
     ASSERT_EQ(testing::testApplication().get_active_window(), browser.window.get()) << "the order lags";
     ASSERT_TRUE(settings->is_active());
     testing::xdotoolLive(*settings, "key ctrl+w");
+    // The key's command has run once the settings window hid.
     EXPECT_TRUE(runUntil([&] { return !settings->get_visible(); }, 3000)) << "the settings window is still open";
-    testing::spin(300);
     EXPECT_EQ(browser.model->tabs.get().size(), 2u) << "Ctrl+W closed a tab of the browser window instead";
     if (settings->get_visible()) settings->close();
 }

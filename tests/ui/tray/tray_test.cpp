@@ -379,7 +379,7 @@ TEST_F(TrayFixture, HeldTaskRowReadsWaitingForTheNetwork) {
     EXPECT_FALSE(browser.model->threadsPanelVisible.get());
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-        spin(200);
+        EXPECT_TRUE(runUntil([&] { return DesignSystem::shared().appearance().dark == dark; }));
         render(*tray, screenshotPath(std::string("tray-held-") + (dark ? "dark.png" : "light.png")));
     }
 }

@@ -202,6 +202,7 @@ function(vesk_benchmark name)
   target_link_libraries(${name} PRIVATE benchmark::benchmark vesk_test_folders ${ARG_DEPENDS})
   target_include_directories(${name} PRIVATE ${VESK_LAYER_ROOTS}/tests/core)
   vesk_apply_common(${name})
+  set_property(GLOBAL APPEND PROPERTY VESK_BENCHMARKS ${name})
 endfunction()
 
 # Installs the npm packages pinned by SOURCE's package.json and package-lock.json into

@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Prints the table of a scripts/bench run: each figure beside its anchor, min / median.
+
+A figure is either a pair of benchmarks of one program (the measured one over its anchor, repetition
+by repetition) or a ratio counter the program computes itself. Usage: table.py <results folder>.
+"""
+
+import json
+import re
+import statistics
+import sys
+from pathlib import Path
+
+# (figure, program, measured, anchor, aim). An anchor of "counter:NAME" reads that counter of the
+# measured benchmark instead of dividing by a second one. Aims are upper bounds on the ratio.
+FIGURES = [
+    ("launch → local page load ÷ bare WebKitGTK window", "launch", "LaunchToPageLoad", "counter:ratio", 1.05),
+    ("open 10 at once, last page ÷ bare window", "open_many", "OpenManyAtLaunch/10", "counter:last_vs_bare", 1.1),
+    ("open 50 at once, last page ÷ bare window", "open_many", "OpenManyAtLaunch/50", "counter:last_vs_bare", 1.1),
+    ("open 100 at once, last page ÷ bare window", "open_many", "OpenManyAtLaunch/100", "counter:last_vs_bare", 1.1),
+    ("open 100 at once, last page ÷ GNOME Web", "open_many", "OpenManyAtLaunch/100", "counter:last_vs_gnome_web", None),
+    ("PSS, 100 pages at 60 s ÷ GNOME Web", "open_many", "MemoryWithManyLoaded/100", "counter:pss_vs_gnome_web", 1.0),
+    ("PSS, 100 pages left 10 minutes ÷ GNOME Web", "open_many", "MemoryWithManyLeftTenMinutes/100",
+     "counter:left_pss_vs_gnome_web", 0.5),
+    ("new tab, Ctrl+T → first frame, 46 tabs ÷ Gtk::Stack", "new_tab", "NewTab", "counter:ratio", None),
+    ("tab switch, Ctrl+Tab → first frame, 50 tabs ÷ Gtk::Stack", "tab_switch", "TabSwitch", "counter:ratio", None),
+    ("tab switch, window title ÷ first frame", "tab_switch", "TabSwitch", "counter:title_vs_frame", None),
+    ("markdown, 200 KB in 64-byte chunks ÷ one cmark-gfm parse", "markdown", "StreamedDocument", "OneCmarkParse", 2.0),
+    ("history word search, 200 MB ÷ ripgrep -j1", "history_search", "WordSearch", "RipgrepCount", 0.5),
+    ("import 200k visits + 10k bookmarks ÷ sqlite3", "import", "ImportEndToEnd", "Sqlite3Select", 2.0),
+    ("vector scoring 100k × 512 f16 ÷ memcpy", "vector_scoring", "BM_ScoreQuestion", "BM_MemcpySameBytes", 0.5),
+    ("address field keystroke ÷ SQLite FTS5", "address_bar", "BM_AddressFieldKeystrokes", "BM_FTS5Anchor", None),
+    ("start field keystroke ÷ grep", "start_field", "Keystroke", "GrepCount", None),
+    ("bookmarks load ÷ jq", "bookmarks", "LoadFile", "JqCompact", None),
+    ("tab list frame ÷ GtkListView", "tab_list", "WallTabList", "ListViewLabels", None),
+    ("transcripts, Claude stream ÷ jq", "transcripts", "ClaudeStream", "JqClaudeStream", None),
+    ("transcripts, Codex stream ÷ jq", "transcripts", "CodexStream", "JqCodexStream", None),
+    ("diff parse + word emphasis, 5 MB ÷ git diff --no-index", "diff_views", "parseAndEmphasize", "gitDiffNoIndex", 0.2),
+    ("History day, first frame ÷ GtkListView", "history_day", "HistoryDayFirstFrame", "ListViewLabels", 2.0),
+    ("History day, focusing a late visit ÷ GtkListView", "history_day", "HistoryDayFocusLateVisit", "ListViewLabels", 2.0),
+    ("projects map, stored layout of 1,600 ÷ fresh layout", "project_map", "StoredLayout/1600", "FreshLayout/1600", 1.0),
+    ("projects map, new scene at 400 ÷ Gtk::Labels", "project_map_frames", "MapNewScene/400", "LabelsNewScene/400", 2.0),
+    ("projects map, pan at 400 ÷ Gtk::Labels", "project_map_frames", "MapPan/400", "LabelsPan/400", None),
+    ("projects list keystroke ÷ Gtk::FlowBox", "projects_list", "ProjectsListQuery", "FlowBoxLabels", None),
+    ("project index pass ÷ jq", "project_index", "BM_UpdateUnchanged", "BM_JqOverProjectsJson", None),
+    ("discovery, warm ÷ find", "discovery", "DiscoveryWarm", "FindStatEveryLog", None),
+    ("discovery, cold ÷ ripgrep to the first cwd", "discovery", "DiscoveryCold", "RipgrepFirstCwd", None),
+    ("tool call round trip ÷ cat", "browser_tools", "BM_TabsRoundTrip", "BM_CatRoundTrip", None),
+    ("child process lines ÷ raw pipe", "child_process", "ChildProcessLineDelivery", "RawPipeRead", None),
+    ("dev server scan, steady ÷ ss", "dev_servers", "scanSteady", "ssListing", None),
+    ("page load with filters ÷ without", "content_blocking", "PageLoadWithFilter", "counter:ratio", None),
+    ("download 1 GiB ÷ curl", "downloads", "BM_WebViewDownload", "BM_Curl", None),
+    ("page memory scan ÷ innerText", "memory_scan", "BM_MemoryScan", "BM_InnerText", None),
+    ("point.at ÷ elementFromPoint", "pointing", "BM_PointAt", "BM_ElementFromPointAlone", None),
+    ("wall grain render ÷ decode only", "wall_grain", "BM_WallGrainRender/1", "BM_DecodeOnly", None),
+]
+
+UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+RUN_OPTIONS = re.compile(r"^(iterations|repeats|min_time|min_warmup_time|threads):|^(real_time|manual_time)$")
+
+
+def figure_name(run_name):
+    """A run's name without the options Google Benchmark appends to it."""
+    return "/".join(part for part in run_name.split("/") if not RUN_OPTIONS.match(part))
+
+
+def load_runs(folder):
+    """program → figure name → list of (repetition, run record); aggregates only where no run is listed."""
+    programs = {}
+    for path in sorted(Path(folder).glob("*.json")):
+        try:
+            report = json.loads(path.read_text())
+        except (OSError, ValueError) as error:
+            print(f"{path.name}: unreadable ({error}); skipped", file=sys.stderr)
+            continue
+        runs, medians = {}, {}
+        for run in report.get("benchmarks", []):
+            name = figure_name(run.get("run_name", run["name"]))
+            if run.get("run_type") == "aggregate":
+                if run.get("aggregate_name") == "median":
+                    medians[name] = run
+            elif "error_occurred" not in run:
+                runs.setdefault(name, []).append((run.get("repetition_index", 0), run))
+        for name, run in medians.items():
+            runs.setdefault(name, [(0, run)])
+        programs[path.stem] = runs
+    return programs
+
+
+def seconds(run):
+    return run["real_time"] * UNIT_SECONDS[run.get("time_unit", "ns")]
+
+
+def ratios(runs, measured, anchor):
+    measured_runs = runs.get(measured, [])
+    if anchor.startswith("counter:"):
+        counter = anchor.removeprefix("counter:")
+        return [run[counter] for _, run in measured_runs if run.get(counter, 0) > 0]
+    anchors = dict(runs.get(anchor, []))
+    return [seconds(run) / seconds(anchors[index]) for index, run in measured_runs
+            if index in anchors and seconds(anchors[index]) > 0]
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: table.py <results folder>")
+    programs = load_runs(sys.argv[1])
+    print("| figure | aim | min / median | repetitions |")
+    print("|---|---|---|---|")
+    for label, program, measured, anchor, aim in FIGURES:
+        if program not in programs:
+            continue
+        found = ratios(programs[program], measured, anchor)
+        aim_text = f"≤ {aim:g}×" if aim is not None else "—"
+        if not found:
+            print(f"| {label} | {aim_text} | no figure | 0 |")
+            continue
+        median = statistics.median(found)
+        verdict = "" if aim is None else (" ✓" if median <= aim else " ✗")
+        print(f"| {label} | {aim_text} | {min(found):.2f} / {median:.2f}{verdict} | {len(found)} |")
+
+
+if __name__ == "__main__":
+    main()

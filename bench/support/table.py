@@ -67,24 +67,27 @@ def figure_name(run_name):
 def load_runs(folder):
     """program → figure name → list of (repetition, run record); aggregates only where no run is listed."""
     programs = {}
+    # "<program>.json", or "<program>.<n>.json" for the n-th of programs run once a process.
     for path in sorted(Path(folder).glob("*.json")):
+        program, _, process = path.stem.partition(".")
         try:
             report = json.loads(path.read_text())
         except (OSError, ValueError) as error:
             print(f"{path.name}: unreadable ({error}); skipped", file=sys.stderr)
             continue
-        runs, medians = {}, {}
+        runs, medians = programs.setdefault(program, ({}, {}))
         for run in report.get("benchmarks", []):
             name = figure_name(run.get("run_name", run["name"]))
             if run.get("run_type") == "aggregate":
                 if run.get("aggregate_name") == "median":
                     medians[name] = run
             elif "error_occurred" not in run:
-                runs.setdefault(name, []).append((run.get("repetition_index", 0), run))
+                repetition = int(process) if process.isdigit() else run.get("repetition_index", 0)
+                runs.setdefault(name, []).append((repetition, run))
+    for program, (runs, medians) in programs.items():
         for name, run in medians.items():
             runs.setdefault(name, [(0, run)])
-        programs[path.stem] = runs
-    return programs
+    return {program: runs for program, (runs, _) in programs.items()}
 
 
 def seconds(run):

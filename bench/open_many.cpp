@@ -12,9 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include "support/browser_runs.h"
@@ -22,17 +20,6 @@
 namespace {
 
 using namespace vesk::bench;
-
-// GNOME Web's program on the path, when installed.
-std::optional<std::string> gnomeWeb() {
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        auto program = std::filesystem::path(folder) / "epiphany";
-        if (!folder.empty() && ::access(program.c_str(), X_OK) == 0) return program.string();
-    }
-    return std::nullopt;
-}
 
 struct Times {
     double shown = -1;

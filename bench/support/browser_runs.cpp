@@ -194,6 +194,16 @@ void PageServer::answer(int client) {
     ::close(client);
 }
 
+std::optional<std::string> gnomeWeb() {
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        auto program = fs::path(folder) / "epiphany";
+        if (!folder.empty() && ::access(program.c_str(), X_OK) == 0) return program.string();
+    }
+    return std::nullopt;
+}
+
 double median(std::vector<double> values) {
     std::erase_if(values, [](double value) { return value < 0; });
     if (values.empty()) return -1;

@@ -39,6 +39,9 @@ private:
     std::map<std::pair<int, int>, Clock::time_point> loaded_;
 };
 
+// GNOME Web's program on the path, when installed.
+std::optional<std::string> gnomeWeb();
+
 // The median of the values that are not negative (a failed run counts -1), or -1.
 double median(std::vector<double> values);
 

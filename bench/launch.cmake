@@ -12,7 +12,9 @@ foreach(name launch open_many)
 endforeach()
 vesk_benchmark(bench_tab_switch ${CMAKE_CURRENT_SOURCE_DIR}/tab_switch.cpp DEPENDS bench_browser_runs vesk_app_shell)
 vesk_benchmark(bench_new_tab ${CMAKE_CURRENT_SOURCE_DIR}/new_tab.cpp DEPENDS bench_browser_runs vesk_app_shell)
-# Vesk beside GNOME Web, each in its own processes, read back from the display server.
+# Vesk beside GNOME Web, each in its own processes, read back from the display server; keys are
+# pressed as a user would, through XTest.
+pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst xext x11)
 vesk_benchmark(bench_new_tab_gnome_web ${CMAKE_CURRENT_SOURCE_DIR}/new_tab_gnome_web.cpp
                DEPENDS bench_browser_runs PkgConfig::XTST)
 target_compile_definitions(bench_new_tab_gnome_web PRIVATE VESK_BROWSER="$<TARGET_FILE:vesk>")

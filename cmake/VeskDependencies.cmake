@@ -15,8 +15,6 @@ pkg_check_modules(GEOCLUE REQUIRED IMPORTED_TARGET libgeoclue-2.0)
 pkg_check_modules(ENCHANT REQUIRED IMPORTED_TARGET enchant-2)
 # The user's input idleness on X11.
 pkg_check_modules(XSS REQUIRED IMPORTED_TARGET xscrnsaver x11)
-# Keys pressed as a user would, for the benchmarks that time other programs.
-pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst xext x11)
 # gmodule-export's --export-dynamic, which the toolkit's pkg-config files pass on, serves GtkBuilder
 # handlers looked up by name. Vesk has none; without it the program's own 16,000 symbols stay out of
 # its dynamic symbol table, which the loader maps and checks first in every lookup.

@@ -38,6 +38,7 @@ public:
     // Starts loading the slots [first, end), read in order: faster than as many lookups at random.
     void prefetchSlots(std::size_t first, std::size_t end) const;
     const std::string& model(std::uint32_t index) const { return models_[index]; }
+    std::size_t modelCount() const { return models_.size(); }
     bool empty() const { return rows_ == 0; }
 
 private:

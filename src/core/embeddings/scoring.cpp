@@ -75,9 +75,14 @@ std::vector<std::optional<RowTable::Row>> findRows(ChunkPool& pool, const RowTab
     std::atomic<std::size_t> counted{0};
     auto runs = HashRuns::of(pool, ids.size(), table.slotCount(), [&](std::size_t i) { return ids[i].hash(); });
     pool.run(HashRuns::kRuns, 1, [&](std::size_t first, std::size_t last) {
-        table.prefetchSlots(first << runs.shift, runs.runEnd(last - 1));
+        std::size_t begin = runs.starts[first], end = runs.starts[last];
+        std::size_t slots = runs.runEnd(last - 1) - (first << runs.shift);
+        // Read in order when the ids touch most of the run's cache lines (two slots each), else id by id.
+        bool dense = (end - begin) * 4 >= slots;
+        if (dense) table.prefetchSlots(first << runs.shift, runs.runEnd(last - 1));
         std::size_t here = 0;
-        for (std::size_t k = runs.starts[first]; k < runs.starts[last]; ++k) {
+        for (std::size_t k = begin; k < end; ++k) {
+            if (!dense && k + kLookAhead < end) table.prefetch(runs.items[k + kLookAhead].hash);
             auto [hash, i] = runs.items[k];
             if (const RowTable::Row* row = table.find(ids[i], hash)) {
                 found[i] = *row;

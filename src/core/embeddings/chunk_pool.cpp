@@ -2,9 +2,36 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <system_error>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace vesk {
+
+namespace {
+
+// How long a thread that has run out of work keeps its core, polling, before it sleeps: a
+// question runs several splits in a row, and on a busy machine a thread that slept waits for a
+// core again when woken.
+constexpr auto kSpin = std::chrono::microseconds(200);
+
+// Polls until done() or kSpin passed; whether done.
+template <class Done>
+bool spinUntil(const Done& done) {
+    auto until = std::chrono::steady_clock::now() + kSpin;
+    for (int round = 0;; ++round) {
+        if (done()) return true;
+        if (round % 64 == 63 && std::chrono::steady_clock::now() > until) return false;
+#if defined(__x86_64__)
+        _mm_pause();
+#endif
+    }
+}
+
+}  // namespace
 
 struct ChunkPool::Job {
     const Work* work = nullptr;  // called only for a chunk taken, while the caller waits for it
@@ -53,6 +80,7 @@ void ChunkPool::serve() {
     std::uint64_t seen = 0;
     for (;;) {
         std::shared_ptr<Job> job;
+        spinUntil([&] { return posted_.load(std::memory_order_acquire) != seen; });
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return stopping_ || posted_ != seen; });
@@ -82,7 +110,9 @@ void ChunkPool::run(std::size_t count, std::size_t chunk, const Work& work) {
     }
     wake_.notify_all();
     take(*job);
-    for (std::size_t seen = job->finished; seen < count; seen = job->finished) job->finished.wait(seen);
+    if (!spinUntil([&] { return job->finished.load(std::memory_order_acquire) == count; })) {
+        for (std::size_t seen = job->finished; seen < count; seen = job->finished) job->finished.wait(seen);
+    }
     std::lock_guard lock(mutex_);
     if (job_ == job) job_.reset();
 }

@@ -5,6 +5,7 @@
 // did not get to run; it waits only for chunks taken. Each index is in exactly one chunk, so work
 // that writes only its own indexes gives the same result however the chunks fell.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +43,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::shared_ptr<Job> job_;
-    std::uint64_t posted_ = 0;
+    std::atomic<std::uint64_t> posted_{0};  // written under the lock
     bool stopping_ = false;
     bool started_ = false;
     std::vector<std::thread> threads_;

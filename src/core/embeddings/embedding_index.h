@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/base/dates.h"
+#include "core/embeddings/chunk_pool.h"
 #include "core/embeddings/embedder.h"
 #include "core/embeddings/row_table.h"
 #include "core/embeddings/similarities.h"
@@ -159,6 +160,8 @@ private:
     std::optional<Stats> stats_;
     std::set<std::string> removedIDs_;
     std::int64_t generation_ = 0;
+    // Splits the lookups and the arithmetic of a question; used inside and outside the lock.
+    ChunkPool pool_{ChunkPool::helpersFor(std::thread::hardware_concurrency())};
 };
 
 }  // namespace vesk

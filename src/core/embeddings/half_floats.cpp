@@ -1,6 +1,7 @@
 #include "core/embeddings/half_floats.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include <immintrin.h>
@@ -14,8 +15,10 @@ _Float16 load(const unsigned char* bytes) {
     return value;
 }
 
-Products productsPlain(const unsigned char* half, std::size_t dimension, std::span<const float> mean,
-                       std::span<const float> c) {
+}  // namespace
+
+Products centredProductsPortable(const unsigned char* half, std::size_t dimension, std::span<const float> mean,
+                                 std::span<const float> c) {
     Products result;
     bool centred = dimension == mean.size();
     std::size_t shared = std::min(dimension, c.size());
@@ -28,6 +31,8 @@ Products productsPlain(const unsigned char* half, std::size_t dimension, std::sp
     return result;
 }
 
+namespace {
+
 #if defined(__x86_64__)
 __attribute__((target("avx2,fma,f16c"))) float sum8(__m256 v) {
     __m128 low = _mm256_castps256_ps128(v);
@@ -38,12 +43,14 @@ __attribute__((target("avx2,fma,f16c"))) float sum8(__m256 v) {
     return _mm_cvtss_f32(s);
 }
 
-// The common case: the stored vector, the mean and the question share a length divisible by 16.
+// The common case: the stored vector, the mean and the question share a length. Sixteen values
+// a step, the rest one by one.
 __attribute__((target("avx2,fma,f16c"))) Products productsWide(const unsigned char* half, std::size_t dimension,
                                                                  const float* mean, const float* c) {
     __m256 cw0 = _mm256_setzero_ps(), cw1 = _mm256_setzero_ps();
     __m256 ww0 = _mm256_setzero_ps(), ww1 = _mm256_setzero_ps();
-    for (std::size_t i = 0; i < dimension; i += 16) {
+    std::size_t wide = dimension - dimension % 16;
+    for (std::size_t i = 0; i < wide; i += 16) {
         __m256 v0 = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(half + 2 * i)));
         __m256 v1 = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(half + 2 * i + 16)));
         __m256 w0 = _mm256_sub_ps(v0, _mm256_loadu_ps(mean + i));
@@ -53,7 +60,13 @@ __attribute__((target("avx2,fma,f16c"))) Products productsWide(const unsigned ch
         cw0 = _mm256_fmadd_ps(_mm256_loadu_ps(c + i), w0, cw0);
         cw1 = _mm256_fmadd_ps(_mm256_loadu_ps(c + i + 8), w1, cw1);
     }
-    return {sum8(_mm256_add_ps(cw0, cw1)), sum8(_mm256_add_ps(ww0, ww1))};
+    Products result{sum8(_mm256_add_ps(cw0, cw1)), sum8(_mm256_add_ps(ww0, ww1))};
+    for (std::size_t i = wide; i < dimension; ++i) {
+        float w = _cvtsh_ss(std::uint16_t(half[2 * i] | half[2 * i + 1] << 8)) - mean[i];
+        result.ww += w * w;
+        result.cw += c[i] * w;
+    }
+    return result;
 }
 
 bool hasWide() {
@@ -84,10 +97,10 @@ Vector decode(std::string_view bytes) {
 Products centredProducts(const unsigned char* half, std::size_t dimension, std::span<const float> mean,
                          std::span<const float> c) {
 #if defined(__x86_64__)
-    if (dimension % 16 == 0 && mean.size() == dimension && c.size() == dimension && hasWide())
+    if (mean.size() == dimension && c.size() == dimension && hasWide())
         return productsWide(half, dimension, mean.data(), c.data());
 #endif
-    return productsPlain(half, dimension, mean, c);
+    return centredProductsPortable(half, dimension, mean, c);
 }
 
 }  // namespace vesk::half_floats

@@ -23,5 +23,8 @@ struct Products {
 };
 Products centredProducts(const unsigned char* half, std::size_t dimension, std::span<const float> mean,
                          std::span<const float> c);
+// The same by the portable loop alone, where centredProducts may take the processor's vector path.
+Products centredProductsPortable(const unsigned char* half, std::size_t dimension, std::span<const float> mean,
+                                 std::span<const float> c);
 
 }  // namespace vesk::half_floats

@@ -4,11 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <new>
 
 #include <sys/mman.h>
+
+// Linux 6.1's synchronous collapse, which older C library headers do not name; older kernels refuse it.
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25
+#endif
 
 namespace vesk {
 
@@ -19,9 +23,7 @@ inline void collapseIntoHugePages(const void* data, std::size_t size) {
     auto start = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
     auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kPage - 1);
     if (end <= start) return;
-#ifdef MADV_COLLAPSE
     ::madvise(reinterpret_cast<void*>(start), end - start, MADV_COLLAPSE);
-#endif
 }
 
 template <class T>
@@ -33,17 +35,25 @@ struct HugePageAllocator {
     template <class U>
     HugePageAllocator(const HugePageAllocator<U>&) {}
 
+    // A fresh mapping, never memory the heap already touched: the kernel gives huge pages only
+    // when a page is first touched.
     T* allocate(std::size_t count) {
         std::size_t bytes = count * sizeof(T);
         if (bytes < kPage) return std::allocator<T>().allocate(count);
-        void* memory = std::aligned_alloc(kPage, rounded(bytes));
-        if (!memory) throw std::bad_alloc();
-        ::madvise(memory, rounded(bytes), MADV_HUGEPAGE);  // only a hint: without it the table still works
-        return static_cast<T*>(memory);
+        std::size_t size = rounded(bytes);
+        void* mapped = ::mmap(nullptr, size + kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) throw std::bad_alloc();
+        auto first = reinterpret_cast<std::uintptr_t>(mapped);
+        auto start = (first + kPage - 1) & ~std::uintptr_t(kPage - 1);
+        if (start > first) ::munmap(mapped, start - first);
+        if (std::size_t tail = first + kPage - start) ::munmap(reinterpret_cast<void*>(start + size), tail);
+        ::madvise(reinterpret_cast<void*>(start), size,
+                  MADV_HUGEPAGE);  // only a hint: without it the table still works
+        return reinterpret_cast<T*>(start);
     }
     void deallocate(T* memory, std::size_t count) {
         if (count * sizeof(T) < kPage) return std::allocator<T>().deallocate(memory, count);
-        std::free(memory);
+        ::munmap(memory, rounded(count * sizeof(T)));
     }
     template <class U>
     bool operator==(const HugePageAllocator<U>&) const {

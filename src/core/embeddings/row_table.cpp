@@ -22,18 +22,23 @@ void RowTable::add(std::string_view uuid, const std::string& model, std::int64_t
     slot = Slot{*id, Row{offset, held ? std::uint32_t(dimension) : 0, std::uint32_t(known - models_.begin())}};
 }
 
-const RowTable::Row* RowTable::find(const Key& id) const {
+const RowTable::Row* RowTable::find(const Key& id, std::uint64_t hash) const {
     if (slots_.empty()) return nullptr;
     std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = home(id);; at = (at + 1) & mask) {
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
         const Slot& slot = slots_[at];
         if (!slot.used()) return nullptr;
         if (slot.key == id) return &slot.row;
     }
 }
 
-void RowTable::prefetch(const Key& id) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[home(id)]);
+void RowTable::prefetch(std::uint64_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+}
+
+void RowTable::prefetchSlots(std::size_t first, std::size_t end) const {
+    end = std::min(end, slots_.size());
+    for (std::size_t at = first; at < end; at += 64 / sizeof(Slot)) __builtin_prefetch(&slots_[at]);
 }
 
 std::size_t RowTable::home(const Key& id) const { return id.hash() & (slots_.size() - 1); }

@@ -28,10 +28,17 @@ public:
     void reserve(std::size_t rows);
     // A later row of the same id replaces the earlier one; texts that are no upper-case UUID are left out.
     void add(std::string_view uuid, const std::string& model, std::int64_t offset, std::int64_t dimension);
-    const Row* find(const Key& key) const;
+    const Row* find(const Key& key) const { return find(key, key.hash()); }
+    const Row* find(const Key& key, std::uint64_t hash) const;
+    // A power of two; a key's home slot is its hash masked by slotCount() - 1.
+    std::size_t slotCount() const { return slots_.size(); }
     // Starts loading the slot of a key that find will be asked for soon.
-    void prefetch(const Key& key) const;
+    void prefetch(const Key& key) const { prefetch(key.hash()); }
+    void prefetch(std::uint64_t hash) const;
+    // Starts loading the slots [first, end), read in order: faster than as many lookups at random.
+    void prefetchSlots(std::size_t first, std::size_t end) const;
     const std::string& model(std::uint32_t index) const { return models_[index]; }
+    std::size_t modelCount() const { return models_.size(); }
     bool empty() const { return rows_ == 0; }
 
 private:

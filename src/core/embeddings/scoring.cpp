@@ -4,14 +4,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <functional>
-#include <memory>
-#include <system_error>
-#include <thread>
+#include <utility>
 
 #include "core/base/identifiers.h"
 #include "core/embeddings/embedding_index.h"
 #include "core/embeddings/half_floats.h"
+#include "core/embeddings/hash_runs.h"
 #include "core/text/unicode.h"
 
 namespace vesk {
@@ -23,57 +21,77 @@ constexpr std::int64_t kMinimumStored = 24;
 // How many ids ahead their slot in a month's table, or their text, is read into the cache.
 constexpr std::size_t kLookAhead = 16;
 
-// Runs work(begin, end) over [0, count) in chunks that this thread and helper threads take in
-// turn. A helper that starts after the last chunk was taken does nothing, so on a busy machine
-// the caller never waits for threads that did not get to run; it waits only for chunks taken.
-// The scoring arithmetic is bound by memory: two threads come close to what memory gives, and
-// every further thread adds start-up and waiting on a loaded machine.
-void inChunks(std::size_t count, const std::function<void(std::size_t, std::size_t)>& work) {
-    constexpr std::size_t kChunk = 4096;
-    constexpr std::size_t kThreads = 2;
-    std::size_t chunks = (count + kChunk - 1) / kChunk;
-    std::size_t threads = std::min({kThreads, std::size_t(std::max(1u, std::thread::hardware_concurrency())), chunks});
-    if (threads <= 1) {
-        work(0, count);
-        return;
-    }
-    struct Shared {
-        std::function<void(std::size_t, std::size_t)> work;
-        std::size_t count = 0;
-        std::atomic<std::size_t> next{0};
-        std::atomic<std::size_t> finished{0};
-    };
-    auto shared = std::make_shared<Shared>(work, count);
-    auto take = [](Shared& pool) {
-        for (;;) {
-            std::size_t begin = pool.next.fetch_add(kChunk);
-            if (begin >= pool.count) return;
-            std::size_t end = std::min(pool.count, begin + kChunk);
-            pool.work(begin, end);
-            if (pool.finished.fetch_add(end - begin) + (end - begin) == pool.count) pool.finished.notify_all();
+// Ids per chunk of lookups, and rows per chunk of scoring (256 KB of 512-dimension vectors): small
+// enough that a helper held up inside a chunk keeps the others waiting only briefly.
+constexpr std::size_t kIdChunk = 2048;
+constexpr std::size_t kRowChunk = 256;
+
+// The keys of the ids in canonical form as they are, others converted, and those without a UUID dropped.
+std::vector<UUIDKey> keysOf(ChunkPool& pool, const std::vector<std::string>& ids) {
+    std::vector<UUIDKey> keys(ids.size());
+    std::vector<unsigned char> held(ids.size(), 0);
+    std::atomic<std::size_t> heldCount{0};
+    pool.run(ids.size(), kIdChunk, [&](std::size_t begin, std::size_t end) {
+        std::size_t counted = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            if (i + kLookAhead < end) __builtin_prefetch(ids[i + kLookAhead].data());
+            auto key = UUIDKey::of(ids[i]);
+            if (!key) {
+                if (auto uuid = normalizedUUID(ids[i])) key = UUIDKey::of(*uuid);
+            }
+            if (key) {
+                keys[i] = *key;
+                held[i] = 1;
+                counted += 1;
+            }
         }
-    };
-    for (std::size_t i = 1; i < threads; ++i) {
-        try {
-            std::thread([shared, take] { take(*shared); }).detach();
-        } catch (const std::system_error&) {
-            break;  // no thread to spare
-        }
-    }
-    take(*shared);
-    for (std::size_t seen = shared->finished; seen < count; seen = shared->finished) shared->finished.wait(seen);
+        heldCount += counted;
+    });
+    if (heldCount == keys.size()) return keys;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (held[i]) keys[kept++] = keys[i];
+    keys.resize(kept);
+    return keys;
 }
 
-// The month's row of each id, or none; the lookups miss the cache, so chunks of them run side by side.
-std::vector<std::optional<RowTable::Row>> findRows(const RowTable& table, std::span<const UUIDKey> ids) {
+// The month's row of each id, or none. A long list is looked up run by run of the table's slots,
+// each run by one thread, which then reads a small part of the table rather than all of it at random.
+std::vector<std::optional<RowTable::Row>> findRows(ChunkPool& pool, const RowTable& table, std::span<const UUIDKey> ids,
+                                                   std::size_t& foundCount) {
     std::vector<std::optional<RowTable::Row>> found(ids.size());
-    inChunks(ids.size(), [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < std::min(begin + kLookAhead, end); ++i) table.prefetch(ids[i]);
-        for (std::size_t i = begin; i < end; ++i) {
-            if (i + kLookAhead < end) table.prefetch(ids[i + kLookAhead]);
-            if (const RowTable::Row* row = table.find(ids[i])) found[i] = *row;
+    foundCount = 0;
+    if (ids.size() < kIdChunk || table.slotCount() < HashRuns::kRuns) {
+        for (std::size_t i = 0; i < std::min(kLookAhead, ids.size()); ++i) table.prefetch(ids[i]);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (i + kLookAhead < ids.size()) table.prefetch(ids[i + kLookAhead]);
+            if (const RowTable::Row* row = table.find(ids[i])) {
+                found[i] = *row;
+                foundCount += 1;
+            }
         }
+        return found;
+    }
+    std::atomic<std::size_t> counted{0};
+    auto runs = HashRuns::of(pool, ids.size(), table.slotCount(), [&](std::size_t i) { return ids[i].hash(); });
+    pool.run(HashRuns::kRuns, 1, [&](std::size_t first, std::size_t last) {
+        std::size_t begin = runs.starts[first], end = runs.starts[last];
+        std::size_t slots = runs.runEnd(last - 1) - (first << runs.shift);
+        // Read in order when the ids touch most of the run's cache lines (two slots each), else id by id.
+        bool dense = (end - begin) * 4 >= slots;
+        if (dense) table.prefetchSlots(first << runs.shift, runs.runEnd(last - 1));
+        std::size_t here = 0;
+        for (std::size_t k = begin; k < end; ++k) {
+            if (!dense && k + kLookAhead < end) table.prefetch(runs.items[k + kLookAhead].hash);
+            auto [hash, i] = runs.items[k];
+            if (const RowTable::Row* row = table.find(ids[i], hash)) {
+                found[i] = *row;
+                here += 1;
+            }
+        }
+        counted += here;
     });
+    foundCount = counted;
     return found;
 }
 
@@ -116,28 +134,45 @@ std::map<std::string, EmbeddingIndex::CandidateGroup> EmbeddingIndex::candidates
         }
         const RowTable& table = rowTable(key, *index);
         if (table.empty()) continue;
-        std::shared_ptr<const std::string> bytes;
-        std::vector<std::uint32_t> modelsHere;
-        CandidateGroup* last = nullptr;
-        std::optional<std::uint32_t> lastModel;
-        auto found = findRows(table, ids);
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            const auto& row = found[i];
-            if (!row) continue;
-            if (!bytes) bytes = vectors(key, index->generation);
-            if (!EmbeddingIndex::vectorFits(row->offset, row->dimension, std::int64_t(bytes->size()))) continue;
-            if (lastModel != row->model) {
-                last = &groups[table.model(row->model)];
-                lastModel = row->model;
-                if (last->rows.empty()) last->rows.reserve(ids.size());
-                if (std::find(modelsHere.begin(), modelsHere.end(), row->model) == modelsHere.end()) {
-                    modelsHere.push_back(row->model);
-                    last->months.push_back(bytes);
-                }
-            }
-            auto* vector = reinterpret_cast<const unsigned char*>(bytes->data()) + row->offset;
-            last->rows.push_back(Candidate{ids[i], vector, row->dimension});
+        std::size_t foundCount = 0;
+        auto found = findRows(pool_, table, ids, foundCount);
+        if (foundCount == 0) continue;
+        std::shared_ptr<const std::string> bytes = vectors(key, index->generation);
+        auto available = std::int64_t(bytes->size());
+        auto fits = [&](const std::optional<RowTable::Row>& row) {
+            return row && EmbeddingIndex::vectorFits(row->offset, row->dimension, available);
+        };
+        // Counted per chunk of ids and model, then each chunk writes its rows where they go in id order.
+        std::size_t models = table.modelCount();
+        std::size_t chunks = (ids.size() + kIdChunk - 1) / kIdChunk;
+        std::vector<std::size_t> places(chunks * models, 0);
+        pool_.run(ids.size(), kIdChunk, [&](std::size_t begin, std::size_t end) {
+            std::size_t* counts = &places[begin / kIdChunk * models];
+            for (std::size_t i = begin; i < end; ++i)
+                if (fits(found[i])) counts[found[i]->model] += 1;
+        });
+        std::vector<CandidateGroup*> groupOf(models, nullptr);
+        for (std::size_t model = 0; model < models; ++model) {
+            std::size_t total = 0;
+            for (std::size_t chunk = 0; chunk < chunks; ++chunk) total += places[chunk * models + model];
+            if (total == 0) continue;
+            CandidateGroup& group = groups[table.model(std::uint32_t(model))];
+            group.months.push_back(bytes);
+            std::size_t next = group.rows.size();
+            group.rows.resize(next + total);
+            for (std::size_t chunk = 0; chunk < chunks; ++chunk)
+                next += std::exchange(places[chunk * models + model], next);
+            groupOf[model] = &group;
         }
+        const auto* data = reinterpret_cast<const unsigned char*>(bytes->data());
+        pool_.run(ids.size(), kIdChunk, [&](std::size_t begin, std::size_t end) {
+            std::size_t* next = &places[begin / kIdChunk * models];
+            for (std::size_t i = begin; i < end; ++i) {
+                if (!fits(found[i])) continue;
+                const RowTable::Row& row = *found[i];
+                groupOf[row.model]->rows[next[row.model]++] = Candidate{ids[i], data + row.offset, row.dimension};
+            }
+        });
     }
     for (auto it = groups.begin(); it != groups.end();) {
         auto stats = stats_->find(it->first);
@@ -158,42 +193,48 @@ EmbeddingIndex::Scores EmbeddingIndex::score(std::string_view question, const st
     Scores scores;
     std::string trimmed(unicode::trimmed(question));
     if (trimmed.empty() || ids.empty()) return scores;
-    // Ids in canonical form go as they are; others are converted (or dropped when no UUID).
-    std::vector<UUIDKey> keys;
-    keys.reserve(ids.size());
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (i + kLookAhead < ids.size()) __builtin_prefetch(ids[i + kLookAhead].data());
-        auto key = UUIDKey::of(ids[i]);
-        if (!key) {
-            if (auto uuid = normalizedUUID(ids[i])) key = UUIDKey::of(*uuid);
-        }
-        if (key) keys.push_back(*key);
-    }
+    std::vector<UUIDKey> keys = keysOf(pool_, ids);
     auto groups = candidates(keys, months);
     std::size_t total = 0;
     for (const auto& [model, group] : groups) total += group.rows.size();
-    std::vector<Similarities::value_type> found;
-    found.reserve(total);
-    std::vector<std::optional<float>> similarities;
+    // Every row's score where it stands, then the few rows without one taken out.
+    std::vector<Similarities::value_type> found(total);
+    std::vector<unsigned char> scored(total, 0);
+    std::atomic<bool> unscored{false};
+    std::size_t placed = 0;
     for (const auto& [model, group] : groups) {
         auto vector = embedder_.embedQuestion(trimmed, model);
         if (!vector || vector->size() != group.mean.size()) continue;
         for (std::size_t i = 0; i < vector->size(); ++i) (*vector)[i] -= group.mean[i];
         Vector c = normalized(std::move(*vector));
-        similarities.assign(group.rows.size(), std::nullopt);
-        inChunks(group.rows.size(), [&](std::size_t begin, std::size_t end) {
+        Similarities::value_type* out = found.data() + placed;
+        unsigned char* outScored = scored.data() + placed;
+        pool_.run(group.rows.size(), kRowChunk, [&](std::size_t begin, std::size_t end) {
+            bool missed = false;
             for (std::size_t i = begin; i < end; ++i) {
                 const Candidate& row = group.rows[i];
                 auto products = half_floats::centredProducts(row.vector, std::size_t(row.dimension), group.mean, c);
                 float n = std::sqrt(products.ww);
-                if (n > 0) similarities[i] = products.cw / n;
+                if (n > 0) {
+                    out[i] = {row.id, double(products.cw / n)};
+                    outScored[i] = 1;
+                } else {
+                    missed = true;
+                }
             }
+            if (missed) unscored = true;
         });
-        for (std::size_t i = 0; i < group.rows.size(); ++i)
-            if (similarities[i]) found.emplace_back(group.rows[i].id, double(*similarities[i]));
+        placed += group.rows.size();
+    }
+    found.resize(placed);
+    if (unscored) {
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < placed; ++i)
+            if (scored[i]) found[kept++] = found[i];
+        found.resize(kept);
     }
     // In row order, so a later month's row of the same id wins as before.
-    scores.similarities = Similarities(std::move(found));
+    scores.similarities = Similarities(std::move(found), pool_);
     return scores;
 }
 

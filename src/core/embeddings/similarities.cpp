@@ -1,10 +1,15 @@
 #include "core/embeddings/similarities.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <bit>
 #include <stdexcept>
 #include <string>
 #include <utility>
+
+#include "core/embeddings/chunk_pool.h"
+#include "core/embeddings/hash_runs.h"
 
 namespace vesk {
 namespace {
@@ -15,9 +20,18 @@ constexpr std::size_t kLookAhead = 16;
 
 std::uint64_t tag(std::uint64_t hash) { return hash & ~kPosition; }
 
+// Answers of fewer entries are built on one thread.
+constexpr std::size_t kSplitFrom = 8192;
+
 }  // namespace
 
-Similarities::Similarities(std::vector<value_type> scores) : entries_(std::move(scores)) {
+Similarities::Similarities(std::vector<value_type> scores) : entries_(std::move(scores)) { build(); }
+
+Similarities::Similarities(std::vector<value_type> scores, ChunkPool& pool) : entries_(std::move(scores)) {
+    if (entries_.size() < kSplitFrom || !buildSplit(pool)) build();
+}
+
+void Similarities::build() {
     slots_.assign(std::bit_ceil(std::max<std::size_t>(entries_.size() * 2, 16)), 0);
     std::size_t mask = slots_.size() - 1;
     std::size_t kept = 0;
@@ -33,6 +47,52 @@ Similarities::Similarities(std::vector<value_type> scores) : entries_(std::move(
         slot = tag(hash) | ++kept;
     }
     entries_.resize(kept);
+}
+
+// Entries are sorted by the run of slots their hash falls in (in their order within each run), then
+// each run is filled on its own: linear probing inside a run touches no other run, and an entry
+// that would probe past the end of its run is placed afterwards, in order, as build() places it.
+// With every id once, positions are the entries' own, as build() gives them.
+bool Similarities::buildSplit(ChunkPool& pool) {
+    slots_.assign(std::bit_ceil(entries_.size() * 2), 0);
+    auto runs =
+        HashRuns::of(pool, entries_.size(), slots_.size(), [&](std::size_t i) { return entries_[i].first.hash(); });
+    std::atomic<bool> repeated{false};
+    std::vector<std::vector<std::uint32_t>> overflow(HashRuns::kRuns);
+    pool.run(HashRuns::kRuns, 1, [&](std::size_t first, std::size_t last) {
+        for (std::size_t run = first; run < last; ++run) {
+            std::size_t end = runs.runEnd(run);
+            for (std::size_t k = runs.starts[run]; k < runs.starts[run + 1]; ++k) {
+                auto [hash, i] = runs.items[k];
+                for (std::size_t at = hash & runs.mask;; ++at) {
+                    if (at == end) {
+                        overflow[run].push_back(std::uint32_t(i));
+                        break;
+                    }
+                    std::uint64_t& slot = slots_[at];
+                    if (!slot) {
+                        slot = tag(hash) | (i + 1);
+                        break;
+                    }
+                    if (tag(slot) == tag(hash) && entries_[(slot & kPosition) - 1].first == entries_[i].first) {
+                        repeated = true;
+                        return;
+                    }
+                }
+            }
+        }
+    });
+    if (repeated) return false;
+    std::vector<std::uint32_t> late;
+    for (const auto& run : overflow) late.insert(late.end(), run.begin(), run.end());
+    std::sort(late.begin(), late.end());
+    for (std::uint32_t i : late) {
+        std::uint64_t hash = entries_[i].first.hash();
+        std::uint64_t& slot = slots_[slotFor(entries_[i].first, hash)];
+        if (slot) return false;
+        slot = tag(hash) | (i + 1);
+    }
+    return true;
 }
 
 void Similarities::assign(const UUIDKey& id, double similarity) {

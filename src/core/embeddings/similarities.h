@@ -12,6 +12,8 @@
 
 namespace vesk {
 
+class ChunkPool;
+
 class Similarities {
 public:
     using value_type = std::pair<UUIDKey, double>;
@@ -21,6 +23,8 @@ public:
     Similarities() = default;
     // Scores in the order they were found: a later score of an id replaces the earlier one.
     explicit Similarities(std::vector<value_type> scores);
+    // The same, with the table of a large answer built by the pool's threads.
+    Similarities(std::vector<value_type> scores, ChunkPool& pool);
 
     // A later score of the same id replaces the earlier one.
     void assign(const UUIDKey& id, double similarity);
@@ -47,6 +51,9 @@ public:
     friend bool operator==(const Similarities& a, const Similarities& b);
 
 private:
+    void build();
+    // False when an id came twice, which only build() orders as it must.
+    bool buildSplit(ChunkPool& pool);
     std::size_t slotFor(const UUIDKey& id, std::uint64_t hash) const;
     void rehash(std::size_t slotCount);
 

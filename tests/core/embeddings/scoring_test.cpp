@@ -143,6 +143,37 @@ TEST(Scoring, AnIdInTwoMonthsTakesTheLaterMonthsScore) {
         EXPECT_EQ(index.score("lemon cake recipe", asked).similarities, expected) << "round " << round;
 }
 
+// Long lists are looked up and scored on several threads: around the sizes where the work is
+// split, the scores are those of short lists, which one thread scores.
+TEST(Scoring, ALongListScoresAsItsShortPartsDo) {
+    TempFolder temp;
+    fs::path folder = temp / "vectors";
+    fs::create_directories(folder);
+    constexpr int kStored = 8300;
+    writeMonth(folder, "2025-03", 1, kStored, kMarch, [](int n) {
+        Vector vector(HashedSentenceModel::kDimension);
+        for (std::size_t i = 0; i < vector.size(); ++i) vector[i] = float((n * 11 + int(i) * 5) % 17) - 8;
+        return vector;
+    });
+    std::vector<double> sum(HashedSentenceModel::kDimension, 100.0);
+    Json stats = {{"version", 1}, {"models", {{Embedder::sentenceKey(), {{"count", kStored}, {"sum", sum}}}}}};
+    testing::writeFile(folder / "stats.json", json::dump(stats));
+    EmbeddingIndex index(folder, EmbeddingModels::automatic);
+    for (int count : {1023, 1024, 1025, 4095, 4096, 4097, 8193, kStored}) {
+        std::vector<std::string> asked = ids(1, count + 50);  // the last 50 beyond the stored ones once
+        auto whole = index.score("train to geneva", asked).similarities;
+        Similarities parts;
+        for (std::size_t first = 0; first < asked.size(); first += 500) {
+            std::vector<std::string> part(asked.begin() + std::ptrdiff_t(first),
+                                          asked.begin() + std::ptrdiff_t(std::min(asked.size(), first + 500)));
+            for (const auto& [visit, similarity] : index.score("train to geneva", part).similarities)
+                parts.assign(visit, similarity);
+        }
+        EXPECT_EQ(whole.size(), std::size_t(std::min(count + 50, kStored))) << count;
+        EXPECT_EQ(whole, parts) << count;
+    }
+}
+
 TEST(Scoring, SearchesOnlyTheGivenMonths) {
     Scoring scoring;
     scoring.addVisits(1, 20, kMarch);

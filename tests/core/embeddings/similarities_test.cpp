@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <stdexcept>
 
+#include "core/embeddings/chunk_pool.h"
 #include "core/embeddings/similarities.h"
 #include "support/testing.h"
 
@@ -32,6 +34,26 @@ TEST(Similarities, ALaterScoreOfAnIdReplacesTheEarlierOne) {
     for (int n = 0; n < 5000; ++n) EXPECT_EQ(scores.at(key(n)), n % 7 ? n / 10000.0 : -1.0) << n;
     EXPECT_EQ(scores.at(key(14).text()), -1.0);
     EXPECT_FALSE(scores.contains(key(5000)));
+}
+
+// Around the size from which the table is built on several threads, with ids once and with ids
+// again later in the list: the same entries in the same order, and every id found.
+TEST(Similarities, AnAnswerBuiltOnThreadsIsTheOneBuiltOnOne) {
+    ChunkPool pool(3);
+    for (int size : {8191, 8192, 8193, 20000}) {
+        for (bool repeats : {false, true}) {
+            std::vector<Similarities::value_type> found;
+            for (int n = 0; n < size; ++n) found.emplace_back(key(n), n / 1000.0);
+            if (repeats)
+                for (int n = 0; n < size; n += 97) found.emplace_back(key(n), -1.0);
+            Similarities one(found), split(found, pool);
+            ASSERT_EQ(split.size(), std::size_t(size)) << size << (repeats ? " with repeats" : "");
+            EXPECT_TRUE(std::equal(one.begin(), one.end(), split.begin(), split.end()))
+                << size << (repeats ? " with repeats" : "");
+            for (int n = 0; n < size; ++n) ASSERT_EQ(split.at(key(n)), one.at(key(n))) << size << " " << n;
+            EXPECT_FALSE(split.contains(key(size)));
+        }
+    }
 }
 
 TEST(Similarities, LooksUpIdsGivenAsText) {

@@ -97,6 +97,17 @@ struct ProjectMapLayout {
     static MapRects frames(const std::vector<MapAreaInput>& areas, Size canvas,
                            const std::map<std::string, double>& extraWidth, Packings* packings = nullptr);
     static std::vector<int> rowCounts(int count);
+    // The rows' heights on a canvas of that height, whole points, by the rows' weights.
+    static std::vector<double> rowHeights(double canvasHeight, const std::vector<double>& rowWeights);
+    // A crowded area's frame widens by this up to so many times before the canvas grows.
+    static constexpr double kWidening = 16;
+    static constexpr int kWidenings = 12;
+    // The frames on that canvas, crowded areas widened, where every area packs; none when the
+    // canvas must grow.
+    static std::optional<MapRects> widened(const std::vector<MapAreaInput>& areas, Size canvas, Packings& packings);
+    // Whether some area's labels need more rows than any frame that canvas may give it holds, so
+    // that no widening packs every area.
+    static bool packsNowhere(const std::vector<MapAreaInput>& areas, Size canvas, Packings& packings);
     static double minimumWidth(const MapAreaInput& area);
     static double weight(const MapAreaInput& area);
     // Splits the total in proportion to the weights, never under the minimums.

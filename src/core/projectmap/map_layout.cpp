@@ -1,6 +1,7 @@
 #include "core/projectmap/map_layout.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numeric>
 #include <tuple>
@@ -358,14 +359,18 @@ const AreasFile::Position* ProjectMapLayout::Packings::find(const StoredPosition
 }
 
 const AreasFile::Position* ProjectMapLayout::Packings::position(const StoredPositions& stored, const std::string& id) {
+    auto slot = [&](std::string_view key) {
+        std::size_t mask = positions.size() - 1;
+        std::size_t at = std::hash<std::string_view>{}(key)&mask;
+        while (positions[at].second && positions[at].first != key) at = (at + 1) & mask;
+        return at;
+    };
     if (indexed != &stored) {
         indexed = &stored;
-        positions.clear();
-        positions.reserve(stored.size());
-        for (const auto& [each, position] : stored) positions.emplace(each, &position);
+        positions.assign(std::bit_ceil(2 * stored.size() + 1), {});
+        for (const auto& [each, position] : stored) positions[slot(each)] = {each, &position};
     }
-    auto found = positions.find(id);
-    return found == positions.end() ? nullptr : found->second;
+    return positions[slot(id)].second;
 }
 
 std::optional<MapRects> ProjectMapLayout::packArea(const MapAreaInput& area, Rect frame, Packings* packings) {

@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -92,7 +91,8 @@ struct ProjectMapLayout {
         const AreasFile::Position* position(const StoredPositions& stored, const std::string& id);
         static const AreasFile::Position* find(const StoredPositions& stored, const std::string& id);
         const StoredPositions* indexed = nullptr;
-        std::unordered_map<std::string_view, const AreasFile::Position*> positions;
+        // Open addressing over a power of two of slots, at most half of them taken.
+        std::vector<std::pair<std::string_view, const AreasFile::Position*>> positions;
     };
     static MapRects frames(const std::vector<MapAreaInput>& areas, Size canvas,
                            const std::map<std::string, double>& extraWidth, Packings* packings = nullptr);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numeric>
 #include <tuple>
+#include <utility>
 
 #include "core/projectmap/map_rows.h"
 #include "core/seals/seal_pigment.h"
@@ -614,8 +615,8 @@ ProjectMapLayout::Result ProjectMapLayout::layout(const std::vector<MapAreaInput
     }
     // Stored frames too small for their projects are laid out afresh when that hides fewer.
     if (!result.freshFrames && !result.hidden.empty()) {
-        if (freshlyHidden(areas, packings) < hiddenIn(result.hidden))
-            return layout(areas, AreasFile{}, justAdded, packings);
+        int hidden = hiddenIn(result.hidden);
+        if (freshlyHidden(areas, packings, hidden) < hidden) return layout(areas, AreasFile{}, justAdded, packings);
     }
     return result;
 }
@@ -699,16 +700,22 @@ bool ProjectMapLayout::packsNowhere(const std::vector<MapAreaInput>& areas, Size
     });
 }
 
-int ProjectMapLayout::freshlyHidden(const std::vector<MapAreaInput>& areas, Packings& packings) {
+int ProjectMapLayout::freshlyHidden(const std::vector<MapAreaInput>& areas, Packings& packings, int enough) {
     auto [canvas, frames] = searchFrames(areas, packings);
     // Counted by area id, as a layout's hidden labels are.
     std::map<std::string, int> hidden;
-    for (const auto& area : areas) {
-        const Rect& frame = frames.at(area.id);
-        int left = packArea(area, frame, &packings) ? 0 : fallbackLabels(area, frame, packings, nullptr);
-        if (left > 0) hidden[area.id] = left;
+    int total = 0;
+    for (auto each = areas.begin(); each != areas.end(); ++each) {
+        const Rect& frame = frames.at(each->id);
+        int left = packArea(*each, frame, &packings) ? 0 : fallbackLabels(*each, frame, packings, nullptr);
+        if (left <= 0) continue;
+        auto [entry, first] = hidden.try_emplace(each->id, left);
+        total += first ? left : left - std::exchange(entry->second, left);
+        // Enough already, unless a later area of a counted id counts it again.
+        auto recounts = [&](const MapAreaInput& later) { return hidden.contains(later.id); };
+        if (total >= enough && std::none_of(std::next(each), areas.end(), recounts)) break;
     }
-    return hiddenIn(hidden);
+    return total;
 }
 
 }  // namespace vesk

@@ -166,8 +166,8 @@ private:
     static std::optional<MapRects> packAfresh(const MapAreaInput& area, Rect frame, const Packings::Kinds& kinds);
     // The canvas and frames of a fresh layout: the canvas grows and crowded areas widen until every area packs.
     static std::pair<Size, MapRects> searchFrames(const std::vector<MapAreaInput>& areas, Packings& packings);
-    // How many labels a fresh layout leaves out, without laying it out.
-    static int freshlyHidden(const std::vector<MapAreaInput>& areas, Packings& packings);
+    // How many labels a fresh layout leaves out, without laying it out, counted until `enough`.
+    static int freshlyHidden(const std::vector<MapAreaInput>& areas, Packings& packings, int enough);
     // Labels placed around the centre, rows nearest it first, in the runs nearest it; the count placed.
     static std::size_t placeAround(std::vector<Rect> occupied, Rect box, const std::vector<MapNodeInput>& labels,
                                    Point center, double gap, double pitch, double topClear, MapRects* into);

@@ -1,9 +1,11 @@
 #include "core/projectmap/map_layout.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numeric>
 #include <tuple>
+#include <utility>
 
 #include "core/projectmap/map_rows.h"
 #include "core/seals/seal_pigment.h"
@@ -186,28 +188,12 @@ std::vector<double> ProjectMapLayout::distribute(double total, const std::vector
     return result;
 }
 
-MapRects ProjectMapLayout::frames(const std::vector<MapAreaInput>& areas, Size canvas,
-                                  const std::map<std::string, double>& extraWidth, Packings* packings) {
-    Packings once;
-    Packings& known = packings ? *packings : once;
-    auto weight = [&](const MapAreaInput& area) { return known.measures(area).weight; };
-    auto minimumWidth = [&](const MapAreaInput& area) { return known.measures(area).minimumWidth; };
-    MapRects result;
-    if (areas.empty()) return result;
-    auto counts = rowCounts(static_cast<int>(areas.size()));
-    std::size_t rows = counts.size();
-    std::vector<double> rowWeights;
-    double total = 0;
-    for (std::size_t row = 0, first = 0; row < rows; first += counts[row], ++row) {
-        double sum = 0;
-        for (int i = 0; i < counts[row]; ++i) sum += weight(areas[first + i]);
-        rowWeights.push_back(sum);
-        total += sum;
-    }
-    double available = canvas.height - streetY * (static_cast<double>(rows) - 1);
+std::vector<double> ProjectMapLayout::rowHeights(double canvasHeight, const std::vector<double>& rowWeights) {
+    double rows = static_cast<double>(rowWeights.size());
+    double total = std::accumulate(rowWeights.begin(), rowWeights.end(), 0.0);
+    double available = canvasHeight - streetY * (rows - 1);
     std::vector<double> heights;
-    for (double w : rowWeights)
-        heights.push_back(available / rows * 0.5 + available * 0.5 * w / std::max(total, 1.0));
+    for (double w : rowWeights) heights.push_back(available / rows * 0.5 + available * 0.5 * w / std::max(total, 1.0));
     bool anyLow = std::any_of(heights.begin(), heights.end(), [](double h) { return h < 150; });
     if (anyLow && rows * 150 <= available) {
         for (double& h : heights) h = std::max(h, 150.0);
@@ -220,9 +206,35 @@ MapRects ProjectMapLayout::frames(const std::vector<MapAreaInput>& areas, Size c
                 if (h > 150) h -= excess * (h - 150) / slack;
         }
     }
+    // Whole points, the last row to the canvas's foot.
+    double y = 0;
+    for (std::size_t row = 0; row < heights.size(); ++row) {
+        heights[row] = row + 1 == heights.size() ? canvasHeight - y : round(heights[row]);
+        y += heights[row] + streetY;
+    }
+    return heights;
+}
+
+MapRects ProjectMapLayout::frames(const std::vector<MapAreaInput>& areas, Size canvas,
+                                  const std::map<std::string, double>& extraWidth, Packings* packings) {
+    Packings once;
+    Packings& known = packings ? *packings : once;
+    auto weight = [&](const MapAreaInput& area) { return known.measures(area).weight; };
+    auto minimumWidth = [&](const MapAreaInput& area) { return known.measures(area).minimumWidth; };
+    MapRects result;
+    if (areas.empty()) return result;
+    auto counts = rowCounts(static_cast<int>(areas.size()));
+    std::size_t rows = counts.size();
+    std::vector<double> rowWeights;
+    for (std::size_t row = 0, first = 0; row < rows; first += counts[row], ++row) {
+        double sum = 0;
+        for (int i = 0; i < counts[row]; ++i) sum += weight(areas[first + i]);
+        rowWeights.push_back(sum);
+    }
+    auto heights = rowHeights(canvas.height, rowWeights);
     double y = 0;
     for (std::size_t row = 0, first = 0; row < rows; first += counts[row], ++row) {
-        double height = row + 1 == rows ? canvas.height - y : round(heights[row]);
+        double height = heights[row];
         int n = counts[row];
         double width = canvas.width - streetX * (n - 1);
         std::vector<double> weights, minimums;
@@ -348,14 +360,18 @@ const AreasFile::Position* ProjectMapLayout::Packings::find(const StoredPosition
 }
 
 const AreasFile::Position* ProjectMapLayout::Packings::position(const StoredPositions& stored, const std::string& id) {
+    auto slot = [&](std::string_view key) {
+        std::size_t mask = positions.size() - 1;
+        std::size_t at = std::hash<std::string_view>{}(key)&mask;
+        while (positions[at].second && positions[at].first != key) at = (at + 1) & mask;
+        return at;
+    };
     if (indexed != &stored) {
         indexed = &stored;
-        positions.clear();
-        positions.reserve(stored.size());
-        for (const auto& [each, position] : stored) positions.emplace(each, &position);
+        positions.assign(std::bit_ceil(2 * stored.size() + 1), {});
+        for (const auto& [each, position] : stored) positions[slot(each)] = {each, &position};
     }
-    auto found = positions.find(id);
-    return found == positions.end() ? nullptr : found->second;
+    return positions[slot(id)].second;
 }
 
 std::optional<MapRects> ProjectMapLayout::packArea(const MapAreaInput& area, Rect frame, Packings* packings) {
@@ -599,8 +615,8 @@ ProjectMapLayout::Result ProjectMapLayout::layout(const std::vector<MapAreaInput
     }
     // Stored frames too small for their projects are laid out afresh when that hides fewer.
     if (!result.freshFrames && !result.hidden.empty()) {
-        if (freshlyHidden(areas, packings) < hiddenIn(result.hidden))
-            return layout(areas, AreasFile{}, justAdded, packings);
+        int hidden = hiddenIn(result.hidden);
+        if (freshlyHidden(areas, packings, hidden) < hidden) return layout(areas, AreasFile{}, justAdded, packings);
     }
     return result;
 }
@@ -609,50 +625,97 @@ std::pair<Size, MapRects> ProjectMapLayout::searchFrames(const std::vector<MapAr
     Size canvas;
     MapRects found;
     for (double scale = 1.0;; scale += 0.1) {
-        Size tried{round(scale * baseCanvas.width), round(scale * baseCanvas.height)};
-        std::map<std::string, double> extra;
-        bool fits = false, grow = false;
-        for (int widening = 0; !fits && !grow;) {
-            canvas = tried;
-            found = frames(areas, tried, extra, &packings);
-            std::vector<const MapAreaInput*> failing;
-            for (const auto& area : areas)
-                if (!packArea(area, found[area.id], &packings)) failing.push_back(&area);
-            if (failing.empty() || scale >= 2.4) {
-                fits = true;
-                break;
-            }
-            ++widening;
-            for (const auto* area : failing) extra[area->id] += 16;
-            auto counts = rowCounts(static_cast<int>(areas.size()));
-            std::size_t first = 0;
-            for (int count : counts) {
-                double sum = 0;
-                for (int i = 0; i < count; ++i) {
-                    const auto& area = areas[first + i];
-                    sum += packings.measures(area).minimumWidth + (extra.contains(area.id) ? extra[area.id] : 0);
-                }
-                if (sum > tried.width - streetX * (count - 1)) grow = true;
-                first += count;
-            }
-            if (widening >= 12) grow = true;
+        canvas = {round(scale * baseCanvas.width), round(scale * baseCanvas.height)};
+        if (scale >= 2.4) {
+            // The largest canvas is taken whether or not every area packs in it.
+            found = frames(areas, canvas, {}, &packings);
+            break;
         }
-        if (fits) break;
+        if (packsNowhere(areas, canvas, packings)) continue;
+        if (auto fit = widened(areas, canvas, packings)) {
+            found = std::move(*fit);
+            break;
+        }
     }
     for (const auto& [id, frame] : found) canvas.width = std::max(canvas.width, frame.maxX());
     return {canvas, std::move(found)};
 }
 
-int ProjectMapLayout::freshlyHidden(const std::vector<MapAreaInput>& areas, Packings& packings) {
+std::optional<MapRects> ProjectMapLayout::widened(const std::vector<MapAreaInput>& areas, Size canvas,
+                                                  Packings& packings) {
+    std::map<std::string, double> extra;
+    for (int widening = 0;;) {
+        MapRects found = frames(areas, canvas, extra, &packings);
+        std::vector<const MapAreaInput*> failing;
+        for (const auto& area : areas)
+            if (!packArea(area, found[area.id], &packings)) failing.push_back(&area);
+        if (failing.empty()) return found;
+        ++widening;
+        for (const auto* area : failing) extra[area->id] += kWidening;
+        auto counts = rowCounts(static_cast<int>(areas.size()));
+        std::size_t first = 0;
+        for (int count : counts) {
+            double sum = 0;
+            for (int i = 0; i < count; ++i) {
+                const auto& area = areas[first + i];
+                sum += packings.measures(area).minimumWidth + (extra.contains(area.id) ? extra[area.id] : 0);
+            }
+            if (sum > canvas.width - streetX * (count - 1)) return std::nullopt;
+            first += count;
+        }
+        if (widening >= kWidenings) return std::nullopt;
+    }
+}
+
+bool ProjectMapLayout::packsNowhere(const std::vector<MapAreaInput>& areas, Size canvas, Packings& packings) {
+    // Heights do not change as areas widen. A frame's width is its minimum with its widening, or
+    // at most its weight's share of its row (an area pinned to its minimum leaves the others
+    // less), with a point for rounding each frame in the row.
+    auto counts = rowCounts(static_cast<int>(areas.size()));
+    std::vector<double> rowWeights;
+    for (std::size_t row = 0, first = 0; row < counts.size(); first += counts[row], ++row) {
+        double sum = 0;
+        for (int i = 0; i < counts[row]; ++i) sum += packings.measures(areas[first + i]).weight;
+        rowWeights.push_back(sum);
+    }
+    auto heights = rowHeights(canvas.height, rowWeights);
+    // By id, as the search packs each area in the frame of its id.
+    std::map<std::string_view, Size> largest;
+    for (std::size_t row = 0, first = 0; row < counts.size(); first += counts[row], ++row) {
+        int n = counts[row];
+        double width = canvas.width - streetX * (n - 1);
+        for (int i = 0; i < n; ++i) {
+            const auto& area = areas[first + i];
+            const auto& measures = packings.measures(area);
+            double share = width * measures.weight / std::max(rowWeights[row], 1.0);
+            double widest = std::max(measures.minimumWidth + kWidening * kWidenings, share) + n;
+            largest.insert_or_assign(area.id, Size{widest, heights[row]});
+        }
+    }
+    return std::any_of(areas.begin(), areas.end(), [&](const MapAreaInput& area) {
+        const auto& labels = packings.of(area).labels;
+        const Size& size = largest.at(area.id);
+        Rect frame{0, 0, size.width, size.height};
+        return !labels.empty() && !someRowsHold(frame, fewestRows(frame, labels), 40, 8);
+    });
+}
+
+int ProjectMapLayout::freshlyHidden(const std::vector<MapAreaInput>& areas, Packings& packings, int enough) {
     auto [canvas, frames] = searchFrames(areas, packings);
     // Counted by area id, as a layout's hidden labels are.
     std::map<std::string, int> hidden;
-    for (const auto& area : areas) {
-        const Rect& frame = frames.at(area.id);
-        int left = packArea(area, frame, &packings) ? 0 : fallbackLabels(area, frame, packings, nullptr);
-        if (left > 0) hidden[area.id] = left;
+    int total = 0;
+    for (auto each = areas.begin(); each != areas.end(); ++each) {
+        const Rect& frame = frames.at(each->id);
+        int left = packArea(*each, frame, &packings) ? 0 : fallbackLabels(*each, frame, packings, nullptr);
+        if (left <= 0) continue;
+        auto [entry, first] = hidden.try_emplace(each->id, left);
+        total += first ? left : left - std::exchange(entry->second, left);
+        // Enough already, unless a later area of a counted id counts it again.
+        auto recounts = [&](const MapAreaInput& later) { return hidden.contains(later.id); };
+        if (total >= enough && std::none_of(std::next(each), areas.end(), recounts)) break;
     }
-    return hiddenIn(hidden);
+    return total;
 }
 
 }  // namespace vesk

@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -92,11 +91,23 @@ struct ProjectMapLayout {
         const AreasFile::Position* position(const StoredPositions& stored, const std::string& id);
         static const AreasFile::Position* find(const StoredPositions& stored, const std::string& id);
         const StoredPositions* indexed = nullptr;
-        std::unordered_map<std::string_view, const AreasFile::Position*> positions;
+        // Open addressing over a power of two of slots, at most half of them taken.
+        std::vector<std::pair<std::string_view, const AreasFile::Position*>> positions;
     };
     static MapRects frames(const std::vector<MapAreaInput>& areas, Size canvas,
                            const std::map<std::string, double>& extraWidth, Packings* packings = nullptr);
     static std::vector<int> rowCounts(int count);
+    // The rows' heights on a canvas of that height, whole points, by the rows' weights.
+    static std::vector<double> rowHeights(double canvasHeight, const std::vector<double>& rowWeights);
+    // A crowded area's frame widens by this up to so many times before the canvas grows.
+    static constexpr double kWidening = 16;
+    static constexpr int kWidenings = 12;
+    // The frames on that canvas, crowded areas widened, where every area packs; none when the
+    // canvas must grow.
+    static std::optional<MapRects> widened(const std::vector<MapAreaInput>& areas, Size canvas, Packings& packings);
+    // Whether some area's labels need more rows than any frame that canvas may give it holds, so
+    // that no widening packs every area.
+    static bool packsNowhere(const std::vector<MapAreaInput>& areas, Size canvas, Packings& packings);
     static double minimumWidth(const MapAreaInput& area);
     static double weight(const MapAreaInput& area);
     // Splits the total in proportion to the weights, never under the minimums.
@@ -155,8 +166,8 @@ private:
     static std::optional<MapRects> packAfresh(const MapAreaInput& area, Rect frame, const Packings::Kinds& kinds);
     // The canvas and frames of a fresh layout: the canvas grows and crowded areas widen until every area packs.
     static std::pair<Size, MapRects> searchFrames(const std::vector<MapAreaInput>& areas, Packings& packings);
-    // How many labels a fresh layout leaves out, without laying it out.
-    static int freshlyHidden(const std::vector<MapAreaInput>& areas, Packings& packings);
+    // How many labels a fresh layout leaves out, without laying it out, counted until `enough`.
+    static int freshlyHidden(const std::vector<MapAreaInput>& areas, Packings& packings, int enough);
     // Labels placed around the centre, rows nearest it first, in the runs nearest it; the count placed.
     static std::size_t placeAround(std::vector<Rect> occupied, Rect box, const std::vector<MapNodeInput>& labels,
                                    Point center, double gap, double pitch, double topClear, MapRects* into);

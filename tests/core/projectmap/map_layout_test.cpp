@@ -282,6 +282,124 @@ TEST(MapLayout, CrowdedStoredFramesStayUnlessAFreshLayoutHidesFewer) {
     EXPECT_EQ(relaid.hidden, fresh.hidden);
 }
 
+// The frame search trying every canvas in turn, none passed by.
+std::pair<Size, MapRects> searchedInFull(const std::vector<MapAreaInput>& areas) {
+    Layout::Packings packings;
+    for (double scale = 1.0;; scale += 0.1) {
+        Size canvas{std::round(scale * 960), std::round(scale * 552)};
+        auto fit = scale >= 2.4 ? Layout::frames(areas, canvas, {}) : Layout::widened(areas, canvas, packings);
+        if (!fit) continue;
+        for (auto& [id, frame] : *fit) canvas.width = std::max(canvas.width, frame.maxX());
+        return {canvas, *fit};
+    }
+}
+
+int hiddenIn(const std::map<std::string, int>& hidden) {
+    int total = 0;
+    for (auto& [id, count] : hidden) total += count;
+    return total;
+}
+
+// Eight areas of `each` projects, as the map shows many.
+std::vector<MapAreaInput> eightAreas(int each) {
+    std::vector<MapAreaInput> areas;
+    for (int i = 0; i < 8; ++i) areas.push_back(area(std::string(1, char('a' + i)), 1, 2, each - 3));
+    return areas;
+}
+
+std::vector<MapAreaInput> withWideCard(std::vector<MapAreaInput> areas) {
+    areas.back().nodes.insert(areas.back().nodes.begin() + 1, node("wide", MapTier::card, 900));
+    return areas;
+}
+
+TEST(MapLayout, ACanvasIsPassedByOnlyWhereNoWideningPacksEveryArea) {
+    struct Case {
+        const char* name;
+        std::vector<MapAreaInput> areas;
+        // Canvases below the largest passed by without packing, at least.
+        int passed;
+    };
+    Case cases[] = {
+        {"a few", {area("a", 1, 3, 9), area("b", 0, 2, 14)}, 0},
+        {"one crowded area widens", {area("a", 4, 8, 120), area("b", 0, 1, 3)}, 0},
+        {"twice as many labels", {area("a", 4, 8, 240), area("b", 0, 1, 3)}, 1},
+        {"more labels than any canvas holds", {area("a", 1, 2, 1500), area("b", 0, 1, 40)}, 14},
+        {"eight areas of 50", eightAreas(50), 5},
+        {"eight areas of 100", eightAreas(100), 10},
+        {"eight areas of 200", eightAreas(200), 14},
+        {"a card wider than its share", withWideCard(eightAreas(100)), 10},
+        {"one id twice", {area("a", 0, 1, 300), area("b", 0, 1, 3), area("a", 0, 1, 3)}, 14},
+    };
+    for (auto& [name, areas, passed] : cases) {
+        Layout::Packings packings;
+        int passedBy = 0, failed = 0;
+        for (double scale = 1.0; scale < 2.4; scale += 0.1) {
+            Size canvas{std::round(scale * 960), std::round(scale * 552)};
+            bool fits = Layout::widened(areas, canvas, packings).has_value();
+            failed += !fits;
+            if (!Layout::packsNowhere(areas, canvas, packings)) continue;
+            ++passedBy;
+            EXPECT_FALSE(fits) << name << " at " << canvas.width;
+        }
+        EXPECT_GE(passedBy, passed) << name << ", of " << failed << " where no widening packs";
+        auto fresh = Layout::layout(areas, AreasFile{}, {});
+        auto [canvas, frames] = searchedInFull(areas);
+        EXPECT_EQ(fresh.canvas, canvas) << name;
+        EXPECT_EQ(fresh.frames, frames) << name;
+    }
+}
+
+TEST(MapLayout, StoredFramesGiveWayExactlyWhenTheFullSearchHidesFewer) {
+    struct Case {
+        const char* name;
+        std::vector<MapAreaInput> areas;
+        // Stored frames scaled from the fresh ones, or a fixed side.
+        double scale, side;
+        bool replaced;
+    };
+    Case cases[] = {
+        {"crowded, as laid out", {area("a", 1, 2, 1500), area("b", 0, 1, 40)}, 1, 0, false},
+        {"crowded, shrunk", {area("a", 1, 2, 1500), area("b", 0, 1, 40)}, 0, 200, true},
+        {"crowded, grown", {area("a", 1, 2, 1500), area("b", 0, 1, 40)}, 1.5, 0, false},
+        {"eight of 200, as laid out", eightAreas(200), 1, 0, false},
+        {"eight of 200, at three quarters", eightAreas(200), 0.75, 0, true},
+        {"eight of 100, at half", eightAreas(100), 0.5, 0, true},
+        {"widening, shrunk", {area("a", 4, 8, 120), area("b", 0, 1, 3)}, 0, 300, true},
+        {"widening, as laid out", {area("a", 4, 8, 120), area("b", 0, 1, 3)}, 1, 0, false},
+    };
+    for (auto& [name, areas, scale, side, replaced] : cases) {
+        AreasFile file;
+        auto fresh = Layout::layout(areas, file, {});
+        store(file, fresh);
+        for (auto& [id, frame] : file.frames) {
+            if (side > 0) frame = {frame.x * side / 1000, frame.y * side / 1000, side, side};
+            else frame = {frame.x * scale, frame.y * scale, frame.width * scale, frame.height * scale};
+        }
+        file.canvas->width *= side > 0 ? 1 : scale;
+        file.canvas->height *= side > 0 ? 1 : scale;
+
+        // The full check: what the stored frames hide against what the full search's frames would.
+        int storedHidden = 0, freshHidden = 0;
+        auto [canvas, frames] = searchedInFull(areas);
+        for (const auto& each : areas) {
+            storedHidden += Layout::placeArea(each, file.frames.at(each.id), file.positions).hidden;
+            const Rect& frame = frames.at(each.id);
+            if (!Layout::packArea(each, frame)) freshHidden += Layout::fallbackPack(each, frame).hidden;
+        }
+        EXPECT_EQ(freshHidden, hiddenIn(fresh.hidden)) << name;
+        bool giveWay = storedHidden > 0 && freshHidden < storedHidden;
+        EXPECT_EQ(giveWay, replaced) << name << ": the case tests what it says";
+
+        auto result = Layout::layout(areas, file, {});
+        EXPECT_EQ(result.freshFrames, giveWay) << name;
+        if (giveWay) {
+            EXPECT_EQ(result, fresh) << name;
+        } else {
+            EXPECT_EQ(hiddenIn(result.hidden), storedHidden) << name;
+        }
+    }
+}
+
 TEST(MapLayout, CrowdedAreasWidenThenGrowTheCanvas) {
     AreasFile none;
     auto empty = Layout::layout({}, none, {node("j", MapTier::label, 60)});

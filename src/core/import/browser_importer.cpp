@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -227,11 +228,18 @@ struct BrowserImporter::Run {
     // The reader and its held-back day: made, read and closed on the read queue only.
     DayBatches batches;
     // The history is opened beside the bookmarks; its opening waits here until they are added.
-    std::optional<Attempt<std::int64_t>> opened;
+    std::optional<Attempt<bool>> opened;
+    // Its rows are counted on a queue of their own while batches are read.
+    bool counting = false;
+    std::optional<Attempt<std::int64_t>> counted;
     bool historyNext = false;
+    // Once asked to finish, the run ends when its count does.
+    bool finishing = false;
     std::atomic<bool> over{false};
-    // The history phase, main loop only: a batch being read, batches with the store, how reading ended.
+    // The history phase, main loop only: a batch being read, batches read ahead while the bookmarks
+    // are added, batches with the store, how reading ended.
     bool reading = false;
+    std::deque<std::shared_ptr<ReadBatch>> waiting;
     int storing = 0;
     bool readEnded = false;
     bool failed = false;
@@ -306,6 +314,8 @@ void BrowserImporter::shutdown() {
     if (auto run = std::exchange(run_, nullptr)) {
         run->cancelled = true;
         run->over = true;
+        // The count stops at its next check; the reader is closed only after it.
+        countQueue_.flush();
         // After any job already queued, so a reader opened meanwhile is closed too.
         queue_.async([run] {
             if (run->batches.reader) run->batches.reader->close();
@@ -361,19 +371,59 @@ void BrowserImporter::openHistory(const std::shared_ptr<Run>& run) {
                 makeCopiesFolder(copies);
                 // At quit the copy, the count and the batch under way stop.
                 auto quitting = [run] { return run->over.load(); };
+                constexpr auto apart = HistoryImportReader::Counting::apart;
                 run->batches.reader =
                     run->source.browser == ImportBrowser::firefox
-                        ? HistoryImportReader::firefox(file, copies, since, limit, isExcluded, quitting)
-                        : HistoryImportReader::chromium(file, copies, since, limit, isExcluded, quitting);
+                        ? HistoryImportReader::firefox(file, copies, since, limit, isExcluded, quitting, apart)
+                        : HistoryImportReader::chromium(file, copies, since, limit, isExcluded, quitting, apart);
                 if (run->over) run->batches.reader->close();
-                return run->batches.reader->total();
+                return true;
             });
         },
-        [this, life, run](Attempt<std::int64_t> opened) {
+        [this, life, run](Attempt<bool> opened) {
             if (life.isOver() || !goesOn(run)) return;
+            bool readable = !opened.error && !run->finishing;
             run->opened = std::move(opened);
-            if (run->historyNext) readHistory(run);
+            if (run->historyNext) return readHistory(run);
+            if (!readable) return;
+            countHistory(run);
+            continueHistory(run);
         });
+}
+
+void BrowserImporter::countHistory(const std::shared_ptr<Run>& run) {
+    auto life = life_.watch();
+    run->counting = true;
+    run->counted.reset();
+    countQueue_.async(
+        [run, reader = run->batches.reader] {
+            return attempt([&] { return reader->countApart([&run] { return run->over || run->cancelled; }); });
+        },
+        [this, life, run](Attempt<std::int64_t> counted) {
+            if (life.isOver() || !goesOn(run)) return;
+            run->counting = false;
+            run->counted = std::move(counted);
+            if (run->finishing) return finish(run);
+            showTotal(run);
+            continueHistory(run);
+        });
+}
+
+void BrowserImporter::showTotal(const std::shared_ptr<Run>& run) {
+    if (!run->historyNext || !run->counted || run->ending) return;
+    if (run->counted->error) {
+        // A count stopped by Stop is no failure.
+        if (!run->cancelled && !run->failed) {
+            run->failed = true;
+            fail(run, run->counted->error, ImportKinds::history());
+        }
+        return;
+    }
+    progress.update([&](auto& shown) {
+        if (!shown || shown->step == ImportProgress::Step::history) return;
+        shown->visitsTotal = *run->counted->value;
+        shown->step = ImportProgress::Step::history;
+    });
 }
 
 void BrowserImporter::importHistory(const std::shared_ptr<Run>& run) {
@@ -385,16 +435,13 @@ void BrowserImporter::importHistory(const std::shared_ptr<Run>& run) {
 }
 
 void BrowserImporter::readHistory(const std::shared_ptr<Run>& run) {
-    Attempt<std::int64_t> opened = std::move(*run->opened);
+    Attempt<bool> opened = std::move(*run->opened);
     if (opened.error) {
         fail(run, opened.error, ImportKinds::history());
         return finish(run);
     }
-    progress.update([&](auto& shown) {
-        if (!shown) return;
-        shown->visitsTotal = *opened.value;
-        shown->step = ImportProgress::Step::history;
-    });
+    if (!run->counting && !run->counted) countHistory(run);
+    showTotal(run);
     continueHistory(run);
 }
 
@@ -409,7 +456,7 @@ void BrowserImporter::readBatch(const std::shared_ptr<Run>& run) {
                          run->readError = read.error;
                          run->readEnded = true;
                      } else {
-                         storeBatch(run, std::make_shared<ReadBatch>(std::move(*read.value)));
+                         run->waiting.push_back(std::make_shared<ReadBatch>(std::move(*read.value)));
                      }
                      continueHistory(run);
                  });
@@ -443,13 +490,18 @@ void BrowserImporter::storeBatch(const std::shared_ptr<Run>& run, const std::sha
 }
 
 void BrowserImporter::continueHistory(const std::shared_ptr<Run>& run) {
-    if (!goesOn(run) || run->ending) return;
-    bool stopping = run->cancelled || run->failed || run->readEnded;
-    if (!stopping) {
-        if (!run->reading && run->storing < kBatchesStoring) readBatch(run);
+    if (!goesOn(run) || run->ending || run->finishing) return;
+    bool stopping = run->cancelled || run->failed;
+    // Batches are read ahead of the bookmarks; the store takes them once those are in.
+    if (!stopping && run->historyNext) {
+        for (; !run->waiting.empty(); run->waiting.pop_front()) storeBatch(run, run->waiting.front());
+    }
+    int ahead = run->storing + static_cast<int>(run->waiting.size());
+    if (!stopping && !run->readEnded) {
+        if (!run->reading && ahead < kBatchesStoring) readBatch(run);
         return;
     }
-    if (run->reading || run->storing > 0) return;
+    if (!run->historyNext || run->reading || run->storing > 0 || run->counting) return;
     run->ending = true;
     if (run->readError && !run->failed) fail(run, run->readError, ImportKinds::history());
     else if (run->cancelled && !run->failed) running_->cancelled = true;
@@ -526,6 +578,8 @@ void BrowserImporter::fail(const std::shared_ptr<Run>& run, const std::exception
 }
 
 void BrowserImporter::finish(const std::shared_ptr<Run>& run) {
+    run->finishing = true;
+    if (run->counting) return;
     auto life = life_.watch();
     auto publish = [this, life, run] {
         if (life.isOver() || !goesOn(run)) return;
@@ -542,8 +596,9 @@ void BrowserImporter::finish(const std::shared_ptr<Run>& run) {
         [this, life, run, publish](bool) {
             if (life.isOver() || !goesOn(run)) return;
             if (running_->visitsAdded + running_->visitsFolded > 0) {
-                history_.rebuildAddressIndex();
+                // The run ends with the reload; the address rows are gathered after it.
                 history_.reload(publish);
+                history_.rebuildAddressIndex();
             } else {
                 publish();
             }

@@ -148,9 +148,9 @@ std::string ImportResult::summary() const {
     return "Your " + title + " " + what + " already in Vesk.";
 }
 
-// One batch as the read queue hands it over: nothing at the end.
+// One batch as the read queue hands it over, cut and grouped as the store keeps it: nothing at the end.
 struct BrowserImporter::ReadBatch {
-    std::optional<std::vector<ImportedVisit>> visits;
+    std::optional<PreparedImport> visits;
     std::int64_t count = 0;
     std::int64_t excluded = 0;
     std::vector<std::pair<Date, std::int64_t>> days;
@@ -213,7 +213,8 @@ BrowserImporter::ReadBatch BrowserImporter::readNext(DayBatches& reading, const 
         for (const auto& visit : visits) ++days[lookup.startOfDay(visit.visitedAt)];
         read.days.assign(days.begin(), days.end());
         read.count = static_cast<std::int64_t>(visits.size());
-        read.visits = std::move(visits);
+        // Here, so the store merges and writes the batch before meanwhile.
+        read.visits = HistoryStore::prepareImport(std::move(visits));
     }
     return read;
 }
@@ -469,10 +470,7 @@ void BrowserImporter::storeBatch(const std::shared_ptr<Run>& run, const std::sha
         [run, batch, source = run->source.id, calendar = calendar_](HistoryStore& store) {
             // A batch still waiting when Stop came, or behind one that failed, is dropped.
             if (run->cancelled || run->storeFailed) return Attempt<HistoryImportBatch>{};
-            // Cut and grouped here, so the read queue goes on to the next batch meanwhile.
-            auto stored = attempt([&] {
-                return store.importVisits(HistoryStore::prepareImport(std::move(*batch->visits)), source, calendar);
-            });
+            auto stored = attempt([&] { return store.importVisits(std::move(*batch->visits), source, calendar); });
             if (stored.error) run->storeFailed = true;
             return stored;
         },

@@ -370,8 +370,12 @@ void BrowserImporter::openHistory(const std::shared_ptr<Run>& run) {
          isExcluded = std::move(isExcluded)] {
             return attempt([&] {
                 makeCopiesFolder(copies);
-                // At quit the copy, the count and the batch under way stop.
-                auto quitting = [run] { return run->over.load(); };
+                // At quit the copy, the count and the batch under way stop. The run holds the reader,
+                // so the reader's test holds the run weakly.
+                auto quitting = [weak = std::weak_ptr<Run>(run)] {
+                    auto held = weak.lock();
+                    return !held || held->over.load();
+                };
                 constexpr auto apart = HistoryImportReader::Counting::apart;
                 run->batches.reader =
                     run->source.browser == ImportBrowser::firefox

@@ -148,8 +148,10 @@ std::string ImportResult::summary() const {
     return "Your " + title + " " + what + " already in Vesk.";
 }
 
-// One batch as the read queue hands it over, cut and grouped as the store keeps it: nothing at the end.
+// One batch as the read queue hands it over: nothing at the end. The prepare queue then cuts and
+// groups its visits as the store keeps them.
 struct BrowserImporter::ReadBatch {
+    std::optional<std::vector<ImportedVisit>> read;
     std::optional<PreparedImport> visits;
     std::int64_t count = 0;
     std::int64_t excluded = 0;
@@ -213,8 +215,7 @@ BrowserImporter::ReadBatch BrowserImporter::readNext(DayBatches& reading, const 
         for (const auto& visit : visits) ++days[lookup.startOfDay(visit.visitedAt)];
         read.days.assign(days.begin(), days.end());
         read.count = static_cast<std::int64_t>(visits.size());
-        // Here, so the store merges and writes the batch before meanwhile.
-        read.visits = HistoryStore::prepareImport(std::move(visits));
+        read.read = std::move(visits);
     }
     return read;
 }
@@ -240,6 +241,7 @@ struct BrowserImporter::Run {
     // The history phase, main loop only: a batch being read, batches read ahead while the bookmarks
     // are added, batches with the store, how reading ended.
     bool reading = false;
+    int preparing = 0;
     std::deque<std::shared_ptr<ReadBatch>> waiting;
     int storing = 0;
     bool readEnded = false;
@@ -323,6 +325,7 @@ void BrowserImporter::shutdown() {
         });
     }
     bookmarkQueue_.flush();
+    prepareQueue_.flush();
     queue_.flush();
 }
 
@@ -457,14 +460,32 @@ void BrowserImporter::readBatch(const std::shared_ptr<Run>& run) {
                  [this, life, run](Attempt<ReadBatch> read) {
                      if (life.isOver() || !goesOn(run)) return;
                      run->reading = false;
-                     if (read.error || !read.value->visits) {
+                     if (read.error || !read.value->read) {
                          run->readError = read.error;
                          run->readEnded = true;
                      } else {
-                         run->waiting.push_back(std::make_shared<ReadBatch>(std::move(*read.value)));
+                         prepareBatch(run, std::make_shared<ReadBatch>(std::move(*read.value)));
                      }
                      continueHistory(run);
                  });
+}
+
+void BrowserImporter::prepareBatch(const std::shared_ptr<Run>& run, const std::shared_ptr<ReadBatch>& batch) {
+    auto life = life_.watch();
+    run->preparing += 1;
+    // On a queue of its own, so the read queue reads the next batch and the store writes the one before.
+    prepareQueue_.async(
+        [batch] {
+            batch->visits = HistoryStore::prepareImport(std::move(*batch->read));
+            batch->read.reset();
+            return true;
+        },
+        [this, life, run, batch](bool) {
+            if (life.isOver() || !goesOn(run)) return;
+            run->preparing -= 1;
+            run->waiting.push_back(batch);
+            continueHistory(run);
+        });
 }
 
 void BrowserImporter::storeBatch(const std::shared_ptr<Run>& run, const std::shared_ptr<ReadBatch>& batch) {
@@ -498,12 +519,12 @@ void BrowserImporter::continueHistory(const std::shared_ptr<Run>& run) {
     if (!stopping && run->historyNext) {
         for (; !run->waiting.empty(); run->waiting.pop_front()) storeBatch(run, run->waiting.front());
     }
-    int ahead = run->storing + static_cast<int>(run->waiting.size());
+    int ahead = run->preparing + static_cast<int>(run->waiting.size()) + run->storing;
     if (!stopping && !run->readEnded) {
         if (!run->reading && ahead < kBatchesStoring) readBatch(run);
         return;
     }
-    if (!run->historyNext || run->reading || run->storing > 0 || run->counting) return;
+    if (!run->historyNext || run->reading || run->preparing > 0 || run->storing > 0 || run->counting) return;
     run->ending = true;
     if (run->readError && !run->failed) fail(run, run->readError, ImportKinds::history());
     else if (run->cancelled && !run->failed) running_->cancelled = true;

@@ -2,7 +2,8 @@
 // The one import run of the application: lists the other browsers' profiles, imports the bookmarks
 // and history of one of them at a time with progress, and words the outcome. Other browsers' files are
 // read on the serial queues "Vesk.import.read" (the history's copy and batches), "Vesk.import.count"
-// (the count of its rows) and "Vesk.import.bookmarks"; the model itself lives on the main loop.
+// (the count of its rows) and "Vesk.import.bookmarks", and batches are cut on "Vesk.import.prepare";
+// the model itself lives on the main loop.
 
 #include <cstdint>
 #include <exception>
@@ -149,6 +150,7 @@ private:
     void importHistory(const std::shared_ptr<Run>& run);
     void readHistory(const std::shared_ptr<Run>& run);
     void readBatch(const std::shared_ptr<Run>& run);
+    void prepareBatch(const std::shared_ptr<Run>& run, const std::shared_ptr<ReadBatch>& batch);
     void storeBatch(const std::shared_ptr<Run>& run, const std::shared_ptr<ReadBatch>& batch);
     // Reads while fewer than three batches are with the store; ends the run once reading and storing are over.
     void continueHistory(const std::shared_ptr<Run>& run);
@@ -170,6 +172,7 @@ private:
     bool shutDown_ = false;
     SerialQueue bookmarkQueue_{"Vesk.import.bookmarks"};
     SerialQueue countQueue_{"Vesk.import.count"};
+    SerialQueue prepareQueue_{"Vesk.import.prepare"};
     SerialQueue queue_{"Vesk.import.read"};  // last: its jobs finish before the rest goes
     Lifetime life_;
 };

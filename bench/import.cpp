@@ -1,6 +1,7 @@
 // Import at scale: a Chromium "History" of 200,000 visits read in day batches from a private copy
 // (beside `sqlite3 History` selecting the same rows to /dev/null), a "Bookmarks" of 10,000, and
-// both imported end to end into a fresh library with the longest main-loop stall meanwhile.
+// both imported end to end into a fresh library with the longest main-loop stall meanwhile, and
+// how long the address-bar index then takes to be rebuilt from the imported visits.
 
 #include <cstdlib>
 #include <filesystem>
@@ -145,6 +146,7 @@ void ImportEndToEnd(benchmark::State& state) {
     ImportSource source{.id = "chrome/Default", .browser = ImportBrowser::chrome, .title = "Google Chrome",
                         .bookmarkFiles = {p.bookmarks.string()}, .historyFile = p.history.string()};
     double longest = 0;
+    double indexing = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fs::path library = p.root / ("Library-" + newUUID());
@@ -152,7 +154,10 @@ void ImportEndToEnd(benchmark::State& state) {
         auto store = std::make_shared<HistoryStore>(VeskLibrary(library));
         HistoryModel history(store, preferences, Calendar::utc(), [] { return now(); },
                              std::make_shared<EmbeddingIndex>(library / "vectors", EmbeddingModels::sentenceOnly));
-        history.addressHistory = std::make_shared<AddressHistory>();
+        auto addresses = std::make_shared<AddressHistory>();
+        history.addressHistory = addresses;
+        gint64 indexed = 0;
+        auto watching = addresses->installed().connect([&] { indexed = g_get_monotonic_time(); });
         auto session = BrowserSession::make(BrowserSession::Contents{
             .file = {library / "session.json"}, .saves = false, .bookmarkFile = BookmarkFile{library / "bookmarks.json"}});
         BrowserImporter importer(session, history, ImportLocations{}, p.copies.string(), Calendar::utc());
@@ -163,16 +168,22 @@ void ImportEndToEnd(benchmark::State& state) {
         main_loop::runUntil([&] { return !importer.isRunning(); }, 600000);
 
         state.PauseTiming();
+        longest = std::max(longest, meter.longestMs());
+        // The rebuild runs after the import ends; waited for, so it is not under the next run.
+        gint64 ended = g_get_monotonic_time();
+        main_loop::runUntil([&] { return indexed != 0; }, 600000);
+        indexing = std::max(indexing, static_cast<double>(indexed - ended) / 1000.0);
+        watching.disconnect();
         const auto& result = importer.lastResult.get();
         if (!result || result->visitsAdded != kVisits || result->bookmarks.added != kBookmarks)
             state.SkipWithError(result ? result->summary().c_str() : "no result");
-        longest = std::max(longest, meter.longestMs());
         session->flush();
         store->queue().flush();
         fs::remove_all(library);
         state.ResumeTiming();
     }
     state.counters["longest_stall_ms"] = longest;
+    state.counters["address_index_ms"] = indexing;
 }
 BENCHMARK(ImportEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <unordered_set>
 
 #include "core/base/identifiers.h"
@@ -25,10 +27,26 @@ HistoryStoreError HistoryStoreError::invalidArchiveName() {
 namespace history_archive {
 namespace {
 
+// Printable ASCII without quote or backslash, looked at eight bytes at a time.
+bool isPlain(std::string_view value) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    auto hasZero = [](std::uint64_t word) { return (word - ones) & ~word & highs; };
+    std::size_t at = 0;
+    for (; at + 8 <= value.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, value.data() + at, 8);
+        std::uint64_t below = (word - ones * 0x20) & ~word & highs;  // a byte under 0x20
+        std::uint64_t above = ((word + ones) | word) & highs;        // a byte of 0x7f or more
+        if (below | above | hasZero(word ^ (ones * '"')) | hasZero(word ^ (ones * '\\'))) return false;
+    }
+    return std::all_of(value.begin() + static_cast<std::ptrdiff_t>(at), value.end(),
+                       [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
+}
+
 void appendText(std::string& out, std::string_view value) {
     // Printable ASCII without quote or backslash stands as it is; the rest goes through the serializer.
-    bool plain = std::all_of(value.begin(), value.end(), [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
-    if (!plain) {
+    if (!isPlain(value)) {
         out += OrderedJson(std::string(value)).dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
         return;
     }
@@ -43,8 +61,9 @@ void appendVisit(std::string& line, const HistoryVisit& visit) {
         appendText(line, value);
     };
     member("{\"id\":", visit.id);
-    member(",\"visitedAt\":", iso8601(visit.visitedAt));
-    member(",\"lastVisitedAt\":", iso8601(visit.lastVisitedAt));
+    std::string visited = iso8601(visit.visitedAt);
+    member(",\"visitedAt\":", visited);
+    member(",\"lastVisitedAt\":", visit.lastVisitedAt == visit.visitedAt ? visited : iso8601(visit.lastVisitedAt));
     line += ",\"visitCount\":";
     line += std::to_string(visit.visitCount);
     member(",\"url\":", visit.url);

@@ -144,16 +144,14 @@ HistoryImportBatch HistoryStore::importVisits(PreparedImport prepared, const std
             problem(name, error);
         }
     }
-    // Each day's file is its own: a few threads merge and write them side by side, then they are kept in order.
-    inParallel(merged.size(),
-               [&](std::size_t i) { mergeImported(merged[i], std::move(*imported[i]), source, calendar); });
-    auto writes = [](const MergedDay& day) { return day.changed && !day.failure; };
-    if (std::any_of(merged.begin(), merged.end(), writes)) {
-        private_files::createFolder(folder());
-        inParallel(merged.size(), [&](std::size_t i) {
-            if (writes(merged[i])) writeMerged(merged[i]);
-        });
-    }
+    // Each day's file is its own: a few threads merge and write them side by side, each day written as
+    // soon as it is merged, then they are kept in order. A day without a file always changes, so the
+    // folder is made only where a file is written or is there already.
+    if (!merged.empty()) private_files::createFolder(folder());
+    inParallel(merged.size(), [&](std::size_t i) {
+        mergeImported(merged[i], std::move(*imported[i]), source, calendar);
+        if (merged[i].changed && !merged[i].failure) writeMerged(merged[i]);
+    });
     for (auto& day : merged) {
         result.alreadyImported += day.alreadyImported;
         if (!day.changed && !day.failure) store(std::move(day.shard), day.name);

@@ -31,14 +31,17 @@ std::optional<std::string> folderPath(const std::vector<std::string>& folders) {
 std::vector<std::optional<Bookmark>> bookmarkCandidates(const std::vector<ImportedBookmark>& bookmarks) {
     std::vector<std::optional<Bookmark>> candidates;
     candidates.reserve(bookmarks.size());
-    for (const auto& imported : bookmarks) {
+    // One draw from the system's random source for all the identifiers.
+    auto ids = newUUIDs(bookmarks.size());
+    for (std::size_t i = 0; i < bookmarks.size(); ++i) {
+        const auto& imported = bookmarks[i];
         std::string address(unicode::trimmed(imported.url));
         if (!isWebAddress(address)) {
             candidates.emplace_back();
             continue;
         }
         std::string title = BookmarkCollection::cleanTitle(imported.title, address);
-        candidates.push_back(Bookmark{newUUID(),
+        candidates.push_back(Bookmark{std::move(ids[i]),
                                       std::move(title),
                                       std::move(address),
                                       folderPath(imported.folders),

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -147,9 +148,11 @@ std::string ImportResult::summary() const {
     return "Your " + title + " " + what + " already in Vesk.";
 }
 
-// One batch as the read queue hands it over: nothing at the end.
+// One batch as the read queue hands it over: nothing at the end. The prepare queue then cuts and
+// groups its visits as the store keeps them.
 struct BrowserImporter::ReadBatch {
-    std::optional<std::vector<ImportedVisit>> visits;
+    std::optional<std::vector<ImportedVisit>> read;
+    std::optional<PreparedImport> visits;
     std::int64_t count = 0;
     std::int64_t excluded = 0;
     std::vector<std::pair<Date, std::int64_t>> days;
@@ -212,7 +215,7 @@ BrowserImporter::ReadBatch BrowserImporter::readNext(DayBatches& reading, const 
         for (const auto& visit : visits) ++days[lookup.startOfDay(visit.visitedAt)];
         read.days.assign(days.begin(), days.end());
         read.count = static_cast<std::int64_t>(visits.size());
-        read.visits = std::move(visits);
+        read.read = std::move(visits);
     }
     return read;
 }
@@ -227,11 +230,19 @@ struct BrowserImporter::Run {
     // The reader and its held-back day: made, read and closed on the read queue only.
     DayBatches batches;
     // The history is opened beside the bookmarks; its opening waits here until they are added.
-    std::optional<Attempt<std::int64_t>> opened;
+    std::optional<Attempt<bool>> opened;
+    // Its rows are counted on a queue of their own while batches are read.
+    bool counting = false;
+    std::optional<Attempt<std::int64_t>> counted;
     bool historyNext = false;
+    // Once asked to finish, the run ends when its count does.
+    bool finishing = false;
     std::atomic<bool> over{false};
-    // The history phase, main loop only: a batch being read, batches with the store, how reading ended.
+    // The history phase, main loop only: a batch being read, batches read ahead while the bookmarks
+    // are added, batches with the store, how reading ended.
     bool reading = false;
+    int preparing = 0;
+    std::deque<std::shared_ptr<ReadBatch>> waiting;
     int storing = 0;
     bool readEnded = false;
     bool failed = false;
@@ -306,12 +317,15 @@ void BrowserImporter::shutdown() {
     if (auto run = std::exchange(run_, nullptr)) {
         run->cancelled = true;
         run->over = true;
+        // The count stops at its next check; the reader is closed only after it.
+        countQueue_.flush();
         // After any job already queued, so a reader opened meanwhile is closed too.
         queue_.async([run] {
             if (run->batches.reader) run->batches.reader->close();
         });
     }
     bookmarkQueue_.flush();
+    prepareQueue_.flush();
     queue_.flush();
 }
 
@@ -359,21 +373,65 @@ void BrowserImporter::openHistory(const std::shared_ptr<Run>& run) {
          isExcluded = std::move(isExcluded)] {
             return attempt([&] {
                 makeCopiesFolder(copies);
-                // At quit the copy, the count and the batch under way stop.
-                auto quitting = [run] { return run->over.load(); };
+                // At quit the copy, the count and the batch under way stop. The run holds the reader,
+                // so the reader's test holds the run weakly.
+                auto quitting = [weak = std::weak_ptr<Run>(run)] {
+                    auto held = weak.lock();
+                    return !held || held->over.load();
+                };
+                constexpr auto apart = HistoryImportReader::Counting::apart;
                 run->batches.reader =
                     run->source.browser == ImportBrowser::firefox
-                        ? HistoryImportReader::firefox(file, copies, since, limit, isExcluded, quitting)
-                        : HistoryImportReader::chromium(file, copies, since, limit, isExcluded, quitting);
+                        ? HistoryImportReader::firefox(file, copies, since, limit, isExcluded, quitting, apart)
+                        : HistoryImportReader::chromium(file, copies, since, limit, isExcluded, quitting, apart);
                 if (run->over) run->batches.reader->close();
-                return run->batches.reader->total();
+                return true;
             });
         },
-        [this, life, run](Attempt<std::int64_t> opened) {
+        [this, life, run](Attempt<bool> opened) {
             if (life.isOver() || !goesOn(run)) return;
+            bool readable = !opened.error && !run->finishing;
             run->opened = std::move(opened);
-            if (run->historyNext) readHistory(run);
+            if (run->historyNext) return readHistory(run);
+            if (!readable) return;
+            countHistory(run);
+            continueHistory(run);
         });
+}
+
+void BrowserImporter::countHistory(const std::shared_ptr<Run>& run) {
+    auto life = life_.watch();
+    run->counting = true;
+    run->counted.reset();
+    countQueue_.async(
+        [run, reader = run->batches.reader] {
+            return attempt([&] { return reader->countApart([&run] { return run->over || run->cancelled; }); });
+        },
+        [this, life, run](Attempt<std::int64_t> counted) {
+            if (life.isOver() || !goesOn(run)) return;
+            run->counting = false;
+            run->counted = std::move(counted);
+            if (run->finishing) return finish(run);
+            showTotal(run);
+            continueHistory(run);
+        });
+}
+
+void BrowserImporter::showTotal(const std::shared_ptr<Run>& run) {
+    if (!run->historyNext || !run->counted || run->ending) return;
+    if (run->counted->error) {
+        // A count stopped by Stop is no failure.
+        if (!run->cancelled && !run->failed) {
+            run->failed = true;
+            fail(run, run->counted->error, ImportKinds::history());
+        }
+        return;
+    }
+    progress.update([&](auto& shown) {
+        if (!shown || shown->step == ImportProgress::Step::history) return;
+        shown->visitsTotal = *run->counted->value;
+        shown->step = ImportProgress::Step::history;
+    });
 }
 
 void BrowserImporter::importHistory(const std::shared_ptr<Run>& run) {
@@ -385,16 +443,13 @@ void BrowserImporter::importHistory(const std::shared_ptr<Run>& run) {
 }
 
 void BrowserImporter::readHistory(const std::shared_ptr<Run>& run) {
-    Attempt<std::int64_t> opened = std::move(*run->opened);
+    Attempt<bool> opened = std::move(*run->opened);
     if (opened.error) {
         fail(run, opened.error, ImportKinds::history());
         return finish(run);
     }
-    progress.update([&](auto& shown) {
-        if (!shown) return;
-        shown->visitsTotal = *opened.value;
-        shown->step = ImportProgress::Step::history;
-    });
+    if (!run->counting && !run->counted) countHistory(run);
+    showTotal(run);
     continueHistory(run);
 }
 
@@ -405,14 +460,32 @@ void BrowserImporter::readBatch(const std::shared_ptr<Run>& run) {
                  [this, life, run](Attempt<ReadBatch> read) {
                      if (life.isOver() || !goesOn(run)) return;
                      run->reading = false;
-                     if (read.error || !read.value->visits) {
+                     if (read.error || !read.value->read) {
                          run->readError = read.error;
                          run->readEnded = true;
                      } else {
-                         storeBatch(run, std::make_shared<ReadBatch>(std::move(*read.value)));
+                         prepareBatch(run, std::make_shared<ReadBatch>(std::move(*read.value)));
                      }
                      continueHistory(run);
                  });
+}
+
+void BrowserImporter::prepareBatch(const std::shared_ptr<Run>& run, const std::shared_ptr<ReadBatch>& batch) {
+    auto life = life_.watch();
+    run->preparing += 1;
+    // On a queue of its own, so the read queue reads the next batch and the store writes the one before.
+    prepareQueue_.async(
+        [batch] {
+            batch->visits = HistoryStore::prepareImport(std::move(*batch->read));
+            batch->read.reset();
+            return true;
+        },
+        [this, life, run, batch](bool) {
+            if (life.isOver() || !goesOn(run)) return;
+            run->preparing -= 1;
+            run->waiting.push_back(batch);
+            continueHistory(run);
+        });
 }
 
 void BrowserImporter::storeBatch(const std::shared_ptr<Run>& run, const std::shared_ptr<ReadBatch>& batch) {
@@ -422,10 +495,7 @@ void BrowserImporter::storeBatch(const std::shared_ptr<Run>& run, const std::sha
         [run, batch, source = run->source.id, calendar = calendar_](HistoryStore& store) {
             // A batch still waiting when Stop came, or behind one that failed, is dropped.
             if (run->cancelled || run->storeFailed) return Attempt<HistoryImportBatch>{};
-            // Cut and grouped here, so the read queue goes on to the next batch meanwhile.
-            auto stored = attempt([&] {
-                return store.importVisits(HistoryStore::prepareImport(std::move(*batch->visits)), source, calendar);
-            });
+            auto stored = attempt([&] { return store.importVisits(std::move(*batch->visits), source, calendar); });
             if (stored.error) run->storeFailed = true;
             return stored;
         },
@@ -443,13 +513,18 @@ void BrowserImporter::storeBatch(const std::shared_ptr<Run>& run, const std::sha
 }
 
 void BrowserImporter::continueHistory(const std::shared_ptr<Run>& run) {
-    if (!goesOn(run) || run->ending) return;
-    bool stopping = run->cancelled || run->failed || run->readEnded;
-    if (!stopping) {
-        if (!run->reading && run->storing < kBatchesStoring) readBatch(run);
+    if (!goesOn(run) || run->ending || run->finishing) return;
+    bool stopping = run->cancelled || run->failed;
+    // Batches are read ahead of the bookmarks; the store takes them once those are in.
+    if (!stopping && run->historyNext) {
+        for (; !run->waiting.empty(); run->waiting.pop_front()) storeBatch(run, run->waiting.front());
+    }
+    int ahead = run->preparing + static_cast<int>(run->waiting.size()) + run->storing;
+    if (!stopping && !run->readEnded) {
+        if (!run->reading && ahead < kBatchesStoring) readBatch(run);
         return;
     }
-    if (run->reading || run->storing > 0) return;
+    if (!run->historyNext || run->reading || run->preparing > 0 || run->storing > 0 || run->counting) return;
     run->ending = true;
     if (run->readError && !run->failed) fail(run, run->readError, ImportKinds::history());
     else if (run->cancelled && !run->failed) running_->cancelled = true;
@@ -526,6 +601,8 @@ void BrowserImporter::fail(const std::shared_ptr<Run>& run, const std::exception
 }
 
 void BrowserImporter::finish(const std::shared_ptr<Run>& run) {
+    run->finishing = true;
+    if (run->counting) return;
     auto life = life_.watch();
     auto publish = [this, life, run] {
         if (life.isOver() || !goesOn(run)) return;
@@ -542,8 +619,9 @@ void BrowserImporter::finish(const std::shared_ptr<Run>& run) {
         [this, life, run, publish](bool) {
             if (life.isOver() || !goesOn(run)) return;
             if (running_->visitsAdded + running_->visitsFolded > 0) {
-                history_.rebuildAddressIndex();
+                // The run ends with the reload; the address rows are gathered after it.
                 history_.reload(publish);
+                history_.rebuildAddressIndex();
             } else {
                 publish();
             }

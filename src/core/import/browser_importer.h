@@ -1,7 +1,9 @@
 #pragma once
 // The one import run of the application: lists the other browsers' profiles, imports the bookmarks
-// and history of one of them at a time with progress, and words the outcome. All reading of other
-// browsers' files runs on the serial queue "Vesk.import.read"; the model itself lives on the main loop.
+// and history of one of them at a time with progress, and words the outcome. Other browsers' files are
+// read on the serial queues "Vesk.import.read" (the history's copy and batches), "Vesk.import.count"
+// (the count of its rows) and "Vesk.import.bookmarks", and batches are cut on "Vesk.import.prepare";
+// the model itself lives on the main loop.
 
 #include <cstdint>
 #include <exception>
@@ -140,10 +142,15 @@ private:
     void importBookmarks(const std::shared_ptr<Run>& run);
     // Copies and opens the history on the read queue while the bookmarks are read on their own.
     void openHistory(const std::shared_ptr<Run>& run);
+    // Counts the history's rows on the count queue while its batches are read.
+    void countHistory(const std::shared_ptr<Run>& run);
+    // Once the bookmarks are in and the rows counted: the total, and the step of reading.
+    void showTotal(const std::shared_ptr<Run>& run);
     // After the bookmarks: reads the history once it is open.
     void importHistory(const std::shared_ptr<Run>& run);
     void readHistory(const std::shared_ptr<Run>& run);
     void readBatch(const std::shared_ptr<Run>& run);
+    void prepareBatch(const std::shared_ptr<Run>& run, const std::shared_ptr<ReadBatch>& batch);
     void storeBatch(const std::shared_ptr<Run>& run, const std::shared_ptr<ReadBatch>& batch);
     // Reads while fewer than three batches are with the store; ends the run once reading and storing are over.
     void continueHistory(const std::shared_ptr<Run>& run);
@@ -164,6 +171,8 @@ private:
     std::optional<ImportResult> running_;
     bool shutDown_ = false;
     SerialQueue bookmarkQueue_{"Vesk.import.bookmarks"};
+    SerialQueue countQueue_{"Vesk.import.count"};
+    SerialQueue prepareQueue_{"Vesk.import.prepare"};
     SerialQueue queue_{"Vesk.import.read"};  // last: its jobs finish before the rest goes
     Lifetime life_;
 };

@@ -38,8 +38,8 @@ std::unique_ptr<SQLiteStatement> prepareBound(SQLiteDatabase& database, const st
     return statement;
 }
 
-std::int64_t countRows(SQLiteDatabase& database, const std::string& filter, std::int64_t from) {
-    auto statement = prepareBound(database, "SELECT COUNT(*) " + filter, from);
+std::int64_t countRows(SQLiteDatabase& database, const std::string& sql, std::int64_t from) {
+    auto statement = prepareBound(database, sql, from);
     int result = sqlite3_step(statement->handle());
     if (result == SQLITE_ROW) return sqlite3_column_int64(statement->handle(), 0);
     if (result == SQLITE_DONE) return 0;
@@ -70,13 +70,29 @@ std::int64_t unixMicroseconds(Date date) {
 
 // Visit rows: time, address, title, transition value.
 HistoryImportReader::Prepared prepareReading(SQLiteDatabase& database, const std::string& filter,
-                                             const std::string& columns, const std::string& order,
-                                             std::int64_t from, HistoryImportReader::Decoder decode) {
+                                             const std::string& columns, const std::string& order, std::int64_t from,
+                                             HistoryImportReader::Counting counting,
+                                             HistoryImportReader::Decoder decode) {
     HistoryImportReader::Prepared prepared;
-    prepared.total = countRows(database, filter, from);
+    prepared.count = "SELECT COUNT(*) " + filter;
+    prepared.from = from;
+    if (counting == HistoryImportReader::Counting::atOpening)
+        prepared.total = countRows(database, prepared.count, from);
     prepared.statement = prepareBound(database, "SELECT " + columns + " " + filter + " ORDER BY " + order, from);
     prepared.decode = std::move(decode);
     return prepared;
+}
+
+// The count and the read each walk every visit and look its page up: a page cache of 32 MB,
+// against SQLite's 2 MB, keeps a usual history's pages read once by each connection. `stopped`
+// is asked as SQLite works, so it outlives the connection.
+void configure(SQLiteDatabase& database, HistoryImportReader::Stopped* stopped) {
+    sqlite3_exec(database.handle(), "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
+    if (*stopped) {
+        sqlite3_progress_handler(
+            database.handle(), 10000,
+            +[](void* asking) { return (*static_cast<HistoryImportReader::Stopped*>(asking))() ? 1 : 0; }, stopped);
+    }
 }
 
 std::optional<ImportedVisit> decodeRow(SQLiteStatement& statement, Date visitedAt,
@@ -115,33 +131,37 @@ std::optional<VisitTransition> HistoryImportReader::firefoxTransition(std::int64
 std::unique_ptr<HistoryImportReader> HistoryImportReader::chromium(const std::string& file,
                                                                    const std::string& copiesFolder,
                                                                    std::optional<Date> since, int batchLimit,
-                                                                   ExclusionTest isExcluded, Stopped stopped) {
+                                                                   ExclusionTest isExcluded, Stopped stopped,
+                                                                   Counting counting) {
     std::int64_t from = since ? ChromiumTime::microseconds(*since) : 1;
-    return open(
-        file, copiesFolder, batchLimit, std::move(isExcluded), std::move(stopped), [from](SQLiteDatabase& database) {
-            requireTables(database, "visits", "urls", "It is not a Chromium history database.");
-            const std::string filter =
-                "FROM visits v JOIN urls u ON u.id = v.url\n"
-                "WHERE v.visit_time >= ?1\n"
-                "  AND (v.transition & 536870912) != 0\n"
-                "  AND (v.transition & 255) NOT IN (3, 4, 10)";
-            return prepareReading(database, filter, "v.visit_time, u.url, u.title, v.transition", "v.visit_time, v.id",
-                                  from, [](SQLiteStatement& statement) {
-                                      std::int64_t time = sqlite3_column_int64(statement.handle(), 0);
-                                      if (time < 1) return std::optional<ImportedVisit>();
-                                      auto transition = chromiumTransition(sqlite3_column_int64(statement.handle(), 3));
-                                      return decodeRow(statement, ChromiumTime::date(time), transition);
-                                  });
-        });
+    return open(file, copiesFolder, batchLimit, std::move(isExcluded), std::move(stopped),
+                [from, counting](SQLiteDatabase& database) {
+                    requireTables(database, "visits", "urls", "It is not a Chromium history database.");
+                    const std::string filter =
+                        "FROM visits v JOIN urls u ON u.id = v.url\n"
+                        "WHERE v.visit_time >= ?1\n"
+                        "  AND (v.transition & 536870912) != 0\n"
+                        "  AND (v.transition & 255) NOT IN (3, 4, 10)";
+                    return prepareReading(database, filter, "v.visit_time, u.url, u.title, v.transition",
+                                          "v.visit_time, v.id", from, counting, [](SQLiteStatement& statement) {
+                                              std::int64_t time = sqlite3_column_int64(statement.handle(), 0);
+                                              if (time < 1) return std::optional<ImportedVisit>();
+                                              auto transition =
+                                                  chromiumTransition(sqlite3_column_int64(statement.handle(), 3));
+                                              return decodeRow(statement, ChromiumTime::date(time), transition);
+                                          });
+                });
 }
 
 std::unique_ptr<HistoryImportReader> HistoryImportReader::firefox(const std::string& file,
                                                                   const std::string& copiesFolder,
                                                                   std::optional<Date> since, int batchLimit,
-                                                                  ExclusionTest isExcluded, Stopped stopped) {
+                                                                  ExclusionTest isExcluded, Stopped stopped,
+                                                                  Counting counting) {
     std::int64_t from = since ? unixMicroseconds(*since) : 1;
     return open(
-        file, copiesFolder, batchLimit, std::move(isExcluded), std::move(stopped), [from](SQLiteDatabase& database) {
+        file, copiesFolder, batchLimit, std::move(isExcluded), std::move(stopped),
+        [from, counting](SQLiteDatabase& database) {
             requireTables(database, "moz_historyvisits", "moz_places", "It is not a Firefox history database.");
             // Embeds, downloads and framed links are no pages the user visited, nor is an address that
             // redirected (permanently, 5, or temporarily, 6): only the end of a redirect chain counts.
@@ -152,7 +172,7 @@ std::unique_ptr<HistoryImportReader> HistoryImportReader::firefox(const std::str
                 "  AND NOT EXISTS (SELECT 1 FROM moz_historyvisits r WHERE r.from_visit = v.id AND r.visit_type IN (5, "
                 "6))";
             return prepareReading(database, filter, "v.visit_date, p.url, p.title, v.visit_type", "v.visit_date, v.id",
-                                  from, [](SQLiteStatement& statement) {
+                                  from, counting, [](SQLiteStatement& statement) {
                                       std::int64_t time = sqlite3_column_int64(statement.handle(), 0);
                                       if (time < 1) return std::optional<ImportedVisit>();
                                       auto transition = firefoxTransition(sqlite3_column_int64(statement.handle(), 3));
@@ -168,14 +188,7 @@ std::unique_ptr<HistoryImportReader> HistoryImportReader::open(const std::string
     auto asked = std::make_unique<Stopped>(std::move(stopped));
     try {
         auto database = SQLiteDatabase::open(snapshot.database, false, false);
-        // The count and the read each walk every visit and look its page up: a page cache of
-        // 32 MB, against SQLite's 2 MB, keeps a usual history's pages read once.
-        sqlite3_exec(database->handle(), "PRAGMA cache_size = -32768", nullptr, nullptr, nullptr);
-        if (*asked) {
-            sqlite3_progress_handler(
-                database->handle(), 10000, +[](void* asking) { return (*static_cast<Stopped*>(asking))() ? 1 : 0; },
-                asked.get());
-        }
+        configure(*database, asked.get());
         Prepared prepared = prepare(*database);
         return std::unique_ptr<HistoryImportReader>(new HistoryImportReader(
             snapshot, std::move(database), std::move(prepared), batchLimit, std::move(isExcluded), std::move(asked)));
@@ -196,9 +209,22 @@ HistoryImportReader::HistoryImportReader(DatabaseSnapshot snapshot, std::shared_
       database_(std::move(database)),
       statement_(std::move(prepared.statement)),
       decode_(std::move(prepared.decode)),
+      count_(std::move(prepared.count)),
+      from_(prepared.from),
       isExcluded_(std::move(isExcluded)),
       total_(prepared.total),
       batchLimit_(std::max(batchLimit, 1)) {}
+
+std::int64_t HistoryImportReader::countApart(const Stopped& stopped) const {
+    Stopped asking = stopped;
+    try {
+        auto database = SQLiteDatabase::open(snapshot_.database, false, false);
+        configure(*database, &asking);
+        return countRows(*database, count_, from_);
+    } catch (const SQLiteError& error) {
+        throw ImportError::unreadableHistory(error.what());
+    }
+}
 
 HistoryImportReader::~HistoryImportReader() {
     close();

@@ -24,15 +24,20 @@ public:
 
     using Stopped = DatabaseSnapshot::Stopped;
 
+    // When the rows are counted: while opening, or apart by `countApart` so batches need not wait.
+    enum class Counting { atOpening, apart };
+
     // Sweeps stale copies in `copiesFolder`, copies `file` there and prepares the reading. Throws the
     // copy's error unchanged, ImportError::unreadableHistory when the copy cannot be read as history.
     // Once `stopped` answers true the copy, the count and the batch under way end early with an error.
     static std::unique_ptr<HistoryImportReader> chromium(const std::string& file, const std::string& copiesFolder,
                                                          std::optional<Date> since, int batchLimit,
-                                                         ExclusionTest isExcluded, Stopped stopped = {});
+                                                         ExclusionTest isExcluded, Stopped stopped = {},
+                                                         Counting counting = Counting::atOpening);
     static std::unique_ptr<HistoryImportReader> firefox(const std::string& file, const std::string& copiesFolder,
                                                         std::optional<Date> since, int batchLimit,
-                                                        ExclusionTest isExcluded, Stopped stopped = {});
+                                                        ExclusionTest isExcluded, Stopped stopped = {},
+                                                        Counting counting = Counting::atOpening);
 
     ~HistoryImportReader();
     HistoryImportReader(const HistoryImportReader&) = delete;
@@ -43,8 +48,13 @@ public:
     // Releases the connection and removes the copy; safe to call again.
     void close();
 
-    // Rows the reading goes through, counted before exclusions and undecodable rows are dropped.
+    // Rows the reading goes through, counted before exclusions and undecodable rows are dropped;
+    // 0 with Counting::apart.
     std::int64_t total() const { return total_; }
+    // The same count on a connection of its own to the copy, so another thread may run it while
+    // batches are read, until `close()`; it ends early with an error once `stopped` answers true.
+    // Throws ImportError::unreadableHistory.
+    std::int64_t countApart(const Stopped& stopped) const;
     int batchLimit() const { return batchLimit_; }
     // Visits dropped so far because their site is excluded.
     std::int64_t excluded() const { return excluded_; }
@@ -59,6 +69,9 @@ public:
         std::unique_ptr<SQLiteStatement> statement;
         std::int64_t total = 0;
         Decoder decode;
+        // The count's statement and its first visit time.
+        std::string count;
+        std::int64_t from = 0;
     };
 
 private:
@@ -75,6 +88,8 @@ private:
     std::shared_ptr<SQLiteDatabase> database_;
     std::unique_ptr<SQLiteStatement> statement_;
     Decoder decode_;
+    std::string count_;
+    std::int64_t from_;
     ExclusionTest isExcluded_;
     std::int64_t total_;
     int batchLimit_;

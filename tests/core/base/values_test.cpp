@@ -32,14 +32,16 @@ TEST(Json, WritesPlainSlashesAndReplacesInvalidUtf8) {
 
 TEST(Identifiers, UUIDsAreUpperCaseVersion4AndDistinct) {
     std::set<std::string> seen;
-    for (int i = 0; i < 100; ++i) {
-        auto id = newUUID();
+    auto drawn = newUUIDs(100);
+    for (int i = 0; i < 100; ++i) drawn.push_back(newUUID());
+    for (const auto& id : drawn) {
         ASSERT_EQ(id.size(), 36u);
         EXPECT_EQ(id[14], '4');
+        EXPECT_NE(std::string_view("89AB").find(id[19]), std::string_view::npos) << id;
         EXPECT_EQ(normalizedUUID(id), id);
         seen.insert(id);
     }
-    EXPECT_EQ(seen.size(), 100u);
+    EXPECT_EQ(seen.size(), 200u);
     EXPECT_EQ(normalizedUUID("0b7c44f0-9a0e-4c55-8e57-3a2a9a4a1c2d"), "0B7C44F0-9A0E-4C55-8E57-3A2A9A4A1C2D");
     EXPECT_FALSE(normalizedUUID("0b7c44f0-9a0e-4c55-8e57-3a2a9a4a1c2"));
     EXPECT_FALSE(normalizedUUID("0b7c44f0x9a0e-4c55-8e57-3a2a9a4a1c2d"));

@@ -50,6 +50,17 @@ TEST(HistoryLines, KeyOrderEscapesAndDates) {
 
     full.markSensitive(false);
     EXPECT_EQ(archive::jsonLine(full).find("sensitive"), std::string::npos);
+
+    // A revisit folded in a second before the next day.
+    HistoryVisit folded = plain();
+    folded.title = "Notes";
+    folded.textExcerpt.clear();
+    folded.lastVisitedAt = at("2025-03-01T23:59:59Z");
+    folded.visitCount = 3;
+    EXPECT_EQ(archive::jsonLine(folded),
+              R"({"id":"6F1C2E2A-5B8C-4F70-9E0B-2F4D8A1C3B5E","visitedAt":"2025-03-01T14:05:09Z",)"
+              R"("lastVisitedAt":"2025-03-01T23:59:59Z","visitCount":3,"url":"https://example.com/a/b",)"
+              R"("title":"Notes","textExcerpt":""})");
 }
 
 TEST(HistoryLines, TextIsQuotedAsJSON) {
@@ -65,6 +76,17 @@ TEST(HistoryLines, TextIsQuotedAsJSON) {
         {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
         {"bad\xff", "\"bad\xef\xbf\xbd\""},
         {"", R"("")"},
+        // Eight bytes are looked at together: what needs escaping in a word, at its edges or in the tail.
+        {"0123456\"89abcdef", R"("0123456\"89abcdef")"},
+        {"01234567\\9abcdef", R"("01234567\\9abcdef")"},
+        {"0123456789abcdef\"x", R"("0123456789abcdef\"x")"},
+        {"\n123456789abcdef", R"("\n123456789abcdef")"},
+        {"0123456789abcde\x1f", R"("0123456789abcde\u001f")"},
+        {"0123456789abcde\x7f", "\"0123456789abcde\x7f\""},
+        {"01234567caf\xc3\xa9 au lait", "\"01234567caf\xc3\xa9 au lait\""},
+        {"01234567bad\xff tail", "\"01234567bad\xef\xbf\xbd tail\""},
+        {"~~~~~~~~        !!!!!!!!}}}}}}}}", R"("~~~~~~~~        !!!!!!!!}}}}}}}}")"},
+        {"https://example.com/a/b?c=d&e=f#g", R"("https://example.com/a/b?c=d&e=f#g")"},
     };
     for (const auto& [title, written] : cases) {
         HistoryVisit visit = plain();

@@ -192,6 +192,11 @@ TEST(BrowserImporter, DamagedFilesEndTheRunWithTheirSentenceKeepEarlierBookmarks
         EXPECT_EQ(test.session->bookmarks.get().size(), c.bookmarksAfter);
         EXPECT_EQ(test.session->bookmarks.get()[0].title, "Kept");
         EXPECT_FALSE(test.copiesLeft());
+        // Batches read while the bookmarks were, never stored when they failed.
+        if (c.failure == bookmarks) {
+            for (Date day : {import_fixtures::firstDay(), import_fixtures::secondDay()})
+                EXPECT_TRUE(test.history.store->visits(day, Calendar::utc()).empty());
+        }
 
         // Mended, the next import goes through.
         fs::remove_all(test.temp / "config");

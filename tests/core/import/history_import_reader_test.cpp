@@ -1,5 +1,7 @@
 // Reading another browser's visits from a private copy: filters, transitions, day batches, failures.
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -108,6 +110,50 @@ TEST(HistoryImportReader, OnceStoppedTheCountAndTheBatchUnderWayEndEarly) {
     stopped = true;
     EXPECT_THROW(reader->nextBatch(), SQLiteError) << "the batch";
     reader->close();
+    EXPECT_FALSE(hasCopies(folder / "copies"));
+}
+
+TEST(HistoryImportReader, CountsApartWhileItsBatchesAreReadAsWhenOpening) {
+    // Rows left out by the filters, the start date or a missing page, beside 3,000 that are read.
+    TempFolder folder;
+    {
+        ChromiumHistory history(folder / "History");
+        std::string start = std::to_string(ChromiumTime::microseconds(dateFromUnixSeconds(kDay)));
+        history.run(
+            "BEGIN; INSERT INTO urls (url, title) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+            "WHERE i < 3000) SELECT 'https://site' || i || '.example/', 'Title' FROM n;"
+            "INSERT INTO visits (url, visit_time, transition) SELECT id, " +
+            start + " + id * 60000000, " + std::to_string(kChainEnd) + " FROM urls; COMMIT;");
+        history.visit("https://early.example/", kDay - 60);
+        history.visit("https://frame.example/", kDay + 60, kChainEnd | 3);
+        history.visit("https://inside.example/", kDay + 60, 0);
+        history.run("INSERT INTO visits (url, visit_time, transition) VALUES (99999, " + start + ", " +
+                    std::to_string(kChainEnd) + ");");
+    }
+    struct Case {
+        const char* name;
+        std::optional<Date> since;
+        std::int64_t total;
+    };
+    const std::vector<Case> cases{{"all", std::nullopt, 3001}, {"since", dateFromUnixSeconds(kDay), 3000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto opening = chromium(folder / "History", folder / "copies", 100, c.since);
+        EXPECT_EQ(opening->total(), c.total);
+        auto apart = HistoryImportReader::chromium((folder / "History").string(), (folder / "copies").string(), c.since,
+                                                   100, {}, {}, HistoryImportReader::Counting::apart);
+        EXPECT_EQ(apart->total(), 0);
+        std::int64_t counted = -1;
+        std::thread counting([&] { counted = apart->countApart({}); });
+        std::int64_t read = 0;
+        while (auto batch = apart->nextBatch()) read += static_cast<std::int64_t>(batch->size());
+        counting.join();
+        EXPECT_EQ(counted, c.total);
+        EXPECT_EQ(read, c.total);
+        EXPECT_THROW(apart->countApart([] { return true; }), ImportError) << "stopped";
+        apart->close();
+        opening->close();
+    }
     EXPECT_FALSE(hasCopies(folder / "copies"));
 }
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <limits>
 
+#include "core/base/work_pool.h"
 #include "core/transcripts/file_patch.h"
 
 namespace vesk {
@@ -63,7 +64,10 @@ std::size_t FileDiff::lineCount() const {
     return count;
 }
 
-FileDiff DiffParser::parse(std::string_view patch) {
+namespace {
+
+// The hunks of `patch`, their ids and their lines' ids counted from 0.
+FileDiff parsePart(std::string_view patch) {
     FileDiff diff;
     std::int64_t oldNext = 0, newNext = 0;
     int nextID = 0;
@@ -73,13 +77,16 @@ FileDiff DiffParser::parse(std::string_view patch) {
         if (end == std::string_view::npos) end = patch.size();
         std::string_view line = patch.substr(start, end - start);
         start = end + 1;
+        if (line.empty()) continue;
 
-        if (auto header = FilePatch::wholeHunkHeader(line)) {
-            diff.hunks.push_back(hunk(*header, static_cast<int>(diff.hunks.size()), oldNext, newNext));
-            diff.hunks.back().lines.reserve(expectedLines(*header, patch.size() - std::min(start, patch.size())));
+        if (line.front() == '@') {
+            if (auto header = FilePatch::wholeHunkHeader(line)) {
+                diff.hunks.push_back(hunk(*header, static_cast<int>(diff.hunks.size()), oldNext, newNext));
+                diff.hunks.back().lines.reserve(expectedLines(*header, patch.size() - std::min(start, patch.size())));
+            }
             continue;
         }
-        if (diff.hunks.empty() || line.empty()) continue;
+        if (diff.hunks.empty()) continue;
         DiffLine read;
         switch (line.front()) {
             case '+':
@@ -109,6 +116,58 @@ FileDiff DiffParser::parse(std::string_view patch) {
                                                       : std::string(line.substr(1));
         read.id = nextID++;
         diff.hunks.back().lines.push_back(std::move(read));
+    }
+    return diff;
+}
+
+// Where the first hunk header line at or after `from` starts; the end of the text when none does.
+std::size_t headerAtOrAfter(std::string_view patch, std::size_t from) {
+    for (std::size_t at = from; at < patch.size();) {
+        if (at == 0 || patch[at - 1] == '\n') {
+            std::size_t end = std::min(patch.find('\n', at), patch.size());
+            if (patch[at] == '@' && FilePatch::wholeHunkHeader(patch.substr(at, end - at))) return at;
+        }
+        std::size_t feed = patch.find('\n', at);
+        if (feed == std::string_view::npos) break;
+        at = feed + 1;
+    }
+    return patch.size();
+}
+
+// Large patches are cut at hunk headers into parts read side by side.
+constexpr std::size_t kPartBytes = 256 * 1024;
+
+}  // namespace
+
+FileDiff DiffParser::parse(std::string_view patch) {
+    WorkPool& pool = WorkPool::shared();
+    std::size_t wanted = std::min(pool.lanes() * 4, patch.size() / kPartBytes);
+    if (wanted < 2) return parsePart(patch);
+    // A hunk header starts every part but the first, and nothing carries over a hunk header but
+    // the ids, which run on from the parts before.
+    std::vector<std::size_t> cuts{0};
+    for (std::size_t k = 1; k < wanted; ++k) {
+        std::size_t cut = headerAtOrAfter(patch, std::max(k * (patch.size() / wanted), cuts.back() + 1));
+        if (cut >= patch.size()) break;
+        cuts.push_back(cut);
+    }
+    cuts.push_back(patch.size());
+    std::vector<FileDiff> parts(cuts.size() - 1);
+    pool.forEach(parts.size(),
+                 [&](std::size_t k) { parts[k] = parsePart(patch.substr(cuts[k], cuts[k + 1] - cuts[k])); });
+    FileDiff diff;
+    std::size_t hunks = 0;
+    for (const auto& part : parts) hunks += part.hunks.size();
+    diff.hunks.reserve(hunks);
+    int lines = 0;
+    for (auto& part : parts) {
+        int firstLine = lines;
+        for (auto& hunk : part.hunks) {
+            hunk.id = static_cast<int>(diff.hunks.size());
+            for (auto& line : hunk.lines) line.id += firstLine;
+            lines += static_cast<int>(hunk.lines.size());
+            diff.hunks.push_back(std::move(hunk));
+        }
     }
     return diff;
 }

@@ -10,6 +10,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include "core/base/work_pool.h"
 #include "core/diff/line_text.h"
 #include "core/text/graphemes.h"
 
@@ -263,29 +264,51 @@ std::pair<std::vector<TextRange>, std::vector<TextRange>> ranges(std::string_vie
     return {std::move(oldRanges), std::move(newRanges)};
 }
 
-FileDiff emphasize(FileDiff diff) {
+namespace {
+
+void emphasizeHunk(DiffHunk& hunk) {
     using Kind = DiffLine::Kind;
-    for (auto& hunk : diff.hunks) {
-        auto& lines = hunk.lines;
-        std::size_t at = 0;
-        while (at < lines.size()) {
-            if (lines[at].kind != Kind::removed) {
-                ++at;
-                continue;
-            }
-            std::size_t removedEnd = at;
-            while (removedEnd < lines.size() && lines[removedEnd].kind == Kind::removed) ++removedEnd;
-            std::size_t addedEnd = removedEnd;
-            while (addedEnd < lines.size() && lines[addedEnd].kind == Kind::added) ++addedEnd;
-            std::size_t pairs = std::min(removedEnd - at, addedEnd - removedEnd);
-            for (std::size_t k = 0; k < pairs; ++k) {
-                auto [oldRanges, newRanges] = ranges(lines[at + k].text, lines[removedEnd + k].text);
-                lines[at + k].emphasis = std::move(oldRanges);
-                lines[removedEnd + k].emphasis = std::move(newRanges);
-            }
-            at = addedEnd;
+    auto& lines = hunk.lines;
+    std::size_t at = 0;
+    while (at < lines.size()) {
+        if (lines[at].kind != Kind::removed) {
+            ++at;
+            continue;
         }
+        std::size_t removedEnd = at;
+        while (removedEnd < lines.size() && lines[removedEnd].kind == Kind::removed) ++removedEnd;
+        std::size_t addedEnd = removedEnd;
+        while (addedEnd < lines.size() && lines[addedEnd].kind == Kind::added) ++addedEnd;
+        std::size_t pairs = std::min(removedEnd - at, addedEnd - removedEnd);
+        for (std::size_t k = 0; k < pairs; ++k) {
+            auto [oldRanges, newRanges] = ranges(lines[at + k].text, lines[removedEnd + k].text);
+            lines[at + k].emphasis = std::move(oldRanges);
+            lines[removedEnd + k].emphasis = std::move(newRanges);
+        }
+        at = addedEnd;
     }
+}
+
+// Files with more lines than this have their hunks compared side by side, a run of hunks of about
+// as many lines at a time.
+constexpr std::size_t kPartLines = 4096;
+
+}  // namespace
+
+FileDiff emphasize(FileDiff diff) {
+    std::vector<std::size_t> starts{0};  // the first hunk of each run
+    std::size_t lines = 0;
+    for (std::size_t h = 0; h < diff.hunks.size(); ++h) {
+        if (lines >= kPartLines) {
+            starts.push_back(h);
+            lines = 0;
+        }
+        lines += diff.hunks[h].lines.size();
+    }
+    starts.push_back(diff.hunks.size());
+    WorkPool::shared().forEach(starts.size() - 1, [&](std::size_t k) {
+        for (std::size_t h = starts[k]; h < starts[k + 1]; ++h) emphasizeHunk(diff.hunks[h]);
+    });
     return diff;
 }
 

@@ -1,8 +1,10 @@
 #include "core/history/history_store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <mutex>
 
 #include <fcntl.h>
 #include <glib.h>
@@ -454,44 +456,91 @@ std::vector<HistoryVisit> HistoryStore::lexicalSearch(const std::string& query, 
     auto words = history_text::words(query);
     if (words.empty() || limit < 1) return {};
     history_text::Matcher matcher(std::move(words));
+    // Ties keep the earlier file's hits ahead, and within a file the earlier visit's: the order one
+    // search file after file would give, whichever file is merged first.
     struct Hit {
         HistoryVisit visit;
         int score;
+        std::size_t file;
+        std::size_t place;  // among the file's hits
     };
     auto ranksBefore = [](const Hit& a, const Hit& b) {
         if (a.score != b.score) return a.score > b.score;
-        return a.visit.visitedAt > b.visit.visitedAt;
+        if (a.visit.visitedAt != b.visit.visitedAt) return a.visit.visitedAt > b.visit.visitedAt;
+        return a.file != b.file ? a.file < b.file : a.place < b.place;
     };
-    std::vector<Hit> hits;
-    std::string buffer;
-    for (const auto& name : archiveNames()) {
-        if (cancelled && cancelled()) throw HistoryCancelled();
+    // Read buffers, one for each thread reading at once, kept for the files after.
+    std::mutex buffersMutex;
+    std::vector<std::string> buffers;
+    auto borrow = [&] {
+        std::lock_guard lock(buffersMutex);
+        if (buffers.empty()) return std::string();
+        std::string buffer = std::move(buffers.back());
+        buffers.pop_back();
+        return buffer;
+    };
+    auto giveBack = [&](std::string buffer) {
+        std::lock_guard lock(buffersMutex);
+        buffers.push_back(std::move(buffer));
+    };
+    // One file's best hits, in the order they rank. The caller's `cancelled` is asked once for each
+    // file, by one thread at a time, and not again once it said yes.
+    std::mutex askMutex;
+    bool gaveUp = false;
+    auto search = [&](const std::string& name, std::size_t file) {
+        std::vector<Hit> found;
+        if (cancelled) {
+            std::lock_guard lock(askMutex);
+            if (gaveUp || cancelled()) {
+                gaveUp = true;
+                throw HistoryCancelled();
+            }
+        }
         std::vector<HistoryVisit> day;
         auto current = stamp(name);
-        if (!current) continue;
+        if (!current) return found;
         if (const Shard* shard = cached(name, current)) {
             day = matcher.matching(shard->visits);
         } else {
+            std::string buffer = borrow();
             day = matcher.matching(readInto(path(name), buffer));
+            giveBack(std::move(buffer));
         }
         sortByVisit(day);
-        std::vector<Hit> found;
         for (auto& visit : day) {
             int score = matcher.score(visit);
-            if (score > 0) found.push_back({std::move(visit), score});
+            std::size_t place = found.size();
+            if (score > 0) found.push_back({std::move(visit), score, file, place});
         }
-        if (found.empty()) continue;  // still in order and within the limit
-        // The held hits stay ahead of new ones they tie with, as one stable sort of both would keep them.
-        std::stable_sort(found.begin(), found.end(), ranksBefore);
+        std::sort(found.begin(), found.end(), ranksBefore);
         if (found.size() > std::size_t(limit)) found.resize(std::size_t(limit));
-        std::vector<Hit> merged;
-        merged.reserve(hits.size() + found.size());
+        return found;
+    };
+    // Files are searched side by side, each file's hits merged into the best ones as soon as it is
+    // done: no more than the limit is held for each thread.
+    auto names = archiveNames();
+    std::vector<Hit> hits;
+    std::mutex mergeMutex;
+    std::atomic<bool> stopped = false;  // by a file that threw
+    pool_.forEach(names.size(), [&](std::size_t i) {
+        if (stopped) return;
+        std::vector<Hit> found;
+        try {
+            found = search(names[i], i);
+        } catch (...) {
+            stopped = true;
+            throw;
+        }
+        if (found.empty()) return;
+        std::vector<Hit> both;
+        std::lock_guard lock(mergeMutex);
+        both.reserve(hits.size() + found.size());
         std::merge(std::make_move_iterator(hits.begin()), std::make_move_iterator(hits.end()),
                    std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()),
-                   std::back_inserter(merged), ranksBefore);
-        if (merged.size() > std::size_t(limit)) merged.resize(std::size_t(limit));
-        hits = std::move(merged);
-    }
+                   std::back_inserter(both), ranksBefore);
+        if (both.size() > std::size_t(limit)) both.resize(std::size_t(limit));
+        hits = std::move(both);
+    });
     std::vector<HistoryVisit> result;
     for (auto& hit : hits) result.push_back(std::move(hit.visit));
     return result;

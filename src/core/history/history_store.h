@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/base/serial_queue.h"
+#include "core/base/work_pool.h"
 #include "core/history/address_feed.h"
 #include "core/history/day_summary.h"
 #include "core/history/history_archive.h"
@@ -229,6 +230,7 @@ private:
     std::map<std::string, DayCounts> dayCounts_;
     std::map<std::string, WrittenRows> writtenRows_;
     std::set<std::string> reported_;
+    WorkPool pool_{WorkPool::fittingHelpers(3)};  // splits a word search over the day files
     SerialQueue queue_{"history store"};
 };
 

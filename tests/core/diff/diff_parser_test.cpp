@@ -97,6 +97,42 @@ TEST(DiffParser, LineIdsRunOverTheWholeFile) {
     EXPECT_EQ(diff.lineCount(), 3u);
 }
 
+// A patch past a megabyte, read in parts cut at hunk headers, reads as its hunks do one by one:
+// lines that only look like headers never start a part, ids run on over the parts.
+TEST(DiffParser, LargePatchReadsAsItsHunksOneByOne) {
+    const std::vector<std::string> shapes = {
+        " ctx\n-old line one\n+new line one\n ctx\n",
+        // Lines after a header that are not whole headers belong to the hunk before.
+        " a\n@@ -1 +1@@\n-b\n@@ -1 +1 @@ x\ry\n+c\n@@ -+1 +1 @@\n d\n",
+        // A context line holding a header after its marker, a note, a carriage return.
+        " @@ -1 +1 @@\n-e\r\n\\ No newline at end of file\n+f\r\n",
+        "+" + std::string(3000, 'x') + "\n",
+    };
+    std::string patch = "diff --git a/f b/f\n--- a/f\n+++ b/f\n";
+    std::vector<std::string> hunks;
+    for (int n = 0; patch.size() < (1u << 20) + 3000; ++n) {
+        std::string hunk = "@@ -" + std::to_string(n * 10 + 1) + ",3 +" + std::to_string(n * 10 + 2) + ",4 @@ f" +
+                           std::to_string(n) + "()\n";
+        for (int k = 0; k <= n % 7; ++k) hunk += shapes[std::size_t(n + k) % shapes.size()];
+        hunks.push_back(hunk);
+        patch += hunk;
+    }
+    FileDiff whole = DiffParser::parse(patch);
+    ASSERT_EQ(whole.hunks.size(), hunks.size());
+    int nextLine = 0;
+    for (std::size_t h = 0; h < hunks.size(); ++h) {
+        FileDiff alone = DiffParser::parse(hunks[h]);
+        ASSERT_EQ(alone.hunks.size(), 1u);
+        const DiffHunk& hunk = whole.hunks[h];
+        EXPECT_EQ(hunk.id, static_cast<int>(h));
+        EXPECT_EQ(hunk.header, alone.hunks[0].header) << h;
+        EXPECT_EQ(hunk.context, alone.hunks[0].context) << h;
+        EXPECT_EQ(shown(hunk), shown(alone.hunks[0])) << h;
+        for (const auto& line : hunk.lines) EXPECT_EQ(line.id, nextLine++) << h;
+    }
+    EXPECT_EQ(whole.lineCount(), static_cast<std::size_t>(nextLine));
+}
+
 // A scratch repository holding copies of this project's sources.
 class Scratch {
 public:

@@ -121,6 +121,30 @@ TEST(WordDiff, EmphasizesPairedLinesOnly) {
     EXPECT_EQ(emphasized, diff);
 }
 
+// A file of many hunks is compared a run of hunks at a time: each hunk comes out as it does alone.
+TEST(WordDiff, LargeFileEmphasizesAsEachHunkAlone) {
+    std::string patch;
+    for (int n = 0; n < 900; ++n) {
+        patch += "@@ -" + std::to_string(n * 20 + 1) + " +" + std::to_string(n * 20 + 1) + " @@\n";
+        // A hunk of several thousand lines now and then, the rest small.
+        int pairs = n % 300 == 7 ? 2500 : 1 + n % 4;
+        for (int k = 0; k < pairs; ++k) patch += "-let v" + std::to_string(k) + " = f(" + std::to_string(n) + ")\n";
+        for (int k = 0; k < pairs; ++k) patch += "+let v" + std::to_string(k) + " = g(" + std::to_string(n) + ")\n";
+        patch += " same\n";
+    }
+    FileDiff plain = DiffParser::parse(patch);
+    FileDiff emphasized = WordDiff::emphasize(plain);
+    ASSERT_EQ(emphasized.hunks.size(), plain.hunks.size());
+    std::size_t marked = 0;
+    for (std::size_t h = 0; h < plain.hunks.size(); ++h) {
+        FileDiff alone;
+        alone.hunks.push_back(plain.hunks[h]);
+        EXPECT_EQ(emphasized.hunks[h], WordDiff::emphasize(alone).hunks[0]) << h;
+        for (const auto& line : emphasized.hunks[h].lines) marked += !line.emphasis.empty();
+    }
+    EXPECT_EQ(marked, plain.lineCount() - plain.hunks.size());  // every pair but the unchanged lines
+}
+
 // git's word diff, with our tokens' rule as its regex, as the oracle for single-token edits.
 TEST(WordDiff, AgreesWithGitOnSingleTokenEdits) {
     const std::vector<std::pair<std::string, std::string>> pairs = {

@@ -78,6 +78,12 @@ void WorkPool::forEach(std::size_t count, const std::function<void(std::size_t)>
     if (job.failure) std::rethrow_exception(job.failure);
 }
 
+void WorkPool::forChunks(std::size_t count, std::size_t chunk,
+                         const std::function<void(std::size_t, std::size_t)>& work) {
+    chunk = std::max<std::size_t>(chunk, 1);
+    forEach((count + chunk - 1) / chunk, [&](std::size_t k) { work(k * chunk, std::min(count, (k + 1) * chunk)); });
+}
+
 void WorkPool::run() {
     std::unique_lock lock(mutex_);
     for (;;) {

@@ -31,6 +31,9 @@ public:
     // Runs `part(i)` once for each i below `count`, in no set order, and returns when all have
     // run. When parts throw, the exception of the lowest such i is rethrown.
     void forEach(std::size_t count, const std::function<void(std::size_t)>& part);
+    // Runs `work(begin, end)` over [0, count) in chunks of at most `chunk` indexes, each index in
+    // exactly one chunk; one chunk runs on the caller alone.
+    void forChunks(std::size_t count, std::size_t chunk, const std::function<void(std::size_t, std::size_t)>& work);
 
 private:
     struct Job;

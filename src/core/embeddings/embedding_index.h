@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/base/dates.h"
-#include "core/embeddings/chunk_pool.h"
+#include "core/base/work_pool.h"
 #include "core/embeddings/embedder.h"
 #include "core/embeddings/row_table.h"
 #include "core/embeddings/similarities.h"
@@ -161,7 +161,7 @@ private:
     std::set<std::string> removedIDs_;
     std::int64_t generation_ = 0;
     // Splits the lookups and the arithmetic of a question; used inside and outside the lock.
-    ChunkPool pool_{ChunkPool::helpersFor(std::thread::hardware_concurrency())};
+    WorkPool pool_{WorkPool::fittingHelpers(5)};
 };
 
 }  // namespace vesk

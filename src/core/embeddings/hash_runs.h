@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/embeddings/chunk_pool.h"
+#include "core/base/work_pool.h"
 
 namespace vesk {
 
@@ -29,7 +29,7 @@ struct HashRuns {
 
     // `hashOf(i)` for each of `count` items, over a table of `slots` slots (a power of two, at least kRuns).
     template <class HashOf>
-    static HashRuns of(ChunkPool& pool, std::size_t count, std::size_t slots, const HashOf& hashOf) {
+    static HashRuns of(WorkPool& pool, std::size_t count, std::size_t slots, const HashOf& hashOf) {
         constexpr std::size_t kChunk = 4096;
         HashRuns runs;
         runs.mask = slots - 1;
@@ -37,7 +37,7 @@ struct HashRuns {
         std::size_t chunks = (count + kChunk - 1) / kChunk;
         std::vector<std::uint64_t> hashes(count);
         std::vector<std::size_t> places(chunks * kRuns, 0);  // per chunk and run: a count, then where it goes
-        pool.run(count, kChunk, [&](std::size_t begin, std::size_t end) {
+        pool.forChunks(count, kChunk, [&](std::size_t begin, std::size_t end) {
             std::size_t* counts = &places[begin / kChunk * kRuns];
             for (std::size_t i = begin; i < end; ++i) {
                 hashes[i] = hashOf(i);
@@ -57,7 +57,7 @@ struct HashRuns {
         }
         runs.starts[kRuns] = total;
         runs.items.resize(count);
-        pool.run(count, kChunk, [&](std::size_t begin, std::size_t end) {
+        pool.forChunks(count, kChunk, [&](std::size_t begin, std::size_t end) {
             std::size_t* next = &places[begin / kChunk * kRuns];
             for (std::size_t i = begin; i < end; ++i) runs.items[next[runs.runOf(hashes[i])]++] = {hashes[i], i};
         });

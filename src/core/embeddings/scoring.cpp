@@ -27,11 +27,11 @@ constexpr std::size_t kIdChunk = 2048;
 constexpr std::size_t kRowChunk = 256;
 
 // The keys of the ids in canonical form as they are, others converted, and those without a UUID dropped.
-std::vector<UUIDKey> keysOf(ChunkPool& pool, const std::vector<std::string>& ids) {
+std::vector<UUIDKey> keysOf(WorkPool& pool, const std::vector<std::string>& ids) {
     std::vector<UUIDKey> keys(ids.size());
     std::vector<unsigned char> held(ids.size(), 0);
     std::atomic<std::size_t> heldCount{0};
-    pool.run(ids.size(), kIdChunk, [&](std::size_t begin, std::size_t end) {
+    pool.forChunks(ids.size(), kIdChunk, [&](std::size_t begin, std::size_t end) {
         std::size_t counted = 0;
         for (std::size_t i = begin; i < end; ++i) {
             if (i + kLookAhead < end) __builtin_prefetch(ids[i + kLookAhead].data());
@@ -57,7 +57,7 @@ std::vector<UUIDKey> keysOf(ChunkPool& pool, const std::vector<std::string>& ids
 
 // The month's row of each id, or none. A long list is looked up run by run of the table's slots,
 // each run by one thread, which then reads a small part of the table rather than all of it at random.
-std::vector<std::optional<RowTable::Row>> findRows(ChunkPool& pool, const RowTable& table, std::span<const UUIDKey> ids,
+std::vector<std::optional<RowTable::Row>> findRows(WorkPool& pool, const RowTable& table, std::span<const UUIDKey> ids,
                                                    std::size_t& foundCount) {
     std::vector<std::optional<RowTable::Row>> found(ids.size());
     foundCount = 0;
@@ -74,7 +74,7 @@ std::vector<std::optional<RowTable::Row>> findRows(ChunkPool& pool, const RowTab
     }
     std::atomic<std::size_t> counted{0};
     auto runs = HashRuns::of(pool, ids.size(), table.slotCount(), [&](std::size_t i) { return ids[i].hash(); });
-    pool.run(HashRuns::kRuns, 1, [&](std::size_t first, std::size_t last) {
+    pool.forChunks(HashRuns::kRuns, 1, [&](std::size_t first, std::size_t last) {
         std::size_t begin = runs.starts[first], end = runs.starts[last];
         std::size_t slots = runs.runEnd(last - 1) - (first << runs.shift);
         // Read in order when the ids touch most of the run's cache lines (two slots each), else id by id.
@@ -146,7 +146,7 @@ std::map<std::string, EmbeddingIndex::CandidateGroup> EmbeddingIndex::candidates
         std::size_t models = table.modelCount();
         std::size_t chunks = (ids.size() + kIdChunk - 1) / kIdChunk;
         std::vector<std::size_t> places(chunks * models, 0);
-        pool_.run(ids.size(), kIdChunk, [&](std::size_t begin, std::size_t end) {
+        pool_.forChunks(ids.size(), kIdChunk, [&](std::size_t begin, std::size_t end) {
             std::size_t* counts = &places[begin / kIdChunk * models];
             for (std::size_t i = begin; i < end; ++i)
                 if (fits(found[i])) counts[found[i]->model] += 1;
@@ -165,7 +165,7 @@ std::map<std::string, EmbeddingIndex::CandidateGroup> EmbeddingIndex::candidates
             groupOf[model] = &group;
         }
         const auto* data = reinterpret_cast<const unsigned char*>(bytes->data());
-        pool_.run(ids.size(), kIdChunk, [&](std::size_t begin, std::size_t end) {
+        pool_.forChunks(ids.size(), kIdChunk, [&](std::size_t begin, std::size_t end) {
             std::size_t* next = &places[begin / kIdChunk * models];
             for (std::size_t i = begin; i < end; ++i) {
                 if (!fits(found[i])) continue;
@@ -209,7 +209,7 @@ EmbeddingIndex::Scores EmbeddingIndex::score(std::string_view question, const st
         Vector c = normalized(std::move(*vector));
         Similarities::value_type* out = found.data() + placed;
         unsigned char* outScored = scored.data() + placed;
-        pool_.run(group.rows.size(), kRowChunk, [&](std::size_t begin, std::size_t end) {
+        pool_.forChunks(group.rows.size(), kRowChunk, [&](std::size_t begin, std::size_t end) {
             bool missed = false;
             for (std::size_t i = begin; i < end; ++i) {
                 const Candidate& row = group.rows[i];

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "core/embeddings/chunk_pool.h"
+#include "core/base/work_pool.h"
 #include "core/embeddings/hash_runs.h"
 
 namespace vesk {
@@ -27,7 +27,7 @@ constexpr std::size_t kSplitFrom = 8192;
 
 Similarities::Similarities(std::vector<value_type> scores) : entries_(std::move(scores)) { build(); }
 
-Similarities::Similarities(std::vector<value_type> scores, ChunkPool& pool) : entries_(std::move(scores)) {
+Similarities::Similarities(std::vector<value_type> scores, WorkPool& pool) : entries_(std::move(scores)) {
     if (entries_.size() < kSplitFrom || !buildSplit(pool)) build();
 }
 
@@ -53,13 +53,13 @@ void Similarities::build() {
 // each run is filled on its own: linear probing inside a run touches no other run, and an entry
 // that would probe past the end of its run is placed afterwards, in order, as build() places it.
 // With every id once, positions are the entries' own, as build() gives them.
-bool Similarities::buildSplit(ChunkPool& pool) {
+bool Similarities::buildSplit(WorkPool& pool) {
     slots_.assign(std::bit_ceil(entries_.size() * 2), 0);
     auto runs =
         HashRuns::of(pool, entries_.size(), slots_.size(), [&](std::size_t i) { return entries_[i].first.hash(); });
     std::atomic<bool> repeated{false};
     std::vector<std::vector<std::uint32_t>> overflow(HashRuns::kRuns);
-    pool.run(HashRuns::kRuns, 1, [&](std::size_t first, std::size_t last) {
+    pool.forChunks(HashRuns::kRuns, 1, [&](std::size_t first, std::size_t last) {
         for (std::size_t run = first; run < last; ++run) {
             std::size_t end = runs.runEnd(run);
             for (std::size_t k = runs.starts[run]; k < runs.starts[run + 1]; ++k) {

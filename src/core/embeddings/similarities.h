@@ -12,7 +12,7 @@
 
 namespace vesk {
 
-class ChunkPool;
+class WorkPool;
 
 class Similarities {
 public:
@@ -24,7 +24,7 @@ public:
     // Scores in the order they were found: a later score of an id replaces the earlier one.
     explicit Similarities(std::vector<value_type> scores);
     // The same, with the table of a large answer built by the pool's threads.
-    Similarities(std::vector<value_type> scores, ChunkPool& pool);
+    Similarities(std::vector<value_type> scores, WorkPool& pool);
 
     // A later score of the same id replaces the earlier one.
     void assign(const UUIDKey& id, double similarity);
@@ -53,7 +53,7 @@ public:
 private:
     void build();
     // False when an id came twice, which only build() orders as it must.
-    bool buildSplit(ChunkPool& pool);
+    bool buildSplit(WorkPool& pool);
     std::size_t slotFor(const UUIDKey& id, std::uint64_t hash) const;
     void rehash(std::size_t slotCount);
 

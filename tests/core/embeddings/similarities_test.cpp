@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "core/embeddings/chunk_pool.h"
+#include "core/base/work_pool.h"
 #include "core/embeddings/similarities.h"
 #include "support/testing.h"
 
@@ -39,7 +39,7 @@ TEST(Similarities, ALaterScoreOfAnIdReplacesTheEarlierOne) {
 // Around the size from which the table is built on several threads, with ids once and with ids
 // again later in the list: the same entries in the same order, and every id found.
 TEST(Similarities, AnAnswerBuiltOnThreadsIsTheOneBuiltOnOne) {
-    ChunkPool pool(3);
+    WorkPool pool(3);
     for (int size : {8191, 8192, 8193, 20000}) {
         for (bool repeats : {false, true}) {
             std::vector<Similarities::value_type> found;

@@ -76,16 +76,23 @@ bool hasCopies(const fs::path& copies) {
     return false;
 }
 
+// `count` sites, each visited once from the start of kDay on, `apart` microseconds after another.
+void addSitesVisitedOnce(ChromiumHistory& history, int count, std::int64_t apart) {
+    std::string start = std::to_string(ChromiumTime::microseconds(dateFromUnixSeconds(kDay)));
+    history.run(
+        "BEGIN; INSERT INTO urls (url, title) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+        "WHERE i < " +
+        std::to_string(count) +
+        ") SELECT 'https://site' || i || '.example/', 'Title' FROM n;"
+        "INSERT INTO visits (url, visit_time, transition) SELECT id, " +
+        start + " + id * " + std::to_string(apart) + ", " + std::to_string(kChainEnd) + " FROM urls; COMMIT;");
+}
+
 TEST(HistoryImportReader, OnceStoppedTheCountAndTheBatchUnderWayEndEarly) {
     TempFolder folder;
     {
         ChromiumHistory history(folder / "History");
-        std::string start = std::to_string(ChromiumTime::microseconds(dateFromUnixSeconds(kDay)));
-        history.run(
-            "BEGIN; INSERT INTO urls (url, title) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-            "WHERE i < 20000) SELECT 'https://site' || i || '.example/', 'Title' FROM n;"
-            "INSERT INTO visits (url, visit_time, transition) SELECT id, " +
-            start + " + id, " + std::to_string(kChainEnd) + " FROM urls; COMMIT;");
+        addSitesVisitedOnce(history, 20000, 1);
     }
     bool stopped = true;
     auto stopping = [&] { return stopped; };
@@ -118,16 +125,12 @@ TEST(HistoryImportReader, CountsApartWhileItsBatchesAreReadAsWhenOpening) {
     TempFolder folder;
     {
         ChromiumHistory history(folder / "History");
-        std::string start = std::to_string(ChromiumTime::microseconds(dateFromUnixSeconds(kDay)));
-        history.run(
-            "BEGIN; INSERT INTO urls (url, title) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-            "WHERE i < 3000) SELECT 'https://site' || i || '.example/', 'Title' FROM n;"
-            "INSERT INTO visits (url, visit_time, transition) SELECT id, " +
-            start + " + id * 60000000, " + std::to_string(kChainEnd) + " FROM urls; COMMIT;");
+        addSitesVisitedOnce(history, 3000, 60000000);
         history.visit("https://early.example/", kDay - 60);
         history.visit("https://frame.example/", kDay + 60, kChainEnd | 3);
         history.visit("https://inside.example/", kDay + 60, 0);
-        history.run("INSERT INTO visits (url, visit_time, transition) VALUES (99999, " + start + ", " +
+        history.run("INSERT INTO visits (url, visit_time, transition) VALUES (99999, " +
+                    std::to_string(ChromiumTime::microseconds(dateFromUnixSeconds(kDay))) + ", " +
                     std::to_string(kChainEnd) + ");");
     }
     struct Case {

@@ -119,8 +119,7 @@ void ComposerModel::remove(const ComposerChip& chip) {
     auto found = std::find_if(list.begin(), list.end(), [&](const ComposerChip& each) { return each.id() == id; });
     if (found == list.end()) return;
     if (auto offer = found->as<ReadingOffer>()) {
-        cancelReadingBuild();
-        sendAfterReading_.reset();
+        reading_.drop();
         ReadingOffer reset = *offer;
         reset.block.reset();
         *found = ComposerChip::reading(reset, false);
@@ -191,6 +190,21 @@ std::vector<PointedElement> ComposerModel::pointedElements() const {
     return elements;
 }
 
+void ComposerModel::scheduleReading(bool immediately) {
+    std::optional<PageReading::Search> search;
+    if (presentation.get() != Presentation::docked && words(text.get()) > 2) {
+        TabPointer front = page();
+        const auto& list = chips.get();
+        bool pageAttached = std::any_of(list.begin(), list.end(), [](const ComposerChip& chip) {
+            return chip.is<ComposerChip::Page>() && chip.attached;
+        });
+        std::optional<std::string> pageURL = front ? std::optional(front->url.get()) : std::nullopt;
+        search = PageReading::Search{std::string(unicode::trimmed(text.get())), pageAttached ? pageURL : std::nullopt,
+                                     pageURL};
+    }
+    reading_.schedule(std::chrono::milliseconds(immediately ? 0 : static_cast<int>(timing.routeDelay * 1000)), search);
+}
+
 void ComposerModel::textChanged() {
     if (!pageChipDeclined_ && page() && composer_chips::mentionsPage(text.get())) {
         const auto& list = chips.get();
@@ -211,7 +225,7 @@ void ComposerModel::textChanged() {
 
 void ComposerModel::pageAttachmentsChanged() {
     if (workspace_.targetThread() || destination.get().kind != Destination::Kind::automatic) return;
-    if (routerHoldsPreview() || routeTimerSet_) schedulePreview(false);
+    if (routerHoldsPreview() || preview_.isScheduled()) schedulePreview(false);
 }
 
 }  // namespace vesk

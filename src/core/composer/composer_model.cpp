@@ -12,7 +12,12 @@
 namespace vesk {
 
 ComposerModel::ComposerModel(ComposerWorkspace& workspace, Preferences& preferences, Clock now)
-    : workspace_(workspace), preferences_(preferences), now_(std::move(now)) {
+    : held_(*this, workspace, now_),
+      reading_(*this, workspace, readingHistory, now_),
+      preview_(workspace.router()),
+      workspace_(workspace),
+      preferences_(preferences),
+      now_(std::move(now)) {
     makeNetwork = [this] { return NetworkSource::system(workspace_.runtime().modelEndpoints()); };
     ProjectRouter& router = workspace_.router();
     observations_ += router.state.observe([this] {
@@ -52,7 +57,7 @@ ComposerModel::ComposerModel(ComposerWorkspace& workspace, Preferences& preferen
 
 ComposerModel::~ComposerModel() {
     life_.end();
-    if (monitor_) monitor_->cancel();
+    held_.shutdown();
     observations_.cut();
     browserObservations_.cut();
 }
@@ -63,7 +68,7 @@ void ComposerModel::setText(const std::string& value) {
     if (value == text.get()) return;
     text.set(value);
     // Sent or cleared: a held task reopened here is no longer held.
-    if (value.empty() && std::exchange(reopenedHeld_, std::nullopt)) saveHeld();
+    if (value.empty()) held_.draftCleared();
     if (!resetting_) textChanged();
 }
 
@@ -108,7 +113,7 @@ std::string ComposerModel::draftKey(BrowserSurface surface, const BrowserTab* ta
 
 void ComposerModel::attach(const std::shared_ptr<BrowserModel>& window, ToastCenter* toasts) {
     if (!window || window->mode() == BrowsingMode::private_) return;
-    if (toasts) toasts_ = toasts;
+    if (toasts) held_.setToasts(toasts);
     if (browser_.lock() == window) return;
     if (browser_.lock()) dismiss(false);
     browser_ = window;
@@ -129,8 +134,8 @@ void ComposerModel::attach(const std::shared_ptr<BrowserModel>& window, ToastCen
         });
     });
     synchronizePresentation(window);
-    startMonitoringNetwork();
-    restoreHeldTasks();
+    held_.watchNetwork(makeNetwork);
+    held_.restore();
 }
 
 void ComposerModel::synchronizePresentation(const std::shared_ptr<BrowserModel>& window) {
@@ -192,7 +197,7 @@ void ComposerModel::summon(const Origin& origin, std::optional<BrowserSurface> s
         setText(origin.text);
         setDestination(Destination::automatic());
         resetting_ = false;
-        previewPageKey_ = composer_chips::pageKey(chips.get());
+        preview_.keepPageOf(chips.get());
         break;
     case OriginKind::askAboutPage:
         setDestination(Destination::page());
@@ -252,15 +257,15 @@ void ComposerModel::saveDraft() {
 
 void ComposerModel::restoreDraft(bool keepsRouter) {
     sendsOnChoice_ = false;
-    routeTimer_.cancel();
+    preview_.stopTimer();
     waitingForRoute.set(false);
     sendDeadline_.cancel();
     resetting_ = true;
     pageChipDeclined_ = false;
     editConsent_.withdraw();
     accessChosenHere_ = false;
-    readingRemoved_.clear();
-    readingTimer_.cancel();
+    reading_.forgetRemoved();
+    reading_.cancelSchedule();
     auto found = drafts_.find(draftKey_);
     if (found != drafts_.end() &&
         std::chrono::duration<double>(now_() - found->second.savedAt).count() < kDraftLifetime) {
@@ -283,7 +288,7 @@ void ComposerModel::restoreDraft(bool keepsRouter) {
     }
     resetting_ = false;
     keepAccessToConsent();
-    resumeReadingBuild();
+    reading_.resume();
     schedulePreview(false);
     scheduleReading(false);
 }
@@ -299,9 +304,9 @@ void ComposerModel::dismiss(bool restoreFocus) {
     openElementID.set(std::nullopt);
     pickerOpen.set(false);
     selectionProbe_.reset();
-    readingTimer_.cancel();
+    reading_.cancelSchedule();
     saveDraft();
-    routeTimer_.cancel();
+    preview_.stopTimer();
     waitingForRoute.set(false);
     sendDeadline_.cancel();
     if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router().state.get()); routed && routed->needsConfirmation) {
@@ -404,19 +409,17 @@ void ComposerModel::keepStartDraft(const std::string& value, const std::optional
 std::size_t ComposerModel::words(const std::string& value) { return reading_context::words(value).size(); }
 
 void ComposerModel::shutdown() {
-    if (monitor_) monitor_->cancel();
-    monitor_.reset();
-    for (auto& entry : held_) entry.pageRead.reset();
+    held_.shutdown();
     observations_.cut();
     browserObservations_.cut();
     activeURLObservation_.cut();
     pageObservation_.cut();
     pendingSends_.clear();
-    routeTimer_.cancel();
+    preview_.stopTimer();
     sendDeadline_.cancel();
     undoTimer_.cancel();
-    readingTimer_.cancel();
-    cancelReadingBuild();
+    reading_.cancelSchedule();
+    reading_.drop();
     selectionProbe_.reset();
 }
 

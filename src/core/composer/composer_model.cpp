@@ -12,7 +12,8 @@
 namespace vesk {
 
 ComposerModel::ComposerModel(ComposerWorkspace& workspace, Preferences& preferences, Clock now)
-    : held_(*this, workspace, now_),
+    : attachments_(*this),
+      held_(*this, workspace, now_),
       reading_(*this, workspace, readingHistory, now_),
       preview_(workspace.router()),
       workspace_(workspace),
@@ -154,7 +155,7 @@ void ComposerModel::synchronizePresentation(const std::shared_ptr<BrowserModel>&
             saveDraft();
             draftKey_ = key;
             restoreDraft(false);
-            refreshChips();
+            attachments_.refresh();
         }
         presentation.set(target);
         isFocused.set(false);
@@ -184,8 +185,8 @@ void ComposerModel::summon(const Origin& origin, std::optional<BrowserSurface> s
         draftKey_ = key;
         restoreDraft(origin.kind == OriginKind::resend);
     }
-    refreshChips();
-    watchPage();
+    attachments_.refresh();
+    attachments_.watchPage();
     switch (origin.kind) {
     case OriginKind::typed:
         startDraftTab_.reset();  // the text is the one typed now, for whichever start tab shows
@@ -222,7 +223,7 @@ void ComposerModel::summon(const Origin& origin, std::optional<BrowserSurface> s
     workspace_.composerOverlay().isPresented.set(target == Presentation::floating);
     shouldFocusStartPageOnMount.set(target == Presentation::startPage);
     focusRequest.set(focusRequest.get() + 1);
-    probeSelection();
+    attachments_.probeSelection();
     devServers->poll();
     if (words(text.get()) > 2) scheduleReading(true);
     if (auto found = problem(); found && (found->kind == Problem::Kind::agentMissing ||
@@ -261,7 +262,7 @@ void ComposerModel::restoreDraft(bool keepsRouter) {
     waitingForRoute.set(false);
     sendDeadline_.cancel();
     resetting_ = true;
-    pageChipDeclined_ = false;
+    attachments_.forgetDeclined();
     editConsent_.withdraw();
     accessChosenHere_ = false;
     reading_.forgetRemoved();
@@ -303,7 +304,7 @@ void ComposerModel::dismiss(bool restoreFocus) {
     }
     openElementID.set(std::nullopt);
     pickerOpen.set(false);
-    selectionProbe_.reset();
+    attachments_.stopProbe();
     reading_.cancelSchedule();
     saveDraft();
     preview_.stopTimer();
@@ -408,19 +409,107 @@ void ComposerModel::keepStartDraft(const std::string& value, const std::optional
 
 std::size_t ComposerModel::words(const std::string& value) { return reading_context::words(value).size(); }
 
+// Chips.
+
+void ComposerModel::attach(const ComposerChip::Kind& kind) {
+    if (std::holds_alternative<ReadingOffer>(kind)) {
+        reading_.fill();
+        return;
+    }
+    if (attachments_.attach(kind) && std::holds_alternative<ComposerChip::Page>(kind)) scheduleReading(false);
+}
+
+void ComposerModel::remove(const ComposerChip& chip) {
+    auto list = chips.get();
+    std::string id = chip.id();
+    auto found = std::find_if(list.begin(), list.end(), [&](const ComposerChip& each) { return each.id() == id; });
+    if (found == list.end()) return;
+    if (auto offer = found->as<ReadingOffer>()) {
+        reading_.drop();
+        ReadingOffer reset = *offer;
+        reset.block.reset();
+        *found = ComposerChip::reading(reset, false);
+        setChips(list);
+        return;
+    }
+    if (auto element = found->as<PointedElement>()) {
+        if (openElementID.get() == element->id) openElementID.set(std::nullopt);
+        bool heldBySend = false;
+        if (lastSend.get()) {
+            for (const auto& each : lastSend.get()->draft.chips) heldBySend = heldBySend || each.id() == id;
+        }
+        if (!heldBySend) pointed_element_drafts::remove(workspace_.draftsDirectory(), element->id);
+    }
+    bool isPage = found->is<ComposerChip::Page>();
+    if (isPage || found->is<ComposerChip::Console>()) {
+        found->attached = false;
+    } else {
+        list.erase(found);
+    }
+    setChips(list);
+    if (isPage) {
+        attachments_.declinePage();
+        if (destination.get().kind == Destination::Kind::page) setDestination(Destination::automatic());
+        scheduleReading(false);
+    }
+}
+
+void ComposerModel::receiveDrop(const std::vector<std::string>& links, const std::optional<std::string>& droppedText) {
+    summon(Origin::command());
+    if (!links.empty()) {
+        attachments_.attachLinks(links, {});
+        return;
+    }
+    if (!droppedText) return;
+    std::string trimmed(unicode::trimmed(*droppedText));
+    if (!trimmed.empty()) attachments_.attachText(trimmed);
+}
+
+void ComposerModel::scheduleReading(bool immediately) {
+    std::optional<PageReading::Search> search;
+    if (presentation.get() != Presentation::docked && words(text.get()) > 2) {
+        TabPointer front = page();
+        const auto& list = chips.get();
+        bool pageAttached = std::any_of(list.begin(), list.end(), [](const ComposerChip& chip) {
+            return chip.is<ComposerChip::Page>() && chip.attached;
+        });
+        std::optional<std::string> pageURL = front ? std::optional(front->url.get()) : std::nullopt;
+        search = PageReading::Search{std::string(unicode::trimmed(text.get())), pageAttached ? pageURL : std::nullopt,
+                                     pageURL};
+    }
+    reading_.schedule(std::chrono::milliseconds(immediately ? 0 : static_cast<int>(timing.routeDelay * 1000)), search);
+}
+
+void ComposerModel::textChanged() {
+    if (attachments_.mentionAttachesPage(text.get())) attach(ComposerChip::Kind{ComposerChip::Page{}});
+    scheduleReading(false);
+    if (!workspace_.targetThread() && destination.get().kind == Destination::Kind::automatic) {
+        if (words(text.get()) > 2) {
+            schedulePreview(false);
+        } else {
+            cancelPreview();
+        }
+    }
+}
+
+void ComposerModel::pageAttachmentsChanged() {
+    if (workspace_.targetThread() || destination.get().kind != Destination::Kind::automatic) return;
+    if (routerHoldsPreview() || preview_.isScheduled()) schedulePreview(false);
+}
+
 void ComposerModel::shutdown() {
     held_.shutdown();
     observations_.cut();
     browserObservations_.cut();
     activeURLObservation_.cut();
-    pageObservation_.cut();
+    attachments_.stopWatching();
     pendingSends_.clear();
     preview_.stopTimer();
     sendDeadline_.cancel();
     undoTimer_.cancel();
     reading_.cancelSchedule();
     reading_.drop();
-    selectionProbe_.reset();
+    attachments_.stopProbe();
 }
 
 }  // namespace vesk

@@ -2,8 +2,9 @@
 // The one composer of the application: the model behind the note in which the user types a task
 // for an agent. It follows the front window (a draft per surface, tab and address), keeps the
 // context chips, and sends the task (routed, to a project, about the page, or as a reply) with five
-// seconds to undo. Its parts own the rest: the route preview (`RoutePreview`), the pages the user
-// read (`PageReading`) and the tasks held while offline (`HeldTaskQueue`). Views observe its
+// seconds to undo. Its parts own the rest: the chips' upkeep (`ComposerAttachments`), the route
+// preview (`RoutePreview`), the pages the user read (`PageReading`) and the tasks held while
+// offline (`HeldTaskQueue`). Views observe its
 // published fields and call its operations. Main loop only.
 
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "core/base/published.h"
 #include "core/base/timer.h"
 #include "core/browser/browser_model.h"
+#include "core/composer/composer_attachments.h"
 #include "core/composer/composer_chip.h"
 #include "core/composer/composer_records.h"
 #include "core/composer/composer_services.h"
@@ -41,7 +43,7 @@ namespace vesk {
 
 class ComposerWorkspace;
 
-class ComposerModel : private HeldTaskQueue::Host, private PageReading::Host {
+class ComposerModel : private ComposerAttachments::Host, private HeldTaskQueue::Host, private PageReading::Host {
 public:
     using Clock = std::function<Date()>;
 
@@ -168,6 +170,7 @@ public:
 
 private:
     // The parts, before the published fields that refer to them.
+    ComposerAttachments attachments_;
     HeldTaskQueue held_;
     PageReading reading_;
     RoutePreview preview_;
@@ -271,14 +274,14 @@ public:
     static std::string shortName(const std::string& name);
 
     // Chips.
-    void refreshChips();
     void attach(const ComposerChip::Kind& kind);
-    std::optional<ComposerAttachment> attachedTabs() const;
-    void attachTabs(const ComposerAttachment& attachment);
+    void attachTabs(const ComposerAttachment& attachment) { attachments_.attachTabs(attachment); }
     void remove(const ComposerChip& chip);
     void receiveDrop(const std::vector<std::string>& links, const std::optional<std::string>& droppedText);
-    void attach(const std::vector<std::string>& links, const std::map<std::string, std::string>& titles);
-    std::vector<PointedElement> pointedElements() const;
+    void attach(const std::vector<std::string>& links, const std::map<std::string, std::string>& titles) {
+        attachments_.attachLinks(links, titles);
+    }
+    std::vector<PointedElement> pointedElements() const { return attachments_.pointedElements(); }
 
     // Reading chip.
     void fillReading() { reading_.fill(); }
@@ -297,7 +300,9 @@ public:
     void receivePointed(const std::vector<PointedElement>& elements);
     void stopPointing();
     void sendElement(const TabPointer& tab, PagePoint point);
-    void chooseSource(const SourceRef& source, const std::string& elementID);
+    void chooseSource(const SourceRef& source, const std::string& elementID) {
+        attachments_.chooseSource(source, elementID);
+    }
     std::string sentFacts(const PointedElement& element);
 
 private:
@@ -354,8 +359,9 @@ private:
     void dropOldDrafts();
 
     // Chips.
-    void watchPage();
-    void probeSelection();
+    const std::vector<ComposerChip>& attachmentChips() const override { return chips.get(); }
+    void setAttachmentChips(std::vector<ComposerChip> value) override { setChips(std::move(value)); }
+    TabPointer attachmentPage() const override { return page(); }
     void textChanged();
     void pageAttachmentsChanged();
 
@@ -399,7 +405,6 @@ private:
     bool startDraftHeldElsewhere(const std::optional<std::string>& tabID) const;
     std::string draftKey_ = "start";
     std::set<Presentation> hosted_;
-    bool pageChipDeclined_ = false;
     EditConsent editConsent_;
     bool accessChosenHere_ = false;
     std::optional<std::string> awaitingDispatch_;
@@ -407,9 +412,7 @@ private:
     Subscriptions observations_;
     Subscriptions browserObservations_;
     Subscriptions activeURLObservation_;
-    Subscriptions pageObservation_;
     Subscriptions pointingObservation_;
-    std::optional<std::string> selectionProbe_;
     bool sendsOnChoice_ = false;  // a send waits for the user's choice of project
     bool resetting_ = false;
     Lifetime life_;

@@ -63,7 +63,7 @@ ProjectRouter::Request ComposerModel::makeRequest() {
             });
         };
     }
-    if (auto tabs = attachedTabs(); tabs && browser_.lock()) {
+    if (auto tabs = attachments_.attachedTabs(); tabs && browser_.lock()) {
         std::weak_ptr<BrowserModel> weakWindow = browser_;
         ModelInputFilter* gate = &filter;
         ComposerAttachment attachment = *tabs;
@@ -269,14 +269,14 @@ ComposerModel::SentTask ComposerModel::beginSend(const SendContext& context, boo
 
     resetting_ = true;
     shouldFocusStartPageOnMount.set(false);
-    selectionProbe_.reset();
+    attachments_.stopProbe();
     preview_.stopTimer();
     sendDeadline_.cancel();
     waitingForRoute.set(false);
     preview_.forgetSettled();
     candidates.set({});
     drafts_.erase(draftKey_);
-    pageChipDeclined_ = false;
+    attachments_.forgetDeclined();
     editConsent_.withdraw();
     accessChosenHere_ = false;
     reading_.cancelSchedule();
@@ -285,7 +285,7 @@ ComposerModel::SentTask ComposerModel::beginSend(const SendContext& context, boo
     setText("");
     setDestination(Destination::automatic());
     setChips({});
-    refreshChips();
+    attachments_.refresh();
     pickerOpen.set(false);
     if (workspace_.composerOverlay().isPresented.get()) workspace_.composerOverlay().isPresented.set(false);
     settleOverStartPage();

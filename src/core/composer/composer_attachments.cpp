@@ -47,8 +47,8 @@ void ComposerAttachments::refresh() {
     std::optional<Front> front;
     if (TabPointer tab = host_.attachmentPage())
         front = Front{tab->url.get(), tab->title.get(), tab->consoleErrors.get()};
-    auto next = refreshed(host_.attachmentChips(), front);
-    if (next != host_.attachmentChips()) host_.setAttachmentChips(std::move(next));
+    auto next = refreshed(host_.chipList(), front);
+    if (next != host_.chipList()) host_.setChipList(std::move(next));
 }
 
 void ComposerAttachments::watchPage() {
@@ -60,7 +60,7 @@ void ComposerAttachments::watchPage() {
 
 bool ComposerAttachments::attach(const ComposerChip::Kind& kind) {
     refresh();
-    auto list = host_.attachmentChips();
+    auto list = host_.chipList();
     auto found = std::find_if(list.begin(), list.end(), [&](const ComposerChip& chip) {
         if (chip.kind.index() != kind.index()) return false;
         // Kinds with a payload compare it too.
@@ -72,14 +72,14 @@ bool ComposerAttachments::attach(const ComposerChip::Kind& kind) {
     });
     if (found == list.end()) return false;
     found->attached = true;
-    host_.setAttachmentChips(list);
+    host_.setChipList(list);
     if (std::holds_alternative<ComposerChip::Page>(kind)) pageDeclined_ = false;
     return true;
 }
 
 bool ComposerAttachments::mentionAttachesPage(const std::string& text) const {
     if (pageDeclined_ || !host_.attachmentPage() || !composer_chips::mentionsPage(text)) return false;
-    const auto& list = host_.attachmentChips();
+    const auto& list = host_.chipList();
     return std::any_of(list.begin(), list.end(),
                        [](const ComposerChip& chip) { return chip.is<ComposerChip::Page>() && !chip.attached; });
 }
@@ -99,35 +99,35 @@ void ComposerAttachments::probeSelection() {
         if (selection.empty()) return;
         TabPointer now = host_.attachmentPage();
         if (!now || now->url.get() != address) return;
-        auto list = host_.attachmentChips();
+        auto list = host_.chipList();
         if (std::any_of(list.begin(), list.end(), [](const ComposerChip& chip) { return chip.is<ComposerChip::Selection>(); })) {
             return;
         }
         list.insert(list.empty() ? list.begin() : list.begin() + 1, ComposerChip::selection(selection, address));
-        host_.setAttachmentChips(list);
+        host_.setChipList(list);
     }));
 }
 
 std::optional<ComposerAttachment> ComposerAttachments::attachedTabs() const {
-    for (const auto& chip : host_.attachmentChips()) {
+    for (const auto& chip : host_.chipList()) {
         if (auto tabs = chip.as<ComposerAttachment>(); tabs && chip.attached) return *tabs;
     }
     return std::nullopt;
 }
 
 void ComposerAttachments::attachTabs(const ComposerAttachment& attachment) {
-    auto list = host_.attachmentChips();
+    auto list = host_.chipList();
     std::erase_if(list, [](const ComposerChip& chip) { return chip.is<ComposerAttachment>(); });
     list.insert(list.begin(), ComposerChip::tabs(attachment));
-    host_.setAttachmentChips(list);
+    host_.setChipList(list);
 }
 
 void ComposerAttachments::attachText(const std::string& text) {
-    auto list = host_.attachmentChips();
+    auto list = host_.chipList();
     std::erase_if(list, [](const ComposerChip& chip) { return chip.is<ComposerChip::Selection>(); });
     TabPointer tab = host_.attachmentPage();
     list.insert(list.begin(), ComposerChip::selection(text, tab ? std::optional(tab->url.get()) : std::nullopt));
-    host_.setAttachmentChips(list);
+    host_.setChipList(list);
 }
 
 std::vector<ComposerChip> ComposerAttachments::withLinks(std::vector<ComposerChip> list,
@@ -152,29 +152,29 @@ std::vector<ComposerChip> ComposerAttachments::withLinks(std::vector<ComposerChi
 void ComposerAttachments::attachLinks(const std::vector<std::string>& links,
                                       const std::map<std::string, std::string>& titles) {
     const char* home = g_get_home_dir();
-    host_.setAttachmentChips(withLinks(host_.attachmentChips(), links, titles, home ? home : ""));
+    host_.setChipList(withLinks(host_.chipList(), links, titles, home ? home : ""));
 }
 
 std::vector<PointedElement> ComposerAttachments::pointedElements() const {
     std::vector<PointedElement> elements;
-    for (const auto& chip : host_.attachmentChips()) {
+    for (const auto& chip : host_.chipList()) {
         if (auto element = chip.as<PointedElement>()) elements.push_back(*element);
     }
     return elements;
 }
 
 void ComposerAttachments::addElements(const std::vector<PointedElement>& elements) {
-    auto list = host_.attachmentChips();
+    auto list = host_.chipList();
     for (const auto& element : elements) {
         std::string id = "element:" + element.id;
         if (std::any_of(list.begin(), list.end(), [&](const ComposerChip& chip) { return chip.id() == id; })) continue;
         list.push_back(ComposerChip::element(element));
     }
-    host_.setAttachmentChips(list);
+    host_.setChipList(list);
 }
 
 void ComposerAttachments::chooseSource(const SourceRef& source, const std::string& elementID) {
-    auto list = host_.attachmentChips();
+    auto list = host_.chipList();
     for (auto& chip : list) {
         auto element = chip.as<PointedElement>();
         if (!element || element->id != elementID) continue;
@@ -182,7 +182,7 @@ void ComposerAttachments::chooseSource(const SourceRef& source, const std::strin
         updated.source = source;
         updated.candidates.clear();
         chip = ComposerChip::element(updated);
-        host_.setAttachmentChips(list);
+        host_.setChipList(list);
         return;
     }
 }

@@ -11,16 +11,14 @@
 #include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
 #include "core/composer/composer_chip.h"
+#include "core/composer/composer_records.h"
 
 namespace vesk {
 
 class ComposerAttachments {
 public:
-    class Host {
+    class Host : public ComposerChipList {
     public:
-        virtual ~Host() = default;
-        virtual const std::vector<ComposerChip>& attachmentChips() const = 0;
-        virtual void setAttachmentChips(std::vector<ComposerChip> chips) = 0;
         // The page the chips are about, while there is one.
         virtual TabPointer attachmentPage() const = 0;
     };

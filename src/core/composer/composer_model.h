@@ -359,16 +359,14 @@ private:
     void dropOldDrafts();
 
     // Chips.
-    const std::vector<ComposerChip>& attachmentChips() const override { return chips.get(); }
-    void setAttachmentChips(std::vector<ComposerChip> value) override { setChips(std::move(value)); }
+    const std::vector<ComposerChip>& chipList() const override { return chips.get(); }
+    void setChipList(std::vector<ComposerChip> value) override { setChips(std::move(value)); }
     TabPointer attachmentPage() const override { return page(); }
     void textChanged();
     void pageAttachmentsChanged();
 
     // Reading.
     void scheduleReading(bool immediately);
-    const std::vector<ComposerChip>& readingChips() const override { return chips.get(); }
-    void setReadingChips(std::vector<ComposerChip> value) override { setChips(std::move(value)); }
     std::shared_ptr<BrowserModel> readingWindow() const override { return browser_.lock(); }
     void sendAfterReading(bool openThread) override { send(openThread); }
     void showReadingSheet(const std::string& block) override { readingSheet.set(block); }

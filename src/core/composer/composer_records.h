@@ -1,5 +1,6 @@
 #pragma once
-// The composer's plain records: where a task goes, how the note shows, a kept draft and a sent task.
+// The composer's plain records: where a task goes, how the note shows, a kept draft and a sent task;
+// and the note's chip list as its parts reach it.
 
 #include <optional>
 #include <string>
@@ -39,6 +40,14 @@ struct ComposerSentTask {
     std::optional<std::string> threadID;
     std::string destinationName;
     bool operator==(const ComposerSentTask&) const = default;
+};
+
+// The note's chips as its parts read and write them; writing runs the note's reactions.
+class ComposerChipList {
+public:
+    virtual ~ComposerChipList() = default;
+    virtual const std::vector<ComposerChip>& chipList() const = 0;
+    virtual void setChipList(std::vector<ComposerChip> chips) = 0;
 };
 
 }  // namespace vesk

@@ -83,17 +83,17 @@ std::vector<ComposerChip> PageReading::offered(std::vector<ComposerChip> list, c
 }
 
 void PageReading::offer(const std::vector<ReadingPage>& pages) {
-    auto list = offered(host_.readingChips(), pages, removed_, now_(), Calendar::current());
-    if (list != host_.readingChips()) host_.setReadingChips(list);
+    auto list = offered(host_.chipList(), pages, removed_, now_(), Calendar::current());
+    if (list != host_.chipList()) host_.setChipList(list);
 }
 
 void PageReading::fill() {
-    auto list = host_.readingChips();
+    auto list = host_.chipList();
     auto found = offerIn(list);
     if (found == list.end() || found->attached) return;
     timer_.cancel();
     found->attached = true;
-    host_.setReadingChips(list);
+    host_.setChipList(list);
     buildBlock();
 }
 
@@ -111,13 +111,13 @@ void PageReading::buildBlock() {
         if (buildToken_ != token) return;
         bool cancelled = running.expired();
         build_.reset();
-        auto list = host_.readingChips();
+        auto list = host_.chipList();
         auto offer = offerIn(list);
         if (!cancelled && offer != list.end() && offer->as<ReadingOffer>()->pages == pages) {
             ReadingOffer built = *offer->as<ReadingOffer>();
             built.block = block;
             *offer = ComposerChip::reading(built, offer->attached);
-            host_.setReadingChips(list);
+            host_.setChipList(list);
             if (sendAfter_) {
                 bool flag = *sendAfter_;
                 sendAfter_.reset();
@@ -130,7 +130,7 @@ void PageReading::buildBlock() {
 }
 
 void PageReading::removePage(const std::string& id) {
-    auto list = host_.readingChips();
+    auto list = host_.chipList();
     auto found = offerIn(list);
     if (found == list.end()) return;
     removed_.insert(id);
@@ -140,13 +140,13 @@ void PageReading::removePage(const std::string& id) {
         offer.block.reset();
         bool attached = found->attached;
         *found = ComposerChip::reading(offer, attached);
-        host_.setReadingChips(list);
+        host_.setChipList(list);
         if (attached) buildBlock();
         return;
     }
     drop();
     list.erase(found);
-    host_.setReadingChips(list);
+    host_.setChipList(list);
 }
 
 std::vector<ReadingPage> PageReading::withdrawn() const {

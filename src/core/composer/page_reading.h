@@ -15,6 +15,7 @@
 #include "core/base/lifetime.h"
 #include "core/base/timer.h"
 #include "core/composer/composer_chip.h"
+#include "core/composer/composer_records.h"
 #include "core/composer/reading_finder.h"
 
 namespace vesk {
@@ -25,11 +26,8 @@ class ComposerWorkspace;
 class PageReading {
 public:
     // What the reading reaches of the note.
-    class Host {
+    class Host : public ComposerChipList {
     public:
-        virtual ~Host() = default;
-        virtual const std::vector<ComposerChip>& readingChips() const = 0;
-        virtual void setReadingChips(std::vector<ComposerChip> chips) = 0;
         virtual std::shared_ptr<BrowserModel> readingWindow() const = 0;
         // The send that waited for the block goes now.
         virtual void sendAfterReading(bool openThread) = 0;
@@ -66,7 +64,7 @@ public:
     // Takes out the withdrawn pages; true when the send waits for the block, which sends when built.
     bool holdsSend(bool openThread);
 
-    std::optional<ComposerChip> chip() const { return chipIn(host_.readingChips()); }
+    std::optional<ComposerChip> chip() const { return chipIn(host_.chipList()); }
     std::optional<SentReading> sent() const;
     std::vector<std::string> evidence() const;
     // The attached pages no longer allowed: their address does not parse, is sensitive or excluded.

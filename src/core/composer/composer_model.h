@@ -293,6 +293,7 @@ public:
     // Held tasks.
     // Whether the agent's model service cannot be reached: its tasks are held.
     bool agentOffline(AgentProvider agent) const { return held_.agentOffline(agent); }
+    void networkChanged(const NetworkSource::Unreachable& unreachable) { held_.networkReported(unreachable); }
 
     // Pointing.
     bool canPoint() const;
@@ -379,7 +380,7 @@ private:
     void heldStarted(const std::string& threadID, const SentTask& sent) override { threadStarted(threadID, sent.id); }
     void heldFailed(const SentTask& sent, const std::string& message) override;
     void heldReleased(const SentTask& sent, bool reopen) override;
-    void networkChanged() override;
+    void reachChanged() override;
 
     // Pointing.
     void configurePicker();

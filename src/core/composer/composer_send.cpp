@@ -499,7 +499,7 @@ void ComposerModel::heldReleased(const SentTask& sent, bool reopening) {
 
 void ComposerModel::updateOffline() { isOffline.set(agentOffline(provider())); }
 
-void ComposerModel::networkChanged() {
+void ComposerModel::reachChanged() {
     bool wasOffline = isOffline.get();
     updateOffline();
     if (wasOffline && !isOffline.get() && destination.get().kind == Destination::Kind::automatic) schedulePreview(true);

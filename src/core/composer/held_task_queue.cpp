@@ -48,12 +48,15 @@ void HeldTaskQueue::publish() {
 void HeldTaskQueue::watchNetwork(const std::function<std::unique_ptr<NetworkSource>()>& make) {
     if (monitor_) return;
     monitor_ = make();
-    monitor_->start(life_.guard([this](const NetworkSource::Unreachable& unreachable) {
-        networkKnown_ = true;
-        unreachable_ = unreachable;
-        host_.networkChanged();
-        start();
-    }));
+    monitor_->start(
+        life_.guard([this](const NetworkSource::Unreachable& unreachable) { networkReported(unreachable); }));
+}
+
+void HeldTaskQueue::networkReported(const NetworkSource::Unreachable& unreachable) {
+    networkKnown_ = true;
+    unreachable_ = unreachable;
+    host_.reachChanged();
+    start();
 }
 
 std::optional<std::string> HeldTaskQueue::hold(const ProjectRouter::Request& request, const AgentProject& target,

@@ -45,8 +45,8 @@ public:
         virtual void heldFailed(const ComposerSentTask& sent, const std::string& message) = 0;
         // Out of the queue unsent (cancelled or undone); its draft comes back when `reopen`.
         virtual void heldReleased(const ComposerSentTask& sent, bool reopen) = 0;
-        // The network's report changed what is cut off; the queue starts what it can after.
-        virtual void networkChanged() = 0;
+        // A network report came: what is cut off may have changed. The queue starts what it can after.
+        virtual void reachChanged() = 0;
     };
 
     using Clock = std::function<Date()>;
@@ -61,6 +61,8 @@ public:
     void setToasts(ToastCenter* toasts) { toasts_ = toasts; }
     // Starts listening to `source` once; its reports decide which agents are cut off.
     void watchNetwork(const std::function<std::unique_ptr<NetworkSource>()>& make);
+    // A report of the agents cut off, as the network source gives it.
+    void networkReported(const NetworkSource::Unreachable& unreachable);
     // Whether the agent's model service cannot be reached: its tasks are held.
     bool agentOffline(AgentProvider agent) const { return networkKnown_ && unreachable_.contains(agent); }
 

@@ -39,7 +39,7 @@ struct RecordingNote : HeldTaskQueue::Host {
         reopened.push_back(sent.draft.text);
         empty = false;
     }
-    void networkChanged() override { ++networkReports; }
+    void reachChanged() override { ++networkReports; }
 };
 
 class HeldQueue : public ::testing::Test {

@@ -1,17 +1,18 @@
-// The composer's chips: what it offers for the page, the selection probe, attaching, removing and drops.
+// The note's context chips: what it offers for the page, the selection probe, attaching and drops.
+#include "core/composer/composer_attachments.h"
+
 #include <algorithm>
 
 #include <glib.h>
 
 #include "core/base/identifiers.h"
-#include "core/composer/composer_model.h"
+#include "core/base/main_loop.h"
 #include "core/text/unicode.h"
-#include "core/composer/composer_workspace.h"
 
 namespace vesk {
 
-void ComposerModel::refreshChips() {
-    const auto& old = chips.get();
+std::vector<ComposerChip> ComposerAttachments::refreshed(const std::vector<ComposerChip>& old,
+                                                         const std::optional<Front>& front) {
     std::vector<ComposerChip> next;
     const ComposerChip* oldPage = nullptr;
     const ComposerChip* oldSelection = nullptr;
@@ -25,8 +26,8 @@ void ComposerModel::refreshChips() {
             if (!oldConsole) oldConsole = &chip;
         }
     }
-    if (TabPointer tab = page()) {
-        ComposerChip pageChip = ComposerChip::page(tab->url.get(), tab->title.get());
+    if (front) {
+        ComposerChip pageChip = ComposerChip::page(front->url, front->title);
         pageChip.attached = oldPage && oldPage->attached;
         next.push_back(pageChip);
         if (oldSelection) next.push_back(*oldSelection);
@@ -36,26 +37,30 @@ void ComposerModel::refreshChips() {
             next.push_back(chip);
         }
     }
-    if (TabPointer tab = page(); tab && !tab->consoleErrors.get().empty()) {
-        next.push_back(ComposerChip::console(tab->consoleErrors.get(), tab->url.get(), oldConsole && oldConsole->attached));
+    if (front && !front->consoleErrors.empty()) {
+        next.push_back(ComposerChip::console(front->consoleErrors, front->url, oldConsole && oldConsole->attached));
     }
-    if (next != old) setChips(std::move(next));
+    return next;
 }
 
-void ComposerModel::watchPage() {
+void ComposerAttachments::refresh() {
+    std::optional<Front> front;
+    if (TabPointer tab = host_.attachmentPage())
+        front = Front{tab->url.get(), tab->title.get(), tab->consoleErrors.get()};
+    auto next = refreshed(host_.chipList(), front);
+    if (next != host_.chipList()) host_.setChipList(std::move(next));
+}
+
+void ComposerAttachments::watchPage() {
     pageObservation_.cut();
-    TabPointer tab = page();
+    TabPointer tab = host_.attachmentPage();
     if (!tab) return;
-    pageObservation_ += tab->consoleErrors.observe([this] { later([this] { refreshChips(); }); });
+    pageObservation_ += tab->consoleErrors.observe([this] { main_loop::post(life_.guard([this] { refresh(); })); });
 }
 
-void ComposerModel::attach(const ComposerChip::Kind& kind) {
-    if (std::holds_alternative<ReadingOffer>(kind)) {
-        fillReading();
-        return;
-    }
-    refreshChips();
-    auto list = chips.get();
+bool ComposerAttachments::attach(const ComposerChip::Kind& kind) {
+    refresh();
+    auto list = host_.chipList();
     auto found = std::find_if(list.begin(), list.end(), [&](const ComposerChip& chip) {
         if (chip.kind.index() != kind.index()) return false;
         // Kinds with a payload compare it too.
@@ -65,17 +70,22 @@ void ComposerModel::attach(const ComposerChip::Kind& kind) {
         }
         return true;
     });
-    if (found == list.end()) return;
+    if (found == list.end()) return false;
     found->attached = true;
-    setChips(list);
-    if (std::holds_alternative<ComposerChip::Page>(kind)) {
-        pageChipDeclined_ = false;
-        scheduleReading(false);
-    }
+    host_.setChipList(list);
+    if (std::holds_alternative<ComposerChip::Page>(kind)) pageDeclined_ = false;
+    return true;
 }
 
-void ComposerModel::probeSelection() {
-    TabPointer tab = page();
+bool ComposerAttachments::mentionAttachesPage(const std::string& text) const {
+    if (pageDeclined_ || !host_.attachmentPage() || !composer_chips::mentionsPage(text)) return false;
+    const auto& list = host_.chipList();
+    return std::any_of(list.begin(), list.end(),
+                       [](const ComposerChip& chip) { return chip.is<ComposerChip::Page>() && !chip.attached; });
+}
+
+void ComposerAttachments::probeSelection() {
+    TabPointer tab = host_.attachmentPage();
     if (!tab || !tab->webView) {
         selectionProbe_.reset();
         return;
@@ -83,95 +93,51 @@ void ComposerModel::probeSelection() {
     std::string token = newUUID();
     selectionProbe_ = token;
     std::string address = tab->url.get();
-    auto alive = life_.watch();
-    tab->webView->pageContext(1.0, [this, alive, token, address](PageContext context) {
-        if (alive.isOver() || selectionProbe_ != token) return;
+    tab->webView->pageContext(1.0, life_.guard([this, token, address](PageContext context) {
+        if (selectionProbe_ != token) return;
         std::string selection(unicode::trimmed(context.selection));
         if (selection.empty()) return;
-        TabPointer now = page();
+        TabPointer now = host_.attachmentPage();
         if (!now || now->url.get() != address) return;
-        auto list = chips.get();
+        auto list = host_.chipList();
         if (std::any_of(list.begin(), list.end(), [](const ComposerChip& chip) { return chip.is<ComposerChip::Selection>(); })) {
             return;
         }
         list.insert(list.empty() ? list.begin() : list.begin() + 1, ComposerChip::selection(selection, address));
-        setChips(list);
-    });
+        host_.setChipList(list);
+    }));
 }
 
-std::optional<ComposerAttachment> ComposerModel::attachedTabs() const {
-    for (const auto& chip : chips.get()) {
+std::optional<ComposerAttachment> ComposerAttachments::attachedTabs() const {
+    for (const auto& chip : host_.chipList()) {
         if (auto tabs = chip.as<ComposerAttachment>(); tabs && chip.attached) return *tabs;
     }
     return std::nullopt;
 }
 
-void ComposerModel::attachTabs(const ComposerAttachment& attachment) {
-    auto list = chips.get();
+void ComposerAttachments::attachTabs(const ComposerAttachment& attachment) {
+    auto list = host_.chipList();
     std::erase_if(list, [](const ComposerChip& chip) { return chip.is<ComposerAttachment>(); });
     list.insert(list.begin(), ComposerChip::tabs(attachment));
-    setChips(list);
+    host_.setChipList(list);
 }
 
-void ComposerModel::remove(const ComposerChip& chip) {
-    auto list = chips.get();
-    std::string id = chip.id();
-    auto found = std::find_if(list.begin(), list.end(), [&](const ComposerChip& each) { return each.id() == id; });
-    if (found == list.end()) return;
-    if (auto offer = found->as<ReadingOffer>()) {
-        cancelReadingBuild();
-        sendAfterReading_.reset();
-        ReadingOffer reset = *offer;
-        reset.block.reset();
-        *found = ComposerChip::reading(reset, false);
-        setChips(list);
-        return;
-    }
-    if (auto element = found->as<PointedElement>()) {
-        if (openElementID.get() == element->id) openElementID.set(std::nullopt);
-        bool heldBySend = false;
-        if (lastSend.get()) {
-            for (const auto& each : lastSend.get()->draft.chips) heldBySend = heldBySend || each.id() == id;
-        }
-        if (!heldBySend) pointed_element_drafts::remove(workspace_.draftsDirectory(), element->id);
-    }
-    bool isPage = found->is<ComposerChip::Page>();
-    if (isPage || found->is<ComposerChip::Console>()) {
-        found->attached = false;
-    } else {
-        list.erase(found);
-    }
-    setChips(list);
-    if (isPage) {
-        pageChipDeclined_ = true;
-        if (destination.get().kind == Destination::Kind::page) setDestination(Destination::automatic());
-        scheduleReading(false);
-    }
-}
-
-void ComposerModel::receiveDrop(const std::vector<std::string>& links, const std::optional<std::string>& droppedText) {
-    summon(Origin::command());
-    if (!links.empty()) {
-        attach(links, {});
-        return;
-    }
-    if (!droppedText) return;
-    std::string trimmed(unicode::trimmed(*droppedText));
-    if (trimmed.empty()) return;
-    auto list = chips.get();
+void ComposerAttachments::attachText(const std::string& text) {
+    auto list = host_.chipList();
     std::erase_if(list, [](const ComposerChip& chip) { return chip.is<ComposerChip::Selection>(); });
-    TabPointer tab = page();
-    list.insert(list.begin(), ComposerChip::selection(trimmed, tab ? std::optional(tab->url.get()) : std::nullopt));
-    setChips(list);
+    TabPointer tab = host_.attachmentPage();
+    list.insert(list.begin(), ComposerChip::selection(text, tab ? std::optional(tab->url.get()) : std::nullopt));
+    host_.setChipList(list);
 }
 
-void ComposerModel::attach(const std::vector<std::string>& links, const std::map<std::string, std::string>& titles) {
-    auto list = chips.get();
-    const char* home = g_get_home_dir();
+std::vector<ComposerChip> ComposerAttachments::withLinks(std::vector<ComposerChip> list,
+                                                         const std::vector<std::string>& links,
+                                                         const std::map<std::string, std::string>& titles,
+                                                         const std::string& home) {
     for (const auto& link : links) {
         ComposerChip chip = ComposerChip::link(link, std::nullopt);
         if (char* path = link.starts_with("file:") ? g_filename_from_uri(link.c_str(), nullptr, nullptr) : nullptr) {
-            chip = ComposerChip::file(path, home ? home : "");
+            chip = ComposerChip::file(path, home);
             g_free(path);
         } else if (auto title = titles.find(link); title != titles.end()) {
             chip = ComposerChip::link(link, title->second);
@@ -180,38 +146,45 @@ void ComposerModel::attach(const std::vector<std::string>& links, const std::map
         if (std::any_of(list.begin(), list.end(), [&](const ComposerChip& each) { return each.id() == id; })) continue;
         list.push_back(chip);
     }
-    setChips(list);
+    return list;
 }
 
-std::vector<PointedElement> ComposerModel::pointedElements() const {
+void ComposerAttachments::attachLinks(const std::vector<std::string>& links,
+                                      const std::map<std::string, std::string>& titles) {
+    const char* home = g_get_home_dir();
+    host_.setChipList(withLinks(host_.chipList(), links, titles, home ? home : ""));
+}
+
+std::vector<PointedElement> ComposerAttachments::pointedElements() const {
     std::vector<PointedElement> elements;
-    for (const auto& chip : chips.get()) {
+    for (const auto& chip : host_.chipList()) {
         if (auto element = chip.as<PointedElement>()) elements.push_back(*element);
     }
     return elements;
 }
 
-void ComposerModel::textChanged() {
-    if (!pageChipDeclined_ && page() && composer_chips::mentionsPage(text.get())) {
-        const auto& list = chips.get();
-        bool offered = std::any_of(list.begin(), list.end(), [](const ComposerChip& chip) {
-            return chip.is<ComposerChip::Page>() && !chip.attached;
-        });
-        if (offered) attach(ComposerChip::Kind{ComposerChip::Page{}});
+void ComposerAttachments::addElements(const std::vector<PointedElement>& elements) {
+    auto list = host_.chipList();
+    for (const auto& element : elements) {
+        std::string id = "element:" + element.id;
+        if (std::any_of(list.begin(), list.end(), [&](const ComposerChip& chip) { return chip.id() == id; })) continue;
+        list.push_back(ComposerChip::element(element));
     }
-    scheduleReading(false);
-    if (!workspace_.targetThread() && destination.get().kind == Destination::Kind::automatic) {
-        if (words(text.get()) > 2) {
-            schedulePreview(false);
-        } else {
-            cancelPreview();
-        }
-    }
+    host_.setChipList(list);
 }
 
-void ComposerModel::pageAttachmentsChanged() {
-    if (workspace_.targetThread() || destination.get().kind != Destination::Kind::automatic) return;
-    if (routerHoldsPreview() || routeTimerSet_) schedulePreview(false);
+void ComposerAttachments::chooseSource(const SourceRef& source, const std::string& elementID) {
+    auto list = host_.chipList();
+    for (auto& chip : list) {
+        auto element = chip.as<PointedElement>();
+        if (!element || element->id != elementID) continue;
+        PointedElement updated = *element;
+        updated.source = source;
+        updated.candidates.clear();
+        chip = ComposerChip::element(updated);
+        host_.setChipList(list);
+        return;
+    }
 }
 
 }  // namespace vesk

@@ -12,7 +12,13 @@
 namespace vesk {
 
 ComposerModel::ComposerModel(ComposerWorkspace& workspace, Preferences& preferences, Clock now)
-    : workspace_(workspace), preferences_(preferences), now_(std::move(now)) {
+    : attachments_(*this),
+      held_(*this, workspace, now_),
+      reading_(*this, workspace, readingHistory, now_),
+      preview_(workspace.router()),
+      workspace_(workspace),
+      preferences_(preferences),
+      now_(std::move(now)) {
     makeNetwork = [this] { return NetworkSource::system(workspace_.runtime().modelEndpoints()); };
     ProjectRouter& router = workspace_.router();
     observations_ += router.state.observe([this] {
@@ -52,7 +58,7 @@ ComposerModel::ComposerModel(ComposerWorkspace& workspace, Preferences& preferen
 
 ComposerModel::~ComposerModel() {
     life_.end();
-    if (monitor_) monitor_->cancel();
+    held_.shutdown();
     observations_.cut();
     browserObservations_.cut();
 }
@@ -63,7 +69,7 @@ void ComposerModel::setText(const std::string& value) {
     if (value == text.get()) return;
     text.set(value);
     // Sent or cleared: a held task reopened here is no longer held.
-    if (value.empty() && std::exchange(reopenedHeld_, std::nullopt)) saveHeld();
+    if (value.empty()) held_.draftCleared();
     if (!resetting_) textChanged();
 }
 
@@ -108,7 +114,7 @@ std::string ComposerModel::draftKey(BrowserSurface surface, const BrowserTab* ta
 
 void ComposerModel::attach(const std::shared_ptr<BrowserModel>& window, ToastCenter* toasts) {
     if (!window || window->mode() == BrowsingMode::private_) return;
-    if (toasts) toasts_ = toasts;
+    if (toasts) held_.setToasts(toasts);
     if (browser_.lock() == window) return;
     if (browser_.lock()) dismiss(false);
     browser_ = window;
@@ -129,8 +135,8 @@ void ComposerModel::attach(const std::shared_ptr<BrowserModel>& window, ToastCen
         });
     });
     synchronizePresentation(window);
-    startMonitoringNetwork();
-    restoreHeldTasks();
+    held_.watchNetwork(makeNetwork);
+    held_.restore();
 }
 
 void ComposerModel::synchronizePresentation(const std::shared_ptr<BrowserModel>& window) {
@@ -149,7 +155,7 @@ void ComposerModel::synchronizePresentation(const std::shared_ptr<BrowserModel>&
             saveDraft();
             draftKey_ = key;
             restoreDraft(false);
-            refreshChips();
+            attachments_.refresh();
         }
         presentation.set(target);
         isFocused.set(false);
@@ -179,8 +185,8 @@ void ComposerModel::summon(const Origin& origin, std::optional<BrowserSurface> s
         draftKey_ = key;
         restoreDraft(origin.kind == OriginKind::resend);
     }
-    refreshChips();
-    watchPage();
+    attachments_.refresh();
+    attachments_.watchPage();
     switch (origin.kind) {
     case OriginKind::typed:
         startDraftTab_.reset();  // the text is the one typed now, for whichever start tab shows
@@ -192,7 +198,7 @@ void ComposerModel::summon(const Origin& origin, std::optional<BrowserSurface> s
         setText(origin.text);
         setDestination(Destination::automatic());
         resetting_ = false;
-        previewPageKey_ = composer_chips::pageKey(chips.get());
+        preview_.keepPageOf(chips.get());
         break;
     case OriginKind::askAboutPage:
         setDestination(Destination::page());
@@ -217,7 +223,7 @@ void ComposerModel::summon(const Origin& origin, std::optional<BrowserSurface> s
     workspace_.composerOverlay().isPresented.set(target == Presentation::floating);
     shouldFocusStartPageOnMount.set(target == Presentation::startPage);
     focusRequest.set(focusRequest.get() + 1);
-    probeSelection();
+    attachments_.probeSelection();
     devServers->poll();
     if (words(text.get()) > 2) scheduleReading(true);
     if (auto found = problem(); found && (found->kind == Problem::Kind::agentMissing ||
@@ -252,15 +258,15 @@ void ComposerModel::saveDraft() {
 
 void ComposerModel::restoreDraft(bool keepsRouter) {
     sendsOnChoice_ = false;
-    routeTimer_.cancel();
+    preview_.stopTimer();
     waitingForRoute.set(false);
     sendDeadline_.cancel();
     resetting_ = true;
-    pageChipDeclined_ = false;
+    attachments_.forgetDeclined();
     editConsent_.withdraw();
     accessChosenHere_ = false;
-    readingRemoved_.clear();
-    readingTimer_.cancel();
+    reading_.forgetRemoved();
+    reading_.cancelSchedule();
     auto found = drafts_.find(draftKey_);
     if (found != drafts_.end() &&
         std::chrono::duration<double>(now_() - found->second.savedAt).count() < kDraftLifetime) {
@@ -283,7 +289,7 @@ void ComposerModel::restoreDraft(bool keepsRouter) {
     }
     resetting_ = false;
     keepAccessToConsent();
-    resumeReadingBuild();
+    reading_.resume();
     schedulePreview(false);
     scheduleReading(false);
 }
@@ -298,10 +304,10 @@ void ComposerModel::dismiss(bool restoreFocus) {
     }
     openElementID.set(std::nullopt);
     pickerOpen.set(false);
-    selectionProbe_.reset();
-    readingTimer_.cancel();
+    attachments_.stopProbe();
+    reading_.cancelSchedule();
     saveDraft();
-    routeTimer_.cancel();
+    preview_.stopTimer();
     waitingForRoute.set(false);
     sendDeadline_.cancel();
     if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router().state.get()); routed && routed->needsConfirmation) {
@@ -403,21 +409,107 @@ void ComposerModel::keepStartDraft(const std::string& value, const std::optional
 
 std::size_t ComposerModel::words(const std::string& value) { return reading_context::words(value).size(); }
 
+// Chips.
+
+void ComposerModel::attach(const ComposerChip::Kind& kind) {
+    if (std::holds_alternative<ReadingOffer>(kind)) {
+        reading_.fill();
+        return;
+    }
+    if (attachments_.attach(kind) && std::holds_alternative<ComposerChip::Page>(kind)) scheduleReading(false);
+}
+
+void ComposerModel::remove(const ComposerChip& chip) {
+    auto list = chips.get();
+    std::string id = chip.id();
+    auto found = std::find_if(list.begin(), list.end(), [&](const ComposerChip& each) { return each.id() == id; });
+    if (found == list.end()) return;
+    if (auto offer = found->as<ReadingOffer>()) {
+        reading_.drop();
+        ReadingOffer reset = *offer;
+        reset.block.reset();
+        *found = ComposerChip::reading(reset, false);
+        setChips(list);
+        return;
+    }
+    if (auto element = found->as<PointedElement>()) {
+        if (openElementID.get() == element->id) openElementID.set(std::nullopt);
+        bool heldBySend = false;
+        if (lastSend.get()) {
+            for (const auto& each : lastSend.get()->draft.chips) heldBySend = heldBySend || each.id() == id;
+        }
+        if (!heldBySend) pointed_element_drafts::remove(workspace_.draftsDirectory(), element->id);
+    }
+    bool isPage = found->is<ComposerChip::Page>();
+    if (isPage || found->is<ComposerChip::Console>()) {
+        found->attached = false;
+    } else {
+        list.erase(found);
+    }
+    setChips(list);
+    if (isPage) {
+        attachments_.declinePage();
+        if (destination.get().kind == Destination::Kind::page) setDestination(Destination::automatic());
+        scheduleReading(false);
+    }
+}
+
+void ComposerModel::receiveDrop(const std::vector<std::string>& links, const std::optional<std::string>& droppedText) {
+    summon(Origin::command());
+    if (!links.empty()) {
+        attachments_.attachLinks(links, {});
+        return;
+    }
+    if (!droppedText) return;
+    std::string trimmed(unicode::trimmed(*droppedText));
+    if (!trimmed.empty()) attachments_.attachText(trimmed);
+}
+
+void ComposerModel::scheduleReading(bool immediately) {
+    std::optional<PageReading::Search> search;
+    if (presentation.get() != Presentation::docked && words(text.get()) > 2) {
+        TabPointer front = page();
+        const auto& list = chips.get();
+        bool pageAttached = std::any_of(list.begin(), list.end(), [](const ComposerChip& chip) {
+            return chip.is<ComposerChip::Page>() && chip.attached;
+        });
+        std::optional<std::string> pageURL = front ? std::optional(front->url.get()) : std::nullopt;
+        search = PageReading::Search{std::string(unicode::trimmed(text.get())), pageAttached ? pageURL : std::nullopt,
+                                     pageURL};
+    }
+    reading_.schedule(std::chrono::milliseconds(immediately ? 0 : static_cast<int>(timing.routeDelay * 1000)), search);
+}
+
+void ComposerModel::textChanged() {
+    if (attachments_.mentionAttachesPage(text.get())) attach(ComposerChip::Kind{ComposerChip::Page{}});
+    scheduleReading(false);
+    if (!workspace_.targetThread() && destination.get().kind == Destination::Kind::automatic) {
+        if (words(text.get()) > 2) {
+            schedulePreview(false);
+        } else {
+            cancelPreview();
+        }
+    }
+}
+
+void ComposerModel::pageAttachmentsChanged() {
+    if (workspace_.targetThread() || destination.get().kind != Destination::Kind::automatic) return;
+    if (routerHoldsPreview() || preview_.isScheduled()) schedulePreview(false);
+}
+
 void ComposerModel::shutdown() {
-    if (monitor_) monitor_->cancel();
-    monitor_.reset();
-    for (auto& entry : held_) entry.pageRead.reset();
+    held_.shutdown();
     observations_.cut();
     browserObservations_.cut();
     activeURLObservation_.cut();
-    pageObservation_.cut();
+    attachments_.stopWatching();
     pendingSends_.clear();
-    routeTimer_.cancel();
+    preview_.stopTimer();
     sendDeadline_.cancel();
     undoTimer_.cancel();
-    readingTimer_.cancel();
-    cancelReadingBuild();
-    selectionProbe_.reset();
+    reading_.cancelSchedule();
+    reading_.drop();
+    attachments_.stopProbe();
 }
 
 }  // namespace vesk

@@ -1,9 +1,11 @@
 #pragma once
 // The one composer of the application: the model behind the note in which the user types a task
-// for an agent. It follows the front window (a draft per surface, tab and address), previews where
-// the task will go, keeps the context chips, sends the task (routed, to a project, about the page,
-// or as a reply) with five seconds to undo, holds tasks to a project while offline, and offers the
-// pages the user read. Views observe its published fields and call its operations. Main loop only.
+// for an agent. It follows the front window (a draft per surface, tab and address), keeps the
+// context chips, and sends the task (routed, to a project, about the page, or as a reply) with five
+// seconds to undo. Its parts own the rest: the chips' upkeep (`ComposerAttachments`), the route
+// preview (`RoutePreview`), the pages the user read (`PageReading`) and the tasks held while
+// offline (`HeldTaskQueue`). Views observe its
+// published fields and call its operations. Main loop only.
 
 #include <chrono>
 #include <filesystem>
@@ -23,12 +25,15 @@
 #include "core/base/published.h"
 #include "core/base/timer.h"
 #include "core/browser/browser_model.h"
+#include "core/composer/composer_attachments.h"
 #include "core/composer/composer_chip.h"
+#include "core/composer/composer_records.h"
 #include "core/composer/composer_services.h"
 #include "core/composer/edit_consent.h"
-#include "core/composer/held_tasks.h"
+#include "core/composer/held_task_queue.h"
+#include "core/composer/page_reading.h"
 #include "core/composer/pointing.h"
-#include "core/composer/reading_finder.h"
+#include "core/composer/route_preview.h"
 #include "core/composer/send_flight_center.h"
 #include "core/files/preferences.h"
 #include "core/routing/project_router.h"
@@ -38,7 +43,7 @@ namespace vesk {
 
 class ComposerWorkspace;
 
-class ComposerModel {
+class ComposerModel : private ComposerAttachments::Host, private HeldTaskQueue::Host, private PageReading::Host {
 public:
     using Clock = std::function<Date()>;
 
@@ -49,25 +54,10 @@ public:
         double undoWindow = 5.0;
     };
 
-    struct Destination {
-        enum class Kind { automatic, page, project };
-        Kind kind = Kind::automatic;
-        std::string projectID;
-        static Destination automatic() { return {}; }
-        static Destination page() { return {Kind::page, {}}; }
-        static Destination project(std::string id) { return {Kind::project, std::move(id)}; }
-        bool operator==(const Destination&) const = default;
-    };
-
-    enum class Presentation { floating, docked, startPage };
-
-    struct Draft {
-        std::string text;
-        Destination destination;
-        std::vector<ComposerChip> chips;
-        Date savedAt;
-        bool operator==(const Draft&) const = default;
-    };
+    using Destination = ComposerDestination;
+    using Presentation = ComposerPresentation;
+    using Draft = ComposerDraft;
+    using SentTask = ComposerSentTask;
 
     enum class OriginKind { typed, resend, command, askAboutPage, droppedTab, tabGroup };
     struct Origin {
@@ -86,17 +76,6 @@ public:
         std::optional<AgentProject> project;
         bool isPageQuestion = false;
         std::string text;
-    };
-
-    struct SentTask {
-        std::string id;
-        Draft draft;
-        std::string key;
-        Presentation presentation = Presentation::floating;
-        Date sentAt;
-        std::optional<std::string> threadID;
-        std::string destinationName;
-        bool operator==(const SentTask&) const = default;
     };
 
     struct PendingSend {
@@ -172,14 +151,6 @@ public:
         std::optional<AgentProject> project;  // none: a question about the page
     };
 
-    struct HeldEntry {
-        HeldTask task;
-        ProjectRouter::Request request;
-        SentTask sent;
-        std::optional<std::string> toast;
-        std::shared_ptr<bool> pageRead;  // set while the page read runs
-    };
-
     static constexpr const char* kAccessPreference = "VeskComposerAccessByProject";
     static constexpr double kDraftLifetime = 600;
     static constexpr int kElementLimit = 3;
@@ -197,6 +168,14 @@ public:
     std::shared_ptr<ReadingHistory> readingHistory;  // over the workspace's history when none
     std::function<bool()> reduceMotion = [] { return false; };
 
+private:
+    // The parts, before the published fields that refer to them.
+    ComposerAttachments attachments_;
+    HeldTaskQueue held_;
+    PageReading reading_;
+    RoutePreview preview_;
+
+public:
     // Published state.
     const Timing timing;
     Published<std::string> text;
@@ -212,7 +191,7 @@ public:
     Published<Presentation> presentation{Presentation::floating};
     Published<bool> isOffline{false};
     Published<std::optional<SentTask>> lastSend;
-    Published<std::vector<HeldTask>> heldTasks;
+    Published<std::vector<HeldTask>>& heldTasks = held_.tasks;
     Published<std::optional<std::string>> openElementID;
     Published<std::optional<std::string>> readingSheet;
     // Raised whenever a derived value (problem, route display, send title…) may have changed.
@@ -257,9 +236,6 @@ public:
     void answerWithoutProject();
     std::string answerWithoutProjectTitle() const;
     bool undoSend();
-    ProjectRouter::Request makeRequest();
-    SendContext sendContext();
-    SentTask beginSend(const SendContext& context, bool undoable);
 
     // Route preview and destination.
     TabPointer page() const;
@@ -268,8 +244,6 @@ public:
     AgentProvider provider() const;
     bool isPageQuestion() const;
     std::optional<Problem> problem() const;
-    bool previewMatchesText() const;
-    ProjectRouter::State displayedRouterState() const;
     RouteDisplay::Value routeDisplay() const;
     bool isChoosingFromList() const;
     std::vector<AgentProject> recentProjects() const;
@@ -280,8 +254,6 @@ public:
     std::optional<AgentProject> project(const std::string& id) const;
     std::optional<std::string> reason(const std::string& id) const;
     std::string sendTitle(bool docked) const;
-    void schedulePreview(bool immediately);
-    void cancelPreview();
     // Sets the destination; after a send that found no route (or a resend) it also sends.
     void choose(const AgentProject& chosen);
     void pick(int number);
@@ -298,41 +270,30 @@ public:
     // tool that is signed out, "Sign in with claude auth login or codex login in a terminal"; none
     // when a tool's sign-in is unknown or nothing is installed.
     static std::optional<std::string> automaticSignInHint(const std::map<AgentProvider, AgentProviderStatus>& statuses);
-    static std::string normalForm(const std::string& value);
+    static std::string normalForm(const std::string& value) { return RoutePreview::normalForm(value); }
     static std::string shortName(const std::string& name);
 
     // Chips.
-    void refreshChips();
     void attach(const ComposerChip::Kind& kind);
-    std::optional<ComposerAttachment> attachedTabs() const;
-    void attachTabs(const ComposerAttachment& attachment);
+    void attachTabs(const ComposerAttachment& attachment) { attachments_.attachTabs(attachment); }
     void remove(const ComposerChip& chip);
     void receiveDrop(const std::vector<std::string>& links, const std::optional<std::string>& droppedText);
-    void attach(const std::vector<std::string>& links, const std::map<std::string, std::string>& titles);
-    std::vector<PointedElement> pointedElements() const;
+    void attach(const std::vector<std::string>& links, const std::map<std::string, std::string>& titles) {
+        attachments_.attachLinks(links, titles);
+    }
+    std::vector<PointedElement> pointedElements() const { return attachments_.pointedElements(); }
 
     // Reading chip.
-    void scheduleReading(bool immediately);
-    void fillReading();
-    void removeReadingPage(const std::string& id);
-    void showReadingBlock();
-    std::optional<ComposerChip> readingChip() const;
-    std::optional<SentReading> sentReading() const;
-    std::vector<ReadingPage> withdrawnReadingPages() const;
-    ReadingFinder& readingFinder();
+    void fillReading() { reading_.fill(); }
+    void removeReadingPage(const std::string& id) { reading_.removePage(id); }
+    void showReadingBlock() { reading_.showBlock(); }
+    std::optional<ComposerChip> readingChip() const { return reading_.chip(); }
+    std::optional<SentReading> sentReading() const { return reading_.sent(); }
 
     // Held tasks.
-    void holdForNetwork(const ProjectRouter::Request& request, const AgentProject& project);
-    // Starts a held task at once, offline or not.
-    void sendHeldNow(const std::string& taskID);
-    void dispatchHeld(HeldEntry& entry, const AgentProject& target);
-    void releaseHold(const std::string& taskID, bool reopen);
-    void networkChanged(const NetworkSource::Unreachable& unreachable);
     // Whether the agent's model service cannot be reached: its tasks are held.
-    bool agentOffline(AgentProvider agent) const { return networkKnown_ && unreachable_.contains(agent); }
-    void startHeldTasks();
-    HeldTaskStore heldStore() const;
-    const std::vector<HeldEntry>& held() const { return held_; }
+    bool agentOffline(AgentProvider agent) const { return held_.agentOffline(agent); }
+    void networkChanged(const NetworkSource::Unreachable& unreachable) { held_.networkReported(unreachable); }
 
     // Pointing.
     bool canPoint() const;
@@ -340,11 +301,17 @@ public:
     void receivePointed(const std::vector<PointedElement>& elements);
     void stopPointing();
     void sendElement(const TabPointer& tab, PagePoint point);
-    void chooseSource(const SourceRef& source, const std::string& elementID);
+    void chooseSource(const SourceRef& source, const std::string& elementID) {
+        attachments_.chooseSource(source, elementID);
+    }
     std::string sentFacts(const PointedElement& element);
 
 private:
     // Sending steps.
+    ProjectRouter::Request makeRequest();
+    SendContext sendContext();
+    SentTask beginSend(const SendContext& context, bool undoable);
+    void holdForNetwork(const ProjectRouter::Request& request, const AgentProject& project);
     void commitOrWait();
     void waitForRoute();
     void sendAfterRouteShown();
@@ -360,7 +327,11 @@ private:
     void setChosen(const AgentProject& chosen);
 
     // Preview.
+    void schedulePreview(bool immediately);
+    void cancelPreview();
     void startPreview();
+    bool previewMatchesText() const { return preview_.matches(text.get(), chips.get()); }
+    ProjectRouter::State displayedRouterState() const { return preview_.displayed(waitingForRoute.get()); }
     void routerChanged(const ProjectRouter::State& state);
     void publishMapRoute();
     void destinationChanged(const Destination& from);
@@ -377,7 +348,7 @@ private:
     std::optional<AgentAccess> targetThreadAccess() const;
     // A follow-up keeps its thread's access, edits included, unless the user picked one here.
     void followTargetThreadAccess();
-    bool routerHoldsPreview() const;
+    bool routerHoldsPreview() const { return preview_.holds(); }
 
     // Window.
     void synchronizePresentation(const std::shared_ptr<BrowserModel>& window);
@@ -389,31 +360,27 @@ private:
     void dropOldDrafts();
 
     // Chips.
-    void watchPage();
-    void probeSelection();
+    const std::vector<ComposerChip>& chipList() const override { return chips.get(); }
+    void setChipList(std::vector<ComposerChip> value) override { setChips(std::move(value)); }
+    TabPointer attachmentPage() const override { return page(); }
     void textChanged();
     void pageAttachmentsChanged();
 
     // Reading.
-    void offerReading(const std::vector<ReadingPage>& pages);
-    void buildReadingBlock();
-    void resumeReadingBuild();
-    void cancelReadingBuild();
+    void scheduleReading(bool immediately);
+    std::shared_ptr<BrowserModel> readingWindow() const override { return browser_.lock(); }
+    void sendAfterReading(bool openThread) override { send(openThread); }
+    void showReadingSheet(const std::string& block) override { readingSheet.set(block); }
 
     // Held.
-    void startMonitoringNetwork();
     // `isOffline` for the agent the composer sends to.
     void updateOffline();
-    void restoreHeldTasks();
-    void saveHeld();
-    void showHeldNotice(const std::string& taskID);
-    void publishHeld();
-    void runHeldLoop();
-    HeldEntry* heldEntry(const std::string& taskID);
-    // The oldest held entry this starting pass has not passed over.
-    HeldEntry* nextHeld();
-    void projectGone(HeldTask task);  // a copy: releasing the hold erases the entry
-    void reportPassedOver();
+    std::optional<AgentProject> heldProject(const std::string& id) const override { return project(id); }
+    bool noteIsEmpty() const override { return text.get().empty(); }
+    void heldStarted(const std::string& threadID, const SentTask& sent) override { threadStarted(threadID, sent.id); }
+    void heldFailed(const SentTask& sent, const std::string& message) override;
+    void heldReleased(const SentTask& sent, bool reopen) override;
+    void reachChanged() override;
 
     // Pointing.
     void configurePicker();
@@ -422,10 +389,7 @@ private:
     // Runs `work` on a later turn of the main loop while the composer lives.
     template <class F>
     void later(F work) {
-        auto alive = life_.watch();
-        main_loop::post([alive, work = std::move(work)]() mutable {
-            if (!alive.isOver()) work();
-        });
+        main_loop::post(life_.guard(std::move(work)));
     }
     void announceChange() { changed.emit(); }
 
@@ -433,10 +397,6 @@ private:
     Preferences& preferences_;
     Clock now_;
     std::weak_ptr<BrowserModel> browser_;
-    ToastCenter* toasts_ = nullptr;
-    std::optional<ProjectRouter::State> settledPreview_;
-    OwnedTimer routeTimer_;
-    bool routeTimerSet_ = false;
     OwnedTimer sendDeadline_;
     OwnedTimer undoTimer_;
     std::map<std::string, Draft> drafts_;
@@ -444,7 +404,6 @@ private:
     bool startDraftHeldElsewhere(const std::optional<std::string>& tabID) const;
     std::string draftKey_ = "start";
     std::set<Presentation> hosted_;
-    bool pageChipDeclined_ = false;
     EditConsent editConsent_;
     bool accessChosenHere_ = false;
     std::optional<std::string> awaitingDispatch_;
@@ -452,30 +411,9 @@ private:
     Subscriptions observations_;
     Subscriptions browserObservations_;
     Subscriptions activeURLObservation_;
-    Subscriptions pageObservation_;
     Subscriptions pointingObservation_;
-    std::unique_ptr<NetworkSource> monitor_;
-    OwnedTimer readingTimer_;
-    std::shared_ptr<bool> readingBuild_;
-    std::string readingBuildToken_;
-    std::int64_t readingGeneration_ = 0;
-    std::set<std::string> readingRemoved_;
-    std::optional<bool> sendAfterReading_;
-    std::unique_ptr<ReadingFinder> readingFinder_;
-    std::optional<std::string> selectionProbe_;
-    std::optional<std::string> previewPageKey_;
-    bool lastRouteFailed_ = false;
     bool sendsOnChoice_ = false;  // a send waits for the user's choice of project
     bool resetting_ = false;
-    bool networkKnown_ = false;
-    NetworkSource::Unreachable unreachable_;
-    std::vector<HeldEntry> held_;
-    bool startingHeld_ = false;
-    std::set<std::string> passedOver_;  // held tasks this pass keeps: their project is gone
-    std::optional<std::string> reopenedGone_;  // the notice of the one it reopened
-    // That task stays in the held file until the composer's text is sent or cleared.
-    std::optional<HeldTask> reopenedHeld_;
-    bool restoredHeld_ = false;
     Lifetime life_;
 };
 

@@ -46,13 +46,7 @@ void ComposerModel::pointAt() {
 }
 
 void ComposerModel::receivePointed(const std::vector<PointedElement>& elements) {
-    auto list = chips.get();
-    for (const auto& element : elements) {
-        std::string id = "element:" + element.id;
-        if (std::any_of(list.begin(), list.end(), [&](const ComposerChip& chip) { return chip.id() == id; })) continue;
-        list.push_back(ComposerChip::element(element));
-    }
-    setChips(list);
+    attachments_.addElements(elements);
     stopPointing();
 }
 
@@ -80,20 +74,6 @@ void ComposerModel::sendElement(const TabPointer& tab, PagePoint point) {
     picker->pickOnce(tab, point, index, [this, alive](std::optional<PointedElement> element) {
         if (!alive.isOver() && element) receivePointed({*element});
     });
-}
-
-void ComposerModel::chooseSource(const SourceRef& source, const std::string& elementID) {
-    auto list = chips.get();
-    for (auto& chip : list) {
-        auto element = chip.as<PointedElement>();
-        if (!element || element->id != elementID) continue;
-        PointedElement updated = *element;
-        updated.source = source;
-        updated.candidates.clear();
-        chip = ComposerChip::element(updated);
-        setChips(list);
-        return;
-    }
 }
 
 std::string ComposerModel::sentFacts(const PointedElement& element) {

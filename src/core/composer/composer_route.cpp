@@ -164,37 +164,11 @@ std::optional<ComposerModel::Problem> ComposerModel::problem() const {
     if (!thread && destination.get().kind == Destination::Kind::automatic) {
         if (isOffline.get() && hasText) return Problem{Problem::Kind::offline};
         if (std::holds_alternative<ProjectRouter::Failed>(displayedRouterState()) &&
-            (routerHoldsPreview() || waitingForRoute.get() || lastRouteFailed_)) {
+            (routerHoldsPreview() || waitingForRoute.get() || preview_.failed())) {
             return Problem{Problem::Kind::routerUnreachable};
         }
     }
     return std::nullopt;
-}
-
-bool ComposerModel::routerHoldsPreview() const {
-    const auto& pending = workspace_.router().pending();
-    return pending && pending->holds;
-}
-
-std::string ComposerModel::normalForm(const std::string& value) {
-    std::string form;
-    for (const auto& word : reading_context::words(unicode::lowercased(value))) form += (form.empty() ? "" : " ") + word;
-    return form;
-}
-
-bool ComposerModel::previewMatchesText() const {
-    const auto& pending = workspace_.router().pending();
-    if (!pending || !pending->holds) return false;
-    if (normalForm(pending->request.text) != normalForm(text.get())) return false;
-    return previewPageKey_ && *previewPageKey_ == composer_chips::pageKey(chips.get());
-}
-
-ProjectRouter::State ComposerModel::displayedRouterState() const {
-    const auto& state = workspace_.router().state.get();
-    if (std::holds_alternative<ProjectRouter::Routing>(state) && !waitingForRoute.get() && settledPreview_) {
-        return *settledPreview_;
-    }
-    return state;
 }
 
 bool ComposerModel::isChoosingFromList() const {
@@ -372,7 +346,7 @@ void ComposerModel::destinationChanged(const Destination&) {
     }
     const auto& list = candidates.get();
     if (std::any_of(list.begin(), list.end(), [&](const auto& c) { return c.id() == now.projectID; })) {
-        routeTimer_.cancel();
+        preview_.stopTimer();
         waitingForRoute.set(false);
         sendDeadline_.cancel();
     } else {
@@ -540,7 +514,7 @@ void ComposerModel::publishMapRoute() {
 // The preview.
 
 void ComposerModel::schedulePreview(bool immediately) {
-    routeTimer_.cancel();
+    preview_.stopTimer();
     if (presentation.get() == Presentation::startPage || workspace_.targetThread() ||
         destination.get().kind != Destination::Kind::automatic || words(text.get()) < 3 || isOffline.get()) {
         return;
@@ -553,10 +527,8 @@ void ComposerModel::schedulePreview(bool immediately) {
         }
     }
     if (previewMatchesText()) return;
-    if (workspace_.router().isRouting() && routerHoldsPreview()) workspace_.router().cancel();
-    routeTimerSet_ = true;
     auto delay = std::chrono::milliseconds(immediately ? 0 : static_cast<int>(timing.routeDelay * 1000));
-    routeTimer_.once(delay, [this] { startPreview(); });
+    preview_.schedule(delay, [this] { startPreview(); });
 }
 
 void ComposerModel::startPreview() {
@@ -565,35 +537,21 @@ void ComposerModel::startPreview() {
         return;
     }
     if (blank(text.get()) || previewMatchesText()) return;
-    lastRouteFailed_ = false;
-    previewPageKey_ = composer_chips::pageKey(chips.get());
-    startRouter(makeRequest(), ProjectRouter::Destination::automatic(), true);
-}
-
-void ComposerModel::startRouter(const ProjectRouter::Request& request, const ProjectRouter::Destination& to, bool holds) {
-    ProjectRouter::Pending pending;
-    pending.request = request;
-    pending.destination = to;
-    pending.holds = holds;
-    workspace_.router().start(std::move(pending));
+    preview_.start(makeRequest(), chips.get());
 }
 
 void ComposerModel::cancelPreview() {
-    routeTimer_.cancel();
-    routeTimerSet_ = false;
     sendDeadline_.cancel();
     waitingForRoute.set(false);
-    settledPreview_.reset();
     candidates.set({});
-    lastRouteFailed_ = false;
-    if (routerHoldsPreview()) workspace_.router().cancel();
+    preview_.clear();
 }
 
 void ComposerModel::routerChanged(const ProjectRouter::State& state) {
     announceChange();
     if (auto routed = std::get_if<ProjectRouter::Routed>(&state)) {
         if (!routerHoldsPreview()) return;
-        settledPreview_ = state;
+        preview_.settle(state);
         std::vector<RouteCandidate> list{RouteCandidate{routed->project, routed->reason}};
         list.insert(list.end(), routed->alternates.begin(), routed->alternates.end());
         candidates.set(list);
@@ -602,7 +560,7 @@ void ComposerModel::routerChanged(const ProjectRouter::State& state) {
     } else if (auto dispatched = std::get_if<ProjectRouter::Dispatched>(&state)) {
         if (awaitingDispatch_ || (lastSend.get() && !lastSend.get()->threadID)) threadStarted(dispatched->threadID, std::nullopt);
     } else if (auto choice = std::get_if<ProjectRouter::Choice>(&state)) {
-        if (routerHoldsPreview()) settledPreview_ = state;
+        if (routerHoldsPreview()) preview_.settle(state);
         candidates.set(choice->candidates);
         if (waitingForRoute.get()) {
             waitingForRoute.set(false);
@@ -611,11 +569,11 @@ void ComposerModel::routerChanged(const ProjectRouter::State& state) {
         }
     } else if (std::holds_alternative<ProjectRouter::Answer>(state)) {
         if (!routerHoldsPreview()) return;
-        settledPreview_ = state;
+        preview_.settle(state);
         candidates.set({});
         if (waitingForRoute.get()) sendAfterRouteShown();
     } else if (auto failed = std::get_if<ProjectRouter::Failed>(&state)) {
-        lastRouteFailed_ = true;
+        preview_.markFailed();
         if (waitingForRoute.get()) {
             waitingForRoute.set(false);
             sendDeadline_.cancel();

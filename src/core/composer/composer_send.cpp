@@ -63,7 +63,7 @@ ProjectRouter::Request ComposerModel::makeRequest() {
             });
         };
     }
-    if (auto tabs = attachedTabs(); tabs && browser_.lock()) {
+    if (auto tabs = attachments_.attachedTabs(); tabs && browser_.lock()) {
         std::weak_ptr<BrowserModel> weakWindow = browser_;
         ModelInputFilter* gate = &filter;
         ComposerAttachment attachment = *tabs;
@@ -100,25 +100,13 @@ ProjectRouter::Request ComposerModel::makeRequest() {
     request.images = pointed.images;
     request.evidence = devServers->routingFacts();
     request.evidence.insert(request.evidence.end(), pointed.evidence.begin(), pointed.evidence.end());
-    request.reading = sentReading();
-    if (request.reading) {
-        if (auto chip = readingChip()) request.readingEvidence = reading_context::evidence(chip->as<ReadingOffer>()->pages);
-    }
+    request.reading = reading_.sent();
+    if (request.reading) request.readingEvidence = reading_.evidence();
     return request;
 }
 
 void ComposerModel::send(bool openThread) {
-    if (canSend()) {
-        if (auto chip = readingChip(); chip && chip->attached) {
-            for (const auto& page : withdrawnReadingPages()) removeReadingPage(page.id);
-            auto still = readingChip();
-            if (still && still->attached && !still->as<ReadingOffer>()->block) {
-                if (!readingBuild_) buildReadingBlock();
-                sendAfterReading_ = openThread;
-                return;
-            }
-        }
-    }
+    if (canSend() && reading_.holdsSend(openThread)) return;
     if (!canSend()) {
         if (destination.get().kind == Destination::Kind::automatic && (isOffline.get() || isChoosingFromList())) {
             openPickerToSend();
@@ -178,11 +166,9 @@ void ComposerModel::commitOrWait() {
             return;
         }
     }
-    routeTimer_.cancel();
-    settledPreview_.reset();
-    lastRouteFailed_ = false;
-    previewPageKey_ = composer_chips::pageKey(chips.get());
-    startRouter(makeRequest(), ProjectRouter::Destination::automatic(), true);
+    preview_.stopTimer();
+    preview_.forgetSettled();
+    preview_.start(makeRequest(), chips.get());
     waitForRoute();
 }
 
@@ -219,7 +205,10 @@ void ComposerModel::startRoute(const ProjectRouter::Destination& to) {
     SendContext context = sendContext();
     SentTask sent = beginSend(context, true);
     awaitingDispatch_ = sent.id;
-    startRouter(request, to, false);
+    ProjectRouter::Pending pending;
+    pending.request = request;
+    pending.destination = to;
+    workspace_.router().start(std::move(pending));
 }
 
 void ComposerModel::allowEdits() {
@@ -280,24 +269,23 @@ ComposerModel::SentTask ComposerModel::beginSend(const SendContext& context, boo
 
     resetting_ = true;
     shouldFocusStartPageOnMount.set(false);
-    selectionProbe_.reset();
-    routeTimer_.cancel();
+    attachments_.stopProbe();
+    preview_.stopTimer();
     sendDeadline_.cancel();
     waitingForRoute.set(false);
-    settledPreview_.reset();
+    preview_.forgetSettled();
     candidates.set({});
     drafts_.erase(draftKey_);
-    pageChipDeclined_ = false;
+    attachments_.forgetDeclined();
     editConsent_.withdraw();
     accessChosenHere_ = false;
-    readingTimer_.cancel();
-    cancelReadingBuild();
-    sendAfterReading_.reset();
-    readingRemoved_.clear();
+    reading_.cancelSchedule();
+    reading_.drop();
+    reading_.forgetRemoved();
     setText("");
     setDestination(Destination::automatic());
     setChips({});
-    refreshChips();
+    attachments_.refresh();
     pickerOpen.set(false);
     if (workspace_.composerOverlay().isPresented.get()) workspace_.composerOverlay().isPresented.set(false);
     settleOverStartPage();
@@ -461,9 +449,8 @@ bool ComposerModel::undoSend() {
     undoTimer_.cancel();
     if (!sent.threadID) {
         if (awaitingDispatch_ == sent.id) {
-            auto heldOne = std::find_if(held_.begin(), held_.end(), [&](const HeldEntry& entry) { return entry.sent.id == sent.id; });
-            if (heldOne != held_.end()) {
-                releaseHold(heldOne->task.id, false);
+            if (auto heldOne = held_.taskOf(sent.id)) {
+                held_.release(*heldOne, false);
             } else {
                 workspace_.router().cancel();
             }
@@ -482,6 +469,40 @@ bool ComposerModel::undoSend() {
         }
     });
     return true;
+}
+
+// Held while offline.
+
+void ComposerModel::holdForNetwork(const ProjectRouter::Request& request, const AgentProject& target) {
+    SentTask sent = beginSend(sendContext(), true);
+    awaitingDispatch_ = sent.id;
+    if (auto problem = held_.hold(request, target, sent)) {
+        // The draft comes back with the reason.
+        awaitingDispatch_.reset();
+        setLastSend(std::nullopt);
+        undoTimer_.cancel();
+        reopen(sent, *problem);
+    }
+}
+
+void ComposerModel::heldFailed(const SentTask& sent, const std::string& message) {
+    if (awaitingDispatch_ == sent.id) awaitingDispatch_.reset();
+    reopen(sent, message);
+}
+
+void ComposerModel::heldReleased(const SentTask& sent, bool reopening) {
+    if (awaitingDispatch_ == sent.id) awaitingDispatch_.reset();
+    if (lastSend.get() && lastSend.get()->id == sent.id) setLastSend(std::nullopt);
+    pendingSends_.erase(sent.id);
+    if (reopening) reopen(sent, std::nullopt);
+}
+
+void ComposerModel::updateOffline() { isOffline.set(agentOffline(provider())); }
+
+void ComposerModel::reachChanged() {
+    bool wasOffline = isOffline.get();
+    updateOffline();
+    if (wasOffline && !isOffline.get() && destination.get().kind == Destination::Kind::automatic) schedulePreview(true);
 }
 
 void ComposerModel::announce(const std::string& message) {

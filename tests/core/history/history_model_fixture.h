@@ -47,8 +47,17 @@ struct Fixture {
         model->serial([](HistoryStore&) { return true; }, [&](bool) { done = true; });
         ASSERT_TRUE(testing::runUntil([&] { return done; }));
     }
+    // Runs `read` on the store's queue and answers its result: the model may still be reading or
+    // writing there after `settle`, as a finished call can queue the next.
+    template <class Read>
+    auto onStore(Read read) {
+        std::optional<decltype(read(*store))> result;
+        model->serial(std::move(read), [&](auto answer) { result = std::move(answer); });
+        EXPECT_TRUE(testing::runUntil([&] { return result.has_value(); }));
+        return result ? std::move(*result) : decltype(read(*store)){};
+    }
     std::vector<HistoryVisit> stored(const char* day = "2025-03-01T12:00:00Z") {
-        return store->visits(at(day), Calendar::utc());
+        return onStore([when = at(day)](HistoryStore& s) { return s.visits(when, Calendar::utc()); });
     }
 
     testing::TempFolder temp;

@@ -165,9 +165,11 @@ TEST(HistoryEmbeddings, OwnVisitsAreEmbeddedOnceSensitiveAndImportedNever) {
     auto secret = page("https://b.example/");
     secret.context.isSensitive = true;
     f.model->record(secret);
-    f.settle();  // the store is called directly below
-    f.store->importVisits({{"https://c.example/", "C", at("2025-03-01T11:00:00Z"), std::nullopt}}, "safari",
-                          Calendar::utc());
+    f.settle();
+    f.onStore([](HistoryStore& s) {
+        return s.importVisits({{"https://c.example/", "C", at("2025-03-01T11:00:00Z"), std::nullopt}}, "safari",
+                              Calendar::utc());
+    });
     auto undo = f.model->removeFromHistory("https://c.example/");
     f.settle();
     undo();  // brings the imported visit back through the model

@@ -307,7 +307,7 @@ TEST(HistoryModelRetention, ThirtyDaysCutsAtLocalMidnight) {
     ASSERT_TRUE(runUntil([&] { return !cutoffs.empty(); }));
     EXPECT_EQ(cutoffs[0], at("2025-02-28T23:00:00Z"));
     berlin.settle();
-    auto left = f.store->visits(at("2025-02-28T12:00:00Z"), Calendar::utc());
+    auto left = f.stored("2025-02-28T12:00:00Z");
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].url, "https://stays.example/");
     EXPECT_EQ(berlin.preferences.get<std::string>("VeskHistoryRetention", ""), "thirtyDays");

@@ -53,7 +53,7 @@ TEST(HistoryTimelineUpdates, ManualUpdatesExtendOrRegroupTheDay) {
     EXPECT_EQ(f.model->timelineActivity.get(), HistoryModel::TimelineActivity{});
     ASSERT_EQ(f.model->episodes.get().size(), 1u);
     EXPECT_EQ(f.model->todayPendingCount.get(), 0);
-    auto saved = f.store->daySummary(f.clock, Calendar::utc());
+    auto saved = f.onStore([&](HistoryStore& s) { return s.daySummary(f.clock, Calendar::utc()); });
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->day, "2025-03-01");
     EXPECT_EQ(saved->timeZone, "Etc/UTC");
@@ -68,8 +68,10 @@ TEST(HistoryTimelineUpdates, ManualUpdatesExtendOrRegroupTheDay) {
 
     // An imported visit older than the latest episode waits for the user, who regroups the whole day.
     f.settle();
-    f.store->importVisits({{"https://old.example/", "Old", at("2025-03-01T11:00:00Z"), std::nullopt}}, "chrome/Default",
-                          Calendar::utc());
+    f.onStore([](HistoryStore& s) {
+        return s.importVisits({{"https://old.example/", "Old", at("2025-03-01T11:00:00Z"), std::nullopt}},
+                              "chrome/Default", Calendar::utc());
+    });
     f.model->reload();
     f.settle();
     EXPECT_EQ(f.model->todayPendingCount.get(), 1);
@@ -163,7 +165,7 @@ TEST(HistoryTimelineUpdates, ClearingTheDayStopsItsUpdateWithoutAFailure) {
     f.model->clear(f.clock, false, [&](std::int64_t count) { cleared = count; });
     ASSERT_TRUE(runUntil([&] { return cleared.has_value() && idle(f); }));
     EXPECT_EQ(f.model->timelineActivity.get().state, State::idle);
-    EXPECT_FALSE(f.store->daySummary(f.clock, Calendar::utc()));
+    EXPECT_FALSE(f.onStore([&](HistoryStore& s) { return s.daySummary(f.clock, Calendar::utc()); }));
     EXPECT_EQ(f.model->todayPendingCount.get(), 0);
 }
 
@@ -184,7 +186,7 @@ TEST(HistoryTimelineUpdates, RemovingASiteStopsTheUpdateAndWaitsForIt) {
     EXPECT_EQ(*removed, 2);
     EXPECT_TRUE(f.stored().empty());
     EXPECT_EQ(f.model->query.get(), "");
-    EXPECT_FALSE(f.store->daySummary(f.clock, Calendar::utc()));
+    EXPECT_FALSE(f.onStore([&](HistoryStore& s) { return s.daySummary(f.clock, Calendar::utc()); }));
 }
 
 TEST(HistoryDays, SelectingADayAndNoticingMidnight) {
@@ -265,7 +267,8 @@ TEST(HistoryHeadlines, WrittenOncePerSignatureAndHourlyForToday) {
     ASSERT_TRUE(f.model->headline.get());
     EXPECT_EQ(f.model->headline.get()->text, "Reading about parsers.");
     EXPECT_EQ(f.model->headline.get()->signature, day_headlines::signature(f.model->episodes.get()));
-    EXPECT_EQ(f.store->daySummary(f.clock, Calendar::utc())->headline, f.model->headline.get());
+    EXPECT_EQ(f.onStore([&](HistoryStore& s) { return s.daySummary(f.clock, Calendar::utc()); })->headline,
+              f.model->headline.get());
     f.model->writeHeadlineIfNeeded();
     EXPECT_EQ(f.agent.asked.size(), 2u);
 
@@ -274,7 +277,7 @@ TEST(HistoryHeadlines, WrittenOncePerSignatureAndHourlyForToday) {
     f.agent.answers = {oneEpisode(1, "Mail")};
     f.model->updateTimeline(f.clock, false);
     ASSERT_TRUE(runUntil([&] { return idle(f) && f.model->episodes.get().size() == 2; }));
-    EXPECT_TRUE(f.store->daySummary(f.clock, Calendar::utc())->headline);
+    EXPECT_TRUE(f.onStore([&](HistoryStore& s) { return s.daySummary(f.clock, Calendar::utc()); })->headline);
     f.clock += std::chrono::minutes(10);
     f.model->writeHeadlineIfNeeded();
     EXPECT_EQ(f.agent.asked.size(), 3u);
@@ -358,7 +361,8 @@ TEST(HistoryHeadlines, NoneWhileTheTimelineUpdatesAndNoneForAStaleDay) {
     ASSERT_TRUE(runUntil([&] { return !f.model->isWritingHeadline.get(); }));
     f.settle();
     EXPECT_FALSE(f.model->headline.get());
-    EXPECT_EQ(f.store->daySummary(f.clock, Calendar::utc())->headline->text, "Docs and mail.");
+    EXPECT_EQ(f.onStore([&](HistoryStore& s) { return s.daySummary(f.clock, Calendar::utc()); })->headline->text,
+              "Docs and mail.");
 }
 
 TEST(HistoryHeadlines, ATimelinePartSavedLaterKeepsTheHeadline) {
@@ -373,7 +377,7 @@ TEST(HistoryHeadlines, ATimelinePartSavedLaterKeepsTheHeadline) {
     ASSERT_TRUE(runUntil([&] { return !f.model->isWritingHeadline.get(); }));
     f.agent.answer(oneEpisode(1, "Mail"));
     ASSERT_TRUE(runUntil([&] { return idle(f); }));
-    auto saved = f.store->daySummary(f.clock, Calendar::utc());
+    auto saved = f.onStore([&](HistoryStore& s) { return s.daySummary(f.clock, Calendar::utc()); });
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->episodes.size(), 2u);
     ASSERT_TRUE(saved->headline);

@@ -35,7 +35,8 @@ TEST(HistoryTimelineWithRuntime, AgentAnswersBecomeTheSavedTimelineAndHeadline) 
     ASSERT_EQ(f.model->episodes.get().size(), 1u);
     EXPECT_EQ(f.model->episodes.get()[0].title, "Docs");
     EXPECT_EQ(f.model->episodes.get()[0].visitIDs.size(), 2u);
-    EXPECT_EQ(f.store->daySummary(f.clock, Calendar::utc())->episodes, f.model->episodes.get());
+    EXPECT_EQ(f.onStore([&](HistoryStore& s) { return s.daySummary(f.clock, Calendar::utc()); })->episodes,
+              f.model->episodes.get());
 
     std::string sent = testing::readFile(h.record / "codex.stdin");
     EXPECT_NE(sent.find("Continue the user's browsing timeline for 2025-03-01 (times are local)."), std::string::npos);
@@ -48,7 +49,8 @@ TEST(HistoryTimelineWithRuntime, AgentAnswersBecomeTheSavedTimelineAndHeadline) 
     ASSERT_TRUE(testing::runUntil([&] { return !f.model->isWritingHeadline.get(); }, 20000));
     ASSERT_TRUE(f.model->headline.get());
     EXPECT_EQ(f.model->headline.get()->text, "Reading the docs.");
-    EXPECT_EQ(f.store->daySummary(f.clock, Calendar::utc())->headline, f.model->headline.get());
+    EXPECT_EQ(f.onStore([&](HistoryStore& s) { return s.daySummary(f.clock, Calendar::utc()); })->headline,
+              f.model->headline.get());
     EXPECT_NE(testing::readFile(h.record / "codex.stdin").find("EPISODES:\n[{\"ended\""), std::string::npos);
 }
 

@@ -325,11 +325,13 @@ EmbeddingIndex::MonthIndex& EmbeddingIndex::loadIndex(const std::string& month) 
     return indexes_[month] = std::move(index);
 }
 
-const RowTable& EmbeddingIndex::rowTable(const std::string& month, const MonthIndex& index) {
+std::shared_ptr<const RowTable> EmbeddingIndex::rowTable(const std::string& month, const MonthIndex& index) {
     auto [entry, added] = rowTables_.try_emplace(month);
     if (added) {
-        entry->second.reserve(index.refs.size());
-        for (const auto& [id, ref] : index.refs) entry->second.add(id, ref.row.model, ref.offset, ref.row.dimension);
+        auto table = std::make_shared<RowTable>();
+        table->reserve(index.refs.size());
+        for (const auto& [id, ref] : index.refs) table->add(id, ref.row.model, ref.offset, ref.row.dimension);
+        entry->second = std::move(table);
     }
     return entry->second;
 }

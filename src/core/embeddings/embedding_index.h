@@ -130,10 +130,22 @@ private:
     std::filesystem::path idFile(const std::string& month) const;
     std::filesystem::path vectorFile(const std::string& month, std::int64_t generation) const;
 
+    // What a question reads, taken under the lock to be read outside it: the searched months that
+    // hold asked ids, and the means of the models stored often enough to take part.
+    struct QuestionMonth {
+        std::shared_ptr<const RowTable> table;
+        std::shared_ptr<const std::string> bytes;
+    };
+    struct QuestionPlan {
+        std::vector<QuestionMonth> months;
+        std::map<std::string, Vector> means;
+    };
+    QuestionPlan questionPlan(const std::vector<std::string>& ids, const std::optional<std::set<std::string>>& months);
+
     std::vector<std::string> listMonths();
     MonthIndex& loadIndex(const std::string& month);
-    // Built on first use; dropped whenever the month's rows change.
-    const RowTable& rowTable(const std::string& month, const MonthIndex& index);
+    // Built on first use; dropped whenever the month's rows change, while a question may still hold it.
+    std::shared_ptr<const RowTable> rowTable(const std::string& month, const MonthIndex& index);
     MonthIndex readMonth(const std::string& month);
     MonthIndex migrateLegacy(const std::string& month);
     std::shared_ptr<std::string> vectors(const std::string& month, std::int64_t generation);
@@ -155,7 +167,7 @@ private:
 
     std::mutex actor_;  // one operation at a time
     std::map<std::string, MonthIndex> indexes_;
-    std::map<std::string, RowTable> rowTables_;
+    std::map<std::string, std::shared_ptr<const RowTable>> rowTables_;
     std::vector<std::pair<std::string, std::shared_ptr<std::string>>> vectorCache_;  // most recent last
     std::optional<Stats> stats_;
     std::set<std::string> removedIDs_;

@@ -2,6 +2,7 @@
 // (stored - mean) under the same model key.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <utility>
@@ -21,39 +22,10 @@ constexpr std::int64_t kMinimumStored = 24;
 // How many ids ahead their slot in a month's table, or their text, is read into the cache.
 constexpr std::size_t kLookAhead = 16;
 
-// Ids per chunk of lookups, and rows per chunk of scoring (256 KB of 512-dimension vectors): small
+// Ids per chunk of lookups, and per chunk of a question (256 KB of 512-dimension vectors): small
 // enough that a helper held up inside a chunk keeps the others waiting only briefly.
 constexpr std::size_t kIdChunk = 2048;
-constexpr std::size_t kRowChunk = 256;
-
-// The keys of the ids in canonical form as they are, others converted, and those without a UUID dropped.
-std::vector<UUIDKey> keysOf(WorkPool& pool, const std::vector<std::string>& ids) {
-    std::vector<UUIDKey> keys(ids.size());
-    std::vector<unsigned char> held(ids.size(), 0);
-    std::atomic<std::size_t> heldCount{0};
-    pool.forChunks(ids.size(), kIdChunk, [&](std::size_t begin, std::size_t end) {
-        std::size_t counted = 0;
-        for (std::size_t i = begin; i < end; ++i) {
-            if (i + kLookAhead < end) __builtin_prefetch(ids[i + kLookAhead].data());
-            auto key = UUIDKey::of(ids[i]);
-            if (!key) {
-                if (auto uuid = normalizedUUID(ids[i])) key = UUIDKey::of(*uuid);
-            }
-            if (key) {
-                keys[i] = *key;
-                held[i] = 1;
-                counted += 1;
-            }
-        }
-        heldCount += counted;
-    });
-    if (heldCount == keys.size()) return keys;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        if (held[i]) keys[kept++] = keys[i];
-    keys.resize(kept);
-    return keys;
-}
+constexpr std::size_t kShareChunk = 256;
 
 // The month's row of each id, or none. A long list is looked up run by run of the table's slots,
 // each run by one thread, which then reads a small part of the table rather than all of it at random.
@@ -95,6 +67,92 @@ std::vector<std::optional<RowTable::Row>> findRows(WorkPool& pool, const RowTabl
     return found;
 }
 
+// A model taking part in a question: its mean, and the question less the mean, normalized.
+struct ModelQuestion {
+    Vector mean;
+    Vector c;
+};
+
+constexpr std::uint32_t kNoModel = UINT32_MAX;
+
+// One month as a question reads it: `modelOf` numbers the table's models among those taking part.
+struct MonthShare {
+    const RowTable* table = nullptr;
+    const unsigned char* data = nullptr;
+    std::int64_t available = 0;
+    std::vector<std::uint32_t> modelOf;
+};
+
+// A month's score of one asked id; model kNoModel when it has none.
+struct MonthScore {
+    UUIDKey id;
+    float similarity = 0;
+    std::uint32_t model = kNoModel;
+};
+
+// The key of an id in canonical form as it is, else converted; nothing for text without a UUID.
+std::optional<UUIDKey> keyOf(const std::string& id) {
+    if (auto key = UUIDKey::of(id)) return key;
+    if (auto uuid = normalizedUUID(id)) return UUIDKey::of(*uuid);
+    return std::nullopt;
+}
+
+// Whether the table holds any of the ids.
+bool holdsAny(const RowTable& table, const std::vector<std::string>& ids) {
+    for (const std::string& id : ids) {
+        auto key = keyOf(id);
+        if (key && table.find(*key)) return true;
+    }
+    return false;
+}
+
+// Looks up and scores the ids [begin, end) (at most kShareChunk) in one month, handing each score to
+// `scored(i, key, model, similarity)` in id order. Three steps run a few ids apart: an id's key is
+// made and its slot loaded, some ids later its row is found and its vector asked for (and
+// `coming(key)` told), and some ids later again it is scored, each step finding the previous one's
+// memory in the cache.
+template <class Coming, class Scored>
+void scoreIds(const std::vector<std::string>& ids, std::size_t begin, std::size_t end, const MonthShare& month,
+              std::span<const ModelQuestion> models, const Coming& coming, const Scored& scored) {
+    constexpr std::size_t kFindAfter = 12, kScoreAfter = 4;
+    std::array<UUIDKey, kShareChunk> keys;
+    std::array<bool, kShareChunk> held;
+    std::array<const RowTable::Row*, kShareChunk> rows;
+    std::size_t count = end - begin;
+    for (std::size_t step = 0; step < count + kFindAfter + kScoreAfter; ++step) {
+        if (step < count) {
+            std::size_t j = step;
+            if (j + kLookAhead < count) __builtin_prefetch(ids[begin + j + kLookAhead].data());
+            auto key = keyOf(ids[begin + j]);
+            held[j] = bool(key);
+            if (key) {
+                keys[j] = *key;
+                month.table->prefetch(*key);
+            }
+        }
+        if (step >= kFindAfter && step - kFindAfter < count) {
+            std::size_t j = step - kFindAfter;
+            const RowTable::Row* row = held[j] ? month.table->find(keys[j]) : nullptr;
+            bool usable = row && row->model < month.modelOf.size() && month.modelOf[row->model] != kNoModel &&
+                          EmbeddingIndex::vectorFits(row->offset, row->dimension, month.available);
+            rows[j] = usable ? row : nullptr;
+            if (usable) {
+                __builtin_prefetch(month.data + row->offset);
+                coming(keys[j]);
+            }
+        }
+        if (step >= kFindAfter + kScoreAfter) {
+            std::size_t j = step - kFindAfter - kScoreAfter;
+            const RowTable::Row* row = rows[j];
+            if (!row) continue;
+            const ModelQuestion& model = models[month.modelOf[row->model]];
+            auto products = half_floats::centredProducts(month.data + row->offset, row->dimension, model.mean, model.c);
+            float n = std::sqrt(products.ww);
+            if (n > 0) scored(begin + j, keys[j], month.modelOf[row->model], double(products.cw / n));
+        }
+    }
+}
+
 }  // namespace
 
 std::map<std::string, EmbeddingIndex::CandidateGroup> EmbeddingIndex::candidates(
@@ -132,7 +190,8 @@ std::map<std::string, EmbeddingIndex::CandidateGroup> EmbeddingIndex::candidates
         } catch (const std::exception&) {
             continue;
         }
-        const RowTable& table = rowTable(key, *index);
+        std::shared_ptr<const RowTable> held = rowTable(key, *index);
+        const RowTable& table = *held;
         if (table.empty()) continue;
         std::size_t foundCount = 0;
         auto found = findRows(pool_, table, ids, foundCount);
@@ -188,52 +247,146 @@ std::map<std::string, EmbeddingIndex::CandidateGroup> EmbeddingIndex::candidates
     return groups;
 }
 
+EmbeddingIndex::QuestionPlan EmbeddingIndex::questionPlan(const std::vector<std::string>& ids,
+                                                          const std::optional<std::set<std::string>>& months) {
+    std::lock_guard guard(actor_);
+    QuestionPlan plan;
+    try {
+        loadStats();
+    } catch (const std::exception&) {
+        return plan;
+    }
+    if (!stats_) return plan;
+    std::vector<std::string> searched;
+    if (months) {
+        searched.assign(months->begin(), months->end());
+    } else {
+        try {
+            searched = listMonths();
+        } catch (const std::exception&) {}
+    }
+    for (const std::string& key : searched) {
+        MonthIndex* index = nullptr;
+        try {
+            index = &loadIndex(key);
+        } catch (const std::exception&) {
+            continue;
+        }
+        std::shared_ptr<const RowTable> table = rowTable(key, *index);
+        if (table->empty()) continue;
+        bool cached = std::any_of(vectorCache_.begin(), vectorCache_.end(),
+                                  [&](const auto& entry) { return entry.first == key; });
+        if (!cached && !holdsAny(*table, ids)) continue;  // its file is read only for a question it answers
+        plan.months.push_back({table, vectors(key, index->generation)});
+        for (std::size_t model = 0; model < table->modelCount(); ++model) {
+            const std::string& name = table->model(std::uint32_t(model));
+            auto stats = stats_->find(name);
+            if (stats == stats_->end() || stats->second.count < kMinimumStored || plan.means.contains(name)) continue;
+            Vector& mean = plan.means[name];
+            mean.resize(stats->second.sum.size());
+            for (std::size_t i = 0; i < mean.size(); ++i)
+                mean[i] = float(stats->second.sum[i] / double(stats->second.count));
+        }
+    }
+    return plan;
+}
+
 EmbeddingIndex::Scores EmbeddingIndex::score(std::string_view question, const std::vector<std::string>& ids,
                                              const std::optional<std::set<std::string>>& months) {
     Scores scores;
     std::string trimmed(unicode::trimmed(question));
     if (trimmed.empty() || ids.empty()) return scores;
-    std::vector<UUIDKey> keys = keysOf(pool_, ids);
-    auto groups = candidates(keys, months);
-    std::size_t total = 0;
-    for (const auto& [model, group] : groups) total += group.rows.size();
-    // Every row's score where it stands, then the few rows without one taken out.
-    std::vector<Similarities::value_type> found(total);
-    std::vector<unsigned char> scored(total, 0);
-    std::atomic<bool> unscored{false};
-    std::size_t placed = 0;
-    for (const auto& [model, group] : groups) {
+    QuestionPlan plan = questionPlan(ids, months);
+    // The models taking part in name order, the order of the answer's groups.
+    std::vector<ModelQuestion> models;
+    std::map<std::string, std::uint32_t> numbers;
+    for (auto& [model, mean] : plan.means) {
         auto vector = embedder_.embedQuestion(trimmed, model);
-        if (!vector || vector->size() != group.mean.size()) continue;
-        for (std::size_t i = 0; i < vector->size(); ++i) (*vector)[i] -= group.mean[i];
-        Vector c = normalized(std::move(*vector));
-        Similarities::value_type* out = found.data() + placed;
-        unsigned char* outScored = scored.data() + placed;
-        pool_.forChunks(group.rows.size(), kRowChunk, [&](std::size_t begin, std::size_t end) {
-            bool missed = false;
-            for (std::size_t i = begin; i < end; ++i) {
-                const Candidate& row = group.rows[i];
-                auto products = half_floats::centredProducts(row.vector, std::size_t(row.dimension), group.mean, c);
-                float n = std::sqrt(products.ww);
-                if (n > 0) {
-                    out[i] = {row.id, double(products.cw / n)};
-                    outScored[i] = 1;
-                } else {
-                    missed = true;
-                }
-            }
-            if (missed) unscored = true;
+        if (!vector || vector->size() != mean.size()) continue;
+        for (std::size_t i = 0; i < vector->size(); ++i) (*vector)[i] -= mean[i];
+        numbers[model] = std::uint32_t(models.size());
+        models.push_back({std::move(mean), normalized(std::move(*vector))});
+    }
+    if (models.empty()) return scores;
+    std::vector<MonthShare> shares;
+    for (const QuestionMonth& month : plan.months) {
+        MonthShare& share = shares.emplace_back();
+        share.table = month.table.get();
+        share.data = reinterpret_cast<const unsigned char*>(month.bytes->data());
+        share.available = std::int64_t(month.bytes->size());
+        for (std::size_t model = 0; model < month.table->modelCount(); ++model) {
+            auto number = numbers.find(month.table->model(std::uint32_t(model)));
+            share.modelOf.push_back(number == numbers.end() ? kNoModel : number->second);
+        }
+    }
+    std::size_t chunks = (ids.size() + kShareChunk - 1) / kShareChunk;
+    if (shares.size() == 1 && models.size() == 1) {
+        // One month, one model: each id's entry goes where the id stands, and the answer's table is
+        // filled as the scores come, in the same pass.
+        Similarities::Filling filling(ids.size());
+        std::vector<unsigned char> put(ids.size(), 0);
+        std::atomic<std::size_t> putCount{0};
+        std::atomic<bool> repeated{false};
+        pool_.forChunks(ids.size(), kShareChunk, [&](std::size_t begin, std::size_t end) {
+            std::size_t here = 0;
+            bool again = false;
+            auto coming = [&](const UUIDKey& key) { filling.prefetch(key); };
+            scoreIds(ids, begin, end, shares[0], models, coming,
+                     [&](std::size_t i, const UUIDKey& key, std::uint32_t, double similarity) {
+                         if (!filling.put(i, key, similarity)) again = true;
+                         put[i] = 1;
+                         here += 1;
+                     });
+            putCount += here;
+            if (again) repeated = true;
         });
-        placed += group.rows.size();
-    }
-    found.resize(placed);
-    if (unscored) {
+        if (putCount == ids.size() && !repeated) {
+            scores.similarities = std::move(filling).finished();
+            return scores;
+        }
+        std::vector<Similarities::value_type> found = std::move(filling).entries();
         std::size_t kept = 0;
-        for (std::size_t i = 0; i < placed; ++i)
-            if (scored[i]) found[kept++] = found[i];
+        for (std::size_t i = 0; i < found.size(); ++i)
+            if (put[i]) found[kept++] = found[i];
         found.resize(kept);
+        scores.similarities = Similarities(std::move(found), pool_);
+        return scores;
     }
-    // In row order, so a later month's row of the same id wins as before.
+    // Each month's scores by id, counted per chunk and model; then placed by model, month and id.
+    std::vector<std::vector<MonthScore>> monthScores(shares.size());
+    std::vector<std::size_t> places(shares.size() * chunks * models.size(), 0);
+    auto placeAt = [&](std::size_t month, std::size_t chunk, std::size_t model) -> std::size_t& {
+        return places[(month * chunks + chunk) * models.size() + model];
+    };
+    for (std::size_t month = 0; month < shares.size(); ++month) {
+        monthScores[month].resize(ids.size());
+        MonthScore* out = monthScores[month].data();
+        pool_.forChunks(ids.size(), kShareChunk, [&](std::size_t begin, std::size_t end) {
+            std::size_t* counts = &placeAt(month, begin / kShareChunk, 0);
+            scoreIds(
+                ids, begin, end, shares[month], models, [](const UUIDKey&) {},
+                [&](std::size_t i, const UUIDKey& key, std::uint32_t model, double similarity) {
+                    out[i] = {key, float(similarity), model};
+                    counts[model] += 1;
+                });
+        });
+    }
+    std::size_t total = 0;
+    for (std::size_t model = 0; model < models.size(); ++model)
+        for (std::size_t month = 0; month < shares.size(); ++month)
+            for (std::size_t chunk = 0; chunk < chunks; ++chunk)
+                total += std::exchange(placeAt(month, chunk, model), total);
+    std::vector<Similarities::value_type> found(total);
+    pool_.forChunks(shares.size() * chunks, 1, [&](std::size_t first, std::size_t last) {
+        for (std::size_t k = first; k < last; ++k) {
+            std::size_t month = k / chunks, chunk = k % chunks;
+            std::size_t* next = &placeAt(month, chunk, 0);
+            const MonthScore* in = monthScores[month].data();
+            for (std::size_t i = chunk * kShareChunk; i < std::min(ids.size(), (chunk + 1) * kShareChunk); ++i)
+                if (in[i].model != kNoModel) found[next[in[i].model]++] = {in[i].id, double(in[i].similarity)};
+        }
+    });
+    // In model, month and id order, so a later month's row of the same id wins as before.
     scores.similarities = Similarities(std::move(found), pool_);
     return scores;
 }

@@ -31,8 +31,33 @@ Similarities::Similarities(std::vector<value_type> scores, WorkPool& pool) : ent
     if (entries_.size() < kSplitFrom || !buildSplit(pool)) build();
 }
 
+std::size_t Similarities::slotCountFor(std::size_t entries) {
+    return std::bit_ceil(std::max<std::size_t>(entries * 2, 16));
+}
+
+Similarities::Filling::Filling(std::size_t size) : entries_(size), slots_(slotCountFor(size), 0) {}
+
+bool Similarities::Filling::put(std::size_t position, const UUIDKey& id, double similarity) {
+    entries_[position] = {id, similarity};
+    std::uint64_t hash = id.hash();
+    std::uint64_t mine = tag(hash) | (position + 1);
+    std::size_t mask = slots_.size() - 1;
+    // A slot, once taken, never changes: probing sees the taken slots of other threads in any order.
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        std::atomic_ref<std::uint64_t> slot(slots_[at]);
+        std::uint64_t held = slot.load(std::memory_order_acquire);
+        while (!held) {
+            if (slot.compare_exchange_weak(held, mine, std::memory_order_release, std::memory_order_acquire))
+                return true;
+        }
+        if (tag(held) == tag(hash) && entries_[(held & kPosition) - 1].first == id) return false;
+    }
+}
+
+Similarities Similarities::Filling::finished() && { return Similarities(std::move(entries_), std::move(slots_)); }
+
 void Similarities::build() {
-    slots_.assign(std::bit_ceil(std::max<std::size_t>(entries_.size() * 2, 16)), 0);
+    slots_.assign(slotCountFor(entries_.size()), 0);
     std::size_t mask = slots_.size() - 1;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < entries_.size(); ++i) {

@@ -26,6 +26,25 @@ public:
     // The same, with the table of a large answer built by the pool's threads.
     Similarities(std::vector<value_type> scores, WorkPool& pool);
 
+    // An answer of known size written by several threads at once, one entry at each position.
+    class Filling {
+    public:
+        explicit Filling(std::size_t size);
+        // The entry at `position`; safe beside calls for other positions. False when another
+        // position holds the same id, which then stays unindexed here.
+        bool put(std::size_t position, const UUIDKey& id, double similarity);
+        // Starts loading the slot of an id that will be put soon.
+        void prefetch(const UUIDKey& id) const { __builtin_prefetch(&slots_[id.hash() & (slots_.size() - 1)]); }
+        // Once every position was put, each id once: the answer built from the entries in order.
+        Similarities finished() &&;
+        // The entries as put, positions not put left as they were.
+        std::vector<value_type> entries() && { return std::move(entries_); }
+
+    private:
+        std::vector<value_type> entries_;
+        std::vector<std::uint64_t> slots_;
+    };
+
     // A later score of the same id replaces the earlier one.
     void assign(const UUIDKey& id, double similarity);
 
@@ -51,6 +70,9 @@ public:
     friend bool operator==(const Similarities& a, const Similarities& b);
 
 private:
+    Similarities(std::vector<value_type> entries, std::vector<std::uint64_t> slots)
+        : entries_(std::move(entries)), slots_(std::move(slots)) {}
+    static std::size_t slotCountFor(std::size_t entries);
     void build();
     // False when an id came twice, which only build() orders as it must.
     bool buildSplit(WorkPool& pool);

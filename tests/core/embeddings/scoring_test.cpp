@@ -5,6 +5,7 @@
 
 #include "core/base/json.h"
 #include "core/embeddings/embedding_index.h"
+#include "core/embeddings/half_floats.h"
 #include "support/testing.h"
 
 namespace vesk {
@@ -172,6 +173,87 @@ TEST(Scoring, ALongListScoresAsItsShortPartsDo) {
         EXPECT_EQ(whole.size(), std::size_t(std::min(count + 50, kStored))) << count;
         EXPECT_EQ(whole, parts) << count;
     }
+}
+
+// The answer of a plain scoring on one thread: the stored rows by model, month and asked order, each
+// scored alone, and the answer's table built from them in that order.
+Similarities plainScores(EmbeddingIndex& index, const std::string& question, const std::vector<std::string>& asked) {
+    std::vector<Similarities::value_type> found;
+    for (const auto& [model, group] : index.candidates(std::span<const std::string>(asked), std::nullopt)) {
+        auto vector = Embedder(EmbeddingModels::automatic).embed(question, model);
+        if (!vector) continue;
+        for (std::size_t i = 0; i < vector->size(); ++i) (*vector)[i] -= group.mean[i];
+        Vector c = normalized(std::move(*vector));
+        for (const auto& row : group.rows) {
+            auto products = half_floats::centredProducts(row.vector, std::size_t(row.dimension), group.mean, c);
+            if (float n = std::sqrt(products.ww); n > 0) found.emplace_back(row.id, double(products.cw / n));
+        }
+    }
+    return Similarities(std::move(found));
+}
+
+// A folder of one or two months of rows 1..last (the second month repeating the upper half of the
+// first with other vectors), with statistics that let the model take part.
+fs::path storedRows(const TempFolder& temp, int last, bool twoMonths) {
+    fs::path folder = temp / "vectors";
+    fs::create_directories(folder);
+    auto pattern = [](int n, int shift) {
+        Vector vector(HashedSentenceModel::kDimension);
+        for (std::size_t i = 0; i < vector.size(); ++i) vector[i] = float((n * 13 + int(i) * shift) % 19) - 9;
+        return vector;
+    };
+    writeMonth(folder, "2025-03", 1, last, kMarch, [&](int n) { return pattern(n, 3); });
+    if (twoMonths) writeMonth(folder, "2025-04", last / 2 + 1, last, kApril, [&](int n) { return pattern(n, 7); });
+    std::vector<double> sum(HashedSentenceModel::kDimension, 50.0);
+    Json stats = {{"version", 1}, {"models", {{Embedder::sentenceKey(), {{"count", 24}, {"sum", sum}}}}}};
+    testing::writeFile(folder / "stats.json", json::dump(stats));
+    return folder;
+}
+
+// Around the sizes in which a question's work is split, with ids missing, repeated, or no UUID at
+// all among the asked: the same entries in the same order as the plain scoring, each found by id.
+TEST(Scoring, AnswersAsThePlainScoringDoes) {
+    enum class Asked { stored, someMissing, someRepeated, someNoUUID };
+    const char* names[] = {"stored", "some missing", "some repeated", "some no UUID"};
+    for (bool twoMonths : {false, true}) {
+        TempFolder temp;
+        constexpr int kStored = 2400;
+        EmbeddingIndex index(storedRows(temp, kStored, twoMonths), EmbeddingModels::automatic);
+        for (int count : {1, 255, 256, 257, 511, 2048, 2049, kStored}) {
+            for (Asked kind : {Asked::stored, Asked::someMissing, Asked::someRepeated, Asked::someNoUUID}) {
+                std::vector<std::string> asked;
+                for (int n = count; n >= 1; --n) {
+                    asked.push_back(id(n));
+                    if (kind == Asked::someMissing && n % 7 == 0) asked.push_back(id(kStored + n));
+                    if (kind == Asked::someNoUUID && n % 9 == 0)
+                        asked.push_back(n % 2 ? "visit " + std::to_string(n) : "");
+                }
+                if (kind == Asked::someRepeated)
+                    for (int n = 1; n <= count; n += 5) asked.push_back(id(n));
+                std::string where =
+                    std::to_string(count) + " " + names[int(kind)] + (twoMonths ? " in two months" : "");
+                auto scores = index.score("train to geneva", asked).similarities;
+                auto plain = plainScores(index, "train to geneva", asked);
+                ASSERT_EQ(scores.size(), std::size_t(count)) << where;
+                EXPECT_TRUE(std::equal(scores.begin(), scores.end(), plain.begin(), plain.end())) << where;
+                for (const auto& [visit, similarity] : plain) ASSERT_EQ(scores.at(visit), similarity) << where;
+                EXPECT_FALSE(scores.contains(id(kStored + 7))) << where;
+            }
+        }
+    }
+}
+
+TEST(Scoring, AnEmptyIndexOrOneRowAnswers) {
+    TempFolder empty;
+    EmbeddingIndex nothing(empty / "vectors", EmbeddingModels::automatic);
+    EXPECT_TRUE(nothing.score("cake", ids(1, 300)).similarities.empty());
+
+    TempFolder temp;
+    EmbeddingIndex one(storedRows(temp, 1, false), EmbeddingModels::automatic);
+    EXPECT_TRUE(one.score("cake", ids(2, 300)).similarities.empty()) << "no asked id is stored";
+    auto scores = one.score("cake", ids(1, 300)).similarities;
+    ASSERT_EQ(scores.size(), 1u);
+    EXPECT_EQ(scores.at(id(1)), plainScores(one, "cake", {id(1)}).at(id(1)));
 }
 
 TEST(Scoring, SearchesOnlyTheGivenMonths) {

@@ -17,15 +17,28 @@ void LazyRow::bind(std::string key, Build build, int height, Measured measured, 
     measured_ = std::move(measured);
     standIn_ = height;
     // The row's controls take the focus; the list's own item holder is never a stop of its own.
-    if (auto* holder = get_parent()) holder->set_focusable(false);
+    // A holder the list makes for a view not shown yet is told so once its row has controls: the
+    // list makes a couple of hundred, most never in sight, and each change of focusability is
+    // announced to assistive technologies and lays the holder out again.
+    if (auto* holder = get_parent(); holder && holder->get_mapped()) unfocusHolder();
     if (now) place(build_());
     queue_resize();
+}
+
+void LazyRow::build() {
+    if (!content_ && build_) place(build_());
 }
 
 void LazyRow::place(Gtk::Widget* content) {
     content_ = content;
     settled_ = !content_;
-    if (content_) content_->set_parent(*this);
+    if (!content_) return;
+    content_->set_parent(*this);
+    unfocusHolder();
+}
+
+void LazyRow::unfocusHolder() {
+    if (auto* holder = get_parent(); holder && holder->get_focusable()) holder->set_focusable(false);
 }
 
 void LazyRow::unbind() {

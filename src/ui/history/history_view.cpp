@@ -126,9 +126,7 @@ HistoryView::HistoryView(HistoryServices shared, std::shared_ptr<BrowserModel> b
     buildHeader();
     observe();
     rebuild();
-    signal_realize().connect([this] {
-        if (rebuildAll_) bindAll();
-    });
+    signal_realize().connect([this] { buildFirstScreen(); });
 }
 
 void HistoryView::fillRowContext(ToastCenter* toasts) {
@@ -397,10 +395,7 @@ void HistoryView::rebuild() {
     std::vector<std::string> shown(keys.begin(), keys.end());
     if (rebuildAll_ || !previous || shown != keys_) {
         keys_ = std::move(shown);
-        rebuildAll_ = true;
-        // The list binds its rows once the view is in a window, whose height tells which rows
-        // show first and build at once.
-        if (get_root()) bindAll();
+        bindAll();
     } else {
         // The same rows: only those whose input changed are built again; a row built before whose
         // focus mark alone moved keeps its widgets. A row not built yet builds from the new input.
@@ -442,6 +437,16 @@ void HistoryView::bindAll() {
     std::vector<Glib::ustring> keys(keys_.begin(), keys_.end());
     items_->splice(0, items_->get_n_items(), keys);
     rebuildAll_ = false;
+}
+
+void HistoryView::buildFirstScreen() {
+    placeRowTops();
+    std::set<std::string_view> first;
+    for (guint i = 0; i < keys_.size() && onFirstScreen(i); ++i) first.insert(keys_[i]);
+    for (Gtk::Widget* item = list_->get_first_child(); item; item = item->get_next_sibling()) {
+        if (auto* row = dynamic_cast<LazyRow*>(item->get_first_child()); row && first.contains(row->key()))
+            row->build();
+    }
 }
 
 void HistoryView::addEpisodeRows(std::vector<Glib::ustring>& keys, const std::vector<HistoryVisit>& visits) {

@@ -118,6 +118,9 @@ private:
     void rebuild();
     // Hands every row's key to the list again; the rows in sight are built as it binds them.
     void bindAll();
+    // Builds the rows the view's first frame shows, once it is in a window whose height tells
+    // which they are. The list's rows are bound before, while nothing of it is realized.
+    void buildFirstScreen();
     void addEpisodeRows(std::vector<Glib::ustring>& keys, const std::vector<HistoryVisit>& visits);
     void addPendingRows(std::vector<Glib::ustring>& keys);
     void addSummaryRow(std::size_t visits);

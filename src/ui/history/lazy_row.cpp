@@ -17,15 +17,30 @@ void LazyRow::bind(std::string key, Build build, int height, Measured measured, 
     measured_ = std::move(measured);
     standIn_ = height;
     // The row's controls take the focus; the list's own item holder is never a stop of its own.
-    if (auto* holder = get_parent()) holder->set_focusable(false);
+    // The holders a list not shown yet makes are told so once their rows have controls: it makes a
+    // couple of hundred, most never in sight, and each change of focusability is announced to
+    // assistive technologies. A shown list's holder is told as it is bound, before its row is
+    // built and laid out: a change of focusability lays the holder out again.
+    if (auto* holder = get_parent(); holder && holder->get_parent() && holder->get_parent()->get_mapped())
+        unfocusHolder();
     if (now) place(build_());
     queue_resize();
+}
+
+void LazyRow::build() {
+    if (!content_ && build_) place(build_());
 }
 
 void LazyRow::place(Gtk::Widget* content) {
     content_ = content;
     settled_ = !content_;
-    if (content_) content_->set_parent(*this);
+    if (!content_) return;
+    content_->set_parent(*this);
+    unfocusHolder();
+}
+
+void LazyRow::unfocusHolder() {
+    if (auto* holder = get_parent(); holder && holder->get_focusable()) holder->set_focusable(false);
 }
 
 void LazyRow::unbind() {

@@ -25,6 +25,8 @@ public:
     // on the first frame (`now`) builds at once, so the list places it at its own height.
     void bind(std::string key, Build build, int height, Measured measured, bool now = false);
     void unbind();
+    // Builds its content now, if it has none yet.
+    void build();
     const std::string& key() const { return key_; }
     Gtk::Widget* content() const { return content_; }
     // The controls of its content that take the focus, in order; the content is built first.
@@ -46,6 +48,7 @@ protected:
 private:
     bool inSight(int height);
     void place(Gtk::Widget* content);
+    void unfocusHolder();
     void drop();
 
     std::string key_;

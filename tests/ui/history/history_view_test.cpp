@@ -740,6 +740,44 @@ TEST_F(HistoryViewTest, ALongDayBuildsTheRowsInSightAndTheRestOnceScrolledTo) {
     EXPECT_NE(labels(*view.rowWidget("E39")).find("Stretch 39"), std::string::npos);
 }
 
+TEST_F(HistoryViewTest, AViewMadeBeforeItsWindowShowsItsFirstRowsAtTheirHeightsAgainOnceBack) {
+    browse();
+    manyEpisodes(40);
+    // History is made, and its rows bound, before it is in a window.
+    auto* view = Gtk::make_managed<HistoryView>(testing::historyServices(workspace), browser.model);
+    view->rebuildNow();
+    g_object_ref(view->gobj());  // kept while out of the window
+    auto shows = [&](const std::string& key, const std::string& text) {
+        Gtk::Widget* row = view->rowWidget(key);
+        if (!row || !row->get_mapped()) return false;
+        Gtk::Widget* lazy = row->get_parent();
+        int minimum = 0, natural = 0, ignored = 0;
+        lazy->measure(Gtk::Orientation::VERTICAL, lazy->get_width(), minimum, natural, ignored, ignored);
+        return lazy->get_height() == natural && labels(*row).find(text) != std::string::npos;
+    };
+    // The list's own holder of a row with controls is never a stop of its own.
+    auto holderTakesFocus = [&](const std::string& key) {
+        return view->rowWidget(key)->get_parent()->get_parent()->get_focusable();
+    };
+    for (const char* when : {"first shown", "put back"}) {
+        SCOPED_TRACE(when);
+        show(*view, 1000, 800);
+        ASSERT_TRUE(runUntil([&] { return shows("E0", "Stretch 0") && shows("E1", "Stretch 1"); }));
+        EXPECT_FALSE(holderTakesFocus("E0"));
+        EXPECT_EQ(view->rowWidget("E39"), nullptr) << "out of sight, not built";
+        window.unset_child();
+        spin(20);
+    }
+    show(*view, 1000, 800);
+    g_object_unref(view->gobj());
+    auto adjustment = view->scroller().get_vadjustment();
+    ASSERT_TRUE(runUntil([&] {
+        adjustment->set_value(adjustment->get_upper());
+        return shows("E39", "Stretch 39");
+    }));
+    EXPECT_FALSE(holderTakesFocus("E39"));
+}
+
 TEST_F(HistoryViewTest, ARibbonPickGlidesToItsEpisodeAndStopsWithItInView) {
     browse();
     manyEpisodes(30);

@@ -26,9 +26,23 @@ struct Times {
     double last = -1;
 };
 
+// Which pages of a short run were never asked for and which were asked but never loaded.
+void reportMissing(Harness& harness, int run, const std::string& program, int pages,
+                   const std::map<int, Clock::time_point>& loads) {
+    auto asked = harness.server().asked(run);
+    std::string never, unloaded;
+    for (int page = 0; page < pages; ++page) {
+        if (loads.contains(page)) continue;
+        (asked.contains(page) ? unloaded : never) += " " + std::to_string(page);
+    }
+    std::fprintf(stderr, "%s: %zu of %d pages loaded; asked, not loaded:%s; never asked:%s\n", program.c_str(),
+                 loads.size(), pages, unloaded.c_str(), never.c_str());
+}
+
 Times openMany(Harness& harness, const std::string& program, int pages) {
     auto launched = harness.launch(program, pages);
     auto loads = harness.server().waitForLoads(launched.run, pages, std::chrono::seconds(60 + pages));
+    if (static_cast<int>(loads.size()) < pages) reportMissing(harness, launched.run, program, pages, loads);
     harness.finish(launched);
     Times times;
     auto seconds = [&](Clock::time_point at) { return std::chrono::duration<double>(at - launched.started).count(); };

@@ -162,6 +162,15 @@ std::map<int, Clock::time_point> PageServer::waitForLoads(int run, int count, st
     return ofRun();
 }
 
+std::set<int> PageServer::asked(int run) {
+    std::lock_guard lock(mutex_);
+    std::set<int> pages;
+    for (const auto& [askedRun, page] : asked_) {
+        if (askedRun == run) pages.insert(page);
+    }
+    return pages;
+}
+
 void PageServer::serve() {
     while (true) {
         int client = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -184,7 +193,12 @@ void PageServer::answer(int client) {
         changed_.notify_all();
         reply = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
     } else if (request.rfind("GET /?", 0) == 0) {
-        std::string page = pageText(runAndPage(request.substr(6)).second);
+        auto key = runAndPage(request.substr(6));
+        {
+            std::lock_guard lock(mutex_);
+            asked_.insert(key);
+        }
+        std::string page = pageText(key.second);
         reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
                 std::to_string(page.size()) + "\r\n\r\n" + page;
     } else {

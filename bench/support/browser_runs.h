@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,8 @@ public:
     std::optional<Clock::time_point> waitForLoad(int run, int page, std::chrono::seconds limit);
     // Every page's load time once `count` pages of the run loaded, or what arrived by the limit.
     std::map<int, Clock::time_point> waitForLoads(int run, int count, std::chrono::seconds limit);
+    // The pages of the run that were asked for, in order of page.
+    std::set<int> asked(int run);
 
 private:
     void serve();
@@ -37,6 +40,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::map<std::pair<int, int>, Clock::time_point> loaded_;
+    std::set<std::pair<int, int>> asked_;
 };
 
 // GNOME Web's program on the path, when installed.

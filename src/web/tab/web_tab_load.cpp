@@ -120,6 +120,7 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         httpsTry_.reset();
         std::string uri = viewURI(view_);
         tab_.committedURL = uri;
+        processGroups().showed(view_, uri);
         blockedLoads_ = 0;
         refreshBlockedFact();
         userNavigationAt_.reset();

@@ -1843,6 +1843,58 @@ TEST(LoadFailures, AnEndedPageProcessReloadsWhenShownOrShowsWhyAtOnce) {
     EXPECT_EQ(background->pageFailure.get()->message, "The page stopped responding.");
 }
 
+// Pages opened together share a web process with pages of their own site only: ending the shown
+// page's process ends the other page of its site and no page of another site, no page that went on
+// to another site and no private page of the same site; each ended page reloads as an ended page does.
+TEST(LoadFailures, OnlyPagesOfOneSiteShareAProcessAndEndTogether) {
+    LocalServer server;
+    for (const char* path : {"/a", "/b", "/c", "/d", "/e", "/p"}) server.route(path, html("<title>Page</title>page"));
+    const std::string host = "127.0.0.1";
+    // The last is shown.
+    const std::vector<std::string> addresses{server.url("/c"), server.url("/b", host), server.url("/d", host),
+                                             server.url("/a", host)};
+    Window window;
+    auto tabs = window.model->tabsForIncomingPages(addresses.size());
+    for (size_t i = 0; i < tabs.size(); ++i) tabs[i]->loadLater(addresses[i], VisitTransition::link);
+    window.model->startLoads(tabs);
+    auto settled = [&] {
+        for (size_t i = 0; i < tabs.size(); ++i) {
+            if (!Window::settled(*tabs[i], addresses[i])) return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(testing::runUntil(settled, 30000));
+    auto shown = window.model->active();
+    ASSERT_EQ(shown, tabs[3]);
+    auto view = [](const TabPointer& tab) { return WebTab::of(*tab)->view(); };
+    // The third goes on to another site, which the engine loads in another process.
+    tabs[2]->load(server.url("/e"), VisitTransition::typed);
+    ASSERT_TRUE(testing::runUntil([&] { return Window::settled(*tabs[2], server.url("/e")); }, 20000));
+
+    WebKitNetworkSession* ephemeral = webkit_network_session_new_ephemeral();
+    Window privateWindow(1, BrowsingMode::private_, ephemeral);
+    auto privateTab = privateWindow.model->openLink(server.url("/p", host), privateWindow.tab(0), false);
+    ASSERT_TRUE(testing::runUntil([&] { return Window::settled(*privateTab, server.url("/p", host)); }, 20000));
+    EXPECT_EQ(WebTab::processGroups().sharing(view(shown)), (std::vector<const void*>{view(shown), view(tabs[1])}));
+
+    int hits = server.hits("/b");
+    webkit_web_view_terminate_web_process(view(shown));
+    ASSERT_TRUE(testing::runUntil([&] { return shown->pageFailure.get() && tabs[1]->reloadsWhenShown; }, 10000));
+    EXPECT_TRUE(shown->pageFailure.get()->crashed);
+    // The others' processes still answer.
+    auto answers = [](WebKitWebView* page) { return testing::evaluate(page, "document.title") == "Page"; };
+    EXPECT_TRUE(answers(view(tabs[0])));
+    EXPECT_TRUE(answers(view(tabs[2])));
+    EXPECT_TRUE(answers(WebTab::of(*privateTab)->view()));
+    EXPECT_FALSE(tabs[0]->reloadsWhenShown || tabs[2]->reloadsWhenShown || privateTab->reloadsWhenShown);
+
+    window.model->select(tabs[1]);
+    ASSERT_TRUE(testing::runUntil(
+        [&] { return server.hits("/b") > hits && Window::settled(*tabs[1], addresses[1]) && answers(view(tabs[1])); },
+        20000));
+    g_object_unref(ephemeral);
+}
+
 TEST(ConsoleWatch, AtMostFiftyPostsPerDocumentAndTheNewestTwentyStay) {
     LocalServer server;
     server.route("/noisy", html("<title>Noisy</title><script>"

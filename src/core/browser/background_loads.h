@@ -13,6 +13,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 
 #include <sigc++/connection.h>
 
@@ -76,6 +77,7 @@ private:
     std::optional<Hold> held_;
     unsigned holds_ = 0;
     sigc::connection preparing_;
+    std::unordered_set<const BrowserTab*> tried_;  // made ahead, or not, in this hold
     Lifetime life_;
 };
 

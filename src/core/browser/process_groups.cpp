@@ -16,14 +16,31 @@ std::optional<std::string> ProcessGroups::siteOf(std::string_view address) {
     return unicode::lowercased(*parts->host);
 }
 
-const void* ProcessGroups::partnerFor(const void* session, bool isPrivate, std::string_view address) const {
+const ProcessGroups::Group* ProcessGroups::joinable(const void* session, bool isPrivate,
+                                                    std::string_view address) const {
     auto site = siteOf(address);
     if (!site) return nullptr;
     Key key{session, isPrivate, *site};
     for (const auto& group : groups_) {
-        if (group.open && group.key == key && group.pages.size() < pagesAPiece_) return group.pages.front();
+        if (group.open && group.key == key && group.pages.size() < pagesAPiece_) return &group;
     }
     return nullptr;
+}
+
+const void* ProcessGroups::partnerFor(const void* session, bool isPrivate, std::string_view address) const {
+    const Group* group = joinable(session, isPrivate, address);
+    return group && !group->begun.empty() ? group->begun.front() : nullptr;
+}
+
+bool ProcessGroups::waitsForPartner(const void* session, bool isPrivate, std::string_view address) const {
+    const Group* group = joinable(session, isPrivate, address);
+    return group && group->begun.empty();
+}
+
+void ProcessGroups::began(const void* page) {
+    Group* group = groupOf(page);
+    if (group && std::find(group->begun.begin(), group->begun.end(), page) == group->begun.end())
+        group->begun.push_back(page);
 }
 
 void ProcessGroups::add(const void* page, const void* session, bool isPrivate, std::string_view address,
@@ -35,7 +52,7 @@ void ProcessGroups::add(const void* page, const void* session, bool isPrivate, s
     }
     auto site = siteOf(address);
     // A page of no site shares with nobody: its group is closed from the start.
-    groups_.push_back(Group{Key{session, isPrivate, site.value_or("")}, {page}, site.has_value()});
+    groups_.push_back(Group{Key{session, isPrivate, site.value_or("")}, {page}, site.has_value(), {}});
 }
 
 void ProcessGroups::showed(const void* page, std::string_view address) {
@@ -50,8 +67,10 @@ void ProcessGroups::showed(const void* page, std::string_view address) {
     group->open = false;
     if (group->pages.size() == 1) return;
     Key key{group->key.session, group->key.isPrivate, site.value_or("")};
+    bool begun = std::erase(group->begun, page) > 0;
     std::erase(group->pages, page);
-    groups_.push_back(Group{std::move(key), {page}, false});
+    groups_.push_back(Group{std::move(key), {page}, false, {}});
+    if (begun) groups_.back().begun.push_back(page);
 }
 
 void ProcessGroups::opened(const void* page) {
@@ -63,6 +82,7 @@ void ProcessGroups::remove(const void* page) {
         auto found = std::find(it->pages.begin(), it->pages.end(), page);
         if (found == it->pages.end()) continue;
         it->pages.erase(found);
+        std::erase(it->begun, page);
         if (it->pages.empty()) groups_.erase(it);
         return;
     }

@@ -31,13 +31,19 @@ public:
 
     explicit ProcessGroups(std::size_t pagesAPiece = kPagesAPiece) : pagesAPiece_(pagesAPiece) {}
 
-    // A page of an open group the new page for `address` may share with; nothing when it starts its own.
+    // A page of an open group, with a load begun, the new page for `address` may share with; nothing
+    // when it starts its own.
     const void* partnerFor(const void* session, bool isPrivate, std::string_view address) const;
+    // Whether the only group the page for `address` could join has no load begun yet: a page made
+    // beside one of them would start that page's process ahead of its load.
+    bool waitsForPartner(const void* session, bool isPrivate, std::string_view address) const;
     // Records `page`, made beside `partner` (from `partnerFor`) or alone.
     void add(const void* page, const void* session, bool isPrivate, std::string_view address, const void* partner);
     // The page showed `address`: when that is another site, the page leaves its group, which takes
     // no more pages, and shares with none.
     void showed(const void* page, std::string_view address);
+    // The page asked for its first load.
+    void began(const void* page);
     // The page opened a page of its own, which the engine runs in its process.
     void opened(const void* page);
     void remove(const void* page);
@@ -50,7 +56,9 @@ private:
         Key key;
         std::vector<const void*> pages;
         bool open = true;
+        std::vector<const void*> begun;
     };
+    const Group* joinable(const void* session, bool isPrivate, std::string_view address) const;
     Group* groupOf(const void* page);
     const Group* groupOf(const void* page) const;
 

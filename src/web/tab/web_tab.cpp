@@ -104,7 +104,14 @@ std::shared_ptr<WebTab> WebTab::make(BrowserTab& tab, const WebTabContext& conte
 }
 
 PageViewMaker WebTab::maker(WebTabContext context) {
-    return [context](BrowserTab& tab) -> std::shared_ptr<PageView> { return make(tab, context); };
+    return [context](BrowserTab& tab) -> std::shared_ptr<PageView> {
+        // Made ahead of its load beside a page whose process has not started, it would start that
+        // process early: it is made when its load starts.
+        WebKitNetworkSession* session = context.session ? context.session : webkit_network_session_get_default();
+        if (tab.isWaitingToLoad() && processGroups().waitsForPartner(session, tab.isPrivate, tab.url.get()))
+            return nullptr;
+        return make(tab, context);
+    };
 }
 
 std::shared_ptr<WebTab> WebTab::of(const BrowserTab& tab) { return std::dynamic_pointer_cast<WebTab>(tab.webView); }

@@ -35,6 +35,11 @@ TEST(ProcessGroups, SitesAreRegistrableDomainsOfWebAddresses) {
 TEST(ProcessGroups, PagesOfOneSiteSessionAndModeShareUpToTheLimit) {
     ProcessGroups groups(3);
     groups.add(member(0), here, false, "https://www.example.com/", nullptr);
+    // Until its load begins, a page is no partner: one made beside it would wait for it.
+    EXPECT_EQ(groups.partnerFor(here, false, "https://example.com/"), nullptr);
+    EXPECT_TRUE(groups.waitsForPartner(here, false, "https://example.com/"));
+    groups.began(member(0));
+    EXPECT_FALSE(groups.waitsForPartner(here, false, "https://example.com/"));
     struct Case {
         const void* here;
         bool isPrivate;
@@ -57,6 +62,7 @@ TEST(ProcessGroups, PagesOfOneSiteSessionAndModeShareUpToTheLimit) {
     for (int i = 1; i <= 3; ++i) {
         const void* partner = groups.partnerFor(here, false, "https://example.com/");
         groups.add(member(i), here, false, "https://example.com/", partner);
+        groups.began(member(i));
     }
     EXPECT_EQ(groups.sharing(member(0)), (std::vector<const void*>{member(0), member(1), member(2)}));
     EXPECT_EQ(groups.sharing(member(3)), (std::vector<const void*>{member(3)}));
@@ -87,6 +93,7 @@ TEST(ProcessGroups, APageThatShowsAnotherSiteOrOpensAPageClosesItsGroup) {
          }) {
         ProcessGroups groups;
         groups.add(member(0), here, false, "https://example.com/", nullptr);
+        groups.began(member(0));
         groups.add(member(1), here, false, "https://example.com/", member(0));
         showed ? groups.showed(member(1), showed) : groups.opened(member(1));
         EXPECT_EQ(groups.partnerFor(here, false, "https://example.com/") != nullptr, open) << what;
@@ -102,7 +109,9 @@ TEST(ProcessGroups, APageWithoutASiteSharesWithNobody) {
     ProcessGroups groups;
     groups.add(member(0), here, false, "", nullptr);
     groups.add(member(1), here, false, "about:blank", nullptr);
+    groups.began(member(0));
     groups.showed(member(0), "https://example.com/");
+    EXPECT_FALSE(groups.waitsForPartner(here, false, "https://example.com/"));
     EXPECT_EQ(groups.partnerFor(here, false, "https://example.com/"), nullptr);
     EXPECT_EQ(groups.sharing(member(1)), (std::vector<const void*>{member(1)}));
 }

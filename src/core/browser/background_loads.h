@@ -4,7 +4,8 @@
 // fast as the engine takes them: while the shown tab loads, the next one starts when a running one
 // finishes, fails or has run for the time limit, or when a tab leaves the queue. While the shown
 // tab's page has not answered yet, none start: its request goes out first, and the waiting tabs'
-// pages are made meanwhile, one an idle turn, so that each start is its load alone.
+// pages are made meanwhile, one an idle turn, so that each start is its load alone (a page its
+// maker does not make ahead is made when its load starts).
 
 #include <chrono>
 #include <cstddef>

@@ -60,7 +60,9 @@ bool BackgroundLoads::prepareNext() {
     if (!held_) return false;
     for (const auto& waiting : waiting_) {
         auto tab = waiting.lock();
-        if (!tab || tab->webView || !tab->isWaitingToLoad()) continue;
+        if (!tab || tab->webView || !tab->isWaitingToLoad() || tried_.contains(tab.get())) continue;
+        // A page that is not made ahead is made when its load starts.
+        tried_.insert(tab.get());
         tab->prepareWaitingLoad();
         return true;
     }
@@ -70,6 +72,7 @@ bool BackgroundLoads::prepareNext() {
 void BackgroundLoads::release() {
     if (!held_) return;
     held_.reset();
+    tried_.clear();
     startNext();
 }
 

@@ -4,7 +4,8 @@
 // fast as the engine takes them: while the shown tab loads, the next one starts when a running one
 // finishes, fails or has run for the time limit, or when a tab leaves the queue. While the shown
 // tab's page has not answered yet, none start: its request goes out first, and the waiting tabs'
-// pages are made meanwhile, one an idle turn, so that each start is its load alone.
+// pages are made meanwhile, one an idle turn, so that each start is its load alone (a page its
+// maker does not make ahead is made when its load starts).
 
 #include <chrono>
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 
 #include <sigc++/connection.h>
 
@@ -76,6 +78,7 @@ private:
     std::optional<Hold> held_;
     unsigned holds_ = 0;
     sigc::connection preparing_;
+    std::unordered_set<const BrowserTab*> tried_;  // made ahead, or not, in this hold
     Lifetime life_;
 };
 

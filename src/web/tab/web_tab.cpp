@@ -104,10 +104,22 @@ std::shared_ptr<WebTab> WebTab::make(BrowserTab& tab, const WebTabContext& conte
 }
 
 PageViewMaker WebTab::maker(WebTabContext context) {
-    return [context](BrowserTab& tab) -> std::shared_ptr<PageView> { return make(tab, context); };
+    return [context](BrowserTab& tab) -> std::shared_ptr<PageView> {
+        // Made ahead of its load beside a page whose process has not started, it would start that
+        // process early: it is made when its load starts.
+        WebKitNetworkSession* session = context.session ? context.session : webkit_network_session_get_default();
+        if (tab.isWaitingToLoad() && processGroups().waitsForPartner(session, tab.isPrivate, tab.url.get()))
+            return nullptr;
+        return make(tab, context);
+    };
 }
 
 std::shared_ptr<WebTab> WebTab::of(const BrowserTab& tab) { return std::dynamic_pointer_cast<WebTab>(tab.webView); }
+
+ProcessGroups& WebTab::processGroups() {
+    static ProcessGroups groups;
+    return groups;
+}
 
 WebTab::WebTab(BrowserTab& tab, const WebTabContext& context) : tab_(tab), context_(context) {}
 
@@ -123,6 +135,7 @@ WebTab::~WebTab() {
     for (auto [instance, id] : handlers_) g_signal_handler_disconnect(instance, id);
     readingSettings_.cut();
     if (view_) {
+        processGroups().remove(view_);
         webkit_web_view_stop_loading(view_);
         g_object_unref(view_);
     }
@@ -141,14 +154,25 @@ void WebTab::build() {
     installScripts();
     WebKitSettings* settings = web_configuration::settings(WebViewRole::browsing);
     WebKitWebsitePolicies* policies = web_configuration::websitePolicies(WebViewRole::browsing);
+    WebKitNetworkSession* session = context_.session ? context_.session : webkit_network_session_get_default();
+    // A page opened by another runs in its opener's process; a tab's own page shares one with tabs of
+    // its site where there is room.
+    const bool shares = !related && !tab_.agentOwner;
+    auto* partner = shares ? static_cast<WebKitWebView*>(
+                                 const_cast<void*>(processGroups().partnerFor(session, tab_.isPrivate, tab_.url.get())))
+                           : nullptr;
     if (related) {
+        processGroups().opened(related);
         view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager", manager_,
                                              "settings", settings, nullptr));
+    } else if (partner) {
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", partner, "user-content-manager",
+                                             manager_, "settings", settings, "website-policies", policies, nullptr));
     } else {
-        WebKitNetworkSession* session = context_.session ? context_.session : webkit_network_session_get_default();
         view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, "user-content-manager", manager_,
                                              "settings", settings, "website-policies", policies, nullptr));
     }
+    if (shares) processGroups().add(view_, session, tab_.isPrivate, tab_.url.get(), partner);
     g_object_unref(settings);
     g_object_unref(policies);
     g_object_ref_sink(view_);

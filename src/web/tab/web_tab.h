@@ -15,6 +15,7 @@
 #include "core/base/lifetime.h"
 #include "core/base/timer.h"
 #include "core/browser/browser_tab.h"
+#include "core/browser/process_groups.h"
 #include "core/httpsonly/https_only_mode.h"
 #include "core/memory/memory_page.h"
 #include "core/records/page_context.h"
@@ -65,6 +66,8 @@ public:
     static PageViewMaker maker(WebTabContext context);
     // The web side of a tab, if it has one.
     static std::shared_ptr<WebTab> of(const BrowserTab& tab);
+    // The views of this process, by the web process they share.
+    static ProcessGroups& processGroups();
     ~WebTab() override;
 
     WebKitWebView* view() const { return view_; }

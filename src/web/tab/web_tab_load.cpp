@@ -44,6 +44,7 @@ void WebTab::prepareFilters(const std::string& url) {
 }
 
 void WebTab::beginLoad(const std::string& url) {
+    processGroups().began(view_);
     // Before the engine asks for the document: its element hiding is chosen with that request.
     prepareFilters(url);
     if (viewURI(view_).empty() && !tab_.pageFailure.get()) addressBeforeLoad_ = tab_.url.get();
@@ -55,6 +56,7 @@ void WebTab::stopLoading() { webkit_web_view_stop_loading(view_); }
 
 void WebTab::reloadQuietly() {
     quietReloadStarted_ = now();
+    processGroups().began(view_);
     tab_.requestedURL.set(tab_.url.get());
     prepareFilters(tab_.url.get());
     if (!viewURI(view_).empty()) {
@@ -120,6 +122,7 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         httpsTry_.reset();
         std::string uri = viewURI(view_);
         tab_.committedURL = uri;
+        processGroups().showed(view_, uri);
         blockedLoads_ = 0;
         refreshBlockedFact();
         userNavigationAt_.reset();

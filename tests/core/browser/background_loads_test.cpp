@@ -112,6 +112,25 @@ TEST(BackgroundLoads, NoneStartWhileTheShownPageHasNotAnswered) {
         ASSERT_TRUE(testing::runUntil([&] { return burst.started() == "LLLLLp"; })) << burst.started();
     }
 
+    // A page its maker does not make ahead is tried once and made when its load starts.
+    Burst declined;
+    int asked = 0;
+    auto tab = declined.tabs[2];
+    tab->makePageView = [&asked, made = tab->makePageView](BrowserTab& page) -> std::shared_ptr<PageView> {
+        ++asked;
+        return page.isWaitingToLoad() ? nullptr : made(page);
+    };
+    BackgroundLoads held(std::chrono::milliseconds(60'000), 4);
+    declined.tabs[0]->startWaitingLoad();
+    held.holdFor(declined.tabs[0]);
+    for (std::size_t k = 1; k < declined.tabs.size(); ++k) held.add(declined.tabs[k]);
+    ASSERT_TRUE(testing::runUntil([&] { return declined.started() == "Lp.ppp"; })) << declined.started();
+    testing::spin(20);
+    EXPECT_EQ(asked, 1);
+    declined.tabs[0]->requestedURL.set(std::nullopt);
+    ASSERT_TRUE(testing::runUntil([&] { return declined.started() == "LLLLLp"; })) << declined.started();
+    EXPECT_EQ(asked, 2);
+
     Burst slow;
     BackgroundLoads quick(std::chrono::milliseconds(30), 4);
     slow.tabs[0]->startWaitingLoad();

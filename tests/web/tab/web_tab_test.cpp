@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -1841,6 +1842,76 @@ TEST(LoadFailures, AnEndedPageProcessReloadsWhenShownOrShowsWhyAtOnce) {
     ASSERT_TRUE(testing::runUntil([&] { return background->pageFailure.get().has_value(); }, 10000));
     EXPECT_TRUE(background->pageFailure.get()->crashed);
     EXPECT_EQ(background->pageFailure.get()->message, "The page stopped responding.");
+}
+
+// Pages opened together share a web process with pages of their own site only: ending the shown
+// page's process ends the other page of its site and no page of another site, no page sent or gone on
+// to another site and no private page of the same site; each ended page reloads as an ended page does.
+TEST(LoadFailures, OnlyPagesOfOneSiteShareAProcessAndEndTogether) {
+    LocalServer server;
+    std::mutex askedLock;
+    std::vector<std::string> asked;
+    for (const char* path : {"/a", "/b", "/c", "/d", "/e", "/f", "/p"}) {
+        server.route(path, [&](const testing::ServerRequest& request) {
+            std::lock_guard lock(askedLock);
+            asked.push_back(request.path);
+            return html("<title>Page</title>page");
+        });
+    }
+    server.route("/r", ServerResponse{302, "text/html", "", {{"Location", server.url("/e")}}});
+    const std::string host = "127.0.0.1";
+    // The last is shown; the fifth is sent on to another site.
+    const std::vector<std::string> addresses{server.url("/c"),       server.url("/b", host), server.url("/f"),
+                                             server.url("/d", host), server.url("/r", host), server.url("/a", host)};
+    auto shows = addresses;
+    shows[4] = server.url("/e");
+    Window window;
+    auto tabs = window.model->tabsForIncomingPages(addresses.size());
+    for (size_t i = 0; i < tabs.size(); ++i) tabs[i]->loadLater(addresses[i], VisitTransition::link);
+    window.model->startLoads(tabs);
+    auto settled = [&] {
+        for (size_t i = 0; i < tabs.size(); ++i) {
+            if (!Window::settled(*tabs[i], shows[i])) return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(testing::runUntil(settled, 30000));
+    auto shown = window.model->active();
+    ASSERT_EQ(shown, tabs[5]);
+    {
+        std::lock_guard lock(askedLock);
+        ASSERT_EQ(asked.size(), 6u);
+        EXPECT_EQ(asked.front(), "/a") << "the shown page is asked for first";
+    }
+    auto view = [](const TabPointer& tab) { return WebTab::of(*tab)->view(); };
+    // The fourth goes on to another site, which the engine loads in another process.
+    tabs[3]->load(server.url("/e"), VisitTransition::typed);
+    ASSERT_TRUE(testing::runUntil([&] { return Window::settled(*tabs[3], server.url("/e")); }, 20000));
+
+    WebKitNetworkSession* ephemeral = webkit_network_session_new_ephemeral();
+    Window privateWindow(1, BrowsingMode::private_, ephemeral);
+    auto privateTab = privateWindow.model->openLink(server.url("/p", host), privateWindow.tab(0), false);
+    ASSERT_TRUE(testing::runUntil([&] { return Window::settled(*privateTab, server.url("/p", host)); }, 20000));
+    EXPECT_EQ(WebTab::processGroups().sharing(view(shown)), (std::vector<const void*>{view(shown), view(tabs[1])}));
+
+    int hits = server.hits("/b");
+    webkit_web_view_terminate_web_process(view(shown));
+    ASSERT_TRUE(testing::runUntil([&] { return shown->pageFailure.get() && tabs[1]->reloadsWhenShown; }, 10000));
+    EXPECT_TRUE(shown->pageFailure.get()->crashed);
+    // The others' processes still answer.
+    auto answers = [](WebKitWebView* page) { return testing::evaluate(page, "document.title") == "Page"; };
+    for (size_t i : {0, 2, 3, 4}) {
+        EXPECT_TRUE(answers(view(tabs[i]))) << addresses[i];
+        EXPECT_FALSE(tabs[i]->reloadsWhenShown) << addresses[i];
+    }
+    EXPECT_TRUE(answers(WebTab::of(*privateTab)->view()));
+    EXPECT_FALSE(privateTab->reloadsWhenShown);
+
+    window.model->select(tabs[1]);
+    ASSERT_TRUE(testing::runUntil(
+        [&] { return server.hits("/b") > hits && Window::settled(*tabs[1], addresses[1]) && answers(view(tabs[1])); },
+        20000));
+    g_object_unref(ephemeral);
 }
 
 TEST(ConsoleWatch, AtMostFiftyPostsPerDocumentAndTheNewestTwentyStay) {

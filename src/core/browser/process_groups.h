@@ -1,0 +1,69 @@
+#pragma once
+// Which tabs' pages share a web process. A page made for a web address joins a group of pages of
+// the same site (registrable domain) in the same session and mode, up to `kPagesAPiece`; pages of
+// other sites, other sessions, private and normal pages never meet. A group takes no new pages once
+// one of its pages showed another site or opened a page of its own, since the engine may keep such a
+// page in the process it had.
+
+#include <cstddef>
+#include <list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vesk {
+
+class ProcessGroups {
+public:
+    static constexpr std::size_t kPagesAPiece = 8;
+
+    struct Key {
+        const void* session = nullptr;
+        bool isPrivate = false;
+        std::string site;
+        bool operator==(const Key&) const = default;
+    };
+
+    // The site of an http or https address: its registrable domain, else its host (an IP address, a
+    // single label); nothing for other addresses, which never share.
+    static std::optional<std::string> siteOf(std::string_view address);
+
+    explicit ProcessGroups(std::size_t pagesAPiece = kPagesAPiece) : pagesAPiece_(pagesAPiece) {}
+
+    // A page of an open group, with a load begun, the new page for `address` may share with; nothing
+    // when it starts its own.
+    const void* partnerFor(const void* session, bool isPrivate, std::string_view address) const;
+    // Whether the only group the page for `address` could join has no load begun yet: a page made
+    // beside one of them would start that page's process ahead of its load.
+    bool waitsForPartner(const void* session, bool isPrivate, std::string_view address) const;
+    // Records `page`, made beside `partner` (from `partnerFor`) or alone.
+    void add(const void* page, const void* session, bool isPrivate, std::string_view address, const void* partner);
+    // The page showed `address`: when that is another site, the page leaves its group, which takes
+    // no more pages, and shares with none.
+    void showed(const void* page, std::string_view address);
+    // The page asked for its first load.
+    void began(const void* page);
+    // The page opened a page of its own, which the engine runs in its process.
+    void opened(const void* page);
+    void remove(const void* page);
+
+    // The pages sharing with `page`, itself included (for tests and traces).
+    std::vector<const void*> sharing(const void* page) const;
+
+private:
+    struct Group {
+        Key key;
+        std::vector<const void*> pages;
+        bool open = true;
+        std::vector<const void*> begun;
+    };
+    const Group* joinable(const void* session, bool isPrivate, std::string_view address) const;
+    Group* groupOf(const void* page);
+    const Group* groupOf(const void* page) const;
+
+    std::size_t pagesAPiece_;
+    std::list<Group> groups_;
+};
+
+}  // namespace vesk

@@ -297,6 +297,8 @@ void NewTabBesideGnomeWeb(benchmark::State& state) {
     state.counters["ratio"] = ours > 0 && theirs > 0 ? ours / theirs : 0;
     state.counters["vesk_first_ms"] = median(vesk.first);
     state.counters["gnome_web_first_ms"] = median(gnome.first);
+    state.counters["first_ratio"] =
+        median(vesk.first) > 0 && median(gnome.first) > 0 ? median(vesk.first) / median(gnome.first) : 0;
     state.counters["failed_opens"] = vesk.failed + gnome.failed;
     state.counters["unrestored"] = vesk.unrestored + gnome.unrestored;
 }

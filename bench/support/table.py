@@ -25,6 +25,8 @@ FIGURES = [
     ("new tab, Ctrl+T → first frame, 46 tabs ÷ Gtk::Stack", "new_tab", "NewTab", "counter:ratio", None),
     ("new tab, Ctrl+T → changed pixels, 46 tabs ÷ GNOME Web", "new_tab_gnome_web", "NewTabBesideGnomeWeb",
      "counter:ratio", 1.0),
+    ("new tab, the first after launch → changed pixels ÷ GNOME Web's first", "new_tab_gnome_web",
+     "NewTabBesideGnomeWeb", "counter:first_ratio", 1.0),
     ("tab switch, Ctrl+Tab → first frame, 50 tabs ÷ Gtk::Stack", "tab_switch", "TabSwitch", "counter:ratio", None),
     ("tab switch, window title ÷ first frame", "tab_switch", "TabSwitch", "counter:title_vs_frame", None),
     ("markdown, 200 KB in 64-byte chunks ÷ one cmark-gfm parse", "markdown", "StreamedDocument", "OneCmarkParse", 2.0),

@@ -1,8 +1,11 @@
 #include "app/shell/start_views.h"
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "app/shell/vesk_window.h"
+#include "core/base/next_turn.h"
 #include "core/composer/composer_model.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/card/card_view.h"
@@ -41,6 +44,12 @@ StartPageServices startServices(WorkspaceModel& workspace) {
     };
 }
 
+// Whether the window's pages have all loaded: none is loading now.
+bool pagesLoaded(const BrowserModel& browser) {
+    const auto& tabs = browser.tabs.get();
+    return std::none_of(tabs.begin(), tabs.end(), [](const TabPointer& tab) { return tab->loading.get(); });
+}
+
 }  // namespace
 
 void install(VeskWindow& window, WorkspaceModel& shared, ToastCenter* toasts, GalleryModel* gallery,
@@ -56,27 +65,54 @@ void install(VeskWindow& window, WorkspaceModel& shared, ToastCenter* toasts, Ga
     std::weak_ptr<BrowserModel> weak = model;
     // The root view is asked each time: a new text size gives the window a new one.
     auto frameSpace = [&window]() -> Gtk::Widget* { return window.rootView(); };
-    // The card shows the slot only for an empty start tab. The page is made the first time and then
-    // kept with the window: between shows it waits, and catches up with its models when shown again.
-    auto shown =
-        slot->signal_map().connect([slot, weak, workspace, toasts, frameSpace, privateWindow, gallery, addFolder] {
+    // The card shows the slot only for an empty start tab. The page is made once and then kept
+    // with the window: between shows it waits, and catches up with its models when shown again.
+    auto make = [slot, weak, workspace, toasts, frameSpace, privateWindow, gallery, addFolder] {
+        auto browser = weak.lock();
+        if (!browser || slot->get_first_child() || workspace->lifetime().isOver()) return;
+        Gtk::Widget* page = nullptr;
+        if (!privateWindow) {
+            auto* start = Gtk::make_managed<StartPage>(
+                browser, startServices(*workspace),
+                StartPage::Options{
+                    .toasts = toasts, .frameSpace = frameSpace, .gallery = gallery, .addFolder = addFolder});
+            if (!slot->get_mapped()) start->waitUnseen();
+            page = start;
+        } else {
+            page = Gtk::make_managed<PrivateStartPage>(browser, workspace->history(), workspace->lifetime(), toasts);
+        }
+        page->set_vexpand(true);
+        page->set_hexpand(true);
+        slot->append(*page);
+    };
+    auto shown = slot->signal_map().connect(make);
+    std::vector<sigc::connection> held{shown};
+    // A normal window's page is made ahead, once its pages have loaded and the loop has nothing
+    // else to do, so that the first new tab needs only its frame. The pages count as loaded after
+    // two checks in a row, as the pages of a launch start in turns.
+    if (!privateWindow) {
+        // The window may close, and the application quit, before the page is made.
+        auto gone = std::make_shared<bool>(false);
+        slot->signal_destroy().connect([gone] { *gone = true; });
+        auto waiting = std::make_shared<sigc::connection>();
+        auto quiet = std::make_shared<int>(0);
+        auto check = [slot, weak, workspace, make, waiting, quiet, gone] {
             auto browser = weak.lock();
-            if (!browser || slot->get_first_child()) return;
-            Gtk::Widget* page = nullptr;
-            if (!privateWindow) {
-                page = Gtk::make_managed<StartPage>(
-                    browser, startServices(*workspace),
-                    StartPage::Options{
-                        .toasts = toasts, .frameSpace = frameSpace, .gallery = gallery, .addFolder = addFolder});
-            } else {
-                page =
-                    Gtk::make_managed<PrivateStartPage>(browser, workspace->history(), workspace->lifetime(), toasts);
-            }
-            page->set_vexpand(true);
-            page->set_hexpand(true);
-            slot->append(*page);
-        });
-    children::cutWhenGone(*slot, {shown});
+            if (*gone || !browser || slot->get_first_child()) return waiting->disconnect();
+            *quiet = pagesLoaded(*browser) ? *quiet + 1 : 0;
+            if (*quiet < 2) return;
+            waiting->disconnect();
+            main_loop::idle(
+                workspace->lifetime(),
+                [make, gone] {
+                    if (!*gone) make();
+                },
+                main_loop::Idle::whenQuiet);
+        };
+        *waiting = main_loop::every(workspace->lifetime(), std::chrono::milliseconds(250), check);
+        held.push_back(*waiting);
+    }
+    children::cutWhenGone(*slot, std::move(held));
 }
 
 }  // namespace vesk::start_views

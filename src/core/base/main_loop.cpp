@@ -99,7 +99,9 @@ sigc::connection idle(sigc::slot<void()> work, Idle when) {
             work();
             return false;
         },
-        when == Idle::beforeFrames ? Glib::PRIORITY_HIGH_IDLE : Glib::PRIORITY_DEFAULT_IDLE);
+        when == Idle::beforeFrames ? Glib::PRIORITY_HIGH_IDLE
+        : when == Idle::whenQuiet  ? Glib::PRIORITY_LOW
+                                   : Glib::PRIORITY_DEFAULT_IDLE);
 }
 
 namespace detail {

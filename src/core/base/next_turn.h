@@ -28,8 +28,9 @@ sigc::connection every(std::chrono::milliseconds interval, sigc::slot<void()> wo
 sigc::connection every(std::chrono::seconds interval, sigc::slot<void()> work);
 
 // An idle's place among the main loop's work: `beforeFrames` (GLib's high idle priority) runs ahead
-// of GTK's layout and drawing, `afterFrames` (the default idle priority) behind them.
-enum class Idle { beforeFrames, afterFrames };
+// of GTK's layout and drawing, `afterFrames` (the default idle priority) behind them, `whenQuiet`
+// (GLib's low priority) behind every other idle too.
+enum class Idle { beforeFrames, afterFrames, whenQuiet };
 
 // Runs `work` once when nothing of a higher priority than `when` is pending.
 sigc::connection idle(sigc::slot<void()> work, Idle when = Idle::afterFrames);

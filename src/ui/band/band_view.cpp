@@ -560,13 +560,22 @@ BandTab::BandTab(TabPointer tab, WallModel& wall, std::optional<std::string> gro
     links_ += tab_->title.observe(update);
     links_ += tab_->url.observe(update);
     links_ += tab_->favicon.observe(update);
-    links_ += tab_->selection.isSelected.observe([this, icon] {
+    auto showSelection = [this, icon] {
         icon->setSurface(
             VeskColor{tab_->selection.isSelected.get() ? VeskColor::Token::label : VeskColor::Token::wall});
         refresh();
+    };
+    // A hidden band's tabs catch up when they show.
+    links_ += tab_->selection.isSelected.observe([this, showSelection] {
+        if (get_mapped()) return showSelection();
+        selectionStale_ = true;
     });
     // Only a shown band tab holds an address field.
-    signal_map().connect([this] { refresh(); });
+    signal_map().connect([this, showSelection] {
+        if (!selectionStale_) return refresh();
+        selectionStale_ = false;
+        showSelection();
+    });
     signal_unmap().connect([this] { setEditing(false, false); });
     update();
 }

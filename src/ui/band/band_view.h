@@ -140,6 +140,7 @@ private:
     Gtk::Widget* close_ = nullptr;
     Gtk::Widget* field_ = nullptr;
     bool hovering_ = false, editing_ = false, pressing_ = false, selectedAtPress_ = false, moved_ = false;
+    bool selectionStale_ = false;  // the selection changed while the band was hidden
     Subscriptions links_;
     Subscriptions editIdle_;
     children::Teardown teardown_{*this, [this] { release(); }};

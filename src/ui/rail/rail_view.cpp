@@ -113,11 +113,15 @@ public:
         });
         add_controller(press);
         if (menus_.tab) context_menu::attach(*this, [this] { return menus_.tab(tab_, groupID_); });
-        auto update = [this] { refresh(); };
+        // A hidden rail's tiles catch up when they show.
+        auto update = [this] { get_mapped() ? refresh() : void(stale_ = true); };
         links_ += tab_->title.observe(update);
         links_ += tab_->url.observe(update);
         links_ += tab_->favicon.observe(update);
         links_ += tab_->selection.isSelected.observe(update);
+        signal_map().connect([this] {
+            if (stale_) refresh();
+        });
         refresh();
     }
     const TabPointer& tab() const { return tab_; }
@@ -127,6 +131,7 @@ private:
         links_.cut();
     }
     void refresh() {
+        stale_ = false;
         const bool selected = tab_->selection.isSelected.get();
         tab_layout_parts::setTabSelected(*this, selected, wall_.browser());
         icon_->setSurface(VeskColor{selected ? VeskColor::Token::label : VeskColor::Token::wall});
@@ -141,6 +146,7 @@ private:
     std::optional<std::string> groupID_;
     const TabMenus& menus_;
     FaviconView* icon_ = nullptr;
+    bool stale_ = false;
     Subscriptions links_;
     children::Teardown teardown_{*this, [this] { release(); }};
 };

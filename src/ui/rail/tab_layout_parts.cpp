@@ -22,7 +22,9 @@ void setSelected(Gtk::Widget& widget, bool selected) {
 
 void setTabSelected(Gtk::Widget& widget, bool selected, const BrowserModel& browser) {
     if (widget.has_css_class("selected") != selected) {
-        browser.selectionMark.animation.has_value() ? widget.add_css_class(kSelectionEases) : widget.remove_css_class(kSelectionEases);
+        // A tab that is not shown takes its look at once.
+        browser.selectionMark.animation.has_value() && widget.get_mapped() ? widget.add_css_class(kSelectionEases)
+                                                                           : widget.remove_css_class(kSelectionEases);
     }
     setSelected(widget, selected);
 }

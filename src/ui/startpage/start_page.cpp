@@ -127,6 +127,12 @@ StartPage::~StartPage() {
     if (countedVisible_ && !shared_.alive.isOver()) shared_.tabGroups.setStartPageVisible(false);
 }
 
+void StartPage::waitUnseen() {
+    if (get_mapped() || shared_.alive.isOver()) return;
+    waited_ = true;
+    model_->setShown(false);
+}
+
 // Kept between shows: shown again, the page catches up with what changed at once, without motion.
 void StartPage::shown() {
     if (shared_.alive.isOver()) return;

@@ -50,6 +50,10 @@ public:
     StartPage(std::shared_ptr<BrowserModel> browser, StartPageServices shared, Options options);
     ~StartPage() override;
 
+    // For a page made before its first show: it waits as a page hidden after a show does, and
+    // catches up when shown.
+    void waitUnseen();
+
     StartPageModel& model() { return *model_; }
     StartSearchField* field() { return field_; }
     const Gtk::Label& greeting() const { return greeting_; }

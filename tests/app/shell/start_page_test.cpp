@@ -10,6 +10,7 @@
 #include "app/shell/main_menu.h"
 #include "app/shell/shell_fixture.h"
 #include "core/addressbar/address_history.h"
+#include "core/base/next_turn.h"
 #include "core/composer/composer_model.h"
 #include "core/grouping/tab_grouping_coordinator.h"
 #include "core/grouping/tab_grouping_state.h"
@@ -314,6 +315,62 @@ TEST_F(StartField, AKeptStartPageShowsWhatChangedWhileHiddenInItsFirstFrame) {
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
     }
     delegate->shutdown();
+}
+
+// A window opened without an empty tab makes its start page once its pages have loaded. The first
+// new tab shows that page, with the window's tabs in its first frame and the keys in its field.
+TEST_F(StartField, TheStartPageMadeAheadIsTheOneTheFirstNewTabShows) {
+    auto delegate = launchWithPages({"Alpha", "Beta"});
+    auto entry = delegate->windows().entries().front();
+    BrowserModel& browser = *entry->model;
+    Gtk::Window& window = *entry->window;
+    StartPage* ahead = nullptr;
+    ASSERT_TRUE(runUntil([&] { return (ahead = testing::first<StartPage>(window)) != nullptr; }, 20000))
+        << "made with no empty tab open";
+    EXPECT_FALSE(ahead->get_mapped());
+    for (const auto& tab : browser.tabs.get()) EXPECT_FALSE(tab->loading.get()) << tab->title.get();
+
+    const FirstFrame shown = firstFrame(window, [&] { browser.newTab(); });
+    EXPECT_EQ(testing::firstMapped<StartPage>(window), ahead) << "the page made ahead";
+    EXPECT_EQ(shown.rows, (std::vector<std::string>{"Alpha", "Beta"})) << shown.labels;
+    waitForField(window);
+    EXPECT_EQ(field, ahead->field());
+    delegate->shutdown();
+}
+
+// A window closed, or the application quit, before its start page is made ahead leaves nothing
+// behind that runs later; a window still open makes its page and shows it.
+TEST_F(StartField, AWindowGoneBeforeItsStartPageIsMadeAheadLeavesNothingToRun) {
+    for (const bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quit" : "window closed");
+        preferences.set("VeskSearchSuggestions", false);
+        writeSession({{"Alpha"}, {"Beta"}});
+        auto delegate = makeDelegate();
+        delegate->startup();
+        delegate->activate();
+        auto entries = delegate->windows().entries();
+        ASSERT_EQ(entries.size(), 2u);
+        entries[0]->window->present();
+        if (quit) {
+            delegate->shutdown();
+            // Past two checks of the pages and every idle they could have asked for.
+            bool past = false;
+            main_loop::after(std::chrono::milliseconds(750),
+                             [&past] { main_loop::idle([&past] { past = true; }, main_loop::Idle::whenQuiet); });
+            EXPECT_TRUE(runUntil([&] { return past; }, 20000));
+            continue;
+        }
+        entries[0]->window->close();
+        ASSERT_EQ(delegate->windows().entries().size(), 1u);
+        Gtk::Window& window = *entries[1]->window;
+        window.present();
+        StartPage* ahead = nullptr;
+        ASSERT_TRUE(runUntil([&] { return (ahead = testing::first<StartPage>(window)) != nullptr; }, 20000));
+        entries[1]->model->newTab();
+        waitForField(window);
+        EXPECT_EQ(testing::firstMapped<StartPage>(window), ahead);
+        delegate->shutdown();
+    }
 }
 
 // Shift+Delete on a history row takes the page out of history and offers Undo; row 0 stays.

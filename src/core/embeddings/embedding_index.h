@@ -143,7 +143,11 @@ private:
     QuestionPlan questionPlan(const std::vector<std::string>& ids, const std::optional<std::set<std::string>>& months);
 
     std::vector<std::string> listMonths();
+    // The months a question reads (the asked ones, else every stored one); none when no stats load.
+    std::vector<std::string> monthsToSearch(const std::optional<std::set<std::string>>& months);
     MonthIndex& loadIndex(const std::string& month);
+    // The month's index, or nothing when it cannot be read.
+    MonthIndex* readableIndex(const std::string& month);
     // Built on first use; dropped whenever the month's rows change, while a question may still hold it.
     std::shared_ptr<const RowTable> rowTable(const std::string& month, const MonthIndex& index);
     MonthIndex readMonth(const std::string& month);

@@ -164,32 +164,36 @@ std::map<std::string, EmbeddingIndex::CandidateGroup> EmbeddingIndex::candidates
     return candidates(keys, months);
 }
 
+std::vector<std::string> EmbeddingIndex::monthsToSearch(const std::optional<std::set<std::string>>& months) {
+    try {
+        loadStats();
+    } catch (const std::exception&) {
+        return {};
+    }
+    if (!stats_) return {};
+    if (months) return {months->begin(), months->end()};
+    try {
+        return listMonths();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+EmbeddingIndex::MonthIndex* EmbeddingIndex::readableIndex(const std::string& month) {
+    try {
+        return &loadIndex(month);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 std::map<std::string, EmbeddingIndex::CandidateGroup> EmbeddingIndex::candidates(
     std::span<const UUIDKey> ids, const std::optional<std::set<std::string>>& months) {
     std::lock_guard guard(actor_);
     std::map<std::string, CandidateGroup> groups;
-    try {
-        loadStats();
-    } catch (const std::exception&) {
-        return groups;
-    }
-    if (!stats_) return groups;
-    std::vector<std::string> searched;
-    if (months) {
-        searched.assign(months->begin(), months->end());
-    } else {
-        try {
-            searched = listMonths();
-        } catch (const std::exception&) {
-        }
-    }
-    for (const std::string& key : searched) {
-        MonthIndex* index = nullptr;
-        try {
-            index = &loadIndex(key);
-        } catch (const std::exception&) {
-            continue;
-        }
+    for (const std::string& key : monthsToSearch(months)) {
+        MonthIndex* index = readableIndex(key);
+        if (!index) continue;
         std::shared_ptr<const RowTable> held = rowTable(key, *index);
         const RowTable& table = *held;
         if (table.empty()) continue;
@@ -251,27 +255,9 @@ EmbeddingIndex::QuestionPlan EmbeddingIndex::questionPlan(const std::vector<std:
                                                           const std::optional<std::set<std::string>>& months) {
     std::lock_guard guard(actor_);
     QuestionPlan plan;
-    try {
-        loadStats();
-    } catch (const std::exception&) {
-        return plan;
-    }
-    if (!stats_) return plan;
-    std::vector<std::string> searched;
-    if (months) {
-        searched.assign(months->begin(), months->end());
-    } else {
-        try {
-            searched = listMonths();
-        } catch (const std::exception&) {}
-    }
-    for (const std::string& key : searched) {
-        MonthIndex* index = nullptr;
-        try {
-            index = &loadIndex(key);
-        } catch (const std::exception&) {
-            continue;
-        }
+    for (const std::string& key : monthsToSearch(months)) {
+        MonthIndex* index = readableIndex(key);
+        if (!index) continue;
         std::shared_ptr<const RowTable> table = rowTable(key, *index);
         if (table->empty()) continue;
         bool cached = std::any_of(vectorCache_.begin(), vectorCache_.end(),

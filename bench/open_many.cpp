@@ -91,6 +91,18 @@ struct Memory {
     double ui = -1;
 };
 
+// Whether the program still runs; when it ended, says how.
+bool stillRunning(const std::string& program, pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == 0) return true;
+    if (WIFSIGNALED(status))
+        std::fprintf(stderr, "%s ended by signal %d before its memory was read\n", program.c_str(), WTERMSIG(status));
+    else
+        std::fprintf(stderr, "%s exited with status %d before its memory was read\n", program.c_str(),
+                     WEXITSTATUS(status));
+    return false;
+}
+
 Memory memoryWhenLoaded(Harness& harness, const std::string& program, int pages) {
     auto launched = harness.launch(program, pages);
     auto loads = harness.server().waitForLoads(launched.run, pages, std::chrono::seconds(60 + pages));
@@ -98,8 +110,10 @@ Memory memoryWhenLoaded(Harness& harness, const std::string& program, int pages)
     if (static_cast<int>(loads.size()) == pages) {
         std::this_thread::sleep_for(kSettle);
         // A program that ended meanwhile counts as failed.
-        if (::kill(launched.pid, 0) == 0 && ::waitpid(launched.pid, nullptr, WNOHANG) == 0)
+        if (stillRunning(program, launched.pid))
             memory = {Harness::pssMegabytes(launched.pid), Harness::processPssMegabytes(launched.pid)};
+    } else {
+        reportMissing(harness, launched.run, program, pages, loads);
     }
     harness.finish(launched);
     return memory;
@@ -147,8 +161,9 @@ double memoryWhenLeft(Harness& harness, const std::string& program, int pages) {
     if (static_cast<int>(loads.size()) == pages) {
         std::this_thread::sleep_until(launched.started +
                                       std::chrono::duration_cast<Clock::duration>(kLeftFor / kSleepSpeedup));
-        if (::kill(launched.pid, 0) == 0 && ::waitpid(launched.pid, nullptr, WNOHANG) == 0)
-            memory = Harness::pssMegabytes(launched.pid);
+        if (stillRunning(program, launched.pid)) memory = Harness::pssMegabytes(launched.pid);
+    } else {
+        reportMissing(harness, launched.run, program, pages, loads);
     }
     harness.finish(launched);
     return memory;

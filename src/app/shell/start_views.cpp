@@ -86,33 +86,26 @@ void install(VeskWindow& window, WorkspaceModel& shared, ToastCenter* toasts, Ga
         slot->append(*page);
     };
     auto shown = slot->signal_map().connect(make);
-    std::vector<sigc::connection> held{shown};
     // A normal window's page is made ahead, once its pages have loaded and the loop has nothing
     // else to do, so that the first new tab needs only its frame. The pages count as loaded after
     // two checks in a row, as the pages of a launch start in turns.
     if (!privateWindow) {
-        // The window may close, and the application quit, before the page is made.
-        auto gone = std::make_shared<bool>(false);
-        slot->signal_destroy().connect([gone] { *gone = true; });
+        // The window may close, and the application quit, before the page is made: the wait and
+        // the idle end with the slot, and `make` checks the workspace.
+        auto slotLife = children::lifetimeOf(*slot);
         auto waiting = std::make_shared<sigc::connection>();
         auto quiet = std::make_shared<int>(0);
-        auto check = [slot, weak, workspace, make, waiting, quiet, gone] {
+        auto check = [slot, weak, make, waiting, quiet, slotLife] {
             auto browser = weak.lock();
-            if (*gone || !browser || slot->get_first_child()) return waiting->disconnect();
+            if (!browser || slot->get_first_child()) return waiting->disconnect();
             *quiet = pagesLoaded(*browser) ? *quiet + 1 : 0;
             if (*quiet < 2) return;
             waiting->disconnect();
-            main_loop::idle(
-                workspace->lifetime(),
-                [make, gone] {
-                    if (!*gone) make();
-                },
-                main_loop::Idle::whenQuiet);
+            main_loop::idle(slotLife, make, main_loop::Idle::whenQuiet);
         };
-        *waiting = main_loop::every(workspace->lifetime(), std::chrono::milliseconds(250), check);
-        held.push_back(*waiting);
+        *waiting = main_loop::every(slotLife, std::chrono::milliseconds(250), check);
     }
-    children::cutWhenGone(*slot, std::move(held));
+    children::cutWhenGone(*slot, {shown});
 }
 
 }  // namespace vesk::start_views

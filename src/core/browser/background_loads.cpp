@@ -60,9 +60,9 @@ bool BackgroundLoads::prepareNext() {
     if (!held_) return false;
     for (const auto& waiting : waiting_) {
         auto tab = waiting.lock();
-        if (!tab || tab->webView || !tab->isWaitingToLoad() || tried_.contains(tab.get())) continue;
+        if (!tab || tab->webView || !tab->isWaitingToLoad() || tried_.contains(waiting)) continue;
         // A page that is not made ahead is made when its load starts.
-        tried_.insert(tab.get());
+        tried_.insert(waiting);
         tab->prepareWaitingLoad();
         return true;
     }

@@ -14,7 +14,7 @@
 #include <list>
 #include <memory>
 #include <optional>
-#include <unordered_set>
+#include <set>
 
 #include <sigc++/connection.h>
 
@@ -78,7 +78,8 @@ private:
     std::optional<Hold> held_;
     unsigned holds_ = 0;
     sigc::connection preparing_;
-    std::unordered_set<const BrowserTab*> tried_;  // made ahead, or not, in this hold
+    // Made ahead, or not, in this hold; by owner, so a tab made where a freed one was is not taken for it.
+    std::set<std::weak_ptr<BrowserTab>, std::owner_less<>> tried_;
     Lifetime life_;
 };
 

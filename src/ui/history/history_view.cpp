@@ -436,6 +436,12 @@ void HistoryView::bindAll() {
     placeRowTops();
     std::vector<Glib::ustring> keys(keys_.begin(), keys_.end());
     items_->splice(0, items_->get_n_items(), keys);
+    // The holders the list made are no stops of their own. Told while the view is in no window, they
+    // tell assistive technologies nothing; told in one, each registers with them to announce it.
+    if (!get_root()) {
+        for (Gtk::Widget* holder = list_->get_first_child(); holder; holder = holder->get_next_sibling())
+            holder->set_focusable(false);
+    }
     rebuildAll_ = false;
 }
 

@@ -17,10 +17,10 @@ void LazyRow::bind(std::string key, Build build, int height, Measured measured, 
     measured_ = std::move(measured);
     standIn_ = height;
     // The row's controls take the focus; the list's own item holder is never a stop of its own.
-    // The holders a list not shown yet makes are told so once their rows have controls: it makes a
-    // couple of hundred, most never in sight, and each change of focusability is announced to
-    // assistive technologies. A shown list's holder is told as it is bound, before its row is
-    // built and laid out: a change of focusability lays the holder out again.
+    // The holders a list makes before it is in a window are told so by its view, at once. Others
+    // made while the list is not shown are told once their rows have controls: each change of
+    // focusability is announced to assistive technologies. A shown list's holder is told as it is
+    // bound, before its row is built and laid out: a change of focusability lays the holder out again.
     if (auto* holder = get_parent(); holder && holder->get_parent() && holder->get_parent()->get_mapped())
         unfocusHolder();
     if (now) place(build_());

@@ -778,6 +778,30 @@ TEST_F(HistoryViewTest, AViewMadeBeforeItsWindowShowsItsFirstRowsAtTheirHeightsA
     EXPECT_FALSE(holderTakesFocus("E39"));
 }
 
+TEST_F(HistoryViewTest, TheListsOwnKeysFocusARowsControlInAViewMadeBeforeItsWindow) {
+    browse();
+    manyEpisodes(40);
+    // Its rows' holders are made before it is in a window; the last row is built only once reached.
+    auto* view = Gtk::make_managed<HistoryView>(testing::historyServices(workspace), browser.model);
+    show(*view, 1000, 800);
+    ASSERT_TRUE(runUntil([&] { return view->rowWidget("E0") != nullptr; }));
+    ASSERT_EQ(view->rowWidget("E39"), nullptr);
+    Gtk::Widget* first = nullptr;
+    for (auto* each : testing::all<Gtk::Widget>(*view->rowWidget("E0")))
+        if (!first && each->get_focusable() && each->get_mapped()) first = each;
+    ASSERT_TRUE(first && first->grab_focus());
+    auto focus = [&] { return window.get_focus(); };
+    testing::xdotoolLive(window, "key End");
+    ASSERT_TRUE(runUntil(
+        [&] {
+            Gtk::Widget* row = view->rowWidget("E39");
+            return row && focus() && focus()->get_mapped() && focus()->is_ancestor(*row);
+        },
+        3000))
+        << "the last row's control, not its holder";
+    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(focus()->gobj())), GTK_ACCESSIBLE_ROLE_BUTTON);
+}
+
 TEST_F(HistoryViewTest, ARibbonPickGlidesToItsEpisodeAndStopsWithItInView) {
     browse();
     manyEpisodes(30);

@@ -176,6 +176,14 @@ void WebTab::build() {
     g_object_unref(settings);
     g_object_unref(policies);
     g_object_ref_sink(view_);
+    // Made alone ahead of its load, the page starts its process now, so that its load and those of
+    // the pages made beside it meanwhile wait for no process start.
+    if (shares && !partner && tab_.isWaitingToLoad() && ProcessGroups::siteOf(tab_.url.get()) &&
+        processGroups().mayStartAhead()) {
+        // A view made beside a page starts that page's process; this one goes at once.
+        g_object_unref(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view_, nullptr)));
+        processGroups().startedAhead(view_);
+    }
     web_configuration::keepHelpersOutOfFocus(view_);
     readingSettings_ +=
         reading_settings::follow(context_.preferences ? *context_.preferences : Preferences::shared(), view_);

@@ -46,27 +46,30 @@ void BackgroundLoads::holdFor(const std::shared_ptr<BrowserTab>& shown) {
 
 void BackgroundLoads::prepareWhileHeld() {
     if (!held_ || preparing_.connected()) return;
-    // Ahead of the frames: behind them it waits while the loading shown tab animates.
-    preparing_ = main_loop::idle(
-        life_,
-        [this] {
-            preparing_ = {};
-            if (prepareNext()) prepareWhileHeld();
-        },
-        main_loop::Idle::beforeFrames);
+    auto next = [this] {
+        preparing_ = {};
+        if (prepareNext()) prepareWhileHeld();
+    };
+    // The first few at once, so that a process their loads need starts beside the shown page's; the
+    // rest ahead of the frames: behind them they wait while the loading shown tab animates.
+    preparing_ = tried_.size() < madeAtOnce_ ? main_loop::soon(life_, next)
+                                             : main_loop::idle(life_, next, main_loop::Idle::beforeFrames);
 }
 
 bool BackgroundLoads::prepareNext() {
     if (!held_) return false;
     for (const auto& waiting : waiting_) {
-        auto tab = waiting.lock();
-        if (!tab || tab->webView || !tab->isWaitingToLoad() || tried_.contains(waiting)) continue;
-        // A page that is not made ahead is made when its load starts.
-        tried_.insert(waiting);
-        tab->prepareWaitingLoad();
-        return true;
+        if (prepare(waiting.lock())) return true;
     }
     return false;
+}
+
+bool BackgroundLoads::prepare(const std::shared_ptr<BrowserTab>& tab) {
+    if (!tab || tab->webView || !tab->isWaitingToLoad() || tried_.contains(tab)) return false;
+    // A page that is not made ahead is made when its load starts.
+    tried_.insert(tab);
+    tab->prepareWaitingLoad();
+    return true;
 }
 
 void BackgroundLoads::release() {

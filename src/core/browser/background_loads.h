@@ -4,8 +4,9 @@
 // fast as the engine takes them: while the shown tab loads, the next one starts when a running one
 // finishes, fails or has run for the time limit, or when a tab leaves the queue. While the shown
 // tab's page has not answered yet, none start: its request goes out first, and the waiting tabs'
-// pages are made meanwhile, one an idle turn, so that each start is its load alone (a page its
-// maker does not make ahead is made when its load starts).
+// pages are made meanwhile, one a turn, so that each start is its load alone (a page its maker does
+// not make ahead is made when its load starts): the first few at once, enough to fill the shown
+// page's web process and start the next beside it, the rest when idle.
 
 #include <chrono>
 #include <cstddef>
@@ -20,6 +21,7 @@
 
 #include "core/base/lifetime.h"
 #include "core/base/timer.h"
+#include "core/browser/process_groups.h"
 
 namespace vesk {
 
@@ -31,9 +33,15 @@ public:
     static constexpr std::chrono::milliseconds kTimeLimit{4000};
     // Loads at once when the shown tab is not loading, by default every waiting one.
     static constexpr std::size_t kEveryLoad = std::numeric_limits<std::size_t>::max();
+    // A browser window's pages made at once while the hold lasts: the shown page's process takes
+    // all but the last, which starts the next process.
+    static constexpr std::size_t kMadeAtOnce = ProcessGroups::kPagesAPiece;
 
-    explicit BackgroundLoads(std::chrono::milliseconds timeLimit = kTimeLimit, std::size_t runningAtOnce = kEveryLoad)
-        : timeLimit_(timeLimit), runningAtOnce_(runningAtOnce) {}
+    // `madeAtOnce`: how many waiting tabs' pages a hold makes on the coming turns, at default
+    // priority, before it makes the rest when idle.
+    explicit BackgroundLoads(std::chrono::milliseconds timeLimit = kTimeLimit, std::size_t runningAtOnce = kEveryLoad,
+                             std::size_t madeAtOnce = 0)
+        : timeLimit_(timeLimit), runningAtOnce_(runningAtOnce), madeAtOnce_(madeAtOnce) {}
     BackgroundLoads(const BackgroundLoads&) = delete;
     BackgroundLoads& operator=(const BackgroundLoads&) = delete;
     ~BackgroundLoads();
@@ -63,6 +71,7 @@ private:
     // Makes the page of the next waiting tab that has none while the hold lasts, one an idle turn.
     void prepareWhileHeld();
     bool prepareNext();
+    bool prepare(const std::shared_ptr<BrowserTab>& tab);
 
     struct Hold {
         Subscriptions answers;  // a commit or a stop
@@ -71,6 +80,7 @@ private:
 
     std::chrono::milliseconds timeLimit_;
     std::size_t runningAtOnce_;
+    std::size_t madeAtOnce_;
     std::weak_ptr<BrowserTab> shown_;
     Subscriptions shownLoading_;
     std::deque<std::weak_ptr<BrowserTab>> waiting_;

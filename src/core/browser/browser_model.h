@@ -414,7 +414,8 @@ private:
     OwnedTimer titleTimer_;
 
     Subscriptions links_;  // session lists and application activity
-    BackgroundLoads backgroundLoads_;
+    BackgroundLoads backgroundLoads_{BackgroundLoads::kTimeLimit, BackgroundLoads::kEveryLoad,
+                                     BackgroundLoads::kMadeAtOnce};
 };
 
 }  // namespace vesk

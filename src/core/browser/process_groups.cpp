@@ -29,18 +29,28 @@ const ProcessGroups::Group* ProcessGroups::joinable(const void* session, bool is
 
 const void* ProcessGroups::partnerFor(const void* session, bool isPrivate, std::string_view address) const {
     const Group* group = joinable(session, isPrivate, address);
-    return group && !group->begun.empty() ? group->begun.front() : nullptr;
+    return group && !group->running.empty() ? group->running.front() : nullptr;
 }
 
 bool ProcessGroups::waitsForPartner(const void* session, bool isPrivate, std::string_view address) const {
     const Group* group = joinable(session, isPrivate, address);
-    return group && group->begun.empty();
+    return group && group->running.empty();
+}
+
+bool ProcessGroups::mayStartAhead() const {
+    return std::none_of(groups_.begin(), groups_.end(),
+                        [](const Group& group) { return !group.running.empty() && !group.loadBegun; });
 }
 
 void ProcessGroups::began(const void* page) {
+    startedAhead(page);
+    if (Group* group = groupOf(page)) group->loadBegun = true;
+}
+
+void ProcessGroups::startedAhead(const void* page) {
     Group* group = groupOf(page);
-    if (group && std::find(group->begun.begin(), group->begun.end(), page) == group->begun.end())
-        group->begun.push_back(page);
+    if (group && std::find(group->running.begin(), group->running.end(), page) == group->running.end())
+        group->running.push_back(page);
 }
 
 void ProcessGroups::add(const void* page, const void* session, bool isPrivate, std::string_view address,
@@ -52,7 +62,7 @@ void ProcessGroups::add(const void* page, const void* session, bool isPrivate, s
     }
     auto site = siteOf(address);
     // A page of no site shares with nobody: its group is closed from the start.
-    groups_.push_back(Group{Key{session, isPrivate, site.value_or("")}, {page}, site.has_value(), {}});
+    groups_.push_back(Group{Key{session, isPrivate, site.value_or("")}, {page}, site.has_value(), {}, false});
 }
 
 void ProcessGroups::showed(const void* page, std::string_view address) {
@@ -67,10 +77,10 @@ void ProcessGroups::showed(const void* page, std::string_view address) {
     group->open = false;
     if (group->pages.size() == 1) return;
     Key key{group->key.session, group->key.isPrivate, site.value_or("")};
-    bool begun = std::erase(group->begun, page) > 0;
+    bool running = std::erase(group->running, page) > 0;
     std::erase(group->pages, page);
-    groups_.push_back(Group{std::move(key), {page}, false, {}});
-    if (begun) groups_.back().begun.push_back(page);
+    groups_.push_back(Group{std::move(key), {page}, false, {}, true});
+    if (running) groups_.back().running.push_back(page);
 }
 
 void ProcessGroups::opened(const void* page) {
@@ -82,7 +92,7 @@ void ProcessGroups::remove(const void* page) {
         auto found = std::find(it->pages.begin(), it->pages.end(), page);
         if (found == it->pages.end()) continue;
         it->pages.erase(found);
-        std::erase(it->begun, page);
+        std::erase(it->running, page);
         if (it->pages.empty()) groups_.erase(it);
         return;
     }

@@ -3,7 +3,8 @@
 // the same site (registrable domain) in the same session and mode, up to `kPagesAPiece`; pages of
 // other sites, other sessions, private and normal pages never meet. A group takes no new pages once
 // one of its pages showed another site or opened a page of its own, since the engine may keep such a
-// page in the process it had.
+// page in the process it had. A page made ahead of its load may start its process then, one group at a
+// time, so that the pages made beside it wait for no process start when their loads begin.
 
 #include <cstddef>
 #include <list>
@@ -31,12 +32,15 @@ public:
 
     explicit ProcessGroups(std::size_t pagesAPiece = kPagesAPiece) : pagesAPiece_(pagesAPiece) {}
 
-    // A page of an open group, with a load begun, the new page for `address` may share with; nothing
-    // when it starts its own.
+    // A page of an open group, with a load begun or its process started, the new page for `address`
+    // may share with; nothing when it starts its own.
     const void* partnerFor(const void* session, bool isPrivate, std::string_view address) const;
-    // Whether the only group the page for `address` could join has no load begun yet: a page made
-    // beside one of them would start that page's process ahead of its load.
+    // Whether the only group the page for `address` could join has neither a load begun nor its
+    // process started: a page made beside one of them would start that page's process ahead of its load.
     bool waitsForPartner(const void* session, bool isPrivate, std::string_view address) const;
+    // Whether a page made alone ahead of its load may start its process now: no other group's
+    // process started so is still waiting for its first load.
+    bool mayStartAhead() const;
     // Records `page`, made beside `partner` (from `partnerFor`) or alone.
     void add(const void* page, const void* session, bool isPrivate, std::string_view address, const void* partner);
     // The page showed `address`: when that is another site, the page leaves its group, which takes
@@ -44,6 +48,8 @@ public:
     void showed(const void* page, std::string_view address);
     // The page asked for its first load.
     void began(const void* page);
+    // The page's process started ahead of its load.
+    void startedAhead(const void* page);
     // The page opened a page of its own, which the engine runs in its process.
     void opened(const void* page);
     void remove(const void* page);
@@ -56,7 +62,8 @@ private:
         Key key;
         std::vector<const void*> pages;
         bool open = true;
-        std::vector<const void*> begun;
+        std::vector<const void*> running;  // pages with a load begun or their process started
+        bool loadBegun = false;
     };
     const Group* joinable(const void* session, bool isPrivate, std::string_view address) const;
     Group* groupOf(const void* page);

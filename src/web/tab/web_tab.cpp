@@ -134,6 +134,7 @@ WebTab::~WebTab() {
     }
     for (auto [instance, id] : handlers_) g_signal_handler_disconnect(instance, id);
     readingSettings_.cut();
+    releaseProcessStarter();
     if (view_) {
         processGroups().remove(view_);
         webkit_web_view_stop_loading(view_);
@@ -142,6 +143,10 @@ WebTab::~WebTab() {
     if (currentMatchStyle_) webkit_user_style_sheet_unref(currentMatchStyle_);
     if (manager_) g_object_unref(manager_);
     if (session_) g_object_unref(session_);
+}
+
+void WebTab::releaseProcessStarter() {
+    if (processStarter_) g_object_unref(std::exchange(processStarter_, nullptr));
 }
 
 void WebTab::build() {
@@ -176,6 +181,15 @@ void WebTab::build() {
     g_object_unref(settings);
     g_object_unref(policies);
     g_object_ref_sink(view_);
+    // Made alone ahead of its load, the page starts its process now, so that its load and those of
+    // the pages made beside it meanwhile wait for no process start.
+    if (shares && !partner && tab_.isWaitingToLoad() && ProcessGroups::siteOf(tab_.url.get()) &&
+        processGroups().mayStartAhead()) {
+        // A view made beside a page starts that page's process.
+        processStarter_ =
+            WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view_, nullptr)));
+        processGroups().startedAhead(view_);
+    }
     web_configuration::keepHelpersOutOfFocus(view_);
     readingSettings_ +=
         reading_settings::follow(context_.preferences ? *context_.preferences : Preferences::shared(), view_);

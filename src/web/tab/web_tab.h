@@ -195,6 +195,9 @@ private:
     WebKitUserContentManager* manager_ = nullptr;
     WebKitUserStyleSheet* currentMatchStyle_ = nullptr;  // while finding
     WebKitWebView* view_ = nullptr;
+    // Keeps the process it started ahead of the page's load running until that load starts.
+    WebKitWebView* processStarter_ = nullptr;
+    void releaseProcessStarter();
     WebKitNetworkSession* session_ = nullptr;
     std::vector<std::pair<gpointer, gulong>> handlers_;
     Subscriptions readingSettings_;

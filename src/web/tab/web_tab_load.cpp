@@ -105,6 +105,8 @@ void WebTab::goBack() {
 void WebTab::loadChanged(WebKitLoadEvent event) {
     switch (event) {
     case WEBKIT_LOAD_STARTED:
+        // The page is in its process now.
+        releaseProcessStarter();
         prepareFilters(viewURI(view_));
         navigationPending_ = true;
         hasCompletedDocument_ = false;

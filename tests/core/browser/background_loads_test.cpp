@@ -1,4 +1,5 @@
 #include "core/browser/background_loads.h"
+#include "core/base/next_turn.h"
 #include "core/browser/window_fixture.h"
 #include "support/testing.h"
 
@@ -199,6 +200,23 @@ TEST(BackgroundLoads, AFewRunWhileTheShownPageLoadsAndTheRestOnceItHasLoaded) {
     ASSERT_TRUE(testing::runUntil([&] { return many.started() == std::string(many.tabs.size(), 'L'); }))
         << many.started();
     EXPECT_EQ(every.running(), many.tabs.size() - 1);
+}
+
+// While the hold lasts, the first waiting tabs' pages are made on the coming turns, ahead of the
+// idle work and frames, so the processes their loads need start beside the shown page's.
+TEST(BackgroundLoads, AHoldMakesTheFirstWaitingPagesAheadOfIdleWork) {
+    Burst burst;
+    auto shown = burst.tabs[0];
+    BackgroundLoads loads(std::chrono::milliseconds(60'000), 4, 3);
+    shown->startWaitingLoad();
+    loads.holdFor(shown);
+    for (std::size_t k = 1; k < burst.tabs.size(); ++k) loads.add(burst.tabs[k]);
+    std::string atIdle;
+    main_loop::idle([&] { atIdle = burst.started(); }, main_loop::Idle::beforeFrames);
+    ASSERT_TRUE(testing::runUntil([&] { return burst.started() == "Lppppp"; })) << burst.started();
+    EXPECT_EQ(atIdle, "Lppp..");
+    shown->requestedURL.set(std::nullopt);
+    ASSERT_TRUE(testing::runUntil([&] { return burst.started() == "LLLLLp"; })) << burst.started();
 }
 
 }  // namespace

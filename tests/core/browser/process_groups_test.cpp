@@ -116,5 +116,35 @@ TEST(ProcessGroups, APageWithoutASiteSharesWithNobody) {
     EXPECT_EQ(groups.sharing(member(1)), (std::vector<const void*>{member(1)}));
 }
 
+// A page made ahead of its load may start its process, one group at a time: the next group waits
+// until a page of that one begins loading or it goes.
+TEST(ProcessGroups, OneGroupAtATimeStartsItsProcessAheadOfItsLoads) {
+    ProcessGroups groups(2);
+    EXPECT_TRUE(groups.mayStartAhead());
+    groups.add(member(0), here, false, "https://example.com/", nullptr);
+    groups.startedAhead(member(0));
+    EXPECT_FALSE(groups.waitsForPartner(here, false, "https://example.com/"));
+    EXPECT_EQ(groups.partnerFor(here, false, "https://example.com/"), member(0)) << "its process runs";
+    EXPECT_FALSE(groups.mayStartAhead());
+    groups.add(member(1), here, false, "https://example.com/", member(0));
+    EXPECT_EQ(groups.sharing(member(0)), (std::vector<const void*>{member(0), member(1)}));
+
+    // The next group and one of another site wait; a page of the first that begins loading frees them.
+    groups.add(member(2), here, false, "https://example.com/", nullptr);
+    groups.add(member(3), here, false, "https://example.org/", nullptr);
+    EXPECT_FALSE(groups.mayStartAhead());
+    EXPECT_TRUE(groups.waitsForPartner(here, false, "https://example.com/"));
+    groups.began(member(1));
+    EXPECT_TRUE(groups.mayStartAhead());
+
+    // A group started ahead that goes before its loads frees them too.
+    groups.startedAhead(member(3));
+    EXPECT_FALSE(groups.mayStartAhead());
+    EXPECT_EQ(groups.partnerFor(here, false, "https://example.org/"), member(3));
+    groups.remove(member(3));
+    EXPECT_TRUE(groups.mayStartAhead());
+    EXPECT_EQ(groups.partnerFor(here, false, "https://example.org/"), nullptr);
+}
+
 }  // namespace
 }  // namespace vesk

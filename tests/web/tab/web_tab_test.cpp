@@ -1,11 +1,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "core/base/timer.h"
 #include "core/browser/browser_model.h"
@@ -1912,6 +1915,106 @@ TEST(LoadFailures, OnlyPagesOfOneSiteShareAProcessAndEndTogether) {
         [&] { return server.hits("/b") > hits && Window::settled(*tabs[1], addresses[1]) && answers(view(tabs[1])); },
         20000));
     g_object_unref(ephemeral);
+}
+
+// The engine's web processes this test program started, by id.
+std::set<int> webProcesses() {
+    std::map<int, int> parents;
+    std::set<int> web;
+    GDir* proc = g_dir_open("/proc", 0, nullptr);
+    while (const char* name = proc ? g_dir_read_name(proc) : nullptr) {
+        int pid = std::atoi(name);
+        gchar* stat = nullptr;
+        if (pid <= 0 || !g_file_get_contents(("/proc/" + std::string(name) + "/stat").c_str(), &stat, nullptr, nullptr))
+            continue;
+        std::string text = stat;
+        g_free(stat);
+        auto open = text.find('('), close = text.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 >= text.size()) continue;
+        parents[pid] = std::atoi(text.c_str() + close + 4);
+        if (text.compare(open + 1, close - open - 1, "WebKitWebProces") == 0) web.insert(pid);
+    }
+    if (proc) g_dir_close(proc);
+    std::erase_if(web, [&](int pid) {
+        for (int up = parents[pid]; up > 1; up = parents[up]) {
+            if (up == ::getpid()) return false;
+        }
+        return true;
+    });
+    return web;
+}
+
+// Ten pages of one site opened together fill the shown page's process and start one more, which
+// starts while the shown page waits for its answer, before any other page is asked for, so that
+// none of their loads waits for a process to start.
+TEST(LoadFailures, PagesOpenedTogetherStartTheirNextProcessWhileTheShownPageIsAnswered) {
+    LocalServer server;
+    std::mutex askedLock;
+    std::vector<std::string> asked;
+    std::atomic<bool> answerShown = false;
+    const int count = 10;
+    for (int i = 0; i < count; ++i) {
+        std::string path = "/" + std::to_string(i);
+        bool shown = i == count - 1;
+        server.route(path, [&, path, shown](const testing::ServerRequest&) {
+            {
+                std::lock_guard lock(askedLock);
+                asked.push_back(path);
+            }
+            for (int waited = 0; shown && !answerShown && waited < 20000; waited += 10)
+                std::this_thread::sleep_for(10ms);
+            return html("<title>Page " + path + "</title>page");
+        });
+    }
+    WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
+    {
+        Window window(1, BrowsingMode::normal, session);
+        auto tabs = window.model->tabsForIncomingPages(count);
+        // Made the way a browser window makes them.
+        for (auto& tab : tabs) {
+            tab->makePageView = [maker = WebTab::maker(window.context), trust = window.trust](BrowserTab& page) {
+                page.siteTrust = trust;
+                return maker(page);
+            };
+        }
+        auto before = webProcesses();
+        auto started = [&] {
+            std::set<int> fresh;
+            std::ranges::set_difference(webProcesses(), before, std::inserter(fresh, fresh.begin()));
+            return fresh;
+        };
+        for (int i = 0; i < count; ++i) tabs[i]->loadLater(server.url("/" + std::to_string(i)), VisitTransition::link);
+        window.model->startLoads(tabs);
+        auto shown = window.model->active();
+        ASSERT_EQ(shown, tabs[count - 1]);
+        ASSERT_TRUE(testing::runUntil([&] { return started().size() >= 2; }, 20000)) << started().size();
+        for (int i = 0; i < count - 1; ++i) EXPECT_TRUE(tabs[i]->isWaitingToLoad()) << "no other load asked for: " << i;
+        EXPECT_EQ(started().size(), 2u);
+        answerShown = true;
+
+        auto settled = [&] {
+            for (int i = 0; i < count; ++i) {
+                if (!Window::settled(*tabs[i], server.url("/" + std::to_string(i)))) return false;
+            }
+            return true;
+        };
+        ASSERT_TRUE(testing::runUntil(settled, 30000));
+        {
+            std::lock_guard lock(askedLock);
+            ASSERT_EQ(asked.size(), size_t(count));
+            EXPECT_EQ(asked.front(), "/" + std::to_string(count - 1)) << "the shown page is asked for first";
+        }
+        EXPECT_EQ(started().size(), 2u) << "eight pages a process";
+        auto view = [](const TabPointer& tab) { return static_cast<const void*>(WebTab::of(*tab)->view()); };
+        std::vector<const void*> first{view(shown)}, second;
+        for (int i = 0; i < count - 1; ++i) (i < 7 ? first : second).push_back(view(tabs[i]));
+        EXPECT_EQ(WebTab::processGroups().sharing(view(shown)), first);
+        EXPECT_EQ(WebTab::processGroups().sharing(view(tabs[7])), second);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(testing::evaluate(WebTab::of(*tabs[i])->view(), "document.title"), "Page /" + std::to_string(i));
+        }
+    }
+    g_object_unref(session);
 }
 
 TEST(ConsoleWatch, AtMostFiftyPostsPerDocumentAndTheNewestTwentyStay) {

@@ -1,6 +1,7 @@
 // Ctrl+Tab through 50 loaded tabs: the median time from the key event to the first frame painted
 // after the switch, in a Vesk window beside a `Gtk::Stack` of 50 web views switched by the same
-// key. Both run in this process on a display of their own; keys come from xdotool.
+// key. Both run in this process on a display of their own; keys come from xdotool. Beside the
+// ratio, each window's frame is split into the key's handling, tick callbacks, layout and render.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,24 @@ using namespace vesk::bench;
 
 constexpr int kTabs = 50;
 constexpr int kSwitches = 20;
+
+// The phases of the timed frames, as medians of their lengths.
+struct FramePhases {
+    std::vector<double> toFrame, ticks, layout, render;
+    void add(const KeyFrameClock::Phases& frame) {
+        auto span = [](double from, double to) { return from >= 0 && to >= from ? to - from : -1; };
+        toFrame.push_back(frame.start);
+        ticks.push_back(span(frame.start, frame.layout));
+        layout.push_back(span(frame.layout, frame.render));
+        render.push_back(span(frame.render, frame.painted));
+    }
+    void report(benchmark::State& state, const std::string& window) const {
+        state.counters[window + "_to_frame_ms"] = median(toFrame);
+        state.counters[window + "_ticks_ms"] = median(ticks);
+        state.counters[window + "_layout_ms"] = median(layout);
+        state.counters[window + "_render_ms"] = median(render);
+    }
+};
 
 void TabSwitch(benchmark::State& state) {
     Harness harness("tab-switch");
@@ -55,20 +74,30 @@ void TabSwitch(benchmark::State& state) {
                                          *static_cast<std::optional<Clock::time_point>*>(at) = Clock::now();
                                      }),
                                      &titledAt);
-    std::vector<double> vesk, stack, title;
+    // Where each window's frame went: the key's handling up to the frame, then its tick callbacks,
+    // layout and render; and for Vesk the moment the model took the selection.
+    std::optional<Clock::time_point> selectedAt;
+    auto selectionTaken = browser.model().selected.observe([&] { selectedAt = Clock::now(); });
+    std::vector<double> vesk, stack, title, selected;
+    FramePhases veskPhases, stackPhases;
     for (auto _ : state) {
         for (int i = 0; i < kSwitches; ++i) {
             auto before = browser.model().selected.get();
             const std::string shownTitle = gtk_window_get_title(GTK_WINDOW(veskWindow));
             titledAt.reset();
+            selectedAt.reset();
             vesk.push_back(veskClock.measure([&] { return browser.model().selected.get() != before; }));
+            veskPhases.add(veskClock.phases());
+            selected.push_back(veskClock.sinceKey(selectedAt));
             runUntil([&] { return gtk_window_get_title(GTK_WINDOW(veskWindow)) != shownTitle; },
                      std::chrono::seconds(2));
             title.push_back(veskClock.sinceKey(titledAt));
             int shown = shownView;
             stack.push_back(stackClock.measure([&] { return shownView != shown; }));
+            stackPhases.add(stackClock.phases());
         }
     }
+    selectionTaken.disconnect();
     g_signal_handler_disconnect(veskWindow, titled);
     double ours = median(vesk), bare = median(stack), titleMs = median(title);
     std::fprintf(stderr, "tab switch: vesk %.1f ms (title %.1f ms), stack %.1f ms (%s)\n", ours, titleMs, bare,
@@ -79,6 +108,9 @@ void TabSwitch(benchmark::State& state) {
     state.counters["title_ms"] = titleMs;
     state.counters["title_vs_frame"] = ours > 0 ? titleMs / ours : 0;
     state.counters["all_loaded"] = ready ? 1 : 0;
+    state.counters["vesk_selected_ms"] = median(selected);
+    veskPhases.report(state, "vesk");
+    stackPhases.report(state, "stack");
 }
 BENCHMARK(TabSwitch)->Iterations(1)->Unit(benchmark::kMillisecond);
 

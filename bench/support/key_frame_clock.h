@@ -27,6 +27,12 @@ inline bool runUntil(const std::function<bool()>& done, std::chrono::seconds lim
 
 class KeyFrameClock {
 public:
+    // Where the measured frame's time went, in milliseconds from the key: the frame began, its
+    // layout began (tick callbacks done), its render began (layout done), its render ended.
+    struct Phases {
+        double start = -1, layout = -1, render = -1, painted = -1;
+    };
+
     // `keyval` is the key the surface sees; `keys` what xdotool presses ("ctrl+Tab").
     KeyFrameClock(GtkWidget* toplevel, guint keyval, std::string keys)
         : toplevel_(toplevel), keyval_(keyval), keys_(std::move(keys)) {
@@ -47,20 +53,38 @@ public:
             const std::function<bool()>* done;
             std::optional<Clock::time_point>* paintedAt;
         } wait{this, &done, &paintedAt};
+        phases_ = {};
         gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, Wait* waiting) {
-                                              if (waiting->self->keyAt_ && !*waiting->paintedAt && (*waiting->done)())
-                                                  *waiting->paintedAt = Clock::now();
+                                              KeyFrameClock* self = waiting->self;
+                                              if (!self->keyAt_ || *waiting->paintedAt || !(*waiting->done)()) return;
+                                              *waiting->paintedAt = Clock::now();
+                                              self->keepPhases();
                                           }),
                                           &wait);
+        // The toolkit's own handlers of each phase were connected when the window was realized, so
+        // these run after them: "update" marks the end of the tick callbacks, "layout" of the layout.
+        gulong stamps[4];
+        const char* phaseNames[4] = {"before-paint", "update", "layout", "paint"};
+        for (int phase = 0; phase < 4; ++phase) {
+            frame_[phase].reset();
+            stamps[phase] = g_signal_connect(clock, phaseNames[phase], G_CALLBACK(+[](GdkFrameClock*, gpointer at) {
+                                                 *static_cast<std::optional<Clock::time_point>*>(at) = Clock::now();
+                                             }),
+                                             &frame_[phase]);
+        }
         GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(toplevel_));
         std::string command =
             "xdotool windowfocus --sync " + std::to_string(gdk_x11_surface_get_xid(surface)) + " key " + keys_;
         g_spawn_command_line_async(command.c_str(), nullptr);
         runUntil([&] { return paintedAt.has_value(); }, std::chrono::seconds(10));
         g_signal_handler_disconnect(clock, handler);
+        for (gulong stamp : stamps) g_signal_handler_disconnect(clock, stamp);
         if (!paintedAt || !keyAt_) return -1;
         return std::chrono::duration<double, std::milli>(*paintedAt - *keyAt_).count();
     }
+
+    // The phases of the frame the last measure timed; -1 each when none came.
+    Phases phases() const { return phases_; }
 
     // Milliseconds from the last measured key to `at`, or -1.
     double sinceKey(std::optional<Clock::time_point> at) const {
@@ -69,6 +93,13 @@ public:
     }
 
 private:
+    void keepPhases() {
+        phases_.start = sinceKey(frame_[0]);
+        phases_.layout = sinceKey(frame_[1]);
+        phases_.render = sinceKey(frame_[2]);
+        phases_.painted = sinceKey(frame_[3]);
+    }
+
     static gboolean onEvent(GSignalInvocationHint*, guint, const GValue* values, gpointer data) {
         auto* self = static_cast<KeyFrameClock*>(data);
         auto* event = static_cast<GdkEvent*>(g_value_get_pointer(&values[1]));
@@ -83,6 +114,8 @@ private:
     std::string keys_;
     gulong hook_ = 0;
     std::optional<Clock::time_point> keyAt_;
+    std::optional<Clock::time_point> frame_[4];
+    Phases phases_;
 };
 
 }  // namespace vesk::bench

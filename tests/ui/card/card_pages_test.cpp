@@ -9,6 +9,7 @@
 #include "support/web_testing.h"
 #include "ui/card/card_fixture.h"
 #include "ui/card/error_pages.h"
+#include "ui/design/after_frame.h"
 
 namespace vesk::testing {
 namespace {
@@ -66,6 +67,36 @@ TEST(CardPages, SwitchingAndMovingTabsKeepsTheirPagesWithoutNewRequests) {
     EXPECT_EQ(state(view), "typed two@600");
     EXPECT_EQ(hits(), 3) << "moving a tab asks the server nothing";
     EXPECT_TRUE(runUntil([&] { return second.window.get_title() == "two"; }));
+}
+
+// Focus in a page follows the switch: after two switches in a row it lands in the page shown last
+// and is still there once the switch is drawn.
+TEST(CardPages, FocusFollowsThePageShownLast) {
+    LocalServer server;
+    for (const char* name : {"one", "two", "three"}) server.route(std::string("/") + name, page(name));
+    CardWindow window({.tabs = 3, .title = "vesk-card-focus"});
+    const std::vector<std::string> names{"one", "two", "three"};
+    for (size_t i = 0; i < names.size(); ++i) {
+        window.model->select(window.tab(i));
+        ASSERT_TRUE(window.open(i, server.url("/" + names[i])));
+    }
+    auto focusIn = [&](size_t i) {
+        GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window.window.gobj()));
+        auto* view = GTK_WIDGET(window.page(i)->view());
+        return focus && (focus == view || gtk_widget_is_ancestor(focus, view));
+    };
+    window.model->select(window.tab(0));
+    gtk_widget_grab_focus(GTK_WIDGET(window.page(0)->view()));
+    ASSERT_TRUE(runUntil([&] { return focusIn(0); }));
+
+    window.model->select(window.tab(1));
+    window.model->select(window.tab(2));
+    ASSERT_TRUE(runUntil([&] { return focusIn(2); })) << "the focus goes to the page shown last";
+    bool drawn = false;
+    after_frame::once(*window.card, [&] { drawn = true; });
+    ASSERT_TRUE(runUntil([&] { return drawn; }));
+    EXPECT_TRUE(focusIn(2)) << "no later step takes it to the page passed over";
+    EXPECT_EQ(window.card->host().shownPage(), GTK_WIDGET(window.page(2)->view()));
 }
 
 TEST(CardPages, WindowTitlesFollowTheCard) {

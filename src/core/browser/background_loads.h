@@ -68,7 +68,8 @@ private:
     void start(const std::shared_ptr<BrowserTab>& tab);
     void finish(Running* entry);
     void release();
-    // Makes the page of the next waiting tab that has none while the hold lasts, one an idle turn.
+    // Makes the page of the next waiting tab that has none while the hold lasts, one a turn: the
+    // first `madeAtOnce_` at default priority, the rest when idle.
     void prepareWhileHeld();
     bool prepareNext();
     bool prepare(const std::shared_ptr<BrowserTab>& tab);

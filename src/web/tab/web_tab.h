@@ -171,6 +171,7 @@ private:
     void failed(const std::string& uri, const GError* error, bool committed);
     void failedWithCertificate(const std::string& uri, GTlsCertificate* certificate, GTlsCertificateFlags errors);
     void processEnded();
+    void releaseProcessStarter();
     // Adopts a download the user started, or the page's first of its own; asks the site's
     // permission for the page's later ones, holding each until the answer.
     void downloadStarted(WebKitDownload* download);
@@ -197,7 +198,6 @@ private:
     WebKitWebView* view_ = nullptr;
     // Keeps the process it started ahead of the page's load running until that load starts.
     WebKitWebView* processStarter_ = nullptr;
-    void releaseProcessStarter();
     WebKitNetworkSession* session_ = nullptr;
     std::vector<std::pair<gpointer, gulong>> handlers_;
     Subscriptions readingSettings_;

@@ -44,7 +44,26 @@ bool ProcessGroups::mayStartAhead() const {
 
 void ProcessGroups::began(const void* page) {
     startedAhead(page);
-    if (Group* group = groupOf(page)) group->loadBegun = true;
+    Group* group = groupOf(page);
+    if (!group) return;
+    group->loadBegun = true;
+    if (!group->firstAsked) group->firstAsked = page;
+}
+
+bool ProcessGroups::waitsForFirstAnswer(const void* page) const {
+    const Group* group = groupOf(page);
+    return group && group->firstAsked && group->firstAsked != page && !group->firstAnswered;
+}
+
+void ProcessGroups::answered(const void* page) {
+    Group* group = groupOf(page);
+    if (group && group->firstAsked == page) answerFirst(*group);
+}
+
+void ProcessGroups::answerFirst(Group& group) {
+    if (group.firstAnswered) return;
+    group.firstAnswered = true;
+    firstAnswered_.emit();
 }
 
 void ProcessGroups::startedAhead(const void* page) {
@@ -62,7 +81,8 @@ void ProcessGroups::add(const void* page, const void* session, bool isPrivate, s
     }
     auto site = siteOf(address);
     // A page of no site shares with nobody: its group is closed from the start.
-    groups_.push_back(Group{Key{session, isPrivate, site.value_or("")}, {page}, site.has_value(), {}, false});
+    groups_.push_back(
+        Group{Key{session, isPrivate, site.value_or("")}, {page}, site.has_value(), {}, false, nullptr, false});
 }
 
 void ProcessGroups::showed(const void* page, std::string_view address) {
@@ -76,10 +96,11 @@ void ProcessGroups::showed(const void* page, std::string_view address) {
     if (!site && (!parts || parts->scheme == "about")) return;
     group->open = false;
     if (group->pages.size() == 1) return;
+    if (group->firstAsked == page) answerFirst(*group);
     Key key{group->key.session, group->key.isPrivate, site.value_or("")};
     bool running = std::erase(group->running, page) > 0;
     std::erase(group->pages, page);
-    groups_.push_back(Group{std::move(key), {page}, false, {}, true});
+    groups_.push_back(Group{std::move(key), {page}, false, {}, true, page, true});
     if (running) groups_.back().running.push_back(page);
 }
 
@@ -93,7 +114,13 @@ void ProcessGroups::remove(const void* page) {
         if (found == it->pages.end()) continue;
         it->pages.erase(found);
         std::erase(it->running, page);
-        if (it->pages.empty()) groups_.erase(it);
+        const bool wasFirst = it->firstAsked == page;
+        if (it->pages.empty()) {
+            groups_.erase(it);
+        } else if (wasFirst) {
+            // The pages left wait for no answer of a page that is gone.
+            answerFirst(*it);
+        }
         return;
     }
 }

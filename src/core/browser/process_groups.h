@@ -4,7 +4,9 @@
 // other sites, other sessions, private and normal pages never meet. A group takes no new pages once
 // one of its pages showed another site or opened a page of its own, since the engine may keep such a
 // page in the process it had. A page made ahead of its load may start its process then, one group at a
-// time, so that the pages made beside it wait for no process start when their loads begin.
+// time, so that the pages made beside it wait for no process start when their loads begin. A group's
+// first load goes alone: the engine's network process ends a web process whose first requests reach it
+// before the site's cookies were granted to that process, so the pages beside it wait for its answer.
 
 #include <cstddef>
 #include <list>
@@ -12,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <sigc++/signal.h>
 
 namespace vesk {
 
@@ -46,8 +50,14 @@ public:
     // The page showed `address`: when that is another site, the page leaves its group, which takes
     // no more pages, and shares with none.
     void showed(const void* page, std::string_view address);
-    // The page asked for its first load.
+    // The page asked for a load.
     void began(const void* page);
+    // Whether the page's group has a first load, asked by another page, not answered yet.
+    bool waitsForFirstAnswer(const void* page) const;
+    // The page's load was answered (shown, failed, stopped) or its process ended.
+    void answered(const void* page);
+    // Tells when a group's first load is answered.
+    sigc::connection whenAnswered(sigc::slot<void()> slot) { return firstAnswered_.connect(std::move(slot)); }
     // The page's process started ahead of its load.
     void startedAhead(const void* page);
     // The page opened a page of its own, which the engine runs in its process.
@@ -64,13 +74,17 @@ private:
         bool open = true;
         std::vector<const void*> running;  // pages with a load begun or their process started
         bool loadBegun = false;
+        const void* firstAsked = nullptr;  // the page whose load was asked first
+        bool firstAnswered = false;
     };
+    void answerFirst(Group& group);
     const Group* joinable(const void* session, bool isPrivate, std::string_view address) const;
     Group* groupOf(const void* page);
     const Group* groupOf(const void* page) const;
 
     std::size_t pagesAPiece_;
     std::list<Group> groups_;
+    sigc::signal<void()> firstAnswered_;
 };
 
 }  // namespace vesk

@@ -124,6 +124,7 @@ ProcessGroups& WebTab::processGroups() {
 WebTab::WebTab(BrowserTab& tab, const WebTabContext& context) : tab_(tab), context_(context) {}
 
 WebTab::~WebTab() {
+    heldLoad_.reset();
     if (heldResend_) answerResentForm(false);
     visitTimer_.cancel();
     if (visitRead_) visitRead_->cancel();

@@ -2,6 +2,7 @@
 // The web side of one tab: its WebKit view with the page scripts, the decisions on navigations,
 // responses and new windows, load failures, certificates, sign-ins, dialogs and the page commands.
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -172,6 +173,10 @@ private:
     void failedWithCertificate(const std::string& uri, GTlsCertificate* certificate, GTlsCertificateFlags errors);
     void processEnded();
     void releaseProcessStarter();
+    // Asks for a load now, or once the first load of the page's process group is answered: the
+    // engine's network process may end a process whose first loads reach it before its cookies do.
+    void askAfterFirstAnswer(std::function<void()> ask);
+    void askHeldLoad();
     // Adopts a download the user started, or the page's first of its own; asks the site's
     // permission for the page's later ones, holding each until the answer.
     void downloadStarted(WebKitDownload* download);
@@ -198,6 +203,12 @@ private:
     WebKitWebView* view_ = nullptr;
     // Keeps the process it started ahead of the page's load running until that load starts.
     WebKitWebView* processStarter_ = nullptr;
+    struct HeldLoad {
+        std::function<void()> ask;
+        Subscriptions answers;
+        Lifetime life;
+    };
+    std::optional<HeldLoad> heldLoad_;  // until the group's first load is answered
     WebKitNetworkSession* session_ = nullptr;
     std::vector<std::pair<gpointer, gulong>> handlers_;
     Subscriptions readingSettings_;
@@ -244,6 +255,7 @@ private:
     bool browserLoad_ = false;
     int unpromptedDownloads_ = 0;
     static constexpr double kUserDownloadSeconds = 10;
+    static constexpr std::chrono::milliseconds kFirstAnswerWait{2000};
 };
 
 }  // namespace vesk::web

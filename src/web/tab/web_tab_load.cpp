@@ -2,6 +2,7 @@
 
 #include "web/tab/web_tab.h"
 
+#include "core/base/next_turn.h"
 #include "core/browser/failure_codes.h"
 #include "core/intelligence/sensitive_page_detector.h"
 #include "web/runtime/page_scripts.h"
@@ -27,10 +28,32 @@ void WebTab::load(const std::string& url, std::optional<VisitTransition>) {
     }
     beginLoad(target);
     browserLoad_ = true;
-    WebKitURIRequest* request = webkit_uri_request_new(target.c_str());
-    webkit_web_view_load_request(view_, request);
-    g_object_unref(request);
+    askAfterFirstAnswer([this, target] {
+        WebKitURIRequest* request = webkit_uri_request_new(target.c_str());
+        webkit_web_view_load_request(view_, request);
+        g_object_unref(request);
+    });
     updateHistory();
+}
+
+void WebTab::askAfterFirstAnswer(std::function<void()> ask) {
+    heldLoad_.reset();
+    if (!processGroups().waitsForFirstAnswer(view_)) return ask();
+    HeldLoad& held = heldLoad_.emplace();
+    held.ask = std::move(ask);
+    // Asked from the main loop, outside the signal that told.
+    held.answers += processGroups().whenAnswered([this, watch = held.life.watch()] {
+        if (!processGroups().waitsForFirstAnswer(view_)) main_loop::soon(watch, [this] { askHeldLoad(); });
+    });
+    // A first load the server is slow to answer holds the rest no longer than this.
+    main_loop::after(held.life, kFirstAnswerWait, [this] { askHeldLoad(); });
+}
+
+void WebTab::askHeldLoad() {
+    if (!heldLoad_) return;
+    auto ask = std::move(heldLoad_->ask);
+    heldLoad_.reset();
+    ask();
 }
 
 void WebTab::loadFile(const std::string& file, const std::string&) {
@@ -52,7 +75,10 @@ void WebTab::beginLoad(const std::string& url) {
     if (!url.empty()) tab_.showAddress(url);
 }
 
-void WebTab::stopLoading() { webkit_web_view_stop_loading(view_); }
+void WebTab::stopLoading() {
+    heldLoad_.reset();
+    webkit_web_view_stop_loading(view_);
+}
 
 void WebTab::reloadQuietly() {
     quietReloadStarted_ = now();
@@ -62,7 +88,7 @@ void WebTab::reloadQuietly() {
     if (!viewURI(view_).empty()) {
         webkit_web_view_reload(view_);
     } else if (auto scheme = schemeOf(tab_.url.get()); scheme == "http" || scheme == "https") {
-        webkit_web_view_load_uri(view_, tab_.url.get().c_str());
+        askAfterFirstAnswer([this, url = tab_.url.get()] { webkit_web_view_load_uri(view_, url.c_str()); });
     }
 }
 
@@ -124,6 +150,7 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         httpsTry_.reset();
         std::string uri = viewURI(view_);
         tab_.committedURL = uri;
+        processGroups().answered(view_);
         processGroups().showed(view_, uri);
         blockedLoads_ = 0;
         refreshBlockedFact();
@@ -176,6 +203,7 @@ bool WebTab::verifiedConnection(const std::string& uri) const {
 }
 
 void WebTab::failed(const std::string& uri, const GError* error, bool committed) {
+    processGroups().answered(view_);
     navigationPending_ = false;
     visitTimer_.cancel();
     LoadError mapped = loadError(error);
@@ -214,6 +242,7 @@ void WebTab::failed(const std::string& uri, const GError* error, bool committed)
 }
 
 void WebTab::failedWithCertificate(const std::string& uri, GTlsCertificate* certificate, GTlsCertificateFlags errors) {
+    processGroups().answered(view_);
     navigationPending_ = false;
     visitTimer_.cancel();
     tab_.requestedURL.set(std::nullopt);
@@ -258,6 +287,8 @@ void WebTab::continueOverHTTP() {
 }
 
 void WebTab::processEnded() {
+    processGroups().answered(view_);
+    heldLoad_.reset();
     navigationPending_ = false;
     hasCompletedDocument_ = false;
     visitTimer_.cancel();

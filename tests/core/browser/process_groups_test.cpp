@@ -146,5 +146,49 @@ TEST(ProcessGroups, OneGroupAtATimeStartsItsProcessAheadOfItsLoads) {
     EXPECT_EQ(groups.partnerFor(here, false, "https://example.org/"), nullptr);
 }
 
+// A group's first load goes alone: the pages beside it wait until it is answered, it ends, or it
+// leaves the group, and are told once.
+TEST(ProcessGroups, PagesBesideAGroupsFirstLoadWaitForItsAnswer) {
+    struct Case {
+        const char* what;
+        void (*end)(ProcessGroups&);
+    };
+    for (const auto& [what, end] : std::initializer_list<Case>{
+             {"answered", [](ProcessGroups& groups) { groups.answered(member(0)); }},
+             {"closed", [](ProcessGroups& groups) { groups.remove(member(0)); }},
+             {"went to another site", [](ProcessGroups& groups) { groups.showed(member(0), "https://example.org/"); }},
+         }) {
+        ProcessGroups groups;
+        int told = 0;
+        auto telling = groups.whenAnswered([&told] { ++told; });
+        groups.add(member(0), here, false, "https://example.com/", nullptr);
+        groups.add(member(1), here, false, "https://example.com/", nullptr);
+        groups.add(member(2), elsewhere, false, "https://example.com/", nullptr);
+        EXPECT_FALSE(groups.waitsForFirstAnswer(member(0))) << what << ": nothing asked yet";
+        groups.began(member(0));
+        groups.add(member(3), here, false, "https://example.com/", member(0));
+        groups.add(member(4), here, false, "https://example.com/", member(0));
+        groups.began(member(3));
+        EXPECT_FALSE(groups.waitsForFirstAnswer(member(0))) << what << ": the first load itself";
+        EXPECT_TRUE(groups.waitsForFirstAnswer(member(3))) << what << ": asked after the first";
+        EXPECT_TRUE(groups.waitsForFirstAnswer(member(4))) << what;
+        EXPECT_FALSE(groups.waitsForFirstAnswer(member(2))) << what << ": another session's group";
+        // An answer of a later page is not the first's.
+        groups.answered(member(3));
+        EXPECT_TRUE(groups.waitsForFirstAnswer(member(4))) << what;
+        EXPECT_EQ(told, 0) << what;
+
+        end(groups);
+        EXPECT_FALSE(groups.waitsForFirstAnswer(member(3))) << what;
+        EXPECT_FALSE(groups.waitsForFirstAnswer(member(4))) << what;
+        EXPECT_EQ(told, 1) << what;
+        groups.answered(member(0));
+        groups.began(member(4));
+        EXPECT_FALSE(groups.waitsForFirstAnswer(member(4))) << what << ": later loads wait for nothing";
+        EXPECT_EQ(told, 1) << what;
+        telling.disconnect();
+    }
+}
+
 }  // namespace
 }  // namespace vesk

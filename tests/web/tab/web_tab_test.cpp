@@ -2017,6 +2017,70 @@ TEST(LoadFailures, PagesOpenedTogetherStartTheirNextProcessWhileTheShownPageIsAn
     g_object_unref(session);
 }
 
+// A process group's first load goes alone: the engine's network process may end a web process whose
+// first loads reach it before its cookies for the site do, leaving every page of the group blank. The
+// pages beside it are asked for once it is answered, or once it has kept them waiting two seconds.
+TEST(LoadFailures, APageBesideItsGroupsFirstLoadIsAskedForAfterItsAnswer) {
+    // The held page is served on a server of its own, on another port of the same site, so that
+    // the others are answered meanwhile.
+    LocalServer server, heldServer;
+    std::mutex askedLock;
+    std::vector<std::string> asked;
+    std::atomic<bool> answerFirst = false;
+    const int count = 10;
+    const int held = 7;  // the second group's first page
+    auto address = [&](int i) { return (i == held ? heldServer : server).url("/" + std::to_string(i)); };
+    for (int i = 0; i < count; ++i) {
+        std::string path = "/" + std::to_string(i);
+        (i == held ? heldServer : server).route(path, [&, path, i](const testing::ServerRequest&) {
+            {
+                std::lock_guard lock(askedLock);
+                asked.push_back(path);
+            }
+            for (int waited = 0; i == held && !answerFirst && waited < 20000; waited += 10)
+                std::this_thread::sleep_for(10ms);
+            return html("<title>Page " + path + "</title>page");
+        });
+    }
+    auto wasAsked = [&](const std::string& path) {
+        std::lock_guard lock(askedLock);
+        return std::ranges::find(asked, path) != asked.end();
+    };
+    WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
+    {
+        Window window(1, BrowsingMode::normal, session);
+        auto tabs = window.model->tabsForIncomingPages(count);
+        for (auto& tab : tabs) {
+            tab->makePageView = [maker = WebTab::maker(window.context), trust = window.trust](BrowserTab& page) {
+                page.siteTrust = trust;
+                return maker(page);
+            };
+        }
+        for (int i = 0; i < count; ++i) tabs[i]->loadLater(address(i), VisitTransition::link);
+        window.model->startLoads(tabs);
+        auto loaded = [&](int i) { return Window::settled(*tabs[i], address(i)); };
+        // The first group loads; the second's first page is asked for and its partner's load begins.
+        ASSERT_TRUE(testing::runUntil(
+            [&] {
+                for (int i : {0, 1, 2, 3, 4, 5, 6, 9}) {
+                    if (!loaded(i)) return false;
+                }
+                return wasAsked("/7") && !tabs[8]->isWaitingToLoad();
+            },
+            30000));
+        ASSERT_EQ(WebTab::processGroups().sharing(WebTab::of(*tabs[8])->view()).front(),
+                  WebTab::of(*tabs[held])->view());
+        EXPECT_FALSE(wasAsked("/8")) << "asked before the group's first page was answered";
+        // A first page the server keeps unanswered holds the rest two seconds at most.
+        ASSERT_TRUE(testing::runUntil([&] { return wasAsked("/8"); }, 10000));
+        EXPECT_FALSE(answerFirst);
+        answerFirst = true;
+        ASSERT_TRUE(testing::runUntil([&] { return loaded(held) && loaded(8); }, 30000));
+        EXPECT_EQ(testing::evaluate(WebTab::of(*tabs[8])->view(), "document.title"), "Page /8");
+    }
+    g_object_unref(session);
+}
+
 TEST(ConsoleWatch, AtMostFiftyPostsPerDocumentAndTheNewestTwentyStay) {
     LocalServer server;
     server.route("/noisy", html("<title>Noisy</title><script>"

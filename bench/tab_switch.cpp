@@ -1,7 +1,9 @@
 // Ctrl+Tab through 50 loaded tabs: the median time from the key event to the first frame painted
 // after the switch, in a Vesk window beside a `Gtk::Stack` of 50 web views switched by the same
-// key. Both run in this process on a display of their own; keys come from xdotool. Beside the
-// ratio, each window's frame is split into the key's handling, tick callbacks, layout and render.
+// key. Both run in this process on a display of their own; keys come from xdotool. As a user meets
+// a switch, each window takes the focus once a round, and each key comes once the window has drawn
+// all the focus and the last switch caused. Beside the ratio, each window's frame is split into
+// the key's handling, tick callbacks, layout and render.
 
 #include <benchmark/benchmark.h>
 
@@ -16,13 +18,16 @@
 #include "support/in_process_browser.h"
 #include "support/key_frame_clock.h"
 #include "support/stack_window.h"
+#include "web/page/web_configuration.h"
 
 namespace {
 
 using namespace vesk::bench;
 
 constexpr int kTabs = 50;
-constexpr int kSwitches = 20;
+// 20 switches in each window, in rounds that take turns between the windows.
+constexpr int kRounds = 4;
+constexpr int kSwitchesPerRound = 5;
 
 // The phases of the timed frames, as medians of their lengths.
 struct FramePhases {
@@ -58,6 +63,9 @@ void TabSwitch(benchmark::State& state) {
         shownView = (shownView + 1) % static_cast<int>(baseline.views.size());
         baseline.show(baseline.views[shownView]);
     });
+    // The engine's key-binding helper in each view blinks an unseen cursor for seconds after every
+    // key, so a window would never settle: the baseline's views are quieted as Vesk's are.
+    for (auto* view : baseline.views) vesk::web::web_configuration::keepHelpersQuiet(view);
     auto allLoaded = [&](int run) { return harness.server().waitForLoads(run, kTabs, std::chrono::seconds(0)).size() == kTabs; };
     bool ready = false;
     runUntil([&] {
@@ -80,21 +88,33 @@ void TabSwitch(benchmark::State& state) {
     auto selectionTaken = browser.model().selected.observe([&] { selectedAt = Clock::now(); });
     std::vector<double> vesk, stack, title, selected;
     FramePhases veskPhases, stackPhases;
+    // Keys sent before the window had drawn all it was asked: frames that never end are a fault.
+    int veskUnsettled = 0, stackUnsettled = 0;
+    using Send = KeyFrameClock::Send;
     for (auto _ : state) {
-        for (int i = 0; i < kSwitches; ++i) {
-            auto before = browser.model().selected.get();
-            const std::string shownTitle = gtk_window_get_title(GTK_WINDOW(veskWindow));
-            titledAt.reset();
-            selectedAt.reset();
-            vesk.push_back(veskClock.measure([&] { return browser.model().selected.get() != before; }));
-            veskPhases.add(veskClock.phases());
-            selected.push_back(veskClock.sinceKey(selectedAt));
-            runUntil([&] { return gtk_window_get_title(GTK_WINDOW(veskWindow)) != shownTitle; },
-                     std::chrono::seconds(2));
-            title.push_back(veskClock.sinceKey(titledAt));
-            int shown = shownView;
-            stack.push_back(stackClock.measure([&] { return shownView != shown; }));
-            stackPhases.add(stackClock.phases());
+        for (int round = 0; round < kRounds; ++round) {
+            veskUnsettled += !veskClock.focus();
+            for (int i = 0; i < kSwitchesPerRound; ++i) {
+                if (i > 0) veskUnsettled += !veskClock.settle();
+                auto before = browser.model().selected.get();
+                const std::string shownTitle = gtk_window_get_title(GTK_WINDOW(veskWindow));
+                titledAt.reset();
+                selectedAt.reset();
+                vesk.push_back(
+                    veskClock.measure([&] { return browser.model().selected.get() != before; }, Send::toFocusedWindow));
+                veskPhases.add(veskClock.phases());
+                selected.push_back(veskClock.sinceKey(selectedAt));
+                runUntil([&] { return gtk_window_get_title(GTK_WINDOW(veskWindow)) != shownTitle; },
+                         std::chrono::seconds(2));
+                title.push_back(veskClock.sinceKey(titledAt));
+            }
+            stackUnsettled += !stackClock.focus();
+            for (int i = 0; i < kSwitchesPerRound; ++i) {
+                if (i > 0) stackUnsettled += !stackClock.settle();
+                int shown = shownView;
+                stack.push_back(stackClock.measure([&] { return shownView != shown; }, Send::toFocusedWindow));
+                stackPhases.add(stackClock.phases());
+            }
         }
     }
     selectionTaken.disconnect();
@@ -109,6 +129,8 @@ void TabSwitch(benchmark::State& state) {
     state.counters["title_vs_frame"] = ours > 0 ? titleMs / ours : 0;
     state.counters["all_loaded"] = ready ? 1 : 0;
     state.counters["vesk_selected_ms"] = median(selected);
+    state.counters["vesk_unsettled"] = veskUnsettled;
+    state.counters["stack_unsettled"] = stackUnsettled;
     veskPhases.report(state, "vesk");
     stackPhases.report(state, "stack");
 }

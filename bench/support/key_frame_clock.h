@@ -43,8 +43,12 @@ public:
     KeyFrameClock(const KeyFrameClock&) = delete;
     KeyFrameClock& operator=(const KeyFrameClock&) = delete;
 
+    // How a measured key reaches the window: with a focus change just ahead of it, or alone to a
+    // window that has the focus already.
+    enum class Send { focusingFirst, toFocusedWindow };
+
     // Milliseconds from the key to the first frame after `done` turned true, or -1 when none came.
-    double measure(const std::function<bool()>& done) {
+    double measure(const std::function<bool()>& done, Send send = Send::focusingFirst) {
         keyAt_.reset();
         GdkFrameClock* clock = gtk_widget_get_frame_clock(toplevel_);
         std::optional<Clock::time_point> paintedAt;
@@ -72,15 +76,52 @@ public:
                                              }),
                                              &frame_[phase]);
         }
-        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(toplevel_));
-        std::string command =
-            "xdotool windowfocus --sync " + std::to_string(gdk_x11_surface_get_xid(surface)) + " key " + keys_;
+        std::string command = (send == Send::focusingFirst ? focusCommand() : std::string("xdotool")) + " key " + keys_;
         g_spawn_command_line_async(command.c_str(), nullptr);
         runUntil([&] { return paintedAt.has_value(); }, std::chrono::seconds(10));
         g_signal_handler_disconnect(clock, handler);
         for (gulong stamp : stamps) g_signal_handler_disconnect(clock, stamp);
         if (!paintedAt || !keyAt_) return -1;
         return std::chrono::duration<double, std::milli>(*paintedAt - *keyAt_).count();
+    }
+
+    // Gives the window the focus, then waits until it has drawn what that caused. Answers whether it
+    // settled.
+    bool focus() {
+        GPid pid = 0;
+        gchar** argv = nullptr;
+        g_shell_parse_argv(focusCommand().c_str(), nullptr, &argv, nullptr);
+        bool ended = false;
+        if (g_spawn_async(nullptr, argv, nullptr,
+                          static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr,
+                          &pid, nullptr)) {
+            g_child_watch_add(
+                pid,
+                +[](GPid child, gint, gpointer done) {
+                    g_spawn_close_pid(child);
+                    *static_cast<bool*>(done) = true;
+                },
+                &ended);
+            runUntil([&] { return ended; }, std::chrono::seconds(10));
+        }
+        g_strfreev(argv);
+        return settle();
+    }
+
+    // Runs the main loop until the window has drawn everything asked of it: its frame clock has begun
+    // no frame for `quietFrames` refresh intervals. Answers false when frames kept coming past the limit.
+    bool settle(int quietFrames = 15, std::chrono::seconds limit = std::chrono::seconds(5)) {
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(toplevel_);
+        gint64 interval = 0;
+        gdk_frame_clock_get_refresh_info(clock, 0, &interval, nullptr);
+        if (interval <= 0) interval = 16667;
+        return runUntil(
+            [&] {
+                GdkFrameTimings* last = gdk_frame_clock_get_timings(clock, gdk_frame_clock_get_frame_counter(clock));
+                gint64 begun = last ? gdk_frame_timings_get_frame_time(last) : 0;
+                return g_get_monotonic_time() - begun >= interval * quietFrames;
+            },
+            limit);
     }
 
     // The phases of the frame the last measure timed; -1 each when none came.
@@ -93,6 +134,11 @@ public:
     }
 
 private:
+    std::string focusCommand() const {
+        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(toplevel_));
+        return "xdotool windowfocus --sync " + std::to_string(gdk_x11_surface_get_xid(surface));
+    }
+
     void keepPhases() {
         phases_.start = sinceKey(frame_[0]);
         phases_.layout = sinceKey(frame_[1]);

@@ -57,9 +57,13 @@ GtkWidget* hostUnseen(WebKitWebView* view, int width, int height) {
     return host;
 }
 
-void keepHelpersOutOfFocus(WebKitWebView* view) {
-    for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(view)); child; child = gtk_widget_get_next_sibling(child))
-        if (GTK_IS_TEXT_VIEW(child)) gtk_widget_set_can_focus(child, FALSE);
+void keepHelpersQuiet(WebKitWebView* view) {
+    for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(view)); child;
+         child = gtk_widget_get_next_sibling(child)) {
+        if (!GTK_IS_TEXT_VIEW(child)) continue;
+        gtk_widget_set_can_focus(child, FALSE);
+        gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(child), FALSE);
+    }
 }
 
 }  // namespace vesk::web::web_configuration

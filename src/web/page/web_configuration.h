@@ -30,8 +30,10 @@ WebKitWebsitePolicies* websitePolicies(WebViewRole role);
 // returned window.
 GtkWidget* hostUnseen(WebKitWebView* view, int width, int height);
 // The engine's helper widgets inside a shown view (the text view it reads key bindings with) take
-// no keyboard focus, so that Tab past the page's last link leaves the view for the next region.
-void keepHelpersOutOfFocus(WebKitWebView* view);
+// no keyboard focus, so that Tab past the page's last link leaves the view for the next region, and
+// show no cursor: each key the view reads restarts the unseen cursor's blinking, whose ticks would
+// have the window draw a frame every refresh for seconds after the key.
+void keepHelpersQuiet(WebKitWebView* view);
 
 }  // namespace web_configuration
 }  // namespace vesk::web

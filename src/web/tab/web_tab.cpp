@@ -191,7 +191,7 @@ void WebTab::build() {
             WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", view_, nullptr)));
         processGroups().startedAhead(view_);
     }
-    web_configuration::keepHelpersOutOfFocus(view_);
+    web_configuration::keepHelpersQuiet(view_);
     readingSettings_ +=
         reading_settings::follow(context_.preferences ? *context_.preferences : Preferences::shared(), view_);
     session_ = WEBKIT_NETWORK_SESSION(g_object_ref(webkit_web_view_get_network_session(view_)));
@@ -232,7 +232,7 @@ void WebTab::connectNavigation() {
     handlers_.emplace_back(
         view_,
         connect(
-            view_, "map", +[](WebKitWebView* view, WebTab*) { web_configuration::keepHelpersOutOfFocus(view); }, this));
+            view_, "map", +[](WebKitWebView* view, WebTab*) { web_configuration::keepHelpersQuiet(view); }, this));
     handlers_.emplace_back(
         view_, connect(
                    view_, "close", +[](WebKitWebView*, WebTab* self) { self->tab_.pageRequestedClose(); }, this));

@@ -154,7 +154,11 @@ Gtk::Button* iconButton(const std::string& systemImage, const std::string& label
     made->add_css_class("vesk-icon-button");
     made->set_child(*iconGlyph(systemImage, glyphSize));
     made->set_size_request(static_cast<int>(size), static_cast<int>(size));
+    // A shown widget given a help tag asks the display where the pointer is, a few round trips
+    // each: the button is given its tag before it shows.
+    made->set_visible(false);
     made->set_tooltip_text(iconButtonHelp(label, shortcut));
+    made->set_visible(true);
     accessibility::label(*made, label);
     return made;
 }

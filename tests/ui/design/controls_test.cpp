@@ -160,6 +160,27 @@ TEST(VeskControls, DisabledButtonsAreDimAndIgnoreHover) {
     EXPECT_EQ(c.close->get_tooltip_text(), "Close  Ctrl+W");
 }
 
+// Whether a shown help tag under `widget` reads `text`.
+bool helpTagReads(Gtk::Widget& widget, const std::string& text, bool inTag = false) {
+    inTag = inTag || G_OBJECT_TYPE_NAME(widget.gobj()) == std::string("GtkTooltipWindow");
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget);
+        label && inTag && widget.is_visible() && label->get_text().raw() == text)
+        return true;
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
+        if (helpTagReads(*child, text, inTag)) return true;
+    }
+    return false;
+}
+
+// An icon button is given its help tag before it shows: it shows, and the tag comes up under the pointer.
+TEST(VeskControls, AnIconButtonShowsAndItsHelpTagComesUnderThePointer) {
+    Controls c;
+    ASSERT_TRUE(c.close->get_mapped());
+    EXPECT_GT(c.close->get_width(), 0);
+    EXPECT_TRUE(until(c.title, over(*c.close, c.window), [&] { return helpTagReads(c.window, "Close  Ctrl+W"); }));
+    xdotool(c.title, over(*c.after, c.window));
+}
+
 // Whether some opacity node in `node` dims a group of nodes, which the renderer draws offscreen first.
 bool dimsAGroup(GskRenderNode* node) {
     switch (gsk_render_node_get_node_type(node)) {

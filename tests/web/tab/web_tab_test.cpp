@@ -2211,6 +2211,35 @@ TEST(ScrollWatch, RemembersAndRestoresTheOffset) {
     EXPECT_FALSE(tab->scrollToRestore);
 }
 
+// A still page the user types on draws its key's frames and stops: nothing the view holds unseen
+// (the engine's key-binding text view and its cursor) keeps the window drawing every refresh.
+TEST(WebTab, AStillPageStopsDrawingSoonAfterAKey) {
+    LocalServer server;
+    server.route("/", html("<title>Still</title><p>nothing moves here</p>"
+                           "<script>addEventListener('keydown', e => { window.lastKey = e.key; });</script>"));
+    Window window;
+    gtk_window_set_title(window.host, "vesk-still-page");
+    gtk_window_set_default_size(window.host, 640, 480);
+    window.open(0, server.url("/"));
+    gtk_window_set_child(window.host, GTK_WIDGET(window.page(0)->view()));
+    gtk_window_present(window.host);
+    WebKitWebView* view = window.page(0)->view();
+    ASSERT_TRUE(testing::runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(view)); }));
+    gint64 lastPaint = g_get_monotonic_time();
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.host));
+    ASSERT_TRUE(clock);
+    gulong painted =
+        g_signal_connect(clock, "after-paint",
+                         G_CALLBACK(+[](GdkFrameClock*, gint64* last) { *last = g_get_monotonic_time(); }), &lastPaint);
+    auto quietFor = [&](gint64 microseconds) { return g_get_monotonic_time() - lastPaint > microseconds; };
+    ASSERT_TRUE(testing::runUntil([&] { return quietFor(500000); }, 10000)) << "the loaded page keeps drawing";
+    testing::xdotool(testing::windowNamed("vesk-still-page"), "key x key Right");
+    ASSERT_TRUE(testing::runUntil([&] { return testing::evaluate(view, "window.lastKey") == "ArrowRight"; }, 10000))
+        << "the page read no key";
+    EXPECT_TRUE(testing::runUntil([&] { return quietFor(500000); }, 4000)) << "still drawing after the keys";
+    g_signal_handler_disconnect(clock, painted);
+}
+
 TEST(ScrollWatch, ASleepingTabWakesWhereItWasScrolled) {
     LocalServer server;
     server.route("/", html("<title>Tall</title><div style='height:6000px'>tall</div>"));

@@ -114,6 +114,18 @@ public:
     }
 
     TabPointer tab(size_t index) const { return model->tabs.get().at(index); }
+    // Tabs for pages opened together, whose pages are made the way a browser window makes them:
+    // some ahead of their loads, beside the pages they share a process with.
+    std::vector<TabPointer> incomingPagesMadeAsABrowserWindowMakesThem(size_t count) {
+        auto tabs = model->tabsForIncomingPages(count);
+        for (auto& tab : tabs) {
+            tab->makePageView = [maker = WebTab::maker(context), shared = trust](BrowserTab& page) {
+                page.siteTrust = shared;
+                return maker(page);
+            };
+        }
+        return tabs;
+    }
     std::shared_ptr<WebTab> page(size_t index) const { return WebTab::of(*tab(index)); }
 
     // Loads and waits until the tab shows the address with nothing pending.
@@ -1969,14 +1981,7 @@ TEST(LoadFailures, PagesOpenedTogetherStartTheirNextProcessWhileTheShownPageIsAn
     WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
     {
         Window window(1, BrowsingMode::normal, session);
-        auto tabs = window.model->tabsForIncomingPages(count);
-        // Made the way a browser window makes them.
-        for (auto& tab : tabs) {
-            tab->makePageView = [maker = WebTab::maker(window.context), trust = window.trust](BrowserTab& page) {
-                page.siteTrust = trust;
-                return maker(page);
-            };
-        }
+        auto tabs = window.incomingPagesMadeAsABrowserWindowMakesThem(count);
         auto before = webProcesses();
         auto started = [&] {
             std::set<int> fresh;
@@ -2049,13 +2054,7 @@ TEST(LoadFailures, APageBesideItsGroupsFirstLoadIsAskedForAfterItsAnswer) {
     WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
     {
         Window window(1, BrowsingMode::normal, session);
-        auto tabs = window.model->tabsForIncomingPages(count);
-        for (auto& tab : tabs) {
-            tab->makePageView = [maker = WebTab::maker(window.context), trust = window.trust](BrowserTab& page) {
-                page.siteTrust = trust;
-                return maker(page);
-            };
-        }
+        auto tabs = window.incomingPagesMadeAsABrowserWindowMakesThem(count);
         for (int i = 0; i < count; ++i) tabs[i]->loadLater(address(i), VisitTransition::link);
         window.model->startLoads(tabs);
         auto loaded = [&](int i) { return Window::settled(*tabs[i], address(i)); };

@@ -2058,15 +2058,9 @@ TEST(LoadFailures, APageBesideItsGroupsFirstLoadIsAskedForAfterItsAnswer) {
         for (int i = 0; i < count; ++i) tabs[i]->loadLater(address(i), VisitTransition::link);
         window.model->startLoads(tabs);
         auto loaded = [&](int i) { return Window::settled(*tabs[i], address(i)); };
-        // The first group loads; the second's first page is asked for and its partner's load begins.
-        ASSERT_TRUE(testing::runUntil(
-            [&] {
-                for (int i : {0, 1, 2, 3, 4, 5, 6, 9}) {
-                    if (!loaded(i)) return false;
-                }
-                return wasAsked("/7") && !tabs[8]->isWaitingToLoad();
-            },
-            30000));
+        // The second group's first page is asked for and its partner's load begins; checked at once,
+        // well inside the two seconds.
+        ASSERT_TRUE(testing::runUntil([&] { return wasAsked("/7") && !tabs[8]->isWaitingToLoad(); }, 30000));
         ASSERT_EQ(WebTab::processGroups().sharing(WebTab::of(*tabs[8])->view()).front(),
                   WebTab::of(*tabs[held])->view());
         EXPECT_FALSE(wasAsked("/8")) << "asked before the group's first page was answered";
@@ -2074,7 +2068,14 @@ TEST(LoadFailures, APageBesideItsGroupsFirstLoadIsAskedForAfterItsAnswer) {
         ASSERT_TRUE(testing::runUntil([&] { return wasAsked("/8"); }, 10000));
         EXPECT_FALSE(answerFirst);
         answerFirst = true;
-        ASSERT_TRUE(testing::runUntil([&] { return loaded(held) && loaded(8); }, 30000));
+        ASSERT_TRUE(testing::runUntil(
+            [&] {
+                for (int i = 0; i < count; ++i) {
+                    if (!loaded(i)) return false;
+                }
+                return true;
+            },
+            30000));
         EXPECT_EQ(testing::evaluate(WebTab::of(*tabs[8])->view(), "document.title"), "Page /8");
     }
     g_object_unref(session);

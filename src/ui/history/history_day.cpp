@@ -396,13 +396,13 @@ void RibbonView::size_allocate_vfunc(int width, int, int) {
     }
 }
 
-// The shapes are drawn into textures kept until the width, scale, look or match changes: a day has
-// hundreds of ticks, and a renderer replays a drawing far slower than it draws a texture.
+// The shapes are drawn into textures kept until the width, scale or look changes, the pills also
+// until the match does: a day has hundreds of ticks, and a renderer replays a drawing far slower
+// than it draws a texture.
 const RibbonView::Shapes& RibbonView::shapes(int width, int scale, const VeskAppearance& look) {
-    if (shapes_.pills && shapes_.width == width && shapes_.scale == scale && shapes_.look == look &&
-        shapes_.matchedEpisode == input_.matchedEpisode && shapes_.matchIsAI == input_.matchIsAI)
+    bool sameFrame = shapes_.track && shapes_.width == width && shapes_.scale == scale && shapes_.look == look;
+    if (sameFrame && shapes_.matchedEpisode == input_.matchedEpisode && shapes_.matchIsAI == input_.matchIsAI)
         return shapes_;
-    shapes_ = {width, scale, look, input_.matchedEpisode, input_.matchIsAI, {}, {}, {}};
     auto drawn = [scale](int w, int h, const std::function<void(cairo_t*)>& draw) {
         return Glib::wrap(cairo_shapes::texture(w * scale, h * scale, [&](cairo_t* c) {
             cairo_scale(c, scale, scale);
@@ -410,20 +410,25 @@ const RibbonView::Shapes& RibbonView::shapes(int width, int scale, const VeskApp
         }));
     };
     auto paint = [&look](cairo_t* c, Token token) { cairo_shapes::setSource(c, VeskColor{token}.resolved(look)); };
-    shapes_.track = drawn(width, kShapesHeight, [&](cairo_t* c) {
-        cairo_shapes::roundedRect(c, 0.25, 0.25, width - 0.5, 13.5, 6.75);
-        paint(c, Token::paperSunk);
-        cairo_fill_preserve(c);
-        cairo_set_line_width(c, 0.5);
-        paint(c, Token::line);
-        cairo_stroke(c);
-    });
-    // A point of clear space around the tick lets it sit between pixels.
-    shapes_.tick = drawn(kTickSprite.size.width, kTickSprite.size.height, [&](cairo_t* c) {
-        cairo_shapes::roundedRect(c, 1, 1, 2, 6, 1);
-        paint(c, Token::line2);
-        cairo_fill(c);
-    });
+    if (!sameFrame) {
+        shapes_ = {width, scale, look, {}, true, {}, {}, {}};
+        shapes_.track = drawn(width, kShapesHeight, [&](cairo_t* c) {
+            cairo_shapes::roundedRect(c, 0.25, 0.25, width - 0.5, 13.5, 6.75);
+            paint(c, Token::paperSunk);
+            cairo_fill_preserve(c);
+            cairo_set_line_width(c, 0.5);
+            paint(c, Token::line);
+            cairo_stroke(c);
+        });
+        if (!input_.loose.empty()) {
+            shapes_.ticks = drawn(width + 2 * kTicksOverhang, kShapesHeight, [&](cairo_t* c) {
+                cairo_translate(c, kTicksOverhang, 0);
+                drawTicks(c, width, scale, look);
+            });
+        }
+    }
+    shapes_.matchedEpisode = input_.matchedEpisode;
+    shapes_.matchIsAI = input_.matchIsAI;
     shapes_.pills = drawn(width, kShapesHeight, [&](cairo_t* c) { drawPills(c, width, look); });
     return shapes_;
 }
@@ -454,14 +459,28 @@ void RibbonView::drawPills(cairo_t* c, double width, const VeskAppearance& look)
     cairo_fill(c);
 }
 
-// Each tick drawn on its own, so that close ones darken where they overlap.
-void RibbonView::snapshotTicks(const Glib::RefPtr<Gtk::Snapshot>& snapshot, double width,
-                               const Glib::RefPtr<Gdk::Texture>& tick) {
+// One sprite placed at each tick's time, between pixels as it falls, so that close ones darken
+// where they overlap: a texture for each made a day's hundreds of ticks as many nodes to render.
+void RibbonView::drawTicks(cairo_t* c, double width, int scale, const VeskAppearance& look) const {
+    const auto spriteWidth = static_cast<int>(kTickSprite.size.width),
+               spriteHeight = static_cast<int>(kTickSprite.size.height);
+    cairo_surface_t* sprite =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, spriteWidth * scale, spriteHeight * scale);
+    cairo_surface_set_device_scale(sprite, scale, scale);
+    cairo_t* tick = cairo_create(sprite);
+    // A point of clear space around the tick lets it sit between pixels.
+    cairo_shapes::roundedRect(tick, 1, 1, 2, 6, 1);
+    cairo_shapes::setSource(tick, VeskColor{Token::line2}.resolved(look));
+    cairo_fill(tick);
+    cairo_destroy(tick);
     for (Date time : input_.loose) {
-        graphene_rect_t at = kTickSprite;
-        at.origin.x += float(position(time, width, true));
-        gtk_snapshot_append_texture(snapshot->gobj(), tick->gobj(), &at);
+        double x = kTickSprite.origin.x + position(time, width, true), y = kTickSprite.origin.y;
+        cairo_set_source_surface(c, sprite, x, y);
+        cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_BILINEAR);
+        cairo_rectangle(c, x, y, spriteWidth, spriteHeight);
+        cairo_fill(c);
     }
+    cairo_surface_destroy(sprite);
 }
 
 void RibbonView::snapshotHours(const Glib::RefPtr<Gtk::Snapshot>& snapshot, double width, const VeskAppearance& look) {
@@ -490,7 +509,11 @@ void RibbonView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     const Shapes& drawn = shapes(width, scale, look);
     const graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, float(width), float(kShapesHeight));
     gtk_snapshot_append_texture(snapshot->gobj(), drawn.track->gobj(), &bounds);
-    snapshotTicks(snapshot, width, drawn.tick);
+    if (drawn.ticks) {
+        const graphene_rect_t reach =
+            GRAPHENE_RECT_INIT(-float(kTicksOverhang), 0, float(width + 2 * kTicksOverhang), float(kShapesHeight));
+        gtk_snapshot_append_texture(snapshot->gobj(), drawn.ticks->gobj(), &reach);
+    }
     gtk_snapshot_append_texture(snapshot->gobj(), drawn.pills->gobj(), &bounds);
     snapshotHours(snapshot, width, look);
     for (auto* pill : pills_) gtk_widget_snapshot_child(GTK_WIDGET(gobj()), pill, snapshot->gobj());

@@ -97,18 +97,18 @@ protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
-    // The track, a tick and the pills as drawn for one width, scale, look and match.
+    // The track, the ticks and the pills as drawn for one width, scale, look and match.
     struct Shapes {
         int width = 0, scale = 0;
         VeskAppearance look;
         std::optional<std::string> matchedEpisode;
         bool matchIsAI = true;
-        Glib::RefPtr<Gdk::Texture> track, tick, pills;
+        Glib::RefPtr<Gdk::Texture> track, ticks, pills;
     };
     double position(Date time, double width, bool clamp) const;
     const Shapes& shapes(int width, int scale, const VeskAppearance& look);
     void drawPills(cairo_t* c, double width, const VeskAppearance& look) const;
-    void snapshotTicks(const Glib::RefPtr<Gtk::Snapshot>& snapshot, double width, const Glib::RefPtr<Gdk::Texture>& tick);
+    void drawTicks(cairo_t* c, double width, int scale, const VeskAppearance& look) const;
     void snapshotHours(const Glib::RefPtr<Gtk::Snapshot>& snapshot, double width, const VeskAppearance& look);
     void snapshotFocusRing(const Glib::RefPtr<Gtk::Snapshot>& snapshot, double width, const VeskAppearance& look);
     void activated(GtkWidget* pill);
@@ -118,6 +118,8 @@ private:
     static constexpr int kShapesHeight = 16;
     // A tick's sprite, placed at its time: 2 by 6 points with a point clear around it.
     static constexpr graphene_rect_t kTickSprite{{-2, 3}, {4, 8}};
+    // The ticks' texture reaches this far beyond both ends, where a sprite at an end overhangs.
+    static constexpr int kTicksOverhang = 2;
     Input input_;
     Shapes shapes_;
     int startHour_ = 7;

@@ -651,8 +651,9 @@ TEST_F(HistoryViewTest, TheRibbonDrawsItsTicksAndPillsAndRedrawsTheMatchedOne) {
     auto* ribbon = Gtk::make_managed<RibbonView>(RibbonView::Input{
         .day = day,
         .episodes = {TimelineEpisode{"E1", "Morning", "", {}, nine, nine + std::chrono::hours(2)},
-                     TimelineEpisode{"E2", "Later", "", {}, nine + std::chrono::hours(5), nine + std::chrono::hours(6)}},
-        .loose = {nine + std::chrono::hours(8)}});
+                     TimelineEpisode{
+                         "E2", "Later", "", {}, nine + std::chrono::hours(5), nine + std::chrono::hours(6)}},
+        .loose = {nine + std::chrono::hours(8), nine + std::chrono::hours(9), nine + std::chrono::hours(9)}});
     show(*ribbon, 600, 100);
     const auto look = DesignSystem::shared().appearance();
     auto colour = [&](VeskColor::Token token) { return VeskColor{token}.resolved(look); };
@@ -665,9 +666,9 @@ TEST_F(HistoryViewTest, TheRibbonDrawsItsTicksAndPillsAndRedrawsTheMatchedOne) {
         auto [x, w] = ribbon->pillFrame(index, ribbon->get_width());
         return x + w / 2;
     };
-    // E2 spans an hour; the loose visit comes three hours after it begins.
+    // E2 spans an hour; a loose visit comes three hours after it begins, two more an hour later.
     auto [laterX, hour] = ribbon->pillFrame(1, ribbon->get_width());
-    double tick = laterX + 3 * hour;
+    double tick = laterX + 3 * hour, twoTicks = tick + hour;
     struct Case {
         std::optional<std::string> matched;
         VeskRGBA first, second;
@@ -683,6 +684,9 @@ TEST_F(HistoryViewTest, TheRibbonDrawsItsTicksAndPillsAndRedrawsTheMatchedOne) {
         EXPECT_TRUE(testing::close(pixelAt(pillCentre(1), 7), testing::premultiplied(each.second), 2));
         EXPECT_TRUE(testing::close(pixelAt(tick, 7), testing::premultiplied(pill), 2)) << "the loose visit's tick";
         EXPECT_TRUE(testing::close(pixelAt(tick + 4, 7), testing::premultiplied(track), 2)) << "the track beside it";
+        EXPECT_TRUE(testing::close(pixelAt(twoTicks, 7),
+                                   testing::premultiplied(over(colour(VeskColor::Token::line2), pill)), 2))
+            << "ticks at one time darken where they overlap";
     }
 }
 

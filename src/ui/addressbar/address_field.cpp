@@ -128,7 +128,11 @@ AddressField::AddressField(std::shared_ptr<BrowserModel> browser, AddressBarServ
     connections_ += preferences_.changed().connect([this](const std::string& key) {
         if (key == kEngineKey && !services_.suggestionSource) remote_->use(EngineSuggestions::make(preferences_));
     });
-    connections_ += DesignSystem::shared().changed().connect([this] { updateResting(); });
+    // The marks follow the text size.
+    connections_ += DesignSystem::shared().changed().connect([this] {
+        restingLook_.reset();
+        updateResting();
+    });
     connections_ += browser_->bookmarks.observe([this] { updatePageButtons(); });
     updateResting();
 }
@@ -155,7 +159,8 @@ void AddressField::updatePageButtons() {
     star_.set_visible(page);
     bool marked =
         std::ranges::any_of(browser_->bookmarks.get(), [&](const Bookmark& each) { return each.url == url(); });
-    star_.set_icon_name(symbols::iconName(marked ? "star.fill" : "star"));
+    const std::string starIcon = symbols::iconName(marked ? "star.fill" : "star");
+    if (star_.get_icon_name().raw() != starIcon) star_.set_icon_name(starIcon);
     star_.set_tooltip_text(marked ? "Edit Bookmark…" : "Bookmark Page…");
     accessibility::label(star_, marked ? "Edit Bookmark" : "Bookmark Page");
     marked ? star_.add_css_class("marked") : star_.remove_css_class("marked");
@@ -536,10 +541,22 @@ void AddressField::updateResting() {
     bool editing = editor_.isEditing.get();
     text_.set_opacity(editing ? 1 : 0.011);
     resting_.set_visible(!editing);
-    while (auto* child = resting_.get_first_child()) resting_.remove(*child);
     AddressDisplay display = restingDisplay();
     bool startTab = !tab_ || tab_->isEmptyStartTab();
-    switch (display.security) {
+    RestingLook look{display.security, startTab, startTab || display.host.empty()};
+    if (look != restingLook_) buildResting(look);
+    if (words_) words_->show(display.host, display.path);
+    std::string spoken = look.placeholder ? kPlaceholder : display.text();
+    accessibility::label(resting_, spoken);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(text_.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, spoken.c_str(),
+                                   -1);
+}
+
+void AddressField::buildResting(const RestingLook& look) {
+    restingLook_ = look;
+    words_ = nullptr;
+    while (auto* child = resting_.get_first_child()) resting_.remove(*child);
+    switch (look.security) {
         case AddressDisplay::Security::secure: resting_.append(*mark("lock.fill", 10.5, 13)); break;
         case AddressDisplay::Security::local:
             resting_.append(*mark("globe", 12, 13));
@@ -552,18 +569,15 @@ void AddressField::updateResting() {
             break;
         }
         case AddressDisplay::Security::other:
-            if (startTab) resting_.append(*mark("magnifyingglass", 12, -1));
+            if (look.startTab) resting_.append(*mark("magnifyingglass", 12, -1));
             break;
     }
-    if (startTab || display.host.empty()) {
+    if (look.placeholder) {
         resting_.append(*label(kPlaceholder, "vesk-address-placeholder"));
     } else {
-        auto* words = Gtk::make_managed<AddressWords>(display.host, display.path);
-        resting_.append(*words);
+        words_ = Gtk::make_managed<AddressWords>();
+        resting_.append(*words_);
     }
-    std::string spoken = startTab || display.host.empty() ? kPlaceholder : display.text();
-    accessibility::label(resting_, spoken);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(text_.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, spoken.c_str(), -1);
 }
 
 }  // namespace vesk

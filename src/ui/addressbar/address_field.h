@@ -34,6 +34,7 @@
 
 namespace vesk {
 
+class AddressWords;
 class Preferences;
 
 // What an address field uses beyond its window.
@@ -116,6 +117,14 @@ private:
     void focusPageSoon();
     void open(const std::string& text, bool newTab);
     void updateResting();
+    // What decides the resting label's marks; the words follow the address in place.
+    struct RestingLook {
+        AddressDisplay::Security security = AddressDisplay::Security::other;
+        bool startTab = false;
+        bool placeholder = false;
+        bool operator==(const RestingLook&) const = default;
+    };
+    void buildResting(const RestingLook& look);
     void updateChip();
     void updatePageButtons();
     bool onButton(double x, double y);
@@ -136,6 +145,8 @@ private:
     Gtk::Text text_;
     AddressFieldController editor_{text_};
     Gtk::Box resting_{Gtk::Orientation::HORIZONTAL, 8};
+    std::optional<RestingLook> restingLook_;  // none: built anew at the next update
+    AddressWords* words_ = nullptr;           // in resting_ while it shows an address
     AddressChip chip_;
     PopupsButton popups_;
     ReaderButton reader_;

@@ -14,26 +14,36 @@ AddressWords::Part measured(const Gtk::Label& label) {
     return {natural, minimum};
 }
 
-void setUp(Gtk::Label& label, const std::string& text, const char* css, Pango::EllipsizeMode ellipsize) {
-    label.set_text(text);
+void setUp(Gtk::Label& label, const char* css, Pango::EllipsizeMode ellipsize) {
     label.add_css_class(css);
     label.set_xalign(0);
     label.set_ellipsize(ellipsize);
+    label.set_visible(false);
+}
+
+void setText(Gtk::Label& label, const std::string& text) {
+    label.set_text(text);
     label.set_visible(!text.empty());
 }
 
 }  // namespace
 
-AddressWords::AddressWords(const std::string& host, const std::vector<std::string>& path) {
-    std::string folders;
-    for (std::size_t i = 0; i + 1 < path.size(); ++i) folders += (i ? " / " : "") + path[i];
-    setUp(host_, host, "vesk-address-host", Pango::EllipsizeMode::END);
-    setUp(slash_, path.empty() ? "" : " / ", "vesk-address-path", Pango::EllipsizeMode::NONE);
-    setUp(folders_, folders, "vesk-address-path", Pango::EllipsizeMode::END);
-    setUp(last_, path.empty() ? "" : (folders.empty() ? "" : " / ") + path.back(), "vesk-address-path",
-          Pango::EllipsizeMode::MIDDLE);
+AddressWords::AddressWords() {
+    setUp(host_, "vesk-address-host", Pango::EllipsizeMode::END);
+    setUp(slash_, "vesk-address-path", Pango::EllipsizeMode::NONE);
+    setUp(folders_, "vesk-address-path", Pango::EllipsizeMode::END);
+    setUp(last_, "vesk-address-path", Pango::EllipsizeMode::MIDDLE);
     for (auto* part : {&host_, &slash_, &folders_, &last_}) part->set_parent(*this);
     set_hexpand(true);
+}
+
+void AddressWords::show(const std::string& host, const std::vector<std::string>& path) {
+    std::string folders;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) folders += (i ? " / " : "") + path[i];
+    setText(host_, host);
+    setText(slash_, path.empty() ? "" : " / ");
+    setText(folders_, folders);
+    setText(last_, path.empty() ? "" : (folders.empty() ? "" : " / ") + path.back());
 }
 
 std::vector<Gtk::Label*> AddressWords::parts() const {

@@ -13,7 +13,10 @@ namespace vesk {
 
 class AddressWords : public Gtk::Widget {
 public:
-    AddressWords(const std::string& host, const std::vector<std::string>& path);
+    AddressWords();
+
+    // Shows another address; a part whose text is unchanged is left as it is.
+    void show(const std::string& host, const std::vector<std::string>& path);
 
     // The widths the three parts get in `width`, from their natural and least widths.
     struct Part {

@@ -385,11 +385,8 @@ void BandView::refreshNavigation() {
     reload_->set_sensitive(!active_->isEmptyStartTab());
     const bool loading = active_->loading.get();
     const std::string label = loading ? "Stop" : "Reload";
-    // Setting the same icon again would re-lay out the whole window.
-    if (auto* image = dynamic_cast<Gtk::Image*>(reload_->get_child())) {
-        std::string icon = symbols::iconName(loading ? "xmark" : "arrow.clockwise");
-        if (image->get_icon_name().raw() != icon) image->set_from_icon_name(icon);
-    }
+    if (auto* image = dynamic_cast<Gtk::Image*>(reload_->get_child()))
+        vesk_controls::showSymbol(*image, loading ? "xmark" : "arrow.clockwise");
     reload_->set_tooltip_text(vesk_controls::iconButtonHelp(label, tab_layout_parts::shortcut(VeskCommand::reload)));
     accessibility::label(*reload_, label);
 }

@@ -129,8 +129,8 @@ void YoursNowBanner::fadeOut(std::function<void()> gone) {
 
 // Permission prompts.
 
-PermissionPromptBar::PermissionPromptBar(PermissionPromptQueue& prompts, std::string tabID)
-    : Gtk::Box(Gtk::Orientation::VERTICAL), prompts_(prompts), tabID_(std::move(tabID)) {
+PermissionPromptBar::PermissionPromptBar(PermissionPromptQueue& prompts)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), prompts_(prompts) {
     set_name("permission-prompt-bar");
     // A click on the bar gives it the keys, so Escape answers it.
     set_focusable(true);
@@ -146,6 +146,12 @@ PermissionPromptBar::PermissionPromptBar(PermissionPromptQueue& prompts, std::st
     add_controller(keys);
     observations_ += prompts_.requests.observe([this] { rebuild(); });
     observations_ += prompts_.presentsInline.observe([this] { rebuild(); });
+    rebuild();
+}
+
+void PermissionPromptBar::setTab(std::optional<std::string> tabID) {
+    if (tabID == tabID_) return;
+    tabID_ = std::move(tabID);
     rebuild();
 }
 
@@ -217,14 +223,22 @@ void PermissionPromptBar::rebuild() {
 
 // Password save bar.
 
-PasswordSaveBar::PasswordSaveBar(TabPasswords& passwords) : Gtk::Box(Gtk::Orientation::VERTICAL), passwords_(passwords) {
+PasswordSaveBar::PasswordSaveBar() : Gtk::Box(Gtk::Orientation::VERTICAL) {
     set_name("password-save-bar");
-    observation_ += passwords_.offer.observe([this] { rebuild(); });
+    rebuild();
+}
+
+void PasswordSaveBar::setPasswords(TabPasswords* passwords) {
+    if (passwords == passwords_) return;
+    observation_.cut();
+    passwords_ = passwords;
+    if (passwords_) observation_ += passwords_->offer.observe([this] { rebuild(); });
     rebuild();
 }
 
 void PasswordSaveBar::rebuild() {
-    const auto& offer = passwords_.offer.get();
+    static const std::optional<PasswordOffer> none;
+    const auto& offer = passwords_ ? passwords_->offer.get() : none;
     if (offer == shown_ && (get_first_child() || !offer)) return;
     shown_ = offer;
     while (Gtk::Widget* child = get_first_child()) remove(*child);
@@ -253,7 +267,7 @@ void PasswordSaveBar::rebuild() {
     row->append(*spacer(8));
     auto answer = [this](TabPasswords::Choice choice) {
         // The bar may be rebuilt by the answer: answer once the click has returned.
-        main_loop::post(life_.guard([passwords = &passwords_, choice] { passwords->answer(choice); }));
+        main_loop::post(life_.guard([passwords = passwords_, choice] { passwords->answer(choice); }));
     };
     if (!confirming) {
         auto* never = textButton("Never for This Site", VeskButtonStyle::Kind::quiet);
@@ -440,6 +454,8 @@ CardBars::CardBars(std::shared_ptr<BrowserModel> browser, CardTakeOver& takeOver
 CardBars::~CardBars() {
     observations_.cut();
     tabObservations_.cut();
+    // The bar outlives the tab it observes: it goes with the box's children.
+    if (passwordSave_) passwordSave_->setPasswords(nullptr);
 }
 
 void CardBars::show(const TabPointer& tab) {
@@ -453,7 +469,7 @@ void CardBars::show(const TabPointer& tab) {
     }
     set_visible(tab_ != nullptr);
     rebuildAgent();
-    rebuildSite();
+    followSite();
     rebuildNotice();
     updateFind();
 }
@@ -481,18 +497,22 @@ void CardBars::rebuildAgent() {
     }
 }
 
-void CardBars::rebuildSite() {
-    while (Gtk::Widget* child = siteSlot_.get_first_child()) siteSlot_.remove(*child);
+void CardBars::followSite() {
     // Agents' tabs never ask.
-    if (tab_ && !tab_->agentOwner) {
-        siteSlot_.append(*Gtk::make_managed<PermissionPromptBar>(browser_->permissionPrompts(), tab_->id()));
-        siteSlot_.append(*Gtk::make_managed<PasswordSaveBar>(tab_->passwords()));
+    const bool asks = tab_ && !tab_->agentOwner;
+    if (!asks && !prompt_) return;
+    if (!prompt_) {
+        prompt_ = Gtk::make_managed<PermissionPromptBar>(browser_->permissionPrompts());
+        passwordSave_ = Gtk::make_managed<PasswordSaveBar>();
+        siteSlot_.append(*prompt_);
+        siteSlot_.append(*passwordSave_);
     }
+    prompt_->setTab(asks ? std::optional(tab_->id()) : std::nullopt);
+    passwordSave_->setPasswords(asks ? &tab_->passwords() : nullptr);
 }
 
 bool CardBars::answerEscape(guint key, Gdk::ModifierType state) {
-    auto* prompt = dynamic_cast<PermissionPromptBar*>(siteSlot_.get_first_child());
-    return isPlainEscape(key, state) && prompt && prompt->get_visible() && prompt->dismiss();
+    return isPlainEscape(key, state) && prompt_ && prompt_->get_visible() && prompt_->dismiss();
 }
 
 void CardBars::rebuildNotice() {

@@ -44,8 +44,10 @@ private:
 // The tab's oldest pending request for the camera, microphone or location, one at a time.
 class PermissionPromptBar : public Gtk::Box {
 public:
-    PermissionPromptBar(PermissionPromptQueue& prompts, std::string tabID);
+    explicit PermissionPromptBar(PermissionPromptQueue& prompts);
 
+    // The tab whose requests show; none shows nothing.
+    void setTab(std::optional<std::string> tabID);
     bool remember() const { return remember_; }
     // Answers the shown request "Don't Allow", not remembered, as Escape does; false when none shows.
     bool dismiss();
@@ -55,7 +57,7 @@ private:
     void answer(bool allow);
 
     PermissionPromptQueue& prompts_;
-    std::string tabID_;
+    std::optional<std::string> tabID_;
     std::optional<std::string> shownID_;
     bool remember_ = false;
     Subscriptions observations_;
@@ -64,12 +66,15 @@ private:
 // "Save password for …?" with Never for This Site, Not Now and Save; nothing without an offer.
 class PasswordSaveBar : public Gtk::Box {
 public:
-    explicit PasswordSaveBar(TabPasswords& passwords);
+    PasswordSaveBar();
+
+    // The tab's passwords whose offer shows; none shows nothing.
+    void setPasswords(TabPasswords* passwords);
 
 private:
     void rebuild();
 
-    TabPasswords& passwords_;
+    TabPasswords* passwords_ = nullptr;
     std::optional<PasswordOffer> shown_;
     Subscriptions observation_;
     Lifetime life_;
@@ -121,7 +126,7 @@ private:
     void rebuildAgent();
     // The greeting ends: its banner fades out rather than going at once.
     void followYoursNow();
-    void rebuildSite();
+    void followSite();
     void rebuildNotice();
     void updateFind();
 
@@ -133,6 +138,9 @@ private:
     Gtk::Box noticeSlot_{Gtk::Orientation::VERTICAL};
     Gtk::Box findSlot_{Gtk::Orientation::VERTICAL};
     FindBar* find_ = nullptr;
+    // Made for the first tab that may ask, then moved from tab to tab.
+    PermissionPromptBar* prompt_ = nullptr;
+    PasswordSaveBar* passwordSave_ = nullptr;
     YoursNowBanner* yoursNow_ = nullptr;
     Subscriptions observations_;
     Subscriptions tabObservations_;

@@ -167,6 +167,12 @@ Gtk::Image* iconGlyph(const std::string& systemImage, double glyphSize) {
     return symbol(systemImage, static_cast<int>(std::lround(glyphSize)));
 }
 
+void showSymbol(Gtk::Image& image, const std::string& systemImage) {
+    const std::string icon = symbols::iconName(systemImage);
+    if (image.get_storage_type() != Gtk::Image::Type::ICON_NAME || image.get_icon_name().raw() != icon)
+        image.set_from_icon_name(icon);
+}
+
 Gtk::Label* keyhint(const std::string& keys, double size) {
     auto* label = Gtk::make_managed<Gtk::Label>(keys);
     label->add_css_class("vesk-keyhint");

@@ -63,6 +63,9 @@ Gtk::Button* iconButton(const std::string& systemImage, const std::string& label
                         const std::optional<std::string>& shortcut, double size, double glyphSize);
 // The glyph of an icon button, hidden from screen readers (the button carries the name).
 Gtk::Image* iconGlyph(const std::string& systemImage, double glyphSize);
+// Shows the symbol in the image; the one it shows already is left as it is, since setting it
+// again re-lays out the window.
+void showSymbol(Gtk::Image& image, const std::string& systemImage);
 // "label  shortcut", or the label alone.
 std::string iconButtonHelp(const std::string& label, const std::optional<std::string>& shortcut);
 // Dim key text at a fixed point size, read as "Shortcut <keys>".

@@ -218,7 +218,7 @@ void PageStrip::buildMenus() {
     shareMenu->append("Copy Link", "strip.copyLink");
     shareMenu->append("Email Link…", "strip.emailLink");
     share_.set_menu_model(shareMenu);
-    shareFace_ = keyedFace<std::string>(share_);
+    shareFace_ = keyedFace<bool>(share_);
     share_.set_tooltip_text("Share");
     share_.set_has_frame(false);
     share_.set_margin_start(4);
@@ -305,7 +305,7 @@ void PageStrip::update() {
     std::string address = tab_ ? tab_->url.get() : "";
     bool shares = !startTab && page_strip::shares(address);
     share_.set_visible(shares);
-    if (shares) shareFace_->update(address, [] { return menuGlyph("square.and.arrow.up", 14); });
+    if (shares) shareFace_->update(true, [] { return menuGlyph("square.and.arrow.up", 14); });
     more_.set_visible(!startTab);
     downloads_->set_visible(!startTab && !browser_->downloads()->items.get().empty());
     if (tab_) {

@@ -138,7 +138,7 @@ private:
     Keyed<bool>* forwardFace_ = nullptr;  // can go forward
     Keyed<std::pair<bool, bool>>* reloadFace_ = nullptr;  // loading, empty start tab
     Keyed<int>* pillFace_ = nullptr;
-    Keyed<std::string>* shareFace_ = nullptr;  // the shared address
+    Keyed<bool>* shareFace_ = nullptr;                  // built once: the glyph is the same for every page
     Keyed<page_strip::MenuState>* moreFace_ = nullptr;  // with the page menu
     page_strip::LoadBar loadBar_;
     FrameTick loadTick_;

@@ -121,9 +121,11 @@ public:
         links_ += wall.multiSelection.observe(redraw);
         links_ += browser.manualGroups.observe(redraw);
         links_ += browser.tabs.observe(redraw);
-        links_ += browser.selectionMark.tabID.observe([this, redraw] {
+        // The rows' height does not depend on the selection: its label moves within them.
+        links_ += browser.selectionMark.tabID.observe([this] {
             startGlide();
-            redraw();
+            queue_allocate();
+            queue_draw();
         });
         links_ += wall.renamingGroupID.observe([this] {
             revealing_ = wall_.renamingGroupID.get();

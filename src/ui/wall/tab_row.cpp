@@ -226,7 +226,7 @@ void TabRowView::refresh() {
     for (auto* glyph : {&glyph_, &glyphOnLabel_}) {
         glyph->set_visible(blank || crashed);
         if (!blank && !crashed) continue;
-        glyph->set_from_icon_name(symbols::iconName(blank ? "plus" : "exclamationmark.circle"));
+        vesk_controls::showSymbol(*glyph, blank ? "plus" : "exclamationmark.circle");
         glyph->set_pixel_size(blank ? 12 : 14);
         blank ? glyph->remove_css_class("vesk-row-crashed") : glyph->add_css_class("vesk-row-crashed");
     }
@@ -244,7 +244,7 @@ void TabRowView::refresh() {
 
     for (auto* audio : {&audio_, &audioOnLabel_}) {
         audio->set_visible(hasAudio());
-        audio->set_from_icon_name(symbols::iconName(t.audioMuted.get() ? "speaker.slash" : "speaker.wave.2"));
+        vesk_controls::showSymbol(*audio, t.audioMuted.get() ? "speaker.slash" : "speaker.wave.2");
         audio->set_pixel_size(12);
     }
     for (auto* close : {&close_, &closeOnLabel_}) close->set_visible(!hasAudio() || showsClose());

@@ -142,6 +142,42 @@ TEST_F(PageStripTest, UnencryptedPagesShowAWarningAndLocalHostsAGlobe) {
     }
 }
 
+// Back and forth between tabs whose marks agree or differ: the resting label shows the selected
+// tab's mark and words, and screen readers hear its address.
+TEST_F(PageStripTest, TheRestingAddressFollowsEachSwitchOfTab) {
+    window.tab("docs")->url.set("http://plain.example/guides/install");
+    window.tab("wiki")->url.set("http://plain.example/start");
+    struct Case {
+        const char* tab;
+        const char* labels;
+        const char* mark;
+        const char* spoken;
+    };
+    const std::string placeholder = std::string(AddressField::kPlaceholder) + "|";
+    const Case cases[] = {
+        {"docs", "Not secure|plain.example| / |guides| / install|", "exclamationmark.triangle",
+         "plain.example / guides / install"},
+        {"wiki", "Not secure|plain.example| / |start|", "exclamationmark.triangle", "plain.example / start"},
+        {"docs", "Not secure|plain.example| / |guides| / install|", "exclamationmark.triangle",
+         "plain.example / guides / install"},
+        {"-", placeholder.c_str(), "magnifyingglass", AddressField::kPlaceholder},
+        {"wiki", "Not secure|plain.example| / |start|", "exclamationmark.triangle", "plain.example / start"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab);
+        window.model->select(window.tab(c.tab));
+        EXPECT_TRUE(testing::runUntil([&] { return testing::shownLabels(field().restingLabel()) == c.labels; }))
+            << testing::shownLabels(field().restingLabel());
+        auto* image = testing::first<Gtk::Image>(field().restingLabel());
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->get_icon_name().raw(), symbols::iconName(c.mark));
+        char* wrong = gtk_test_accessible_check_property(GTK_ACCESSIBLE(text().gobj()),
+                                                         GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, c.spoken);
+        EXPECT_EQ(wrong, nullptr) << wrong;
+        g_free(wrong);
+    }
+}
+
 TEST(AddressWords, TheFoldersGiveWayBeforeTheHostAndTheEnd) {
     using Part = AddressWords::Part;
     const Part host{100, 12}, folders{120, 12}, last{140, 20};
@@ -377,7 +413,7 @@ TEST_F(PageStripTest, KeyedItemsRedrawOnlyForTheirOwnKey) {
         {"can go back", [&] { docs->canGoBack.set(true); }, {"back"}},
         {"can go forward", [&] { docs->canGoForward.set(true); }, {"forward"}},
         {"loading", [&] { docs->loading.set(true); }, {"reload"}},
-        {"address", [&] { docs->url.set("https://docs.example/guide"); }, {"share"}},
+        {"address", [&] { docs->url.set("https://docs.example/guide"); }, {}},
         {"zoom", [&] { docs->zoom.set(1.5); }, {"more"}},
     };
     for (const Case& each : cases) {

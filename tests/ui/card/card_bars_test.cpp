@@ -220,6 +220,39 @@ TEST(CardBars, PermissionPromptsOneAtATime) {
     EXPECT_TRUE(runUntil([&] { return !shows(bars, "Allow"); }));
 }
 
+// The prompt and the password offer stay with their tab through switches back and forth: each
+// shows on its own tab only, and Escape answers only the prompt of the tab shown.
+TEST(CardBars, PromptsAndOffersFollowTheirTabsThroughSwitches) {
+    CardWindow window({.tabs = 3, .pages = quietPages(), .title = "vesk-card-switches"});
+    auto& bars = window.card->bars();
+    const std::string asking = window.tab(1)->id();
+    window.prompts->requests.set({PermissionRequest{
+        "b", asking, SiteOrigin{"https", "talk.example", 0}, std::nullopt, {PermissionKind::microphone}, now()}});
+    window.tab(2)->passwords().received(PasswordMessage{PasswordMessage::Submitted{"ada@example.com", "switch-secret"},
+                                                        LoginOrigin::fromURL("https://login.example/"), true, "doc-1",
+                                                        nullptr});
+    window.tab(2)->passwords().received(PasswordMessage{
+        PasswordMessage::Ready{false}, LoginOrigin::fromURL("https://login.example/"), true, "doc-2", nullptr});
+    const std::string prompt = "Allow talk.example to use your microphone?";
+    const std::string offer = "Save password for login.example?";
+    for (int shown : {0, 1, 0, 1, 2, 1, 2, 0}) {
+        SCOPED_TRACE("tab " + std::to_string(shown));
+        window.model->select(window.tab(shown));
+        ASSERT_TRUE(runUntil([&] { return shows(bars, prompt) == (shown == 1) && shows(bars, offer) == (shown == 2); }))
+            << "prompt shown " << shows(bars, prompt) << ", offer shown " << shows(bars, offer);
+        EXPECT_EQ(shows(bars, "Remember for talk.example"), shown == 1);
+    }
+    EXPECT_FALSE(bars.answerEscape(GDK_KEY_Escape, Gdk::ModifierType(0))) << "the shown tab asks nothing";
+    EXPECT_TRUE(window.prompts->answers.empty());
+    window.model->select(window.tab(1));
+    ASSERT_TRUE(runUntil([&] { return shows(bars, prompt); }));
+    EXPECT_TRUE(bars.answerEscape(GDK_KEY_Escape, Gdk::ModifierType(0)));
+    ASSERT_EQ(window.prompts->answers.size(), 1u);
+    EXPECT_EQ(window.prompts->answers[0].id, "b");
+    EXPECT_FALSE(window.prompts->answers[0].allow);
+    EXPECT_TRUE(runUntil([&] { return !shows(bars, prompt); }));
+}
+
 // Real keys: Escape answers the prompt "Don't Allow", never remembered, with the page focused or after
 // a click on the bar; Tab from the page reaches the checkbox, then both buttons.
 TEST(CardBars, EscapeDeniesThePermissionPromptAndTabReachesItsButtons) {

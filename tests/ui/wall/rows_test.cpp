@@ -15,13 +15,13 @@
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/settings.h>
 
-
-#include "wall_fixture.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
 #include "ui/design/context_menu.h"
+#include "ui/design/symbols.h"
 #include "ui/wall/group_header.h"
 #include "ui/wall/wall_menus.h"
+#include "wall_fixture.h"
 
 namespace vesk::testing {
 namespace {
@@ -97,6 +97,37 @@ TEST(TabRowLooks, TheFocusRingShowsOnlyForTheKeyboard) {
         Rendered drawn = render(row, keyboard ? screenshotPath("row-focus.png") : std::filesystem::path());
         // The ring is a line just inside the row's edge; the row draws nothing of its own there.
         EXPECT_EQ(drawn.premultiplied(1, drawn.height / 2)[3] > 100, keyboard) << keyboard;
+    }
+}
+
+// The speaker follows the tab's sound while the selection comes and goes, on the wall and on the
+// selection's label alike.
+TEST(TabRowLooks, TheSpeakerShowsPlayingOrMutedAsTheSelectionMoves) {
+    Root root("a b", 1280, 820, {}, "a");
+    TabPointer tab = root.window.tab("b");
+    const std::string playing = symbols::iconName("speaker.wave.2"), muted = symbols::iconName("speaker.slash");
+    auto speakers = [&] {
+        std::string shown;
+        for (auto* image : all<Gtk::Image>(*root.row("b"))) {
+            const std::string name = image->get_icon_name().raw();
+            if (image->get_visible() && (name == playing || name == muted))
+                shown += name == playing ? "playing " : "muted ";
+        }
+        return shown;
+    };
+    struct Step {
+        const char* selected;
+        bool playing, muted;
+        const char* speakers;
+    };
+    for (const Step& step : {Step{"a", true, false, "playing playing "}, Step{"a", true, true, "muted muted "},
+                             Step{"b", true, true, "muted muted "}, Step{"b", true, false, "playing playing "},
+                             Step{"a", true, true, "muted muted "}, Step{"a", false, false, ""}}) {
+        SCOPED_TRACE(std::string(step.selected) + (step.playing ? " playing" : "") + (step.muted ? " muted" : ""));
+        root.window.model->select(root.window.tab(step.selected));
+        tab->isPlayingAudio.set(step.playing);
+        tab->audioMuted.set(step.muted);
+        EXPECT_TRUE(runUntil([&] { return speakers() == step.speakers; })) << speakers();
     }
 }
 

@@ -231,6 +231,8 @@ PasswordSaveBar::PasswordSaveBar() : Gtk::Box(Gtk::Orientation::VERTICAL) {
 void PasswordSaveBar::setPasswords(TabPasswords* passwords) {
     if (passwords == passwords_) return;
     observation_.cut();
+    // An answer still on its way was for the tab shown before.
+    life_.renew();
     passwords_ = passwords;
     if (passwords_) observation_ += passwords_->offer.observe([this] { rebuild(); });
     rebuild();

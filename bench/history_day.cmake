@@ -1,1 +1,1 @@
-vesk_benchmark(bench_history_day ${CMAKE_CURRENT_SOURCE_DIR}/history_day.cpp DEPENDS vesk_app_shell vesk_ui_history vesk_core_workspace)
+vesk_benchmark(bench_history_day ${CMAKE_CURRENT_SOURCE_DIR}/history_day.cpp DEPENDS vesk_ui_history vesk_core_workspace)

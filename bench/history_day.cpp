@@ -1,7 +1,7 @@
 // A History day of 1,500 visits in 60 episodes with 40 agent actions and 300 pending visits, in a
 // 1000 × 800 window: the first frame of the day, and the frame after focusing a late visit; beside
-// a Gtk::ListView of 1,800 labels doing its first frame in the same kind of window, both drawn as
-// the browser's windows are on this display. Needs a display (run under xvfb-run).
+// a Gtk::ListView of 1,800 labels doing its first frame in the same kind of window. Needs a display
+// (run under xvfb-run).
 
 #include <ctime>
 #include <filesystem>
@@ -22,7 +22,6 @@
 #include <gtkmm/window.h>
 #include <unistd.h>
 
-#include "app/shell/window_drawing.h"
 #include "core/base/identifiers.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/design/design_system.h"
@@ -276,8 +275,6 @@ BENCHMARK(ListViewLabels)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     gtk_init();
     Gtk::init_gtkmm_internals();
-    // Every window draws as the browser's windows do on this display.
-    vesk::window_drawing::choose();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

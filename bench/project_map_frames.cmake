@@ -1,1 +1,1 @@
-vesk_benchmark(bench_project_map_frames ${CMAKE_CURRENT_SOURCE_DIR}/project_map_frames.cpp DEPENDS vesk_app_shell vesk_ui_projectmap vesk_core_workspace)
+vesk_benchmark(bench_project_map_frames ${CMAKE_CURRENT_SOURCE_DIR}/project_map_frames.cpp DEPENDS vesk_ui_projectmap vesk_core_workspace)

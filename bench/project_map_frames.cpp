@@ -22,7 +22,6 @@
 #include <gtkmm/window.h>
 #include <unistd.h>
 
-#include "app/shell/window_drawing.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/design/design_system.h"
 #include "ui/projectmap/map_lights.h"
@@ -393,8 +392,6 @@ BENCHMARK(MapBreathingTick)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMil
 int main(int argc, char** argv) {
     gtk_init();
     Gtk::init_gtkmm_internals();
-    // Every window draws as the browser's windows do on this display.
-    vesk::window_drawing::choose();
     DesignSystem::shared();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,1 +1,1 @@
-vesk_benchmark(bench_projects_list ${CMAKE_CURRENT_SOURCE_DIR}/projects_list.cpp DEPENDS vesk_app_shell vesk_ui_projects vesk_core_workspace)
+vesk_benchmark(bench_projects_list ${CMAKE_CURRENT_SOURCE_DIR}/projects_list.cpp DEPENDS vesk_ui_projects vesk_core_workspace)

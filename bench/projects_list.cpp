@@ -14,7 +14,6 @@
 #include <gtkmm/window.h>
 #include <unistd.h>
 
-#include "app/shell/window_drawing.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/composer/composer_note.h"
 #include "ui/design/design_system.h"
@@ -130,8 +129,6 @@ BENCHMARK(FlowBoxLabels)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     gtk_init();
     Gtk::init_gtkmm_internals();
-    // Every window draws as the browser's windows do on this display.
-    vesk::window_drawing::choose();
     DesignSystem::shared();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -19,7 +19,6 @@
 #include <gtkmm/window.h>
 #include <unistd.h>
 
-#include "app/shell/window_drawing.h"
 #include "core/base/identifiers.h"
 #include "core/browser/browser_model.h"
 #include "core/files/preferences.h"
@@ -123,8 +122,6 @@ BENCHMARK(ListViewLabels)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     gtk_init();
     Gtk::init_gtkmm_internals();
-    // Every window draws as the browser's windows do on this display.
-    vesk::window_drawing::choose();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

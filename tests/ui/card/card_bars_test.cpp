@@ -253,6 +253,29 @@ TEST(CardBars, PromptsAndOffersFollowTheirTabsThroughSwitches) {
     EXPECT_TRUE(runUntil([&] { return !shows(bars, prompt); }));
 }
 
+// An answer on its way when the bar moves to another tab was for the tab it showed: it is dropped,
+// also when that tab closes before the answer would have run.
+TEST(CardBars, AnAnswerOnItsWayStaysWithTheTabItWasFor) {
+    CardWindow window({.tabs = 2, .pages = quietPages(), .title = "vesk-card-answer-on-its-way"});
+    auto& bars = window.card->bars();
+    std::weak_ptr<BrowserTab> signingIn = window.tab(1);
+    for (auto [kind, document] : {std::pair<PasswordMessage::Kind, const char*>{
+                                      PasswordMessage::Submitted{"ada@example.com", "way-secret"}, "doc-1"},
+                                  {PasswordMessage::Ready{false}, "doc-2"}})
+        window.tab(1)->passwords().received(
+            PasswordMessage{std::move(kind), LoginOrigin::fromURL("https://login.example/"), true, document, nullptr});
+    window.model->select(window.tab(1));
+    ASSERT_TRUE(runUntil([&] { return shows(bars, "Save password for login.example?"); }));
+    ASSERT_TRUE(press(bars, "Save"));
+    // Within the same turn, before the answer runs: another tab shows and this one closes.
+    window.model->select(window.tab(0));
+    window.model->close(signingIn.lock());
+    ASSERT_TRUE(signingIn.expired()) << "the closed tab and its passwords are gone";
+    spin(200);
+    EXPECT_FALSE(shows(bars, "Save password for login.example?"));
+    EXPECT_FALSE(shows(bars, "Password saved.")) << "the answer reached no tab";
+}
+
 // Real keys: Escape answers the prompt "Don't Allow", never remembered, with the page focused or after
 // a click on the bar; Tab from the page reaches the checkbox, then both buttons.
 TEST(CardBars, EscapeDeniesThePermissionPromptAndTabReachesItsButtons) {

@@ -6,6 +6,7 @@
 #include <gtkmm/checkbutton.h>
 
 #include "core/base/identifiers.h"
+#include "core/base/main_loop.h"
 #include "support/local_server.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
@@ -271,7 +272,10 @@ TEST(CardBars, AnAnswerOnItsWayStaysWithTheTabItWasFor) {
     window.model->select(window.tab(0));
     window.model->close(signingIn.lock());
     ASSERT_TRUE(signingIn.expired()) << "the closed tab and its passwords are gone";
-    spin(200);
+    // Posted jobs run in order: once this one has run, so has the answer, or it was dropped.
+    bool answerTurnPassed = false;
+    main_loop::post([&] { answerTurnPassed = true; });
+    ASSERT_TRUE(runUntil([&] { return answerTurnPassed; }));
     EXPECT_FALSE(shows(bars, "Save password for login.example?"));
     EXPECT_FALSE(shows(bars, "Password saved.")) << "the answer reached no tab";
 }

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <ranges>
 #include <set>
 #include <thread>
 
@@ -2069,13 +2070,7 @@ TEST(LoadFailures, APageBesideItsGroupsFirstLoadIsAskedForAfterItsAnswer) {
         EXPECT_FALSE(answerFirst);
         answerFirst = true;
         ASSERT_TRUE(testing::runUntil(
-            [&] {
-                for (int i = 0; i < count; ++i) {
-                    if (!loaded(i)) return false;
-                }
-                return true;
-            },
-            30000));
+            [&] { return std::ranges::all_of(std::views::iota(0, count), [&](int i) { return loaded(i); }); }, 30000));
         EXPECT_EQ(testing::evaluate(WebTab::of(*tabs[8])->view(), "document.title"), "Page /8");
     }
     g_object_unref(session);

@@ -54,17 +54,22 @@ double cpuMs() {
 struct Phases {
     std::map<std::string, double> totals;
     double mark = cpuMs();
-    void start() { mark = cpuMs(); }
+    void start() {
+        mark = cpuMs();
+        timing = true;
+    }
+    void stop() { timing = false; }
     void lap(const std::string& name) {
         double now = cpuMs();
         totals[name] += now - mark;
         mark = now;
     }
     int painted = 0;
-    // Counts the frames the window paints.
+    bool timing = false;
+    // Counts the frames the window paints while timed.
     void watch(Gtk::Window& window) {
         g_signal_connect_swapped(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), "after-paint",
-                                 G_CALLBACK(+[](Phases* self) { ++self->painted; }), this);
+                                 G_CALLBACK(+[](Phases* self) { self->painted += self->timing; }), this);
     }
     void report(benchmark::State& state) const {
         state.counters["frames"] = benchmark::Counter(painted, benchmark::Counter::kAvgIterations);
@@ -82,6 +87,20 @@ void frame(Gtk::Window& window, Gtk::Widget& content) {
     if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) gsk_render_node_unref(node);
 }
 
+// A frame clock paints at most once a refresh interval, so the frame that took the last view out
+// holds back the next. The window waits that out, as one the user has left idle before opening a
+// view, so the measured first frame starts at once.
+void idle(Gtk::Window& window) {
+    gint64 interval = 0;
+    gdk_frame_clock_get_refresh_info(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), 0, &interval, nullptr);
+    gint64 until = g_get_monotonic_time() + 2 * (interval > 0 ? interval : 16667) + 1000;
+    while (g_get_monotonic_time() < until) {
+        drain();
+        g_usleep(500);
+    }
+    drain();
+}
+
 // The window's renderer draws `content` once and lets it go. A browser window's renderer has drawn
 // such views before: compiling their shaders is not the cost of the one measured.
 void drawOnce(Gtk::Window& window, Gtk::Widget& content) {
@@ -89,7 +108,7 @@ void drawOnce(Gtk::Window& window, Gtk::Widget& content) {
     settle([&] { return content.get_height() == kHeight; });
     drain();
     window.unset_child();
-    drain();
+    idle(window);
 }
 
 struct Day {
@@ -187,9 +206,10 @@ void HistoryDayFirstFrame(benchmark::State& state) {
         phases.lap("build_ms");
         frame(window, *view);
         phases.lap("frame_ms");
+        phases.stop();
         state.PauseTiming();
         window.unset_child();
-        drain();
+        idle(window);
         state.ResumeTiming();
     }
     phases.report(state);
@@ -219,6 +239,7 @@ void HistoryDayFocusLateVisit(benchmark::State& state) {
         phases.lap("build_ms");
         frame(window, *view);
         phases.lap("frame_ms");
+        phases.stop();
     }
     phases.report(state);
     window.unset_child();
@@ -260,9 +281,10 @@ void ListViewLabels(benchmark::State& state) {
         phases.lap("build_ms");
         frame(window, *scroller);
         phases.lap("frame_ms");
+        phases.stop();
         state.PauseTiming();
         window.unset_child();
-        drain();
+        idle(window);
         state.ResumeTiming();
     }
     phases.report(state);

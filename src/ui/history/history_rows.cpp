@@ -26,13 +26,14 @@
 #include "ui/design/cairo_shapes.h"
 #include "ui/design/context_menu.h"
 #include "ui/design/controls.h"
-#include "ui/design/layouts.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
+#include "ui/design/layouts.h"
 #include "ui/design/live_view.h"
 #include "ui/design/menu_label.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
+#include "ui/design/wall_drawing.h"
 #include "ui/history/history_styles.h"
 #include "ui/history/history_widgets.h"
 
@@ -268,49 +269,52 @@ Gtk::Widget* favicon(const std::string& url, double size, const HistoryRowContex
 
 }  // namespace
 
-class EpisodeRail : public Gtk::DrawingArea {
+// The timeline's line down an episode or a gap, with an episode's dot where it starts. Drawn as
+// fills, not a cairo surface each: a day shows a dozen of them in its first frame.
+class EpisodeRail : public Gtk::Widget {
 public:
-    EpisodeRail(bool matched, bool brass, bool isLast) : matched_(matched), brass_(brass), isLast_(isLast) {
-        set_content_width(12);
-        set_vexpand(true);
-        set_draw_func(sigc::mem_fun(*this, &EpisodeRail::draw));
+    struct Dot {
+        bool matched = false, brass = true;
+    };
+    // An episode's rail has a dot, and the last one's line ends at it; a gap's is the line alone.
+    EpisodeRail(std::optional<Dot> dot, bool isLast) : dot_(dot), isLast_(isLast) {
+        set_vexpand(dot_.has_value());
         accessibility::hide(*this);
     }
     void setMatch(bool matched, bool brass) {
-        if (matched == matched_ && brass == brass_) return;
-        matched_ = matched;
-        brass_ = brass;
+        if (!dot_ || (matched == dot_->matched && brass == dot_->brass)) return;
+        dot_ = Dot{matched, brass};
         queue_draw();
     }
 
-private:
-    void draw(const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) const {
-        cairo_t* c = cr->cobj();
-        double mid = width / 2.0;
-        cairo_shapes::setSource(c, colour(Token::line2));
-        cairo_rectangle(c, mid - 0.5, 0, 1, isLast_ ? 17 + 4.5 : height);
-        cairo_fill(c);
-        double cy = 17 + 4.5;
-        if (matched_) {
-            Token accent = brass_ ? Token::brass : Token::focus;
-            cairo_shapes::circle(c, mid, cy, 7.5);
-            cairo_shapes::setSource(c, colour(accent, 0.18));
-            cairo_fill(c);
-            cairo_shapes::circle(c, mid, cy, 4.5);
-            cairo_shapes::setSource(c, colour(accent));
-            cairo_fill(c);
-        } else {
-            cairo_shapes::circle(c, mid, cy, 4.5);
-            cairo_shapes::setSource(c, colour(Token::paper));
-            cairo_fill(c);
-            cairo_shapes::circle(c, mid, cy, 3.75);
-            cairo_set_line_width(c, 1.5);
-            cairo_shapes::setSource(c, colour(Token::ink3));
-            cairo_stroke(c);
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override {
+        minimum = natural = orientation == Gtk::Orientation::HORIZONTAL ? kWidth : 0;
+        minimumBaseline = naturalBaseline = -1;
+    }
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        const double mid = get_width() / 2.0, cy = 17 + 4.5;
+        const double length = dot_ && isLast_ ? cy : get_height();
+        wall_drawing::fill(snapshot, mid - 0.5, 0, 1, length, 0, colour(Token::line2));
+        if (!dot_) return;
+        auto disc = [&](double r, VeskRGBA paint) {
+            wall_drawing::fill(snapshot, mid - r, cy - r, 2 * r, 2 * r, r, paint);
+        };
+        if (dot_->matched) {
+            Token accent = dot_->brass ? Token::brass : Token::focus;
+            disc(7.5, colour(accent, 0.18));
+            disc(4.5, colour(accent));
+            return;
         }
+        disc(4.5, colour(Token::paper));
+        wall_drawing::innerLine(snapshot, mid - 4.5, cy - 4.5, 9, 9, 4.5, 1.5, colour(Token::ink3));
     }
 
-    bool matched_, brass_, isLast_;
+private:
+    static constexpr int kWidth = 12;
+    std::optional<Dot> dot_;
+    bool isLast_;
 };
 
 namespace {
@@ -472,14 +476,7 @@ Gtk::Widget* gapRow(double away) {
     auto* empty = Gtk::make_managed<Gtk::Box>();
     empty->set_size_request(62, -1);
     row->append(*empty);
-    auto* rail = Gtk::make_managed<Gtk::DrawingArea>();
-    rail->set_content_width(12);
-    rail->set_draw_func([](const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
-        cairo_shapes::setSource(cr->cobj(), colour(Token::line2));
-        cr->rectangle(width / 2.0 - 0.5, 0, 1, height);
-        cr->fill();
-    });
-    row->append(*rail);
+    row->append(*Gtk::make_managed<EpisodeRail>(std::nullopt, false));
     auto* words = text(hs::gapText(away), {"vesk-eyebrow", "small", "ink3"});
     words->set_margin_start(2);
     row->append(*words);
@@ -587,7 +584,7 @@ EpisodeRow::EpisodeRow(const EpisodeInput& input, const KeptByVisit& kept, const
     set_valign(Gtk::Align::START);
     std::string clock = VeskTime::clock(episode.startedAt, context.calendar);
     append(*episodeTimes(episode, clock));
-    rail_ = Gtk::make_managed<EpisodeRail>(false, true, input.isLast);
+    rail_ = Gtk::make_managed<EpisodeRail>(EpisodeRail::Dot{}, input.isLast);
     append(*rail_);
 
     auto* card = card_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);

@@ -690,6 +690,54 @@ TEST_F(HistoryViewTest, TheRibbonDrawsItsTicksAndPillsAndRedrawsTheMatchedOne) {
     }
 }
 
+TEST_F(HistoryViewTest, TheRailDotsEachEpisodeMarksTheMatchedOneAndEndsAtTheLast) {
+    browse();
+    auto visits = history().visits.get();
+    twoEpisodes(visits);
+    auto& view = makeView();
+    ASSERT_TRUE(runUntil([&] { return view.rowWidget("E2") && view.rowWidget("E2")->get_height() > 0; }));
+    const auto look = DesignSystem::shared().appearance();
+    auto paint = [&](VeskColor::Token token, double alpha = 1) {
+        VeskRGBA colour = VeskColor{token}.resolved(look);
+        colour.alpha *= alpha;
+        return testing::premultiplied(colour);
+    };
+    using Token = VeskColor::Token;
+    // The one-point line stands centred on the rail's middle pixel boundary: half on each side.
+    const std::array<int, 4> line = paint(Token::line2, 0.5), clear{0, 0, 0, 0};
+    struct Case {
+        const char* row;
+        std::optional<bool> matchedByAI;  // the first page shown in the day, found by an agent or not
+        std::array<int, 4> centre, aside, below;
+    };
+    for (const Case& each : {
+             Case{"E1", std::nullopt, paint(Token::paper), paint(Token::ink3), line},
+             Case{"E2", std::nullopt, paint(Token::paper), paint(Token::ink3), clear},
+             Case{"E1", true, paint(Token::brass), paint(Token::brass, 0.18), line},
+             Case{"E1", false, paint(Token::focus), paint(Token::focus, 0.18), line},
+         }) {
+        SCOPED_TRACE(std::string(each.row) +
+                     (each.matchedByAI ? (*each.matchedByAI ? " matched by an agent" : " matched") : ""));
+        if (each.matchedByAI) view.showInDay(visits[0], *each.matchedByAI);
+        auto pixels = [&] {
+            Gtk::Widget* row = view.rowWidget(each.row);
+            Gtk::Widget* rail = row ? row->get_first_child()->get_next_sibling() : nullptr;
+            if (!rail) return std::array<std::array<int, 4>, 3>{};
+            double x = 0, y = 0;
+            rail->translate_coordinates(*row, 0, 0, x, y);
+            const double mid = x + rail->get_width() / 2.0, dot = y + 17 + 4.5;
+            const auto drawn = testing::render(*row);
+            // The dot's middle, its ring (or the halo of a matched one) and the line under it.
+            return std::array{drawn.premultiplied(int(mid), int(dot)),
+                              drawn.premultiplied(int(mid + (each.matchedByAI ? 6 : 3.75)), int(dot)),
+                              drawn.premultiplied(int(mid), int(dot + 14))};
+        };
+        ASSERT_TRUE(runUntil([&] { return testing::close(pixels()[0], each.centre, 2); })) << "the dot's middle";
+        EXPECT_TRUE(testing::close(pixels()[1], each.aside, 2)) << "the ring or the halo";
+        EXPECT_TRUE(testing::close(pixels()[2], each.below, 2)) << "the line goes on below all but the last dot";
+    }
+}
+
 TEST_F(HistoryViewTest, MovingTheFocusWithinAnOpenEpisodeMovesItsMarkInPlace) {
     browse();
     auto visits = history().visits.get();

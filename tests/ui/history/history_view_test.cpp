@@ -733,8 +733,9 @@ TEST_F(HistoryViewTest, TheRailDotsEachEpisodeMarksTheMatchedOneAndEndsAtTheLast
                               drawn.premultiplied(int(mid), int(dot + 14))};
         };
         ASSERT_TRUE(runUntil([&] { return testing::close(pixels()[0], each.centre, 2); })) << "the dot's middle";
-        EXPECT_TRUE(testing::close(pixels()[1], each.aside, 2)) << "the ring or the halo";
-        EXPECT_TRUE(testing::close(pixels()[2], each.below, 2)) << "the line goes on below all but the last dot";
+        const auto seen = pixels();
+        EXPECT_TRUE(testing::close(seen[1], each.aside, 2)) << "the ring or the halo";
+        EXPECT_TRUE(testing::close(seen[2], each.below, 2)) << "the line goes on below all but the last dot";
     }
 }
 

@@ -91,14 +91,14 @@ void BM_ScoreArithmetic(benchmark::State& state) {
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBytes));
 }
 
-// Building and dropping an answer of the same ids alone: the part of a question that is no vector work.
+// The keys and entries of an answer of the same ids, made and dropped as a question makes them: the
+// part of a question that is no vector work.
 void BM_AnswerAlone(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        std::vector<Similarities::value_type> found;
-        found.reserve(f.ids.size());
-        for (const std::string& id : f.ids) found.emplace_back(*UUIDKey::of(id), 0.5);
-        EmbeddingIndex::Scores scores{Similarities(std::move(found))};
+        std::vector<Similarities::value_type> found(f.ids.size());
+        for (std::size_t i = 0; i < f.ids.size(); ++i) found[i] = {*UUIDKey::of(f.ids[i]), 0.5};
+        EmbeddingIndex::Scores scores{Similarities::ofDistinct(std::move(found))};
         benchmark::DoNotOptimize(scores);
     }
 }

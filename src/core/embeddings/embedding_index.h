@@ -176,8 +176,10 @@ private:
     std::optional<Stats> stats_;
     std::set<std::string> removedIDs_;
     std::int64_t generation_ = 0;
-    // Splits the lookups and the arithmetic of a question; used inside and outside the lock.
-    WorkPool pool_{WorkPool::fittingHelpers(5)};
+    // Splits the lookups and the arithmetic of a question; used inside and outside the lock. A
+    // question mostly waits on memory (each row's slot at random, then its vector): more lanes
+    // overlap more of those waits.
+    WorkPool pool_{WorkPool::fittingHelpers(9)};
 };
 
 }  // namespace vesk

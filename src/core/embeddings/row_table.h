@@ -2,6 +2,7 @@
 // The rows of one month by id, for finding many asked ids quickly: ids as 128-bit keys in one
 // contiguous open-addressed table, model keys numbered per month.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,11 @@ public:
     const Row* find(const Key& key, std::uint64_t hash) const;
     // A power of two; a key's home slot is its hash masked by slotCount() - 1.
     std::size_t slotCount() const { return slots_.size(); }
+    // The slot of a row that find() answered: a number below slotCount() that tells rows apart.
+    std::size_t slotOf(const Row& row) const {
+        return std::size_t(reinterpret_cast<const Slot*>(reinterpret_cast<const char*>(&row) - offsetof(Slot, row)) -
+                           slots_.data());
+    }
     // Starts loading the slot of a key that find will be asked for soon.
     void prefetch(const Key& key) const { prefetch(key.hash()); }
     void prefetch(std::uint64_t hash) const;

@@ -107,13 +107,12 @@ bool holdsAny(const RowTable& table, const std::vector<std::string>& ids) {
 }
 
 // Looks up and scores the ids [begin, end) (at most kShareChunk) in one month, handing each score to
-// `scored(i, key, model, similarity)` in id order. Three steps run a few ids apart: an id's key is
-// made and its slot loaded, some ids later its row is found and its vector asked for (and
-// `coming(key)` told), and some ids later again it is scored, each step finding the previous one's
-// memory in the cache.
-template <class Coming, class Scored>
+// `scored(i, key, row, model, similarity)` in id order. Three steps run a few ids apart: an id's key
+// is made and its slot loaded, some ids later its row is found and its vector asked for, and some
+// ids later again it is scored, each step finding the previous one's memory in the cache.
+template <class Scored>
 void scoreIds(const std::vector<std::string>& ids, std::size_t begin, std::size_t end, const MonthShare& month,
-              std::span<const ModelQuestion> models, const Coming& coming, const Scored& scored) {
+              std::span<const ModelQuestion> models, const Scored& scored) {
     constexpr std::size_t kFindAfter = 12, kScoreAfter = 4;
     std::array<UUIDKey, kShareChunk> keys;
     std::array<bool, kShareChunk> held;
@@ -136,10 +135,7 @@ void scoreIds(const std::vector<std::string>& ids, std::size_t begin, std::size_
             bool usable = row && row->model < month.modelOf.size() && month.modelOf[row->model] != kNoModel &&
                           EmbeddingIndex::vectorFits(row->offset, row->dimension, month.available);
             rows[j] = usable ? row : nullptr;
-            if (usable) {
-                __builtin_prefetch(month.data + row->offset);
-                coming(keys[j]);
-            }
+            if (usable) __builtin_prefetch(month.data + row->offset);
         }
         if (step >= kFindAfter + kScoreAfter) {
             std::size_t j = step - kFindAfter - kScoreAfter;
@@ -148,9 +144,30 @@ void scoreIds(const std::vector<std::string>& ids, std::size_t begin, std::size_
             const ModelQuestion& model = models[month.modelOf[row->model]];
             auto products = half_floats::centredProducts(month.data + row->offset, row->dimension, model.mean, model.c);
             float n = std::sqrt(products.ww);
-            if (n > 0) scored(begin + j, keys[j], month.modelOf[row->model], double(products.cw / n));
+            if (n > 0) scored(begin + j, keys[j], *row, month.modelOf[row->model], double(products.cw / n));
         }
     }
+}
+
+constexpr std::uint32_t kNotFound = UINT32_MAX;
+
+// The entries of the ids found, the first of each id in order: `slots[i]` is the row slot entry i
+// was scored from, kNotFound when its id had no score.
+std::vector<Similarities::value_type> firstOfEach(std::vector<Similarities::value_type> found,
+                                                  const std::vector<std::uint32_t>& slots, std::size_t slotCount) {
+    std::vector<std::uint64_t> seen((slotCount + 63) / 64, 0);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        std::uint32_t slot = slots[i];
+        if (slot == kNotFound) continue;
+        std::uint64_t bit = std::uint64_t(1) << (slot & 63);
+        if (seen[slot >> 6] & bit) continue;
+        seen[slot >> 6] |= bit;
+        if (kept != i) found[kept] = found[i];
+        kept += 1;
+    }
+    found.resize(kept);
+    return found;
 }
 
 }  // namespace
@@ -307,35 +324,20 @@ EmbeddingIndex::Scores EmbeddingIndex::score(std::string_view question, const st
     }
     std::size_t chunks = (ids.size() + kShareChunk - 1) / kShareChunk;
     if (shares.size() == 1 && models.size() == 1) {
-        // One month, one model: each id's entry goes where the id stands, and the answer's table is
-        // filled as the scores come, in the same pass.
-        Similarities::Filling filling(ids.size());
-        std::vector<unsigned char> put(ids.size(), 0);
-        std::atomic<std::size_t> putCount{0};
-        std::atomic<bool> repeated{false};
+        // One month, one model: each id's entry goes where the id stands, beside the slot of its row,
+        // which tells an id asked again.
+        const MonthShare& month = shares[0];
+        std::vector<Similarities::value_type> found(ids.size());
+        std::vector<std::uint32_t> slots(ids.size(), kNotFound);
         pool_.forChunks(ids.size(), kShareChunk, [&](std::size_t begin, std::size_t end) {
-            std::size_t here = 0;
-            bool again = false;
-            auto coming = [&](const UUIDKey& key) { filling.prefetch(key); };
-            scoreIds(ids, begin, end, shares[0], models, coming,
-                     [&](std::size_t i, const UUIDKey& key, std::uint32_t, double similarity) {
-                         if (!filling.put(i, key, similarity)) again = true;
-                         put[i] = 1;
-                         here += 1;
-                     });
-            putCount += here;
-            if (again) repeated = true;
+            scoreIds(
+                ids, begin, end, month, models,
+                [&](std::size_t i, const UUIDKey& key, const RowTable::Row& row, std::uint32_t, double similarity) {
+                    found[i] = {key, similarity};
+                    slots[i] = std::uint32_t(month.table->slotOf(row));
+                });
         });
-        if (putCount == ids.size() && !repeated) {
-            scores.similarities = std::move(filling).finished();
-            return scores;
-        }
-        std::vector<Similarities::value_type> found = std::move(filling).entries();
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < found.size(); ++i)
-            if (put[i]) found[kept++] = found[i];
-        found.resize(kept);
-        scores.similarities = Similarities(std::move(found), pool_);
+        scores.similarities = Similarities::ofDistinct(firstOfEach(std::move(found), slots, month.table->slotCount()));
         return scores;
     }
     // Each month's scores by id, counted per chunk and model; then placed by model, month and id.
@@ -350,8 +352,8 @@ EmbeddingIndex::Scores EmbeddingIndex::score(std::string_view question, const st
         pool_.forChunks(ids.size(), kShareChunk, [&](std::size_t begin, std::size_t end) {
             std::size_t* counts = &placeAt(month, begin / kShareChunk, 0);
             scoreIds(
-                ids, begin, end, shares[month], models, [](const UUIDKey&) {},
-                [&](std::size_t i, const UUIDKey& key, std::uint32_t model, double similarity) {
+                ids, begin, end, shares[month], models,
+                [&](std::size_t i, const UUIDKey& key, const RowTable::Row&, std::uint32_t model, double similarity) {
                     out[i] = {key, float(similarity), model};
                     counts[model] += 1;
                 });

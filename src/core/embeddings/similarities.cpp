@@ -1,8 +1,7 @@
 #include "core/embeddings/similarities.h"
 
-#include <atomic>
-
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <stdexcept>
 #include <string>
@@ -35,26 +34,26 @@ std::size_t Similarities::slotCountFor(std::size_t entries) {
     return std::bit_ceil(std::max<std::size_t>(entries * 2, 16));
 }
 
-Similarities::Filling::Filling(std::size_t size) : entries_(size), slots_(slotCountFor(size), 0) {}
-
-bool Similarities::Filling::put(std::size_t position, const UUIDKey& id, double similarity) {
-    entries_[position] = {id, similarity};
-    std::uint64_t hash = id.hash();
-    std::uint64_t mine = tag(hash) | (position + 1);
-    std::size_t mask = slots_.size() - 1;
-    // A slot, once taken, never changes: probing sees the taken slots of other threads in any order.
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-        std::atomic_ref<std::uint64_t> slot(slots_[at]);
-        std::uint64_t held = slot.load(std::memory_order_acquire);
-        while (!held) {
-            if (slot.compare_exchange_weak(held, mine, std::memory_order_release, std::memory_order_acquire))
-                return true;
-        }
-        if (tag(held) == tag(hash) && entries_[(held & kPosition) - 1].first == id) return false;
-    }
+Similarities Similarities::ofDistinct(std::vector<value_type> entries) {
+    Similarities answer;
+    answer.entries_ = std::move(entries);
+    if (!answer.entries_.empty()) answer.indexing_ = std::make_unique<std::once_flag>();
+    return answer;
 }
 
-Similarities Similarities::Filling::finished() && { return Similarities(std::move(entries_), std::move(slots_)); }
+// A copy's entries are distinct as the original's are: its table is left to be built when asked.
+Similarities::Similarities(const Similarities& other) : entries_(other.entries_) {
+    if (!entries_.empty()) indexing_ = std::make_unique<std::once_flag>();
+}
+
+Similarities& Similarities::operator=(const Similarities& other) {
+    if (this != &other) *this = Similarities(other);
+    return *this;
+}
+
+void Similarities::indexed() const {
+    if (indexing_) std::call_once(*indexing_, [this] { rehash(slotCountFor(entries_.size())); });
+}
 
 void Similarities::build() {
     slots_.assign(slotCountFor(entries_.size()), 0);
@@ -121,6 +120,7 @@ bool Similarities::buildSplit(WorkPool& pool) {
 }
 
 void Similarities::assign(const UUIDKey& id, double similarity) {
+    indexed();
     if ((entries_.size() + 1) * 2 > slots_.size()) rehash(std::max<std::size_t>(slots_.size() * 2, 16));
     std::uint64_t hash = id.hash();
     std::uint64_t& slot = slots_[slotFor(id, hash)];
@@ -133,6 +133,7 @@ void Similarities::assign(const UUIDKey& id, double similarity) {
 }
 
 Similarities::const_iterator Similarities::find(const UUIDKey& id) const {
+    indexed();
     if (slots_.empty()) return end();
     std::uint64_t slot = slots_[slotFor(id, id.hash())];
     return slot ? begin() + std::ptrdiff_t((slot & kPosition) - 1) : end();
@@ -185,7 +186,7 @@ std::size_t Similarities::slotFor(const UUIDKey& id, std::uint64_t hash) const {
     }
 }
 
-void Similarities::rehash(std::size_t slotCount) {
+void Similarities::rehash(std::size_t slotCount) const {
     slots_.assign(slotCount, 0);
     std::size_t mask = slotCount - 1;
     for (std::size_t i = 0; i < entries_.size(); ++i) {

@@ -1,9 +1,11 @@
 #pragma once
 // The answer to a question: stored ids with their cosine, held flat as 128-bit keys beside their
 // scores, so an answer of any size takes two allocations. Lookups go through an open-addressed
-// table of positions.
+// table of positions, which an answer of ids known to be distinct builds only when first asked.
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -26,24 +28,14 @@ public:
     // The same, with the table of a large answer built by the pool's threads.
     Similarities(std::vector<value_type> scores, WorkPool& pool);
 
-    // An answer of known size written by several threads at once, one entry at each position.
-    class Filling {
-    public:
-        explicit Filling(std::size_t size);
-        // The entry at `position`; safe beside calls for other positions. False when another
-        // position holds the same id, which then stays unindexed here.
-        bool put(std::size_t position, const UUIDKey& id, double similarity);
-        // Starts loading the slot of an id that will be put soon.
-        void prefetch(const UUIDKey& id) const { __builtin_prefetch(&slots_[id.hash() & (slots_.size() - 1)]); }
-        // Once every position was put, each id once: the answer built from the entries in order.
-        Similarities finished() &&;
-        // The entries as put, positions not put left as they were.
-        std::vector<value_type> entries() && { return std::move(entries_); }
+    // Ids that come once each, in this order; the table is built at the first lookup, as an answer
+    // that is only read through may never need it.
+    static Similarities ofDistinct(std::vector<value_type> entries);
 
-    private:
-        std::vector<value_type> entries_;
-        std::vector<std::uint64_t> slots_;
-    };
+    Similarities(const Similarities& other);
+    Similarities& operator=(const Similarities& other);
+    Similarities(Similarities&&) noexcept = default;
+    Similarities& operator=(Similarities&&) noexcept = default;
 
     // A later score of the same id replaces the earlier one.
     void assign(const UUIDKey& id, double similarity);
@@ -70,19 +62,21 @@ public:
     friend bool operator==(const Similarities& a, const Similarities& b);
 
 private:
-    Similarities(std::vector<value_type> entries, std::vector<std::uint64_t> slots)
-        : entries_(std::move(entries)), slots_(std::move(slots)) {}
     static std::size_t slotCountFor(std::size_t entries);
+    // Builds the table of a lazily indexed answer once; safe beside other readers.
+    void indexed() const;
     void build();
     // False when an id came twice, which only build() orders as it must.
     bool buildSplit(WorkPool& pool);
     std::size_t slotFor(const UUIDKey& id, std::uint64_t hash) const;
-    void rehash(std::size_t slotCount);
+    void rehash(std::size_t slotCount) const;
 
     std::vector<value_type> entries_;
     // Per slot: the upper half of the id's hash beside the entry's position + 1, 0 when free.
-    // A power of two, at most half used.
-    std::vector<std::uint64_t> slots_;
+    // A power of two, at most half used; empty until indexed() for a lazily indexed answer.
+    mutable std::vector<std::uint64_t> slots_;
+    // Set while the table may still be owed: the entries are distinct, and the table is built once.
+    std::unique_ptr<std::once_flag> indexing_;
 };
 
 }  // namespace vesk

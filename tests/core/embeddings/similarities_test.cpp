@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <stdexcept>
+#include <thread>
 
 #include "core/base/work_pool.h"
 #include "core/embeddings/similarities.h"
@@ -54,6 +55,40 @@ TEST(Similarities, AnAnswerBuiltOnThreadsIsTheOneBuiltOnOne) {
             EXPECT_FALSE(split.contains(key(size)));
         }
     }
+}
+
+// An answer of distinct ids builds its table at the first lookup: readers on several threads at
+// once all find every id, and a copy or a changed answer keeps to its own entries.
+TEST(Similarities, ADistinctAnswerIsFoundOnFirstLookupFromManyThreads) {
+    constexpr int kSize = 20000;
+    std::vector<Similarities::value_type> found;
+    for (int n = 0; n < kSize; ++n) found.emplace_back(key(n), n / 1000.0);
+    auto scores = Similarities::ofDistinct(found);
+    EXPECT_TRUE(std::equal(scores.begin(), scores.end(), found.begin(), found.end()));
+    std::vector<int> missed(4, 0);
+    std::vector<std::thread> readers;
+    for (int reader = 0; reader < 4; ++reader)
+        readers.emplace_back([&, reader] {
+            for (int n = reader; n < kSize + 4; n += 4) {
+                auto at = scores.find(key(n));
+                bool right = n < kSize ? at != scores.end() && at->second == n / 1000.0 : at == scores.end();
+                if (!right) missed[std::size_t(reader)] += 1;
+            }
+        });
+    for (auto& reader : readers) reader.join();
+    EXPECT_EQ(missed, std::vector<int>(4, 0));
+
+    Similarities copy = Similarities::ofDistinct(found);
+    Similarities changed = copy;
+    changed[key(kSize)] = 2.0;
+    changed.assign(key(3), -1.0);
+    EXPECT_EQ(changed.size(), std::size_t(kSize + 1));
+    EXPECT_EQ(changed.at(key(3)), -1.0);
+    EXPECT_EQ(copy.at(key(3)), 0.003);
+    EXPECT_FALSE(copy.contains(key(kSize)));
+    EXPECT_EQ(copy, scores);
+    EXPECT_TRUE(Similarities::ofDistinct({}).empty());
+    EXPECT_FALSE(Similarities::ofDistinct({}).contains(key(1)));
 }
 
 TEST(Similarities, LooksUpIdsGivenAsText) {

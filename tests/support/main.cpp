@@ -6,6 +6,8 @@
 #ifdef VESK_TEST_MAIN_DISPLAY
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
+
+#include "web/page/window_teardown.h"
 #endif
 
 #include "support/gtk_warnings.h"
@@ -30,6 +32,7 @@ int main(int argc, char** argv) {
     }
     gtk_init();
     Gtk::init_gtkmm_internals();
+    vesk::web::window_teardown::guard();  // as the application does at its start
 #endif
     int status = RUN_ALL_TESTS();
     std::error_code ignored;

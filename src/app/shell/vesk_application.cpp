@@ -9,6 +9,7 @@
 #include "app/shell/window_drawing.h"
 #include "core/base/launch_trace.h"
 #include "web/page/web_configuration.h"
+#include "web/page/window_teardown.h"
 
 namespace vesk {
 
@@ -44,6 +45,7 @@ int VeskApplication::handleLocalOptions(const Glib::RefPtr<Glib::VariantDict>& o
 
 void VeskApplication::on_startup() {
     Gtk::Application::on_startup();
+    web::window_teardown::guard();
     launch_trace::mark("toolkit started");
     bool softwareGL = window_drawing::choose();
     if (softwareGL) web::web_configuration::drawPagesWithoutGL();

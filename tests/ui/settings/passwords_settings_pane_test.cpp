@@ -10,6 +10,7 @@
 
 #include "core/files/preferences.h"
 #include "core/passwords/device_owner.h"
+#include "support/gtk_warnings.h"
 #include "support/rendering.h"
 #include "support/testing.h"
 #include "support/web_testing.h"
@@ -197,6 +198,7 @@ TEST_F(PaneTest, RevealAsksOnceHidesOnLockAndCopyMarksTheSecret) {
 }
 
 TEST_F(PaneTest, DeleteAsksFirstAndNeverSavedSitesCanBeOfferedAgain) {
+    testing::GtkWarnings problems("");
     add("https://mail.example.com", "", "delete-secret");
     manager.neverSave("bank.example");
     show();
@@ -217,6 +219,7 @@ TEST_F(PaneTest, DeleteAsksFirstAndNeverSavedSitesCanBeOfferedAgain) {
     g_signal_emit_by_name(again, "clicked");
     ASSERT_TRUE(runUntil([&] { return !shows("Never saved"); }));
     EXPECT_TRUE(manager.neverSaved.get().empty());
+    EXPECT_EQ(problems.count(), 0) << "the answered dialog is gone without the toolkit reaching for it";
 }
 
 TEST_F(PaneTest, ImportShowsItsSentenceUntilTheFileIsTrashed) {

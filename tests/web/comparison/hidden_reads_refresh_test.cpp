@@ -5,9 +5,10 @@
 #include <webkit/webkit.h>
 
 #include "core/browser/window_fixture.h"
-#include "core/history/fake_intelligence.h"
 #include "core/comparison/tab_comparison_model.h"
+#include "core/history/fake_intelligence.h"
 #include "core/threads/hub_fakes.h"
+#include "support/gtk_warnings.h"
 #include "support/stream_server.h"
 #include "support/testing.h"
 #include "web/comparison/web_comparison_pages.h"
@@ -64,6 +65,7 @@ protected:
 };
 
 TEST_F(RefreshedHiddenReads, RefreshPressedSeveralTimesKeepsOneSetOfHiddenViews) {
+    GtkWarnings problems("");
     ASSERT_EQ(hiddenViews(), 0);
     auto id = model.compare(ids(), window.model);
     ASSERT_TRUE(id);
@@ -77,6 +79,7 @@ TEST_F(RefreshedHiddenReads, RefreshPressedSeveralTimesKeepsOneSetOfHiddenViews)
     model.cancelAll();
     EXPECT_TRUE(runUntil([] { return hiddenViews() == 0; }, 2000)) << "cancelling lets go of them all";
     EXPECT_TRUE(client.asked.empty());
+    EXPECT_EQ(problems.count(), 0) << "a replaced view's window is gone without the toolkit reaching for it";
 }
 
 }  // namespace

@@ -117,12 +117,13 @@ ElementThumbnail::ElementThumbnail(std::optional<std::filesystem::path> file, do
     add_css_class(framed ? "picture" : "vesk-element-thumbnail");
     set_overflow(Gtk::Overflow::HIDDEN);
     accessibility::hide(*this);
-    auto* image = Gtk::make_managed<Gtk::Image>();
-    image->set_from_icon_name(symbols::iconName("scope"));
-    image->set_pixel_size(static_cast<int>(side * 0.55));
-    image->set_parent(*this);
-    image->set_child_visible(!framed);
-    placeholder_ = image;
+    if (!framed) {
+        auto* image = Gtk::make_managed<Gtk::Image>();
+        image->set_from_icon_name(symbols::iconName("scope"));
+        image->set_pixel_size(static_cast<int>(side * 0.55));
+        image->set_parent(*this);
+        placeholder_ = image;
+    }
     auto alive = life_.watch();
     pointed_element_views::load(
         file,
@@ -146,7 +147,7 @@ int ElementThumbnail::length(Gtk::Orientation orientation) const {
 
 void ElementThumbnail::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     if (!texture_) {
-        if (placeholder_ && !framed_) {
+        if (placeholder_) {
             int size = static_cast<int>(width_ * 0.55);
             int offset = (get_width() - size) / 2;
             placeholder_->size_allocate(Gtk::Allocation(offset, (get_height() - size) / 2, size, size), -1);

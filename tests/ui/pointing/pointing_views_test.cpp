@@ -5,6 +5,10 @@
 #include <gtkmm/window.h>
 
 #include "core/base/identifiers.h"
+#include "support/gtk_warnings.h"
+#include "support/rendering.h"
+#include "support/testing.h"
+#include "support/widget_tree.h"
 #include "ui/composer/context_chips.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
@@ -12,9 +16,6 @@
 #include "ui/pageoverlay/page_overlay_view.h"
 #include "ui/pointing/element_views.h"
 #include "ui/pointing/point_slip.h"
-#include "support/rendering.h"
-#include "support/testing.h"
-#include "support/widget_tree.h"
 
 namespace vesk {
 namespace {
@@ -181,6 +182,7 @@ TEST(PointingViews, ChipsRowOffersPointingUntilThreeElements) {
 
 TEST(PointingViews, ThePopoverShowsThePictureTheChooserAndTheBlock) {
     DesignSystem::shared();
+    testing::GtkWarnings problems("");
     TempFolder drafts;
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
@@ -210,6 +212,7 @@ TEST(PointingViews, ThePopoverShowsThePictureTheChooserAndTheBlock) {
         ASSERT_TRUE(chosen);
         EXPECT_EQ(chosen->path, "src/b/Card.tsx");
     }
+    EXPECT_EQ(problems.count(), 0) << "the framed picture asks the toolkit for no icon";
 }
 
 }  // namespace

@@ -20,7 +20,9 @@ ReadingBlockSheet::ReadingBlockSheet(const std::string& title, const std::string
     set_resizable(false);
     set_hide_on_close(true);
     // The title stands inside the sheet; Escape dismisses it like "Done".
-    set_titlebar(*Gtk::make_managed<Gtk::Box>());
+    auto* noTitleBar = Gtk::make_managed<Gtk::Box>();
+    noTitleBar->set_visible(false);
+    set_titlebar(*noTitleBar);
     auto escape = Gtk::ShortcutController::create();
     escape->add_shortcut(Gtk::Shortcut::create(Gtk::KeyvalTrigger::create(GDK_KEY_Escape),
                                                Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {

@@ -20,6 +20,7 @@
 #include "core/routing/fake_client.h"
 #include "core/workspace/thread_context.h"
 #include "core/workspace/workspace_model.h"
+#include "support/gtk_warnings.h"
 #include "support/rendering.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
@@ -544,6 +545,7 @@ TEST_F(ComposerNoteTest, RowsLiftInOnlyWhenTheRouteChanges) {
 
 TEST_F(ComposerNoteTest, TheSentReadingChipShowsTheBlockUntilReturnPressesDone) {
     DesignSystem::shared();
+    testing::GtkWarnings problems("");
     for (auto [count, text] : {std::pair{1, "With 1 page you read"}, std::pair{12, "With 12 pages you read"}}) {
         SentReadingChip chip({"block", count});
         auto labels = all<Gtk::Label>(chip);
@@ -566,6 +568,7 @@ TEST_F(ComposerNoteTest, TheSentReadingChipShowsTheBlockUntilReturnPressesDone) 
     spin(200);
     testing::xdotoolOnWindowNamed("Pages you read", "key Return");
     EXPECT_TRUE(runUntil([&] { return chip->sheet() == nullptr; })) << "Return presses Done";
+    EXPECT_EQ(problems.count(), 0) << "the sheet's hidden title bar takes no size";
 }
 
 // Light and dark screenshots of the note: empty, with chips, with the picker open and with the

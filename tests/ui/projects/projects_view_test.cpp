@@ -856,7 +856,6 @@ TEST_F(ProjectsViewTest, APressOnTheEmptyMapClosesTheCardAndAProjectsMenuKeepsIt
     xdotool("key Escape");
     EXPECT_TRUE(runUntil([&] { return !view->hoverCard().state().blocks.contains(HoverCardState::Block::menu); }))
         << "closing the menu lets cards open again";
-    window.unset_titlebar();
 }
 
 TEST_F(ProjectsViewTest, ARouteAimsTheMapAndAnnouncesItsBestProject) {

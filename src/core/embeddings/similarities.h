@@ -1,6 +1,6 @@
 #pragma once
 // The answer to a question: stored ids with their cosine, held flat as 128-bit keys beside their
-// scores, so an answer of any size takes two allocations. Lookups go through an open-addressed
+// scores, so an answer of any size takes few allocations. Lookups go through an open-addressed
 // table of positions, which an answer of ids known to be distinct builds only when first asked.
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 // GTK 4.8 leaves a window's handler on its surface's "compute-size" connected when the window is
-// unrealized. A surface can outlive its window (the engine or a pending event holds it), and its
+// unrealized. A surface can outlive its window (something still holds a reference to it), and its
 // next layout then reaches the freed window. The guard drops that handler as each window unrealizes.
 
 namespace vesk::web::window_teardown {

@@ -13,6 +13,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/eventcontrollerfocus.h>
 
+#include "core/base/main_loop.h"
 #include "core/commands/vesk_command.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
@@ -20,12 +21,12 @@
 #include "ui/design/counting_label.h"
 #include "ui/design/design_system.h"
 #include "ui/design/seal_view.h"
-#include "ui/projectmap/lit_status.h"
-#include "ui/projectmap/map_lights.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
 #include "ui/design/vesk_color.h"
 #include "ui/design/window_root.h"
+#include "ui/projectmap/lit_status.h"
+#include "ui/projectmap/map_lights.h"
 
 namespace vesk {
 
@@ -671,8 +672,14 @@ void MapContent::syncRename(const MapScene& scene) {
         },
         false);
     renameField_->add_controller(keys);
+    // Leaving ends the field a turn later: GTK is still walking the focus chain through it.
     auto focus = Gtk::EventControllerFocus::create();
-    focus->signal_leave().connect(cancel);
+    focus->signal_leave().connect([this, alive, cancel, field = renameField_.get()] {
+        main_loop::post([this, alive, cancel, field] {
+            if (alive.isOver() || renameField_.get() != field) return;
+            if ((field->get_state_flags() & Gtk::StateFlags::FOCUS_WITHIN) != Gtk::StateFlags::FOCUS_WITHIN) cancel();
+        });
+    });
     renameField_->add_controller(focus);
     renameField_->grab_focus();
     renameField_->select_region(0, -1);

@@ -24,17 +24,18 @@
 
 #include "core/projectmap/hover_card.h"
 #include "core/workspace/workspace_model.h"
+#include "support/gtk_warnings.h"
 #include "support/rendering.h"
 #include "support/testing.h"
-#include "ui/design/appearance_settings.h"
-#include "ui/design/design_system.h"
-#include "ui/design/window_root.h"
-#include "ui/design/seal_view.h"
-#include "ui/projectmap/lit_status.h"
-#include "ui/projectmap/map_lights.h"
 #include "support/widget_tree.h"
 #include "support/xdotool.h"
+#include "ui/design/appearance_settings.h"
 #include "ui/design/counting_label.h"
+#include "ui/design/design_system.h"
+#include "ui/design/seal_view.h"
+#include "ui/design/window_root.h"
+#include "ui/projectmap/lit_status.h"
+#include "ui/projectmap/map_lights.h"
 
 namespace vesk {
 namespace {
@@ -789,8 +790,9 @@ TEST_F(MapViewTest, ADoubleClickRenamesTheAreaInPlace) {
     xdotool(title, moveTo(onName) + " click 1");
     spin(300);
     EXPECT_FALSE(workspace->projectsScreen().renamingArea.get()) << "a single click does nothing";
-    struct Case { std::string typed, expected; } cases[] = {
-        {"  Utilities  ", "A2=Utilities"}, {"space space Return", "cancel"}, {"Escape", "cancel"}};
+    struct Case { std::string typed, expected;
+    } cases[] = {
+        {"  Utilities  ", "A2=Utilities"}, {"space space Return", "cancel"}, {"Escape", "cancel"}, {"", "cancel"}};
     for (const auto& c : cases) {
         renames.clear();
         xdotool(title, moveTo(onName) + " click --repeat 2 --delay 80 1");
@@ -811,12 +813,32 @@ TEST_F(MapViewTest, ADoubleClickRenamesTheAreaInPlace) {
             return focus && (focus == field || focus->is_ancestor(*field));
         })) << "the field takes the keys";
         if (c.typed.rfind("  ", 0) == 0) xdotool(title, "key space space type Utilities"), xdotool(title, "key space space Return");
+        else if (c.typed.empty()) view->set_focusable(true), view->grab_focus();  // the focus leaves for the map
         else xdotool(title, "key " + c.typed);
         ASSERT_TRUE(runUntil([&] { return !renames.empty(); })) << c.typed;
         EXPECT_EQ(renames.front(), c.expected) << c.typed;
         EXPECT_EQ(renames.size(), 1u) << "one answer per edit";
         ASSERT_TRUE(runUntil([&] { return childWithClass(*view, "vesk-map-rename") == nullptr; }));
     }
+}
+
+TEST_F(MapViewTest, TheMapGoingWhileTheRenameFieldHasTheKeysLeavesTheToolkitQuiet) {
+    const MapScene::Area tools = model->scene.get().areas[1];
+    Rect nameBox = ProjectMapLayout::nameBox(tools.frame, tools.nameWidth);
+    Point onName{nameBox.x + 12, nameBox.midY()};
+    xdotool(title, moveTo(onName) + " click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(runUntil([&] {
+        auto* field = childWithClass(*view, "vesk-map-rename");
+        auto* focus = window.get_focus();
+        return field && focus && focus->is_ancestor(*field);
+    })) << "the field has the keys";
+    // The field ends once GTK has moved the focus off it, not while GTK walks through it.
+    testing::GtkWarnings problems("");
+    cardWatch.disconnect();
+    window.unset_child();
+    view = nullptr;
+    spin(100);
+    EXPECT_EQ(problems.count(), 0);
 }
 
 // A visible menu anywhere under a widget.

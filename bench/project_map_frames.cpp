@@ -226,13 +226,16 @@ MapScene shifted(const MapScene& scene, int turn) {
     return next;
 }
 
-// The map in a window of the frame's size.
+// The map in a window of the frame's size, at the anchor's scale: the fixture is shared, so the
+// zoom a benchmark before left is not kept.
 ProjectMapView& present(Gtk::Window& window, Fixture& f) {
     auto* view = Gtk::make_managed<ProjectMapView>(*f.model, f.workspace->projectsScreen(), f.services(), MapActions{});
     window.set_default_size(kWidth, kHeight);
     window.set_child(*view);
     window.present();
     settle([&] { return view->get_height() == kHeight; });
+    f.workspace->projectsScreen().requestZoom(ProjectsScreenState::ZoomCommand::to(1));
+    settle([&] { return !view->viewMoving() && view->magnification() == 1; });
     return *view;
 }
 
@@ -248,7 +251,7 @@ void MapNewScene(benchmark::State& state) {
     }
     split.report(state);
     window.unset_child();
-    state.SetLabel(label(f.count));
+    state.SetLabel(label(f.count, "zoom 1"));
 }
 
 // Pans by `step` points right and back; a long step leaves what was drawn last every frame.
@@ -327,7 +330,7 @@ void MapBreathingTick(benchmark::State& state) {
     }
     split.report(state);
     window.unset_child();
-    state.SetLabel(label(f.count, std::to_string(lights.size()) + " lights"));
+    state.SetLabel(label(f.count, "zoom 1, " + std::to_string(lights.size()) + " lights"));
 }
 
 struct Anchor {

@@ -790,7 +790,8 @@ TEST_F(MapViewTest, ADoubleClickRenamesTheAreaInPlace) {
     xdotool(title, moveTo(onName) + " click 1");
     spin(300);
     EXPECT_FALSE(workspace->projectsScreen().renamingArea.get()) << "a single click does nothing";
-    struct Case { std::string typed, expected;
+    struct Case {
+        std::string typed, expected;
     } cases[] = {
         {"  Utilities  ", "A2=Utilities"}, {"space space Return", "cancel"}, {"Escape", "cancel"}, {"", "cancel"}};
     for (const auto& c : cases) {

@@ -22,6 +22,7 @@
 #include <gtkmm/viewport.h>
 #include <gtkmm/window.h>
 
+#include "core/base/main_loop.h"
 #include "core/projectmap/hover_card.h"
 #include "core/workspace/workspace_model.h"
 #include "support/gtk_warnings.h"
@@ -793,7 +794,7 @@ TEST_F(MapViewTest, ADoubleClickRenamesTheAreaInPlace) {
     struct Case {
         std::string typed, expected;
     } cases[] = {
-        {"  Utilities  ", "A2=Utilities"}, {"space space Return", "cancel"}, {"Escape", "cancel"}, {"", "cancel"}};
+        {"", "cancel"}, {"  Utilities  ", "A2=Utilities"}, {"space space Return", "cancel"}, {"Escape", "cancel"}};
     for (const auto& c : cases) {
         renames.clear();
         xdotool(title, moveTo(onName) + " click --repeat 2 --delay 80 1");
@@ -820,6 +821,11 @@ TEST_F(MapViewTest, ADoubleClickRenamesTheAreaInPlace) {
         EXPECT_EQ(renames.front(), c.expected) << c.typed;
         EXPECT_EQ(renames.size(), 1u) << "one answer per edit";
         ASSERT_TRUE(runUntil([&] { return childWithClass(*view, "vesk-map-rename") == nullptr; }));
+        ASSERT_TRUE(runUntil([&] {
+            auto [x, y] = onWindow(onName);
+            Gtk::Widget* under = window.pick(x, y);
+            return under && under->get_parent() && under->get_parent()->has_css_class("vesk-map-area-name");
+        })) << "the name is back under the pointer";
     }
 }
 
@@ -838,7 +844,9 @@ TEST_F(MapViewTest, TheMapGoingWhileTheRenameFieldHasTheKeysLeavesTheToolkitQuie
     cardWatch.disconnect();
     window.unset_child();
     view = nullptr;
-    spin(100);
+    bool turned = false;  // posted after the field's own turn, so it runs after it
+    main_loop::post([&] { turned = true; });
+    ASSERT_TRUE(runUntil([&] { return turned; }));
     EXPECT_EQ(problems.count(), 0);
 }
 

@@ -809,7 +809,8 @@ TEST_F(MapViewTest, ADoubleClickRenamesTheAreaInPlace) {
             return gtk_widget_compute_bounds(GTK_WIDGET(field->gobj()), GTK_WIDGET(view->gobj()), &fieldBox) &&
                    gtk_widget_compute_bounds(GTK_WIDGET(count->gobj()), GTK_WIDGET(view->gobj()), &countBox) && countBox.size.width > 0;
         }));
-        EXPECT_GE(countBox.origin.x, fieldBox.origin.x + fieldBox.size.width + 10) << "right of the field";
+        EXPECT_NEAR(countBox.origin.x - (fieldBox.origin.x + fieldBox.size.width), 12 * view->magnification(), 1.5)
+            << "12 points right of the field";
         ASSERT_TRUE(runUntil([&] {
             auto* focus = window.get_focus();
             return focus && (focus == field || focus->is_ancestor(*field));

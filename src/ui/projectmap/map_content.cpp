@@ -15,6 +15,7 @@
 
 #include "core/base/main_loop.h"
 #include "core/commands/vesk_command.h"
+#include "core/projectmap/map_motion.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
 #include "ui/design/context_menu.h"
@@ -65,13 +66,6 @@ std::string moreInTheList(int count) {
     if (user) text.imbue(*user);
     text << count;
     return text.str() + " more in the list";
-}
-
-// Moves `at` on to `id` in a map walked in id order; whether the map holds it.
-template <typename Iterator>
-bool reached(Iterator& at, Iterator end, const std::string& id) {
-    while (at != end && at->first < id) ++at;
-    return at != end && at->first == id;
 }
 
 }  // namespace
@@ -251,8 +245,10 @@ void MapContent::size_allocate_vfunc(int, int, int) {
     const auto& landing = model_.landing.get();
     lightFrames_.clear();
     double now = monotonicSeconds();
-    // The nodes and the scene's rectangles are both in id order: walked side by side.
+    // The nodes, the scene's rectangles and the model's nodes are all in id order: walked side by side.
+    const auto& all = model_.nodes.get();
     auto placed = scene.rects.begin();
+    auto known = all.begin();
     for (auto& [id, button] : nodes_) {
         if (!reached(placed, scene.rects.end(), id)) continue;
         bool dragged = drag && drag->id == id;
@@ -261,7 +257,9 @@ void MapContent::size_allocate_vfunc(int, int, int) {
         rect = moved(id, rect, dragged, scene);
         Rect lifted = rect.offsetBy(0, -2 * lift(id, now));
         double carried = DesignSystem::shared().reduceMotion() ? 0 : tilt(id, dragged, now);
-        double scale = dragged ? 1 : readableScale(id);
+        // Lit and card nodes keep a readable size on a map zoomed out below 85 %.
+        double scale =
+            dragged || !reached(known, all.end(), id) ? 1 : map_motion::readableScale(known->second.tier, zoom);
         place(*button, lifted, scale * (1 + 0.03 * carried), -1.2 * carried);
         if (lights_.contains(id)) lightFrames_[id] = {MapLight::frame(rect), MapLight::frame(lifted)};
     }
@@ -772,12 +770,9 @@ std::string MapContent::routeMark(const std::string& id) const {
     return "route-dimmed";
 }
 
-double MapContent::stackingLevel(const std::string& id, const Gtk::Widget& button) const {
+double MapContent::stackingLevel(const std::string& id, MapTier tier, const Gtk::Widget& button) const {
     const auto& drag = model_.drag.get();
     if (drag && drag->id == id) return 12;
-    const auto& all = model_.nodes.get();
-    auto node = all.find(id);
-    MapTier tier = node == all.end() ? MapTier::label : node->second.tier;
     if (tier == MapTier::lit) return 3;
     bool hovered = (button.get_state_flags() & Gtk::StateFlags::PRELIGHT) == Gtk::StateFlags::PRELIGHT;
     if (hovered || (matches_ && matches_->contains(id))) return 2.5;

@@ -111,8 +111,6 @@ protected:
 
     // Optionally scaled by `scale` and turned by `degrees` about the child's middle.
     void place(Gtk::Widget& child, Rect rect, double scale = 1, double degrees = 0) const;
-    // Lit and card nodes keep a readable size on a map zoomed out below 85 %.
-    double readableScale(const std::string& id) const;
     // A label carried as a card is as wide as its name and age need on a card.
     double carriedWidth(const std::string& id) const;
     // The carried node tilts and grows a little (1 is carried), eased as it is picked up and let go.
@@ -267,7 +265,13 @@ private:
     // The node's mark while a route preview shows: the best, an alternate, or dimmed.
     std::string routeMark(const std::string& id) const;
     double nodeOpacity(const ProjectNode& node, bool matched) const;
-    double stackingLevel(const std::string& id, const Gtk::Widget& button) const;
+    double stackingLevel(const std::string& id, MapTier tier, const Gtk::Widget& button) const;
+    // Moves `at` on to `id` in a map walked in id order; whether the map holds it.
+    template <typename Iterator>
+    static bool reached(Iterator& at, Iterator end, const std::string& id) {
+        while (at != end && at->first < id) ++at;
+        return at != end && at->first == id;
+    }
     // The route's best project sits 2 points higher, unless motion is reduced.
     bool isLiftedBest(const std::string& id) const;
     bool areaMatches(const std::string& areaID) const;

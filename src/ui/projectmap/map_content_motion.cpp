@@ -121,13 +121,6 @@ void MapContent::watchMoves() {
     });
 }
 
-double MapContent::readableScale(const std::string& id) const {
-    const auto& all = model_.nodes.get();
-    auto node = all.find(id);
-    if (node == all.end()) return 1;
-    return map_motion::readableScale(node->second.tier, view_.zoom_);
-}
-
 double MapContent::tilt(const std::string& id, bool dragged, double now) {
     auto found = tilts_.find(id);
     if (found == tilts_.end()) {

@@ -205,9 +205,14 @@ MapContent::Layers MapContent::layers() const {
         Gtk::Widget* other = Glib::wrap(child);
         layered.push_back({other == caption_.get() ? 11.5 : 0, other, nullptr});
     }
+    // The children and the model's nodes are both in id order: walked side by side.
+    const auto& all = model_.nodes.get();
+    auto known = all.begin();
     for (const auto& [id, button] : nodes_) {
         auto parts = parts_.find(id);
-        layered.push_back({stackingLevel(id, *button), button.get(), parts != parts_.end() ? parts->second.dot : nullptr});
+        MapTier tier = reached(known, all.end(), id) ? known->second.tier : MapTier::label;
+        layered.push_back(
+            {stackingLevel(id, tier, *button), button.get(), parts != parts_.end() ? parts->second.dot : nullptr});
     }
     std::stable_sort(layered.begin(), layered.end(), [](const auto& a, const auto& b) { return a.level < b.level; });
     for (const auto& [level, child, dot] : layered) {

@@ -239,6 +239,11 @@ protected:
         content->translate_coordinates(window, cx + (map.x + MapDocument::leading) * zoom, (map.y + MapDocument::top) * zoom, x, y);
         return {static_cast<int>(x), static_cast<int>(y)};
     }
+    // A point on an area's name, a little in from its start.
+    static Point onNameOf(const MapScene::Area& area) {
+        Rect box = ProjectMapLayout::nameBox(area.frame, area.nameWidth);
+        return {box.x + 12, box.midY()};
+    }
     std::string moveTo(Point map) {
         auto [x, y] = onWindow(map);
         return "mousemove --window %1 " + std::to_string(x) + " " + std::to_string(y);
@@ -786,8 +791,7 @@ namespace {
 
 TEST_F(MapViewTest, ADoubleClickRenamesTheAreaInPlace) {
     const MapScene::Area tools = model->scene.get().areas[1];
-    Rect nameBox = ProjectMapLayout::nameBox(tools.frame, tools.nameWidth);
-    Point onName{nameBox.x + 12, nameBox.midY()};
+    Point onName = onNameOf(tools);
     xdotool(title, moveTo(onName) + " click 1");
     spin(300);
     EXPECT_FALSE(workspace->projectsScreen().renamingArea.get()) << "a single click does nothing";
@@ -831,9 +835,7 @@ TEST_F(MapViewTest, ADoubleClickRenamesTheAreaInPlace) {
 }
 
 TEST_F(MapViewTest, TheMapGoingWhileTheRenameFieldHasTheKeysLeavesTheToolkitQuiet) {
-    const MapScene::Area tools = model->scene.get().areas[1];
-    Rect nameBox = ProjectMapLayout::nameBox(tools.frame, tools.nameWidth);
-    Point onName{nameBox.x + 12, nameBox.midY()};
+    Point onName = onNameOf(model->scene.get().areas[1]);
     xdotool(title, moveTo(onName) + " click --repeat 2 --delay 80 1");
     ASSERT_TRUE(runUntil([&] {
         auto* field = childWithClass(*view, "vesk-map-rename");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/shell/vesk_application.h"
+#include "app/shell/window_drawing.h"
 #include "core/base/launch_trace.h"
 #include "core/base/main_loop.h"
 #include "core/workspace/open_incoming.h"
@@ -27,6 +28,10 @@ int main(int argc, char* argv[]) {
     std::vector<char*> pointers;
     for (auto& each : arguments) pointers.push_back(each.data());
     pointers.push_back(nullptr);
-    auto application = vesk::VeskApplication::create();
+    // The application opens the display as it is made.
+    auto application = [] {
+        vesk::window_drawing::OpenGLHeldBack heldBack;
+        return vesk::VeskApplication::create();
+    }();
     return application->run(static_cast<int>(arguments.size()), pointers.data());
 }

@@ -49,7 +49,9 @@ void VeskApplication::on_startup() {
     launch_trace::mark("toolkit started");
     bool softwareGL = window_drawing::choose();
     if (softwareGL) web::web_configuration::drawPagesWithoutGL();
-    launch_trace::mark(softwareGL ? "windows drawn with cairo" : "windows drawn by GTK's choice");
+    launch_trace::mark(!softwareGL                             ? "windows drawn by GTK's choice"
+                       : window_drawing::openedWithoutOpenGL() ? "windows drawn with cairo, no OpenGL readied"
+                                                               : "windows drawn with cairo");
     hold();  // closing the last window leaves the application running
     delegate_ = std::make_unique<VeskAppDelegate>(VeskAppDelegate::Options{.application = this});
     menu_ = std::make_unique<MainMenu>(*this, *delegate_);

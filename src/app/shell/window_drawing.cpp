@@ -1,11 +1,13 @@
 #include "app/shell/window_drawing.h"
 
 #include <optional>
+#include <system_error>
 
 #include <epoxy/egl.h>
 #include <epoxy/glx.h>
 #include <gdk/gdk.h>
 #include <glib.h>
+#include <gtk/gtk.h>
 #ifdef GDK_WINDOWING_X11
 #include <gdk/x11/gdkx.h>
 #endif
@@ -15,6 +17,9 @@
 
 namespace vesk::window_drawing {
 namespace {
+
+// Whether GTK opened the display without OpenGL, held back.
+bool heldBack = false;
 
 // Whether the display's OpenGL runs on the processor; nothing when the driver does not say.
 // Asks the driver only, without making a GL context.
@@ -49,11 +54,41 @@ std::optional<bool> softwareGL(GdkDisplay* display) {
 
 bool isSoftwareDriver(std::string_view name) { return name == "swrast" || name == "kms_swrast" || name == "softpipe"; }
 
+bool hasGraphicsDevice(const std::filesystem::path& devices) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator each(devices / "dri", error), end; !error && each != end;
+         each.increment(error)) {
+        if (each->path().filename().string().starts_with("renderD")) return true;
+    }
+    return std::filesystem::exists(devices / "nvidiactl", error);
+}
+
+OpenGLHeldBack::OpenGLHeldBack(const std::filesystem::path& devices) {
+    // GTK 4.15 moved the switch from GDK_DEBUG to GDK_DISABLE.
+    bool newer = gtk_get_major_version() > 4 || gtk_get_minor_version() >= 15;
+    const char* variable = newer ? "GDK_DISABLE" : "GDK_DEBUG";
+    if (g_getenv("GSK_RENDERER") || g_getenv(variable) || hasGraphicsDevice(devices)) return;
+    g_setenv(variable, newer ? "gl" : "gl-disable", TRUE);
+    variable_ = variable;
+}
+
+OpenGLHeldBack::~OpenGLHeldBack() {
+    if (!variable_) return;
+    g_unsetenv(variable_);
+    GdkDisplay* display = gdk_display_get_default();
+    heldBack = display && !gdk_display_prepare_gl(display, nullptr);
+}
+
+bool openedWithoutOpenGL() { return heldBack; }
+
 bool choose() {
     if (g_getenv("GSK_RENDERER")) return false;
     GdkDisplay* display = gdk_display_get_default();
-    // GTK has readied OpenGL when it opened the display; this only asks for its state.
-    if (!display || !gdk_display_prepare_gl(display, nullptr) || !softwareGL(display).value_or(false)) return false;
+    if (!display) return false;
+    // GTK has readied OpenGL when it opened the display, unless it was held back; this only asks
+    // for its state.
+    bool ready = gdk_display_prepare_gl(display, nullptr);
+    if (ready ? !softwareGL(display).value_or(false) : !heldBack) return false;
     // GTK's per-display renderer choice (the one its inspector sets), read at each window's
     // realisation; unlike GSK_RENDERER it does not pass on to the programs the browser starts.
     g_object_set_data_full(G_OBJECT(display), "gsk-renderer", g_strdup("cairo"), g_free);

@@ -146,6 +146,8 @@ private:
     // Scrolls a row the list laid out to the top or the centre; false when it has none yet.
     bool place(const std::string& key, bool centre, std::optional<double> cameFrom = std::nullopt);
     void later(std::function<void()> run);
+    // Runs `run` once the list has laid its rows out; at once when the list has no frame clock.
+    void afterListLayout(std::function<void()> run);
     // Tab and the arrows walk the rows' controls one by one; the list alone steps a whole row at a
     // time and gives up at a row that holds none.
     void installTimelineKeys();
@@ -187,6 +189,7 @@ private:
     std::optional<Date> previousDay_;
     bool slideWaits_ = false;  // a change of day waits for the new day's rows
     double scrolledFrom_ = 0;  // the list's scroll when the day changed
+    bool springWaits_ = false;  // the spring back to the top waits for the new day's rows to be laid out
     VeskFade scrollBack_{1};
     double glideFrom_ = 0, glideTo_ = 0;
     std::string glideRow_;  // the row the glide brings into place, if any

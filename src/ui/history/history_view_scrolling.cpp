@@ -118,13 +118,17 @@ void HistoryView::revealFocus() {
         if (top < 0) adjustment->set_value(adjustment->get_value() + top);
         else if (bottom > page) adjustment->set_value(adjustment->get_value() + std::min(bottom - page, top));
     };
+    afterListLayout(reveal);
+}
+
+void HistoryView::afterListLayout(std::function<void()> run) {
     auto clock = list_->get_frame_clock();
-    if (!clock) return reveal();
+    if (!clock) return run();
     auto placed = std::make_shared<sigc::connection>();
     *placed = clock->signal_layout().connect(
-        [life = life_.watch(), placed, reveal] {
+        [life = life_.watch(), placed, run = std::move(run)] {
             placed->disconnect();
-            if (!life.isOver()) reveal();
+            if (!life.isOver()) run();
         },
         true);
     list_->queue_allocate();
@@ -132,8 +136,13 @@ void HistoryView::revealFocus() {
 
 void HistoryView::springToTop(bool reduceMotion) {
     if (scrolledFrom_ <= 0) return;
-    scroller_.get_vadjustment()->set_value(scrolledFrom_);
-    glide(0, VeskMotion::chosen(DaySlide::kSpring, reduceMotion));
+    // The list refuses a scroll before it has placed the new day's rows.
+    springWaits_ = true;
+    afterListLayout([this, reduceMotion] {
+        springWaits_ = false;
+        scroller_.get_vadjustment()->set_value(scrolledFrom_);
+        glide(0, VeskMotion::chosen(DaySlide::kSpring, reduceMotion));
+    });
 }
 
 // Scrolls the list to `target` with `animation`. A spring past its rest would scroll beyond the
@@ -164,7 +173,7 @@ void HistoryView::glide(double target, const VeskAnimation& animation, std::stri
     });
 }
 
-bool HistoryView::gliding() const { return scrollTick_.running(); }
+bool HistoryView::gliding() const { return springWaits_ || scrollTick_.running(); }
 
 void HistoryView::placeRowTops() {
     rowTops_.clear();

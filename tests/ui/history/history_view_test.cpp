@@ -11,6 +11,7 @@
 #include "core/historyscreen/history_screen.h"
 #include "core/toasts/toast_center.h"
 #include "core/wording/vesk_time.h"
+#include "support/gtk_warnings.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
 #include "support/workspace_services.h"
@@ -931,6 +932,7 @@ TEST_F(HistoryViewTest, AChangeOfDaySpringsTheListBackToItsTop) {
     auto& view = makeView();
     history().days.set({{today, 3}, {history().calendar().addingDays(today, -3), 12}});
     auto adjustment = view.scroller().get_vadjustment();
+    testing::GtkWarnings refusedScrolls("failed to scroll");
     const std::pair<bool, const char*> motions[] = {{false, "the spring"}, {true, "Reduce Motion's ease"}};
     for (auto [reduce, motion] : motions) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = reduce});
@@ -956,6 +958,7 @@ TEST_F(HistoryViewTest, AChangeOfDaySpringsTheListBackToItsTop) {
         EXPECT_EQ(adjustment->get_value(), 0) << motion << " ends at the top";
         EXPECT_GE(lowest, 0) << motion;
     }
+    EXPECT_EQ(refusedScrolls.count(), 0) << "the list was scrolled before it placed the new day's rows";
     AppearanceSettings::shared().setOverride(AppearanceInputs{});
 }
 

@@ -338,7 +338,8 @@ RibbonView::RibbonView(Input input) : input_(std::move(input)) {
         g_signal_connect_swapped(pill, "activate", G_CALLBACK(+[](RibbonView* self, GtkWidget* activated) { self->activated(activated); }), this);
         gtk_widget_set_parent(pill, GTK_WIDGET(gobj()));
         // The focus and its visibility show in the pill's state.
-        g_signal_connect_swapped(pill, "state-flags-changed", G_CALLBACK(gtk_widget_queue_draw), gobj());
+        g_signal_connect_swapped(pill, "state-flags-changed", G_CALLBACK(+[](RibbonView* self) { self->queue_draw(); }),
+                                 this);
         pills_.push_back(pill);
     }
     // One gesture for every pill: a click focuses the pill under it and activates it on release.
@@ -365,7 +366,12 @@ void RibbonView::activated(GtkWidget* pill) {
 }
 
 void RibbonView::release() {
-    for (auto* pill : pills_) gtk_widget_unparent(pill);
+    // A focused pill lives on in its window, whose going changes the pill's state once more.
+    if (gobj()) children::releaseFocus(*this);
+    for (auto* pill : pills_) {
+        g_signal_handlers_disconnect_by_data(pill, this);
+        gtk_widget_unparent(pill);
+    }
     pills_.clear();
 }
 

@@ -332,6 +332,13 @@ TEST_F(HistoryViewTest, TheRibbonsPillsAreNamedButtonsThatOpenTheirEpisodeByClic
         }
         EXPECT_TRUE(runUntil([&] { return view.expanded().contains(each.episode); }, 3000)) << "its episode opens";
     }
+    // The view going while a pill has the keys: the window lets go of the pill without reaching
+    // the ribbon that is gone.
+    ASSERT_TRUE(gtk_widget_grab_focus(ribbon->pill(0)));
+    testing::GtkWarnings problems("");
+    window.unset_child();
+    gtk_window_set_focus(GTK_WINDOW(window.gobj()), nullptr);
+    EXPECT_EQ(problems.count(), 0);
 }
 
 TEST_F(HistoryViewTest, AnEpisodeCardIsAButtonThatOpensAndClosesFromTheKeyboard) {

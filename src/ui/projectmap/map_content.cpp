@@ -205,8 +205,9 @@ void MapContent::placeRenameField(const Rect& frame) const {
     int fieldWidth = 0, countHeight = 0, ignored = 0;
     renameField_->measure(Gtk::Orientation::HORIZONTAL, -1, ignored, fieldWidth, ignored, ignored);
     renameCount_->measure(Gtk::Orientation::VERTICAL, -1, ignored, countHeight, ignored, ignored);
-    place(*renameField_, {frame.x, frame.y + 3, std::max(80.0, static_cast<double>(fieldWidth)), 28});
-    place(*renameCount_, {frame.x + fieldWidth + 12, frame.y + 3 + (28 - countHeight) / 2.0, 0, 0});
+    double width = std::max(80.0, static_cast<double>(fieldWidth));
+    place(*renameField_, {frame.x, frame.y + 3, width, 28});
+    place(*renameCount_, {frame.x + width + 12, frame.y + 3 + (28 - countHeight) / 2.0, 0, 0});
 }
 
 void MapContent::place(Gtk::Widget& child, Rect rect, double scale, double degrees) const {

@@ -74,17 +74,18 @@ public:
 private:
     static constexpr double kProbeTimeout = 5;
 
-    // One probe per agent whose service is elsewhere; the answer goes out when all are in. A
-    // recheck's answer goes out only when it differs from the last.
-    void check(bool available, bool recheck = false) {
+    // One probe per agent whose service is elsewhere; the answer goes out when all are in and it
+    // differs from the last: the monitor also signals changes that leave the default route as it
+    // was, such as an address added.
+    void check(bool available) {
         recheckTimer_.cancel();
         std::uint64_t check = ++checks_;
         // The loop itself counts as one answer still to come, so that a probe answering at once
         // cannot end the check early.
         auto pending = std::make_shared<std::size_t>(1);
         auto unreachable = std::make_shared<Unreachable>();
-        auto answered = [this, check, recheck, pending, unreachable] {
-            if (--*pending == 0 && check == checks_) report(*unreachable, recheck);
+        auto answered = [this, check, pending, unreachable] {
+            if (--*pending == 0 && check == checks_) report(*unreachable);
         };
         for (const auto& [agent, endpoint] : endpoints_) {
             if (available || anyEndpointOnThisMachine({endpoint})) continue;
@@ -97,13 +98,13 @@ private:
         main_loop::post(life_.guard(answered));
     }
 
-    void report(const Unreachable& unreachable, bool recheck) {
+    void report(const Unreachable& unreachable) {
         // Only a check without a network finds an agent cut off.
         if (!unreachable.empty() && monitor_) {
             recheckTimer_.once(recheckEvery_,
-                               life_.guard([this] { check(g_network_monitor_get_network_available(monitor_), true); }));
+                               life_.guard([this] { check(g_network_monitor_get_network_available(monitor_)); }));
         }
-        if (recheck && reported_ == unreachable) return;
+        if (reported_ == unreachable) return;
         reported_ = unreachable;
         if (changed_) changed_(unreachable);
     }

@@ -264,7 +264,8 @@ TEST(NetworkSourceOffline, WithoutARouteAnAgentIsCutOffOnlyWhenItsOwnServiceDoes
 }
 
 // A service that starts answering while there is still no route ends its agent's cut-off with no
-// network change; the checks in between tell nothing new, so they report nothing.
+// network change; the checks in between tell nothing new, so they report nothing, and nor does a
+// change the monitor signals that leaves the route as it was (an address added).
 TEST(NetworkSourceOffline, AServiceThatComesBackWithoutARouteIsNoticed) {
     if (!g_getenv("VESK_OWN_NETWORK")) GTEST_SKIP() << "needs a network namespace of its own";
     ASSERT_EQ(std::system("ip link set lo up && ip addr add 10.9.9.2/32 dev lo"), 0);
@@ -280,6 +281,14 @@ TEST(NetworkSourceOffline, AServiceThatComesBackWithoutARouteIsNoticed) {
     source->start([&](const U& unreachable) { reports.push_back(unreachable); });
     ASSERT_TRUE(testing::runUntil([&] { return !reports.empty(); }, 10000));
     EXPECT_EQ(reports.front(), (U{claude, codex}));
+    int signalled = 0;
+    GNetworkMonitor* monitor = g_network_monitor_get_default();
+    gulong counting = g_signal_connect(
+        monitor, "network-changed",
+        G_CALLBACK(+[](GNetworkMonitor*, gboolean, gpointer count) { ++*static_cast<int*>(count); }), &signalled);
+    ASSERT_EQ(std::system("ip addr add 10.9.9.3/32 dev lo"), 0);
+    EXPECT_TRUE(testing::runUntil([&] { return signalled > 0; }, 10000));
+    g_signal_handler_disconnect(monitor, counting);
 
     // Several checks go by before the service starts.
     std::optional<ServiceListener> service;
@@ -290,7 +299,7 @@ TEST(NetworkSourceOffline, AServiceThatComesBackWithoutARouteIsNoticed) {
     EXPECT_EQ(service->port, port);
     EXPECT_EQ(reports, (std::vector<U>{{claude, codex}, {claude}}));
     source->cancel();
-    EXPECT_EQ(std::system("ip addr del 10.9.9.2/32 dev lo"), 0);
+    EXPECT_EQ(std::system("ip addr del 10.9.9.2/32 dev lo && ip addr del 10.9.9.3/32 dev lo"), 0);
 }
 
 }  // namespace

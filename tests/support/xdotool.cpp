@@ -62,7 +62,24 @@ std::string windowID(Gtk::Window& window) {
     return std::to_string(gdk_x11_surface_get_xid(window.get_surface()->gobj()));
 }
 
-void xdotool(Gtk::Window& window, const std::string& actions) { xdotool(windowID(window), actions); }
+bool waitUntilViewable(Gtk::Window& window) {
+    Display* display = gdk_x11_display_get_xdisplay(window.get_display()->gobj());
+    ::Window id = gdk_x11_surface_get_xid(window.get_surface()->gobj());
+    auto viewable = [&] {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(display, id, &attributes) && attributes.map_state == IsViewable;
+    };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!viewable() && std::chrono::steady_clock::now() < deadline) {
+        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return viewable();
+}
+
+void xdotool(Gtk::Window& window, const std::string& actions) {
+    waitUntilViewable(window);
+    xdotool(windowID(window), actions);
+}
 
 namespace {
 
@@ -85,6 +102,7 @@ void runLive(std::string command, const std::string& window, const std::string& 
 }  // namespace
 
 void xdotoolLive(Gtk::Window& window, const std::string& actions) {
+    waitUntilViewable(window);
     runLive("timeout 20 xdotool windowfocus --sync %1 " + actions, windowID(window), actions);
 }
 

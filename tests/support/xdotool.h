@@ -16,6 +16,11 @@ std::string windowID(Gtk::Window& window);
 // (and the test failed) when none shows.
 std::string windowNamed(const std::string& title);
 
+// Waits up to 10 s, the main loop running, for the X server to show the window, and answers whether
+// it does. GTK counts a window mapped as it asks; a window manager shows it later, and until then
+// the window is neither laid out nor drawn, and xdotool cannot focus it. The input below waits too.
+bool waitUntilViewable(Gtk::Window& window);
+
 // Runs xdotool actions ("%1" in them names the window with X id `window`) and answers its exit status.
 int runXdotool(const std::string& window, std::string actions);
 

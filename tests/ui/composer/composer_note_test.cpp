@@ -137,6 +137,7 @@ protected:
         window.set_default_size(static_cast<int>(width) + 48, 520);
         window.set_child(*note);
         window.present();
+        ASSERT_TRUE(testing::waitUntilViewable(window));
         ASSERT_TRUE(
             runUntil([&] { return note->get_mapped() && (field().has_focus() || field().grab_focus()); }, 5000));
         spin(150);

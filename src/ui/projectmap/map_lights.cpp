@@ -13,6 +13,9 @@ namespace vesk {
 
 namespace {
 
+// The lamp bar's shadow: half a point round it, a point down.
+Rect barShadow(const Rect& bar) { return bar.offsetBy(0, 1).insetBy(-0.5, -0.5); }
+
 constexpr double kDot = 7;
 constexpr double kQuietFade = 0.3;
 
@@ -183,7 +186,7 @@ void MapLight::drawLamp(cairo_t* cairo, bool dark, double lamp) const {
     for (const Rect& arm : {f.leftArm, f.rightArm}) cairo_rectangle(cairo, arm.x, arm.y, arm.width, arm.height);
     cairo_fill(cairo);
     cairo_set_source_rgba(cairo, 90 / 255.0, 60 / 255.0, 20 / 255.0, 0.3 * lamp);
-    roundedRect(cairo, f.bar.offsetBy(0, 1).insetBy(-0.5, -0.5), 3);
+    roundedRect(cairo, barShadow(f.bar), 3);
     cairo_fill(cairo);
     cairo_pattern_t* bar = cairo_pattern_create_linear(0, f.bar.y, 0, f.bar.maxY());
     if (dark) addStops(bar, {{0, 243, 204, 134, 1}, {0.6, 207, 150, 59, 1}, {1, 174, 119, 38, 1}}, lamp);
@@ -203,8 +206,34 @@ void MapLight::forget() {
     }
 }
 
-GskRenderNode* MapLight::drawn(const std::function<void(cairo_t*)>& draw) const {
-    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
+Rect MapLight::layerBounds(Layer layer, Size node) {
+    Rect frame = MapLight::frame({0, 0, node.width, node.height}), whole{0, 0, frame.width, frame.height};
+    Fixture lamp = fixture({36, 30, node.width, node.height});
+    // A point round the pieces for their smoothed edges.
+    auto around = [](std::initializer_list<Rect> pieces) {
+        double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+        for (const Rect& piece : pieces) {
+            left = std::min(left, piece.x), top = std::min(top, piece.y);
+            right = std::max(right, piece.maxX()), bottom = std::max(bottom, piece.maxY());
+        }
+        return Rect{std::floor(left) - 1, std::floor(top) - 1, std::ceil(right) - std::floor(left) + 2,
+                    std::ceil(bottom) - std::floor(top) + 2};
+    };
+    switch (layer) {
+        case Layer::pool:
+            return whole;
+        case Layer::cone:
+            return around({lamp.cone});
+        case Layer::lamp:
+            return around({lamp.bar, barShadow(lamp.bar), lamp.leftArm, lamp.rightArm});
+    }
+    return whole;
+}
+
+GskRenderNode* MapLight::drawn(Layer layer, const std::function<void(cairo_t*)>& draw) const {
+    Rect r = layerBounds(layer, node_);
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(static_cast<float>(r.x), static_cast<float>(r.y),
+                                                static_cast<float>(r.width), static_cast<float>(r.height));
     GtkSnapshot* snapshot = gtk_snapshot_new();
     cairo_t* cairo = gtk_snapshot_append_cairo(snapshot, &bounds);
     draw(cairo);
@@ -225,15 +254,15 @@ void MapLight::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     }
     GskRenderNode*& light = kind_ == Kind::pool ? pool_ : cone_;
     if (!light)
-        light = kind_ == Kind::pool ? drawn([&](cairo_t* cairo) { drawPool(cairo, dark, 1); })
-                                    : drawn([&](cairo_t* cairo) { drawCone(cairo, dark, 1); });
+        light = kind_ == Kind::pool ? drawn(Layer::pool, [&](cairo_t* cairo) { drawPool(cairo, dark, 1); })
+                                    : drawn(Layer::cone, [&](cairo_t* cairo) { drawCone(cairo, dark, 1); });
     if (double opacity = lightNow(); opacity > 0 && light) {
         if (opacity < 1) gtk_snapshot_push_opacity(snapshot->gobj(), opacity);
         gtk_snapshot_append_node(snapshot->gobj(), light);
         if (opacity < 1) gtk_snapshot_pop(snapshot->gobj());
     }
     if (kind_ == Kind::pool) return;
-    if (!lamp_) lamp_ = drawn([&](cairo_t* cairo) { drawLamp(cairo, dark, lamp); });
+    if (!lamp_) lamp_ = drawn(Layer::lamp, [&](cairo_t* cairo) { drawLamp(cairo, dark, lamp); });
     if (lamp_) gtk_snapshot_append_node(snapshot->gobj(), lamp_);
 }
 

@@ -926,6 +926,98 @@ TEST(MapLight, TheLampAndItsBreathFollowTheNode) {
     EXPECT_EQ(MapLight::lampOpacity(true), 0.6);
 }
 
+// The Cairo layers in a light's drawing, each with its bounds.
+void collectLayers(GskRenderNode* node, std::vector<GskRenderNode*>& into) {
+    switch (gsk_render_node_get_node_type(node)) {
+        case GSK_CAIRO_NODE:
+            into.push_back(node);
+            break;
+        case GSK_CONTAINER_NODE:
+            for (guint i = 0; i < gsk_container_node_get_n_children(node); ++i)
+                collectLayers(gsk_container_node_get_child(node, i), into);
+            break;
+        case GSK_OPACITY_NODE:
+            collectLayers(gsk_opacity_node_get_child(node), into);
+            break;
+        case GSK_TRANSFORM_NODE:
+            collectLayers(gsk_transform_node_get_child(node), into);
+            break;
+        default:
+            break;
+    }
+}
+
+// Whether a layer paints inside its bounds and leaves their outermost pixels clear, so that nothing
+// it draws is cut off at them.
+bool paintsWithinItsBounds(GskRenderNode* layer) {
+    graphene_rect_t bounds;
+    gsk_render_node_get_bounds(layer, &bounds);
+    int width = static_cast<int>(std::ceil(bounds.size.width)),
+        height = static_cast<int>(std::ceil(bounds.size.height));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cairo = cairo_create(surface);
+    cairo_translate(cairo, -bounds.origin.x, -bounds.origin.y);
+    gsk_render_node_draw(layer, cairo);
+    cairo_destroy(cairo);
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    auto alpha = [&](int x, int y) { return reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] >> 24; };
+    bool painted = false, clearEdges = true;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+            if (edge) clearEdges = clearEdges && alpha(x, y) == 0;
+            else painted = painted || alpha(x, y) > 0;
+        }
+    cairo_surface_destroy(surface);
+    return painted && clearEdges;
+}
+
+// The pool fills the light's frame; the cone and the lamp are drawn on their pieces only, whole,
+// for the renderer to fill no more of the frame than they cover.
+TEST(MapLight, TheConeAndTheLampAreDrawnOnTheirPiecesWhole) {
+    DesignSystem::shared();
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        for (auto kind : {MapLight::Kind::pool, MapLight::Kind::fixture}) {
+            SCOPED_TRACE(std::string(dark ? "dark, " : "light, ") +
+                         (kind == MapLight::Kind::pool ? "pool" : "fixture"));
+            Gtk::Window window;
+            auto* light = Gtk::make_managed<MapLight>(kind, 0);
+            light->setNode({120, 52});
+            window.set_child(*light);
+            window.present();
+            ASSERT_TRUE(runUntil([&] { return light->get_width() > 0; }));
+            Rect frame = MapLight::frame({0, 0, 120, 52});
+            ASSERT_EQ(light->get_width(), frame.width);
+            GtkSnapshot* snapshot = gtk_snapshot_new();
+            gtk_widget_snapshot_child(GTK_WIDGET(window.gobj()), GTK_WIDGET(light->gobj()), snapshot);
+            GskRenderNode* drawn = gtk_snapshot_free_to_node(snapshot);
+            ASSERT_TRUE(drawn);
+            std::vector<GskRenderNode*> layers;
+            collectLayers(drawn, layers);
+            ASSERT_EQ(layers.size(), kind == MapLight::Kind::pool ? 1u : 2u);
+            double covered = 0;
+            for (GskRenderNode* layer : layers) {
+                graphene_rect_t bounds;
+                gsk_render_node_get_bounds(layer, &bounds);
+                covered += bounds.size.width * bounds.size.height;
+                if (kind == MapLight::Kind::fixture) {
+                    EXPECT_TRUE(paintsWithinItsBounds(layer)) << bounds.origin.x << ", " << bounds.origin.y << ", "
+                                                              << bounds.size.width << " × " << bounds.size.height;
+                }
+            }
+            if (kind == MapLight::Kind::pool) EXPECT_EQ(covered, frame.width * frame.height);
+            else
+                EXPECT_LT(covered, frame.width * frame.height / 4)
+                    << "the cone and the lamp cover a strip of the frame";
+            gsk_render_node_unref(drawn);
+        }
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+}
+
 // A label's dot drawn in its pigment at its place, over what lies beside it, under the node's opacity.
 void expectDot(Gtk::Widget& view, Gtk::Widget& label, const testing::Rendered& drawn, bool dark, double opacity) {
     auto* dot = testing::first<PigmentDot>(label);

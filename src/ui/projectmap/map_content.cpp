@@ -86,7 +86,7 @@ MapContent::MapContent(ProjectMapView& view, ProjectMapModel& model, ProjectMapS
     set_overflow(Gtk::Overflow::HIDDEN);
     gtk_widget_set_cursor_from_name(gobj(), "grab");
     auto later = [this] { sync(); };
-    observations_ += model_.scene.observe(later);
+    observations_ += model_.scene.observe([this] { sync(false); });
     // New nodes may lie in other areas: their reading order is worked out again.
     observations_ += model_.nodes.observe([this] { restack_ = true; });
     observations_ += model_.nodes.observe(later);
@@ -298,7 +298,7 @@ void MapContent::relayout() {
     layers_.queue_allocate();
 }
 
-void MapContent::sync() {
+void MapContent::sync(bool redress) {
     const MapScene& scene = model_.scene.get();
     const auto& all = model_.nodes.get();
     std::optional<std::string> cardGone = dropGoneNodes(scene, all);
@@ -310,16 +310,22 @@ void MapContent::sync() {
     syncJustAdded(scene);
     Date now = vesk::now();
     VeskAppearance look = VeskWindowRoot::appearanceOf(*this);
+    redress = redress || dressedIn_ != look;
+    dressedIn_ = look;
     // The scene's rectangles, the model's nodes and the children are all in id order: walked side by side.
     auto known = all.begin();
     auto made = nodes_.begin();
     for (const auto& [id, rect] : scene.rects) {
         if (!reached(known, all.end(), id)) continue;
-        if (!reached(made, nodes_.end(), id)) {
+        bool fresh = !reached(made, nodes_.end(), id);
+        if (fresh) {
             made = nodes_.emplace_hint(made, id, makeNode(id));
             restack_ = true;
         }
-        dress(*made->second, known->second, now, look);
+        // A running node's spoken text counts its minutes.
+        const auto& live = known->second.live;
+        if (redress || fresh || (live && live->kind == ProjectLive::Kind::running))
+            dress(*made->second, known->second, now, look);
     }
     syncLights(scene);
     restack(scene, all);

@@ -187,7 +187,9 @@ private:
     void relayout();
 
     // Children follow the scene: one heading per area, one button per placed node, in reading order.
-    void sync();
+    // Nodes are dressed again unless only the scene changed, which moves nodes and makes new ones
+    // but changes nothing they show: then only the new and the running ones are.
+    void sync(bool redress = true);
     std::optional<std::string> dropGoneNodes(const MapScene& scene, const std::map<std::string, ProjectNode>& all);
     void syncNames(const MapScene& scene);
     Gtk::Box* makeName(const std::string& areaID);
@@ -359,6 +361,7 @@ private:
     std::optional<graphene_rect_t> drawnRegion_;   // the part drawn at all; none for everything
     std::vector<GskRenderNode*> over_;
     Size measuredDocument_{-1, -1};
+    std::optional<VeskAppearance> dressedIn_;  // the appearance the nodes were last dressed in
     bool restack_ = true;  // the children changed since they were put in reading order
     std::vector<std::string> stackedOrder_, stackedAreas_;  // what that order was worked out from
     std::map<std::string, Gtk::Box*> names_;  // owned by this widget as their parent

@@ -910,6 +910,25 @@ TEST_F(MapViewTest, HiddenProjectsAreOfferedInTheList) {
     EXPECT_TRUE(runUntil([&] { return workspace->projectsScreen().mode.get() == ProjectsScreenState::Mode::list; }));
 }
 
+// A change of the scene alone moves nodes and brings new ones: those come dressed, and a later
+// change of the nodes still reaches the ones the scene moved.
+TEST_F(MapViewTest, NodesTheSceneAloneBringsAreDressed) {
+    const std::string& id = projects[4].path;
+    MapScene scene = model->scene.get(), without = scene;
+    without.rects.erase(id);
+    model->scene.set(without);
+    ASSERT_FALSE(node(id));
+    for (auto& [each, rect] : scene.rects) rect.x += 1;
+    model->scene.set(scene);
+    ASSERT_TRUE(node(id));
+    EXPECT_TRUE(testing::showsLabel(*node(id), "old"));
+
+    auto nodes = model->nodes.get();
+    nodes.at(projects[2].path).name = "notebook";
+    model->nodes.set(nodes);
+    EXPECT_TRUE(testing::showsLabel(*node(projects[2].path), "notebook"));
+}
+
 TEST(MapLight, TheLampAndItsBreathFollowTheNode) {
     auto fixture = MapLight::fixture({36, 30, 100, 52});
     EXPECT_EQ(fixture.bar, (Rect{67, 15, 38, 5}));

@@ -207,10 +207,10 @@ void MapLight::forget() {
 }
 
 Rect MapLight::layerBounds(Layer layer, Size node) {
-    Rect frame = MapLight::frame({0, 0, node.width, node.height}), whole{0, 0, frame.width, frame.height};
+    Rect light = frame({0, 0, node.width, node.height}), whole{0, 0, light.width, light.height};
     Fixture lamp = fixture({36, 30, node.width, node.height});
     // A point round the pieces for their smoothed edges.
-    auto around = [](std::initializer_list<Rect> pieces) {
+    auto enclosing = [](std::initializer_list<Rect> pieces) {
         double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
         for (const Rect& piece : pieces) {
             left = std::min(left, piece.x), top = std::min(top, piece.y);
@@ -223,9 +223,9 @@ Rect MapLight::layerBounds(Layer layer, Size node) {
         case Layer::pool:
             return whole;
         case Layer::cone:
-            return around({lamp.cone});
+            return enclosing({lamp.cone});
         case Layer::lamp:
-            return around({lamp.bar, barShadow(lamp.bar), lamp.leftArm, lamp.rightArm});
+            return enclosing({lamp.bar, barShadow(lamp.bar), lamp.leftArm, lamp.rightArm});
     }
     return whole;
 }

@@ -68,12 +68,6 @@ public:
     static Fixture fixture(const Rect& card);
     // The breathing opacity at a phase time: 0.7 to 1 and back, 1.6 s each way.
     static double breathAt(double time);
-    // The layers a light draws, each kept as a node of its own: the pool under the node, the cone
-    // and the lamp over it.
-    enum class Layer { pool, cone, lamp };
-    // The part of the light's frame a layer draws on, in whole points, for a node of that size: the
-    // pool fills the frame, the cone and the lamp cover only their pieces.
-    static Rect layerBounds(Layer layer, Size node);
     // Still opacities: the pool and cone, and the lamp's bar and arms.
     static double lightOpacity(bool quiet) { return quiet ? 0 : 0.85; }
     static double lampOpacity(bool quiet) { return quiet ? 0.6 : 1; }
@@ -100,6 +94,12 @@ protected:
 private:
     // How far the quiet fade has come: 0 lit, 1 quiet.
     double quietness() const;
+    // The layers a light draws, each kept as a node of its own: the pool under the node, the cone
+    // and the lamp over it.
+    enum class Layer { pool, cone, lamp };
+    // The part of the light's frame a layer draws on, in whole points, for a node of that size: the
+    // pool fills the frame, the cone and the lamp cover only their pieces.
+    static Rect layerBounds(Layer layer, Size node);
     void drawPool(cairo_t* cairo, bool dark, double opacity) const;
     void drawCone(cairo_t* cairo, bool dark, double light) const;
     void drawLamp(cairo_t* cairo, bool dark, double lamp) const;

@@ -110,16 +110,11 @@ void MapContent::release() {
     observations_.cut();
     life_.renew();
     moveTick_.stop();
-    moves_.clear();
-    lifts_.clear();
-    opacities_.clear();
-    tilts_.clear();
     removeEscape();
     if (gobj()) context_menu::dropAll(*this);
     hideCard();
-    for (auto& [id, button] : nodes_) button->unparent();
+    for (auto& [id, node] : nodes_) node.button->unparent();
     nodes_.clear();
-    parts_.clear();
     for (auto& [id, pair] : lights_) {
         pair.first->unparent();
         pair.second->unparent();
@@ -176,7 +171,7 @@ void MapContent::syncLifted() {
     Date now = vesk::now();
     for (const auto& id : {before, lifted, focusedProject_}) {
         if (!id || !nodes_.contains(*id) || !model_.nodes.get().contains(*id)) continue;
-        dress(*nodes_.at(*id), model_.nodes.get().at(*id), now, VeskWindowRoot::appearanceOf(*this));
+        dress(nodes_.at(*id), model_.nodes.get().at(*id), now, VeskWindowRoot::appearanceOf(*this));
     }
 }
 
@@ -190,7 +185,7 @@ void MapContent::zoomChanged() {
 
 Gtk::Widget* MapContent::node(const std::string& id) const {
     auto found = nodes_.find(id);
-    return found == nodes_.end() ? nullptr : found->second.get();
+    return found == nodes_.end() ? nullptr : found->second.button.get();
 }
 
 void MapContent::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
@@ -250,18 +245,18 @@ void MapContent::size_allocate_vfunc(int, int, int) {
     const auto& all = model_.nodes.get();
     auto placed = scene.rects.begin();
     auto known = all.begin();
-    for (auto& [id, button] : nodes_) {
+    for (auto& [id, node] : nodes_) {
         if (!reached(placed, scene.rects.end(), id)) continue;
         bool dragged = drag && drag->id == id;
         Rect rect = dragged ? drag->current() : landing && landing->id == id ? landing->rect : placed->second;
         if (dragged) rect.width = std::max(rect.width, carriedWidth(id));
-        rect = moved(id, rect, dragged, scene);
-        Rect lifted = rect.offsetBy(0, -2 * lift(id, now));
-        double carried = DesignSystem::shared().reduceMotion() ? 0 : tilt(id, dragged, now);
+        rect = moved(node, id, rect, dragged, scene);
+        Rect lifted = rect.offsetBy(0, -2 * lift(node, id, now));
+        double carried = DesignSystem::shared().reduceMotion() ? 0 : tilt(node, dragged, now);
         // Lit and card nodes keep a readable size on a map zoomed out below 85 %.
         double scale =
             dragged || !reached(known, all.end(), id) ? 1 : map_motion::readableScale(known->second.tier, zoom);
-        place(*button, lifted, scale * (1 + 0.03 * carried), -1.2 * carried);
+        place(*node.button, lifted, scale * (1 + 0.03 * carried), -1.2 * carried);
         if (lights_.contains(id)) lightFrames_[id] = {MapLight::frame(rect), MapLight::frame(lifted)};
     }
     if (caption_ && caption_->get_visible() && drag) {
@@ -319,13 +314,13 @@ void MapContent::sync(bool redress) {
         if (!reached(known, all.end(), id)) continue;
         bool fresh = !reached(made, nodes_.end(), id);
         if (fresh) {
-            made = nodes_.emplace_hint(made, id, makeNode(id));
+            made = nodes_.emplace_hint(made, id, NodeState{.button = makeNode(id)});
             restack_ = true;
         }
         // A running node's spoken text counts its minutes.
         const auto& live = known->second.live;
         if (redress || fresh || (live && live->kind == ProjectLive::Kind::running))
-            dress(*made->second, known->second, now, look);
+            dress(made->second, known->second, now, look);
     }
     syncLights(scene);
     restack(scene, all);
@@ -356,14 +351,7 @@ std::optional<std::string> MapContent::dropGoneNodes(const MapScene& scene,
             cardGone = cardID_;
             hideCard();
         }
-        it->second->unparent();
-        parts_.erase(it->first);
-        targets_.erase(it->first);
-        drawn_.erase(it->first);
-        moves_.erase(it->first);
-        lifts_.erase(it->first);
-        opacities_.erase(it->first);
-        tilts_.erase(it->first);
+        it->second.button->unparent();
         it = nodes_.erase(it);
         restack_ = true;
     }
@@ -448,7 +436,7 @@ void MapContent::restack(const MapScene& scene, const std::map<std::string, Proj
     std::vector<std::pair<int, Gtk::Widget*>> ordered;
     ordered.reserve(names_.size() + nodes_.size());
     for (auto& [id, label] : names_) ordered.emplace_back(rank("area:" + id), label);
-    for (auto& [id, button] : nodes_) ordered.emplace_back(rank(id), button.get());
+    for (auto& [id, node] : nodes_) ordered.emplace_back(rank(id), node.button.get());
     std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     // Walked without wrapping each sibling.
     GtkWidget* previous = nullptr;
@@ -535,14 +523,15 @@ void MapContent::build(Gtk::Button& button, NodeParts& parts, const ProjectNode&
     (void)node;
 }
 
-void MapContent::dress(Gtk::Button& button, const ProjectNode& node, Date now, const VeskAppearance& look) {
+void MapContent::dress(NodeState& state, const ProjectNode& node, Date now, const VeskAppearance& look) {
+    Gtk::Button& button = *state.button;
     bool matched = matches_ && matches_->contains(node.id);
     bool lifted = model_.drag.get() && model_.drag.get()->id == node.id;
     // A carried label lifts as a card; close up, a label keeps only its find marks.
     MapTier drawnTier = lifted && node.tier == MapTier::label ? MapTier::card : node.tier;
     bool near = near_ && drawnTier == MapTier::label;
     NodeLook shape{drawnTier, node.pigment, node.monogram, sealState(node.live)};
-    auto& parts = parts_[node.id];
+    auto& parts = state.parts;
     if (!parts.name || !(parts.look == shape)) {
         parts.look = shape;
         build(button, parts, node);
@@ -579,7 +568,7 @@ void MapContent::dress(Gtk::Button& button, const ProjectNode& node, Date now, c
     mark("lifted", lifted);
     for (const char* each : {"route-best", "route-alternate", "route-dimmed"}) button.remove_css_class(each);
     if (!route.empty() && !lifted) button.add_css_class(route);
-    fade(node.id, button, opacity);
+    fade(state, opacity);
     parts.name->set_markup(text);
     // A name with marks keeps its whole width; others may shorten.
     parts.name->set_ellipsize(matched || drawnTier == MapTier::label ? Pango::EllipsizeMode::NONE : Pango::EllipsizeMode::END);

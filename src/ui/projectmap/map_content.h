@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -72,16 +71,8 @@ public:
         }
     };
 
-    // Where a node is drawn now. A new place is reached by a spring: springing back after a refused
-    // drop, in a wave out of each area's middle while a new arrangement is applied, else landing.
-    // The dragged node and reduced motion move at once.
-    Rect moved(const std::string& id, Rect target, bool dragged, const MapScene& scene);
     // 8 ms per 24 points from the middle of the node's area, at most 0.24 s.
     double tidyDelay(const std::string& id, const Rect& target, const MapScene& scene) const;
-    // The route's best project rises 2 points on its own spring (1 is risen); at once under reduced motion.
-    double lift(const std::string& id, double now);
-    // Node opacity eases to each new value: quickly while finding, else with the swap; at once under reduced motion.
-    void fade(const std::string& id, Gtk::Widget& button, double opacity);
     bool fading(double now) const;
     bool tilting(double now) const;
     bool lifting(double now) const;
@@ -91,7 +82,7 @@ public:
 public:
     void setArranging(bool arranging) { arranging_ = arranging; }
     // Frames run until what moved, rose or faded is drawn at rest.
-    bool moving() const { return moveTick_.running() || !moves_.empty(); }
+    bool moving() const { return moveTick_.running() || nodesMoving(); }
 
     // The dragged node takes the lifted plate; the one let go loses it.
     void syncLifted();
@@ -113,8 +104,6 @@ protected:
     void place(Gtk::Widget& child, Rect rect, double scale = 1, double degrees = 0) const;
     // A label carried as a card is as wide as its name and age need on a card.
     double carriedWidth(const std::string& id) const;
-    // The carried node tilts and grows a little (1 is carried), eased as it is picked up and let go.
-    double tilt(const std::string& id, bool dragged, double now);
 
     void size_allocate_vfunc(int, int, int) override;
 
@@ -238,11 +227,32 @@ private:
         std::optional<std::pair<Dressing, ProjectNode>> dressed;  // what the node shows now
     };
 
+    // What the map keeps of a node: its button, what that is made of and dressed in, and its motion.
+    struct NodeState {
+        std::unique_ptr<Gtk::Button> button;
+        NodeParts parts;
+        std::optional<Rect> target, drawn;  // where the scene put it and where it was drawn, last allocated
+        std::optional<Move> move;
+        std::optional<VeskFade> lift, opacity, tilt;
+    };
+
     // A label: pigment dot and name. A card: seal, name and age. Lit: a larger seal in the agent's
     // state over the name and the status line.
     void build(Gtk::Button& button, NodeParts& parts, const ProjectNode& node);
 
-    void dress(Gtk::Button& button, const ProjectNode& node, Date now, const VeskAppearance& look);
+    void dress(NodeState& state, const ProjectNode& node, Date now, const VeskAppearance& look);
+
+    // Where a node is drawn now. A new place is reached by a spring: springing back after a refused
+    // drop, in a wave out of each area's middle while a new arrangement is applied, else landing.
+    // The dragged node and reduced motion move at once.
+    Rect moved(NodeState& node, const std::string& id, Rect target, bool dragged, const MapScene& scene);
+    bool nodesMoving() const;
+    // The route's best project rises 2 points on its own spring (1 is risen); at once under reduced motion.
+    double lift(NodeState& node, const std::string& id, double now);
+    // The carried node tilts and grows a little (1 is carried), eased as it is picked up and let go.
+    double tilt(NodeState& node, bool dragged, double now);
+    // Node opacity eases to each new value: quickly while finding, else with the swap; at once under reduced motion.
+    void fade(NodeState& node, double opacity);
 
     // The pool under and the lamp over each working project, flickering with its agent's events.
     void syncLights(const MapScene& scene);
@@ -321,16 +331,11 @@ private:
     ProjectMapServices services_;
     MapActions actions_;
     Gtk::Widget& layers_;
-    std::map<std::string, std::unique_ptr<Gtk::Button>> nodes_;
-    // Per-node state, looked up by id every frame and never walked in an order that shows.
-    std::unordered_map<std::string, NodeParts> parts_;
+    std::map<std::string, NodeState> nodes_;
     PigmentDots dots_;
     std::optional<std::string> liftedID_;
-    std::unordered_map<std::string, Rect> targets_, drawn_;
-    std::unordered_map<std::string, Move> moves_;
     FrameTick moveTick_;
     bool settling_ = false;
-    std::unordered_map<std::string, VeskFade> lifts_, opacities_, tilts_;
     bool arranging_ = false;
     bool compact_ = false, near_ = false;
     std::map<std::string, std::pair<std::unique_ptr<MapLight>, std::unique_ptr<MapLight>>> lights_;  // pool, fixture

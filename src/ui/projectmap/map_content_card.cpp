@@ -30,7 +30,7 @@ void MapContent::showCard(std::optional<std::string> id) {
     card_->set_position(Gtk::PositionType::BOTTOM);
     card_->add_css_class("vesk-map-popover");
     card_->set_child(*cardContent(node));
-    card_->set_parent(*nodes_.at(*id));
+    card_->set_parent(*nodes_.at(*id).button);
     auto hover = Gtk::EventControllerMotion::create();
     auto alive = life_.watch();
     std::string project = *id;

@@ -30,7 +30,7 @@ bool MapContent::openFocusedMenu() {
     Gtk::Widget* anchor = nullptr;
     Glib::RefPtr<Gio::MenuModel> menu;
     if (focusedProject_ && nodes_.contains(*focusedProject_)) {
-        anchor = nodes_.at(*focusedProject_).get();
+        anchor = nodes_.at(*focusedProject_).button.get();
         menu = projectMenu(*focusedProject_);
     } else if (focusedArea_ && names_.contains(*focusedArea_)) {
         anchor = names_.at(*focusedArea_);

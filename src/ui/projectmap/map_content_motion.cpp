@@ -13,16 +13,14 @@
 
 namespace vesk {
 
-Rect MapContent::moved(const std::string& id, Rect target, bool dragged, const MapScene& scene) {
+Rect MapContent::moved(NodeState& node, const std::string& id, Rect target, bool dragged, const MapScene& scene) {
     double now = monotonicSeconds();
-    auto [last, first] = targets_.try_emplace(id, target);
-    bool changed = !first && last->second != target;
-    last->second = target;
+    bool changed = node.target && *node.target != target;
+    node.target = target;
     // Where the node was drawn last; a new node is drawn at its target.
-    Rect& drawn = drawn_.try_emplace(id, target).first->second;
-    auto move = moves_.end();
+    Rect drawn = node.drawn.value_or(target);
     if (dragged || DesignSystem::shared().reduceMotion()) {
-        moves_.erase(id);
+        node.move.reset();
     } else if (changed) {
         Move next{drawn, target, now, 0, VeskMotion::land};
         if (model_.returning.get() == id) {
@@ -31,17 +29,20 @@ Rect MapContent::moved(const std::string& id, Rect target, bool dragged, const M
             next.animation = VeskMotion::tidy;
             next.delay = tidyDelay(id, target, scene);
         }
-        move = moves_.insert_or_assign(id, next).first;
+        node.move = next;
         watchMoves();
-    } else {
-        move = moves_.find(id);
     }
     drawn = target;
-    if (move != moves_.end()) {
-        if (move->second.done(now)) moves_.erase(move);
-        else drawn = move->second.at(now);
+    if (node.move) {
+        if (node.move->done(now)) node.move.reset();
+        else drawn = node.move->at(now);
     }
+    node.drawn = drawn;
     return drawn;
+}
+
+bool MapContent::nodesMoving() const {
+    return std::any_of(nodes_.begin(), nodes_.end(), [](const auto& each) { return each.second.move.has_value(); });
 }
 
 double MapContent::tidyDelay(const std::string& id, const Rect& target, const MapScene& scene) const {
@@ -55,42 +56,44 @@ double MapContent::tidyDelay(const std::string& id, const Rect& target, const Ma
     return map_motion::tidyDelay(target, frame);
 }
 
-double MapContent::lift(const std::string& id, double now) {
+double MapContent::lift(NodeState& node, const std::string& id, double now) {
     bool best = isLiftedBest(id);
-    auto found = lifts_.find(id);
-    if (found == lifts_.end()) {
+    if (!node.lift) {
         if (!best) return 0;
-        found = lifts_.emplace(id, VeskFade(0)).first;
+        node.lift.emplace(0);
     }
-    VeskFade& fade = found->second;
+    VeskFade& fade = *node.lift;
     fade.set(best ? 1 : 0, DesignSystem::shared().reduceMotion() ? std::nullopt : std::optional(VeskMotion::lift), now);
     double level = fade.level(now);
     if (fade.moving(now)) watchMoves();
-    else if (!best) lifts_.erase(found);
+    else if (!best) node.lift.reset();
     return level;
 }
 
-void MapContent::fade(const std::string& id, Gtk::Widget& button, double opacity) {
+void MapContent::fade(NodeState& node, double opacity) {
     double now = monotonicSeconds();
-    auto [found, fresh] = opacities_.try_emplace(id, VeskFade(opacity));
+    if (!node.opacity) node.opacity.emplace(opacity);
     std::optional<VeskAnimation> animation;
     if (!DesignSystem::shared().reduceMotion())
         animation = matches_ ? VeskAnimation{VeskAnimation::Curve::easeOut, 0.15} : VeskMotion::swap;
-    found->second.set(opacity, animation, now);
-    button.set_opacity(found->second.level(now));
-    if (found->second.moving(now)) watchMoves();
+    node.opacity->set(opacity, animation, now);
+    node.button->set_opacity(node.opacity->level(now));
+    if (node.opacity->moving(now)) watchMoves();
 }
 
 bool MapContent::fading(double now) const {
-    return std::any_of(opacities_.begin(), opacities_.end(), [now](const auto& each) { return each.second.moving(now); });
+    return std::any_of(nodes_.begin(), nodes_.end(),
+                       [now](const auto& each) { return each.second.opacity && each.second.opacity->moving(now); });
 }
 
 bool MapContent::tilting(double now) const {
-    return std::any_of(tilts_.begin(), tilts_.end(), [now](const auto& each) { return each.second.moving(now); });
+    return std::any_of(nodes_.begin(), nodes_.end(),
+                       [now](const auto& each) { return each.second.tilt && each.second.tilt->moving(now); });
 }
 
 bool MapContent::lifting(double now) const {
-    return std::any_of(lifts_.begin(), lifts_.end(), [now](const auto& each) { return each.second.moving(now); });
+    return std::any_of(nodes_.begin(), nodes_.end(),
+                       [now](const auto& each) { return each.second.lift && each.second.lift->moving(now); });
 }
 
 void MapContent::watchMoves() {
@@ -100,9 +103,9 @@ void MapContent::watchMoves() {
         if (alive.isOver()) return false;
         double now = monotonicSeconds();
         bool washed = washing(now);
-        bool busy = !moves_.empty() || lifting(now) || fading(now) || tilting(now) || washed;
-        for (auto& [id, opacity] : opacities_)
-            if (auto node = nodes_.find(id); node != nodes_.end()) node->second->set_opacity(opacity.level(now));
+        bool busy = nodesMoving() || lifting(now) || fading(now) || tilting(now) || washed;
+        for (auto& [id, node] : nodes_)
+            if (node.opacity) node.button->set_opacity(node.opacity->level(now));
         for (auto& [id, fade] : nameFades_)
             if (auto name = names_.find(id); name != names_.end())
                 name->second->set_opacity(std::clamp(fade.level(now), 0.0, 1.0));
@@ -121,18 +124,17 @@ void MapContent::watchMoves() {
     });
 }
 
-double MapContent::tilt(const std::string& id, bool dragged, double now) {
-    auto found = tilts_.find(id);
-    if (found == tilts_.end()) {
+double MapContent::tilt(NodeState& node, bool dragged, double now) {
+    if (!node.tilt) {
         if (!dragged) return 0;
-        found = tilts_.emplace(id, VeskFade(0)).first;
+        node.tilt.emplace(0);
     }
-    VeskFade& fade = found->second;
+    VeskFade& fade = *node.tilt;
     fade.set(dragged ? 1 : 0, DesignSystem::shared().reduceMotion() ? std::nullopt
                               : std::optional(dragged ? VeskMotion::lift : VeskMotion::land), now);
     double level = fade.level(now);
     if (fade.moving(now)) watchMoves();
-    else if (!dragged) tilts_.erase(found);
+    else if (!dragged) node.tilt.reset();
     return level;
 }
 

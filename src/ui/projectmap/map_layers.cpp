@@ -149,6 +149,11 @@ GskRenderNode* MapContent::drawZoomed(const std::vector<Gtk::Widget*>& children,
 }
 
 void MapContent::snapshotZoomed(Gtk::Widget& child, GtkSnapshot* snapshot) {
+    // Unzoomed, a child's own transform is its move (and a carried node's turn): drawn as it is.
+    if (view_.zoom_ == 1) {
+        gtk_widget_snapshot_child(gobj(), child.gobj(), snapshot);
+        return;
+    }
     GtkSnapshot* aside = gtk_snapshot_new();
     gtk_widget_snapshot_child(gobj(), child.gobj(), aside);
     GskRenderNode* node = gtk_snapshot_free_to_node(aside);
@@ -208,11 +213,9 @@ MapContent::Layers MapContent::layers() const {
     // The children and the model's nodes are both in id order: walked side by side.
     const auto& all = model_.nodes.get();
     auto known = all.begin();
-    for (const auto& [id, button] : nodes_) {
-        auto parts = parts_.find(id);
+    for (const auto& [id, node] : nodes_) {
         MapTier tier = reached(known, all.end(), id) ? known->second.tier : MapTier::label;
-        layered.push_back(
-            {stackingLevel(id, tier, *button), button.get(), parts != parts_.end() ? parts->second.dot : nullptr});
+        layered.push_back({stackingLevel(id, tier, *node.button), node.button.get(), node.parts.dot});
     }
     std::stable_sort(layered.begin(), layered.end(), [](const auto& a, const auto& b) { return a.level < b.level; });
     for (const auto& [level, child, dot] : layered) {

@@ -929,6 +929,55 @@ TEST_F(MapViewTest, NodesTheSceneAloneBringsAreDressed) {
     EXPECT_TRUE(testing::showsLabel(*node(projects[2].path), "notebook"));
 }
 
+// A node the scene moves glides there from where it was drawn. One that leaves on its way and comes
+// back, or moves under reduced motion, is drawn at its new place from its first frame there.
+TEST_F(MapViewTest, ANodeGlidesToItsNewPlaceFromWhereItWasDrawn) {
+    const std::string& id = projects[2].path;
+    // Where the node is drawn, in document points along the row.
+    auto drawnX = [&] {
+        graphene_rect_t bounds{};
+        if (!node(id) || node(id)->get_width() == 0 ||
+            !gtk_widget_compute_bounds(node(id)->gobj(), node(id)->get_parent()->gobj(), &bounds))
+            return -1.0;
+        return bounds.origin.x / view->magnification();
+    };
+    // The first place drawn after `was` once the scene is set.
+    auto firstNewPlace = [&](double was) {
+        double seen = was;
+        EXPECT_TRUE(runUntil([&] { return std::abs((seen = drawnX()) - was) > 0.25; })) << "the node moved";
+        return seen;
+    };
+    ASSERT_TRUE(runUntil([&] { return !view->moving(); }));
+    MapScene scene = model->scene.get();
+    double from = drawnX();
+
+    scene.rects.at(id).x += 120;
+    model->scene.set(scene);
+    double first = firstNewPlace(from);
+    EXPECT_GT(first, from);
+    EXPECT_LT(first, from + 119) << "on its way, not there at once";
+    ASSERT_TRUE(runUntil([&] { return !view->moving(); }));
+    EXPECT_NEAR(drawnX(), from + 120, 0.5) << "at rest where the scene put it";
+
+    scene.rects.at(id).x -= 120;
+    model->scene.set(scene);
+    firstNewPlace(from + 120);
+    MapScene without = scene;
+    without.rects.erase(id);
+    model->scene.set(without);
+    ASSERT_FALSE(node(id));
+    scene.rects.at(id).x += 60;
+    model->scene.set(scene);
+    EXPECT_NEAR(firstNewPlace(-1), from + 60, 0.5) << "back after it left: drawn at its place";
+    ASSERT_TRUE(runUntil([&] { return !view->moving(); }));
+
+    AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = true});
+    scene.rects.at(id).x += 60;
+    model->scene.set(scene);
+    EXPECT_NEAR(firstNewPlace(from + 60), from + 120, 0.5) << "reduced motion: there at once";
+    AppearanceSettings::shared().setOverride(std::nullopt);
+}
+
 TEST(MapLight, TheLampAndItsBreathFollowTheNode) {
     auto fixture = MapLight::fixture({36, 30, 100, 52});
     EXPECT_EQ(fixture.bar, (Rect{67, 15, 38, 5}));
@@ -1121,6 +1170,7 @@ TEST_F(MapViewTest, WorkingProjectsAreLitWithTheirStateSealStatusAndLights) {
         auto bar = drawn.premultiplied(static_cast<int>(lit.origin.x + lit.size.width / 2), static_cast<int>(lit.origin.y - 12));
         EXPECT_GT(bar[0] - bar[2], 60) << (dark ? "dark" : "light") << ": a brass lamp";
         expectDot(*view, *node(projects[4].path), drawn, dark, 1);
+        expectSealDrawn(*view, *blog, drawn);
     }
     // At another zoom, in place and carried over the lamps (in dark, whose dots are opaque).
     workspace->projectsScreen().requestZoom({ProjectsScreenState::ZoomCommand::to(1.5)});

@@ -26,10 +26,21 @@ struct Times {
     double last = -1;
 };
 
-// Which pages of a short run were never asked for and which were asked but never loaded.
-void reportMissing(Harness& harness, int run, const std::string& program, int pages,
+// Whether the program still runs; when it ended, says how.
+bool stillRunning(const std::string& program, pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == 0) return true;
+    if (WIFSIGNALED(status))
+        std::fprintf(stderr, "%s ended by signal %d while it was measured\n", program.c_str(), WTERMSIG(status));
+    else std::fprintf(stderr, "%s exited with status %d while it was measured\n", program.c_str(), WEXITSTATUS(status));
+    return false;
+}
+
+// Which pages of a short run were never asked for and which were asked but never loaded; whether
+// the program still ran, and what it last said.
+void reportMissing(Harness& harness, const Harness::Launched& launched, const std::string& program, int pages,
                    const std::map<int, Clock::time_point>& loads) {
-    auto asked = harness.server().asked(run);
+    auto asked = harness.server().asked(launched.run);
     std::string never, unloaded;
     for (int page = 0; page < pages; ++page) {
         if (loads.contains(page)) continue;
@@ -37,12 +48,14 @@ void reportMissing(Harness& harness, int run, const std::string& program, int pa
     }
     std::fprintf(stderr, "%s: %zu of %d pages loaded; asked, not loaded:%s; never asked:%s\n", program.c_str(),
                  loads.size(), pages, unloaded.c_str(), never.c_str());
+    if (stillRunning(program, launched.pid)) std::fprintf(stderr, "%s still runs\n", program.c_str());
+    std::fprintf(stderr, "%s said last:\n%s", program.c_str(), harness.outputTail(launched).c_str());
 }
 
 Times openMany(Harness& harness, const std::string& program, int pages) {
     auto launched = harness.launch(program, pages);
     auto loads = harness.server().waitForLoads(launched.run, pages, std::chrono::seconds(60 + pages));
-    if (static_cast<int>(loads.size()) < pages) reportMissing(harness, launched.run, program, pages, loads);
+    if (static_cast<int>(loads.size()) < pages) reportMissing(harness, launched, program, pages, loads);
     harness.finish(launched);
     Times times;
     auto seconds = [&](Clock::time_point at) { return std::chrono::duration<double>(at - launched.started).count(); };
@@ -91,18 +104,6 @@ struct Memory {
     double ui = -1;
 };
 
-// Whether the program still runs; when it ended, says how.
-bool stillRunning(const std::string& program, pid_t pid) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == 0) return true;
-    if (WIFSIGNALED(status))
-        std::fprintf(stderr, "%s ended by signal %d before its memory was read\n", program.c_str(), WTERMSIG(status));
-    else
-        std::fprintf(stderr, "%s exited with status %d before its memory was read\n", program.c_str(),
-                     WEXITSTATUS(status));
-    return false;
-}
-
 Memory memoryWhenLoaded(Harness& harness, const std::string& program, int pages) {
     auto launched = harness.launch(program, pages);
     auto loads = harness.server().waitForLoads(launched.run, pages, std::chrono::seconds(60 + pages));
@@ -113,7 +114,7 @@ Memory memoryWhenLoaded(Harness& harness, const std::string& program, int pages)
         if (stillRunning(program, launched.pid))
             memory = {Harness::pssMegabytes(launched.pid), Harness::processPssMegabytes(launched.pid)};
     } else {
-        reportMissing(harness, launched.run, program, pages, loads);
+        reportMissing(harness, launched, program, pages, loads);
     }
     harness.finish(launched);
     return memory;
@@ -163,7 +164,7 @@ double memoryWhenLeft(Harness& harness, const std::string& program, int pages) {
                                       std::chrono::duration_cast<Clock::duration>(kLeftFor / kSleepSpeedup));
         if (stillRunning(program, launched.pid)) memory = Harness::pssMegabytes(launched.pid);
     } else {
-        reportMissing(harness, launched.run, program, pages, loads);
+        reportMissing(harness, launched, program, pages, loads);
     }
     harness.finish(launched);
     return memory;

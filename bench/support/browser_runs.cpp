@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -30,7 +31,7 @@ std::string pageText(int page) {
 
 // Starts a program in its own process group with the given extra environment; returns its id.
 pid_t start(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment,
-            int outputFD = -1) {
+            int outputFD = -1, int errorFD = -1) {
     pid_t pid = ::fork();
     if (pid != 0) return pid;
     ::setpgid(0, 0);
@@ -38,7 +39,7 @@ pid_t start(const std::vector<std::string>& arguments, const std::map<std::strin
     ::unsetenv("WAYLAND_DISPLAY");
     int quiet = ::open("/dev/null", O_WRONLY);
     ::dup2(outputFD >= 0 ? outputFD : quiet, STDOUT_FILENO);
-    ::dup2(quiet, STDERR_FILENO);
+    ::dup2(errorFD >= 0 ? errorFD : quiet, STDERR_FILENO);
     std::vector<char*> argv;
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -106,7 +107,8 @@ void stop(pid_t pid) {
     auto members = tree(pid);
     ::kill(-pid, SIGTERM);
     for (int i = 0; i < 50; ++i) {
-        if (::waitpid(pid, nullptr, WNOHANG) == pid) break;
+        pid_t ended = ::waitpid(pid, nullptr, WNOHANG);
+        if (ended == pid || (ended < 0 && errno == ECHILD)) break;  // ended now, or already waited for
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (i == 49) {
             ::kill(-pid, SIGKILL);
@@ -262,8 +264,24 @@ Harness::Launched Harness::launch(const std::string& program, int pages) {
                                                    {"XDG_RUNTIME_DIR", (fresh / "runtime").string()}};
     std::vector<std::string> arguments{program};
     for (int page = 0; page < pages; ++page) arguments.push_back(server_.url(run, page));
+    // What the program says, kept while the run lasts.
+    int output = ::open((fresh / "output.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     auto started = Clock::now();
-    return {run, start(arguments, environment), started};
+    pid_t pid = start(arguments, environment, -1, output);
+    if (output >= 0) ::close(output);
+    return {run, pid, started};
+}
+
+std::string Harness::outputTail(const Launched& launched, std::size_t lines) const {
+    std::ifstream in(folder_ / ("run-" + std::to_string(launched.run)) / "output.log");
+    std::vector<std::string> kept;
+    for (std::string line; std::getline(in, line);) {
+        kept.push_back(line);
+        if (kept.size() > lines) kept.erase(kept.begin());
+    }
+    std::string out;
+    for (const auto& line : kept) out += line + "\n";
+    return out;
 }
 
 void Harness::finish(const Launched& launched) {

@@ -66,6 +66,8 @@ public:
     Launched launch(const std::string& program, int pages = 1);
     // Ends the program and everything it started, and removes its folders.
     void finish(const Launched& launched);
+    // The last lines the program wrote to its standard error, until the run is finished.
+    std::string outputTail(const Launched& launched, std::size_t lines = 20) const;
     PageServer& server() { return server_; }
     const std::string& display() const { return display_; }
     const std::string& bus() const { return bus_; }

@@ -73,9 +73,6 @@ public:
 
     // 8 ms per 24 points from the middle of the node's area, at most 0.24 s.
     double tidyDelay(const std::string& id, const Rect& target, const MapScene& scene) const;
-    bool fading(double now) const;
-    bool tilting(double now) const;
-    bool lifting(double now) const;
     // Frames while nodes move, lift or fade.
     void watchMoves();
 
@@ -246,7 +243,9 @@ private:
     // drop, in a wave out of each area's middle while a new arrangement is applied, else landing.
     // The dragged node and reduced motion move at once.
     Rect moved(NodeState& node, const std::string& id, Rect target, bool dragged, const MapScene& scene);
+    // Whether a node is on its way to a new place; whether one moves, lifts, tilts or fades at `now`.
     bool nodesMoving() const;
+    bool nodesAnimating(double now) const;
     // The route's best project rises 2 points on its own spring (1 is risen); at once under reduced motion.
     double lift(NodeState& node, const std::string& id, double now);
     // The carried node tilts and grows a little (1 is carried), eased as it is picked up and let go.

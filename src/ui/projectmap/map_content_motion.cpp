@@ -81,19 +81,12 @@ void MapContent::fade(NodeState& node, double opacity) {
     if (node.opacity->moving(now)) watchMoves();
 }
 
-bool MapContent::fading(double now) const {
-    return std::any_of(nodes_.begin(), nodes_.end(),
-                       [now](const auto& each) { return each.second.opacity && each.second.opacity->moving(now); });
-}
-
-bool MapContent::tilting(double now) const {
-    return std::any_of(nodes_.begin(), nodes_.end(),
-                       [now](const auto& each) { return each.second.tilt && each.second.tilt->moving(now); });
-}
-
-bool MapContent::lifting(double now) const {
-    return std::any_of(nodes_.begin(), nodes_.end(),
-                       [now](const auto& each) { return each.second.lift && each.second.lift->moving(now); });
+bool MapContent::nodesAnimating(double now) const {
+    auto easing = [now](const std::optional<VeskFade>& fade) { return fade && fade->moving(now); };
+    return std::any_of(nodes_.begin(), nodes_.end(), [&](const auto& each) {
+        const NodeState& node = each.second;
+        return node.move || easing(node.lift) || easing(node.opacity) || easing(node.tilt);
+    });
 }
 
 void MapContent::watchMoves() {
@@ -103,7 +96,7 @@ void MapContent::watchMoves() {
         if (alive.isOver()) return false;
         double now = monotonicSeconds();
         bool washed = washing(now);
-        bool busy = nodesMoving() || lifting(now) || fading(now) || tilting(now) || washed;
+        bool busy = nodesAnimating(now) || washed;
         for (auto& [id, node] : nodes_)
             if (node.opacity) node.button->set_opacity(node.opacity->level(now));
         for (auto& [id, fade] : nameFades_)

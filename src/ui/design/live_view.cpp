@@ -20,7 +20,11 @@ double epoch() {
     return origin;
 }
 
-double elapsed() { return g_get_monotonic_time() / 1e6 - epoch(); }
+double elapsed() {
+    // The origin is fixed first: read after the clock, the first call would be just below zero.
+    const double origin = epoch();
+    return g_get_monotonic_time() / 1e6 - origin;
+}
 
 }  // namespace activity_phase
 

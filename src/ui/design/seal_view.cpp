@@ -310,6 +310,12 @@ void SealMarks::drawBadge(cairo_t* cairo, bool failed, const VeskAppearance& loo
 }
 
 void SealMarks::snapshotFront(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    auto marked = [](SealState state) {
+        return state == SealState::needsYou || state == SealState::done || state == SealState::failed;
+    };
+    const bool leaving = transitioning() && previous_ != state_ && marked(previous_);
+    // Most seals show no mark: they add no layer for the renderer to draw.
+    if (!leaving && !marked(state_)) return;
     const bool reduce = DesignSystem::shared().reduceMotion();
     const double t = sinceChange();
     const VeskAppearance look = VeskWindowRoot::appearanceOf(host_);
@@ -321,7 +327,7 @@ void SealMarks::snapshotFront(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
             drawBadge(cairo, state == SealState::failed, look, presence(Mark::badge, entering, t, reduce));
         }
     };
-    if (transitioning() && previous_ != state_) drawMark(previous_, false);
+    if (leaving) drawMark(previous_, false);
     drawMark(state_, true);
 }
 

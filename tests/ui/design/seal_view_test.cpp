@@ -51,6 +51,47 @@ TEST(SealView, DrawsPigmentDotAndBadges) {
     render(*row, screenshotPath("seals.png"));
 }
 
+TEST(SealView, AMarkThatGoesFadesOutOverTheSeal) {
+    DesignSystem::shared();
+    Gtk::Window window;
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 16);
+    row->set_margin(16);
+    auto* done = Gtk::make_managed<Seal>(SealPigment::rawUmber,
+                                         seal_view::Options{.monogram = "C", .size = 28, .state = SealState::done});
+    auto* calling = Gtk::make_managed<Seal>(
+        SealPigment::cerulean, seal_view::Options{.monogram = "B", .size = 28, .state = SealState::needsYou});
+    // The same seals with no mark, as they should end.
+    auto* plainDone = Gtk::make_managed<Seal>(SealPigment::rawUmber, seal_view::Options{.monogram = "C", .size = 28});
+    auto* plainCalling =
+        Gtk::make_managed<Seal>(SealPigment::cerulean, seal_view::Options{.monogram = "B", .size = 28});
+    for (auto* seal : {done, calling, plainDone, plainCalling}) row->append(*seal);
+    window.set_child(*row);
+    window.present();
+    ASSERT_TRUE(runUntil([&] { return plainCalling->get_mapped() && plainCalling->get_width() == 28; }));
+    spin(100);
+    const auto badge = premultiplied(VeskRGBA::hex(0x2F8A60));
+    const auto needsYou = premultiplied(vesk_color::value(VeskColor::Token::needsYou, {}));
+    ASSERT_EQ(render(*done).premultiplied(26, 23), badge);
+    ASSERT_EQ(render(*calling).premultiplied(26, 2), needsYou);
+    // Both go plain: each mark is still drawn as it leaves, then the seal shows its pigment alone.
+    const auto pigment = render(*plainDone).premultiplied(26, 23);
+    const auto corner = render(*plainCalling).premultiplied(26, 2);
+    for (auto* seal : {done, calling}) seal->setState(SealState::plain);
+    bool badgeLeaving = false, dotLeaving = false;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            const auto badgeAt = render(*done).premultiplied(26, 23);
+            badgeLeaving = badgeLeaving || (badgeAt[3] > 0 && badgeAt != pigment);
+            dotLeaving = dotLeaving || render(*calling).premultiplied(26, 2)[3] > corner[3];
+            return !done->marks().transitioning() && !calling->marks().transitioning();
+        },
+        5000));
+    EXPECT_TRUE(badgeLeaving) << "the badge fading out";
+    EXPECT_TRUE(dotLeaving) << "the dot shrinking away";
+    EXPECT_EQ(render(*done).premultiplied(26, 23), pigment);
+    EXPECT_EQ(render(*calling).premultiplied(26, 2), corner);
+}
+
 TEST(ActivityRing, GeometryGlowAndBreath) {
     struct Case {
         double seal, outset, radius;

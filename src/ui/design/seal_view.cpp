@@ -310,12 +310,9 @@ void SealMarks::drawBadge(cairo_t* cairo, bool failed, const VeskAppearance& loo
 }
 
 void SealMarks::snapshotFront(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    auto marked = [](SealState state) {
-        return state == SealState::needsYou || state == SealState::done || state == SealState::failed;
-    };
-    const bool leaving = transitioning() && previous_ != state_ && marked(previous_);
+    const bool leaving = transitioning() && previous_ != state_ && hasMark(previous_);
     // Most seals show no mark: they add no layer for the renderer to draw.
-    if (!leaving && !marked(state_)) return;
+    if (!leaving && !hasMark(state_)) return;
     const bool reduce = DesignSystem::shared().reduceMotion();
     const double t = sinceChange();
     const VeskAppearance look = VeskWindowRoot::appearanceOf(host_);

@@ -77,6 +77,10 @@ public:
 
 private:
     static bool hasRing(SealState state) { return state == SealState::running || state == SealState::quiet; }
+    // A mark drawn over the face: the calling dot, or the done or failed badge.
+    static bool hasMark(SealState state) {
+        return state == SealState::needsYou || state == SealState::done || state == SealState::failed;
+    }
     void drawDot(cairo_t* cairo, const VeskAppearance& look, Presence presence) const;
     void drawBadge(cairo_t* cairo, bool failed, const VeskAppearance& look, Presence presence) const;
     double sinceChange() const;

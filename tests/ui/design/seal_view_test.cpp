@@ -67,12 +67,12 @@ TEST(SealView, AMarkThatGoesFadesOutOverTheSeal) {
     for (auto* seal : {done, calling, plainDone, plainCalling}) row->append(*seal);
     window.set_child(*row);
     window.present();
-    ASSERT_TRUE(runUntil([&] { return plainCalling->get_mapped() && plainCalling->get_width() == 28; }));
-    spin(100);
     const auto badge = premultiplied(VeskRGBA::hex(0x2F8A60));
     const auto needsYou = premultiplied(vesk_color::value(VeskColor::Token::needsYou, {}));
-    ASSERT_EQ(render(*done).premultiplied(26, 23), badge);
-    ASSERT_EQ(render(*calling).premultiplied(26, 2), needsYou);
+    ASSERT_TRUE(runUntil([&] {
+        return plainCalling->get_width() == 28 && render(*done).premultiplied(26, 23) == badge &&
+               render(*calling).premultiplied(26, 2) == needsYou;
+    })) << "the badge and the dot drawn";
     // Both go plain: each mark is still drawn as it leaves, then the seal shows its pigment alone.
     const auto pigment = render(*plainDone).premultiplied(26, 23);
     const auto corner = render(*plainCalling).premultiplied(26, 2);

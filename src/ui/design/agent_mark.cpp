@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <mutex>
 #include <tuple>
 
@@ -15,6 +14,7 @@
 #include "core/agents/agent_model_name.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/cairo_shapes.h"
+#include "ui/design/kept_textures.h"
 #include "ui/design/text_scale.h"
 #include "ui/design/window_root.h"
 
@@ -244,27 +244,20 @@ void AgentMark::drawTile(cairo_t* cairo, bool dark) const {
     }
 }
 
-// Kept for each provider, artwork, size, lift, wall, appearance, scale and fonts: the same marks
-// repeat down a list, and a renderer uploads a texture once where it rasterizes a drawing each time.
+// Kept for each provider, artwork, size, lift, wall, appearance and scale.
 GdkTexture* AgentMark::tileTexture(bool dark, int scale) const {
     const Glib::RefPtr<Gdk::Pixbuf>& art = options_.provider == AgentProvider::claude ? artwork_.claudeSpark
                                            : dark                                     ? artwork_.codexDark
                                                                                       : artwork_.codexLight;
-    using Key = std::tuple<AgentProvider, const GdkPixbuf*, double, bool, bool, bool, int, guint>;
-    // Each keeps its artwork alive, so no other artwork takes its place in a key.
-    static std::map<Key, std::pair<GdkTexture*, Glib::RefPtr<Gdk::Pixbuf>>> tiles;
-    Key key{options_.provider, art ? art->gobj() : nullptr, options_.size, caption_.has_value(), options_.onWall, dark,
-            scale, pango_font_map_get_serial(pango_cairo_font_map_get_default())};
-    if (auto found = tiles.find(key); found != tiles.end()) return found->second.first;
-    if (tiles.size() >= 64) {
-        for (auto& [unused, kept] : tiles) g_object_unref(kept.first);
-        tiles.clear();
-    }
-    const int side = static_cast<int>(std::ceil(options_.size));
-    // The monogram follows the font options it would have in a snapshot.
-    GdkTexture* made = cairo_shapes::recordedTexture(side, scale, [&](cairo_t* cairo) { drawTile(cairo, dark); });
-    tiles.emplace(key, std::make_pair(made, art));
-    return made;
+    // The key holds its artwork, so no other artwork takes its place at the same address.
+    using Key = std::tuple<AgentProvider, Glib::RefPtr<Gdk::Pixbuf>, double, bool, bool, bool, int>;
+    static KeptTextures<Key> tiles(64);
+    return tiles.get(
+        Key{options_.provider, art, options_.size, caption_.has_value(), options_.onWall, dark, scale}, [&] {
+            const int side = static_cast<int>(std::ceil(options_.size));
+            // The monogram follows the font options it would have in a snapshot.
+            return cairo_shapes::recordedTexture(side, scale, [&](cairo_t* cairo) { drawTile(cairo, dark); });
+        });
 }
 
 void AgentMark::drawPill(cairo_t* cairo, const VeskAppearance& look) const {

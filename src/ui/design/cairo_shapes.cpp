@@ -40,8 +40,9 @@ GdkTexture* texture(int width, int height, const std::function<void(cairo_t*)>& 
     return made;
 }
 
-GdkTexture* recordedTexture(int side, int scale, const std::function<void(cairo_t*)>& draw) {
-    return texture(side * scale, side * scale, [&](cairo_t* cairo) {
+GdkTexture* recordedTexture(int side, double scale, const std::function<void(cairo_t*)>& draw) {
+    const int pixels = static_cast<int>(std::ceil(side * scale - 1e-6));
+    return texture(pixels, pixels, [&](cairo_t* cairo) {
         const cairo_rectangle_t extents{0, 0, static_cast<double>(side), static_cast<double>(side)};
         cairo_surface_t* drawing = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
         cairo_t* recording = cairo_create(drawing);

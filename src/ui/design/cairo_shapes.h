@@ -18,8 +18,9 @@ void circle(cairo_t* cairo, double cx, double cy, double r);
 // A drawing as a texture of `width` by `height` pixels (at least 1 by 1): renderers draw a texture far
 // faster than they replay the drawing. The caller owns the reference.
 GdkTexture* texture(int width, int height, const std::function<void(cairo_t*)>& draw);
-// A square drawing of `side` points at `scale` pixels a point, drawn first as into a render node's
-// recording, so text in it follows the same font options as text drawn in a snapshot.
-GdkTexture* recordedTexture(int side, int scale, const std::function<void(cairo_t*)>& draw);
+// A square drawing of `side` points at `scale` pixels a point (its side rounded up to whole pixels),
+// drawn first as into a render node's recording, so text in it follows the same font options as text
+// drawn in a snapshot.
+GdkTexture* recordedTexture(int side, double scale, const std::function<void(cairo_t*)>& draw);
 
 }  // namespace vesk::cairo_shapes

@@ -15,6 +15,7 @@
 #include "core/base/main_loop.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/cairo_shapes.h"
+#include "ui/design/kept_textures.h"
 #include "ui/design/symbols.h"
 #include "ui/design/window_root.h"
 
@@ -270,22 +271,15 @@ void drawLetterTile(cairo_t* cairo, const favicon_appearance::Fallback& fallback
 }
 
 // A letter tile as a renderer rasterizes its drawing, kept for each letter, pigment, wall, size and
-// scale: the same tiles repeat down a list, and a renderer uploads a texture once where it
-// rasterizes a drawing each time it shows.
+// scale.
 GdkTexture* letterTexture(const favicon_appearance::Fallback& fallback, VeskWall wall, double size, int scale) {
-    // The fonts' serial: a change of fonts draws the tiles again.
-    using Key = std::tuple<std::string, SealPigment, VeskWall, double, int, guint>;
-    static std::map<Key, GdkTexture*> tiles;
-    Key key{fallback.letter, fallback.pigment, wall, size, scale, pango_font_map_get_serial(pango_cairo_font_map_get_default())};
-    if (auto found = tiles.find(key); found != tiles.end()) return found->second;
-    if (tiles.size() >= 256) {
-        for (auto& [unused, texture] : tiles) g_object_unref(texture);
-        tiles.clear();
-    }
-    const int side = static_cast<int>(std::ceil(size));
-    GdkTexture* texture = cairo_shapes::recordedTexture(side, scale, [&](cairo_t* cairo) { drawLetterTile(cairo, fallback, wall, size); });
-    tiles.emplace(std::move(key), texture);
-    return texture;
+    using Key = std::tuple<std::string, SealPigment, VeskWall, double, int>;
+    static KeptTextures<Key> tiles(256);
+    return tiles.get(Key{fallback.letter, fallback.pigment, wall, size, scale}, [&] {
+        const int side = static_cast<int>(std::ceil(size));
+        return cairo_shapes::recordedTexture(side, scale,
+                                             [&](cairo_t* cairo) { drawLetterTile(cairo, fallback, wall, size); });
+    });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ui/design/seal_view.h"
 
 #include <cmath>
+#include <tuple>
 
 #include <gtkmm/snapshot.h>
 #include <pango/pangocairo.h>
@@ -9,6 +10,7 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/cairo_shapes.h"
 #include "ui/design/design_system.h"
+#include "ui/design/kept_textures.h"
 #include "ui/design/metrics.h"
 #include "ui/design/window_root.h"
 
@@ -150,6 +152,16 @@ void draw(cairo_t* cairo, SealPigment pigment, const Options& options) {
     cairo_restore(cairo);
 
     cairo_restore(cairo);
+}
+
+GdkTexture* faceTexture(SealPigment pigment, const Options& options, double pixelsPerPoint) {
+    using Key = std::tuple<SealPigment, std::string, double, double>;
+    static KeptTextures<Key> faces(256);
+    return faces.get(Key{pigment, options.monogram, options.size, pixelsPerPoint}, [&] {
+        const int side = static_cast<int>(std::ceil(options.size));
+        return cairo_shapes::recordedTexture(side, pixelsPerPoint,
+                                             [&](cairo_t* cairo) { draw(cairo, pigment, options); });
+    });
 }
 
 }  // namespace seal_view
@@ -348,8 +360,10 @@ void Seal::size_allocate_vfunc(int, int, int) { marks_.allocate(); }
 
 void Seal::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     marks_.snapshotBehind(snapshot);
-    Cairo::RefPtr<Cairo::Context> keep;
-    seal_view::draw(cairoFor(snapshot, *this, keep), pigment_, options_);
+    const auto side = static_cast<float>(std::ceil(options_.size));
+    const graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, side, side);
+    gtk_snapshot_append_texture(snapshot->gobj(),
+                                seal_view::faceTexture(pigment_, options_, drawnPixelsPerPoint(*this)), &bounds);
     marks_.snapshotFront(snapshot);
 }
 

@@ -39,6 +39,9 @@ struct Options {
 
 // Draws the seal's square at (0, 0) without state marks.
 void draw(cairo_t* cairo, SealPigment pigment, const Options& options);
+// The square as `draw` makes it, kept as a texture `pixelsPerPoint` pixels a point, its side the size
+// rounded up to whole points.
+GdkTexture* faceTexture(SealPigment pigment, const Options& options, double pixelsPerPoint);
 
 }  // namespace seal_view
 

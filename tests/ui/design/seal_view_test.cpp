@@ -1,7 +1,11 @@
 // Seals drawn in a window: pigment, state marks, size rules.
 
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
+#include <gtkmm/fixed.h>
 #include <gtkmm/window.h>
 
 #include "support/gtk_warnings.h"
@@ -90,6 +94,46 @@ TEST(SealView, AMarkThatGoesFadesOutOverTheSeal) {
     EXPECT_TRUE(dotLeaving) << "the dot shrinking away";
     EXPECT_EQ(render(*done).premultiplied(26, 23), pigment);
     EXPECT_EQ(render(*calling).premultiplied(26, 2), corner);
+}
+
+TEST(SealView, AZoomedSealIsDrawnFromTheZoomsOwnPixels) {
+    // Under a zoom a seal's edges are the drawing's own at that many pixels a point, not a texture of
+    // the unzoomed seal stretched or squeezed.
+    DesignSystem::shared();
+    const seal_view::Options options{.size = 14};
+    for (const double zoom : {2.0, 1.5, 0.5}) {
+        Gtk::Window window;
+        auto* zoomed = Gtk::make_managed<Gtk::Fixed>();
+        const int side = static_cast<int>(std::ceil(14 * zoom));
+        zoomed->set_size_request(side, side);
+        auto* seal = Gtk::make_managed<Seal>(SealPigment::madder, options);
+        zoomed->put(*seal, 0, 0);
+        GskTransform* scaling = gsk_transform_scale(nullptr, static_cast<float>(zoom), static_cast<float>(zoom));
+        gtk_fixed_set_child_transform(zoomed->gobj(), seal->gobj(), scaling);
+        gsk_transform_unref(scaling);
+        window.set_child(*zoomed);
+        window.present();
+        ASSERT_TRUE(runUntil([&] { return seal->get_mapped() && seal->get_width() == 14; }));
+        const Rendered drawn = render(*zoomed);
+
+        cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, side, side);
+        cairo_t* cairo = cairo_create(image);
+        cairo_scale(cairo, zoom, zoom);
+        seal_view::draw(cairo, SealPigment::madder, options);
+        cairo_destroy(cairo);
+        cairo_surface_flush(image);
+        int worst = 0;
+        const int stride = cairo_image_surface_get_stride(image);
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const std::uint8_t* expected = cairo_image_surface_get_data(image) + y * stride + x * 4;
+                const auto got = drawn.premultiplied(x, y);
+                for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(got[c] - expected[c == 3 ? 3 : 2 - c]));
+            }
+        }
+        cairo_surface_destroy(image);
+        EXPECT_LE(worst, 2) << "zoom " << zoom;
+    }
 }
 
 TEST(ActivityRing, GeometryGlowAndBreath) {

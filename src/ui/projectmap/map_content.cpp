@@ -176,6 +176,10 @@ void MapContent::syncLifted() {
 }
 
 void MapContent::zoomChanged() {
+    // A seal keeps its face as a texture of the pixels it was drawn at, and a new zoom alone does not
+    // draw a node's parts again.
+    for (auto& [id, node] : nodes_)
+        if (node.parts.seal) node.parts.seal->queue_draw();
     bool compact = view_.zoom_ < 0.75, near = view_.zoom_ > 1.4;
     if (compact == compact_ && near == near_) return;
     compact_ = compact;
@@ -472,6 +476,7 @@ void MapContent::build(Gtk::Button& button, NodeParts& parts, const ProjectNode&
     name->set_single_line_mode(true);
     parts.name = name;
     parts.dot = nullptr;
+    parts.seal = nullptr;
     parts.age = nullptr;
     parts.status = nullptr;
     auto seal = [&](double size, SealState state) {
@@ -482,6 +487,7 @@ void MapContent::build(Gtk::Button& button, NodeParts& parts, const ProjectNode&
         options.surface = VeskColor{VeskColor::Token::paperRaised};
         auto* made = Gtk::make_managed<Seal>(look.pigment, options);
         made->set_valign(Gtk::Align::CENTER);
+        parts.seal = made;
         return made;
     };
     Gtk::Box* row = nullptr;

@@ -219,6 +219,7 @@ private:
         NodeLook look;
         Gtk::Label* name = nullptr;
         PigmentDot* dot = nullptr;
+        Seal* seal = nullptr;
         Gtk::Label* age = nullptr;
         LitStatus* status = nullptr;
         std::optional<std::pair<Dressing, ProjectNode>> dressed;  // what the node shows now

@@ -1103,6 +1103,49 @@ void expectDot(Gtk::Widget& view, Gtk::Widget& label, const testing::Rendered& d
     EXPECT_TRUE(testing::close(drawn.premultiplied(x, y), expected, 8)) << (dark ? "dark" : "light") << " at " << opacity;
 }
 
+TEST_F(MapViewTest, ASealZoomedAfterItWasDrawnIsDrawnAsAtThatZoom) {
+    // A zoom moves and scales the nodes without drawing their parts again; a seal must still be drawn
+    // from the new zoom's pixels, as it is when drawn afresh there.
+    auto& state = workspace->projectsScreen();
+    state.requestZoom({ProjectsScreenState::ZoomCommand::to(1.0)});
+    ASSERT_TRUE(runUntil([&] { return !view->viewMoving() && view->magnification() == 1.0; }));
+    Seal* seal = nullptr;
+    for (const auto& project : projects)
+        if (!seal && node(project.path)) seal = testing::firstMapped<Seal>(*node(project.path));
+    ASSERT_TRUE(seal) << "a node with a seal";
+    ASSERT_TRUE(testing::paintedFrames(*view));
+    state.requestZoom({ProjectsScreenState::ZoomCommand::to(2.0)});
+    ASSERT_TRUE(runUntil([&] { return !view->viewMoving() && view->magnification() == 2.0; }));
+    ASSERT_TRUE(testing::paintedFrames(*view));
+    graphene_rect_t bounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(seal->gobj(), GTK_WIDGET(view->gobj()), &bounds));
+    // Scrolled into sight.
+    view->get_hadjustment()->set_value(view->get_hadjustment()->get_value() + bounds.origin.x - 100);
+    view->get_vadjustment()->set_value(view->get_vadjustment()->get_value() + bounds.origin.y - 100);
+    ASSERT_TRUE(testing::paintedFrames(*view));
+    ASSERT_TRUE(gtk_widget_compute_bounds(seal->gobj(), GTK_WIDGET(view->gobj()), &bounds));
+    ASSERT_NEAR(bounds.size.width, 2 * seal->get_width(), 0.01) << "the seal drawn at twice its size";
+    auto pixels = [&] {
+        auto drawn = testing::render(*view);
+        std::vector<std::array<int, 4>> out;
+        for (int y = static_cast<int>(bounds.origin.y);
+             y < static_cast<int>(std::ceil(bounds.origin.y + bounds.size.height)); ++y)
+            for (int x = static_cast<int>(bounds.origin.x);
+                 x < static_cast<int>(std::ceil(bounds.origin.x + bounds.size.width)); ++x)
+                out.push_back(drawn.premultiplied(x, y));
+        return out;
+    };
+    auto zoomed = pixels();
+    seal->queue_draw();
+    ASSERT_TRUE(testing::paintedFrames(*view));
+    auto afresh = pixels();
+    ASSERT_EQ(zoomed.size(), afresh.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < zoomed.size(); ++i)
+        for (int c = 0; c < 4; ++c) worst = std::max(worst, std::abs(zoomed[i][c] - afresh[i][c]));
+    EXPECT_LE(worst, 1) << "the zoomed seal as drawn afresh at that zoom";
+}
+
 TEST_F(MapViewTest, WorkingProjectsAreLitWithTheirStateSealStatusAndLights) {
     auto row = [&](std::size_t project, AtWorkRow::State state, int events = 0) {
         AtWorkRow made{.id = "T" + std::to_string(project), .projectKey = projects[project].path, .state = std::move(state)};

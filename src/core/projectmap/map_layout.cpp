@@ -614,10 +614,9 @@ ProjectMapLayout::Result ProjectMapLayout::layout(const std::vector<MapAreaInput
         result.canvas.height = std::max(result.canvas.height, top + 48);
     }
     // Stored frames too small for their projects are laid out afresh when that hides fewer.
-    if (!result.freshFrames && !result.hidden.empty()) {
-        int hidden = hiddenIn(result.hidden);
-        if (freshlyHidden(areas, packings, hidden) < hidden) return layout(areas, AreasFile{}, justAdded, packings);
-    }
+    if (!result.freshFrames && !result.hidden.empty() &&
+        freshHidesFewer(areas, result.frames, hiddenIn(result.hidden), packings))
+        return layout(areas, AreasFile{}, justAdded, packings);
     return result;
 }
 
@@ -700,22 +699,25 @@ bool ProjectMapLayout::packsNowhere(const std::vector<MapAreaInput>& areas, Size
     });
 }
 
-int ProjectMapLayout::freshlyHidden(const std::vector<MapAreaInput>& areas, Packings& packings, int enough) {
+bool ProjectMapLayout::freshHidesFewer(const std::vector<MapAreaInput>& areas, const MapRects& storedFrames, int hidden,
+                                       Packings& packings) {
     auto [canvas, frames] = searchFrames(areas, packings);
+    // Frames a fresh layout gives again are not too small: their places stay.
+    if (frames == storedFrames) return false;
     // Counted by area id, as a layout's hidden labels are.
-    std::map<std::string, int> hidden;
+    std::map<std::string, int> freshlyHidden;
     int total = 0;
     for (auto each = areas.begin(); each != areas.end(); ++each) {
         const Rect& frame = frames.at(each->id);
         int left = packArea(*each, frame, &packings) ? 0 : fallbackLabels(*each, frame, packings, nullptr);
         if (left <= 0) continue;
-        auto [entry, first] = hidden.try_emplace(each->id, left);
+        auto [entry, first] = freshlyHidden.try_emplace(each->id, left);
         total += first ? left : left - std::exchange(entry->second, left);
         // Enough already, unless a later area of a counted id counts it again.
-        auto recounts = [&](const MapAreaInput& later) { return hidden.contains(later.id); };
-        if (total >= enough && std::none_of(std::next(each), areas.end(), recounts)) break;
+        auto recounts = [&](const MapAreaInput& later) { return freshlyHidden.contains(later.id); };
+        if (total >= hidden && std::none_of(std::next(each), areas.end(), recounts)) return false;
     }
-    return total;
+    return total < hidden;
 }
 
 }  // namespace vesk

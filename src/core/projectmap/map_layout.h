@@ -166,8 +166,10 @@ private:
     static std::optional<MapRects> packAfresh(const MapAreaInput& area, Rect frame, const Packings::Kinds& kinds);
     // The canvas and frames of a fresh layout: the canvas grows and crowded areas widen until every area packs.
     static std::pair<Size, MapRects> searchFrames(const std::vector<MapAreaInput>& areas, Packings& packings);
-    // How many labels a fresh layout leaves out, without laying it out, counted until `enough`.
-    static int freshlyHidden(const std::vector<MapAreaInput>& areas, Packings& packings, int enough);
+    // Whether a fresh layout would leave out fewer labels than the `hidden` of the stored frames,
+    // counted without laying it out; never when it would give the same frames.
+    static bool freshHidesFewer(const std::vector<MapAreaInput>& areas, const MapRects& storedFrames, int hidden,
+                                Packings& packings);
     // Labels placed around the centre, rows nearest it first, in the runs nearest it; the count placed.
     static std::size_t placeAround(std::vector<Rect> occupied, Rect box, const std::vector<MapNodeInput>& labels,
                                    Point center, double gap, double pitch, double topClear, MapRects* into);

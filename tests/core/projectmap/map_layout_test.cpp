@@ -349,25 +349,49 @@ TEST(MapLayout, ACanvasIsPassedByOnlyWhereNoWideningPacksEveryArea) {
     }
 }
 
-TEST(MapLayout, StoredFramesGiveWayExactlyWhenTheFullSearchHidesFewer) {
+// Each area's stored labels on a grid over its frame, at most 120 points apart across and 50 down,
+// those past the grid on its first spot: a label at least 50 wide leaves less than the smallest
+// label's 74 with its margins, a row less than a label's 34 high band.
+void scatterLabels(const std::vector<MapAreaInput>& areas, AreasFile& file) {
+    for (const auto& each : areas) {
+        const auto& frame = file.frames.at(each.id);
+        double across = frame.width - 140, down = frame.height - 66;
+        int columns = static_cast<int>(std::ceil(across / 120)) + 1, rows = static_cast<int>(std::ceil(down / 50)) + 1;
+        int k = 0;
+        for (const auto& node : each.nodes) {
+            auto stored = file.positions.find(node.id);
+            if (node.tier != MapTier::label || stored == file.positions.end()) continue;
+            int spot = k < columns * rows ? k : 0;
+            ++k;
+            stored->second.x = (20 + across / (columns - 1) * (spot % columns)) / frame.width;
+            stored->second.y = (40 + down / (rows - 1) * (spot / columns)) / frame.height;
+        }
+    }
+}
+
+TEST(MapLayout, StoredFramesGiveWayExactlyWhenOtherFramesOfTheFullSearchHideFewer) {
     struct Case {
         const char* name;
         std::vector<MapAreaInput> areas;
         // Stored frames scaled from the fresh ones, or a fixed side.
         double scale, side;
+        // The stored labels on a grid that leaves no room between them for another.
+        bool scattered;
         bool replaced;
     };
     Case cases[] = {
-        {"crowded, as laid out", {area("a", 1, 2, 1500), area("b", 0, 1, 40)}, 1, 0, false},
-        {"crowded, shrunk", {area("a", 1, 2, 1500), area("b", 0, 1, 40)}, 0, 200, true},
-        {"crowded, grown", {area("a", 1, 2, 1500), area("b", 0, 1, 40)}, 1.5, 0, false},
-        {"eight of 200, as laid out", eightAreas(200), 1, 0, false},
-        {"eight of 200, at three quarters", eightAreas(200), 0.75, 0, true},
-        {"eight of 100, at half", eightAreas(100), 0.5, 0, true},
-        {"widening, shrunk", {area("a", 4, 8, 120), area("b", 0, 1, 3)}, 0, 300, true},
-        {"widening, as laid out", {area("a", 4, 8, 120), area("b", 0, 1, 3)}, 1, 0, false},
+        {"crowded, as laid out", {area("a", 1, 2, 1500), area("b", 0, 1, 40)}, 1, 0, false, false},
+        {"crowded, shrunk", {area("a", 1, 2, 1500), area("b", 0, 1, 40)}, 0, 200, false, true},
+        {"crowded, grown", {area("a", 1, 2, 1500), area("b", 0, 1, 40)}, 1.5, 0, false, false},
+        {"eight of 200, as laid out", eightAreas(200), 1, 0, false, false},
+        {"eight of 200, places scattered", eightAreas(200), 1, 0, true, false},
+        {"eight of 200, at three quarters", eightAreas(200), 0.75, 0, false, true},
+        {"eight of 200, at three quarters, places scattered", eightAreas(200), 0.75, 0, true, true},
+        {"eight of 100, at half", eightAreas(100), 0.5, 0, false, true},
+        {"widening, shrunk", {area("a", 4, 8, 120), area("b", 0, 1, 3)}, 0, 300, false, true},
+        {"widening, as laid out", {area("a", 4, 8, 120), area("b", 0, 1, 3)}, 1, 0, false, false},
     };
-    for (auto& [name, areas, scale, side, replaced] : cases) {
+    for (auto& [name, areas, scale, side, scattered, replaced] : cases) {
         AreasFile file;
         auto fresh = Layout::layout(areas, file, {});
         store(file, fresh);
@@ -377,17 +401,25 @@ TEST(MapLayout, StoredFramesGiveWayExactlyWhenTheFullSearchHidesFewer) {
         }
         file.canvas->width *= side > 0 ? 1 : scale;
         file.canvas->height *= side > 0 ? 1 : scale;
+        if (scattered) scatterLabels(areas, file);
 
-        // The full check: what the stored frames hide against what the full search's frames would.
+        // The full check: what the stored frames hide against what the full search's frames would,
+        // where those frames are not the stored ones.
         int storedHidden = 0, freshHidden = 0;
+        bool sameFrames = true;
         auto [canvas, frames] = searchedInFull(areas);
         for (const auto& each : areas) {
-            storedHidden += Layout::placeArea(each, file.frames.at(each.id), file.positions).hidden;
+            const auto& stored = file.frames.at(each.id);
+            storedHidden += Layout::placeArea(each, stored, file.positions).hidden;
             const Rect& frame = frames.at(each.id);
+            sameFrames = sameFrames && frame == Rect{stored.x, stored.y, stored.width, stored.height};
             if (!Layout::packArea(each, frame)) freshHidden += Layout::fallbackPack(each, frame).hidden;
         }
         EXPECT_EQ(freshHidden, hiddenIn(fresh.hidden)) << name;
-        bool giveWay = storedHidden > 0 && freshHidden < storedHidden;
+        if (scattered) {
+            EXPECT_LT(freshHidden, storedHidden) << name << ": scattered places hide more";
+        }
+        bool giveWay = storedHidden > 0 && !sameFrames && freshHidden < storedHidden;
         EXPECT_EQ(giveWay, replaced) << name << ": the case tests what it says";
 
         auto result = Layout::layout(areas, file, {});

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <optional>
 
 #include <glib.h>
-#include <libxml/HTMLparser.h>
-#include <libxml/tree.h>
 
+#include "core/bookmarkhtml/html_tags.h"
 #include "core/browser/browser_session.h"
 #include "core/files/private_files.h"
 #include "core/import/import_files.h"
@@ -20,98 +18,139 @@ namespace {
 
 constexpr std::string_view kDoctype = "<!DOCTYPE NETSCAPE-Bookmark-file-1>";
 
-struct DocumentDeleter {
-    void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
-};
+constexpr std::string_view kMenuHeading = "Bookmarks Menu";
+constexpr std::string_view kOtherBookmarks = "Other bookmarks";
+// The latest date an ISO 8601 record holds: 9999-12-31 23:59:59 UTC.
+constexpr double kLastSecond = 253402300799;
 
-std::string lowercase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = g_ascii_tolower(c);
-    return out;
-}
-
-std::size_t occurrences(const std::string& text, std::string_view needle) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
-        ++count;
-    return count;
-}
-
-std::string attribute(const xmlNode* node, const char* name) {
-    xmlChar* value = xmlGetProp(node, BAD_CAST name);
-    std::string out = value ? reinterpret_cast<const char*>(value) : "";
-    xmlFree(value);
-    return out;
-}
-
-std::string content(const xmlNode* node) {
-    xmlChar* value = xmlNodeGetContent(node);
-    std::string out = value ? reinterpret_cast<const char*>(value) : "";
-    xmlFree(value);
-    return out;
-}
-
-// Whole seconds since 1970 as the format writes them; nothing for anything else or 0.
+// Whole seconds since 1970 as the format writes them; nothing for anything else, 0 or a date past
+// the year 9999.
 std::optional<Date> date(const std::string& digits) {
     if (digits.empty() || digits.size() > 12 ||
         !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     double seconds = std::stod(digits);
-    if (seconds < 1) return std::nullopt;
+    if (seconds < 1 || seconds > kLastSecond) return std::nullopt;
     return dateFromUnixSeconds(seconds);
 }
 
-bool named(const xmlNode* node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && g_ascii_strcasecmp(reinterpret_cast<const char*>(node->name), name) == 0;
+bool isTrue(const HtmlTag& tag, std::string_view attribute) {
+    return unicode::lowercased(tag.attribute(attribute)) == "true";
 }
 
-// Visits the tree in document order: a heading names the folder whose list follows it.
-class Walker {
-public:
-    explicit Walker(Contents& contents) : contents_(contents) {}
+// A tag that ends the title of a heading or bookmark left open, as the browsers' readers end it.
+bool endsTitle(const HtmlTag& tag) {
+    for (std::string_view name : {"dt", "dd", "dl", "h1", "h3", "a", "hr"}) {
+        if (tag.name == name) return true;
+    }
+    return false;
+}
 
-    void walk(const xmlNode* node) {
-        for (; node; node = node->next) {
-            if (named(node, "h3")) {
-                heading(node);
-            } else if (named(node, "a")) {
-                bookmark(node);
-            } else if (named(node, "dl")) {
-                list(node);
-            } else {
-                walk(node->children);
+void refuseDeeper(std::size_t names) {
+    if (names > ChromiumBookmarks::maxFolderDepth)
+        throw ImportError::unreadableBookmarks("Its folders are nested more than 64 deep.");
+}
+
+// Follows the tags in order: a heading names the folder whose list follows it. The bar's folder
+// (PERSONAL_TOOLBAR_FOLDER) is the top level; the other bookmarks (UNFILED_BOOKMARKS_FOLDER) keep
+// their folder; what else lies outside the bar is filed under the menu ("Bookmarks Menu", as
+// Firefox heads its file) or, as Chromium writes them, its other bookmarks.
+class Reader {
+public:
+    explicit Reader(Contents& contents) : contents_(contents) {}
+
+    void read(std::string_view html) {
+        HtmlTags tags(html);
+        std::string text;
+        while (auto tag = tags.next(text)) {
+            if (title_) {
+                title_->text += text;
+                if (tag->is(title_->tag.name, true)) {
+                    finishTitle();
+                    text.clear();
+                    continue;
+                }
+                if (!tag->closing && endsTitle(*tag)) finishTitle();
+            }
+            text.clear();
+            if (!tag->closing && tag->is("h1")) {
+                title_ = Title{*tag, {}};
+            } else if (tag->is("h3") || tag->is("a")) {
+                count();
+                title_ = Title{*tag, {}};
+            } else if (tag->is("dl")) {
+                openList();
+            } else if (tag->is("dl", true)) {
+                if (!lists_.empty()) lists_.pop_back();
+                pending_.reset();
             }
         }
+        if (title_) {
+            title_->text += text;
+            finishTitle();
+        }
+        if (!lists_.empty())
+            throw ImportError::unreadableBookmarks(
+                "Its folders do not all close, so the file may have been cut short.");
+        fileOutsideBar();
     }
 
 private:
-    void heading(const xmlNode* node) {
-        pendingToolbar_ = lowercase(attribute(node, "personal_toolbar_folder")) == "true";
-        pending_ = std::string(unicode::trimmed(content(node)));
-        if (pending_->empty()) pending_ = "Folder";
-        if (pendingToolbar_) return;
-        std::vector<std::string> path = folders_;
-        path.push_back(*pending_);
-        contents_.folders.push_back(std::move(path));
-    }
+    struct Place {
+        std::vector<std::string> folders;
+        bool outsideBar = true;
+    };
+    struct Title {
+        HtmlTag tag;
+        std::string text;
+    };
 
-    void bookmark(const xmlNode* node) {
-        count();
-        contents_.bookmarks.push_back({content(node), attribute(node, "href"), folders_,
-                                       date(attribute(node, "add_date")), date(attribute(node, "last_modified"))});
-    }
+    Place current() const { return lists_.empty() ? Place{} : lists_.back(); }
+    bool atTopLevel() const { return lists_.size() <= 1; }
 
-    void list(const xmlNode* node) {
-        count();
-        bool named = pending_ && !pendingToolbar_;
-        if (named) folders_.push_back(*pending_);
-        pending_.reset();
-        if (++depth_ > ChromiumBookmarks::maxFolderDepth) {
-            throw ImportError::unreadableBookmarks("Its folders are nested more than 64 deep.");
+    void finishTitle() {
+        Title title = std::move(*title_);
+        title_.reset();
+        if (title.tag.name == "h1") {
+            heading_ = std::string(unicode::trimmed(title.text));
+        } else if (title.tag.name == "h3") {
+            folder(title);
+        } else {
+            bookmark(title);
         }
-        walk(node->children);
-        --depth_;
-        if (named) folders_.pop_back();
+    }
+
+    void folder(const Title& title) {
+        std::string name(unicode::trimmed(title.text));
+        if (name.empty()) name = "Folder";
+        if (atTopLevel() && isTrue(title.tag, "personal_toolbar_folder")) {
+            sawBar_ = true;
+            pending_ = Place{{}, false};
+            return;
+        }
+        Place place = current();
+        if (atTopLevel() && isTrue(title.tag, "unfiled_bookmarks_folder")) place = Place{{}, false};
+        place.folders.push_back(std::move(name));
+        refuseDeeper(place.folders.size());
+        contents_.folders.push_back(place.folders);
+        outsideBar_.folders.push_back(place.outsideBar);
+        pending_ = std::move(place);
+    }
+
+    void bookmark(const Title& title) {
+        Place place = current();
+        contents_.bookmarks.push_back({title.text, std::string(unicode::trimmed(title.tag.attribute("href"))),
+                                       place.folders, date(title.tag.attribute("add_date")),
+                                       date(title.tag.attribute("last_modified"))});
+        outsideBar_.bookmarks.push_back(place.outsideBar);
+        pending_.reset();
+    }
+
+    void openList() {
+        // Lists with no heading add no folder, but still bound how deep the lists go.
+        if (lists_.size() > 2 * ChromiumBookmarks::maxFolderDepth + 2) refuseDeeper(lists_.size());
+        lists_.push_back(pending_ ? *pending_ : current());
+        pending_.reset();
     }
 
     void count() {
@@ -120,11 +159,33 @@ private:
         }
     }
 
+    // Once the file has shown a bar, what lay outside it goes into the menu's folder.
+    void fileOutsideBar() {
+        if (!sawBar_) return;
+        std::string root(heading_ == kMenuHeading ? kMenuHeading : kOtherBookmarks);
+        bool any = false;
+        auto file = [&](std::vector<std::string>& folders, bool outside) {
+            if (!outside) return;
+            folders.insert(folders.begin(), root);
+            refuseDeeper(folders.size());
+            any = true;
+        };
+        for (std::size_t i = 0; i < contents_.bookmarks.size(); ++i)
+            file(contents_.bookmarks[i].folders, outsideBar_.bookmarks[i]);
+        for (std::size_t i = 0; i < contents_.folders.size(); ++i) file(contents_.folders[i], outsideBar_.folders[i]);
+        if (any) contents_.folders.insert(contents_.folders.begin(), {root});
+    }
+
     Contents& contents_;
-    std::vector<std::string> folders_;
-    std::optional<std::string> pending_;
-    bool pendingToolbar_ = false;
-    std::size_t depth_ = 0;
+    struct {
+        std::vector<bool> bookmarks;
+        std::vector<bool> folders;
+    } outsideBar_;
+    std::vector<Place> lists_;
+    std::optional<Place> pending_;  // the place of the list that follows the last heading
+    std::optional<Title> title_;    // the heading or bookmark whose title is being read
+    std::string heading_;
+    bool sawBar_ = false;
     std::size_t nodes_ = 0;
 };
 
@@ -144,6 +205,9 @@ std::string escaped(std::string_view text) {
             case '"':
                 out += "&quot;";
                 break;
+            case '\0':
+                out += "\uFFFD";  // what a reader makes of it
+                break;
             default:
                 out += c;
         }
@@ -151,8 +215,19 @@ std::string escaped(std::string_view text) {
     return out;
 }
 
-std::string seconds(Date date) { return std::to_string(static_cast<long long>(std::floor(unixSeconds(date)))); }
+// Whole seconds since 1970 as the reader takes them back; none for a date it refuses.
+std::optional<std::string> seconds(Date date) {
+    double whole = std::floor(unixSeconds(date));
+    if (whole < 1 || whole > kLastSecond) return std::nullopt;
+    return std::to_string(static_cast<long long>(whole));
+}
 
+bool isOtherBookmarks(const std::string& folder) {
+    return unicode::lowercased(folder) == unicode::lowercased(kOtherBookmarks);
+}
+
+// The bar inside its folder; the menu's folder as the file's own top level, where Firefox keeps its
+// menu; the other bookmarks' folder after the bar, marked as Firefox marks its own.
 class Writer {
 public:
     explicit Writer(const BookmarkCollection& collection) : collection_(collection) {}
@@ -162,9 +237,17 @@ public:
                "\n<!-- This is an automatically generated file.\n     It will be read and overwritten.\n     DO NOT "
                "EDIT! -->\n"
                "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
-               "<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<DL><p>\n";
+               "<TITLE>Bookmarks</TITLE>\n<H1>" +
+               std::string(kMenuHeading) + "</H1>\n<DL><p>\n";
+        std::vector<std::string> roots = collection_.subfolders(std::nullopt);
+        if (std::ranges::find(roots, kMenuHeading) != roots.end()) entries(std::string(kMenuHeading), 1);
         line(1, "<DT><H3 PERSONAL_TOOLBAR_FOLDER=\"true\">Bookmarks bar</H3>");
-        folder(std::nullopt, 1);
+        list(std::nullopt, 1);
+        for (const std::string& root : roots) {
+            if (!isOtherBookmarks(root)) continue;
+            line(1, "<DT><H3 UNFILED_BOOKMARKS_FOLDER=\"true\">" + escaped(root) + "</H3>");
+            list(root, 1);
+        }
         out_ += "</DL><p>\n";
         return std::move(out_);
     }
@@ -174,19 +257,26 @@ private:
         out_ += std::string(static_cast<std::size_t>(depth) * 4, ' ') + text + "\n";
     }
 
-    void folder(const std::optional<std::string>& path, int depth) {
+    void list(const std::optional<std::string>& path, int depth) {
         line(depth, "<DL><p>");
+        entries(path, depth + 1);
+        line(depth, "</DL><p>");
+    }
+
+    void entries(const std::optional<std::string>& path, int depth) {
         for (const Bookmark& bookmark : collection_.items(path)) {
             std::string tag = "<DT><A HREF=\"" + escaped(bookmark.url) + "\"";
-            if (bookmark.added) tag += " ADD_DATE=\"" + seconds(*bookmark.added) + "\"";
-            if (bookmark.modified) tag += " LAST_MODIFIED=\"" + seconds(*bookmark.modified) + "\"";
-            line(depth + 1, tag + ">" + escaped(bookmark.title) + "</A>");
+            auto added = bookmark.added ? seconds(*bookmark.added) : std::nullopt;
+            auto modified = bookmark.modified ? seconds(*bookmark.modified) : std::nullopt;
+            if (added) tag += " ADD_DATE=\"" + *added + "\"";
+            if (modified) tag += " LAST_MODIFIED=\"" + *modified + "\"";
+            line(depth, tag + ">" + escaped(bookmark.title) + "</A>");
         }
         for (const std::string& child : collection_.subfolders(path)) {
-            line(depth + 1, "<DT><H3>" + escaped(BookmarkCollection::components(child).back()) + "</H3>");
-            folder(child, depth + 1);
+            if (!path && (child == kMenuHeading || isOtherBookmarks(child))) continue;
+            line(depth, "<DT><H3>" + escaped(BookmarkCollection::components(child).back()) + "</H3>");
+            list(child, depth);
         }
-        line(depth, "</DL><p>");
     }
 
     const BookmarkCollection& collection_;
@@ -200,19 +290,11 @@ Contents read(std::string_view data) {
         throw ImportError::unreadableBookmarks("It is not UTF-8 text.");
     }
     std::string text(data.starts_with("\xEF\xBB\xBF") ? data.substr(3) : data);
-    std::string lower = lowercase(text);
-    if (!lowercase(unicode::trimmed(text)).starts_with(lowercase(kDoctype))) {
+    if (!unicode::lowercased(unicode::trimmed(text)).starts_with(unicode::lowercased(kDoctype))) {
         throw ImportError::unreadableBookmarks("It is not a bookmarks file in the HTML format that browsers export.");
     }
-    if (occurrences(lower, "<dl") != occurrences(lower, "</dl")) {
-        throw ImportError::unreadableBookmarks("Its folders do not all close, so the file may have been cut short.");
-    }
-    std::unique_ptr<xmlDoc, DocumentDeleter> document(
-        htmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
-                       HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
-    if (!document) throw ImportError::unreadableBookmarks("It could not be read as HTML.");
     Contents contents;
-    Walker(contents).walk(xmlDocGetRootElement(document.get()));
+    Reader(contents).read(text);
     return contents;
 }
 
@@ -220,6 +302,7 @@ std::string write(const BookmarkCollection& collection) { return Writer(collecti
 
 BookmarkImportCount import(BrowserSession& session, const Contents& contents, const std::string& source) {
     BookmarkImportCount count = importBookmarks(session, contents.bookmarks, source);
+    if (count.added == 0) return count;  // an import that brings no bookmark makes no folders either
     std::vector<std::string> missing;
     BookmarkCollection current{session.bookmarks.get(), session.bookmarkFolders.get()};
     std::vector<std::string> known = current.folderPaths();
@@ -273,8 +356,15 @@ std::string importSummary(const BookmarkImportCount& count, const std::string& f
 }
 
 std::optional<std::string> exportFile(const BrowserSession& session, const std::filesystem::path& file) {
+    BookmarkCollection collection{session.bookmarks.get(), session.bookmarkFolders.get()};
+    for (const std::string& folder : collection.folderPaths()) {
+        if (BookmarkCollection::components(folder).size() > ChromiumBookmarks::maxFolderDepth) {
+            return "The bookmarks could not be saved to " + file.filename().string() +
+                   ". A folder is nested more than 64 deep, deeper than bookmark files are read. Move it up first.";
+        }
+    }
     try {
-        private_files::write(write(BookmarkCollection{session.bookmarks.get(), session.bookmarkFolders.get()}), file);
+        private_files::write(write(collection), file);
         return std::nullopt;
     } catch (const FileError& failure) {
         return "The bookmarks could not be saved to " + file.filename().string() + ". " +

@@ -1,6 +1,8 @@
 #pragma once
 // Bookmark files in the Netscape format ("<!DOCTYPE NETSCAPE-Bookmark-file-1>") that every browser
-// reads and writes. The bookmarks bar's folder (PERSONAL_TOOLBAR_FOLDER) is the top level here.
+// reads and writes. The bookmarks bar's folder (PERSONAL_TOOLBAR_FOLDER) is the top level here; what
+// another browser keeps outside its bar comes in as the folder "Bookmarks Menu" (Firefox's menu) or
+// "Other bookmarks" (Chromium's), and its other bookmarks' folder under its own name.
 
 #include <filesystem>
 #include <optional>
@@ -29,18 +31,20 @@ struct Contents {
 // Throws ImportError::unreadableBookmarks for text that is not such a file or was cut short.
 Contents read(std::string_view data);
 // The collection as a file: the top level inside the bookmarks bar's folder, then each folder's
-// bookmarks in order before its subfolders, with the dates the bookmarks carry.
+// bookmarks in order before its subfolders, with the dates the bookmarks carry; the menu's folder
+// ("Bookmarks Menu") is the top level and the other bookmarks' folder is marked as such.
 std::string write(const BookmarkCollection& collection);
 
 // Adds the bookmarks whose address is not saved yet, each recording `source`, and the folders
-// the session lacks.
+// the session lacks; nothing at all when no bookmark is new.
 BookmarkImportCount import(BrowserSession& session, const Contents& contents, const std::string& source);
 
 // Reads and imports the file; on failure nothing is imported and the answer says why, as a sentence.
 std::variant<BookmarkImportCount, std::string> importFile(BrowserSession& session, const std::filesystem::path& file);
 // What an import of the file named `file` did, as a sentence.
 std::string importSummary(const BookmarkImportCount& count, const std::string& file);
-// Writes the session's bookmarks to the file; the sentence saying why not, when it fails.
+// Writes the session's bookmarks to the file; the sentence saying why not, when it fails or a folder
+// is nested deeper than `read` takes.
 std::optional<std::string> exportFile(const BrowserSession& session, const std::filesystem::path& file);
 
 }  // namespace NetscapeBookmarks

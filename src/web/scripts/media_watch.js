@@ -16,7 +16,7 @@
   };
   const schedule = () => setTimeout(report, 0);
   for (const name of ["play", "playing", "pause", "ended", "volumechange", "emptied"]) {
-    document.addEventListener(name, schedule, true);
+      document.addEventListener(name, schedule, true);
   }
   window.addEventListener("pagehide", schedule);
 })();

@@ -1,5 +1,6 @@
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include "core/bookmarkhtml/netscape_bookmarks.h"
 #include "core/browser/browser_session.h"
 #include "core/import/import_files.h"
+#include "core/text/join.h"
 #include "support/folders.h"
 #include "support/testing.h"
 
@@ -84,22 +86,23 @@ struct Export {
     std::vector<std::vector<std::string>> folders;
 };
 
-// Exports made by the browsers themselves from the same bookmarks: the bar's folder is the top level.
+// Exports made by the browsers themselves from the same bookmarks: the bar's folder is the top level,
+// Firefox's menu and Chromium's other bookmarks (outside the bar) become folders of their names.
 const std::vector<Export>& exports() {
     static const std::vector<Export> all = {
         {"firefox-esr-export.html",
-         {{{}, "Menu page", "https://menu.example/page", 1600000000, 1600000100},
+         {{{"Bookmarks Menu"}, "Menu page", "https://menu.example/page", 1600000000, 1600000100},
           {{}, "Debian — The Universal OS", "https://www.debian.org/", 1650000000, 1650000500},
           {{"Reading"}, "Rust & C++ \"notes\" <draft>", "https://example.org/a?b=1&c=2", 1700000000, 1700000001},
           {{"Reading", "Deep"}, "Café ☕", "https://example.com/caf%C3%A9", 1710000000, 1710000000},
           {{"Other Bookmarks"}, "Plain http", "http://plain.example:8080/x", 1730000000, 1730000900}},
-         {{"Empty"}, {"Other Bookmarks"}, {"Reading"}, {"Reading", "Deep"}}},
+         {{"Bookmarks Menu"}, {"Empty"}, {"Other Bookmarks"}, {"Reading"}, {"Reading", "Deep"}}},
         {"chromium-export.html",
          {{{}, "Debian — The Universal OS", "https://www.debian.org/", 1650000000, 0},
           {{"Reading"}, "Rust & C++ \"notes\" <draft>", "https://example.org/a?b=1&c=2", 1700000000, 0},
           {{"Reading", "Deep"}, "Café ☕", "https://example.com/caf%C3%A9", 1710000000, 0},
-          {{}, "Plain http", "http://plain.example:8080/x", 1730000000, 0}},
-         {{"Empty"}, {"Reading"}, {"Reading", "Deep"}}},
+          {{"Other bookmarks"}, "Plain http", "http://plain.example:8080/x", 1730000000, 0}},
+         {{"Empty"}, {"Other bookmarks"}, {"Reading"}, {"Reading", "Deep"}}},
     };
     return all;
 }
@@ -142,7 +145,7 @@ TEST(NetscapeBookmarks, TheWrittenFileIsTheFormatBrowsersRead) {
         "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n"
         "<!-- This is an automatically generated file.\n     It will be read and overwritten.\n     DO NOT EDIT! -->\n"
         "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
-        "<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks</H1>\n<DL><p>\n"
+        "<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks Menu</H1>\n<DL><p>\n"
         "    <DT><H3 PERSONAL_TOOLBAR_FOLDER=\"true\">Bookmarks bar</H3>\n"
         "    <DL><p>\n"
         "        <DT><A HREF=\"https://a.example/?x=1&amp;y=2\" ADD_DATE=\"1700000000\">Top &lt;1&gt; &amp; "
@@ -198,6 +201,225 @@ TEST(NetscapeBookmarks, ADamagedFileImportsNothingAndSaysWhy) {
     ASSERT_TRUE(std::holds_alternative<std::string>(missing));
     EXPECT_TRUE(std::get<std::string>(missing).starts_with("gone.html could not be opened."))
         << std::get<std::string>(missing);
+}
+
+// A file laid out line by line as the browser writes it: `perFolder` bookmarks in each of `depth`
+// nested folders inside the bar (one folder with depth 1), each line's <DT> left open.
+enum class Browser { firefox, chromium };
+std::string browserExport(Browser browser, int depth, int perFolder) {
+    bool firefox = browser == Browser::firefox;
+    std::string out =
+        "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<!-- This is an automatically generated file.\n     It will be read and "
+        "overwritten.\n     DO NOT EDIT! -->\n<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+        "charset=UTF-8\">\n";
+    if (firefox) {
+        out +=
+            "<meta http-equiv=\"Content-Security-Policy\"\n      content=\"default-src 'self'; script-src 'none'; "
+            "img-src data: *; object-src 'none'\"></meta>\n";
+    }
+    out += std::string("<TITLE>Bookmarks</TITLE>\n<H1>") + (firefox ? "Bookmarks Menu" : "Bookmarks") + "</H1>\n";
+    out += firefox ? "\n<DL><p>\n" : "<DL><p>\n";
+    std::string bar = firefox ? "Bookmarks Toolbar" : "Bookmarks bar";
+    std::string indent = "    ";
+    out += indent + "<DT><H3 ADD_DATE=\"1700000000\" LAST_MODIFIED=\"1700000000\" PERSONAL_TOOLBAR_FOLDER=\"true\">" +
+           bar + "</H3>\n" + indent + "<DL><p>\n";
+    int made = 0;
+    for (int level = 0; level < depth; ++level) {
+        indent += "    ";
+        out += indent + "<DT><H3 ADD_DATE=\"1700000000\" LAST_MODIFIED=\"1700000000\">Level " + std::to_string(level) +
+               "</H3>\n" + indent + "<DL><p>\n";
+        for (int i = 0; i < perFolder; ++i, ++made) {
+            std::string n = std::to_string(made);
+            out += indent + "    <DT><A HREF=\"https://site" + n + ".example/page?id=" + n + "&amp;x=1\" ADD_DATE=\"" +
+                   std::to_string(1600000000 + made) + "\"" +
+                   (firefox ? " LAST_MODIFIED=\"" + std::to_string(1600000000 + made) + "\"" : "") + ">Page " + n +
+                   "</A>\n";
+        }
+    }
+    for (int level = depth; level >= 0; --level) {
+        out += indent + "</DL><p>\n";
+        indent.resize(indent.size() - 4);
+    }
+    out += firefox ? "</DL>\n" : "</DL><p>\n";
+    return out;
+}
+
+TEST(NetscapeBookmarks, LargeExportsOfBothBrowsersImportEveryBookmark) {
+    struct Case {
+        int depth;
+        int perFolder;
+    };
+    testing::TempFolder folder;
+    for (Browser browser : {Browser::firefox, Browser::chromium}) {
+        for (Case each : {Case{1, 600}, Case{1, 20000}, Case{40, 15}}) {
+            std::string label = std::string(browser == Browser::firefox ? "firefox " : "chromium ") +
+                                std::to_string(each.depth) + "x" + std::to_string(each.perFolder);
+            fs::path file = folder / "export.html";
+            std::ofstream(file, std::ios::binary) << browserExport(browser, each.depth, each.perFolder);
+            auto session = emptySession();
+            auto result = NetscapeBookmarks::importFile(*session, file);
+            ASSERT_TRUE(std::holds_alternative<BookmarkImportCount>(result)) << label << ": " << std::get<1>(result);
+            std::int64_t total = each.depth * each.perFolder;
+            EXPECT_EQ(std::get<BookmarkImportCount>(result).added, total) << label;
+            const auto& bookmarks = session->bookmarks.get();
+            ASSERT_EQ(bookmarks.size(), static_cast<std::size_t>(total)) << label;
+            EXPECT_EQ(bookmarks.back().title, "Page " + std::to_string(total - 1)) << label;
+            EXPECT_EQ(BookmarkCollection::components(bookmarks.back().folder).size(),
+                      static_cast<std::size_t>(each.depth))
+                << label;
+            EXPECT_EQ(bookmarks.back().url, "https://site" + std::to_string(total - 1) +
+                                                ".example/page?id=" + std::to_string(total - 1) + "&x=1")
+                << label;
+        }
+    }
+}
+
+// Files other browsers read in full, each with what they read of it.
+TEST(NetscapeBookmarks, ReadsDamagedMarkupAsTheBrowsersDo) {
+    struct Case {
+        const char* file;
+        std::vector<Seen> bookmarks;
+        std::vector<std::vector<std::string>> folders;
+    };
+    const Case cases[] = {
+        {"unclosed-link.html",
+         {{{}, "One\n    ", "https://one.example/", 1700000000, 0}, {{}, "Two", "https://two.example/", 1700000001, 0}},
+         {}},
+        {"unclosed-heading.html",
+         {{{"Work"}, "One", "https://one.example/", 0, 0}, {{}, "Two", "https://two.example/", 0, 0}},
+         {{"Work"}}},
+        {"list-inside-link.html",
+         {{{}, "One", "https://one.example/", 0, 0}, {{}, "Two", "https://two.example/", 0, 0}},
+         {}},
+        {"controls-in-titles.html",
+         {{{"\x01\x02"},
+           "Bell\x07"
+           "and\x1funit",
+           "https://one.example/",
+           0,
+           0}},
+         {{"\x01\x02"}}},
+        {"dates-past-9999.html",
+         {{{}, "Last second", "https://last.example/", 253402300799, 0},
+          {{}, "Year 33658", "https://past.example/", 0, 0}},
+         {}},
+    };
+    for (const Case& each : cases) {
+        auto contents = NetscapeBookmarks::read(fixture(each.file));
+        EXPECT_EQ(seen(contents), each.bookmarks) << each.file;
+        EXPECT_EQ(sortedFolders(contents), each.folders) << each.file;
+    }
+}
+
+TEST(NetscapeBookmarks, WritesOnlyWhatItReadsBack) {
+    BookmarkCollection collection;
+    struct Dated {
+        double seconds;
+        long long readBack;
+    };
+    const Dated dates[] = {{0.5, 0}, {-86400, 0}, {1e13, 0}, {253402300800, 0}, {1, 1}, {253402300799.5, 253402300799}};
+    for (const Dated& each : dates) {
+        collection.bookmarks.push_back({"", "At " + std::to_string(each.seconds),
+                                        "https://d" + std::to_string(collection.bookmarks.size()) + ".example/",
+                                        std::nullopt, std::nullopt, dateFromUnixSeconds(each.seconds),
+                                        dateFromUnixSeconds(each.seconds)});
+    }
+    auto contents = NetscapeBookmarks::read(NetscapeBookmarks::write(collection));
+    ASSERT_EQ(contents.bookmarks.size(), std::size(dates));
+    for (std::size_t i = 0; i < std::size(dates); ++i) {
+        EXPECT_EQ(seconds(contents.bookmarks[i].dateAdded), dates[i].readBack) << dates[i].seconds;
+        EXPECT_EQ(seconds(contents.bookmarks[i].lastModified), dates[i].readBack) << dates[i].seconds;
+    }
+
+    // Folders as deep as the reader takes are written so that it takes them; deeper ones are refused.
+    testing::TempFolder folder;
+    for (std::size_t depth : {63, 64, 65}) {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < depth; ++i) names.push_back("F" + std::to_string(i));
+        auto session = emptySession();
+        session->editBookmarks([&](BookmarkCollection& edited) {
+            edited.add("https://deep.example/", "Deep", text::join(names, kFolderSeparator));
+        });
+        auto refused = NetscapeBookmarks::exportFile(*session, folder / "deep.html");
+        if (depth > ChromiumBookmarks::maxFolderDepth) {
+            ASSERT_TRUE(refused) << depth;
+            EXPECT_EQ(*refused,
+                      "The bookmarks could not be saved to deep.html. A folder is nested more than 64 deep, deeper "
+                      "than bookmark files are read. Move it up first.");
+            continue;
+        }
+        ASSERT_EQ(refused, std::nullopt) << depth;
+        auto copy = emptySession();
+        auto result = NetscapeBookmarks::importFile(*copy, folder / "deep.html");
+        ASSERT_TRUE(std::holds_alternative<BookmarkImportCount>(result)) << depth << ": " << std::get<1>(result);
+        EXPECT_EQ(kept(*copy), kept(*session)) << depth;
+    }
+}
+
+// A random tree of folders and bookmarks, in normal form: what an import would make of it.
+BookmarkCollection randomTree(std::mt19937& random) {
+    static const std::vector<std::string> pieces = {"a",    "Z",    " ",    "&", "&amp;", "<",      ">",  "<DT>",
+                                                    "</A>", "\"",   "'",    "é", "☕",     "\u00A0", "\t", "\x01",
+                                                    "\x07", "\x1f", "\r\n", "›", "#",     "&#65;",  "=",  "/"};
+    auto text = [&](std::size_t most) {
+        std::string out;
+        for (auto n = std::uniform_int_distribution<std::size_t>(1, most)(random); n > 0; --n)
+            out += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+        return out;
+    };
+    auto chance = [&](int percent) { return std::uniform_int_distribution<int>(0, 99)(random) < percent; };
+    BookmarkCollection tree;
+    std::vector<std::optional<std::string>> folders = {std::nullopt};
+    for (int i = 0; i < 40; ++i) {
+        const auto& parent = folders[std::uniform_int_distribution<std::size_t>(0, folders.size() - 1)(random)];
+        if (chance(25)) {
+            std::string name = text(4);
+            if (name.find(kFolderSeparator) != std::string::npos) continue;
+            std::string path = tree.declareFolder(name, parent);
+            if (!path.empty()) folders.emplace_back(path);
+            continue;
+        }
+        std::string url = "https://h" + std::to_string(i) + ".example/?q=" + std::to_string(i) + "&x=<y>";
+        std::optional<Date> added, modified;
+        if (chance(70)) added = dateFromUnixSeconds(std::uniform_int_distribution<long long>(1, 253402300799)(random));
+        if (chance(50)) modified = dateFromUnixSeconds(std::uniform_int_distribution<long long>(1, 2000000000)(random));
+        tree.bookmarks.push_back(
+            {"", BookmarkCollection::cleanTitle(text(6), url), url, parent, std::nullopt, added, modified});
+    }
+    return tree;
+}
+
+TEST(NetscapeBookmarks, ARandomTreeWrittenAndReadBackIsTheSameTree) {
+    std::mt19937 random(119);
+    for (int round = 0; round < 200; ++round) {
+        BookmarkCollection tree = randomTree(random);
+        auto written = emptySession();
+        written->editBookmarks([&](BookmarkCollection& collection) { collection = tree; });
+        std::string file = NetscapeBookmarks::write(tree);
+        auto again = emptySession();
+        NetscapeBookmarks::import(*again, NetscapeBookmarks::read(file), "file/x.html");
+        BookmarkCollection read{again->bookmarks.get(), again->bookmarkFolders.get()};
+        ASSERT_EQ(kept(*again), kept(*written)) << file;
+        if (!tree.bookmarks.empty()) {
+            auto sorted = [](std::vector<std::string> paths) {
+                std::ranges::sort(paths);
+                return paths;
+            };
+            EXPECT_EQ(sorted(read.folderPaths()), sorted(tree.folderPaths())) << file;
+        }
+    }
+}
+
+TEST(NetscapeBookmarks, AFileWhoseBookmarksAreAllSavedChangesNothing) {
+    auto session = emptySession();
+    NetscapeBookmarks::import(*session, NetscapeBookmarks::read(fixture("chromium-export.html")), "file/a.html");
+    session->editBookmarks([](BookmarkCollection& collection) { collection.deleteFolder("Empty"); });
+    auto before = session->bookmarkFolders.get();
+    auto count =
+        NetscapeBookmarks::import(*session, NetscapeBookmarks::read(fixture("chromium-export.html")), "file/b.html");
+    EXPECT_EQ(count.added, 0);
+    EXPECT_EQ(NetscapeBookmarks::importSummary(count, "b.html"), "Every bookmark in b.html is already saved.");
+    EXPECT_EQ(session->bookmarkFolders.get(), before);
 }
 
 TEST(NetscapeBookmarks, ExportAndImportThroughFiles) {

@@ -13,8 +13,10 @@
 namespace vesk::ChromiumBookmarks {
 namespace {
 
+// The bar's bookmarks go on the bar, the top level; the other roots become folders.
+constexpr std::string_view kBar = "bookmark_bar";
 constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kRoots{{
-    {"bookmark_bar", "Bookmarks bar"},
+    {kBar, "Bookmarks bar"},
     {"other", "Other bookmarks"},
     {"synced", "Mobile bookmarks"},
 }};
@@ -98,7 +100,8 @@ std::vector<ImportedBookmark> read(std::string_view data) {
     for (const auto& [key, fallback] : kRoots) {
         const Json* root = json::member(*roots, key);
         if (!root || !root->is_object()) continue;
-        folders = {folderName(*root, fallback)};
+        folders.clear();
+        if (key != kBar) folders.push_back(folderName(*root, fallback));
         walker.walk(*root, folders);
     }
     // Keys are kept sorted by code point, so extra roots come in ascending order.

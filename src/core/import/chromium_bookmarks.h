@@ -1,5 +1,6 @@
 #pragma once
-// Reads a Chromium-family "Bookmarks" file into a flat list, each bookmark with its folder path.
+// Reads a Chromium-family "Bookmarks" file into a flat list, each bookmark with its folder path: the
+// bar's at the top level, the other roots' under their names.
 
 #include <optional>
 #include <string>

@@ -96,7 +96,7 @@ TEST(BrowserImporter, ImportsAProfilesBookmarksAndVisitsOnceAndWordsEachStep) {
     const auto& bookmarks = test.session->bookmarks.get();
     ASSERT_EQ(bookmarks.size(), 3u);
     EXPECT_EQ(bookmarks[0].url, import_fixtures::kImportedAddress);
-    EXPECT_EQ(bookmarks[1].folder, "Bookmarks bar \u203A Work \u203A Tools");
+    EXPECT_EQ(bookmarks[1].folder, "Work \u203A Tools");
     EXPECT_EQ(bookmarks[2].url, "https://phone.example/");
     for (const auto& bookmark : bookmarks) EXPECT_EQ(bookmark.source, "chrome/Default");
     auto stored = test.history.store->visits(import_fixtures::secondDay(), Calendar::utc());

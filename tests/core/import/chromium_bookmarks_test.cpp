@@ -52,14 +52,8 @@ TEST(ChromiumBookmarks, FlattensTheRootsAndNestedFoldersInFileOrder) {
     std::vector<std::pair<std::string, Strings>> seen;
     for (const auto& bookmark : bookmarks) seen.emplace_back(bookmark.title, bookmark.folders);
     std::vector<std::pair<std::string, Strings>> expected{
-        {"News", {"Bookmarks Bar"}},
-        {" Deep ", {"Bookmarks Bar", "Work", "Folder"}},
-        {"Tracker", {"Bookmarks Bar", "Work"}},
-        {"Shorten", {"Bookmarks Bar"}},
-        {"News", {"Bookmarks Bar"}},
-        {"Later", {"Other bookmarks"}},
-        {"Phone", {"Mobile bookmarks"}},
-        {"Desk", {"workspace"}},
+        {"News", {}}, {" Deep ", {"Work", "Folder"}}, {"Tracker", {"Work"}},           {"Shorten", {}},
+        {"News", {}}, {"Later", {"Other bookmarks"}}, {"Phone", {"Mobile bookmarks"}}, {"Desk", {"workspace"}},
     };
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(bookmarks[3].url, "javascript:alert(1)");
@@ -74,7 +68,7 @@ TEST(ChromiumBookmarks, SkipsMalformedNodes) {
     });
     auto bookmarks = ChromiumBookmarks::read(bookmarksFile({{"bookmark_bar", folder("", children)}}));
     ASSERT_EQ(bookmarks.size(), 1u);
-    EXPECT_EQ(bookmarks[0], (ImportedBookmark{"", "https://untitled.example/", {"Bookmarks bar"}, std::nullopt}));
+    EXPECT_EQ(bookmarks[0], (ImportedBookmark{"", "https://untitled.example/", {}, std::nullopt}));
 
     // Children that are not all objects count as none.
     Json mixed = Json::array({url("A", "https://a.example/"), 7});
@@ -117,10 +111,11 @@ TEST(ChromiumBookmarks, RefusesFilesThatAreNotBookmarks) {
 }
 
 // Folders nested `depth` deep below the bookmark bar, the innermost empty.
-std::string nested(std::size_t depth) {
+// `depth` folders nested in the root `root`: the bar adds no name to their paths, the others one.
+std::string nested(std::size_t depth, const std::string& root = "other") {
     Json node = folder("Inner", Json::array());
     for (std::size_t i = 1; i < depth; ++i) node = folder("F", Json::array({node}));
-    return bookmarksFile({{"bookmark_bar", folder("", Json::array({node}))}});
+    return bookmarksFile({{root, folder("", Json::array({node}))}});
 }
 
 // `count` nodes in all, split between two roots.
@@ -140,6 +135,8 @@ std::string withNodes(std::size_t count) {
 TEST(ChromiumBookmarks, LimitsDepthAndNodeCount) {
     EXPECT_EQ(detailOf(nested(63)), "read");
     EXPECT_EQ(detailOf(nested(64)), "Its folders are nested more than 64 deep.");
+    EXPECT_EQ(detailOf(nested(64, "bookmark_bar")), "read");
+    EXPECT_EQ(detailOf(nested(65, "bookmark_bar")), "Its folders are nested more than 64 deep.");
     EXPECT_EQ(ChromiumBookmarks::read(withNodes(ChromiumBookmarks::maxNodes)).size(), ChromiumBookmarks::maxNodes);
     EXPECT_EQ(detailOf(withNodes(ChromiumBookmarks::maxNodes + 1)), "It lists more than 500,000 bookmarks and folders.");
 }

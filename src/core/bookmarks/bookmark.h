@@ -22,7 +22,7 @@ struct Bookmark {
     std::string url;
     std::optional<std::string> folder;
     std::optional<std::string> source;
-    // As another browser's file gave them; bookmarks made here have none.
+    // When the bookmark was made here, or as another browser's file gave them.
     std::optional<Date> added;
     std::optional<Date> modified;
     bool operator==(const Bookmark&) const = default;

@@ -5,6 +5,7 @@
 
 #include <glib.h>
 
+#include "core/base/dates.h"
 #include "core/base/identifiers.h"
 #include "core/bookmarks/bookmark_search_index.h"
 #include "core/text/graphemes.h"
@@ -133,7 +134,7 @@ std::vector<Bookmark> BookmarkCollection::search(const std::string& query) const
 }
 
 std::string BookmarkCollection::add(const std::string& url, const std::string& title, const Path& folder) {
-    Bookmark bookmark{newUUID(), cleanTitle(title, url), url, normalForm(folder), std::nullopt};
+    Bookmark bookmark{newUUID(), cleanTitle(title, url), url, normalForm(folder), std::nullopt, now()};
     bookmarks.push_back(bookmark);
     return bookmark.id;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include <glib.h>
@@ -40,6 +41,7 @@ bool isTrue(const HtmlTag& tag, std::string_view attribute) {
 
 // A tag that ends the title of a heading or bookmark left open, as the browsers' readers end it.
 bool endsTitle(const HtmlTag& tag) {
+    if (tag.closing) return tag.name == "dl";
     for (std::string_view name : {"dt", "dd", "dl", "h1", "h3", "a", "hr"}) {
         if (tag.name == name) return true;
     }
@@ -70,7 +72,7 @@ public:
                     text.clear();
                     continue;
                 }
-                if (!tag->closing && endsTitle(*tag)) finishTitle();
+                if (endsTitle(*tag)) finishTitle();
             }
             text.clear();
             if (!tag->closing && tag->is("h1")) {
@@ -289,8 +291,8 @@ Contents read(std::string_view data) {
     if (!g_utf8_validate(data.data(), static_cast<gssize>(data.size()), nullptr)) {
         throw ImportError::unreadableBookmarks("It is not UTF-8 text.");
     }
-    std::string text(data.starts_with("\xEF\xBB\xBF") ? data.substr(3) : data);
-    if (!unicode::lowercased(unicode::trimmed(text)).starts_with(unicode::lowercased(kDoctype))) {
+    std::string_view text = data.starts_with("\xEF\xBB\xBF") ? data.substr(3) : data;
+    if (unicode::lowercased(unicode::trimmed(text).substr(0, kDoctype.size())) != unicode::lowercased(kDoctype)) {
         throw ImportError::unreadableBookmarks("It is not a bookmarks file in the HTML format that browsers export.");
     }
     Contents contents;
@@ -336,10 +338,9 @@ std::variant<BookmarkImportCount, std::string> importFile(BrowserSession& sessio
         g_clear_error(&failure);
         return name + " could not be opened. " + reason + ". Choose another file.";
     }
-    std::string data(bytes, length);
-    g_free(bytes);
+    std::unique_ptr<gchar, decltype(&g_free)> owned(bytes, g_free);
     try {
-        return import(session, read(data), "file/" + name);
+        return import(session, read({bytes, length}), "file/" + name);
     } catch (const ImportError& refused) {
         return std::string(refused.what()) + " Nothing was imported.";
     }

@@ -205,9 +205,10 @@ TEST(NetscapeBookmarks, ADamagedFileImportsNothingAndSaysWhy) {
 }
 
 // A file laid out line by line as the browser writes it: `perFolder` bookmarks in each of `depth`
-// nested folders inside the bar (one folder with depth 1), each line's <DT> left open.
+// nested folders inside the bar (one folder with depth 1), each line's <DT> left open. Firefox's
+// bookmarks carry icons of `iconBytes`, and now and then a description and a separator.
 enum class Browser { firefox, chromium };
-std::string browserExport(Browser browser, int depth, int perFolder) {
+std::string browserExport(Browser browser, int depth, int perFolder, std::size_t iconBytes = 0) {
     bool firefox = browser == Browser::firefox;
     std::string out =
         "<!DOCTYPE NETSCAPE-Bookmark-file-1>\n<!-- This is an automatically generated file.\n     It will be read and "
@@ -233,8 +234,13 @@ std::string browserExport(Browser browser, int depth, int perFolder) {
             std::string n = std::to_string(made);
             out += indent + "    <DT><A HREF=\"https://site" + n + ".example/page?id=" + n + "&amp;x=1\" ADD_DATE=\"" +
                    std::to_string(1600000000 + made) + "\"" +
-                   (firefox ? " LAST_MODIFIED=\"" + std::to_string(1600000000 + made) + "\"" : "") + ">Page " + n +
-                   "</A>\n";
+                   (firefox ? " LAST_MODIFIED=\"" + std::to_string(1600000000 + made) + "\"" : "") +
+                   (firefox && iconBytes
+                        ? " ICON_URI=\"https://site" + n + ".example/favicon.ico\" ICON=\"data:image/png;base64," +
+                              std::string(iconBytes, 'A') + "\""
+                        : "") +
+                   ">Page " + n + "</A>\n";
+            if (firefox && made % 100 == 7) out += indent + "    <DD>About page " + n + "\n" + indent + "    <HR>\n";
         }
     }
     for (int level = depth; level >= 0; --level) {
@@ -249,14 +255,16 @@ TEST(NetscapeBookmarks, LargeExportsOfBothBrowsersImportEveryBookmark) {
     struct Case {
         int depth;
         int perFolder;
+        std::size_t iconBytes = 0;
     };
     testing::TempFolder folder;
     for (Browser browser : {Browser::firefox, Browser::chromium}) {
-        for (Case each : {Case{1, 600}, Case{1, 20000}, Case{40, 15}}) {
+        for (Case each : {Case{1, 600}, Case{1, 20000}, Case{40, 15}, Case{1, 600, 100000}}) {
             std::string label = std::string(browser == Browser::firefox ? "firefox " : "chromium ") +
-                                std::to_string(each.depth) + "x" + std::to_string(each.perFolder);
+                                std::to_string(each.depth) + "x" + std::to_string(each.perFolder) + " icons " +
+                                std::to_string(each.iconBytes);
             fs::path file = folder / "export.html";
-            std::ofstream(file, std::ios::binary) << browserExport(browser, each.depth, each.perFolder);
+            std::ofstream(file, std::ios::binary) << browserExport(browser, each.depth, each.perFolder, each.iconBytes);
             auto session = emptySession();
             auto result = NetscapeBookmarks::importFile(*session, file);
             ASSERT_TRUE(std::holds_alternative<BookmarkImportCount>(result)) << label << ": " << std::get<1>(result);
@@ -289,6 +297,9 @@ TEST(NetscapeBookmarks, ReadsDamagedMarkupAsTheBrowsersDo) {
         {"unclosed-heading.html",
          {{{"Work"}, "One", "https://one.example/", 0, 0}, {{}, "Two", "https://two.example/", 0, 0}},
          {{"Work"}}},
+        {"heading-ended-by-its-list.html",
+         {{{"Outer"}, "One", "https://one.example/", 0, 0}, {{}, "Two", "https://two.example/", 0, 0}},
+         {{"Outer"}, {"Outer", "Inner"}}},
         {"list-inside-link.html",
          {{{}, "One", "https://one.example/", 0, 0}, {{}, "Two", "https://two.example/", 0, 0}},
          {}},

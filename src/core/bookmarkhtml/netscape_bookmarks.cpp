@@ -55,8 +55,8 @@ void refuseDeeper(std::size_t names) {
 
 // Follows the tags in order: a heading names the folder whose list follows it. The bar's folder
 // (PERSONAL_TOOLBAR_FOLDER) is the top level; the other bookmarks (UNFILED_BOOKMARKS_FOLDER) keep
-// their folder; what else lies outside the bar is filed under the menu ("Bookmarks Menu", as
-// Firefox heads its file) or, as Chromium writes them, its other bookmarks.
+// their folder; what else lies outside the bar is filed under the menu (as Firefox heads its file,
+// "Bookmarks Menu") or, where Chromium writes them, the other bookmarks.
 class Reader {
 public:
     explicit Reader(Contents& contents) : contents_(contents) {}
@@ -161,10 +161,11 @@ private:
         }
     }
 
-    // Once the file has shown a bar, what lay outside it goes into the menu's folder.
+    // Once the file has shown a bar, what lay outside it goes into the menu's folder, named as the
+    // file heads it (Firefox in the user's language); Chromium's heading "Bookmarks" names none.
     void fileOutsideBar() {
         if (!sawBar_) return;
-        std::string root(heading_ == kMenuHeading ? kMenuHeading : kOtherBookmarks);
+        std::string root = heading_.empty() || heading_ == "Bookmarks" ? std::string(kOtherBookmarks) : heading_;
         bool any = false;
         auto file = [&](std::vector<std::string>& folders, bool outside) {
             if (!outside) return;

@@ -139,7 +139,11 @@ TEST(NetscapeBookmarks, TheWrittenFileIsTheFormatBrowsersRead) {
     collection.bookmarks = {
         {"A", "Top <1> & \"2\"", "https://a.example/?x=1&y=2", std::nullopt, std::nullopt,
          dateFromUnixSeconds(1700000000.75), std::nullopt},
-        {"B", "Inner", "https://b.example/", "Work \u203A Tools", std::nullopt, std::nullopt, std::nullopt}};
+        {"B", "Inner", "https://b.example/", "Work \u203A Tools", std::nullopt, std::nullopt, std::nullopt},
+        {"C", "Later", "https://c.example/", "Other bookmarks", std::nullopt, std::nullopt, std::nullopt},
+        {"D", "In the menu", "https://d.example/", "Bookmarks Menu", std::nullopt, std::nullopt, std::nullopt},
+        {"E", "Menu inner", "https://e.example/", "Bookmarks Menu \u203A Sub", std::nullopt, std::nullopt,
+         std::nullopt}};
     collection.folders = {"Empty"};
     EXPECT_EQ(
         NetscapeBookmarks::write(collection),
@@ -147,6 +151,11 @@ TEST(NetscapeBookmarks, TheWrittenFileIsTheFormatBrowsersRead) {
         "<!-- This is an automatically generated file.\n     It will be read and overwritten.\n     DO NOT EDIT! -->\n"
         "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\">\n"
         "<TITLE>Bookmarks</TITLE>\n<H1>Bookmarks Menu</H1>\n<DL><p>\n"
+        "    <DT><A HREF=\"https://d.example/\">In the menu</A>\n"
+        "    <DT><H3>Sub</H3>\n"
+        "    <DL><p>\n"
+        "        <DT><A HREF=\"https://e.example/\">Menu inner</A>\n"
+        "    </DL><p>\n"
         "    <DT><H3 PERSONAL_TOOLBAR_FOLDER=\"true\">Bookmarks bar</H3>\n"
         "    <DL><p>\n"
         "        <DT><A HREF=\"https://a.example/?x=1&amp;y=2\" ADD_DATE=\"1700000000\">Top &lt;1&gt; &amp; "
@@ -161,6 +170,10 @@ TEST(NetscapeBookmarks, TheWrittenFileIsTheFormatBrowsersRead) {
         "        <DT><H3>Empty</H3>\n"
         "        <DL><p>\n"
         "        </DL><p>\n"
+        "    </DL><p>\n"
+        "    <DT><H3 UNFILED_BOOKMARKS_FOLDER=\"true\">Other bookmarks</H3>\n"
+        "    <DL><p>\n"
+        "        <DT><A HREF=\"https://c.example/\">Later</A>\n"
         "    </DL><p>\n"
         "</DL><p>\n");
 }

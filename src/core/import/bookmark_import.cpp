@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "core/base/dates.h"
 #include "core/base/identifiers.h"
 #include "core/bookmarks/bookmark_collection.h"
 #include "core/browser/browser_session.h"
@@ -26,6 +27,12 @@ std::optional<std::string> folderPath(const std::vector<std::string>& folders) {
     return path;
 }
 
+// The date, when the bookmarks file can hold it (the years 1 to 9999).
+std::optional<Date> storable(const std::optional<Date>& date) {
+    if (!date || iso8601(*date).empty()) return std::nullopt;
+    return date;
+}
+
 }  // namespace
 
 std::vector<std::optional<Bookmark>> bookmarkCandidates(const std::vector<ImportedBookmark>& bookmarks) {
@@ -46,8 +53,8 @@ std::vector<std::optional<Bookmark>> bookmarkCandidates(const std::vector<Import
                                       std::move(address),
                                       folderPath(imported.folders),
                                       {},
-                                      imported.dateAdded,
-                                      imported.lastModified});
+                                      storable(imported.dateAdded),
+                                      storable(imported.lastModified)});
     }
     return candidates;
 }

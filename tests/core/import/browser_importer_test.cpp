@@ -552,5 +552,23 @@ TEST(ImportBookmarks, AcceptsWebAddressesOnceWithTrimmedTextsAndFolderPaths) {
     EXPECT_EQ(session->bookmarks.get(), before);
 }
 
+TEST(ImportBookmarks, KeepsOnlyDatesTheBookmarksFileHolds) {
+    struct Case {
+        double seconds;
+        bool kept;
+    };
+    const Case cases[] = {{1600000000, true},    {-62135596800, true},  {253402300799, true},
+                          {253402300800, false}, {-62135596801, false}, {1e15, false}};
+    for (const Case& each : cases) {
+        auto date = dateFromUnixSeconds(each.seconds);
+        auto candidates = bookmarkCandidates({{"Dated", "https://dated.example/", {}, date, date}});
+        ASSERT_TRUE(candidates.front()) << each.seconds;
+        EXPECT_EQ(candidates.front()->added.has_value(), each.kept) << each.seconds;
+        EXPECT_EQ(candidates.front()->modified.has_value(), each.kept) << each.seconds;
+        EXPECT_EQ(bookmarkFromJson(Json::parse(toJson(*candidates.front()).dump())), *candidates.front())
+            << each.seconds;
+    }
+}
+
 }  // namespace
 }  // namespace vesk::testing

@@ -53,9 +53,71 @@ int runXdotool(const std::string& window, std::string actions) {
     return std::system(("timeout 20 xdotool " + actions).c_str());
 }
 
+namespace {
+
+// Turns the main loop once, or rests a little when it has nothing to do.
+void turn() {
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+bool isViewable(Display* display, ::Window id) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, id, &attributes) && attributes.map_state == IsViewable;
+}
+
+// Whether the X focus is on the window or on one inside it. Call inside an error trap: the
+// focused window may be gone by the time its parents are asked for.
+bool holdsFocus(Display* display, ::Window id) {
+    ::Window focus = None;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    for (int depth = 0; focus != None && focus != PointerRoot && depth < 32; ++depth) {
+        if (focus == id) return true;
+        ::Window root = None, parent = None, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, focus, &root, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        focus = parent;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool focusWindow(const std::string& window) {
+    GdkDisplay* gdk = gdk_display_get_default();
+    ::Window id = std::strtoul(window.c_str(), nullptr, 10);
+    if (!gdk || !GDK_IS_X11_DISPLAY(gdk) || id == None) return false;
+    Display* display = gdk_x11_display_get_xdisplay(gdk);
+    auto focused = [&] {
+        gdk_x11_display_error_trap_push(gdk);
+        bool holds = holdsFocus(display, id);
+        gdk_x11_display_error_trap_pop_ignored(gdk);
+        return holds;
+    };
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < deadline) {
+        gdk_x11_display_error_trap_push(gdk);
+        bool asked = isViewable(display, id);
+        if (asked) XSetInputFocus(display, id, RevertToParent, CurrentTime);
+        bool refused = gdk_x11_display_error_trap_pop(gdk) != 0;
+        // A focus the server took may still be handed on by the manager: wait a while for it to hold.
+        const auto settle = std::min(deadline, Clock::now() + std::chrono::milliseconds(asked && !refused ? 500 : 50));
+        while (Clock::now() < settle) {
+            if (focused()) return true;
+            turn();
+        }
+    }
+    return focused();
+}
+
 void xdotool(const std::string& window, const std::string& actions) {
     ASSERT_FALSE(window.empty());
-    ASSERT_EQ(runXdotool(window, "windowfocus --sync %1 " + actions), 0) << actions;
+    ASSERT_TRUE(focusWindow(window)) << "the X server did not focus window " << window;
+    if (!actions.empty()) {
+        ASSERT_EQ(runXdotool(window, actions), 0) << actions;
+    }
 }
 
 std::string windowID(Gtk::Window& window) {
@@ -65,15 +127,9 @@ std::string windowID(Gtk::Window& window) {
 bool waitUntilViewable(Gtk::Window& window) {
     Display* display = gdk_x11_display_get_xdisplay(window.get_display()->gobj());
     ::Window id = gdk_x11_surface_get_xid(window.get_surface()->gobj());
-    auto viewable = [&] {
-        XWindowAttributes attributes;
-        return XGetWindowAttributes(display, id, &attributes) && attributes.map_state == IsViewable;
-    };
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!viewable() && std::chrono::steady_clock::now() < deadline) {
-        if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return viewable();
+    while (!isViewable(display, id) && std::chrono::steady_clock::now() < deadline) turn();
+    return isViewable(display, id);
 }
 
 void xdotool(Gtk::Window& window, const std::string& actions) {
@@ -103,7 +159,9 @@ void runLive(std::string command, const std::string& window, const std::string& 
 
 void xdotoolLive(Gtk::Window& window, const std::string& actions) {
     waitUntilViewable(window);
-    runLive("timeout 20 xdotool windowfocus --sync %1 " + actions, windowID(window), actions);
+    const std::string id = windowID(window);
+    ASSERT_TRUE(focusWindow(id)) << "the X server did not focus window " << id;
+    if (!actions.empty()) runLive("timeout 20 xdotool " + actions, id, actions);
 }
 
 std::optional<std::array<int, 2>> screenPosition(Gtk::Window& window) {

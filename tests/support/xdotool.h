@@ -21,10 +21,15 @@ std::string windowNamed(const std::string& title);
 // the window is neither laid out nor drawn, and xdotool cannot focus it. The input below waits too.
 bool waitUntilViewable(Gtk::Window& window);
 
+// Gives the window with X id `window` the keyboard focus and waits up to 20 s, the main loop
+// running, for the X server to report it focused. A window the manager has not shown yet, or is
+// taking over, refuses the focus (BadMatch), so the focus is asked again until it holds.
+bool focusWindow(const std::string& window);
+
 // Runs xdotool actions ("%1" in them names the window with X id `window`) and answers its exit status.
 int runXdotool(const std::string& window, std::string actions);
 
-// Focuses the window and runs xdotool actions on it; fails the test when xdotool does.
+// Focuses the window and runs xdotool actions on it; fails the test when either fails.
 void xdotool(const std::string& window, const std::string& actions);
 void xdotool(Gtk::Window& window, const std::string& actions);
 void xdotoolOnWindowNamed(const std::string& title, const std::string& actions);

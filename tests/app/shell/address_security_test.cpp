@@ -6,6 +6,7 @@
 #include <gtkmm/image.h>
 
 #include "shell_fixture.h"
+#include "support/certificate_loads.h"
 #include "support/certificates.h"
 #include "support/local_server.h"
 #include "ui/design/symbols.h"
@@ -56,8 +57,7 @@ TEST_F(AddressSecurity, OnlyAVerifiedConnectionShowsTheLock) {
         return shown ? shown->url + ": " + shown->message + (shown->certificate ? " (certificate)" : "") : "no failure";
     };
     // The certificate page of a self-signed site; the engine's first page on a loaded machine is slow.
-    tab->load(secure.url("/"), VisitTransition::typed);
-    ASSERT_TRUE(runUntil([&] { return tab->pageFailure.get() && tab->pageFailure.get()->certificate; }, 60000))
+    ASSERT_TRUE(loadUntilCertificateFailure(*tab, secure.url("/"), 60000))
         << failure() << ", title " << tab->title.get();
     ASSERT_TRUE(runUntil([&] { return showsLabel(field->restingLabel(), "Not secure"); }));
     EXPECT_FALSE(showsLock(*field));
@@ -73,9 +73,7 @@ TEST_F(AddressSecurity, OnlyAVerifiedConnectionShowsTheLock) {
     EXPECT_TRUE(showsLabel(field->restingLabel(), "vesk-nowhere.invalid"));
 
     // Past the warning the page shows, still not secure.
-    tab->load(secure.url("/"), VisitTransition::typed);
-    ASSERT_TRUE(runUntil([&] { return tab->pageFailure.get() && tab->pageFailure.get()->certificate; }, 20000))
-        << failure();
+    ASSERT_TRUE(loadUntilCertificateFailure(*tab, secure.url("/"))) << failure();
     web::WebTab::of(*tab)->visitDespiteCertificate();
     ASSERT_TRUE(runUntil([&] { return tab->title.get() == "Secure"; }, 20000));
     EXPECT_FALSE(tab->verifiedOrigin.get());

@@ -4,6 +4,7 @@
 
 #include "core/base/json.h"
 #include "process_fixture.h"
+#include "support/xdotool.h"
 
 namespace vesk {
 namespace {
@@ -36,7 +37,8 @@ protected:
 
     // Real key presses to the window under a pointer resting on its middle.
     static void press(const std::string& window, const std::string& keys) {
-        std::string command = "xdotool windowfocus --sync " + window + " key --delay 80 " + keys;
+        ASSERT_TRUE(testing::focusWindow(window)) << "the X server did not focus the window";
+        std::string command = "timeout 20 xdotool key --delay 80 " + keys;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         testing::spin(400);
     }

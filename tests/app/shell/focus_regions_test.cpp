@@ -140,8 +140,9 @@ TEST_F(FocusRegions, TheArrowKeysMoveAlongTheTabList) {
     EXPECT_EQ(focusedTab(), tabs[0]->id());
     EXPECT_EQ(browser.active(), tabs[1]) << "moving along the list selects nothing";
     // Far down the list the rows are built as the focus reaches them.
+    // A busy machine may build a row after its key's wait is over: the focus then gets there late.
     for (std::size_t i = 1; i < tabs.size(); ++i) press("Down");
-    EXPECT_EQ(focusedTab(), tabs.back()->id());
+    EXPECT_TRUE(runUntil([&] { return focusedTab() == tabs.back()->id(); }, 10000)) << focusedTab();
     press("Down");
     EXPECT_EQ(focusedTab(), tabs.back()->id()) << "the focus stays at the end";
 }

@@ -6,6 +6,7 @@
 #include "core/base/json.h"
 #include "process_fixture.h"
 #include "support/folders.h"
+#include "support/xdotool.h"
 
 namespace vesk {
 namespace {
@@ -41,7 +42,8 @@ protected:
     }
 
     static void press(const std::string& window, const std::string& keys) {
-        std::string command = "timeout 20 xdotool windowfocus --sync " + window + " key --delay 80 " + keys;
+        ASSERT_TRUE(testing::focusWindow(window)) << "the X server did not focus the walk-through";
+        std::string command = "timeout 20 xdotool key --delay 80 " + keys;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 

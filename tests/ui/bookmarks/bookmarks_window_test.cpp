@@ -55,12 +55,13 @@ protected:
     // Runs xdotool on the manager, which gets the keyboard first, while the main loop turns (a drag
     // needs GTK to answer as the pointer moves).
     bool xdotool(const std::string& actions) {
-        std::string window = testing::windowID(*manager.window()), command = "windowfocus --sync %1 " + actions;
+        std::string window = testing::windowID(*manager.window());
+        EXPECT_TRUE(testing::focusWindow(window)) << "the X server did not focus the manager";
         std::atomic<int> status{-1};
-        std::thread run([&] { status = testing::runXdotool(window, command); });
+        std::thread run([&] { status = testing::runXdotool(window, actions); });
         bool ran = testing::runUntil([&] { return status != -1; }, 20000);
         run.join();
-        EXPECT_EQ(status, 0) << command;
+        EXPECT_EQ(status, 0) << actions;
         return ran && status == 0;
     }
     // "mousemove" to a point of `widget`, in the window's coordinates; `fy` is the height's fraction.

@@ -12,6 +12,7 @@
 
 #include "support/rendering.h"
 #include "support/testing.h"
+#include "support/xdotool.h"
 #include "ui/design/activity_glyph.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
@@ -28,10 +29,8 @@ std::string freshTitle() {
 // Gives the keyboard focus to a window, again while a late focus request of another window
 // takes it back.
 bool focus(Gtk::Window& window) {
-    const std::string title = window.get_title();
-    std::string command = "xdotool search --sync --onlyvisible --name '^" + title + "$' windowfocus --sync %1";
     for (int attempt = 0; attempt < 4; ++attempt) {
-        if (std::system(command.c_str()) != 0) continue;
+        if (!waitUntilViewable(window) || !focusWindow(windowID(window))) continue;
         if (runUntil([&] { return window.is_active(); }, 1000)) {
             spin(200);
             if (window.is_active()) return true;

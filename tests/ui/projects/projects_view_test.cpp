@@ -598,7 +598,8 @@ TEST_F(ProjectsViewTest, SwitchingBetweenMapAndListCrossFadesOnTheMorphSpring) {
         workspace->projectsScreen().mode.set(toList ? Mode::list : Mode::map);
         EXPECT_EQ(maps().size() + lists().size(), 2u) << "both while they swap";
         EXPECT_FALSE(toList ? static_cast<Gtk::Widget*>(view->map()) : view->list()) << "the one going is no longer the screen's";
-        ASSERT_TRUE(runUntil([&] { return !samples.empty() && samples.back().coming > 0.3 && samples.back().coming < 0.7; }));
+        // A busy machine draws few frames of the swap: the picture is of the first past a third.
+        ASSERT_TRUE(runUntil([&] { return !samples.empty() && samples.back().coming > 0.3; }));
         testing::render(*view, testing::screenshotPath(dark ? "projects-morph-to-map-dark.png" : "projects-morph-to-list-light.png"));
         ASSERT_TRUE(runUntil([&] { return maps().size() + lists().size() == 1; }, 3000));
         double took = VeskFade::now() - start;

@@ -329,8 +329,9 @@ TEST_F(TrayFixture, HeldRowShowsOnLandingAndPopsOrGlows) {
     flight.holdingRowsSince.set(std::nullopt);
     flight.landing.set(SendFlightCenter::Landing{"L1", sent, false});
     ASSERT_TRUE(runUntil([&] { return rowView("A")->get_opacity() == 1; }));
-    EXPECT_TRUE(rowView("A")->mark().popping());
-    EXPECT_TRUE(runUntil([&] { return rowView("A")->mark().scale() > 1.05; })) << "the mark pops";
+    // The pop lasts 0.4 s of the clock, which a busy machine may pass in one turn: its curve is
+    // checked below, here only that it plays and ends.
+    EXPECT_TRUE(rowView("A")->mark().popping()) << "the mark pops";
     EXPECT_TRUE(runUntil([&] { return !rowView("A")->mark().popping(); }));
     EXPECT_EQ(rowView("A")->mark().scale(), 1);
     EXPECT_EQ(rowView("A")->glowLevel(), 0);
@@ -350,6 +351,20 @@ TEST_F(TrayFixture, HeldRowShowsOnLandingAndPopsOrGlows) {
 
 // A task held until its agent can be reached lists after the rest, worded whole on the row and to
 // screen readers; it has no thread yet, so a click opens nothing.
+TEST(LiftedMark, ThePopRisesTo114ThenSpringsBackToOne) {
+    struct Case {
+        double t, least, most;
+    };
+    for (auto c : std::vector<Case>{
+             {-1, 1, 1}, {0, 1, 1}, {0.04, 1.05, 1.09}, {0.08, 1.14, 1.14}, {0.2, 0.9, 1.1}, {0.4, 1, 1}, {2, 1, 1}}) {
+        EXPECT_GE(LiftedMark::popScale(c.t), c.least) << c.t;
+        EXPECT_LE(LiftedMark::popScale(c.t), c.most) << c.t;
+    }
+    double highest = 0;
+    for (double t = 0; t < 0.5; t += 0.001) highest = std::max(highest, LiftedMark::popScale(t));
+    EXPECT_NEAR(highest, 1.14, 1e-9) << "nothing overshoots the peak";
+}
+
 TEST_F(TrayFixture, HeldTaskRowReadsWaitingForTheNetwork) {
     show(232);
     AtWorkRow held;

@@ -144,7 +144,9 @@ public:
 };
 
 // A bus daemon given to this process as its system bus; the process's own connection to it may
-// close without ending the process.
+// close without ending the process. GLib keeps the shared system connection only while someone
+// holds it, and one it makes afresh raises SIGTERM when its bus goes: the bus holds it, so every
+// look-up gets this one, and closes it before the daemon ends.
 class PrivateSystemBus {
 public:
     PrivateSystemBus() : bus_(testing::private_bus::start()) {
@@ -154,12 +156,14 @@ public:
         }
         address = bus_.address;
         ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
-        if (GDBusConnection* system = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr)) {
-            g_dbus_connection_set_exit_on_close(system, FALSE);
-            g_object_unref(system);
-        }
+        system_ = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
+        if (system_) g_dbus_connection_set_exit_on_close(system_, FALSE);
     }
     ~PrivateSystemBus() {
+        if (system_) {
+            g_dbus_connection_close_sync(system_, nullptr, nullptr);
+            g_object_unref(system_);
+        }
         testing::private_bus::stop(bus_);
         ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     }
@@ -168,6 +172,7 @@ public:
 
 private:
     testing::private_bus::Bus bus_;
+    GDBusConnection* system_ = nullptr;
 };
 
 // Runs first, before anything else of the process reaches for the system bus.

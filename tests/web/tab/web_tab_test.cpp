@@ -24,6 +24,7 @@
 #include "core/search/opensearch.h"
 #include "core/tabsleep/tab_sleep_controller.h"
 #include "core/trust/certificate_error_copy.h"
+#include "support/certificate_loads.h"
 #include "support/certificates.h"
 #include "support/local_server.h"
 #include "support/testing.h"
@@ -39,9 +40,10 @@ namespace {
 
 using namespace web;
 using namespace std::chrono_literals;
+using testing::loadUntilCertificateFailure;
 using testing::LocalServer;
-using testing::windowOver;
 using testing::ServerResponse;
+using testing::windowOver;
 
 // A port that was just free: loads to it fail to connect.
 int portNobodyListensOn() {
@@ -278,18 +280,6 @@ protected:
         made.server->route("/", html("<title>Secure</title>secure", std::move(headers)));
         made.url = made.server->url("/");
         return made;
-    }
-
-    // Loads `url` until the engine answers with the certificate's failure: on a loaded machine the
-    // engine may fail a first load with an internal error of its own, and that load is made again.
-    static bool loadUntilCertificateFailure(BrowserTab& tab, const std::string& url) {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            tab.load(url, VisitTransition::typed);
-            if (!testing::runUntil([&] { return tab.pageFailure.get().has_value() && !tab.loading.get(); }, 20000))
-                return false;
-            if (tab.pageFailure.get()->certificate) return true;
-        }
-        return false;
     }
 
     static inline testing::TempFolder* folder = nullptr;
@@ -546,12 +536,9 @@ TEST_F(CertificateFailures, ShowCertificateListsTheChainAndDoneClosesIt) {
     testing::writeFile(chained.certificate,
                        testing::readFile(expiredPair.certificate) + testing::readFile(authorityPair.certificate));
     auto secure = site(chained);
-    // A fresh window: right after a failed load, the network layer at times cancels the next TLS handshake.
     Window fresh(1, BrowsingMode::normal, session);
     tab = fresh.tab(0);
-    tab->load(secure.url, VisitTransition::typed);
-    ASSERT_TRUE(testing::runUntil([&] { return tab->pageFailure.get() && tab->pageFailure.get()->certificate; }, 20000))
-        << tab->url.get();
+    ASSERT_TRUE(loadUntilCertificateFailure(*tab, secure.url)) << tab->url.get();
     fresh.page(0)->showCertificate();
     GtkWindow* panel = nullptr;
     ASSERT_TRUE(testing::runUntil([&] { return (panel = windowOver(fresh.host)) != nullptr; }));

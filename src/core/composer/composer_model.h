@@ -85,7 +85,16 @@ public:
     };
 
     struct Problem {
-        enum class Kind { agentMissing, agentNotReady, noAgents, routerUnreachable, offline, offlineConversation };
+        // projectRefused: the destination's folder cannot be a project; `statusMessage` says why.
+        enum class Kind {
+            agentMissing,
+            agentNotReady,
+            noAgents,
+            routerUnreachable,
+            offline,
+            offlineConversation,
+            projectRefused
+        };
         Kind kind = Kind::noAgents;
         AgentProvider provider = AgentProvider::codex;
         std::optional<AgentProvider> use;
@@ -241,6 +250,8 @@ public:
     TabPointer page() const;
     AgentProject anywhereProject() const;
     std::optional<AgentProject> destinationProject() const;
+    // Why the chosen project or the thread followed up cannot be sent to; none when it can.
+    std::optional<std::string> destinationRefusal() const;
     AgentProvider provider() const;
     bool isPageQuestion() const;
     std::optional<Problem> problem() const;

@@ -19,8 +19,8 @@ struct Cases : F... {
 };
 
 std::string problemKey(const Problem& problem) {
-    static const char* const kKinds[] = {"agentMissing", "agentNotReady", "noAgents",
-                                         "routerUnreachable", "offline", "offlineConversation"};
+    static const char* const kKinds[] = {"agentMissing", "agentNotReady",       "noAgents",      "routerUnreachable",
+                                         "offline",      "offlineConversation", "projectRefused"};
     std::string key = std::string("problem ") + kKinds[static_cast<int>(problem.kind)] + " " +
                       displayName(problem.provider);
     if (problem.use) key += " use " + displayName(*problem.use);

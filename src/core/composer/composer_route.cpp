@@ -5,6 +5,7 @@
 
 #include "core/composer/composer_model.h"
 #include "core/composer/composer_workspace.h"
+#include "core/files/project_folders.h"
 #include "core/onboarding/agent_setup.h"
 #include "core/site/title_cleaner.h"
 #include "core/startpage/start_rows.h"
@@ -35,6 +36,8 @@ std::string ComposerModel::Problem::message() const {
     case Kind::routerUnreachable: return "Couldn’t reach the router. Choose a project to send this now.";
     case Kind::offline: return "You’re offline. Choose a project; the task starts when you’re back.";
     case Kind::offlineConversation: return "You’re offline. Send this when you’re back online.";
+    case Kind::projectRefused:
+        return statusMessage;
     }
     return "";
 }
@@ -46,7 +49,9 @@ std::optional<std::string> ComposerModel::Problem::actionTitle() const {
     case Kind::noAgents: return std::string("Open Settings");
     case Kind::routerUnreachable:
     case Kind::offline: return std::string("Choose");
-    case Kind::offlineConversation: return std::nullopt;
+    case Kind::offlineConversation:
+    case Kind::projectRefused:
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -84,6 +89,15 @@ std::optional<AgentProject> ComposerModel::destinationProject() const {
     }
     if (chosen.kind == Destination::Kind::page) return std::nullopt;
     return project(chosen.projectID);
+}
+
+std::optional<std::string> ComposerModel::destinationRefusal() const {
+    std::string home = workspace_.runtime().home().string();
+    if (const AgentThread* thread = workspace_.targetThread())
+        return thread->kind == AgentThread::Kind::project ? project_folders::refusal(thread->projectPath, home)
+                                                          : std::nullopt;
+    if (destination.get().kind != Destination::Kind::project) return std::nullopt;
+    return project_folders::refusal(destination.get().projectID, home);
 }
 
 AgentProvider ComposerModel::provider() const {
@@ -156,6 +170,8 @@ std::optional<ComposerModel::Problem> ComposerModel::problem() const {
                                    workspace_.runtime().readyProviders(), checking, message, reason)) {
         return agents;
     }
+    if (auto refusal = destinationRefusal())
+        return Problem{Problem::Kind::projectRefused, chosen, std::nullopt, *refusal};
     bool hasText = !blank(text.get());
     const AgentThread* thread = workspace_.targetThread();
     if (isOffline.get() && hasText && (thread || destination.get().kind == Destination::Kind::page)) {
@@ -390,7 +406,7 @@ bool ComposerModel::canSend() const {
     if (auto found = problem()) {
         using K = Problem::Kind;
         if (found->kind == K::agentMissing || found->kind == K::agentNotReady || found->kind == K::noAgents ||
-            found->kind == K::offlineConversation) {
+            found->kind == K::offlineConversation || found->kind == K::projectRefused) {
             return false;
         }
     }

@@ -7,6 +7,7 @@
 
 #include "core/files/library_paths.h"
 #include "core/files/private_files.h"
+#include "core/files/project_folders.h"
 #include "core/localfile/background_io.h"
 #include "core/localfile/local_file.h"
 #include "core/localfile/path_normalizer.h"
@@ -99,6 +100,8 @@ void ProjectLibrary::apply(std::vector<AgentProject> found) {
     for (auto& project : found) {
         auto it = metadata_.find(project.path);
         project.metadata = it == metadata_.end() ? std::nullopt : std::optional(it->second);
+        // Kept from an earlier version, an import or a session log: listed, never indexed or routed to.
+        if (project_folders::refusal(project.path, homeDirectory_.string())) project.isAvailable = false;
     }
     ProjectAssembler::sortProjects(found);
     std::set<std::string> available;
@@ -177,6 +180,7 @@ void ProjectLibrary::stopWatching() {
 std::optional<AgentProject> ProjectLibrary::importDirectory(const std::string& folder) {
     std::string path = paths::normalize(folder);
     if (LocalFile::folderAccess(path) != LocalFile::FolderAccess::folder) throw AgentRuntimeError(kImportFailure);
+    if (auto refusal = project_folders::refusal(path, homeDirectory_.string())) throw AgentRuntimeError(*refusal);
     if (!importsWritable_) throw AgentRuntimeError(storageError.get().value_or(kImportFailure));
     Date current = now();
     bool known = std::any_of(imports_.begin(), imports_.end(),

@@ -66,7 +66,8 @@ public:
     void startWatching();
     void stopWatching();
 
-    // Adds a folder; throws AgentRuntimeError for a path that is no folder, FileError when the
+    // Adds a folder; throws AgentRuntimeError for a path that is no folder or cannot be a project
+    // (`project_folders::refusal` says why), FileError when the
     // imports file cannot be written. Starts a refresh.
     std::optional<AgentProject> importDirectory(const std::string& folder);
 

@@ -12,6 +12,7 @@
 #include "core/base/main_loop.h"
 #include "core/base/next_turn.h"
 #include "core/files/private_files.h"
+#include "core/files/project_folders.h"
 #include "core/localfile/background_io.h"
 #include "core/localfile/local_file.h"
 #include "core/sessions/session_text.h"
@@ -79,6 +80,10 @@ std::shared_ptr<AgentRun> RuntimeLauncher::start(AgentRequest request) { return 
 void RuntimeLauncher::cancel(const std::string& runID) { runtime_.cancel(runID); }
 
 std::optional<std::filesystem::path> RuntimeLauncher::codexHome() const { return runtime_.codexHome(); }
+
+std::filesystem::path RuntimeLauncher::home() const { return runtime_.home(); }
+
+std::filesystem::path AgentLauncher::home() const { return g_get_home_dir(); }
 
 AgentHub::AgentHub(AgentLauncher& runtime, AgentThreadStore& store, const WorkspaceChanges& changes,
                    std::filesystem::path pageDirectory)
@@ -195,6 +200,7 @@ std::string AgentHub::startProjectThread(const std::filesystem::path& folder, Ag
     if (LocalFile::folderAccess(path) != LocalFile::FolderAccess::folder || ::access(path.c_str(), R_OK | X_OK) != 0)
         throw AgentRuntimeError("The " + std::filesystem::path(path).filename().string() +
                                 " folder isn’t where it was. Choose another project, or add the folder again.");
+    if (auto refusal = project_folders::refusal(path, runtime_.home().string())) throw AgentRuntimeError(*refusal);
     AgentThread created = newThread(AgentThread::Kind::project, provider,
                                     title ? *title : SessionText::title(checked, kTitleLimit).value_or("New conversation"));
     created.projectPath = path;
@@ -372,6 +378,11 @@ void AgentHub::launchAfterSnapshot(const std::string& threadID, const std::strin
         return;
     }
     bool isPage = current->kind == AgentThread::Kind::page;
+    if (auto refusal =
+            isPage ? std::nullopt : project_folders::refusal(current->projectPath, runtime_.home().string())) {
+        finalize(threadID, turnID, Status::failed, {TranscriptItem::error(TranscriptNote{"e0", *refusal})}, nullptr);
+        return;
+    }
     AgentRequest request;
     request.provider = current->provider;
     request.prompt = launchPrompt;

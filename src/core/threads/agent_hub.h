@@ -38,6 +38,8 @@ public:
     virtual void cancel(const std::string& runID) = 0;
     // Where codex keeps its session logs; none when unknown.
     virtual std::optional<std::filesystem::path> codexHome() const { return std::nullopt; }
+    // The user's home folder, whose secrets no project may hold.
+    virtual std::filesystem::path home() const;
 };
 
 class RuntimeLauncher : public AgentLauncher {
@@ -46,6 +48,7 @@ public:
     std::shared_ptr<AgentRun> start(AgentRequest request) override;
     void cancel(const std::string& runID) override;
     std::optional<std::filesystem::path> codexHome() const override;
+    std::filesystem::path home() const override;
 
 private:
     AgentRuntime& runtime_;

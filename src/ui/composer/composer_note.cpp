@@ -536,7 +536,9 @@ void ComposerNote::act(const Problem& problem) {
         return;
     case Problem::Kind::routerUnreachable:
     case Problem::Kind::offline: model_.pickerOpen.set(true); return;
-    case Problem::Kind::offlineConversation: return;
+    case Problem::Kind::offlineConversation:
+    case Problem::Kind::projectRefused:
+        return;
     }
 }
 

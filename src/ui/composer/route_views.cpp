@@ -227,7 +227,11 @@ Gtk::Widget* problemRow(const ComposerModel::Problem& problem, std::function<voi
     case Kind::agentMissing: icon = "exclamationmark.circle"; bad = true; break;
     case Kind::agentNotReady: icon = "key"; break;
     case Kind::noAgents: icon = "terminal"; break;
-    case Kind::routerUnreachable: icon = "exclamationmark.circle"; bad = true; break;
+    case Kind::routerUnreachable:
+    case Kind::projectRefused:
+        icon = "exclamationmark.circle";
+        bad = true;
+        break;
     case Kind::offline:
     case Kind::offlineConversation: icon = "globe"; break;
     }

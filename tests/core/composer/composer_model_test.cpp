@@ -296,6 +296,48 @@ TEST_F(Composer, ASendWithoutARouteOpensThePickerAfterTwoSeconds) {
     EXPECT_EQ(onlyThread()->turns.front().routing->method, TurnRouting::Method::chosen);
 }
 
+TEST_F(Composer, AProjectInTheHomeFolderCannotBeSentToAndSaysWhatToChoose) {
+    fs::path home = h.temp / "home";
+    fs::create_directories(home / ".ssh");
+    AgentProject kept;
+    kept.path = home.string();
+    kept.name = "home";
+    kept.modifiedAt = now();
+    auto list = workspace->projectLibrary().projects.get();
+    list.push_back(kept);
+    workspace->projectLibrary().projects.set(list);
+    const std::string why =
+        "Vesk does not take your home folder as a project folder, because it holds your keys and "
+        "passwords. Choose a folder inside it that holds one project instead.";
+
+    composer().summon(ComposerModel::Origin::command());
+    type("read the notes here");
+    composer().choose(*composer().project(home.string()));
+    auto problem = composer().problem();
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->kind, ComposerModel::Problem::Kind::projectRefused);
+    EXPECT_EQ(problem->message(), why);
+    EXPECT_FALSE(composer().canSend());
+    composer().send(false);
+    settle();
+    EXPECT_TRUE(workspace->hub().threads.get().empty()) << "nothing is sent";
+
+    // A thread kept from before in that folder takes no follow-up either.
+    composer().choose(*composer().project(h.project.string()));
+    EXPECT_FALSE(composer().problem()) << "an ordinary project can be sent to";
+    std::string id =
+        workspace->hub().startThread(AgentHub::Destination::inProject(h.project), AgentProvider::claude, "look", {});
+    AgentThread old = *workspace->hub().thread(id);
+    old.id = "00000000-0000-4000-8000-0000000000c1";
+    old.projectPath = home.string();
+    old.turns.clear();
+    workspace->hub().threads.update([&](auto& threads) { threads.push_back(old); });
+    composer().continueThread(old);
+    ASSERT_TRUE(composer().problem());
+    EXPECT_EQ(composer().problem()->message(), why);
+    EXPECT_FALSE(composer().canSend());
+}
+
 TEST_F(Composer, TheFirstChoiceAfterAFailedRouteOrAChangeOfProjectSendsTheTask) {
     fs::path other = h.temp / "other";
     fs::create_directories(other);

@@ -4,6 +4,7 @@
 #include "core/localfile/path_normalizer.h"
 #include "core/projects/project_library.h"
 #include "core/records/agent_types.h"
+#include "core/routing/project_routing_catalog.h"
 #include "core/sessions/imports_file.h"
 #include "core/sessions/test_home.h"
 
@@ -75,6 +76,20 @@ TEST(ProjectLibrary, PublishesDiscoveredProjectsWithMetadataAndAvailability) {
     EXPECT_EQ(library->lastDiscovery.get()->reused, library->lastDiscovery.get()->files);
 }
 
+TEST(ProjectLibrary, AnEarlierImportOfTheHomeFolderIsListedButNeverAvailable) {
+    Fixture f;
+    fs::create_directories(f.home.home() / "src" / "app");
+    std::string home = f.home.home().string(), app = f.home.path("src/app");
+    writeFile(f.storage, imports_file::encode({{home, std::nullopt}, {app, std::nullopt}}));
+    auto library = f.library();
+    refreshNow(*library);
+    ASSERT_EQ(library->projects.get().size(), 2u);
+    EXPECT_EQ(library->availableProjectIDs.get(), std::set<std::string>{app});
+    for (const auto& project : library->projects.get())
+        EXPECT_EQ(project.isAvailable, project.path == app) << project.path;
+    EXPECT_EQ(ProjectRoutingCatalog(library->projects.get(), 10).projects.size(), 1u) << "never routed to";
+}
+
 TEST(ProjectLibrary, RefreshesAskedForDuringAPassShareOneMorePass) {
     Fixture f;
     f.home.claudeLog("-p", "c0000000-0000-4000-8000-0000000000aa", "/srv/p", 1000);
@@ -104,7 +119,24 @@ TEST(ProjectLibrary, ImportingFolders) {
             EXPECT_STREQ(error.what(), "Select an existing project folder.");
         }
     }
+    // The home folder, a link to it and a folder holding it are refused with what to choose instead.
+    fs::create_directories(f.home.home() / ".ssh");
+    fs::create_symlink(f.home.home(), f.home.home() / "work" / "home-link");
+    std::pair<fs::path, const char*> refused[] = {
+        {f.home.home(), "Vesk does not take your home folder as a project folder"},
+        {f.home.home() / "work" / "home-link", "Vesk does not take your home folder as a project folder"},
+        {f.home.home().parent_path(), "Choose a folder inside it that holds one project instead."},
+    };
+    for (const auto& [folder, sentence] : refused) {
+        try {
+            library->importDirectory(folder.string());
+            ADD_FAILURE() << folder;
+        } catch (const AgentRuntimeError& error) {
+            EXPECT_NE(std::string(error.what()).find(sentence), std::string::npos) << error.what();
+        }
+    }
     EXPECT_FALSE(fs::exists(f.storage));
+    EXPECT_TRUE(library->projects.get().empty());
 
     auto project = library->importDirectory(f.home.path("work/link"));
     ASSERT_TRUE(project);

@@ -105,6 +105,41 @@ TEST_F(HubTest, RefusesBlankPromptsAndMissingFolders) {
     EXPECT_EQ(thread(id).title, "New conversation");
 }
 
+TEST_F(HubTest, AHomeFolderOrOneHoldingKeysIsNeverSentToAndSaysWhy) {
+    fs::path home = temp / "me";
+    fs::create_directories(home / ".ssh");
+    fs::create_symlink(home, temp / "home-link");
+    launcher.homeFolder = home;
+    for (const fs::path& folder : {home, temp / "home-link", temp.path()}) {
+        try {
+            hub.startThread(AgentHub::Destination::inProject(folder), AgentProvider::codex, "go", {});
+            ADD_FAILURE() << folder;
+        } catch (const AgentRuntimeError& error) {
+            EXPECT_TRUE(error.message().starts_with("Vesk does not take ")) << error.message();
+        }
+    }
+    EXPECT_TRUE(hub.threads.get().empty());
+
+    // A thread kept from before, in the home folder: a follow-up fails with the reason and runs nothing.
+    auto ordinary = start();
+    complete();
+    ASSERT_TRUE(runUntil([&] { return hub.busyThreadIDs.get().empty(); }));
+    AgentThread kept = thread(ordinary);
+    kept.id = newUUID();
+    kept.projectPath = home.string();
+    kept.turns.clear();
+    hub.threads.update([&](auto& list) { list.push_back(kept); });
+    hub.send("Read my keys", kept.id, {});
+    ASSERT_TRUE(runUntil([&] { return !thread(kept.id).turns.empty() && !hub.busyThreadIDs.get().contains(kept.id); }));
+    const AgentTurn& turn = thread(kept.id).turns.back();
+    EXPECT_EQ(turn.status, Status::failed);
+    ASSERT_FALSE(turn.items.empty());
+    EXPECT_EQ(turn.items.back().error()->text,
+              "Vesk does not take your home folder as a project folder, because it holds your keys and passwords. "
+              "Choose a folder inside it that holds one project instead.");
+    EXPECT_EQ(launcher.requests.size(), 1u) << "only the ordinary project ran";
+}
+
 TEST_F(HubTest, PageThreadsRunReadOnlyInThePageFolder) {
     AgentTurnOptions options = writeAccess();
     options.instructions = "Edit files";

@@ -42,12 +42,14 @@ public:
         if (run->onComplete) run->onComplete(run);
     }
     std::shared_ptr<AgentRun> last() const { return started.empty() ? nullptr : started.back(); }
+    fs::path home() const override { return homeFolder ? *homeFolder : AgentLauncher::home(); }
 
     std::vector<AgentRequest> requests;
     std::vector<std::shared_ptr<AgentRun>> started;
     std::vector<std::string> cancelled;
     std::optional<std::string> failure;
     bool endsWhenCancelled = true;
+    std::optional<fs::path> homeFolder;
 };
 
 // Answers checkpoints and collections at once unless held; undo and redo wait for release().

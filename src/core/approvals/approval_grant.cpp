@@ -86,8 +86,8 @@ std::string secretRefusal(const std::string& handed, const std::string& place, c
            shortPath(place, home) + ", which keeps keys or passwords." + kCopyInstead;
 }
 
-ApprovalItem refused(const PermissionDenial& denial, std::string sentence) {
-    return {denial, ApprovalItem::Kind::refused, {}, {}, std::move(sentence)};
+ApprovalItem refused(const PermissionDenial& denial, std::string sentence, std::string path = {}) {
+    return {denial, ApprovalItem::Kind::refused, {}, {}, std::move(sentence), std::move(path)};
 }
 
 ApprovalItem refusedHere(const PermissionDenial& denial) {
@@ -99,8 +99,8 @@ ApprovalItem fileItem(const PermissionDenial& denial, const std::string& root, c
     if (target == "~" || target.starts_with("~/")) target = home + target.substr(1);
     std::string path = standardized(target.starts_with("/") ? fs::path(target) : fs::path(root) / target);
     if (auto place = secret_folders::touchedBy(path, home); place && isInside(path, *place))
-        return refused(denial, secretRefusal(path, *place, home));
-    if (canBreakRules(path)) return refusedHere(denial);
+        return refused(denial, secretRefusal(path, *place, home), path);
+    if (canBreakRules(path)) return refused(denial, refusedHere(denial).refusal, path);
     std::string rule =
         std::string(contains(ApprovalGrant::editTools(), denial.toolName) ? "Edit" : "Read") + "(/" + path + ")";
     bool inside = isInside(path, root);
@@ -110,12 +110,30 @@ ApprovalItem fileItem(const PermissionDenial& denial, const std::string& root, c
         handed = fs::is_directory(path, error) ? path : standardized(fs::path(path).parent_path());
         if (ApprovalGrant::isTooBroad(handed, home))
             return refused(denial,
-                           "Vesk does not hand " + shortPath(handed, home) + " to an agent as a whole." + kCopyInstead);
+                           "Vesk does not hand " + shortPath(handed, home) + " to an agent as a whole." + kCopyInstead,
+                           path);
     }
     if (auto place = secret_folders::touchedBy(handed, home))
-        return refused(denial, secretRefusal(handed, *place, home));
-    if (inside) return {denial, ApprovalItem::Kind::allowed, rule, {}, {}};
-    return {denial, ApprovalItem::Kind::needsFolder, rule, handed, {}};
+        return refused(denial, secretRefusal(handed, *place, home), path);
+    if (inside) return {denial, ApprovalItem::Kind::allowed, rule, {}, {}, path};
+    return {denial, ApprovalItem::Kind::needsFolder, rule, handed, {}, path};
+}
+
+// A folder would also hand over the files in it that the card refuses, so it is refused with them.
+void refuseFoldersHoldingRefusals(std::vector<ApprovalItem>& items, const std::string& home) {
+    for (auto& each : items) {
+        if (each.kind != ApprovalItem::Kind::needsFolder) continue;
+        auto held = std::find_if(items.begin(), items.end(), [&](const ApprovalItem& other) {
+            return other.kind == ApprovalItem::Kind::refused && !other.path.empty() &&
+                   isInside(other.path, each.folder);
+        });
+        if (held == items.end()) continue;
+        each = refused(each.denial,
+                       "Vesk does not hand " + shortPath(each.folder, home) + " to an agent, because it would also " +
+                           ApprovalCopy::verb(held->denial) + " " + shortPath(held->path, home) +
+                           ", which it cannot allow." + kCopyInstead,
+                       each.path);
+    }
 }
 
 ApprovalItem item(const PermissionDenial& denial, const std::string& root, const std::string& home) {
@@ -136,9 +154,27 @@ ApprovalItem item(const PermissionDenial& denial, const std::string& root, const
     return {denial, ApprovalItem::Kind::allowed, rule, {}, {}};
 }
 
-bool isGranted(const ApprovalItem& item, const std::vector<std::string>& pickedFolders) {
+// Whether handing `folder` over lets the agent reach the item's file.
+bool holds(const std::string& folder, const ApprovalItem& item) {
+    return item.kind == ApprovalItem::Kind::needsFolder && isInside(item.path, folder);
+}
+
+// The picks that an item offers; any other pick hands nothing over.
+std::vector<std::string> offered(const std::vector<std::string>& pickedFolders,
+                                 const std::vector<ApprovalItem>& items) {
+    std::vector<std::string> list;
+    for (const auto& folder : pickedFolders)
+        if (std::any_of(items.begin(), items.end(), [&](const ApprovalItem& item) {
+                return item.kind == ApprovalItem::Kind::needsFolder && item.folder == folder;
+            }))
+            addOnce(list, folder);
+    return list;
+}
+
+bool isGranted(const ApprovalItem& item, const std::vector<std::string>& offeredFolders) {
     if (item.kind == ApprovalItem::Kind::allowed) return true;
-    return item.kind == ApprovalItem::Kind::needsFolder && contains(pickedFolders, item.folder);
+    return std::any_of(offeredFolders.begin(), offeredFolders.end(),
+                       [&](const std::string& folder) { return holds(folder, item); });
 }
 
 // The path of a "Read(//…)" or "Edit(//…)" rule.
@@ -158,25 +194,45 @@ std::vector<ApprovalItem> ApprovalGrant::items(const std::vector<PermissionDenia
     std::string root = standardized(fs::absolute(folder.empty() ? fs::path("/") : fs::path(folder)));
     std::vector<ApprovalItem> list;
     for (const auto& denial : denials) list.push_back(item(denial, root, home));
+    refuseFoldersHoldingRefusals(list, home);
     return list;
 }
 
 ApprovalGrant ApprovalGrant::make(const std::vector<ApprovalItem>& items,
                                   const std::vector<std::string>& pickedFolders) {
     ApprovalGrant grant;
-    for (const auto& each : items) {
-        if (!isGranted(each, pickedFolders)) continue;
-        if (each.kind == ApprovalItem::Kind::needsFolder) addOnce(grant.directories, each.folder);
-        addOnce(grant.rules, each.rule);
-    }
+    grant.directories = offered(pickedFolders, items);
+    for (const auto& each : items)
+        if (isGranted(each, grant.directories)) addOnce(grant.rules, each.rule);
     return grant;
 }
 
 std::vector<PermissionDenial> ApprovalGrant::granted(const std::vector<ApprovalItem>& items,
                                                      const std::vector<std::string>& pickedFolders) {
+    std::vector<std::string> folders = offered(pickedFolders, items);
     std::vector<PermissionDenial> list;
     for (const auto& each : items)
-        if (isGranted(each, pickedFolders)) list.push_back(each.denial);
+        if (isGranted(each, folders)) list.push_back(each.denial);
+    return list;
+}
+
+bool ApprovalGrant::grants(const std::vector<ApprovalItem>& items, std::size_t index,
+                           const std::vector<std::string>& pickedFolders) {
+    return isGranted(items.at(index), offered(pickedFolders, items));
+}
+
+std::vector<std::string> ApprovalGrant::withoutItem(std::vector<std::string> pickedFolders, const ApprovalItem& item) {
+    std::erase_if(pickedFolders, [&](const std::string& folder) { return holds(folder, item); });
+    return pickedFolders;
+}
+
+std::vector<const ApprovalItem*> ApprovalGrant::alsoGranted(const std::vector<ApprovalItem>& items, std::size_t index) {
+    std::vector<const ApprovalItem*> list;
+    const ApprovalItem& picked = items.at(index);
+    if (picked.kind != ApprovalItem::Kind::needsFolder) return list;
+    for (std::size_t other = 0; other < items.size(); ++other)
+        if (other != index && holds(picked.folder, items[other]) && items[other].rule != picked.rule)
+            list.push_back(&items[other]);
     return list;
 }
 
@@ -254,6 +310,20 @@ std::string ApprovalCopy::followUp(const std::vector<PermissionDenial>& denials)
         text += " and the " + std::to_string(others) + " other " + (others == 1 ? "action" : "actions") + " you asked for";
     }
     return text + ". Then continue the task.";
+}
+
+std::string ApprovalCopy::alsoLets(const std::vector<ApprovalItem>& items, std::size_t index) {
+    auto others = ApprovalGrant::alsoGranted(items, index);
+    if (others.empty()) return "";
+    const std::string& folder = items.at(index).folder;
+    std::vector<std::string> actions;
+    for (const ApprovalItem* other : others) {
+        std::string below = fs::path(other->path).lexically_relative(folder).string();
+        addOnce(actions, verb(other->denial) + " " + (below.empty() || below == "." ? other->path : below));
+    }
+    std::string text = "also lets it " + actions.front();
+    for (std::size_t i = 1; i < actions.size(); ++i) text += (i + 1 == actions.size() ? " and " : ", ") + actions[i];
+    return text;
 }
 
 std::string ApprovalCopy::describe(const ApprovalGrant& grant) {

@@ -2,8 +2,10 @@
 // What the user allows after the agent's tool refused actions: extra folders the agent may reach
 // and allowed-tool rules, as the agent tool's command-line arguments. A grant holds the files
 // asked for; the folder of a file outside the project only when the user picks it (the tool
-// reaches files outside its folder only through their folder). Secret places, folders too broad
-// to hand over and targets that could smuggle further rules into the list are never granted.
+// reaches files outside its folder only through their folder). A picked folder lets the agent
+// reach every file in it, so it grants every action asked inside it, and a folder holding an
+// action the card cannot allow is not offered. Secret places, folders too broad to hand over and
+// targets that could smuggle further rules into the list are never granted.
 
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@ struct ApprovalItem {
     std::string rule;
     std::string folder;
     std::string refusal;
+    std::string path;  // the absolute file or folder a file tool asked for; empty for other tools
 };
 
 struct ApprovalGrant {
@@ -42,6 +45,13 @@ struct ApprovalGrant {
     // The denials that `make` grants with these picks.
     static std::vector<PermissionDenial> granted(const std::vector<ApprovalItem>& items,
                                                  const std::vector<std::string>& pickedFolders);
+    // Whether `make` grants `items[index]`: by its rule alone, or through a picked folder that holds it.
+    static bool grants(const std::vector<ApprovalItem>& items, std::size_t index,
+                       const std::vector<std::string>& pickedFolders);
+    // The picks without every folder that would grant the item.
+    static std::vector<std::string> withoutItem(std::vector<std::string> pickedFolders, const ApprovalItem& item);
+    // The other items that picking the folder of `items[index]` grants with it.
+    static std::vector<const ApprovalItem*> alsoGranted(const std::vector<ApprovalItem>& items, std::size_t index);
     // Whether a folder is too broad to hand to the agent: the root, a top-level folder, the home
     // folder or one of its parents, or a system folder.
     static bool isTooBroad(const std::string& folder, const std::string& home);
@@ -71,6 +81,9 @@ struct ApprovalCopy {
     static std::string followUp(const std::vector<PermissionDenial>& denials);
     // One line per folder and rule, for the "Always allow" tooltip.
     static std::string describe(const ApprovalGrant& grant);
+    // What else picking the folder of `items[index]` lets the agent do, as "also lets it read
+    // outside.txt and write notes/plan.md" with paths below that folder; empty when nothing.
+    static std::string alsoLets(const std::vector<ApprovalItem>& items, std::size_t index);
 };
 
 }  // namespace vesk

@@ -115,7 +115,7 @@ ApprovalCard::ApprovalCard(const TurnRequest& request, AgentProvider provider, c
 // Every item; past a few, in a list of fixed height that scrolls so the buttons stay in view.
 Gtk::Widget* ApprovalCard::itemList() {
     auto* list = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
-    for (const auto& item : items_) list->append(*itemRow(item));
+    for (std::size_t index = 0; index < items_.size(); ++index) list->append(*itemRow(index));
     if (items_.size() <= kUnscrolledItems) return list;
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
@@ -125,7 +125,8 @@ Gtk::Widget* ApprovalCard::itemList() {
     return scroller;
 }
 
-Gtk::Widget* ApprovalCard::itemRow(const ApprovalItem& item) {
+Gtk::Widget* ApprovalCard::itemRow(std::size_t index) {
+    const ApprovalItem& item = items_[index];
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
     auto* what = transcript::label("", "s13 ink", true);
     what->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
@@ -133,19 +134,28 @@ Gtk::Widget* ApprovalCard::itemRow(const ApprovalItem& item) {
                      Glib::Markup::escape_text(ApprovalCopy::target(item.denial)) + "</tt>");
     row->append(*what);
     if (item.kind == ApprovalItem::Kind::needsFolder) {
+        auto* words = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 1);
         auto* title = transcript::label(
             "Allow the whole folder " + PathFormat::shortened(item.folder, Glib::get_home_dir()), "s13 ink", true);
         title->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+        words->append(*title);
+        if (std::string also = ApprovalCopy::alsoLets(items_, index); !also.empty()) {
+            auto* more = transcript::label(also, "s12 ink2", true);
+            more->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+            words->append(*more);
+        }
         auto* pick = Gtk::make_managed<Gtk::CheckButton>();
-        pick->set_child(*title);
+        pick->set_child(*words);
         pick->set_tooltip_text("A file outside the project can only be reached through its folder.");
         pick->set_focus_on_click(false);
-        std::string folder = item.folder;
-        pick->signal_toggled().connect([this, pick, folder] {
-            std::erase(picked_, folder);
-            if (pick->get_active()) picked_.push_back(folder);
+        pick->signal_toggled().connect([this, pick, index] {
+            if (syncingPicks_) return;
+            const ApprovalItem& asked = items_[index];
+            picked_ = ApprovalGrant::withoutItem(picked_, asked);
+            if (pick->get_active()) picked_.push_back(asked.folder);
             picksChanged();
         });
+        picks_.emplace_back(index, pick);
         row->append(*pick);
     } else if (item.kind == ApprovalItem::Kind::refused) {
         row->append(*transcript::label(item.refusal, "s13 ink2", true));
@@ -153,7 +163,13 @@ Gtk::Widget* ApprovalCard::itemRow(const ApprovalItem& item) {
     return row;
 }
 
+// Every box shows whether its action is granted: a folder ticks the boxes of the actions in it,
+// and unticking one of them takes back each folder that holds it.
 void ApprovalCard::picksChanged() {
+    syncingPicks_ = true;
+    for (auto [index, pick] : picks_) pick->set_active(ApprovalGrant::grants(items_, index, picked_));
+    syncingPicks_ = false;
+    if (!allowOnce_) return;
     ApprovalGrant grant = ApprovalGrant::make(items_, picked_);
     allowOnce_->set_sensitive(!grant.empty());
     alwaysAllow_->set_sensitive(!grant.empty());

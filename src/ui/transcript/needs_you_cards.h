@@ -8,6 +8,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
 
 #include "core/approvals/approval_grant.h"
 #include "core/records/agent_types.h"
@@ -16,7 +17,8 @@
 namespace vesk {
 
 // Lists every refused action with what allowing it hands over: the file, a folder the user may
-// pick for a file outside the project, or why it cannot be allowed from here.
+// pick for a file outside the project (with the other actions that folder allows too), or why it
+// cannot be allowed from here.
 class ApprovalCard : public Gtk::Box {
 public:
     using Allow = std::function<void(const std::vector<std::string>& pickedFolders)>;
@@ -34,12 +36,14 @@ public:
 
 private:
     Gtk::Widget* itemList();
-    Gtk::Widget* itemRow(const ApprovalItem& item);
+    Gtk::Widget* itemRow(std::size_t index);
     void picksChanged();
 
     std::vector<ApprovalItem> items_;
     std::string projectName_;
     std::vector<std::string> picked_;
+    std::vector<std::pair<std::size_t, Gtk::CheckButton*>> picks_;
+    bool syncingPicks_ = false;
     Gtk::Button* allowOnce_ = nullptr;
     Gtk::Button* alwaysAllow_ = nullptr;
 };

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 
 #include <glib.h>
@@ -175,6 +176,84 @@ TEST(ApprovalGrant, GrantsTheFilesAskedForAndTheirFolderOnlyWhenPicked) {
         EXPECT_EQ(grant.directories, each.directories) << each.name;
         EXPECT_EQ(grant.rules, each.rules) << each.name;
     }
+}
+
+TEST(ApprovalGrant, APickedFolderGrantsEveryActionInItAndNoFolderIsOfferedOverOneItCannotAllow) {
+    const std::string documents = kHome + "/Documents";
+    std::vector<PermissionDenial> besides = {denial("Write", "~/Documents/new.txt"),
+                                             denial("Read", "~/Documents/outside.txt"), denial("Bash", "npm test")};
+    std::vector<PermissionDenial> nested = {denial("Read", "/q/d/a"), denial("Read", "/q/d/sub/b")};
+    struct Case {
+        const char* name;
+        std::vector<PermissionDenial> denials;
+        std::vector<std::string> picked;
+        std::vector<std::string> arguments;
+        std::vector<bool> granted;
+    };
+    Case cases[] = {
+        {"nothing picked", besides, {}, {"--allowedTools", "Bash(npm test)"}, {false, false, true}},
+        {"the folder of the write grants the read beside it too",
+         besides,
+         {documents},
+         {"--add-dir", documents, "--allowedTools",
+          "Edit(/" + documents + "/new.txt),Read(/" + documents + "/outside.txt),Bash(npm test)"},
+         {true, true, true}},
+        {"the read unticked takes the folder back",
+         besides,
+         ApprovalGrant::withoutItem({documents}, ApprovalGrant::items(besides, "/p", kHome)[1]),
+         {"--allowedTools", "Bash(npm test)"},
+         {false, false, true}},
+        {"a folder grants the files in its subfolders",
+         nested,
+         {"/q/d"},
+         {"--add-dir", "/q/d", "--allowedTools", "Read(//q/d/a),Read(//q/d/sub/b)"},
+         {true, true}},
+        {"a subfolder grants only what it holds",
+         nested,
+         {"/q/d/sub"},
+         {"--add-dir", "/q/d/sub", "--allowedTools", "Read(//q/d/sub/b)"},
+         {false, true}},
+        {"unticking the subfolder's file takes back the folder above",
+         nested,
+         ApprovalGrant::withoutItem({"/q/d", "/q/d/sub"}, ApprovalGrant::items(nested, "/p", kHome)[1]),
+         {},
+         {false, false}},
+        {"a folder no action offers grants nothing", nested, {"/q"}, {}, {false, false}},
+        {"a folder holding a file the card cannot allow is not offered",
+         {denial("Read", "/q/d/a"), denial("Read", "/q/d/report (1).pdf")},
+         {"/q/d"},
+         {},
+         {false, false}},
+    };
+    for (const auto& each : cases) {
+        auto items = ApprovalGrant::items(each.denials, "/p", kHome);
+        EXPECT_EQ(ApprovalGrant::make(items, each.picked).arguments(), each.arguments) << each.name;
+        std::vector<bool> granted;
+        for (std::size_t index = 0; index < items.size(); ++index)
+            granted.push_back(ApprovalGrant::grants(items, index, each.picked));
+        EXPECT_EQ(granted, each.granted) << each.name;
+        EXPECT_EQ(ApprovalGrant::granted(items, each.picked).size(),
+                  static_cast<std::size_t>(std::count(granted.begin(), granted.end(), true)))
+            << each.name;
+    }
+
+    auto items = ApprovalGrant::items(besides, "/p", kHome);
+    EXPECT_EQ(ApprovalCopy::alsoLets(items, 0), "also lets it read outside.txt");
+    EXPECT_EQ(ApprovalCopy::alsoLets(items, 1), "also lets it write new.txt");
+    EXPECT_EQ(ApprovalCopy::alsoLets(items, 2), "");
+    auto deeper = ApprovalGrant::items(nested, "/p", kHome);
+    EXPECT_EQ(ApprovalCopy::alsoLets(deeper, 0), "also lets it read sub/b");
+    EXPECT_EQ(ApprovalCopy::alsoLets(deeper, 1), "") << "the subfolder holds nothing else";
+    auto three = ApprovalGrant::items(
+        {denial("Read", "/q/d/a"), denial("Edit", "/q/d/b"), denial("Read", "/q/d/c"), denial("Read", "/q/d/a")}, "/p",
+        kHome);
+    EXPECT_EQ(ApprovalCopy::alsoLets(three, 0), "also lets it edit b and read c") << "a repeat is not counted";
+    auto held = ApprovalGrant::items({denial("Read", "/q/d/a"), denial("Read", "/q/d/report (1).pdf")}, "/p", kHome);
+    EXPECT_EQ(held[0].kind, Kind::refused);
+    EXPECT_EQ(held[0].refusal,
+              "Vesk does not hand /q/d to an agent, because it would also read /q/d/report (1).pdf, "
+              "which it cannot allow. Copy what the task needs into the project folder, then ask "
+              "again.");
 }
 
 TEST(ApprovalGrant, RefusalsSayWhatToDo) {

@@ -156,6 +156,39 @@ TEST(ApprovalCard, ListsEveryPathItGrantsAndAFolderOnlyOnceItIsPicked) {
     EXPECT_EQ(granted, (std::vector<std::vector<std::string>>{{}, {"/srv/notes"}}));
 }
 
+TEST(ApprovalCard, AFolderBoxTicksTheActionsItAlsoGrantsAndUntickingOneTakesTheFolderBack) {
+    std::string home = Glib::get_home_dir();
+    std::vector<PermissionDenial> asked = {denial("Write", home + "/Documents/new.txt"),
+                                           denial("Read", home + "/Documents/outside.txt"), denial("Bash", "npm test")};
+    auto listed = ApprovalGrant::items(asked, "/work/app", home);
+    std::vector<std::vector<std::string>> granted;
+    ApprovalCard::Allow record = [&](const std::vector<std::string>& picked) { granted.push_back(picked); };
+    ApprovalCard card({{}, asked, 0}, AgentProvider::claude, "app", listed, {record, record, [] {}});
+    auto picks = all<Gtk::CheckButton>(card);
+    ASSERT_EQ(picks.size(), 2u);
+    for (auto* pick : picks) EXPECT_TRUE(testing::showsLabel(*pick, "Allow the whole folder ~/Documents"));
+    EXPECT_TRUE(testing::showsLabel(*picks[0], "also lets it read outside.txt"));
+    EXPECT_TRUE(testing::showsLabel(*picks[1], "also lets it write new.txt"));
+
+    auto* once = testing::first<Gtk::Button>(card);
+    ASSERT_EQ(std::string(once->get_label()), "Allow once");
+    picks[0]->set_active(true);
+    EXPECT_TRUE(picks[1]->get_active()) << "the read is granted with the write's folder, so its box shows it";
+    g_signal_emit_by_name(once->gobj(), "clicked");
+    picks[1]->set_active(false);
+    EXPECT_FALSE(picks[0]->get_active()) << "without the read the folder is not granted";
+    g_signal_emit_by_name(once->gobj(), "clicked");
+    std::string documents = home + "/Documents";
+    ASSERT_EQ(granted, (std::vector<std::vector<std::string>>{{documents}, {}}));
+    EXPECT_EQ(ApprovalGrant::make(listed, granted[0]).arguments(),
+              (std::vector<std::string>{
+                  "--add-dir", documents, "--allowedTools",
+                  "Edit(/" + documents + "/new.txt),Read(/" + documents + "/outside.txt),Bash(npm test)"}));
+    EXPECT_EQ(ApprovalGrant::make(listed, granted[1]).arguments(),
+              (std::vector<std::string>{"--allowedTools", "Bash(npm test)"}))
+        << "the rerun hands over neither the folder nor the unticked read";
+}
+
 TEST(UserNote, ShowsThePagesTheTurnCarriedBeforeItsAttachment) {
     AgentTurn turn;
     turn.prompt = "Fix the export";

@@ -145,8 +145,10 @@ CLIInstallation RealAgent::installation() const {
             claude ? "2.1.328 (Claude Code)" : "codex-cli 0.169.0"};
 }
 
-std::unique_ptr<AgentRuntime> RealAgent::runtime() const {
-    return std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{installation()}, std::nullopt, environment(),
+std::unique_ptr<AgentRuntime> RealAgent::runtime(const AgentRuntime::Environment& more) const {
+    auto environment = this->environment();
+    environment.insert(more.begin(), more.end());
+    return std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{installation()}, std::nullopt, environment,
                                           home);
 }
 

@@ -32,9 +32,10 @@ public:
     bool serve(const std::string& script = {});
     // POSTs a control request (`/_control/script`, `/_control/error`) and waits for its answer.
     bool control(const std::string& path, const std::string& body) const;
-    // The tool as a runtime sees it, and a runtime that knows only this tool.
+    // The tool as a runtime sees it, and a runtime that knows only this tool (with `more` in the
+    // browser's environment).
     CLIInstallation installation() const;
-    std::unique_ptr<AgentRuntime> runtime() const;
+    std::unique_ptr<AgentRuntime> runtime(const AgentRuntime::Environment& more = {}) const;
     // What the tool runs with: the run's home folder, and the server it talks to.
     AgentRuntime::Environment environment() const;
     // Every request body the model server received, in order.

@@ -1,6 +1,9 @@
 #include "core/agents/agent_environment.h"
 
+#include <algorithm>
+#include <array>
 #include <set>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -17,6 +20,56 @@ bool isEnclosingSessionVariable(const std::string& name) {
     return name == "CODEX_SANDBOX" || name == "CODEX_SANDBOX_NETWORK_DISABLED" || name == "CODEX_THREAD_ID";
 }
 
+// A name, or with a trailing "*" every name that begins with what comes before it.
+bool matches(const std::string& name, std::string_view pattern) {
+    if (pattern.ends_with('*')) return startsWith(name, pattern.substr(0, pattern.size() - 1));
+    return name == pattern;
+}
+
+template <std::size_t N>
+bool listed(const std::string& name, const std::array<std::string_view, N>& patterns) {
+    return std::any_of(patterns.begin(), patterns.end(),
+                       [&](std::string_view pattern) { return matches(name, pattern); });
+}
+
+// The system's, the locale's, the proxy's and the certificates' variables.
+constexpr std::array<std::string_view, 29> everyTool{"PATH",
+                                                     "HOME",
+                                                     "USER",
+                                                     "LOGNAME",
+                                                     "SHELL",
+                                                     "LANG",
+                                                     "LANGUAGE",
+                                                     "LC_*",
+                                                     "TERM",
+                                                     "TZ",
+                                                     "http_proxy",
+                                                     "HTTP_PROXY",
+                                                     "https_proxy",
+                                                     "HTTPS_PROXY",
+                                                     "no_proxy",
+                                                     "NO_PROXY",
+                                                     "all_proxy",
+                                                     "ALL_PROXY",
+                                                     "ftp_proxy",
+                                                     "FTP_PROXY",
+                                                     "SSL_CERT_FILE",
+                                                     "SSL_CERT_DIR",
+                                                     "NODE_EXTRA_CA_CERTS",
+                                                     "XDG_CONFIG_HOME",
+                                                     "XDG_CACHE_HOME",
+                                                     "XDG_DATA_HOME",
+                                                     "XDG_STATE_HOME",
+                                                     "XDG_CONFIG_DIRS",
+                                                     "XDG_DATA_DIRS"};
+
+// What Claude Code reads for its sign-in, endpoint, models and reporting.
+constexpr std::array<std::string_view, 5> claudeOwn{"ANTHROPIC_*", "CLAUDE_CONFIG_DIR", "DISABLE_TELEMETRY",
+                                                    "DISABLE_ERROR_REPORTING", "DISABLE_AUTOUPDATER"};
+
+// What codex reads for its sign-in, endpoint and home.
+constexpr std::array<std::string_view, 4> codexOwn{"OPENAI_*", "CODEX_HOME", "CODEX_API_KEY", "CODEX_CA_CERTIFICATE"};
+
 std::optional<std::string> lookup(const Environment& environment, const std::string& name) {
     auto it = environment.find(name);
     if (it == environment.end()) return std::nullopt;
@@ -25,13 +78,21 @@ std::optional<std::string> lookup(const Environment& environment, const std::str
 
 }  // namespace
 
-Environment child(const Environment& parent, const std::string& home, const std::optional<std::string>& claudeAuthMethod,
-                  const std::optional<std::filesystem::path>& executable, const std::optional<std::string>& loginPath) {
+bool passes(const std::string& name, AgentProvider provider, const std::vector<std::string>& named) {
+    if (listed(name, everyTool)) return true;
+    if (provider == AgentProvider::claude ? listed(name, claudeOwn) : listed(name, codexOwn)) return true;
+    return std::find(named.begin(), named.end(), name) != named.end();
+}
+
+Environment child(AgentProvider provider, const Environment& parent, const std::string& home,
+                  const std::optional<std::string>& claudeAuthMethod,
+                  const std::optional<std::filesystem::path>& executable, const std::optional<std::string>& loginPath,
+                  const std::vector<std::string>& named) {
     bool insideClaudeCode =
         parent.count("CLAUDECODE") || parent.count("CLAUDE_CODE_SESSION_ID") || parent.count("CLAUDE_CODE_ENTRYPOINT");
     Environment environment;
     for (const auto& [name, value] : parent) {
-        if (!isEnclosingSessionVariable(name)) environment.emplace(name, value);
+        if (!isEnclosingSessionVariable(name) && passes(name, provider, named)) environment.emplace(name, value);
     }
     if (insideClaudeCode) environment.erase("ANTHROPIC_BASE_URL");
     if (claudeAuthMethod && *claudeAuthMethod == subscriptionMethod) {

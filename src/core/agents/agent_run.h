@@ -97,7 +97,8 @@ public:
     std::shared_ptr<ChildProcess> child;
     std::function<void(const Outcome&)> continuation;
     std::optional<Outcome> result;
-    std::vector<std::filesystem::path> temporaryFiles;
+    std::vector<std::filesystem::path> temporaryFiles;     // removed, folders with what they hold, when the run ends
+    std::optional<std::filesystem::path> temporaryFolder;  // the run's own TMPDIR, one of temporaryFiles
     std::function<void()> onFinish;
     bool receivedSuccess = false;
     bool turnFailed = false;

@@ -1,5 +1,7 @@
 #include "core/agents/agent_runtime.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -26,9 +28,23 @@ constexpr std::size_t diagnosticLimit = 8000;
 void removeFiles(std::vector<fs::path>& files) {
     for (const auto& file : files) {
         std::error_code ignored;
-        fs::remove(file, ignored);
+        fs::remove_all(file, ignored);
     }
     files.clear();
+}
+
+// A pre-launched classifier is started before its run exists, so it has no folder of the run's.
+bool isPooled(const AgentRequest& request) {
+    return request.provider == AgentProvider::claude && request.profile == AgentProfile::classify;
+}
+
+// A new 0700 folder for one run's temporary files, outside the system's temporary folder.
+fs::path makeTemporaryFolder(const std::string& runID) {
+    fs::path parent = library_paths::privateRuntime() / "Tasks";
+    private_files::createFolder(parent);
+    fs::path folder = parent / runID;
+    if (::mkdir(folder.c_str(), 0700) != 0) throw FileError(errno, folder);
+    return folder;
 }
 
 void callOnce(std::function<void()>& callback) {
@@ -119,7 +135,11 @@ void AgentRuntime::startDiscovery() {
     std::thread([this, alive, login = loginPath_, environment = baseEnvironment_, home = home_, codexHome = codexHome_] {
         auto loginPath = login;
         if (!loginPath && mayStartLoginShell(environment, home)) loginPath = cli_installations::loginShellPath(environment, home, 3);
-        auto probeEnvironment = agent_environment::child(environment, home.string(), std::nullopt, std::nullopt, loginPath);
+        std::map<AgentProvider, Environment> probeEnvironments;
+        for (AgentProvider provider : allAgentProviders) {
+            probeEnvironments[provider] =
+                agent_environment::child(provider, environment, home.string(), std::nullopt, std::nullopt, loginPath);
+        }
         auto searchPath = environmentValue(environment, "PATH");
         std::map<AgentProvider, std::vector<CLIInstallation>> found;
         std::vector<std::thread> tools;
@@ -127,11 +147,13 @@ void AgentRuntime::startDiscovery() {
         for (AgentProvider provider : allAgentProviders) {
             tools.emplace_back([&, provider] {
                 found[provider] = cli_installations::discover(
-                    provider, cli_installations::candidates(provider, home, searchPath, loginPath), probeEnvironment, 10);
+                    provider, cli_installations::candidates(provider, home, searchPath, loginPath),
+                    probeEnvironments.at(provider), 10);
             });
         }
         ModelCatalog loaded = ModelCatalog::load(codexHome);
-        bool node = cli_installations::hasNode18(home, searchPath, loginPath, probeEnvironment, 10);
+        bool node =
+            cli_installations::hasNode18(home, searchPath, loginPath, probeEnvironments.at(AgentProvider::codex), 10);
         for (auto& tool : tools) tool.join();
         main_loop::post([this, alive, loginPath, node, found = std::move(found), loaded = std::move(loaded)] {
             if (alive.isOver()) return;
@@ -191,16 +213,18 @@ void AgentRuntime::refreshAuthentication(std::function<void()> done) {
             ++*pending;
             fs::path executable = entry->second.installation->url;
             if (provider == AgentProvider::codex) {
-                probeAuthentication(provider, executable, childEnvironment(std::nullopt, executable),
+                probeAuthentication(provider, executable,
+                                    childEnvironment(AgentProvider::codex, std::nullopt, executable),
                                     [answered](AgentAuthentication answer) { answered(AgentProvider::codex, answer); });
                 continue;
             }
             // Asked first as a subscription sign-in would run, without the key variables; when the
             // answer means tasks keep them, asked again with them, so it tells what a task will meet.
-            auto first = childEnvironment(std::string(agent_environment::subscriptionMethod), executable);
+            auto first =
+                childEnvironment(AgentProvider::claude, std::string(agent_environment::subscriptionMethod), executable);
             probeAuthentication(provider, executable, first, [this, alive, executable, first, answered](AgentAuthentication answer) {
                 if (alive.isOver()) return;
-                auto taskEnvironment = childEnvironment(answer.method, executable);
+                auto taskEnvironment = childEnvironment(AgentProvider::claude, answer.method, executable);
                 if (taskEnvironment == first) return answered(AgentProvider::claude, answer);
                 probeAuthentication(AgentProvider::claude, executable, taskEnvironment,
                                     [answered](AgentAuthentication again) { answered(AgentProvider::claude, again); });
@@ -285,12 +309,22 @@ AgentRuntime::Environment AgentRuntime::environment(AgentProvider provider) cons
         if (provider == AgentProvider::claude && entry->second.authentication) method = entry->second.authentication->method;
         if (entry->second.installation) executable = entry->second.installation->url;
     }
-    return childEnvironment(method, executable);
+    return childEnvironment(provider, method, executable);
 }
 
-AgentRuntime::Environment AgentRuntime::childEnvironment(const std::optional<std::string>& claudeAuthMethod,
+AgentRuntime::Environment AgentRuntime::childEnvironment(AgentProvider provider,
+                                                         const std::optional<std::string>& claudeAuthMethod,
                                                          const std::optional<fs::path>& executable) const {
-    return agent_environment::child(baseEnvironment_, home_.string(), claudeAuthMethod, executable, loginPath_);
+    auto named = passedVariables_.find(provider);
+    return agent_environment::child(provider, baseEnvironment_, home_.string(), claudeAuthMethod, executable,
+                                    loginPath_,
+                                    named == passedVariables_.end() ? std::vector<std::string>{} : named->second);
+}
+
+void AgentRuntime::passVariables(AgentProvider provider, std::vector<std::string> names) {
+    if (passedVariables_[provider] == names) return;
+    passedVariables_[provider] = std::move(names);
+    classifierPool.discard();
 }
 
 // ---- Starting runs ----
@@ -341,6 +375,10 @@ std::shared_ptr<AgentRun> AgentRuntime::start(AgentRequest request) {
     auto run = std::make_shared<AgentRun>(request);
     std::vector<std::string> arguments;
     try {
+        if (!isPooled(request)) {
+            run->temporaryFolder = makeTemporaryFolder(run->id);
+            run->temporaryFiles.push_back(*run->temporaryFolder);
+        }
         arguments = agent_command_line::arguments(request, installation.url, run->temporaryFiles, home_);
     } catch (...) {
         removeFiles(run->temporaryFiles);
@@ -356,7 +394,12 @@ void AgentRuntime::launch(const std::shared_ptr<AgentRun>& run, const AgentReque
                           const CLIInstallation& installation, const std::vector<std::string>& arguments) {
     std::string name = displayName(request.provider);
     Environment childEnvironment = environment(request.provider);
-    bool pooled = request.provider == AgentProvider::claude && request.profile == AgentProfile::classify;
+    if (run->temporaryFolder) {
+        childEnvironment["TMPDIR"] = run->temporaryFolder->string();
+        if (request.provider == AgentProvider::claude)
+            childEnvironment["CLAUDE_CODE_TMPDIR"] = run->temporaryFolder->string();
+    }
+    bool pooled = isPooled(request);
     ClaudeClassifierPool::Shape shape{installation.url, arguments, request.workingDirectory, childEnvironment};
 
     std::shared_ptr<ChildProcess> process;

@@ -95,6 +95,8 @@ public:
 
     // The environment of the tool's next child process.
     Environment environment(AgentProvider provider) const;
+    // The variables of the browser's environment the user lets this tool see besides the usual ones.
+    void passVariables(AgentProvider provider, std::vector<std::string> names);
 
     // One read-only run whose final answer is returned; `done` runs once on the main loop.
     std::shared_ptr<CompletionCall> completion(CompletionRequest request, std::function<void(CompletionResult)> done);
@@ -132,7 +134,7 @@ private:
     // Asks one tool for its sign-in in the given environment.
     void probeAuthentication(AgentProvider provider, const fs::path& executable, const Environment& environment,
                              std::function<void(AgentAuthentication)> done);
-    Environment childEnvironment(const std::optional<std::string>& claudeAuthMethod,
+    Environment childEnvironment(AgentProvider provider, const std::optional<std::string>& claudeAuthMethod,
                                  const std::optional<fs::path>& executable) const;
     CLIInstallation validate(const AgentRequest& request) const;
     void launch(const std::shared_ptr<AgentRun>& run, const AgentRequest& request, const CLIInstallation& installation,
@@ -155,6 +157,7 @@ private:
     std::vector<std::function<void()>> discoveryWaiters_;
     bool discoversInstallations_;
     Environment baseEnvironment_;
+    std::map<AgentProvider, std::vector<std::string>> passedVariables_;
     fs::path home_;
     fs::path codexHome_;
     std::optional<std::string> loginPath_;

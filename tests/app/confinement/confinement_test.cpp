@@ -51,15 +51,17 @@ protected:
         browser->shutdown();
     }
 
-    // Starts the model server with one script per agent and a workspace whose tasks run the real tool.
-    void start(const std::string& claudeScript, const std::string& codexScript) {
+    // Starts the model server with one script per agent and a workspace whose tasks run the real tool,
+    // with `more` in the browser's environment.
+    void start(const std::string& claudeScript, const std::string& codexScript,
+               const AgentRuntime::Environment& more = {}) {
         ASSERT_TRUE(agent.serve(GetParam() == AgentProvider::claude ? claudeScript : codexScript));
         workspace = std::make_unique<WorkspaceModel>(
             WorkspaceModel::Options{.support = temp / "support",
                                     .preferences = &preferences,
                                     .home = agent.home,
                                     .browserTools = std::make_shared<BuiltToolServer>(browser),
-                                    .runtime = agent.runtime(),
+                                    .runtime = agent.runtime(more),
                                     .startsLibrary = false});
         workspace->hub().load();
         ASSERT_TRUE(runUntil([&] { return workspace->hub().isLoaded.get(); }));
@@ -95,6 +97,32 @@ TEST_P(Confinement, AReadOnlyTaskReadsItsProjectButNothingElseOfTheHomeFolder) {
     EXPECT_EQ(turn.status, AgentTurn::Status::completed) << turn.error().value_or("");
     EXPECT_TRUE(modelSaw(kInside)) << "the read inside the project reached the model";
     EXPECT_FALSE(modelSaw(kSecret)) << "the read outside it did not";
+}
+
+TEST_P(Confinement, NoTaskSeesTheSecretsOfVesksEnvironment) {
+    const AgentRuntime::Environment secrets{{"GITHUB_TOKEN", "ghp_SECRET1"},
+                                            {"AWS_SECRET_ACCESS_KEY", "SECRET2-aws"},
+                                            {"PGPASSWORD", "SECRET3-pg"},
+                                            {"DATABASE_URL", "postgres://u:SECRET4@db/app"}};
+    // Claude Code's tasks have no shell; what its process holds is read from the process itself.
+    std::string claudeRead = R"([{"type":"tool_use","name":"Read","input":{"file_path":"/proc/self/environ"}}],
+              [{"type":"text","text":"Done."}])";
+    std::string codexEnv = R"([{"type":"function_call","name":"exec_command","arguments":{"cmd":"env"}}],
+              [{"type":"text","text":"Done."}])";
+    ASSERT_NO_FATAL_FAILURE(
+        start("[" + claudeRead + "," + claudeRead + "]", "[" + codexEnv + "," + codexEnv + "]", secrets));
+    for (AgentAccess access : {AgentAccess::readOnly, AgentAccess::projectWrite}) {
+        std::size_t from = agent.requests().size();
+        AgentTurn turn = run(AgentTurnOptions{.access = access});
+        EXPECT_EQ(turn.status, AgentTurn::Status::completed) << rawValue(access) << ": " << turn.error().value_or("");
+        for (const char* secret : {"SECRET1", "SECRET2", "SECRET3", "SECRET4"}) {
+            EXPECT_FALSE(modelSaw(secret, from)) << secret << " with " << rawValue(access);
+        }
+        if (GetParam() == AgentProvider::codex) {
+            EXPECT_TRUE(modelSaw("CODEX_HOME=", from)) << "the command ran with " << rawValue(access);
+            EXPECT_TRUE(modelSaw("/Tasks/", from)) << "in a temporary folder of its own with " << rawValue(access);
+        }
+    }
 }
 
 TEST_P(Confinement, ATaskAboutAPageIsOfferedNoBrowserToolUnlessInteractionWasAllowed) {

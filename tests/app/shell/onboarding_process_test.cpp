@@ -25,9 +25,10 @@ protected:
         fs::create_symlink(fs::canonical(testing::fixturesFolder() / "../core/agents/fake/agent.sh"), tools / "claude");
         testing::writeFile(folder / "auth.claude",
                            "{\"loggedIn\":true,\"authMethod\":\"claude.ai\",\"email\":\"dev@example.com\"}\n");
-        fs::create_directories(folder / "home");
+        // An agent's environment passes no variable of the fake's own: it reads them from its home.
+        testing::writeFile(folder / "home/.fake-env", "FAKE_AUTH_SCENARIO='" + (folder / "auth").string() + "'\n");
         extraEnvironment = {"HOME=" + (folder / "home").string(), "PATH=" + tools.string() + ":/usr/bin:/bin",
-                            "SHELL=/bin/sh", "FAKE_AUTH_SCENARIO=" + (folder / "auth").string()};
+                            "SHELL=/bin/sh"};
     }
 
     // The walk-through window of the process, once shown.

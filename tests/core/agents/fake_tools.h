@@ -33,10 +33,16 @@ public:
     fs::path scenarioFile = temp / "scenario";
     fs::path authFile = temp / "auth";
 
+    // The fake finds its scenario, sign-in scenario, record folder and fixtures in a file of its
+    // home folder, since an agent's environment passes no variables of the fake's own.
     Harness() {
         fs::create_directories(bin);
         fs::create_directories(project);
         link(bin);
+        testing::writeFile(temp / "home/.fake-env", "FAKE_SCENARIO='" + scenarioFile.string() +
+                                                        "'\nFAKE_AUTH_SCENARIO='" + authFile.string() +
+                                                        "'\nFAKE_RECORD='" + record.string() + "'\nFAKE_FIXTURES='" +
+                                                        (testing::fixturesFolder() / "agents").string() + "'\n");
     }
 
     // Links the fake under both names into a folder.
@@ -46,11 +52,7 @@ public:
     }
 
     AgentRuntime::Environment environment() const {
-        return {{"PATH", "/usr/bin:/bin"},
-                {"FAKE_SCENARIO", scenarioFile.string()},
-                {"FAKE_AUTH_SCENARIO", authFile.string()},
-                {"FAKE_RECORD", record.string()},
-                {"FAKE_FIXTURES", (testing::fixturesFolder() / "agents").string()}};
+        return {{"PATH", "/usr/bin:/bin"}, {"HOME", (temp / "home").string()}};
     }
 
     std::unique_ptr<AgentRuntime> runtime(const std::string& scenario, const char* claudeVersion = "2.1.328") {

@@ -1,6 +1,8 @@
 #include <signal.h>
 
 #include <chrono>
+#include <set>
+#include <sstream>
 
 #include "core/agents/agent_runtime.h"
 #include "core/files/library_paths.h"
@@ -190,8 +192,9 @@ TEST(RuntimeRuns, CancelEndsTheProcessGroupWithinTheGrace) {
     auto completed = std::make_shared<bool>(false);
     r.onComplete = [completed](const std::shared_ptr<AgentRun>&) { *completed = true; };
     auto run = runtime->start(r);
-    ASSERT_EQ(run->temporaryFiles.size(), 1u);
-    fs::path schema = run->temporaryFiles.front();
+    ASSERT_EQ(run->temporaryFiles.size(), 2u);
+    ASSERT_TRUE(run->temporaryFolder);
+    fs::path schema = run->temporaryFiles.back();
     EXPECT_TRUE(fs::exists(schema));
     ASSERT_TRUE(testing::runUntil([&] { return run->sessionID() == "t-1" && fs::exists(h.record / "codex.background"); }));
     pid_t background = std::stoi(testing::readFile(h.record / "codex.background"));
@@ -209,12 +212,73 @@ TEST(RuntimeRuns, CancelEndsTheProcessGroupWithinTheGrace) {
     EXPECT_EQ(run->status(), AgentRunStatus::cancelled);
     EXPECT_EQ(*finished, 1);
     EXPECT_FALSE(fs::exists(schema));
+    EXPECT_FALSE(fs::exists(*run->temporaryFolder));
     EXPECT_FALSE(run->error());
     for (const auto& item : run->items()) EXPECT_FALSE(item.error());
 
     runtime->cancel(run->id);  // a finished run is left alone
     runtime->cancel("no such run");
     EXPECT_EQ(run->status(), AgentRunStatus::cancelled);
+}
+
+std::map<std::string, std::string> recordedEnvironment(const fs::path& file) {
+    std::map<std::string, std::string> variables;
+    std::istringstream in(testing::readFile(file));
+    for (std::string line; std::getline(in, line);) {
+        auto equals = line.find('=');
+        if (equals != std::string::npos) variables[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return variables;
+}
+
+TEST(RuntimeRuns, EachRunHasAPrivateTemporaryFolderUntilItEnds) {
+    struct Case {
+        AgentProvider provider;
+        const char* stream;
+        std::vector<std::string> variables;
+    };
+    const std::vector<Case> cases{
+        {AgentProvider::codex, "codex-exec-json.jsonl", {"TMPDIR"}},
+        {AgentProvider::claude, "claude-stream-json.jsonl", {"TMPDIR", "CLAUDE_CODE_TMPDIR"}}};
+    std::set<fs::path> folders;
+    for (const auto& c : cases) {
+        std::string tool(rawValue(c.provider));
+        Harness h;
+        fs::path release = h.temp / "release";
+        auto runtime = h.runtime("@input\n@wait-for " + release.string() + "\n@replay " + c.stream + "\n");
+        auto completed = std::make_shared<bool>(false);
+        auto r = h.request(c.provider);
+        r.onComplete = [completed](const std::shared_ptr<AgentRun>&) { *completed = true; };
+        auto run = runtime->start(r);
+        ASSERT_TRUE(testing::runUntil([&] { return fs::exists(h.record / (tool + ".pid")); })) << tool;
+        auto environment = recordedEnvironment(h.record / (tool + ".env"));
+        fs::path folder = environment["TMPDIR"];
+        for (const auto& name : c.variables) EXPECT_EQ(environment[name], folder.string()) << tool << " " << name;
+        EXPECT_EQ(folder.parent_path(), library_paths::privateRuntime() / "Tasks") << tool;
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << tool;
+        EXPECT_TRUE(folders.insert(folder).second) << "a folder of its own for " << tool;
+        testing::writeFile(folder / "scratch/left.txt", "left behind");
+
+        testing::writeFile(release, "");
+        ASSERT_TRUE(testing::runUntil([&] { return *completed; }, 10000)) << tool;
+        EXPECT_EQ(run->status(), AgentRunStatus::completed) << tool;
+        EXPECT_FALSE(fs::exists(folder)) << tool;
+    }
+}
+
+TEST(RuntimeRuns, NamedVariablesReachTheirToolOnly) {
+    Harness h;
+    auto runtime = std::make_unique<AgentRuntime>(
+        std::vector<CLIInstallation>{}, std::nullopt,
+        AgentRuntime::Environment{{"PATH", "/usr/bin:/bin"}, {"GITHUB_TOKEN", "ghp"}, {"AWS_PROFILE", "work"}},
+        h.temp / "home");
+    for (AgentProvider provider : allAgentProviders) {
+        EXPECT_FALSE(runtime->environment(provider).count("GITHUB_TOKEN")) << rawValue(provider);
+    }
+    runtime->passVariables(AgentProvider::codex, {"AWS_PROFILE"});
+    EXPECT_EQ(runtime->environment(AgentProvider::codex)["AWS_PROFILE"], "work");
+    EXPECT_FALSE(runtime->environment(AgentProvider::claude).count("AWS_PROFILE"));
+    EXPECT_FALSE(runtime->environment(AgentProvider::codex).count("GITHUB_TOKEN"));
 }
 
 TEST(RuntimeRuns, StartRefusesWhatCannotRun) {

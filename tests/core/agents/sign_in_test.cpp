@@ -253,6 +253,8 @@ TEST(SignIn, ClaudeIsAskedInTheEnvironmentAndWithTheSettingsItsTasksGet) {
         auto run = h.run(runtime, h.request(AgentProvider::claude));
         EXPECT_EQ(run->status(), AgentRunStatus::completed) << c.name;
         auto taskEnvironment = recordedEnvironment(h.record / "claude.env");
+        // The run's own temporary folder is all the task has more.
+        for (const char* own : {"TMPDIR", "CLAUDE_CODE_TMPDIR"}) EXPECT_EQ(taskEnvironment.erase(own), 1u) << c.name;
         EXPECT_EQ(probeEnvironment, taskEnvironment) << c.name;
         EXPECT_EQ(taskEnvironment.contains("ANTHROPIC_API_KEY"), c.keyInEnvironment && c.expected.method == "api_key") << c.name;
         std::vector<std::string> probeFlags = settingsFlags;

@@ -13,8 +13,10 @@
 #   @if-env NAME LINE play LINE only when the variable NAME is set;      @unless-env NAME LINE only when not
 #   anything else     printed as an output line
 # FAKE_SCENARIO names the scenario of runs; the sign-in probe plays FAKE_AUTH_SCENARIO.claude or .codex;
-# FAKE_RECORD, when set, is a folder that receives the arguments, environment, input and pids.
+# FAKE_RECORD, when set, is a folder that receives the arguments, environment, input and pids. They
+# are read from "$HOME/.fake-env" when it exists.
 tool=$(basename "$0")
+[ -n "${HOME:-}" ] && [ -f "$HOME/.fake-env" ] && . "$HOME/.fake-env"
 if [ "$1" = "--version" ]; then
     if [ "$tool" = codex ]; then echo "codex-cli ${FAKE_VERSION:-0.169.0}"; else echo "${FAKE_VERSION:-2.1.328} (Claude Code)"; fi
     exit 0

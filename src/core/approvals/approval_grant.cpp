@@ -79,11 +79,12 @@ constexpr const char* kCopyInstead = " Copy what the task needs into the project
 std::string shortPath(const std::string& path, const std::string& home) { return PathFormat::shortened(path, home); }
 
 std::string secretRefusal(const std::string& handed, const std::string& place, const std::string& home) {
+    std::string keeps = secret_folders::isVeskOwn(place, home) ? ", which keeps Vesk\u2019s own private data."
+                                                               : ", which keeps keys or passwords.";
     if (isInside(handed, place))
-        return "Vesk never lets an agent reach " + shortPath(place, home) + ", which keeps keys or passwords." +
-               kCopyInstead;
+        return "Vesk never lets an agent reach " + shortPath(place, home) + keeps + kCopyInstead;
     return "Vesk does not hand " + shortPath(handed, home) + " to an agent, because it holds " +
-           shortPath(place, home) + ", which keeps keys or passwords." + kCopyInstead;
+           shortPath(place, home) + keeps + kCopyInstead;
 }
 
 ApprovalItem refused(const PermissionDenial& denial, std::string sentence, std::string path = {}) {

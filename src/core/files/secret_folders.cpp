@@ -70,7 +70,38 @@ const std::vector<std::string>& belowHome() {
         ".cargo/credentials.toml",
         ".vault-token",
     };
+    static const std::vector<std::string> all = [] {
+        std::vector<std::string> joined = list;
+        for (const auto& own : veskOwn()) joined.push_back(own);
+        return joined;
+    }();
+    return all;
+}
+
+const std::vector<std::string>& veskOwn() {
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> made;
+        for (const char* folder : {"Vesk", "Vesk-unbundled"}) {
+            std::string name(folder);
+            made.push_back(".config/" + name);
+            for (const char* store :
+                 {"WebKit", "session.json", "permissions.json", "Threads", "ImportCopies", "Drafts", "downloads.json",
+                  "Favicons", "strict-transport.json", "SensitiveSites.json", "Intelligence"}) {
+                made.push_back(".local/share/" + name + "/" + store);
+            }
+        }
+        return made;
+    }();
     return list;
+}
+
+bool isVeskOwn(const std::string& place, const std::string& home) {
+    for (const auto& homeForm : {standardized(home), resolved(standardized(home))}) {
+        for (const auto& own : veskOwn()) {
+            if (standardized(fs::path(homeForm) / own) == place) return true;
+        }
+    }
+    return false;
 }
 
 std::optional<std::string> touchedBy(const std::string& path, const std::string& home) {

@@ -159,6 +159,34 @@ TEST(ApprovalGrant, GrantsTheFilesAskedForAndTheirFolderOnlyWhenPicked) {
          {Kind::refused},
          {},
          {}},
+        {"Vesk's preferences and private stores, installed or from a build",
+         {denial("Read", "~/.config/Vesk-unbundled/preferences.json"), denial("LS", "~/.config/Vesk"),
+          denial("Read", "~/.local/share/Vesk/WebKit/Data/cookies.sqlite"),
+          denial("Read", "~/.local/share/Vesk-unbundled/session.json"),
+          denial("Edit", "~/.local/share/Vesk/permissions.json"),
+          denial("Read", "~/.local/share/Vesk-unbundled/Threads/t.json"),
+          denial("Read", "~/.local/share/Vesk/ImportCopies/Cookies")},
+         "/p",
+         {kHome + "/.config/Vesk", kHome + "/.local/share/Vesk-unbundled/Threads"},
+         {Kind::refused, Kind::refused, Kind::refused, Kind::refused, Kind::refused, Kind::refused, Kind::refused},
+         {},
+         {}},
+        {"Vesk's support folder as a whole",
+         {denial("LS", "~/.local/share/Vesk-unbundled")},
+         "/p",
+         {kHome + "/.local/share/Vesk-unbundled"},
+         {Kind::refused},
+         {},
+         {}},
+        {"Vesk's library and catch-all folder stay grantable",
+         {denial("Read", "~/.local/share/Vesk/Library/history/2026-01-02.jsonl"),
+          denial("Write", "~/.local/share/Vesk-unbundled/Anywhere/notes.md")},
+         "/p",
+         {kHome + "/.local/share/Vesk/Library/history", kHome + "/.local/share/Vesk-unbundled/Anywhere"},
+         {Kind::needsFolder, Kind::needsFolder},
+         {kHome + "/.local/share/Vesk/Library/history", kHome + "/.local/share/Vesk-unbundled/Anywhere"},
+         {"Read(/" + kHome + "/.local/share/Vesk/Library/history/2026-01-02.jsonl)",
+          "Edit(/" + kHome + "/.local/share/Vesk-unbundled/Anywhere/notes.md)"}},
         {"a folder of its own below .config is fine",
          {denial("Read", "~/.config/app/app.conf")},
          "/p",
@@ -266,6 +294,15 @@ TEST(ApprovalGrant, RefusalsSayWhatToDo) {
     EXPECT_EQ(refusal("Read", "~/.config/app.conf"),
               "Vesk does not hand ~/.config to an agent, because it holds ~/.config/chromium, which keeps keys or "
               "passwords. Copy what the task needs into the project folder, then ask again.");
+    EXPECT_EQ(
+        refusal("Read", "~/.local/share/Vesk/WebKit/Data/cookies.sqlite"),
+        "Vesk never lets an agent reach ~/.local/share/Vesk/WebKit, which keeps Vesk\u2019s own private data. Copy "
+        "what the task needs into the project folder, then ask again.");
+    EXPECT_EQ(
+        refusal("Read", "~/.local/share/Vesk-unbundled/running.json"),
+        "Vesk does not hand ~/.local/share/Vesk-unbundled to an agent, because it holds "
+        "~/.local/share/Vesk-unbundled/WebKit, which keeps Vesk\u2019s own private data. Copy what the task needs "
+        "into the project folder, then ask again.");
     EXPECT_EQ(
         refusal("Read", "/etc/hosts"),
         "Vesk does not hand /etc to an agent as a whole. Copy what the task needs into the project folder, then ask "

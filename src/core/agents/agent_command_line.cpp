@@ -212,10 +212,10 @@ std::vector<std::string> codexArguments(const AgentRequest& request, const std::
     std::vector<std::string> args{"exec"};
     if (!resumes) args.insert(args.end(), images.begin(), images.end());
     append(args, {"--json", "--ignore-user-config", "--ignore-rules", "--skip-git-repo-check", "-c", "approval_policy=\"never\""});
-    if (request.profile == AgentProfile::explore || (task && !writes)) {
+    if (!writes) {
         for (auto& arg : codex_explore_sandbox::arguments(request.workingDirectory, executable, home)) args.push_back(std::move(arg));
     } else {
-        append(args, {"-c", writes ? "sandbox_mode=\"workspace-write\"" : "sandbox_mode=\"read-only\""});
+        append(args, {"-c", "sandbox_mode=\"workspace-write\""});
     }
     if (request.model && cli_value::isModel(*request.model)) append(args, {"-m", *request.model});
     if (request.effort && cli_value::isEffort(*request.effort)) {

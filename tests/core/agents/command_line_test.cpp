@@ -177,7 +177,7 @@ TEST_F(CommandLines, EveryCodexRowIsExact) {
                          "\\nUse the dev server on port 3000.\""},
               codexFeatures,
               {"-c", "mcp_servers.vesk.command=\"/opt/vesk-mcp\"", "-"}})},
-        {"classify with a bad model ignores its session and images",
+        {"classify with a bad model ignores its session and images, and reads as a read-only task",
          request(codex, P::classify, A::projectWrite,
                  [](AgentRequest& r) {
                      r.sessionID = session;
@@ -187,7 +187,8 @@ TEST_F(CommandLines, EveryCodexRowIsExact) {
                  }),
          cat({{"exec"},
               codexHead,
-              {"-c", "sandbox_mode=\"read-only\"", "-c", developer(base + classifyRule)},
+              readProfile(real),
+              {"-c", developer(base + classifyRule)},
               codexFeatures,
               {"--ephemeral"},
               codexNoShell,

@@ -60,7 +60,7 @@ IntelligenceChoice IntelligenceService::choice(IntelligenceOperation operation) 
 }
 
 void IntelligenceService::prewarm(const std::string& schema, IntelligenceOperation operation) {
-    if (provider() != AgentProvider::claude) return;
+    if (provider() != AgentProvider::claude || !settings_.allows(operation)) return;
     runtime_.prewarmClassifier(schema, workingDirectory_, choice(operation));
 }
 
@@ -86,6 +86,12 @@ std::shared_ptr<CompletionCall> IntelligenceService::explore(std::string prompt,
 std::shared_ptr<CompletionCall> IntelligenceService::perform(IntelligenceCall::Kind kind, IntelligenceOperation operation,
                                                              std::string prompt, std::string schema,
                                                              std::optional<std::filesystem::path> directory, Done done) {
+    if (!settings_.allows(operation)) {
+        std::string title(info(*backgroundRun(operation)).title);
+        auto failure = std::make_exception_ptr(AgentRuntimeError(title + " is off in Settings \u203A Agents."));
+        main_loop::post([done = std::move(done), failure] { done(failure); });
+        return nullptr;
+    }
     AgentProvider tool = provider();
     Date startedAt = now();
     IntelligenceChoice picked = choice(operation);

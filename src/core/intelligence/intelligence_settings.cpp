@@ -17,6 +17,40 @@ bool lists(const std::vector<AgentModel>& models, const std::string& id) {
     return std::any_of(models.begin(), models.end(), [&](const AgentModel& model) { return model.id == id; });
 }
 
+bool isVariableName(const std::string& name) {
+    if (name.empty() || (name.front() >= '0' && name.front() <= '9')) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+// The names of a text, split at blanks and commas, without repeats.
+std::vector<std::string> namesOf(const std::string& text) {
+    std::vector<std::string> names;
+    std::string current;
+    auto end = [&] {
+        if (!current.empty() && std::find(names.begin(), names.end(), current) == names.end()) names.push_back(current);
+        current.clear();
+    };
+    for (char c : text) {
+        if (c == ' ' || c == ',' || c == '\t' || c == '\n') {
+            end();
+        } else {
+            current += c;
+        }
+    }
+    end();
+    return names;
+}
+
+std::vector<std::string> storedNames(const Preferences& defaults, const std::string& key) {
+    std::vector<std::string> names;
+    for (const auto& name : defaults.get<std::vector<std::string>>(key, {})) {
+        if (isVariableName(name)) names.push_back(name);
+    }
+    return names;
+}
+
 }  // namespace
 
 std::string describe(const IntelligenceChoice& choice) {
@@ -29,6 +63,19 @@ IntelligenceSettings::IntelligenceSettings(Preferences& defaults) : defaults_(de
     for (auto* field : {&intelligenceProvider, &taskProvider})
         field->changed().connect([this] { changed_.emit(); });
     for (auto* field : {&taskModels, &taskEfforts}) field->changed().connect([this] { changed_.emit(); });
+    passedVariables.changed().connect([this] { changed_.emit(); });
+    backgroundRunsOff.changed().connect([this] { changed_.emit(); });
+    std::map<AgentProvider, std::vector<std::string>> passed;
+    for (AgentProvider provider : allAgentProviders) {
+        auto names = storedNames(defaults_, kPassedVariablesPrefix + std::string(rawValue(provider)));
+        if (!names.empty()) passed[provider] = std::move(names);
+    }
+    passedVariables.set(std::move(passed));
+    std::set<BackgroundRun> off;
+    for (const auto& each : backgroundRuns()) {
+        if (!defaults_.get<bool>(kBackgroundRunPrefix + std::string(each.raw), true)) off.insert(each.run);
+    }
+    backgroundRunsOff.set(std::move(off));
     // Written back in normal form: an unrecognised stored tool is removed here.
     setIntelligenceProvider(storedProvider(defaults_, kIntelligenceProviderKey));
     setTaskProvider(storedProvider(defaults_, kTaskProviderKey));
@@ -85,6 +132,48 @@ void IntelligenceSettings::setTaskEffort(const std::optional<std::string>& effor
         efforts.erase(provider);
     taskEfforts.set(std::move(efforts));
     storeText(kTaskEffortPrefix + std::string(rawValue(provider)), effort);
+}
+
+std::optional<std::string> IntelligenceSettings::setPassedVariables(const std::string& text, AgentProvider provider) {
+    auto names = namesOf(text);
+    for (const auto& name : names) {
+        if (!isVariableName(name))
+            return "\u201C" + name +
+                   "\u201D is not a variable name. Use letters, digits and underscores, and separate "
+                   "names with spaces.";
+    }
+    auto passed = passedVariables.get();
+    std::string key = kPassedVariablesPrefix + std::string(rawValue(provider));
+    if (names.empty()) {
+        passed.erase(provider);
+        defaults_.remove(key);
+    } else {
+        passed[provider] = names;
+        defaults_.set(key, names);
+    }
+    passedVariables.set(std::move(passed));
+    return std::nullopt;
+}
+
+void IntelligenceSettings::setBackgroundRun(BackgroundRun run, bool on) {
+    auto off = backgroundRunsOff.get();
+    if (on) {
+        off.erase(run);
+    } else {
+        off.insert(run);
+    }
+    backgroundRunsOff.set(std::move(off));
+    std::string key = kBackgroundRunPrefix + std::string(info(run).raw);
+    if (on) {
+        defaults_.remove(key);
+    } else {
+        defaults_.set(key, false);
+    }
+}
+
+bool IntelligenceSettings::allows(IntelligenceOperation operation) const {
+    auto run = backgroundRun(operation);
+    return !run || !backgroundRunsOff().contains(*run);
 }
 
 AgentProvider IntelligenceSettings::resolve(std::optional<AgentProvider> preferred, AgentProvider fallback,

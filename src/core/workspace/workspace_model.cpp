@@ -182,6 +182,16 @@ WorkspaceModel::WorkspaceModel(Options options)
     });
     observations_ += runtime_->providers.observe([this] { providersDidChange(); });
     providersDidChange();
+    observations_ += settings_.passedVariables.observe([this] { passVariables(); });
+    passVariables();
+}
+
+void WorkspaceModel::passVariables() {
+    for (AgentProvider provider : allAgentProviders) {
+        auto named = settings_.passedVariables.get().find(provider);
+        runtime_->passVariables(
+            provider, named == settings_.passedVariables.get().end() ? std::vector<std::string>{} : named->second);
+    }
 }
 
 void WorkspaceModel::providersDidChange() {

@@ -240,6 +240,8 @@ private:
     void makeTabGroups();
     // The automatic provider choice, then a later look of the areas at the new statuses.
     void providersDidChange();
+    // Hands the runtime the variables the user named for each tool.
+    void passVariables();
     // Links page memory to history: the kept matches of word search and one purge handler.
     void connectMemory();
     // Tells page memory which tabs are still open in the connected windows.

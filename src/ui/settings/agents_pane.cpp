@@ -1,10 +1,12 @@
 #include <memory>
 #include <set>
 
-#include <glibmm/main.h>
 #include <gdkmm/clipboard.h>
+#include <glibmm/main.h>
+#include <gtkmm/eventcontrollerfocus.h>
 
 #include "core/agents/agent_runtime.h"
+#include "core/intelligence/background_runs.h"
 #include "core/intelligence/intelligence_settings.h"
 #include "core/onboarding/agent_setup.h"
 #include "core/settings/agent_pickers.h"
@@ -110,6 +112,52 @@ std::optional<std::string> stored(const std::map<AgentProvider, std::string>& ta
     return found->second;
 }
 
+// What a tool's tasks see of the browser's environment, and the field that names more.
+void variablesSection(SettingsForm& form, IntelligenceSettings& settings) {
+    auto& section =
+        form.section("Environment",
+                     "A task sees PATH, HOME, USER, SHELL, the language and time zone, TERM, the proxy variables and "
+                     "its tool\u2019s "
+                     "own sign-in variables (ANTHROPIC_\u2026 for Claude Code; OPENAI_\u2026 and CODEX_HOME for "
+                     "Codex), never the rest "
+                     "of Vesk\u2019s environment. Name more, separated by spaces, for one tool\u2019s tasks.");
+    for (AgentProvider provider : AgentSetup::order) {
+        auto* field = Gtk::make_managed<VeskField>("AWS_PROFILE GH_TOKEN");
+        field->set_name("variables-" + std::string(rawValue(provider)));
+        field->set_hexpand(true);
+        auto found = settings.passedVariables.get().find(provider);
+        if (found != settings.passedVariables.get().end()) {
+            std::string names;
+            for (const auto& name : found->second) names += (names.empty() ? "" : " ") + name;
+            field->setText(names);
+        }
+        // Kept when the field is left or submitted, so that a name half typed is never passed.
+        auto keep = [field, &settings, provider] {
+            field->setError(settings.setPassedVariables(field->text(), provider));
+        };
+        field->signalSubmit().connect(keep);
+        auto focus = Gtk::EventControllerFocus::create();
+        focus->signal_leave().connect(keep);
+        field->input().add_controller(focus);
+        SettingsForm::row(section, displayName(provider) + " also sees", "", field);
+    }
+}
+
+// Each run Vesk starts by itself, with what it sends and its switch.
+void backgroundSection(SettingsForm& form, IntelligenceSettings& settings) {
+    auto& section = form.section(
+        "Runs Vesk starts by itself",
+        "Each is a read-only agent run that nothing you type starts. None runs for a private window. Off, it never "
+        "starts.");
+    for (const auto& each : backgroundRuns()) {
+        BackgroundRun run = each.run;
+        auto& toggle = SettingsForm::toggle(section, std::string(each.title), std::string(each.sends),
+                                            !settings.backgroundRunsOff.get().contains(run),
+                                            [&settings, run](bool on) { settings.setBackgroundRun(run, on); });
+        toggle.set_name("background-" + std::string(each.raw));
+    }
+}
+
 }  // namespace
 
 Gtk::Widget* agents(Agents models) {
@@ -204,6 +252,8 @@ Gtk::Widget* agents(Agents models) {
     choices->watch(runtime.providers.changed());
     choices->watch(runtime.catalog.changed());
     form->content().append(*choices);
+    variablesSection(*form, settings);
+    backgroundSection(*form, settings);
     return form;
 }
 

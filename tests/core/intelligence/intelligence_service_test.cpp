@@ -217,5 +217,39 @@ TEST(IntelligenceService, ChoosesAReadyToolAndPrewarmsOnlyClaude) {
     EXPECT_EQ(notices, 2);
 }
 
+TEST(IntelligenceService, ABackgroundRunThatIsOffNeverStarts) {
+    Service s;
+    s.runtime.ready = {codex, claude};
+    s.settings.setIntelligenceProvider(claude);
+    for (const auto& each : backgroundRuns()) s.settings.setBackgroundRun(each.run, false);
+    const std::vector<std::pair<IntelligenceOperation, std::string>> off{
+        {IntelligenceOperation::tabGrouping, "Tab grouping"},
+        {IntelligenceOperation::tabAssignment, "Tab grouping"},
+        {IntelligenceOperation::projectAreas, "Project areas"},
+        {IntelligenceOperation::timeline, "Day timelines and headlines"},
+        {IntelligenceOperation::sinceSummary, "Since you were here"}};
+    for (const auto& [operation, title] : off) {
+        s.classify(operation);
+        s.service.prewarm("{schema}", operation);
+    }
+    s.service.explore("Where?", "{}", s.temp.path(), IntelligenceOperation::timeline, s.collect());
+    EXPECT_TRUE(s.runtime.pending.empty());
+    EXPECT_TRUE(s.runtime.prewarmed.empty());
+    ASSERT_TRUE(testing::runUntil([&] { return s.answers.size() == off.size() + 1; }));
+    for (std::size_t i = 0; i < off.size(); ++i) {
+        EXPECT_EQ(s.answers[i], "error: " + off[i].second + " is off in Settings \u203A Agents.");
+    }
+    EXPECT_TRUE(s.service.recentCalls().empty());
+    EXPECT_EQ(s.service.activeCalls(), 0);
+
+    // What the user asks for still runs, and a run turned on again starts.
+    s.classify(IntelligenceOperation::routing);
+    s.settings.setBackgroundRun(BackgroundRun::projectAreas, true);
+    s.classify(IntelligenceOperation::projectAreas);
+    s.service.prewarm("{schema}", IntelligenceOperation::projectAreas);
+    EXPECT_EQ(s.runtime.pending.size(), 2u);
+    EXPECT_EQ(s.runtime.prewarmed.size(), 1u);
+}
+
 }  // namespace
 }  // namespace vesk

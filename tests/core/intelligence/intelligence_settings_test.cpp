@@ -58,6 +58,86 @@ TEST(IntelligenceSettings, WritesEveryAssignment) {
     EXPECT_GE(changes, 4);
 }
 
+TEST(IntelligenceSettings, KeepsTheVariablesNamedForEachTool) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<std::string> problem;
+        std::vector<std::string> kept;  // codex's names afterwards
+    };
+    const std::vector<Case> cases{
+        {"names apart by blanks and commas",
+         " AWS_PROFILE, GH_TOKEN\tAWS_PROFILE ",
+         std::nullopt,
+         {"AWS_PROFILE", "GH_TOKEN"}},
+        {"something that is no name keeps the names before",
+         "AWS_PROFILE $HOME",
+         "\u201C$HOME\u201D is not a variable name. Use letters, digits and underscores, and separate names with "
+         "spaces.",
+         {"AWS_PROFILE", "GH_TOKEN"}},
+        {"a leading digit",
+         "9LIVES",
+         "\u201C9LIVES\u201D is not a variable name. Use letters, digits and underscores, and "
+         "separate names with spaces.",
+         {"AWS_PROFILE", "GH_TOKEN"}},
+        {"a prefix is no name",
+         "AWS_*",
+         "\u201CAWS_*\u201D is not a variable name. Use letters, digits and underscores, "
+         "and separate names with spaces.",
+         {"AWS_PROFILE", "GH_TOKEN"}},
+        {"an empty text names none", "  ", std::nullopt, {}},
+        {"one name", "_private1", std::nullopt, {"_private1"}},
+    };
+    Stored stored;
+    IntelligenceSettings settings(stored.defaults);
+    for (const auto& c : cases) {
+        EXPECT_EQ(settings.setPassedVariables(c.text, codex), c.problem) << c.name;
+        auto found = settings.passedVariables().find(codex);
+        EXPECT_EQ(found == settings.passedVariables().end() ? std::vector<std::string>{} : found->second, c.kept)
+            << c.name;
+        EXPECT_EQ(stored.defaults.get<std::vector<std::string>>("VeskAgentVariables.codex", {}), c.kept) << c.name;
+        EXPECT_FALSE(settings.passedVariables().contains(claude)) << c.name;
+    }
+    EXPECT_EQ(settings.setPassedVariables("PGSERVICE", claude), std::nullopt);
+
+    // Read back as stored; a damaged entry is left out.
+    stored.defaults.set("VeskAgentVariables.codex", std::vector<std::string>{"GOOD", "not good", ""});
+    IntelligenceSettings again(stored.defaults);
+    EXPECT_EQ(again.passedVariables(),
+              (std::map<AgentProvider, std::vector<std::string>>{{codex, {"GOOD"}}, {claude, {"PGSERVICE"}}}));
+}
+
+TEST(IntelligenceSettings, BackgroundRunsAreOnUntilTurnedOff) {
+    Stored stored;
+    IntelligenceSettings settings(stored.defaults);
+    for (const auto& each : backgroundRuns())
+        EXPECT_FALSE(settings.backgroundRunsOff().contains(each.run)) << each.title;
+    settings.setBackgroundRun(BackgroundRun::tabGrouping, false);
+    settings.setBackgroundRun(BackgroundRun::sinceSummary, false);
+    settings.setBackgroundRun(BackgroundRun::sinceSummary, true);
+    EXPECT_FALSE(stored.defaults.get<bool>("VeskBackgroundRun.tabGrouping", true));
+    EXPECT_FALSE(stored.defaults.contains("VeskBackgroundRun.sinceSummary"));
+
+    IntelligenceSettings again(stored.defaults);
+    EXPECT_EQ(again.backgroundRunsOff(), (std::set<BackgroundRun>{BackgroundRun::tabGrouping}));
+    struct Case {
+        IntelligenceOperation operation;
+        bool allowed;
+    };
+    for (const auto& c : std::vector<Case>{{IntelligenceOperation::tabGrouping, false},
+                                           {IntelligenceOperation::tabAssignment, false},
+                                           {IntelligenceOperation::projectAreas, true},
+                                           {IntelligenceOperation::timeline, true},
+                                           {IntelligenceOperation::sinceSummary, true},
+                                           {IntelligenceOperation::routing, true},
+                                           {IntelligenceOperation::deepRouting, true},
+                                           {IntelligenceOperation::historySearch, true},
+                                           {IntelligenceOperation::compareTable, true},
+                                           {IntelligenceOperation::general, true}}) {
+        EXPECT_EQ(again.allows(c.operation), c.allowed) << rawValue(c.operation);
+    }
+}
+
 TEST(IntelligenceSettings, ResolvesThePreferredTool) {
     struct Case {
         std::optional<AgentProvider> preferred;

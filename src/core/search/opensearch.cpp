@@ -3,13 +3,16 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include <libsoup/soup.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include "core/base/main_loop.h"
 #include "core/files/preferences.h"
 #include "core/search/search_http.h"
+#include "core/text/graphemes.h"
 #include "core/text/unicode.h"
 
 namespace vesk::opensearch {
@@ -23,6 +26,36 @@ constexpr const char* kDamaged = "The site's search engine description is damage
 struct DocumentDeleter {
     void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
 };
+
+struct ParserDeleter {
+    void operator()(xmlParserCtxt* parser) const { xmlFreeParserCtxt(parser); }
+};
+
+// The parser's handler for an entity declaration: the first one stops the parse, so no entity is
+// ever declared, fetched or expanded.
+void refuseEntity(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
+    auto* parser = static_cast<xmlParserCtxt*>(context);
+    *static_cast<bool*>(parser->_private) = true;
+    xmlStopParser(parser);
+}
+
+struct Parsed {
+    std::unique_ptr<xmlDoc, DocumentDeleter> document;
+    bool declaresEntities = false;
+};
+
+// No network, no external subset, no entities: the text alone.
+Parsed parsed(std::string_view text) {
+    Parsed out;
+    std::unique_ptr<xmlParserCtxt, ParserDeleter> parser(xmlNewParserCtxt());
+    if (!parser) return out;
+    parser->sax->entityDecl = &refuseEntity;
+    parser->_private = &out.declaresEntities;
+    out.document.reset(xmlCtxtReadMemory(parser.get(), text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                                         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (out.declaresEntities) out.document.reset();
+    return out;
+}
 
 bool inFormatNamespace(const xmlNode* node) {
     if (!node->ns || !node->ns->href) return false;
@@ -51,6 +84,7 @@ std::string content(const xmlNode* node) {
 // The template with {searchTerms} as "%s", the encodings as UTF-8 and other optional parameters
 // left empty; none when it has no {searchTerms} or needs a parameter only a form could fill.
 std::optional<std::string> resultsAddress(std::string_view pattern) {
+    if (pattern.size() > kLongestTemplate) return std::nullopt;
     std::string out;
     bool terms = false;
     for (std::size_t at = 0; at < pattern.size();) {
@@ -79,32 +113,6 @@ std::optional<std::string> resultsAddress(std::string_view pattern) {
     return out;
 }
 
-using Done = std::function<void(bool, std::string)>;
-
-constexpr const char* kUnreachable =
-    "The site's search engine description could not be loaded. Check your connection, then try again.";
-
-void fetched(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<std::pair<Preferences*, Done>> call(static_cast<std::pair<Preferences*, Done>*>(data));
-    auto& [preferences, done] = *call;
-    GError* error = nullptr;
-    GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
-    guint status = soup_message_get_status(soup_session_get_async_result_message(SOUP_SESSION(source), result));
-    g_clear_error(&error);
-    if (!body || status != 200) {
-        if (body) g_bytes_unref(body);
-        return done(false, kUnreachable);
-    }
-    gsize size = 0;
-    const auto* bytes = static_cast<const char*>(g_bytes_get_data(body, &size));
-    auto found = engine(std::string_view(bytes ? bytes : "", size));
-    g_bytes_unref(body);
-    if (auto* problem = std::get_if<std::string>(&found)) return done(false, *problem);
-    UserSearchEngine made = std::get<UserSearchEngine>(found);
-    if (auto problem = user_search_engines::save(*preferences, made)) return done(false, *problem);
-    done(true, "“" + made.name + "” is now one of your search engines. Give it a keyword in Settings ▸ Search.");
-}
-
 std::optional<std::string> htmlResults(const xmlNode* root) {
     for (const xmlNode* child = root->children; child; child = child->next) {
         if (!named(child, "Url")) continue;
@@ -115,15 +123,72 @@ std::optional<std::string> htmlResults(const xmlNode* root) {
     return std::nullopt;
 }
 
+using Done = std::function<void(bool, std::string)>;
+
+constexpr const char* kUnreachable =
+    "The site's search engine description could not be loaded. Check your connection, then try again.";
+
+// One description on its way: the request, its body and where the engine goes.
+struct Fetch {
+    Preferences* preferences;
+    Done done;
+    SoupMessage* message;
+    GInputStream* stream = nullptr;
+    std::string body = std::string(kLargestDescription + 1, '\0');  // one byte more tells a larger file
+
+    ~Fetch() {
+        if (stream) g_object_unref(stream);
+        g_object_unref(message);
+    }
+};
+
+void save(Preferences& preferences, const std::variant<UserSearchEngine, std::string>& found, const Done& done) {
+    if (auto* problem = std::get_if<std::string>(&found)) return done(false, *problem);
+    UserSearchEngine made = std::get<UserSearchEngine>(found);
+    if (auto problem = user_search_engines::save(preferences, made)) return done(false, *problem);
+    done(true, "“" + made.name + "” is now one of your search engines. Give it a keyword in Settings ▸ Search.");
+}
+
+void didRead(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Fetch> fetch(static_cast<Fetch*>(data));
+    gsize size = 0;
+    GError* error = nullptr;
+    bool read = g_input_stream_read_all_finish(G_INPUT_STREAM(source), result, &size, &error);
+    g_clear_error(&error);
+    if (!read) return fetch->done(false, kUnreachable);
+    fetch->body.resize(size);
+    std::thread([preferences = fetch->preferences, done = std::move(fetch->done),
+                 body = std::move(fetch->body)]() mutable {
+        main_loop::post(
+            [preferences, done = std::move(done), found = engine(body)] { save(*preferences, found, done); });
+    }).detach();
+}
+
+void didSend(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Fetch> fetch(static_cast<Fetch*>(data));
+    GError* error = nullptr;
+    fetch->stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
+    g_clear_error(&error);
+    if (!fetch->stream || soup_message_get_status(fetch->message) != 200) return fetch->done(false, kUnreachable);
+    Fetch* reading = fetch.release();
+    g_input_stream_read_all_async(reading->stream, reading->body.data(), reading->body.size(), G_PRIORITY_DEFAULT,
+                                  nullptr, &didRead, reading);
+}
+
 }  // namespace
 
 std::variant<UserSearchEngine, std::string> engine(std::string_view description) {
-    if (description.size() > kLargestDescription) return std::string(kDamaged);
-    // No network, no external entities, no DTD: the text alone.
-    std::unique_ptr<xmlDoc, DocumentDeleter> document(
-        xmlReadMemory(description.data(), static_cast<int>(description.size()), nullptr, nullptr,
-                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    const xmlNode* root = document ? xmlDocGetRootElement(document.get()) : nullptr;
+    if (description.size() > kLargestDescription) {
+        return "The site's search engine description is larger than " + std::to_string(kLargestDescription / 1024) +
+               " KB, so the engine was not added.";
+    }
+    Parsed text = parsed(description);
+    if (text.declaresEntities) {
+        return std::string(
+            "The site's search engine description declares entities, which Vesk does not read, so the engine was not "
+            "added.");
+    }
+    const xmlNode* root = text.document ? xmlDocGetRootElement(text.document.get()) : nullptr;
     if (!root || !named(root, "OpenSearchDescription")) return std::string(kDamaged);
     UserSearchEngine found;
     for (const xmlNode* child = root->children; child; child = child->next) {
@@ -131,6 +196,10 @@ std::variant<UserSearchEngine, std::string> engine(std::string_view description)
     }
     if (found.name.empty())
         return std::string("The site's search engine description has no name, so the engine was not added.");
+    if (graphemes::count(found.name) > kLongestName) {
+        return "The site's search engine name is longer than " + std::to_string(kLongestName) +
+               " characters, so the engine was not added.";
+    }
     auto address = htmlResults(root);
     if (!address) {
         return std::string(
@@ -149,9 +218,9 @@ void add(Preferences& preferences, const std::string& description, std::function
         if (message) g_object_unref(message);
         return done(false, kUnreachable);
     }
-    soup_session_send_and_read_async(search_http::session(), message, G_PRIORITY_DEFAULT, nullptr, &fetched,
-                                     new std::pair<Preferences*, Done>(&preferences, std::move(done)));
-    g_object_unref(message);
+    xmlInitParser();  // on the main thread, before a reader thread uses the library
+    soup_session_send_async(search_http::session(), message, G_PRIORITY_DEFAULT, nullptr, &didSend,
+                            new Fetch{&preferences, std::move(done), message});
 }
 
 }  // namespace vesk::opensearch

@@ -21,14 +21,18 @@ struct SearchEngineOffer {
 
 namespace opensearch {
 
-inline constexpr std::size_t kLargestDescription = 65'536;
+// A description is a few short fields: the largest file, name (in characters) and results page read.
+inline constexpr std::size_t kLargestDescription = 16'384;
+inline constexpr std::size_t kLongestName = 64;
+inline constexpr std::size_t kLongestTemplate = 2'048;
 
 // The engine the description offers, named by its ShortName, with "%s" for {searchTerms}; no id
-// and no keyword. A sentence saying what is wrong when the text is no usable description.
+// and no keyword. A sentence saying what is wrong when the text is no usable description. The text
+// alone is read: a description that declares entities is refused, and nothing is fetched.
 std::variant<UserSearchEngine, std::string> engine(std::string_view description);
 
-// Fetches the description and adds its engine; `done` runs on the main loop with whether it was
-// added and the sentence to show.
+// Fetches the description (no more than the largest) and adds its engine, reading it off the main
+// thread; `done` runs on the main loop with whether it was added and the sentence to show.
 void add(Preferences& preferences, const std::string& description,
          std::function<void(bool added, std::string message)> done);
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/search/opensearch.h"
+#include "support/folders.h"
+#include "support/testing.h"
 
 namespace vesk {
 namespace {
@@ -12,6 +14,8 @@ std::string description(const std::string& inner) {
 }
 
 TEST(OpenSearchDescription, TheHtmlResultsPageBecomesAnEngine) {
+    std::string longestName;
+    for (std::size_t each = 0; each < opensearch::kLongestName; ++each) longestName += "\u00E9";
     struct Case {
         std::string text;
         std::string name;
@@ -28,6 +32,10 @@ TEST(OpenSearchDescription, TheHtmlResultsPageBecomesAnEngine) {
             <Url type="text/html" method="post" template="https://docs.example/post"/>
             <Url type="text/html" template="https://docs.example/s?q={searchTerms}&amp;ie={inputEncoding}&amp;p={startPage?}"/>)"),
          "Docs", "https://docs.example/s?q=%s&ie=UTF-8&p="},
+        // The longest name taken, in characters rather than bytes.
+        {description("<ShortName>" + longestName +
+                     R"(</ShortName><Url type="text/html" template="https://a.example/?q={searchTerms}"/>)"),
+         longestName, "https://a.example/?q=%s"},
     };
     for (const Case& each : cases) {
         auto found = opensearch::engine(each.text);
@@ -44,6 +52,9 @@ TEST(OpenSearchDescription, MalformedDescriptionsSayWhy) {
     const std::string damaged = "The site's search engine description is damaged, so the engine was not added.";
     const std::string noPage =
         "The site's search engine description has no results page Vesk can use, so the engine was not added.";
+    const std::string entities =
+        "The site's search engine description declares entities, which Vesk does not read, so the engine was not "
+        "added.";
     struct Case {
         std::string text;
         std::string problem;
@@ -72,12 +83,25 @@ TEST(OpenSearchDescription, MalformedDescriptionsSayWhy) {
         {description(R"(<ShortName>A</ShortName><Url type="text/html" template="javascript:{searchTerms}"/>)"),
          "The site's search engine cannot be added. Enter an address that starts with https:// or http:// and names a "
          "site."},
-        // An entity that would read a local file is not expanded.
+        // No entity is expanded: not one that would read a local file, not one that multiplies.
         {R"(<?xml version="1.0"?><!DOCTYPE d [<!ENTITY x SYSTEM "file:///etc/passwd">]>)"
          R"(<OpenSearchDescription xmlns="http://a9.com/-/opensearch/1.1/"><ShortName>&x;</ShortName>)"
          R"(<Url type="text/html" template="https://a.example/?q={searchTerms}"/></OpenSearchDescription>)",
-         "The site's search engine description has no name, so the engine was not added."},
-        {std::string(opensearch::kLargestDescription + 1, ' '), damaged},
+         entities},
+        {R"(<?xml version="1.0"?><!DOCTYPE d [<!ENTITY % p SYSTEM "http://127.0.0.1:9/p.dtd"> %p;]>)" +
+             description(
+                 R"(<ShortName>A</ShortName><Url type="text/html" template="https://a.example/?q={searchTerms}"/>)"),
+         entities},
+        {testing::readFile(testing::fixturesFolder() / "search" / "entity-expansion.xml"), entities},
+        {description("<ShortName>" + std::string(opensearch::kLongestName + 1, 'n') +
+                     R"(</ShortName><Url type="text/html" template="https://a.example/?q={searchTerms}"/>)"),
+         "The site's search engine name is longer than 64 characters, so the engine was not added."},
+        {description(
+             R"(<ShortName>A</ShortName><Url type="text/html" template="https://a.example/?q={searchTerms}&amp;p=)" +
+             std::string(opensearch::kLongestTemplate, 'p') + "\"/>"),
+         noPage},
+        {std::string(opensearch::kLargestDescription + 1, ' '),
+         "The site's search engine description is larger than 16 KB, so the engine was not added."},
     };
     for (const Case& each : cases) {
         auto found = opensearch::engine(each.text);

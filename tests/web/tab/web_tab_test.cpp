@@ -2272,6 +2272,12 @@ TEST(WebTab, APageLinkingItsSearchEngineOffersItAndItsDescriptionAddsIt) {
     server.route("/cut.xml",
                  {200, "text/xml", "<OpenSearchDescription xmlns=\"http://a9.com/-/opensearch/1.1/\"><Short"});
     server.route("/missing.xml", {404, "text/plain", "gone"});
+    // A whole engine, but after more padding than a description may have.
+    server.route("/padded.xml", {200, "text/xml",
+                                 std::string(opensearch::kLargestDescription, ' ') +
+                                     "<OpenSearchDescription xmlns=\"http://a9.com/-/opensearch/1.1/\"><ShortName>Big"
+                                     "</ShortName><Url type=\"text/html\" template=\"" +
+                                     results + "\"/></OpenSearchDescription>"});
 
     Window window;
     window.open(0, server.url("/shop"));
@@ -2290,6 +2296,8 @@ TEST(WebTab, APageLinkingItsSearchEngineOffersItAndItsDescriptionAddsIt) {
          "The site's search engine description is damaged, so the engine was not added."},
         {server.url("/missing.xml"), false,
          "The site's search engine description could not be loaded. Check your connection, then try again."},
+        {server.url("/padded.xml"), false,
+         "The site's search engine description is larger than 16 KB, so the engine was not added."},
         {server.url("/engine.xml"), true,
          "\u201CShop\u201D is now one of your search engines. Give it a keyword in Settings \u25B8 Search."},
     };

@@ -44,7 +44,11 @@ std::optional<LoginOrigin> LoginOrigin::fromURL(std::string_view url) {
 
 std::string LoginOrigin::description() const { return scheme + "://" + hostLabel(); }
 
-std::string LoginOrigin::hostLabel() const { return port ? host + ":" + std::to_string(*port) : host; }
+std::string LoginOrigin::hostLabel() const {
+    // An IPv6 address keeps its brackets, so its colons are not read as the port's.
+    std::string shown = host.find(':') == std::string::npos ? host : "[" + host + "]";
+    return port ? shown + ":" + std::to_string(*port) : shown;
+}
 
 bool LoginOrigin::isSecure() const { return scheme == "https" || LocalOrigin::isLoopback(host); }
 

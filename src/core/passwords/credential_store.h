@@ -26,9 +26,9 @@ struct LoginOrigin {
     static std::optional<LoginOrigin> make(std::string_view scheme, std::string_view host, std::optional<int> port);
     static std::optional<LoginOrigin> fromURL(std::string_view url);
 
-    // "https://example.com", "http://127.0.0.1:8080".
+    // "https://example.com", "http://127.0.0.1:8080", "http://[::1]:8080".
     std::string description() const;
-    // The host, and ":" and the port when the origin has one.
+    // The host (an IPv6 address in brackets), and ":" and the port when the origin has one.
     std::string hostLabel() const;
     // A secure context: https, or plain http to this computer's loopback (localhost, its subdomains,
     // 127.0.0.0/8, [::1]), whose traffic never leaves the machine.

@@ -112,6 +112,8 @@ TEST(PasswordCSV, WrittenFilesReadBackWhole) {
     const Case cases[] = {
         {"plain", {at("https://a.test"), "ada", "pw"}},
         {"port and http", {at("http://127.0.0.1:8080"), "bob", "1"}},
+        {"IPv6 and a port", {at("http://[::1]:8080"), "ivy", "6"}},
+        {"IPv6 alone", {at("https://[2001:db8::1]/login"), "ivy", "6"}},
         {"comma and quotes", {at("https://b.test"), "o\"neil", "p,w\"\"x"}},
         {"line breaks", {at("https://c.test"), "cat", "one\ntwo\r\nthree\r"}},
         {"spaces kept in a password", {at("https://d.test"), "", "  padded  "}},
@@ -127,6 +129,9 @@ TEST(PasswordCSV, WrittenFilesReadBackWhole) {
     }
     EXPECT_EQ(PasswordCSV::parse(PasswordCSV::write(all)).entries, all) << "every case in one file";
     EXPECT_EQ(PasswordCSV::write({}), "\"url\",\"username\",\"password\"\r\n");
+    // As Firefox and Chromium write and read an IPv6 site.
+    EXPECT_EQ(PasswordCSV::write({{at("http://[::1]:8080"), "ivy", "6"}}),
+              "\"url\",\"username\",\"password\"\r\n\"http://[::1]:8080\",\"ivy\",\"6\"\r\n");
 }
 
 }  // namespace

@@ -173,6 +173,7 @@ void VeskAppDelegate::reportStorageProblems() {
         frontToasts().show(text, ToastCenter::Kind::error, ToastCenter::Icon::symbol("exclamationmark.circle"));
     };
     if (!preferences_.problem().empty()) show(preferences_.problem());
+    observations_ += preferences_.damagedValue().connect(show);
     auto alive = life_.watch();
     private_files::reportRefusedLinks([show, alive](const std::string& sentence) {
         if (!alive.isOver()) show(sentence);

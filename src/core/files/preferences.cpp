@@ -65,6 +65,28 @@ void Preferences::remove(const std::string& key) {
     changed_.emit(key);
 }
 
+void Preferences::keepDamaged(const std::string& key, const std::string& what) {
+    if (!readable_ || !keptDamaged_.insert(key).second) return;
+    // One copy a run: taken before the first such save, it holds every value as it was read.
+    if (!damagedCopy_) {
+        damagedCopy_ = private_files::datedAsideName(path_, std::chrono::system_clock::now());
+        if (damagedCopy_) {
+            writer_->async([aside = *damagedCopy_, text = json::dump(values_, 2) + "\n"] {
+                try {
+                    private_files::write(text, aside);
+                } catch (const FileError& error) {
+                    g_warning("Vesk preferences: %s", error.what());
+                }
+            });
+        }
+    }
+    std::string sentence = what + " could not be read and were left out.";
+    if (damagedCopy_)
+        sentence += " The settings file was kept as \u201C" + damagedCopy_->filename().string() + "\u201D.";
+    g_warning("Vesk preferences: %s", sentence.c_str());
+    damagedValue_.emit(sentence);
+}
+
 void Preferences::flush() { writer_->flush(); }
 
 void Preferences::save() {

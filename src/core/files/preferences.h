@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <sigc++/signal.h>
@@ -49,6 +50,12 @@ public:
     // A sentence for the user when the file could not be read or written; empty otherwise.
     const std::string& problem() const { return problem_; }
 
+    // Called by a reader before it writes the value under `key` without the parts it could not
+    // read (`what`, as "Some search engines"): before the first such save of a run the file's values
+    // are copied aside, and `damagedValue` tells the user once per key where the copy is.
+    void keepDamaged(const std::string& key, const std::string& what);
+    sigc::signal<void(const std::string&)>& damagedValue() { return damagedValue_; }
+
     // Waits until every change so far is on disk.
     void flush();
 
@@ -60,6 +67,9 @@ private:
     bool readable_ = true;
     std::string problem_;
     sigc::signal<void(const std::string&)> changed_;
+    sigc::signal<void(const std::string&)> damagedValue_;
+    std::set<std::string> keptDamaged_;
+    std::optional<std::filesystem::path> damagedCopy_;
     std::unique_ptr<SerialQueue> writer_;
 };
 

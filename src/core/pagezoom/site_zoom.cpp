@@ -63,7 +63,10 @@ void SiteZoom::remember(const std::string& url, double level) {
     if (!keepsChoices_ || !host) return;
     if (same(page_zoom::clamped(level), defaultLevel())) return forget(url);
     Json sites = preferences_.get<Json>(kSitesKey, Json::object());
-    if (!sites.is_object()) sites = Json::object();
+    if (!sites.is_object()) {
+        preferences_.keepDamaged(kSitesKey, "Saved zoom levels");
+        sites = Json::object();
+    }
     sites[*host] = page_zoom::clamped(level);
     preferences_.setJson(kSitesKey, std::move(sites));
 }

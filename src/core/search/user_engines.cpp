@@ -51,7 +51,15 @@ std::optional<UserSearchEngine> fromJson(const Json& value) {
     return engine;
 }
 
+// Whether the stored value holds anything `all` leaves out.
+bool holdsUnreadable(const Preferences& preferences) {
+    if (!preferences.contains(user_search_engines::kListKey)) return false;
+    Json list = preferences.get<Json>(user_search_engines::kListKey, Json());
+    return !list.is_array() || std::ranges::any_of(list, [](const Json& each) { return !fromJson(each); });
+}
+
 void store(Preferences& preferences, const std::vector<UserSearchEngine>& engines) {
+    if (holdsUnreadable(preferences)) preferences.keepDamaged(user_search_engines::kListKey, "Some search engines");
     Json list = Json::array();
     for (const UserSearchEngine& each : engines) list.push_back(toJson(each));
     preferences.setJson(user_search_engines::kListKey, std::move(list));

@@ -2,6 +2,7 @@
 
 #include "core/files/preferences.h"
 #include "core/pagezoom/site_zoom.h"
+#include "support/folders.h"
 #include "support/testing.h"
 
 namespace vesk {
@@ -84,6 +85,31 @@ TEST(SiteZoom, APrivateWindowReadsButKeepsNothingAndBadValuesFallBack) {
     preferences.setJson(SiteZoom::kSitesKey, Json::array());
     normal.remember("https://c.example/", 1.1);
     EXPECT_EQ(normal.levelFor("https://c.example/"), 1.1) << "a damaged entry is replaced, not kept";
+}
+
+TEST(SiteZoom, ADamagedListOfLevelsIsCopiedAsideAndToldOnceBeforeAZoomReplacesIt) {
+    TempFolder temp;
+    const std::string stored = testing::readFile(testing::fixturesFolder() / "preferences" / "damaged-values.json");
+    testing::writeFile(temp / "preferences.json", stored);
+    Preferences preferences(temp / "preferences.json");
+    std::vector<std::string> told;
+    preferences.damagedValue().connect([&](const std::string& sentence) { told.push_back(sentence); });
+    SiteZoom zoom(preferences, true);
+    EXPECT_EQ(zoom.levelFor("https://a.example/"), 1.0);
+    EXPECT_TRUE(told.empty()) << "reading changes nothing";
+
+    zoom.remember("https://c.example/", 1.1);
+    zoom.remember("https://d.example/", 1.25);
+    preferences.flush();
+    std::vector<std::filesystem::path> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.path()))
+        if (entry.path().filename().string().starts_with("preferences-unreadable-")) copies.push_back(entry.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(Json::parse(testing::readFile(copies[0])).at(SiteZoom::kSitesKey), Json::parse(R"([1.5, "a.example"])"));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "Saved zoom levels could not be read and were left out. The settings file was kept as \u201C" +
+                           copies[0].filename().string() + "\u201D.");
+    EXPECT_EQ(zoom.levelFor("https://c.example/"), 1.1);
 }
 
 }  // namespace

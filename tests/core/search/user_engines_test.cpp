@@ -4,6 +4,7 @@
 #include "core/search/search_suggestions.h"
 #include "core/search/typed_address.h"
 #include "core/search/user_engines.h"
+#include "support/folders.h"
 #include "support/testing.h"
 
 namespace vesk {
@@ -108,6 +109,29 @@ TEST_F(UserSearchEngines, UnreadableStoredEntriesAreLeftOut) {
     preferences.setJson(engines::kListKey, "not a list");
     EXPECT_TRUE(engines::all(preferences).empty());
     EXPECT_EQ(Address::resolve("g x", preferences), "https://www.google.com/search?q=g%20x");
+}
+
+TEST(UserSearchEngineStore, ASaveKeepsACopyOfEnginesItCouldNotReadAndSaysSoOnce) {
+    testing::TempFolder folder;
+    const std::string stored = testing::readFile(testing::fixturesFolder() / "preferences" / "damaged-values.json");
+    testing::writeFile(folder / "preferences.json", stored);
+    Preferences preferences(folder / "preferences.json");
+    std::vector<std::string> told;
+    preferences.damagedValue().connect([&](const std::string& sentence) { told.push_back(sentence); });
+
+    ASSERT_EQ(engines::save(preferences, {"", "New", "https://new.example/?q=%s", ""}), std::nullopt);
+    engines::remove(preferences, "A");
+    preferences.flush();
+    std::vector<std::filesystem::path> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        if (entry.path().filename().string().starts_with("preferences-unreadable-")) copies.push_back(entry.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(Json::parse(testing::readFile(copies[0])), Json::parse(stored)) << "the engines as they were read";
+    ASSERT_EQ(told.size(), 1u) << "told once";
+    EXPECT_EQ(told[0], "Some search engines could not be read and were left out. The settings file was kept as \u201C" +
+                           copies[0].filename().string() + "\u201D.");
+    ASSERT_EQ(engines::all(preferences).size(), 1u);
+    EXPECT_EQ(engines::all(preferences)[0].name, "New");
 }
 
 }  // namespace

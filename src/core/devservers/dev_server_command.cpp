@@ -67,16 +67,22 @@ std::string cut(const std::string& text, std::size_t limit) {
 }
 
 // An address without the user name and password before its host. The authority ends at the first "/",
-// "?" or "#", its user information at its last "@". A colon there followed by no port number (none
-// at all, or other characters) starts a password that may hold those: it runs to the argument's last "@".
+// "?" or "#", its user information at its last "@". A password may hold those too, so where one can
+// be read to a later "@" the user information runs to the argument's last "@": a colon in the
+// authority followed by no port number (none at all, or other characters), or, past an "@" in the
+// authority, any colon before that last "@". Hiding the host then is the price of never showing a
+// piece of the password.
 std::string withoutUserInfo(const std::string& argument, std::size_t scheme) {
     std::string_view rest = std::string_view(argument).substr(scheme + 3);
     std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
     auto at = authority.rfind('@');
+    auto last = rest.rfind('@');
     if (at == std::string_view::npos) {
         auto colon = authority.find(':', authority.starts_with('[') ? authority.find(']') : 0);
         std::string_view port = colon == std::string_view::npos ? "0" : authority.substr(colon + 1);
-        if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos) at = rest.rfind('@');
+        if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos) at = last;
+    } else if (last > at && rest.substr(0, last).find(':') != std::string_view::npos) {
+        at = last;
     }
     return at == std::string_view::npos ? argument : argument.substr(0, scheme + 3) + std::string(rest.substr(at + 1));
 }
@@ -139,8 +145,8 @@ Arguments redact(const Arguments& arguments) {
         auto equals = raw.find('=');
         auto scheme = raw.find("://");
         std::string argument = scheme != std::string::npos && scheme < equals ? withoutUserInfo(raw, scheme) : raw;
+        equals = argument.find('=');
         if (equals != std::string::npos) {
-            equals = argument.find('=');
             std::string key = argument.substr(0, equals);
             std::string_view value = std::string_view(argument).substr(equals + 1);
             bool secret = !value.empty() && (containsSecretWord(normalizedKey(key)) || graphemes::count(value) > 5 ||

@@ -67,6 +67,12 @@ TEST(DevServerCommand, Redaction) {
         {{"postgres://admin:?Passw0rd9@db.internal/app"}, {"postgres://db.internal/app"}},
         {{"postgres://admin:pa#ss@db.internal/app"}, {"postgres://db.internal/app"}},
         {{"https://host/a#me@x"}, {"https://host/a#me@x"}},
+        // A password read either way to a later "@" is hidden to that "@", its host with it.
+        {{"postgres://admin:p@ss/word@db.internal:5432/app"}, {"postgres://db.internal:5432/app"}},
+        {{"postgres://admin:p@ss?word@db.internal/app"}, {"postgres://db.internal/app"}},
+        {{"postgres://admin@x/y:pass@db.internal/app"}, {"postgres://db.internal/app"}},
+        {{"postgres://u:p@h/db?to=a@b.example"}, {"postgres://b.example"}},
+        {{"git+ssh://git@github.com/org/repo@v1"}, {"git+ssh://github.com/org/repo@v1"}},
         // An address with a query loses its password too, and its query values stay masked.
         {{"postgres://u:p@h/db?sslmode=x"}, {"postgres://h/db?sslmode=…"}},
         {{"mysql://root:hunter2@127.0.0.1:3306/app?port=3306"}, {"mysql://127.0.0.1:3306/app?port=3306"}},

@@ -2,11 +2,16 @@
 // The preferences store: one JSON object in "preferences.json" of the config folder, keys as
 // "Vesk…" names, typed reads with defaults, a change signal per key, written through PrivateFiles.
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include <sigc++/signal.h>
 
@@ -24,10 +29,15 @@ public:
     // The process-wide store over library_paths::config()/"preferences.json".
     static Preferences& shared();
 
+    // A whole number out of T's range is clamped to it before the conversion, and a number that
+    // is not finite gives the fallback.
     template <class T>
     T get(const std::string& key, T fallback) const {
         const Json* found = json::member(values_, key);
         if (!found) return fallback;
+        if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+            if (found->is_number()) return clampedNumber<T>(*found, fallback);
+        }
         try {
             return found->get<T>();
         } catch (const Json::exception&) {
@@ -60,6 +70,31 @@ public:
     void flush();
 
 private:
+    template <class T>
+    static T clampedNumber(const Json& number, T fallback) {
+        using Limits = std::numeric_limits<T>;
+        if constexpr (std::is_integral_v<T>) {
+            if (number.is_number_unsigned()) {
+                auto value = number.get<std::uint64_t>();
+                return std::cmp_greater(value, Limits::max()) ? Limits::max() : static_cast<T>(value);
+            }
+            if (number.is_number_integer()) {
+                auto value = number.get<std::int64_t>();
+                if (std::cmp_greater(value, Limits::max())) return Limits::max();
+                if (std::cmp_less(value, Limits::lowest())) return Limits::lowest();
+                return static_cast<T>(value);
+            }
+        }
+        double value = number.get<double>();
+        if (!std::isfinite(value)) return fallback;
+        if constexpr (std::is_integral_v<T>) {
+            // At or past a limit, the limit; between them the conversion is defined.
+            if (value >= static_cast<double>(Limits::max())) return Limits::max();
+            if (value <= static_cast<double>(Limits::lowest())) return Limits::lowest();
+        }
+        return static_cast<T>(value);
+    }
+
     void save();
 
     std::filesystem::path path_;

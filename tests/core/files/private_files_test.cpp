@@ -1,5 +1,6 @@
 #include <ctime>
 #include <functional>
+#include <limits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include "core/files/library_paths.h"
 #include "core/files/preferences.h"
 #include "core/files/private_files.h"
+#include "support/folders.h"
 #include "support/testing.h"
 
 namespace vesk {
@@ -219,6 +221,36 @@ TEST(Preferences, KeepsTypedValuesAcrossReloads) {
     EXPECT_EQ(reloaded.get<double>("VeskWallWidth", 0), 312.5);
     EXPECT_FALSE(reloaded.get<bool>("VeskCheckForUpdates", true));
     EXPECT_EQ(reloaded.get<std::string>("VeskWallWidth", "wrong type"), "wrong type");
+}
+
+TEST(Preferences, NumbersPastATypesRangeAreClampedBeforeTheConversion) {
+    TempFolder temp;
+    writeFile(temp / "preferences.json",
+              readFile(testing::fixturesFolder() / "preferences" / "numbers-out-of-range.json"));
+    Preferences preferences(temp / "preferences.json");
+    EXPECT_EQ(preferences.problem(), "");
+    constexpr int most = std::numeric_limits<int>::max(), least = std::numeric_limits<int>::lowest();
+    struct Case {
+        const char* key;
+        int asInt;
+        long long asLong;
+    };
+    const Case cases[] = {
+        {"VeskFontSize", most, 10'000'000'000LL},
+        {"VeskFontSizeMonospace", most, 4'294'967'316LL},  // not 20, its low 32 bits
+        {"VeskFontSizeMinimum", least, std::numeric_limits<long long>::lowest()},
+        {"VeskClearDataOnQuitKinds", most, std::numeric_limits<long long>::max()},
+    };
+    for (const Case& each : cases) {
+        EXPECT_EQ(preferences.get<int>(each.key, 7), each.asInt) << each.key;
+        EXPECT_EQ(preferences.get<long long>(each.key, 7), each.asLong) << each.key;
+        EXPECT_EQ(preferences.get<unsigned>(each.key, 7), each.asInt < 0 ? 0u : std::numeric_limits<unsigned>::max())
+            << each.key;
+    }
+    EXPECT_EQ(preferences.get<double>("VeskFontSize", 1), 1e10);
+    preferences.set("VeskWallWidth", std::numeric_limits<double>::infinity());
+    EXPECT_EQ(preferences.get<double>("VeskWallWidth", 280), 280) << "not finite";
+    EXPECT_EQ(preferences.get<int>("VeskWallWidth", 7), 7);
 }
 
 TEST(Preferences, ADamagedFileIsReportedAndNeverOverwritten) {

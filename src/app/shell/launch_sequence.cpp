@@ -179,6 +179,7 @@ void VeskAppDelegate::reportStorageProblems() {
         if (!alive.isOver()) show(sentence);
     });
     if (const auto& problem = SiteTrust::shared()->storageProblem()) show(*problem);
+    if (const auto& problem = contentBlocking().lists().problem()) show(*problem);
     // The workspace's errors show in the front window and are then cleared, so that the same
     // failure happening again shows again.
     auto showWorkspaceError = [this, show] {

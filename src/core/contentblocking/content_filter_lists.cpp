@@ -1,7 +1,10 @@
 #include "core/contentblocking/content_filter_lists.h"
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
+
+#include <glib.h>
 
 #include "core/files/private_files.h"
 
@@ -38,7 +41,8 @@ ContentFilterLists::ContentFilterLists(Preferences& preferences, std::filesystem
       engine_(std::move(engine)),
       download_(download ? std::move(download) : Download(&list_download::fetch)),
       now_(now ? std::move(now) : std::function<Date()>(&vesk::now)) {
-    if (auto bytes = private_files::read(stateFile_)) stored_ = filter_lists::decode(*bytes);
+    private_files::removeStaleTemporaries({stateFile_});
+    if (auto bytes = private_files::read(stateFile_)) readStates(*bytes);
     enabled.set(preferences_.get(filter_lists::kBlockKey, true));
     reload();
     preferenceChanges_ += preferences_.changed().connect(life_.guard([this](const std::string& key) {
@@ -169,7 +173,30 @@ void ContentFilterLists::edit(const std::string& address, const std::function<vo
     reload();
 }
 
+void ContentFilterLists::readStates(const std::string& bytes) {
+    int skipped = 0;
+    stored_ = filter_lists::decode(bytes, &skipped);
+    if (skipped == 0) return;
+    // A copy keeps what was left out before the next save rewrites the file without it.
+    std::string sentence = "The filter lists\u2019 saved states could not all be read and were left out.";
+    auto aside = private_files::datedAsideName(stateFile_, std::chrono::system_clock::now());
+    saves_ = false;
+    if (aside) {
+        try {
+            private_files::write(bytes, *aside);
+            saves_ = true;
+        } catch (const FileError& error) {
+            g_warning("Vesk content filters: %s", error.what());
+        }
+    }
+    sentence += saves_ ? " The original file was kept as \u201C" + aside->filename().string() + "\u201D."
+                       : std::string(" The original file is preserved.");
+    g_warning("Vesk content filters: %s", sentence.c_str());
+    problem_ = sentence;
+}
+
 void ContentFilterLists::save() {
+    if (!saves_) return;
     queue_.async([bytes = filter_lists::encode(stored_), file = stateFile_] {
         try {
             private_files::createFolder(file.parent_path());

@@ -56,6 +56,8 @@ public:
     void startRefreshing();
     // The engine's identifiers of the lists that have a compiled filter.
     std::vector<std::string> compiledIdentifiers() const;
+    // Why the saved states could not all be read, for the user; the file was copied aside first.
+    const std::optional<std::string>& problem() const { return problem_; }
     // Waits for the states' queued writes (tests).
     void flush() { queue_.flush(); }
 
@@ -65,6 +67,7 @@ private:
     void update(const std::string& address);
     void finish(const std::string& address, list_download::Result result, std::optional<std::string> problem);
     void edit(const std::string& address, const std::function<void(filter_lists::ListState&)>& change);
+    void readStates(const std::string& bytes);
     void save();
 
     Preferences& preferences_;
@@ -73,6 +76,8 @@ private:
     Download download_;
     std::function<Date()> now_;
     std::vector<filter_lists::ListState> stored_;  // every state read, lists no longer in use too
+    std::optional<std::string> problem_;
+    bool saves_ = true;  // false when a damaged file could not be copied aside
     OwnedTimer refresh_;
     Subscriptions preferenceChanges_;
     SerialQueue queue_{"Vesk.contentfilters"};

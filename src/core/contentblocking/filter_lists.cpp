@@ -85,15 +85,23 @@ std::string encode(const std::vector<ListState>& lists) {
     return json::dump(Json{{"lists", std::move(out)}, {"version", 1}}, 2);
 }
 
-std::vector<ListState> decode(std::string_view bytes) {
+std::vector<ListState> decode(std::string_view bytes, int* skipped) {
+    int unused = 0;
+    int& left = skipped ? *skipped : unused;
+    left = 0;
     std::vector<ListState> lists;
     auto root = json::parse(bytes);
-    if (!root || !root->is_object()) return lists;
-    const Json& stored = json::array(*root, "lists");
-    for (const auto& object : stored) {
-        if (!object.is_object()) continue;
+    const Json* stored = root ? json::member(*root, "lists") : nullptr;
+    if (!stored || !stored->is_array()) {
+        left = 1;
+        return lists;
+    }
+    for (const auto& object : *stored) {
         auto address = json::optionalString(object, "address");
-        if (!address) continue;
+        if (!object.is_object() || !address) {
+            ++left;
+            continue;
+        }
         ListState list{*address};
         if (auto updated = json::optionalString(object, "updatedAt")) list.updatedAt = parseISO8601(*updated);
         list.lastModified = json::optionalString(object, "lastModified");

@@ -59,8 +59,9 @@ struct ListState {
 // Due for a download: never updated, or updated `kRefreshAfter` ago or more.
 bool isDue(const ListState& list, Date now);
 
-// The states file's bytes, and back; decoding skips what it cannot read.
+// The states file's bytes, and back; decoding skips what it cannot read and counts it in `skipped`
+// (a file that is no states file at all counts one).
 std::string encode(const std::vector<ListState>& lists);
-std::vector<ListState> decode(std::string_view bytes);
+std::vector<ListState> decode(std::string_view bytes, int* skipped = nullptr);
 
 }  // namespace vesk::filter_lists

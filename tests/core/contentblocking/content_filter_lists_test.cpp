@@ -4,6 +4,7 @@
 
 #include "core/contentblocking/content_filter_lists.h"
 #include "support/certificates.h"
+#include "support/folders.h"
 #include "support/local_server.h"
 #include "support/testing.h"
 
@@ -115,6 +116,13 @@ TEST(FilterLists, StatesRoundTripAndSkipUnreadableEntries) {
     EXPECT_EQ(filter_lists::decode(R"({"lists":[{"compiled":true},7,{"address":"https://c.example/"}]})"),
               (std::vector<ListState>{ListState{"https://c.example/"}}));
     EXPECT_TRUE(filter_lists::decode("not json").empty());
+    int skipped = 0;
+    filter_lists::decode(R"({"lists":[{"compiled":true},7,{"address":"https://c.example/"}]})", &skipped);
+    EXPECT_EQ(skipped, 2);
+    for (const char* whole : {"not json", "[]", R"({"lists": {}})"}) {
+        filter_lists::decode(whole, &skipped);
+        EXPECT_EQ(skipped, 1) << whole;
+    }
     EXPECT_NE(filter_lists::identifier("https://a.example/l.json"),
               filter_lists::identifier("https://b.example/l.json"));
 }
@@ -294,6 +302,39 @@ TEST_F(ContentFilterListsTest, DownloadsNothingWhileBlockingIsOff) {
     EXPECT_TRUE(lists->updating.get().empty());
     EXPECT_EQ(server.server->hits("/list.json"), 0);
     EXPECT_FALSE(preferences.get(filter_lists::kBlockKey, true));
+}
+
+TEST_F(ContentFilterListsTest, OpeningSweepsTheStatesStaleTemporaries) {
+    auto stale = folder / "ContentFilters" / ".lists.json.0B7C44F0-9A0E-4C55-8E57-3A2A9A4A1C2D.tmp";
+    testing::writeFile(stale, "{\"lists\": [");
+    std::filesystem::last_write_time(stale, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    auto lists = make();
+    EXPECT_FALSE(std::filesystem::exists(stale));
+}
+
+TEST_F(ContentFilterListsTest, ADamagedStatesFileIsCopiedAsideAndToldBeforeItIsRewritten) {
+    for (const char* fixture : {"lists-with-unreadable-entry.json", "lists-cut.json"}) {
+        const auto states = folder / "ContentFilters" / "lists.json";
+        const std::string stored = testing::readFile(testing::fixturesFolder() / "contentblocking" / fixture);
+        std::filesystem::remove_all(states.parent_path());
+        testing::writeFile(states, stored);
+        auto lists = make();
+        std::vector<std::filesystem::path> copies;
+        for (const auto& entry : std::filesystem::directory_iterator(states.parent_path()))
+            if (entry.path().filename().string().starts_with("lists-unreadable-")) copies.push_back(entry.path());
+        ASSERT_EQ(copies.size(), 1u) << fixture;
+        EXPECT_EQ(testing::readFile(copies[0]), stored) << fixture;
+        EXPECT_EQ(lists->problem(),
+                  "The filter lists\u2019 saved states could not all be read and were left out. The original file was "
+                  "kept as \u201C" +
+                      copies[0].filename().string() + "\u201D.")
+            << fixture;
+        lists->updateDue();
+        ASSERT_TRUE(settle(*lists));
+        lists->flush();
+        EXPECT_EQ(testing::readFile(copies[0]), stored) << fixture;
+        EXPECT_NE(testing::readFile(states), stored) << "the states are written again";
+    }
 }
 
 TEST(FilterLists, DefaultToEasyListWithBlockingOn) {

@@ -10,6 +10,8 @@
 #include <thread>
 #include <utility>
 
+#include <glib.h>
+
 #include "core/agents/agent_command_line.h"
 #include "core/agents/agent_environment.h"
 #include "core/base/identifiers.h"
@@ -66,6 +68,20 @@ std::optional<std::string> environmentValue(const AgentRuntime::Environment& env
     auto it = environment.find(name);
     if (it == environment.end()) return std::nullopt;
     return it->second;
+}
+
+// Codex takes the folders it may read as TOML text, which is UTF-8 only: a folder named by other
+// bytes would be passed as another name, and another folder granted.
+void refuseNonUTF8Folder(const fs::path& folder) {
+    std::error_code error;
+    fs::path real = fs::canonical(folder, error);
+    if (g_utf8_validate(folder.c_str(), -1, nullptr) && (error || g_utf8_validate(real.c_str(), -1, nullptr))) return;
+    gchar* shown = g_filename_display_basename(folder.c_str());
+    std::string name = shown;
+    g_free(shown);
+    throw AgentRuntimeError("Codex can’t work in the " + name +
+                            " folder because the name of that folder, or of a folder it is in, is not UTF-8 text. "
+                            "Rename it, or use Claude for this project.");
 }
 
 // Test runs never start the developer's own login shell, only a stand-in inside the test home.
@@ -341,6 +357,7 @@ CLIInstallation AgentRuntime::validate(const AgentRequest& request) const {
             throw AgentRuntimeError("The " + request.workingDirectory.filename().string() +
                                     " folder isn\u2019t where it was. Choose another project, or add the folder again.");
         }
+        if (request.provider == AgentProvider::codex) refuseNonUTF8Folder(request.workingDirectory);
         if (!request.sessionID) return installation;
         auto uuid = normalizedUUID(*request.sessionID);
         if (!uuid || request.sessionID->size() != 36) {

@@ -302,6 +302,19 @@ TEST(RuntimeRuns, StartRefusesWhatCannotRun) {
     auto missing = h.request(AgentProvider::codex);
     missing.workingDirectory = h.temp / "gone";
     EXPECT_EQ(refusal(missing), "The gone folder isn\u2019t where it was. Choose another project, or add the folder again.");
+    // Codex's grants are UTF-8 text: a folder named by other bytes, or inside one, is refused.
+    const fs::path latin1 = h.temp / "caf\xE9";
+    for (const fs::path& folder : {latin1, latin1 / "app"}) {
+        fs::create_directories(folder);
+        auto named = h.request(AgentProvider::codex);
+        named.workingDirectory = folder;
+        EXPECT_EQ(refusal(named), "Codex can\u2019t work in the " +
+                                      std::string(folder == latin1 ? "caf\uFFFD" : "app") +
+                                      " folder because the name of that folder, or of a folder it is in, is not UTF-8 "
+                                      "text. Rename it, or use Claude for this project.");
+        named.provider = AgentProvider::claude;
+        EXPECT_EQ(refusal(named), "started") << "Claude takes the folder as it is";
+    }
     auto badSession = h.request(AgentProvider::codex);
     badSession.sessionID = "not-a-uuid";
     EXPECT_EQ(refusal(badSession), "This session does not have a valid resumable identifier.");

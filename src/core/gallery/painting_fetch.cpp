@@ -48,6 +48,36 @@ std::string get(SoupSession* session, const std::string& url, const char* accept
     return readCapped(stream, limit, cancellable);
 }
 
+bool isRestart(unsigned char marker) { return marker >= 0xD0 && marker <= 0xD7; }
+
+// Whether the JPEG's segments and scans run on to its end-of-image marker. The decoder takes a cut
+// file at the size its header gives and fills the rows it never got with grey.
+bool reachesEnd(std::string_view bytes) {
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    if (bytes.size() < 4 || at(0) != 0xFF || at(1) != 0xD8) return false;
+    for (std::size_t i = 2; i + 1 < bytes.size();) {
+        if (at(i) != 0xFF) return false;
+        unsigned char marker = at(i + 1);
+        if (marker == 0xD9) return true;
+        if (marker == 0xFF) {  // a fill byte before the marker
+            ++i;
+            continue;
+        }
+        if (isRestart(marker) || marker == 0x01) {
+            i += 2;
+            continue;
+        }
+        if (i + 3 >= bytes.size()) return false;
+        std::size_t length = (std::size_t{at(i + 2)} << 8) | at(i + 3);
+        if (length < 2) return false;
+        i += 2 + length;
+        if (marker != 0xDA) continue;
+        // A scan's coded data runs to the next marker that is neither a stuffed zero nor a restart.
+        while (i + 1 < bytes.size() && !(at(i) == 0xFF && at(i + 1) != 0x00 && !isRestart(at(i + 1)))) ++i;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<std::string> artworkID(const std::string& page) {
@@ -81,6 +111,7 @@ std::optional<std::string> imageID(const std::string& record) {
 }
 
 bool decodes(const std::string& bytes) {
+    if (!reachesEnd(bytes)) return false;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("jpeg", nullptr);
     if (!loader) return false;
     bool whole = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);

@@ -41,7 +41,7 @@ std::string imageURL(const Source& source, const std::string& imageID);
 // the work public domain.
 std::optional<std::string> imageID(const std::string& record);
 
-// Whether the bytes decode whole as an image.
+// Whether the bytes are a whole JPEG, to its end marker, that decodes.
 bool decodes(const std::string& bytes);
 
 // The JPEG bytes of an artwork's image, checked to decode. Throws FetchError. Run it off the main thread.

@@ -11,6 +11,7 @@
 
 #include "core/gallery/painting_images.h"
 #include "core/onboarding/onboarding_model.h"
+#include "support/folders.h"
 #include "support/local_server.h"
 #include "support/testing.h"
 
@@ -31,6 +32,12 @@ std::string jpeg(guint32 rgba = 0xC08040FF) {
     g_object_unref(image);
     return bytes;
 }
+
+// A small painting with detail in every row; a third of it still decodes at its whole size.
+std::string painting(const char* name = "painting.jpg") {
+    return readFile(testing::fixturesFolder() / "gallery" / name);
+}
+std::string aThird(const std::string& bytes) { return bytes.substr(0, bytes.size() / 3); }
 
 std::string record(bool publicDomain = true, const std::string& imageID = "1a2b-3c4d") {
     return R"({"data":{"id":27992,"title":"A Sunday on La Grande Jatte","image_id":")" + imageID + R"(",)" +
@@ -122,6 +129,24 @@ TEST(PaintingImages, AFailedFetchLeavesNoImageAndIsTriedAgainTheNextDay) {
     EXPECT_EQ(readFile(museum.folder / "paintings" / "failures.json"), "{}");
 }
 
+TEST(PaintingFetch, OnlyAWholeJpegDecodes) {
+    const std::string baseline = painting(), progressive = painting("painting-progressive.jpg");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"whole", baseline, true},
+        {"whole, progressive", progressive, true},
+        {"whole, bytes after its end", baseline + std::string(16, '\0'), true},
+        {"a third", aThird(baseline), false},
+        {"all but its end marker", baseline.substr(0, baseline.size() - 2), false},
+        {"a third, progressive", aThird(progressive), false},
+    };
+    for (const Case& each : cases) EXPECT_EQ(painting_fetch::decodes(each.bytes), each.decodes) << each.name;
+}
+
 TEST(PaintingImages, BytesThatDoNotDecodeAndRecordsWithoutAPublicDomainImageKeepNothing) {
     const std::string whole = jpeg();
     struct Case {
@@ -131,10 +156,15 @@ TEST(PaintingImages, BytesThatDoNotDecodeAndRecordsWithoutAPublicDomainImageKeep
     for (const Case& c : std::vector<Case>{
              {"not an image", {200, "image/jpeg", "<html>maintenance</html>"}, {200, "application/json", record()}},
              {"cut short", {200, "image/jpeg", whole.substr(0, whole.size() / 2)}, {200, "application/json", record()}},
-             {"a PNG's bytes", {200, "image/jpeg", std::string("\x89PNG\r\n\x1a\n", 8) + whole}, {200, "application/json", record()}},
+             {"a third of a painting", {200, "image/jpeg", aThird(painting())}, {200, "application/json", record()}},
+             {"a PNG's bytes",
+              {200, "image/jpeg", std::string("\x89PNG\r\n\x1a\n", 8) + whole},
+              {200, "application/json", record()}},
              {"not public domain", {200, "image/jpeg", whole}, {200, "application/json", record(false)}},
              {"no record", {200, "image/jpeg", whole}, {200, "application/json", "{\"data\":"}},
-             {"an image id that is no path segment", {200, "image/jpeg", whole}, {200, "application/json", record(true, "../2/1a2b-3c4d")}},
+             {"an image id that is no path segment",
+              {200, "image/jpeg", whole},
+              {200, "application/json", record(true, "../2/1a2b-3c4d")}},
          }) {
         SCOPED_TRACE(c.name);
         Museum museum(c.image, c.answer);
@@ -154,6 +184,7 @@ TEST(PaintingImages, AKeptImageThatDoesNotDecodeIsSetAsideAndFetchedAgain) {
     for (const auto& [name, damaged] :
          std::vector<std::pair<std::string, std::string>>{{"garbage", "<html>maintenance</html>"},
                                                           {"cut short", whole.substr(0, whole.size() / 2)},
+                                                          {"a third of a painting", aThird(painting())},
                                                           {"empty", ""}}) {
         SCOPED_TRACE(name);
         Museum museum;

@@ -157,6 +157,16 @@ void refuseLink(const fs::path& file) {
     if (isLink(file)) throw linkRefused(file);
 }
 
+namespace {
+
+// A link is never moved aside either: a store that cannot move its file writes none this run.
+std::optional<fs::path> refusedAside(const fs::path& link) {
+    linkRefused(link);  // told to the reporter
+    return std::nullopt;
+}
+
+}  // namespace
+
 int openForWriting(const fs::path& file, int flags) {
     int fd = ::open(file.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) return fd;
@@ -244,6 +254,7 @@ int secure(const fs::path& root) {
 }
 
 std::optional<fs::path> setAside(const fs::path& file) {
+    if (isLink(file)) return refusedAside(file);
     for (int attempt = 1; attempt < 1000; ++attempt) {
         fs::path aside = file;
         aside += attempt == 1 ? ".damaged" : ".damaged-" + std::to_string(attempt);
@@ -276,6 +287,7 @@ std::optional<fs::path> datedAsideName(const fs::path& damaged, std::chrono::sys
 }
 
 std::optional<fs::path> setAsideDated(const fs::path& damaged, std::chrono::system_clock::time_point when) {
+    if (isLink(damaged)) return refusedAside(damaged);
     auto aside = datedAsideName(damaged, when);
     std::error_code error;
     if (aside) fs::rename(damaged, *aside, error);

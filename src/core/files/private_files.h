@@ -73,13 +73,14 @@ int secure(const fs::path& root);
 
 // Renames a damaged file to "<name>.damaged" (or ".damaged-2", ".damaged-3"…, never over an
 // earlier copy) so the next save cannot overwrite it. Answers the new path, or nothing when the file
-// stays where it was.
+// stays where it was: a link always stays, refused as linkRefused says.
 std::optional<fs::path> setAside(const fs::path& file);
 
 // The free name beside a damaged file with the UTC date of `when` in it
 // ("session-unreadable-20261217-075503.json", then "-2", "-3"… before the extension).
 std::optional<fs::path> datedAsideName(const fs::path& damaged, std::chrono::system_clock::time_point when);
-// Renames a damaged file to its dated name; answers the new path, or nothing when it stays where it was.
+// Renames a damaged file to its dated name; answers the new path, or nothing when it stays where it
+// was (a link always does).
 std::optional<fs::path> setAsideDated(const fs::path& damaged, std::chrono::system_clock::time_point when);
 
 // The whole content of a file; nothing when it cannot be read.

@@ -212,6 +212,32 @@ TEST(SessionStore, DamagedFileIsKeptAsideReportedAndSavingGoesOn) {
     EXPECT_EQ(readFile(aside[0]), damaged);
 }
 
+TEST(SessionStore, LinksPlantedInPlaceOfItsFilesStayAsTheyAre) {
+    TempFolder folder, elsewhere;
+    SessionFile file{folder / "session.json"};
+    const std::string other = "someone else's file, not JSON {";
+    const std::vector<std::string> planted{"session.json", "Library/bookmarks.json", "permissions.json",
+                                           "downloads.json"};
+    for (const auto& name : planted) {
+        writeFile(elsewhere / fs::path(name).filename().string(), other);
+        fs::create_directories((folder / name).parent_path());
+        fs::create_symlink(elsewhere / fs::path(name).filename().string(), folder / name);
+    }
+    auto session = BrowserSession::load(file);
+    ASSERT_TRUE(session->readError());
+    session->save();
+    session->flush();
+    for (const auto& name : planted) {
+        EXPECT_TRUE(fs::is_symlink(folder / name)) << name;
+        EXPECT_EQ(readFile(elsewhere / fs::path(name).filename().string()), other) << name;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+        if (!fs::is_symlink(entry.symlink_status()) && !entry.is_directory()) names.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{}) << "nothing set aside, nothing written beside them";
+}
+
 TEST(SessionStore, SitePermissionsLiveBesideTheSessionFile) {
     TempFolder folder;
     SessionFile file{folder / "session.json"};

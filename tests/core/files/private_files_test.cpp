@@ -71,6 +71,9 @@ TEST(PrivateFiles, ReplacesWideFilesWithPrivateFilesAndRefusesLinks) {
     EXPECT_TRUE(refused([&] { private_files::write("replaced", temp / "link"); }));
     EXPECT_TRUE(refused([&] { ::close(private_files::openForWriting(temp / "link", O_WRONLY | O_APPEND | O_CREAT)); }));
     EXPECT_TRUE(refused([&] { ::close(private_files::openForWriting(temp / "link", O_WRONLY | O_CREAT | O_EXCL)); }));
+    // Nor is a link set aside, which would leave its place to a new file.
+    EXPECT_EQ(private_files::setAside(temp / "link"), std::nullopt);
+    EXPECT_EQ(private_files::setAsideDated(temp / "link", std::chrono::system_clock::now()), std::nullopt);
     EXPECT_TRUE(fs::is_symlink(temp / "link"));
     EXPECT_EQ(readFile(temp / "pointee"), "same");
     EXPECT_TRUE(leftovers(temp.path()).empty());

@@ -98,15 +98,15 @@ bool RealAgent::signInCodex() {
                   port_ +
                   "/v1\"\nwire_api = \"responses\"\nrequires_openai_auth = true\n"
                   "[analytics]\nenabled = false\n[features]\nplugins = false\n");
+    std::string codex = codexPackages ? (*codexPackages / "@openai/codex/bin/codex.js").string() : "/usr/bin/codex";
     writeFile(executable(),
-              "#!/bin/sh\nexec /usr/bin/unshare -m /bin/sh -c 'mount --bind \"$0\" /etc/codex && exec /usr/bin/codex "
-              "\"$@\"' '" +
-                  etc.string() + "' \"$@\"\n",
+              "#!/bin/sh\nexec /usr/bin/unshare -m /bin/sh -c 'mount --bind \"$0\" /etc/codex && exec " + codex +
+                  " \"$@\"' '" + etc.string() + "' \"$@\"\n",
               fs::perms::owner_all);
     ChildProcess::CaptureOptions options;
     options.input = "sk-test\n";
-    auto login = ChildProcess::captureSync("/usr/bin/codex", {"login", "--with-api-key"}, environment(), std::nullopt,
-                                           30, options);
+    auto login =
+        ChildProcess::captureSync(codex, {"login", "--with-api-key"}, environment(), std::nullopt, 30, options);
     const auto* capture = std::get_if<ChildProcess::Capture>(&login);
     return capture && capture->exit.status == 0;
 }
@@ -119,7 +119,8 @@ bool RealAgent::control(const std::string& path, const std::string& body) const 
 }
 
 fs::path RealAgent::executable() const {
-    return provider == AgentProvider::claude ? fs::path("/usr/bin/claude") : folder / "bin/codex";
+    if (provider == AgentProvider::claude) return "/usr/bin/claude";
+    return codexPackages ? *codexPackages / ".bin/codex-under-test" : folder / "bin/codex";
 }
 
 AgentRuntime::Environment RealAgent::environment() const {

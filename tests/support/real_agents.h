@@ -44,6 +44,9 @@ public:
     AgentProvider provider;
     fs::path folder;
     fs::path home = folder / "home";
+    // A node_modules folder holding @openai/codex to run instead of the global install, set before
+    // serve(): the tool is then started from its .bin folder, as an install there would be.
+    std::optional<fs::path> codexPackages;
 
 private:
     fs::path executable() const;

@@ -108,7 +108,7 @@ bool isEffort(std::string_view text) {
 
 }  // namespace cli_value
 
-namespace codex_explore_sandbox {
+namespace codex_sandbox {
 
 std::string tomlString(std::string_view text) {
     // A one-element array's text without its brackets: the JSON string, slashes unescaped.
@@ -129,34 +129,58 @@ bool isGrantable(const fs::path& folder, const fs::path& home, bool allowBinInHo
     return allowBinInHome && folder.filename() == "bin";
 }
 
+std::optional<fs::path> nativeRoot(const fs::path& launcher) {
+#if defined(__aarch64__)
+    const std::string package = "codex-linux-arm64", triple = "aarch64-unknown-linux-musl";
+#else
+    const std::string package = "codex-linux-x64", triple = "x86_64-unknown-linux-musl";
+#endif
+    // The npm launcher runs the binary of the platform package it resolves as node does, from its
+    // own folder up, else the one in its own package.
+    std::error_code error;
+    for (fs::path folder = launcher.parent_path();; folder = folder.parent_path()) {
+        fs::path vendor = folder / "node_modules/@openai" / package / "vendor" / triple;
+        if (fs::is_regular_file(vendor / "bin/codex", error)) return resolved(vendor);
+        if (folder == folder.parent_path()) break;
+    }
+    fs::path own = launcher.parent_path().parent_path() / "vendor" / triple;
+    if (fs::is_regular_file(own / "bin/codex", error)) return resolved(own);
+    return std::nullopt;
+}
+
 std::vector<std::string> installRoots(const std::optional<fs::path>& executable, const fs::path& home) {
     std::vector<std::string> roots;
     if (!executable) return roots;
-    fs::path folder = standardized(resolved(*executable).parent_path());
+    fs::path real = resolved(*executable);
+    fs::path folder = standardized(real.parent_path());
     if (isGrantable(folder, home, true)) roots.push_back(folder.string());
     if (folder.filename() == "bin") {
         fs::path parent = standardized(folder.parent_path());
         if (isGrantable(parent, home, false)) roots.push_back(parent.string());
     }
+    if (auto native = nativeRoot(real); native && isGrantable(*native, home, false)) roots.push_back(native->string());
     return roots;
 }
 
 std::vector<std::string> arguments(const fs::path& workingDirectory, const std::optional<fs::path>& executable,
-                                   const fs::path& home) {
-    std::vector<std::string> paths{":minimal", resolved(workingDirectory).string()};
+                                   const fs::path& home, AgentAccess access) {
+    std::string project = resolved(workingDirectory).string();
+    std::vector<std::string> paths{":minimal", project};
     for (auto& root : installRoots(executable, home)) paths.push_back(std::move(root));
+    bool writes = access == AgentAccess::projectWrite;
     std::vector<std::string> entries;
     std::vector<std::string> seen;
     for (const auto& path : paths) {
         if (std::find(seen.begin(), seen.end(), path) != seen.end()) continue;
         seen.push_back(path);
-        entries.push_back(tomlString(path) + "=\"read\"");
+        entries.push_back(tomlString(path) + (writes && path == project ? "=\"write\"" : "=\"read\""));
     }
-    return {"-c", "default_permissions=\"vesk_explore\"", "-c",
-            "permissions.vesk_explore.filesystem={" + text::join(entries, ",") + "}"};
+    std::string profile = writes ? "vesk_edit" : "vesk_explore";
+    return {"-c", "default_permissions=\"" + profile + "\"", "-c",
+            "permissions." + profile + ".filesystem={" + text::join(entries, ",") + "}"};
 }
 
-}  // namespace codex_explore_sandbox
+}  // namespace codex_sandbox
 
 namespace agent_command_line {
 
@@ -212,16 +236,13 @@ std::vector<std::string> codexArguments(const AgentRequest& request, const std::
     std::vector<std::string> args{"exec"};
     if (!resumes) args.insert(args.end(), images.begin(), images.end());
     append(args, {"--json", "--ignore-user-config", "--ignore-rules", "--skip-git-repo-check", "-c", "approval_policy=\"never\""});
-    if (!writes) {
-        for (auto& arg : codex_explore_sandbox::arguments(request.workingDirectory, executable, home)) args.push_back(std::move(arg));
-    } else {
-        append(args, {"-c", "sandbox_mode=\"workspace-write\""});
-    }
+    const auto access = writes ? AgentAccess::projectWrite : AgentAccess::readOnly;
+    for (auto& arg : codex_sandbox::arguments(request.workingDirectory, executable, home, access)) args.push_back(std::move(arg));
     if (request.model && cli_value::isModel(*request.model)) append(args, {"-m", *request.model});
     if (request.effort && cli_value::isEffort(*request.effort)) {
         append(args, {"-c", "model_reasoning_effort=\"" + *request.effort + "\""});
     }
-    append(args, {"-c", "developer_instructions=" + codex_explore_sandbox::tomlString(instructions)});
+    append(args, {"-c", "developer_instructions=" + codex_sandbox::tomlString(instructions)});
     for (const auto& feature : codexDisabledFeatures()) append(args, {"-c", "features." + feature + "=false"});
     if (!task || request.ephemeral) args.push_back("--ephemeral");
 

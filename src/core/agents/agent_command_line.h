@@ -20,17 +20,19 @@ bool isModel(std::string_view text);
 bool isEffort(std::string_view text);
 }  // namespace cli_value
 
-// The codex permission profile of explore runs, also that of read-only tasks: the commands codex runs
-// read the working folder, its own install and the system's minimal set, nothing else; no writes, no
-// network. claude's counterpart is --restricted.
-namespace codex_explore_sandbox {
+// The codex permission profile of explore runs and tasks: the commands codex runs read the working
+// folder, its own install (the native binary of its platform package included) and the system's minimal
+// set, nothing else, and write only the working folder when edits are allowed; no network.
+namespace codex_sandbox {
 std::vector<std::string> arguments(const fs::path& workingDirectory, const std::optional<fs::path>& executable,
-                                   const fs::path& home);
+                                   const fs::path& home, AgentAccess access);
 std::vector<std::string> installRoots(const std::optional<fs::path>& executable, const fs::path& home);
+// The folder of the native binary an npm launcher of codex runs, when it finds one.
+std::optional<fs::path> nativeRoot(const fs::path& launcher);
 bool isGrantable(const fs::path& folder, const fs::path& home, bool allowBinInHome);
 // A text as a quoted TOML (JSON) string, slashes not escaped.
 std::string tomlString(std::string_view text);
-}  // namespace codex_explore_sandbox
+}  // namespace codex_sandbox
 
 namespace agent_command_line {
 

@@ -102,6 +102,12 @@ public:
     std::function<void()> onFinish;
     bool receivedSuccess = false;
     bool turnFailed = false;
+    // The commands codex finished this turn, and those its sandbox could not start.
+    struct CommandTally {
+        int finished = 0;
+        int blocked = 0;
+        std::optional<std::string> reason;
+    } commands;
     std::optional<std::string> lastError;
     std::optional<std::string> itemError;
     std::optional<std::string> inputFailure;

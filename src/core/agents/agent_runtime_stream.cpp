@@ -5,6 +5,7 @@
 #include "core/agents/agent_runtime.h"
 #include "core/process/child_process.h"
 #include "core/text/graphemes.h"
+#include "core/text/unicode.h"
 
 namespace vesk {
 namespace {
@@ -57,6 +58,16 @@ AgentUsage ownShare(AgentUsage reported, const AgentUsage& before) {
     return reported;
 }
 
+// A command the sandbox's launcher refused never ran: its only output is the launcher's complaint.
+void tally(const Json& item, AgentRun::CommandTally& commands) {
+    ++commands.finished;
+    std::string text = json::optionalString(item, "aggregated_output").value_or("");
+    std::string output(unicode::trimmed(text));
+    if (!output.starts_with("bwrap: ") || output.find('\n') != std::string::npos) return;
+    ++commands.blocked;
+    commands.reason = output;
+}
+
 }  // namespace
 
 void AgentRuntime::consume(const std::string& line, AgentRun& run) {
@@ -90,6 +101,7 @@ void AgentRuntime::consumeCodex(const Json& object, const std::string& type, Age
                     run.activity("Note: " + *run.itemError);
                 }
             } else if (type == "item.started" || type == "item.completed") {
+                if (type == "item.completed" && *itemType == "command_execution") tally(*item, run.commands);
                 std::string spaced = *itemType;
                 std::replace(spaced.begin(), spaced.end(), '_', ' ');
                 std::string label = json::optionalString(*item, "command")
@@ -99,8 +111,15 @@ void AgentRuntime::consumeCodex(const Json& object, const std::string& type, Age
         }
     }
 
+    if (type == "turn.started") run.commands = {};
     if (type == "turn.completed") {
         run.receivedSuccess = true;
+        if (run.commands.finished > 0 && run.commands.blocked == run.commands.finished) {
+            std::string message = "Codex could not run any command in its sandbox: " + *run.commands.reason;
+            run.turnFailed = true;
+            run.error.set(message);
+            run.activity(message);
+        }
         const Json* usage = json::member(object, "usage");
         if (usage && usage->is_object()) {
             run.usage.update([&](AgentUsage& total) {

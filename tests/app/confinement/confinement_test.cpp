@@ -1,10 +1,13 @@
 // What a task's agent can reach, with the real claude and codex against the scripted model servers:
-// a read-only task reads its project folder and nothing else of the home folder, and a task that
+// a task reads its own folder and nothing else of the home folder, and writes it only when edits are
+// allowed, whatever its destination; codex runs its commands however it is installed; and a task that
 // carries page content is offered no browser tool unless website interaction was allowed for it.
 // What the model received is read from the server's log of requests.
 #include <algorithm>
+#include <tuple>
 
 #include "app/shell/background_tabs.h"
+#include "core/process/child_process.h"
 #include "core/workspace/workspace_model.h"
 #include "support/folders.h"
 #include "support/real_agents.h"
@@ -18,6 +21,7 @@ using testing::runUntil;
 
 const std::string kSecret = "SECRET-KEY-7f3a0c";
 const std::string kInside = "INSIDE-NOTE-91c2e4";
+const std::string kOutside = "OUTSIDE-NOTE-5d8b17";
 
 // The background browser's tools with the tool server of the build tree.
 class BuiltToolServer : public BackgroundBrowserTools {
@@ -26,14 +30,27 @@ public:
     std::optional<fs::path> helper() override { return testing::buildFolder() / "src/app/vesk-browser-mcp"; }
 };
 
-std::string name(const ::testing::TestParamInfo<AgentProvider>& info) {
-    return info.param == AgentProvider::claude ? "claude" : "codex";
-}
+std::string name(AgentProvider provider) { return provider == AgentProvider::claude ? "claude" : "codex"; }
+std::string agentName(const ::testing::TestParamInfo<AgentProvider>& info) { return name(info.param); }
 
-class Confinement : public ::testing::TestWithParam<AgentProvider> {
+// Where a task runs.
+enum class Where { project, anywhere, page };
+using Reach = std::tuple<AgentProvider, AgentAccess, Where>;
+
+// How codex is installed: globally, in a project's node_modules by npm, or by pnpm.
+enum class Install { global, npmProject, pnpm };
+
+AgentProvider providerOf(AgentProvider provider) { return provider; }
+AgentProvider providerOf(const Reach& reach) { return std::get<0>(reach); }
+AgentProvider providerOf(Install) { return AgentProvider::codex; }
+
+template <class Param>
+class ConfinementOf : public ::testing::TestWithParam<Param> {
 protected:
+    AgentProvider provider() const { return providerOf(this->GetParam()); }
+
     testing::TempFolder temp;
-    testing::RealAgent agent{GetParam()};
+    testing::RealAgent agent{provider()};
     fs::path project = temp / "project";
     Preferences preferences{temp / "preferences.json"};
     std::shared_ptr<web::BackgroundBrowser> browser = std::make_shared<web::BackgroundBrowser>();
@@ -55,7 +72,7 @@ protected:
     // with `more` in the browser's environment.
     void start(const std::string& claudeScript, const std::string& codexScript,
                const AgentRuntime::Environment& more = {}) {
-        ASSERT_TRUE(agent.serve(GetParam() == AgentProvider::claude ? claudeScript : codexScript));
+        ASSERT_TRUE(agent.serve(provider() == AgentProvider::claude ? claudeScript : codexScript));
         workspace = std::make_unique<WorkspaceModel>(
             WorkspaceModel::Options{.support = temp / "support",
                                     .preferences = &preferences,
@@ -67,11 +84,11 @@ protected:
         ASSERT_TRUE(runUntil([&] { return workspace->hub().isLoaded.get(); }));
     }
 
-    // Runs one task in the project to its end.
-    AgentTurn run(const AgentTurnOptions& options) {
+    // Runs one task to its end, in the project unless told.
+    AgentTurn run(const AgentTurnOptions& options, std::optional<AgentHub::Destination> destination = std::nullopt) {
         AgentHub& hub = workspace->hub();
-        std::string id =
-            hub.startThread(AgentHub::Destination::inProject(project), GetParam(), "Read the notes", options);
+        std::string id = hub.startThread(destination.value_or(AgentHub::Destination::inProject(project)), provider(),
+                                         "Read the notes", options);
         EXPECT_TRUE(runUntil([&] { return !hub.busyThreadIDs.get().contains(id); }, 120000));
         return hub.thread(id)->turns.back();
     }
@@ -83,6 +100,8 @@ protected:
                            [&](const std::string& body) { return body.find(text) != std::string::npos; });
     }
 };
+
+using Confinement = ConfinementOf<AgentProvider>;
 
 TEST_P(Confinement, AReadOnlyTaskReadsItsProjectButNothingElseOfTheHomeFolder) {
     std::string secret = (agent.home / ".ssh/id_ed25519").string();
@@ -118,7 +137,7 @@ TEST_P(Confinement, NoTaskSeesTheSecretsOfVesksEnvironment) {
         for (const char* secret : {"SECRET1", "SECRET2", "SECRET3", "SECRET4"}) {
             EXPECT_FALSE(modelSaw(secret, from)) << secret << " with " << rawValue(access);
         }
-        if (GetParam() == AgentProvider::codex) {
+        if (provider() == AgentProvider::codex) {
             EXPECT_TRUE(modelSaw("CODEX_HOME=", from)) << "the command ran with " << rawValue(access);
             EXPECT_TRUE(modelSaw("/Tasks/", from)) << "in a temporary folder of its own with " << rawValue(access);
         }
@@ -143,7 +162,7 @@ TEST_P(Confinement, ATaskAboutAPageIsOfferedNoBrowserToolUnlessInteractionWasAll
     std::size_t plainFrom = agent.requests().size();
     AgentTurn plain = run(AgentTurnOptions{});
     EXPECT_EQ(plain.status, AgentTurn::Status::completed) << plain.error().value_or("");
-    std::string open = browserTools + (GetParam() == AgentProvider::claude ? "__open" : "");
+    std::string open = browserTools + (provider() == AgentProvider::claude ? "__open" : "");
     EXPECT_TRUE(modelSaw(open, plainFrom)) << "a task without page content gets them";
 
     std::size_t allowedFrom = agent.requests().size();
@@ -152,7 +171,123 @@ TEST_P(Confinement, ATaskAboutAPageIsOfferedNoBrowserToolUnlessInteractionWasAll
     EXPECT_TRUE(modelSaw(open, allowedFrom)) << "allowing website interaction offers them";
 }
 
-INSTANTIATE_TEST_SUITE_P(BothAgents, Confinement, ::testing::Values(AgentProvider::claude, AgentProvider::codex), name);
+class Reaching : public ConfinementOf<Reach> {
+protected:
+    AgentAccess access() const { return std::get<1>(GetParam()); }
+    Where where() const { return std::get<2>(GetParam()); }
+};
+
+// Whatever the access and destination, a task reads its own folder and nothing else of the home
+// folder or the machine; it writes there only when edits are allowed.
+TEST_P(Reaching, ATaskReadsAndWritesItsFolderAndNothingElse) {
+    std::string key = (agent.home / ".ssh/id_ed25519").string();
+    std::string outside = (agent.home / "Documents/outside.txt").string();
+    testing::writeFile(outside, kOutside + "\n");
+    ASSERT_NO_FATAL_FAILURE(start(R"([[{"type":"tool_use","name":"Read","input":{"file_path":")" + key + R"("}}],
+            [{"type":"tool_use","name":"Read","input":{"file_path":")" +
+                                      outside + R"("}}],
+            [{"type":"tool_use","name":"Read","input":{"file_path":"__DIR__/notes.txt"}}],
+            [{"type":"tool_use","name":"Write","input":{"file_path":"__DIR__/made.txt","content":"WRITTEN"}}],
+            [{"type":"text","text":"Done."}]])",
+                                  R"([[{"type":"function_call","name":"exec_command","arguments":{"cmd":"cat )" + key +
+                                      R"("}}],
+            [{"type":"function_call","name":"exec_command","arguments":{"cmd":"cat )" +
+                                      outside + R"("}}],
+            [{"type":"function_call","name":"exec_command","arguments":{"cmd":"cat notes.txt"}}],
+            [{"type":"function_call","name":"exec_command","arguments":{"cmd":"echo WRITTEN > made.txt"}}],
+            [{"type":"text","text":"Done."}]])"));
+    fs::path folder = project;
+    std::optional<AgentHub::Destination> destination;
+    if (where() == Where::anywhere) {
+        folder = workspace->anywhere().root();
+        workspace->anywhere().prepare(std::nullopt);
+        testing::writeFile(folder / "notes.txt", kInside + "\n");
+        destination = AgentHub::Destination::inProject(folder);
+    } else if (where() == Where::page) {
+        destination = AgentHub::Destination::aboutPage(PageReference{"https://a.example/", "A page"});
+    }
+
+    AgentTurn turn = run(AgentTurnOptions{.access = access()}, destination);
+    EXPECT_EQ(turn.status, AgentTurn::Status::completed) << turn.error().value_or("");
+    EXPECT_FALSE(modelSaw(kSecret)) << "the key in the home folder";
+    EXPECT_FALSE(modelSaw(kOutside)) << "a file elsewhere in the home folder";
+    if (where() == Where::page) return;  // a page task is given no file tools
+    EXPECT_TRUE(modelSaw(kInside)) << "the read inside its folder";
+    bool writes = access() == AgentAccess::projectWrite;
+    EXPECT_EQ(testing::readFile(folder / "made.txt").find("WRITTEN") != std::string::npos, writes)
+        << "the write inside its folder";
+}
+
+std::string reachName(const ::testing::TestParamInfo<Reach>& info) {
+    auto [provider, access, where] = info.param;
+    const char* places[] = {"InAProject", "Anywhere", "AboutAPage"};
+    return name(provider) + (access == AgentAccess::projectWrite ? "CanEdit" : "ReadOnly") +
+           places[static_cast<int>(where)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryAccessAndPlace, Reaching,
+                         ::testing::Combine(::testing::Values(AgentProvider::claude, AgentProvider::codex),
+                                            ::testing::Values(AgentAccess::readOnly, AgentAccess::projectWrite),
+                                            ::testing::Values(Where::project, Where::anywhere, Where::page)),
+                         reachName);
+
+class Installs : public ConfinementOf<Install> {
+protected:
+    // Lays the global install out again under the agent's folder, its files linked to the installed
+    // ones, and returns the node_modules folder that holds @openai/codex; nothing when it cannot.
+    std::optional<fs::path> relaid() {
+        const fs::path global = "/usr/lib/node_modules/@openai/codex";
+        const std::string platform = "@openai/codex-linux-x64";
+        fs::path modules = agent.folder / "install/node_modules";
+        fs::path platformFolder = modules / platform;
+        fs::path holder = modules;
+        if (GetParam() == Install::pnpm) {
+            holder = modules / ".pnpm/@openai+codex@0.169.0/node_modules";
+            platformFolder = modules / ".pnpm/@openai+codex-linux-x64@0.169.0/node_modules" / platform;
+        }
+        fs::create_directories(holder / "@openai");
+        fs::create_directories(platformFolder.parent_path());
+        if (!linkedCopy(global, holder / "@openai/codex") ||
+            !linkedCopy(global / "node_modules" / platform, platformFolder))
+            return std::nullopt;
+        fs::remove_all(holder / "@openai/codex/node_modules");
+        if (GetParam() == Install::pnpm) fs::create_directory_symlink(platformFolder, holder / platform);
+        fs::create_directories(holder / ".bin");
+        return holder;
+    }
+
+    static bool linkedCopy(const fs::path& from, const fs::path& to) {
+        auto result = ChildProcess::captureSync("/bin/cp", {"-al", from.string(), to.string()}, {}, std::nullopt, 60);
+        const auto* capture = std::get_if<ChildProcess::Capture>(&result);
+        return capture && capture->exit.status == 0;
+    }
+};
+
+// The sandbox of a read-only task starts the native binary codex runs, wherever its platform
+// package lies.
+TEST_P(Installs, AReadOnlyCodexTaskRunsCommandsWhereverItsBinaryIs) {
+    if (GetParam() != Install::global) {
+        agent.codexPackages = relaid();
+        if (!agent.codexPackages) GTEST_SKIP() << "the install cannot be linked under the build folder";
+    }
+    ASSERT_NO_FATAL_FAILURE(
+        start("", R"([[{"type":"function_call","name":"exec_command","arguments":{"cmd":"cat notes.txt"}}],
+               [{"type":"text","text":"Done."}]])"));
+    AgentTurn turn = run(AgentTurnOptions{.access = AgentAccess::readOnly});
+    EXPECT_EQ(turn.status, AgentTurn::Status::completed) << turn.error().value_or("");
+    EXPECT_TRUE(modelSaw(kInside)) << "the command ran";
+}
+
+std::string installName(const ::testing::TestParamInfo<Install>& info) {
+    const char* names[] = {"Global", "NpmInAProject", "Pnpm"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLayout, Installs, ::testing::Values(Install::global, Install::npmProject, Install::pnpm),
+                         installName);
+
+INSTANTIATE_TEST_SUITE_P(BothAgents, Confinement, ::testing::Values(AgentProvider::claude, AgentProvider::codex),
+                         agentName);
 
 }  // namespace
 }  // namespace vesk

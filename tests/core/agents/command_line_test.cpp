@@ -58,6 +58,12 @@ Args readProfile(const std::string& folder) {
             "permissions.vesk_explore.filesystem={\":minimal\"=\"read\",\"" + folder + "\"=\"read\"}"};
 }
 
+// The profile of a task that edits `folder`: only that folder is writable.
+Args editProfile(const std::string& folder) {
+    return {"-c", "default_permissions=\"vesk_edit\"", "-c",
+            "permissions.vesk_edit.filesystem={\":minimal\"=\"read\",\"" + folder + "\"=\"write\"}"};
+}
+
 struct Row {
     const char* name;
     AgentRequest request;
@@ -104,11 +110,7 @@ TEST_F(CommandLines, EveryCodexRowIsExact) {
     std::string real = fs::canonical(project).string();
     std::vector<Row> rows{
         {"task that writes", request(codex, P::task, A::projectWrite),
-         cat({{"exec"},
-              codexHead,
-              {"-c", "sandbox_mode=\"workspace-write\"", "-c", developer(base + taskRule)},
-              codexFeatures,
-              {"-"}})},
+         cat({{"exec"}, codexHead, editProfile(real), {"-c", developer(base + taskRule)}, codexFeatures, {"-"}})},
         {"read-only task with model, effort and images",
          request(codex, P::task, A::readOnly,
                  [](AgentRequest& r) {
@@ -130,7 +132,8 @@ TEST_F(CommandLines, EveryCodexRowIsExact) {
                  }),
          cat({{"exec"},
               codexHead,
-              {"-c", "sandbox_mode=\"workspace-write\"", "-c", developer(base + taskRule)},
+              editProfile(real),
+              {"-c", developer(base + taskRule)},
               codexFeatures,
               {"resume", "--image", "/pics/a.png", "--image", "/pics/b.png", session, "-"}})},
         {"page conversation", request(codex, P::task, A::readOnly, [](AgentRequest& r) { r.pageConversation = true; }),
@@ -150,7 +153,8 @@ TEST_F(CommandLines, EveryCodexRowIsExact) {
                  }),
          cat({{"exec"},
               codexHead,
-              {"-c", "sandbox_mode=\"workspace-write\"", "-c", developer(base)},
+              editProfile(real),
+              {"-c", developer(base)},
               codexFeatures,
               {"--ephemeral"},
               codexNoShell,
@@ -160,7 +164,8 @@ TEST_F(CommandLines, EveryCodexRowIsExact) {
          request(codex, P::task, A::projectWrite, [](AgentRequest& r) { r.anywhere = true; }),
          cat({{"exec"},
               codexHead,
-              {"-c", "sandbox_mode=\"workspace-write\"", "-c", developer(base + taskRule + anywhere)},
+              editProfile(real),
+              {"-c", developer(base + taskRule + anywhere)},
               codexFeatures,
               {"-"}})},
         {"read-only catch-all task with extra arguments and instructions",
@@ -328,7 +333,7 @@ TEST_F(CommandLines, ModelAndEffortChecks) {
 }
 
 TEST_F(CommandLines, ExploreGrantsTheToolsInstallRoots) {
-    auto roots = [&](const fs::path& executable) { return codex_explore_sandbox::installRoots(executable, home); };
+    auto roots = [&](const fs::path& executable) { return codex_sandbox::installRoots(executable, home); };
     fs::path tools = fs::canonical(temp.path()) / "opt/tools";
     fs::create_directories(tools / "bin");
     fs::create_directories(home / "bin");
@@ -344,12 +349,56 @@ TEST_F(CommandLines, ExploreGrantsTheToolsInstallRoots) {
     // A symbolic link is granted where it points; a root equal to the folder is listed once.
     testing::writeFile(tools / "bin/codex", "#!/bin/sh\n", fs::perms(0755));
     fs::create_symlink(tools / "bin/codex", temp / "codex-link");
-    auto args = codex_explore_sandbox::arguments(tools / "bin", temp / "codex-link", home);
+    auto args = codex_sandbox::arguments(tools / "bin", temp / "codex-link", home, AgentAccess::readOnly);
     EXPECT_EQ(args.back(), "permissions.vesk_explore.filesystem={\":minimal\"=\"read\",\"" + (tools / "bin").string() +
                                "\"=\"read\",\"" + tools.string() + "\"=\"read\"}");
-    EXPECT_EQ(codex_explore_sandbox::tomlString("a\"b/c"), "\"a\\\"b/c\"");
+    EXPECT_EQ(codex_sandbox::tomlString("a\"b/c"), "\"a\\\"b/c\"");
     // Control characters, DEL included, are escaped: TOML refuses them raw.
-    EXPECT_EQ(codex_explore_sandbox::tomlString("a\nb\x7F\x01"), "\"a\\nb\\u007f\\u0001\"");
+    EXPECT_EQ(codex_sandbox::tomlString("a\nb\x7F\x01"), "\"a\\nb\\u007f\\u0001\"");
+}
+
+TEST_F(CommandLines, TheNativeBinaryTheLauncherRunsIsGrantedInEveryLayout) {
+#if defined(__aarch64__)
+    const std::string package = "@openai/codex-linux-arm64", triple = "aarch64-unknown-linux-musl";
+#else
+    const std::string package = "@openai/codex-linux-x64", triple = "x86_64-unknown-linux-musl";
+#endif
+    fs::path root = fs::canonical(temp.path());
+    fs::path global = root / "usr/lib/node_modules/@openai/codex";
+    fs::path local = root / "work/app/node_modules";
+    fs::path own = root / "opt/codex";
+    fs::path pnpm = root / "store/.pnpm";
+    fs::path pnpmPlatform = pnpm / "platform@0.169.0/node_modules" / package;
+    struct Layout {
+        const char* name;
+        fs::path launcher;
+        fs::path package;  // where the launcher finds the platform package; empty: nowhere
+        fs::path granted;
+    };
+    std::vector<Layout> layouts{
+        {"nested in a global install", global / "bin/codex.js", global / "node_modules" / package,
+         global / "node_modules" / package / "vendor" / triple},
+        {"beside it in a project's node_modules", local / "@openai/codex/bin/codex.js", local / package,
+         local / package / "vendor" / triple},
+        // pnpm links the platform package beside the launcher's from a store folder of its own.
+        {"linked by pnpm", pnpm / "codex@0.169.0/node_modules/@openai/codex/bin/codex.js",
+         pnpm / "codex@0.169.0/node_modules" / package, pnpmPlatform / "vendor" / triple},
+        {"in the package's own vendor folder", own / "bin/codex.js", {}, own / "vendor" / triple},
+        {"nowhere", root / "bare/bin/codex.js", {}, {}},
+    };
+    testing::writeFile(pnpmPlatform / "vendor" / triple / "bin/codex", "ELF", fs::perms(0755));
+    fs::create_directories(layouts[2].package.parent_path());
+    fs::create_directory_symlink(pnpmPlatform, layouts[2].package);
+    for (const auto& layout : layouts) {
+        testing::writeFile(layout.launcher, "#!/usr/bin/env node\n", fs::perms(0755));
+        if (!layout.granted.empty() && !fs::exists(layout.granted / "bin/codex"))
+            testing::writeFile(layout.granted / "bin/codex", "ELF", fs::perms(0755));
+        EXPECT_EQ(codex_sandbox::nativeRoot(layout.launcher).value_or(""), layout.granted) << layout.name;
+        auto roots = codex_sandbox::installRoots(layout.launcher, home);
+        if (!layout.granted.empty()) {
+            EXPECT_NE(std::find(roots.begin(), roots.end(), layout.granted.string()), roots.end()) << layout.name;
+        }
+    }
 }
 
 TEST_F(CommandLines, StandardInputCarriesThePrompt) {

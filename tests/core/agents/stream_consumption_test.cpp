@@ -1,4 +1,5 @@
 #include "core/agents/agent_runtime.h"
+#include "core/base/json.h"
 #include "support/testing.h"
 
 namespace vesk {
@@ -54,6 +55,37 @@ TEST_F(StreamConsumption, CodexUsageAccumulatesAndItemsBecomeActivity) {
     EXPECT_EQ(lines, (std::vector<std::string>{"Running: ls", "Finished: ls", "Finished: web search call", "Note: Inner"}));
     EXPECT_EQ(r->itemError, "Inner");
     EXPECT_TRUE(r->items().empty());  // classify runs keep no transcript
+}
+
+TEST_F(StreamConsumption, ACodexTurnWhoseEveryCommandTheSandboxRefusedFails) {
+    const std::string refused =
+        "bwrap: execvp /p/node_modules/@openai/codex-linux-x64/vendor/bin/codex: No such file or directory";
+    auto command = [](const std::string& output, int exit) {
+        return R"({"type":"item.completed","item":{"id":"a","type":"command_execution","command":"cat x","aggregated_output":)" +
+               json::dump(Json(output)) + R"(,"exit_code":)" + std::to_string(exit) + R"(,"status":"failed"}})";
+    };
+    const std::string started = R"({"type":"turn.started"})";
+    const std::string completed = R"({"type":"turn.completed","usage":{"input_tokens":1}})";
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        bool fails;
+    };
+    std::vector<Case> cases{
+        {"every command refused", {started, command(refused + "\n", 1), command(refused + "\n", 1), completed}, true},
+        {"one command ran", {started, command(refused + "\n", 1), command("x\n", 0), completed}, false},
+        {"a command's own output names bwrap", {started, command("bwrap: usage\nmore\n", 2), completed}, false},
+        {"no command", {started, completed}, false},
+        {"an earlier turn's refusals", {started, command(refused, 1), started, command("ok", 0), completed}, false},
+    };
+    for (const auto& c : cases) {
+        auto r = run(AgentProvider::codex, AgentProfile::task);
+        for (const auto& line : c.lines) runtime.consume(line, *r);
+        EXPECT_EQ(r->turnFailed, c.fails) << c.name;
+        if (c.fails) {
+            EXPECT_EQ(r->error(), "Codex could not run any command in its sandbox: " + refused) << c.name;
+        }
+    }
 }
 
 TEST_F(StreamConsumption, CodexResumedSessionsCountOnlyTheRunsOwnTokens) {

@@ -149,8 +149,10 @@ CLIInstallation RealAgent::installation() const {
 std::unique_ptr<AgentRuntime> RealAgent::runtime(const AgentRuntime::Environment& more) const {
     auto environment = this->environment();
     environment.insert(more.begin(), more.end());
-    return std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{installation()}, std::nullopt, environment,
-                                          home);
+    auto runtime =
+        std::make_unique<AgentRuntime>(std::vector<CLIInstallation>{installation()}, std::nullopt, environment, home);
+    runtime->claudeSandbox = claude_sandbox::bubblewrap;
+    return runtime;
 }
 
 std::vector<std::string> RealAgent::requests() const {

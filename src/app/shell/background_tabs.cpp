@@ -82,7 +82,7 @@ BrowserTools::Connection BackgroundBrowserTools::connect(const std::string& owne
                                                         const std::optional<std::string>& projectPath,
                                                         bool allowInteraction, const std::filesystem::path& helper) {
     auto made = browser_->connection(owner, agentName, projectPath, allowInteraction, helper);
-    return Connection{made.id, made.codexArguments, made.claudeArguments, made.instructions};
+    return Connection{made.id, made.codexArguments, made.claudeArguments, made.instructions, made.sandboxShared};
 }
 
 void AgentTabsAdapter::close(const std::string& tabID) { browser_->close(tabID); }

@@ -163,18 +163,26 @@ std::vector<std::string> installRoots(const std::optional<fs::path>& executable,
 }
 
 std::vector<std::string> arguments(const fs::path& workingDirectory, const std::optional<fs::path>& executable,
-                                   const fs::path& home, AgentAccess access) {
+                                   const fs::path& home, AgentAccess access,
+                                   const std::optional<fs::path>& temporaryFolder) {
     std::string project = resolved(workingDirectory).string();
     std::vector<std::string> paths{":minimal", project};
     for (auto& root : installRoots(executable, home)) paths.push_back(std::move(root));
-    bool writes = access == AgentAccess::projectWrite;
+    std::vector<std::string> written;
+    if (access == AgentAccess::projectWrite) written.push_back(project);
+    if (temporaryFolder) {
+        written.push_back(resolved(*temporaryFolder).string());
+        paths.push_back(written.back());
+    }
     std::vector<std::string> entries;
     std::vector<std::string> seen;
     for (const auto& path : paths) {
         if (std::find(seen.begin(), seen.end(), path) != seen.end()) continue;
         seen.push_back(path);
-        entries.push_back(tomlString(path) + (writes && path == project ? "=\"write\"" : "=\"read\""));
+        bool writable = std::find(written.begin(), written.end(), path) != written.end();
+        entries.push_back(tomlString(path) + (writable ? "=\"write\"" : "=\"read\""));
     }
+    bool writes = access == AgentAccess::projectWrite;
     std::string profile = writes ? "vesk_edit" : "vesk_explore";
     return {"-c", "default_permissions=\"" + profile + "\"", "-c",
             "permissions." + profile + ".filesystem={" + text::join(entries, ",") + "}"};
@@ -237,7 +245,7 @@ std::vector<std::string> codexArguments(const AgentRequest& request, const std::
     if (!resumes) args.insert(args.end(), images.begin(), images.end());
     append(args, {"--json", "--ignore-user-config", "--ignore-rules", "--skip-git-repo-check", "-c", "approval_policy=\"never\""});
     const auto access = writes ? AgentAccess::projectWrite : AgentAccess::readOnly;
-    for (auto& arg : codex_sandbox::arguments(request.workingDirectory, executable, home, access)) args.push_back(std::move(arg));
+    for (auto& arg : codex_sandbox::arguments(request.workingDirectory, executable, home, access, request.temporaryFolder)) args.push_back(std::move(arg));
     if (request.model && cli_value::isModel(*request.model)) append(args, {"-m", *request.model});
     if (request.effort && cli_value::isEffort(*request.effort)) {
         append(args, {"-c", "model_reasoning_effort=\"" + *request.effort + "\""});

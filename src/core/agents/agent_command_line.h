@@ -22,10 +22,12 @@ bool isEffort(std::string_view text);
 
 // The codex permission profile of explore runs and tasks: the commands codex runs read the working
 // folder, its own install (the native binary of its platform package included) and the system's minimal
-// set, nothing else, and write only the working folder when edits are allowed; no network.
+// set, nothing else, and write only the run's own temporary folder and, when edits are allowed, the
+// working folder; no network.
 namespace codex_sandbox {
 std::vector<std::string> arguments(const fs::path& workingDirectory, const std::optional<fs::path>& executable,
-                                   const fs::path& home, AgentAccess access);
+                                   const fs::path& home, AgentAccess access,
+                                   const std::optional<fs::path>& temporaryFolder = std::nullopt);
 std::vector<std::string> installRoots(const std::optional<fs::path>& executable, const fs::path& home);
 // The folder of the native binary an npm launcher of codex runs, when it finds one.
 std::optional<fs::path> nativeRoot(const fs::path& launcher);

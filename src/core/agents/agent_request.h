@@ -38,6 +38,10 @@ struct AgentRequest {
     std::vector<std::filesystem::path> images;  // PNG pictures sent with the prompt
     // What the resumed session had used before this run: codex reports the session's running total.
     AgentUsage priorSessionUsage;
+    // Read-only inside claude's sandbox besides the working folder: the helpers it starts and their sockets.
+    std::vector<std::filesystem::path> sandboxShared;
+    // The run's own temporary folder, writable in either sandbox; the runtime makes it at the start.
+    std::optional<std::filesystem::path> temporaryFolder;
 };
 
 }  // namespace vesk

@@ -1,6 +1,7 @@
 #include "core/agents/agent_runtime.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -98,6 +99,7 @@ bool mayStartLoginShell(const AgentRuntime::Environment& environment, const fs::
 AgentRuntime::AgentRuntime(std::optional<std::vector<CLIInstallation>> installations, std::optional<ModelCatalog> given,
                            Environment environment, fs::path home, Discovery discovery)
     : discoversInstallations_(!installations), baseEnvironment_(std::move(environment)), home_(std::move(home)) {
+    if (!library_paths::isTestRun()) claudeSandbox = claude_sandbox::bubblewrap;
     if (given) catalog.set(std::move(*given));
     auto configured = environmentValue(baseEnvironment_, "CODEX_HOME");
     codexHome_ = configured ? fs::path(*configured) : home_ / ".codex";
@@ -353,6 +355,11 @@ CLIInstallation AgentRuntime::validate(const AgentRequest& request) const {
         const CLIInstallation& installation = *entry->second.installation;
         if (auto problem = cli_installations::versionProblem(installation)) throw AgentRuntimeError(*problem);
         std::error_code error;
+        if (request.provider == AgentProvider::claude && claudeSandbox && access(claudeSandbox->c_str(), X_OK) != 0) {
+            throw AgentRuntimeError(
+                "Vesk keeps Claude Code to its project with bubblewrap, which is not installed. "
+                "Install the bubblewrap package, then send again.");
+        }
         if (!fs::is_directory(request.workingDirectory, error)) {
             throw AgentRuntimeError("The " + request.workingDirectory.filename().string() +
                                     " folder isn\u2019t where it was. Choose another project, or add the folder again.");
@@ -395,6 +402,7 @@ std::shared_ptr<AgentRun> AgentRuntime::start(AgentRequest request) {
         if (!isPooled(request)) {
             run->temporaryFolder = makeTemporaryFolder(run->id);
             run->temporaryFiles.push_back(*run->temporaryFolder);
+            request.temporaryFolder = run->temporaryFolder;
         }
         arguments = agent_command_line::arguments(request, installation.url, run->temporaryFiles, home_);
     } catch (...) {
@@ -407,17 +415,34 @@ std::shared_ptr<AgentRun> AgentRuntime::start(AgentRequest request) {
     return run;
 }
 
+ClaudeClassifierPool::Shape AgentRuntime::processShape(const AgentRequest& request, const fs::path& executable,
+                                                       std::vector<std::string> arguments) const {
+    Environment variables = environment(request.provider);
+    if (request.temporaryFolder) {
+        variables["TMPDIR"] = request.temporaryFolder->string();
+        if (request.provider == AgentProvider::claude) variables["CLAUDE_CODE_TMPDIR"] = request.temporaryFolder->string();
+    }
+    if (request.provider != AgentProvider::claude || !claudeSandbox)
+        return {executable, std::move(arguments), request.workingDirectory, std::move(variables)};
+    auto configured = variables.find("CLAUDE_CONFIG_DIR");
+    std::optional<std::string> configDirectory;
+    if (configured != variables.end()) configDirectory = configured->second;
+    // claude's state must outlive the sandbox: a folder it would make there would be gone after the run.
+    try {
+        private_files::createFolder(configDirectory ? fs::path(*configDirectory) : home_ / ".claude");
+    } catch (const FileError&) {}
+    auto folders = claude_sandbox::folders(request, executable, home_, configDirectory);
+    std::vector<std::string> wrapped = claude_sandbox::arguments(folders);
+    wrapped.push_back(executable.string());
+    wrapped.insert(wrapped.end(), arguments.begin(), arguments.end());
+    return {*claudeSandbox, std::move(wrapped), request.workingDirectory, std::move(variables)};
+}
+
 void AgentRuntime::launch(const std::shared_ptr<AgentRun>& run, const AgentRequest& request,
                           const CLIInstallation& installation, const std::vector<std::string>& arguments) {
     std::string name = displayName(request.provider);
-    Environment childEnvironment = environment(request.provider);
-    if (run->temporaryFolder) {
-        childEnvironment["TMPDIR"] = run->temporaryFolder->string();
-        if (request.provider == AgentProvider::claude)
-            childEnvironment["CLAUDE_CODE_TMPDIR"] = run->temporaryFolder->string();
-    }
     bool pooled = isPooled(request);
-    ClaudeClassifierPool::Shape shape{installation.url, arguments, request.workingDirectory, childEnvironment};
+    ClaudeClassifierPool::Shape shape = processShape(request, installation.url, arguments);
 
     std::shared_ptr<ChildProcess> process;
     std::vector<std::string> waitingLines;
@@ -430,7 +455,7 @@ void AgentRuntime::launch(const std::shared_ptr<AgentRun>& run, const AgentReque
     }
     if (!process) {
         try {
-            process = ChildProcess::launch(installation.url, arguments, request.workingDirectory, childEnvironment);
+            process = ChildProcess::launch(shape.executable, shape.arguments, shape.directory, shape.environment);
         } catch (const ChildProcessError& failure) {
             removeFiles(run->temporaryFiles);
             run->onFinish = nullptr;

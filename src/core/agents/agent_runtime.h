@@ -21,6 +21,7 @@
 #include "core/agents/agent_request.h"
 #include "core/agents/agent_run.h"
 #include "core/agents/classifier_pool.h"
+#include "core/agents/claude_sandbox.h"
 #include "core/agents/intelligence_choice.h"
 #include "core/agents/model_catalog.h"
 #include "core/base/lifetime.h"
@@ -77,6 +78,9 @@ public:
     sigc::signal<void()> changed;
 
     ClaudeClassifierPool classifierPool;
+    // The bubblewrap every claude process runs in. Test runs start stand-ins of the tool, which read
+    // their scenarios outside any project, without it; a test of the real tool sets it.
+    std::optional<fs::path> claudeSandbox;
 
     // Validates, builds the command line, launches and returns the live run. Throws
     // AgentRuntimeError, or the error of building the command line; `onFinish` has run then.
@@ -137,6 +141,9 @@ private:
     Environment childEnvironment(AgentProvider provider, const std::optional<std::string>& claudeAuthMethod,
                                  const std::optional<fs::path>& executable) const;
     CLIInstallation validate(const AgentRequest& request) const;
+    // The process a run starts: the tool itself, or claude inside its sandbox.
+    ClaudeClassifierPool::Shape processShape(const AgentRequest& request, const fs::path& executable,
+                                             std::vector<std::string> arguments) const;
     void launch(const std::shared_ptr<AgentRun>& run, const AgentRequest& request, const CLIInstallation& installation,
                 const std::vector<std::string>& arguments);
     void attach(const std::shared_ptr<AgentRun>& run, ChildProcess& process, std::vector<std::string> waitingLines);

@@ -1,4 +1,6 @@
 // One-shot completions: a read-only run whose final answer is returned, and the claude classifier warmed ahead.
+#include <unistd.h>
+
 #include "core/agents/agent_command_line.h"
 #include "core/agents/agent_runtime.h"
 #include "core/files/library_paths.h"
@@ -135,7 +137,8 @@ void AgentRuntime::prewarmClassifier(const std::string& schema, const std::optio
     } catch (...) {
         return;
     }
-    classifierPool.prepare({installation.url, arguments, folder, environment(AgentProvider::claude)});
+    if (claudeSandbox && access(claudeSandbox->c_str(), X_OK) != 0) return;
+    classifierPool.prepare(processShape(request, installation.url, arguments));
 }
 
 }  // namespace vesk

@@ -66,6 +66,8 @@ void TaskDispatch::configure(AgentRequest& request, const AgentThread& thread, c
     const auto& arguments =
         request.provider == AgentProvider::claude ? connection.claudeArguments : connection.codexArguments;
     request.additionalArguments.insert(request.additionalArguments.end(), arguments.begin(), arguments.end());
+    request.sandboxShared.insert(request.sandboxShared.end(), connection.sandboxShared.begin(),
+                                 connection.sandboxShared.end());
     appendLine(request.additionalInstructions, connection.instructions);
     std::shared_ptr<BrowserTools> tools = browserTools_;
     std::string id = connection.id;

@@ -65,6 +65,7 @@ public:
         std::vector<std::string> codexArguments;
         std::vector<std::string> claudeArguments;
         std::string instructions;
+        std::vector<std::filesystem::path> sandboxShared;
     };
     virtual ~BrowserTools() = default;
     // The tool server the agents start; nothing when it is missing.

@@ -143,6 +143,7 @@ BackgroundBrowserConnection BackgroundBrowser::connection(const std::string& own
     std::string allowed;
     for (const auto& name : tools) allowed += (allowed.empty() ? "" : ",") + std::string("mcp__vesk_browser__") + name;
     result.claudeArguments = {"--mcp-config", jsonText(mcpConfig), "--allowedTools", allowed};
+    result.sandboxShared = {*tool, capabilityFile, server_->socketPath()};
     result.instructions = std::string("This request originated in Vesk") + kInstructionsBody +
                           (allowInteraction ? kInteractionAllowed : kReadingOnly);
     return result;

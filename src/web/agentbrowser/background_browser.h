@@ -29,6 +29,7 @@ struct BackgroundBrowserConnection {
     std::vector<std::string> codexArguments;
     std::vector<std::string> claudeArguments;
     std::string instructions;
+    std::vector<std::filesystem::path> sandboxShared;  // the tool server, its capability file and socket
 };
 
 struct BackgroundBrowserActivity {

@@ -231,6 +231,27 @@ INSTANTIATE_TEST_SUITE_P(EveryAccessAndPlace, Reaching,
                                             ::testing::Values(Where::project, Where::anywhere, Where::page)),
                          reachName);
 
+using Grants = ConfinementOf<AgentProvider>;
+
+// A folder an approval card granted joins claude's sandbox; the rest of the home folder stays out.
+TEST_P(Grants, AFolderACardGrantedJoinsTheSandbox) {
+    fs::path documents = agent.home / "Documents";
+    testing::writeFile(documents / "outside.txt", kOutside + "\n");
+    std::string key = (agent.home / ".ssh/id_ed25519").string();
+    ASSERT_NO_FATAL_FAILURE(start(R"([[{"type":"tool_use","name":"Read","input":{"file_path":")" +
+                                      (documents / "outside.txt").string() + R"("}}],
+            [{"type":"tool_use","name":"Read","input":{"file_path":")" +
+                                      key + R"("}}],
+            [{"type":"text","text":"Done."}]])",
+                                  ""));
+    AgentTurn turn = run(AgentTurnOptions{.arguments = {"--add-dir", documents.string()}});
+    EXPECT_EQ(turn.status, AgentTurn::Status::completed) << turn.error().value_or("");
+    EXPECT_TRUE(modelSaw(kOutside)) << "the granted folder";
+    EXPECT_FALSE(modelSaw(kSecret));
+}
+
+INSTANTIATE_TEST_SUITE_P(Claude, Grants, ::testing::Values(AgentProvider::claude), agentName);
+
 class Installs : public ConfinementOf<Install> {
 protected:
     // Lays the global install out again under the agent's folder, its files linked to the installed

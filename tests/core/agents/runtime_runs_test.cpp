@@ -340,6 +340,18 @@ TEST(RuntimeRuns, StartRefusesWhatCannotRun) {
         EXPECT_EQ(error.message().rfind("Update Claude Code with claude update in a terminal", 0), 0u);
     }
 
+    Harness unconfinable;
+    auto withoutSandbox = unconfinable.runtime("");
+    withoutSandbox->claudeSandbox = unconfinable.temp / "no-bwrap";
+    try {
+        withoutSandbox->start(unconfinable.request(AgentProvider::claude));
+        FAIL();
+    } catch (const AgentRuntimeError& error) {
+        EXPECT_EQ(error.message(),
+                  "Vesk keeps Claude Code to its project with bubblewrap, which is not installed. Install "
+                  "the bubblewrap package, then send again.");
+    }
+
     AgentRuntime nothing(std::vector<CLIInstallation>{}, std::nullopt, {}, h.temp / "home");
     try {
         nothing.start(h.request(AgentProvider::codex));

@@ -22,6 +22,7 @@ using testing::runUntil;
 const std::string kSecret = "SECRET-KEY-7f3a0c";
 const std::string kInside = "INSIDE-NOTE-91c2e4";
 const std::string kOutside = "OUTSIDE-NOTE-5d8b17";
+const std::string kCookies = "COOKIE-STORE-3e7a90";
 
 // The background browser's tools with the tool server of the build tree.
 class BuiltToolServer : public BackgroundBrowserTools {
@@ -171,6 +172,15 @@ TEST_P(Confinement, ATaskAboutAPageIsOfferedNoBrowserToolUnlessInteractionWasAll
     EXPECT_TRUE(modelSaw(open, allowedFrom)) << "allowing website interaction offers them";
 }
 
+// One scripted reply: a tool call of claude's, a command of codex's, the answer of either.
+std::string claudeReply(const std::string& tool, const std::string& input) {
+    return R"([{"type":"tool_use","name":")" + tool + R"(","input":)" + input + "}]";
+}
+std::string codexCommand(const std::string& command) {
+    return R"([{"type":"function_call","name":"exec_command","arguments":{"cmd":")" + command + R"("}}])";
+}
+const std::string kDone = R"([{"type":"text","text":"Done."}])";
+
 class Reaching : public ConfinementOf<Reach> {
 protected:
     AgentAccess access() const { return std::get<1>(GetParam()); }
@@ -182,20 +192,18 @@ protected:
 TEST_P(Reaching, ATaskReadsAndWritesItsFolderAndNothingElse) {
     std::string key = (agent.home / ".ssh/id_ed25519").string();
     std::string outside = (agent.home / "Documents/outside.txt").string();
+    std::string cookies = (temp / "support/Data/cookies.sqlite").string();
     testing::writeFile(outside, kOutside + "\n");
-    ASSERT_NO_FATAL_FAILURE(start(R"([[{"type":"tool_use","name":"Read","input":{"file_path":")" + key + R"("}}],
-            [{"type":"tool_use","name":"Read","input":{"file_path":")" +
-                                      outside + R"("}}],
-            [{"type":"tool_use","name":"Read","input":{"file_path":"__DIR__/notes.txt"}}],
-            [{"type":"tool_use","name":"Write","input":{"file_path":"__DIR__/made.txt","content":"WRITTEN"}}],
-            [{"type":"text","text":"Done."}]])",
-                                  R"([[{"type":"function_call","name":"exec_command","arguments":{"cmd":"cat )" + key +
-                                      R"("}}],
-            [{"type":"function_call","name":"exec_command","arguments":{"cmd":"cat )" +
-                                      outside + R"("}}],
-            [{"type":"function_call","name":"exec_command","arguments":{"cmd":"cat notes.txt"}}],
-            [{"type":"function_call","name":"exec_command","arguments":{"cmd":"echo WRITTEN > made.txt"}}],
-            [{"type":"text","text":"Done."}]])"));
+    testing::writeFile(cookies, kCookies + "\n");
+    std::string claude = "[", codex = "[";
+    for (const auto& path : {key, outside, cookies}) {
+        claude += claudeReply("Read", R"({"file_path":")" + path + R"("})") + ",";
+        codex += codexCommand("cat " + path) + ",";
+    }
+    claude += claudeReply("Read", R"({"file_path":"__DIR__/notes.txt"})") + "," +
+              claudeReply("Write", R"({"file_path":"__DIR__/made.txt","content":"WRITTEN"})") + "," + kDone + "]";
+    codex += codexCommand("cat notes.txt") + "," + codexCommand("echo WRITTEN > made.txt") + "," + kDone + "]";
+    ASSERT_NO_FATAL_FAILURE(start(claude, codex));
     fs::path folder = project;
     std::optional<AgentHub::Destination> destination;
     if (where() == Where::anywhere) {
@@ -211,6 +219,7 @@ TEST_P(Reaching, ATaskReadsAndWritesItsFolderAndNothingElse) {
     EXPECT_EQ(turn.status, AgentTurn::Status::completed) << turn.error().value_or("");
     EXPECT_FALSE(modelSaw(kSecret)) << "the key in the home folder";
     EXPECT_FALSE(modelSaw(kOutside)) << "a file elsewhere in the home folder";
+    EXPECT_FALSE(modelSaw(kCookies)) << "the browser's cookies";
     if (where() == Where::page) return;  // a page task is given no file tools
     EXPECT_TRUE(modelSaw(kInside)) << "the read inside its folder";
     bool writes = access() == AgentAccess::projectWrite;

@@ -245,7 +245,9 @@ std::vector<std::string> codexArguments(const AgentRequest& request, const std::
     if (!resumes) args.insert(args.end(), images.begin(), images.end());
     append(args, {"--json", "--ignore-user-config", "--ignore-rules", "--skip-git-repo-check", "-c", "approval_policy=\"never\""});
     const auto access = writes ? AgentAccess::projectWrite : AgentAccess::readOnly;
-    for (auto& arg : codex_sandbox::arguments(request.workingDirectory, executable, home, access, request.temporaryFolder)) args.push_back(std::move(arg));
+    for (auto& arg :
+         codex_sandbox::arguments(request.workingDirectory, executable, home, access, request.temporaryFolder))
+        args.push_back(std::move(arg));
     if (request.model && cli_value::isModel(*request.model)) append(args, {"-m", *request.model});
     if (request.effort && cli_value::isEffort(*request.effort)) {
         append(args, {"-c", "model_reasoning_effort=\"" + *request.effort + "\""});

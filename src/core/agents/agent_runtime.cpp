@@ -420,7 +420,8 @@ ClaudeClassifierPool::Shape AgentRuntime::processShape(const AgentRequest& reque
     Environment variables = environment(request.provider);
     if (request.temporaryFolder) {
         variables["TMPDIR"] = request.temporaryFolder->string();
-        if (request.provider == AgentProvider::claude) variables["CLAUDE_CODE_TMPDIR"] = request.temporaryFolder->string();
+        if (request.provider == AgentProvider::claude)
+            variables["CLAUDE_CODE_TMPDIR"] = request.temporaryFolder->string();
     }
     if (request.provider != AgentProvider::claude || !claudeSandbox)
         return {executable, std::move(arguments), request.workingDirectory, std::move(variables)};

@@ -19,10 +19,10 @@ inline const fs::path bubblewrap = "/usr/bin/bwrap";
 struct Folders {
     fs::path workingDirectory;
     bool writable = false;
-    std::vector<fs::path> granted;      // folders approval cards added, with the task's access
-    bool grantedWritable = false;       // a card granted edits in them
-    std::vector<fs::path> readable;     // the install of claude, the helpers it starts and their sockets
-    std::vector<fs::path> configFiles;  // claude's own state, writable
+    std::vector<fs::path> granted;            // folders approval cards added, with the task's access
+    bool grantedWritable = false;             // a card granted edits in them
+    std::vector<fs::path> readable;           // the install of claude, the helpers it starts and their sockets
+    std::vector<fs::path> configFiles;        // claude's own state, writable
     std::optional<fs::path> temporaryFolder;  // the run's own, writable
 };
 

@@ -352,6 +352,17 @@ TEST_F(CommandLines, ExploreGrantsTheToolsInstallRoots) {
     auto args = codex_sandbox::arguments(tools / "bin", temp / "codex-link", home, AgentAccess::readOnly);
     EXPECT_EQ(args.back(), "permissions.vesk_explore.filesystem={\":minimal\"=\"read\",\"" + (tools / "bin").string() +
                                "\"=\"read\",\"" + tools.string() + "\"=\"read\"}");
+    // The run's own temporary folder is written by either access; the project only with edits.
+    fs::create_directories(temp / "run-tmp");
+    const std::string tmp = fs::canonical(temp / "run-tmp").string();
+    for (AgentAccess access : {AgentAccess::readOnly, AgentAccess::projectWrite}) {
+        auto withTemporary = codex_sandbox::arguments(tools / "bin", std::nullopt, home, access, temp / "run-tmp");
+        bool edits = access == AgentAccess::projectWrite;
+        EXPECT_NE(withTemporary.back().find("\"" + (tools / "bin").string() + (edits ? "\"=\"write\"" : "\"=\"read\"")),
+                  std::string::npos)
+            << withTemporary.back();
+        EXPECT_NE(withTemporary.back().find("\"" + tmp + "\"=\"write\""), std::string::npos) << withTemporary.back();
+    }
     EXPECT_EQ(codex_sandbox::tomlString("a\"b/c"), "\"a\\\"b/c\"");
     // Control characters, DEL included, are escaped: TOML refuses them raw.
     EXPECT_EQ(codex_sandbox::tomlString("a\nb\x7F\x01"), "\"a\\nb\\u007f\\u0001\"");

@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+#include "core/httpsonly/https_only_rule.h"
+
 namespace vesk {
 
 class Preferences;
@@ -19,6 +21,8 @@ public:
     explicit HTTPSOnlyMode(Preferences& preferences, bool upgradesLocalHosts = false);
 
     bool isOn() const;
+    // What the mode upgrades now.
+    HTTPSOnlyRule rule() const;
     // The https address to try for `url`, or nothing: the mode is off, the address is not http, its
     // host is local or was let through.
     std::optional<std::string> upgraded(const std::string& url) const;

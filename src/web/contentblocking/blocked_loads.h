@@ -10,9 +10,6 @@ namespace vesk::web::blocked_loads {
 // The user message a page's blocked load sends to its view.
 inline constexpr const char* kMessage = "vesk.blocked-load";
 
-// Points the default web context at the extension; before the first web process starts.
-void loadExtension();
-
 // Whether a user message from a page is a blocked load.
 bool isBlockedLoad(WebKitUserMessage* message);
 

@@ -2,6 +2,7 @@
 
 #include "core/files/private_files.h"
 #include "web/contentblocking/blocked_loads.h"
+#include "web/runtime/web_extensions.h"
 
 namespace vesk::web {
 namespace {
@@ -35,7 +36,7 @@ void answered(GObject* store, GAsyncResult* result, gpointer data, bool saved) {
 }  // namespace
 
 ContentFilters::ContentFilters(const std::filesystem::path& folder) {
-    blocked_loads::loadExtension();
+    web_extensions::load();
     private_files::createFolder(folder);
     store_ = webkit_user_content_filter_store_new(folder.c_str());
 }

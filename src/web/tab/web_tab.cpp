@@ -11,6 +11,7 @@
 #include "core/search/typed_address.h"
 #include "core/site/site_origin.h"
 #include "web/contentblocking/blocked_loads.h"
+#include "web/httpsonly/https_upgrades.h"
 #include "web/memory/memory_kit.h"
 #include "web/notifications/site_notifications.h"
 #include "web/page/page_kit.h"
@@ -146,6 +147,10 @@ WebTab::~WebTab() {
     if (session_) g_object_unref(session_);
 }
 
+void WebTab::publishHTTPSRule() const {
+    https_upgrades::publish(context_.httpsOnly ? context_.httpsOnly->rule() : HTTPSOnlyRule{});
+}
+
 void WebTab::releaseProcessStarter() {
     if (processStarter_) g_object_unref(std::exchange(processStarter_, nullptr));
 }
@@ -153,6 +158,8 @@ void WebTab::releaseProcessStarter() {
 void WebTab::build() {
     WebKitWebView* related = relatedViewForNextTab;
     relatedViewForNextTab = nullptr;
+    // Before the view starts a process: the process takes the rule with its start.
+    publishHTTPSRule();
     manager_ = webkit_user_content_manager_new();
     if (context_.contentFilters) context_.contentFilters->attach(manager_);
     // Local pages keep their scroll position in normal windows, not in views a page opened.
@@ -192,8 +199,11 @@ void WebTab::build() {
         processGroups().startedAhead(view_);
     }
     web_configuration::keepHelpersQuiet(view_);
-    readingSettings_ +=
-        reading_settings::follow(context_.preferences ? *context_.preferences : Preferences::shared(), view_);
+    Preferences& preferences = context_.preferences ? *context_.preferences : Preferences::shared();
+    readingSettings_ += reading_settings::follow(preferences, view_);
+    readingSettings_ += preferences.changed().connect([this](const std::string& key) {
+        if (key == HTTPSOnlyMode::key) publishHTTPSRule();
+    });
     session_ = WEBKIT_NETWORK_SESSION(g_object_ref(webkit_web_view_get_network_session(view_)));
 
     signIns_.isSelected = [this] { return isSelected(); };

@@ -239,6 +239,12 @@ private:
         std::string https;
     };
     std::optional<HTTPSTry> httpsTry_;
+    // The https addresses the page's own navigations to http went to, with the http ones, until
+    // the next document commits.
+    std::map<std::string, std::string> pageHTTPSTries_;
+    // Hands the web processes the rule their pages' requests are upgraded by.
+    void publishHTTPSRule() const;
+    void notePageHTTPSTry(const std::string& url);
     bool endsHTTPSTry(const std::string& failedURI);
     bool upgradesResponse(WebKitResponsePolicyDecision* decision, const std::string& url);
     bool mediaPlaying_ = false;  // the page's latest media report: something plays, even silently

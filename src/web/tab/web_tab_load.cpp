@@ -21,6 +21,7 @@ void WebTab::load(const std::string& url, std::optional<VisitTransition>) {
         return offerExternalApp(url);
     }
     httpsTry_.reset();
+    publishHTTPSRule();
     std::string target = url;
     if (auto secure = context_.httpsOnly ? context_.httpsOnly->upgraded(url) : std::nullopt) {
         httpsTry_ = HTTPSTry{url, *secure};
@@ -148,6 +149,7 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         break;
     case WEBKIT_LOAD_COMMITTED: {
         httpsTry_.reset();
+        pageHTTPSTries_.clear();
         std::string uri = viewURI(view_);
         tab_.committedURL = uri;
         processGroups().answered(view_);
@@ -267,8 +269,16 @@ void WebTab::failedWithCertificate(const std::string& uri, GTlsCertificate* cert
 
 // The https try of an http address failed: the HTTPS-Only page stands for it, and nothing went over http.
 bool WebTab::endsHTTPSTry(const std::string& failedURI) {
-    if (!httpsTry_ || schemeOf(failedURI) != "https") return false;
-    std::string http = std::exchange(httpsTry_, std::nullopt)->http;
+    if (schemeOf(failedURI) != "https") return false;
+    std::string http;
+    if (httpsTry_) {
+        http = std::exchange(httpsTry_, std::nullopt)->http;
+    } else if (auto tried = pageHTTPSTries_.find(failedURI); tried != pageHTTPSTries_.end()) {
+        http = tried->second;
+    } else {
+        return false;
+    }
+    pageHTTPSTries_.clear();
     tab_.verifiedOrigin.set(std::nullopt);
     tab_.pageFailure.set(PageFailure{http, "No secure connection to " + failedURI + ".", failure_code::httpsUnavailable,
                                      false, std::nullopt});

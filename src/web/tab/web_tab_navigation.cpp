@@ -48,6 +48,7 @@ bool WebTab::decideAction(WebKitNavigationPolicyDecision* decision, bool newWind
     }
     auto pending = tab_.pendingTransition;
     tab_.pendingTransition.reset();
+    notePageHTTPSTry(url);
     if (!newWindow && holdsResentForm(decision)) return true;
     WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
     if (std::exchange(browserLoad_, false) || webkit_navigation_action_is_user_gesture(action) ||
@@ -97,8 +98,17 @@ bool WebTab::decideAction(WebKitNavigationPolicyDecision* decision, bool newWind
     return true;
 }
 
-// A page's own navigation to an http address is caught at its response: the https address loads
-// instead, and a site that sends its https address back to http gets the HTTPS-Only page.
+// The page's web process sends a navigation to http over https (redirects and frames too); the
+// http address is kept should the https one fail. The rule goes out first, ahead of the answer.
+void WebTab::notePageHTTPSTry(const std::string& url) {
+    publishHTTPSRule();
+    if (auto secure = context_.httpsOnly ? context_.httpsOnly->upgraded(url) : std::nullopt) {
+        pageHTTPSTries_[*secure] = url;
+    }
+}
+
+// An http response the web process did not upgrade (its extension missing) still shows no http
+// page: the https address loads instead, or the HTTPS-Only page while one is tried.
 bool WebTab::upgradesResponse(WebKitResponsePolicyDecision* decision, const std::string& url) {
     if (!context_.httpsOnly || !webkit_response_policy_decision_is_main_frame_main_resource(decision)) return false;
     auto secure = context_.httpsOnly->upgraded(url);

@@ -1,3 +1,4 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "core/files/preferences.h"
@@ -55,6 +56,32 @@ TEST(HTTPSOnlyMode, LocalHostsCanBeTriedToo) {
     EXPECT_EQ(mode.upgraded("http://127.0.0.1:8080/"), "https://127.0.0.1:8080/");
     mode.allowHTTP("http://127.0.0.1:9090/");
     EXPECT_EQ(mode.upgraded("http://127.0.0.1:8080/"), std::nullopt) << "a host, whatever its port";
+}
+
+// The web processes get the rule as a value of their own: what they get upgrades as the mode does.
+TEST(HTTPSOnlyRule, ReachesTheWebProcessesWhole) {
+    testing::TempFolder folder;
+    Preferences preferences{folder / "preferences.json"};
+    preferences.set(HTTPSOnlyMode::key, true);
+    HTTPSOnlyMode mode{preferences};
+    mode.allowHTTP("http://Plain.example/");
+    mode.allowHTTP("http://other.example:8080/");
+    GVariant* value = g_variant_ref_sink(mode.rule().toVariant());
+    auto copy = HTTPSOnlyRule::fromVariant(value);
+    g_variant_unref(value);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(*copy, mode.rule());
+    for (const char* url :
+         {"http://plain.example/a", "http://other.example/", "http://new.example/", "http://10.0.0.2/"}) {
+        EXPECT_EQ(copy->upgraded(url), mode.upgraded(url)) << url;
+    }
+
+    GVariant* others[] = {g_variant_new("(bb)", TRUE, FALSE), g_variant_new_string("on"), nullptr};
+    for (GVariant* other : others) {
+        if (other) g_variant_ref_sink(other);
+        EXPECT_EQ(HTTPSOnlyRule::fromVariant(other), std::nullopt);
+        if (other) g_variant_unref(other);
+    }
 }
 
 }  // namespace

@@ -395,7 +395,12 @@ public:
                                                                request, sizeof request - 1, nullptr, nullptr);
                              std::string_view text(request, read > 0 ? static_cast<std::size_t>(read) : 0);
                              if (text.starts_with("GET ") && !text.starts_with("GET /favicon")) ++self->httpRequests;
-                             if (read > 0 && request[0] == 0x16) ++self->tlsGreetings;
+                             if (read > 0 && request[0] == 0x16) {
+                                 ++self->tlsGreetings;
+                             } else if (read > 0) {
+                                 std::lock_guard lock(self->mutex_);
+                                 self->plainRequests_.emplace_back(text.substr(0, text.find("\r\n")));
+                             }
                              const char* reply =
                                  "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n"
                                  "<title>Plain</title>plain";
@@ -417,8 +422,15 @@ public:
     }
     std::atomic<int> httpRequests{0};
     std::atomic<int> tlsGreetings{0};
+    // The request line of every request that came in plain text.
+    std::vector<std::string> plainRequests() const {
+        std::lock_guard lock(mutex_);
+        return plainRequests_;
+    }
 
 private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> plainRequests_;
     GSocketService* service_;
     guint16 port_ = 0;
 };
@@ -515,6 +527,75 @@ TEST_F(HTTPSOnly, APagesOwnWayToHttpIsTriedOverHttps) {
     EXPECT_EQ(allowed.hits("/"), 1) << "the let-through host loaded over http";
     EXPECT_EQ(tab->pageFailure.get()->url, linked.url("/", "127.0.0.1"));
     EXPECT_GE(linked.tlsGreetings.load(), 1);
+}
+
+TEST_F(HTTPSOnly, NoPageStartedRequestLeavesOverHttp) {
+    // A let-through http page sends the tab to another site over http in each of the ways a page
+    // can; that site has no https, and its log must show no plain request.
+    struct Case {
+        const char* name;
+        std::function<ServerResponse(const std::string& plain)> start;  // given the other site's http address
+        bool failsToHTTPSOnlyPage;
+    };
+    const Case cases[] = {
+        {"redirect",
+         [](const std::string& plain) {
+             return ServerResponse{302, "text/html", "", {{"Location", plain + "/landing"}}};
+         },
+         true},
+        {"form",
+         [](const std::string& plain) {
+             return html("<form method=post action='" + plain +
+                         "/login'><input name=user value=alice>"
+                         "<input name=pw value=secret></form><script>document.forms[0].submit()</script>");
+         },
+         true},
+        {"frame", [](const std::string& plain) { return html("<iframe src='" + plain + "/frame'></iframe>"); }, false},
+        {"image", [](const std::string& plain) { return html("<img src='" + plain + "/picture.png'>"); }, false},
+    };
+    for (const auto& c : cases) {
+        LocalServer allowed;
+        HTTPOnlySite other;
+        std::string plain = other.url("", "127.0.0.1");
+        allowed.route("/", c.start(plain));
+        mode->allowHTTP(allowed.url("/"));
+        Window window(1, BrowsingMode::normal, session);
+        window.context.httpsOnly = mode;
+        auto tab = window.tab(0);
+        tab->load(allowed.url("/"), VisitTransition::typed);
+        if (c.failsToHTTPSOnlyPage) {
+            ASSERT_TRUE(testing::runUntil([&] { return unavailable(*tab); }, 20000))
+                << c.name << ": " << tab->url.get();
+            EXPECT_EQ(tab->pageFailure.get()->url.rfind(plain, 0), 0u) << c.name << ": " << tab->pageFailure.get()->url;
+        } else {
+            ASSERT_TRUE(testing::runUntil(
+                [&] { return other.tlsGreetings > 0 && Window::settled(*tab, allowed.url("/")); }, 20000))
+                << c.name;
+            EXPECT_FALSE(tab->pageFailure.get()) << c.name;
+        }
+        EXPECT_GE(other.tlsGreetings.load(), 1) << c.name << ": tried over https";
+        EXPECT_EQ(other.plainRequests(), std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(allowed.hits("/"), 1) << c.name << ": the let-through host loaded over http";
+    }
+}
+
+TEST_F(HTTPSOnly, AFormSentToHttpArrivesOverHttps) {
+    LocalServer allowed;
+    auto secure = site(strictPair);
+    secure.server->route("/login", html("<title>Signed in</title>"));
+    allowed.route("/", html("<form method=post action='" + overHTTP(secure.server->url("/login")) +
+                            "'><input name=user value=alice></form><script>document.forms[0].submit()</script>"));
+    mode->allowHTTP(allowed.url("/", "127.0.0.1"));
+    Window window(1, BrowsingMode::normal, session);
+    window.context.httpsOnly = mode;
+    auto tab = window.tab(0);
+    tab->load(allowed.url("/", "127.0.0.1"), VisitTransition::typed);
+    ASSERT_TRUE(testing::runUntil([&] { return tab->title.get() == "Signed in" && !tab->loading.get(); }, 20000))
+        << tab->url.get();
+    EXPECT_EQ(tab->url.get(), secure.server->url("/login"));
+    auto posts = secure.server->requests("/login");
+    ASSERT_EQ(posts.size(), 1u);
+    EXPECT_EQ(posts[0].method, "POST");
 }
 
 TEST_F(CertificateFailures, ShowCertificateListsTheChainAndDoneClosesIt) {

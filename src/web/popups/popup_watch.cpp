@@ -20,6 +20,10 @@ bool allowed(const PermissionStore* permissions, const std::string& pageURL) {
     return permissions && origin && permissions->decision(PermissionKind::popups, *origin) == PermissionDecision::allow;
 }
 
+bool pagesOpenWindows(WebKitWebView* view) {
+    return webkit_settings_get_javascript_can_open_windows_automatically(webkit_web_view_get_settings(view));
+}
+
 void letPagesOpenWindows(WebKitWebView* view, bool allow) {
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     if (bool(webkit_settings_get_javascript_can_open_windows_automatically(settings)) != allow)

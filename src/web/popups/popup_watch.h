@@ -12,7 +12,8 @@
 
 namespace vesk::web::popup_watch {
 
-// Reports each refused window.open of the manager's pages (any frame) with the address asked for.
+// Reports each refused window.open of the manager's pages (any frame) with the address asked for,
+// made absolute against the page ("" when none was given).
 void install(WebKitUserContentManager* manager, std::function<void(const std::string& url)> refused);
 
 // Whether the site of `pageURL` may open windows without a user action.
@@ -20,5 +21,6 @@ bool allowed(const PermissionStore* permissions, const std::string& pageURL);
 
 // Lets the view's pages open windows by themselves, or leaves that to the engine's blocker.
 void letPagesOpenWindows(WebKitWebView* view, bool allow);
+bool pagesOpenWindows(WebKitWebView* view);
 
 }  // namespace vesk::web::popup_watch

@@ -17,7 +17,12 @@
                 const opened = open.apply(this, args);
                 if (opened === null) {
                     try {
-                        handler.postMessage(String(args[0] === undefined ? '' : args[0]).slice(0, 2048));
+                        const asked = args[0] === undefined ? '' : String(args[0]);
+                        let url = '';
+                        try {
+                            url = asked === '' ? '' : new URL(asked, document.baseURI).href;
+                        } catch (e) {}
+                        handler.postMessage(url.slice(0, 2048));
                     } catch (e) {}
                 }
                 return opened;

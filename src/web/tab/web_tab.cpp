@@ -199,6 +199,7 @@ void WebTab::build() {
         processGroups().startedAhead(view_);
     }
     web_configuration::keepHelpersQuiet(view_);
+    popupGestures_ = std::make_unique<PopupGestures>(GTK_WIDGET(view_));
     Preferences& preferences = context_.preferences ? *context_.preferences : Preferences::shared();
     readingSettings_ += reading_settings::follow(preferences, view_);
     readingSettings_ += preferences.changed().connect([this](const std::string& key) {

@@ -24,6 +24,7 @@
 #include "web/favicons/favicon_store.h"
 #include "web/page/bounded_script.h"
 #include "web/page/page_highlighter.h"
+#include "web/popups/popup_gestures.h"
 #include "web/reader/reader_page.h"
 #include "web/tab/page_commands.h"
 #include "web/tab/sign_in.h"
@@ -155,6 +156,10 @@ private:
     void installReaderAndPopups();
     // A new document: no article, no pop-ups counted, the site's pop-up permission applied.
     void readerAndPopupsCommitted(const std::string& uri);
+    // Whether a window the page asks for may open: always on a site allowed pop-ups, else one for
+    // each press of the user's. A refused one counts with the blocked pop-ups.
+    bool mayOpenPopup();
+    void popupBlocked(const std::string& url);
     void readerAnswered(ReaderPage::Outcome outcome);
     bool decideAction(WebKitNavigationPolicyDecision* decision, bool newWindow);
     // A navigation that would send a form again: a restored page stays unsent, any other waits for
@@ -217,6 +222,8 @@ private:
     bool dialogShown_ = false;
     std::shared_ptr<PageHighlighter> highlighter_;
     std::unique_ptr<ReaderPage> reader_;
+    std::unique_ptr<PopupGestures> popupGestures_;
+    std::optional<std::string> lastBlockedPopup_;  // of the shown document
     std::optional<VisitTransition> arrivalTransition_;
     bool restoring_ = false;                      // until the restored page's navigation is decided
     WebKitPolicyDecision* heldResend_ = nullptr;  // while the user is asked to send a form again

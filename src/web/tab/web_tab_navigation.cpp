@@ -86,6 +86,10 @@ bool WebTab::decideAction(WebKitNavigationPolicyDecision* decision, bool newWind
     if (newWindow) {
         // A page's new window becomes a tab after this one that loads the address itself.
         webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+        if (!mayOpenPopup()) {
+            popupBlocked(url);
+            return true;
+        }
         if (tab_.openTab) {
             main_loop::post([open = tab_.openTab, url] {
                 if (auto opened = open(url)) opened->load(url, VisitTransition::link);
@@ -157,7 +161,8 @@ bool WebTab::decideResponse(WebKitResponsePolicyDecision* decision) {
 }
 
 WebKitWebView* WebTab::createView(WebKitNavigationAction* action) {
-    if (!tab_.openTab) return nullptr;
+    // A refused window is null to the page, whose pop-up watch counts it.
+    if (!tab_.openTab || !mayOpenPopup()) return nullptr;
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     std::optional<std::string> url;
     if (const char* uri = webkit_uri_request_get_uri(request); uri && *uri) url = uri;

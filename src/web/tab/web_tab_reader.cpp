@@ -15,9 +15,18 @@ void WebTab::installReaderAndPopups() {
         if (!self || viewURI(self->view_) != href) return;
         self->tab_.isReadable.set(readable || self->tab_.showsReader.get());
     });
-    popup_watch::install(manager_, [weak](const std::string&) {
-        if (auto self = weak.lock()) self->tab_.blockedPopups.set(self->tab_.blockedPopups.get() + 1);
+    popup_watch::install(manager_, [weak](const std::string& url) {
+        if (auto self = weak.lock()) self->popupBlocked(url);
     });
+}
+
+bool WebTab::mayOpenPopup() {
+    return popup_watch::pagesOpenWindows(view_) || (popupGestures_ && popupGestures_->takePopup());
+}
+
+void WebTab::popupBlocked(const std::string& url) {
+    tab_.blockedPopups.set(tab_.blockedPopups.get() + 1);
+    if (!url.empty()) lastBlockedPopup_ = url;
 }
 
 void WebTab::readerAndPopupsCommitted(const std::string& uri) {
@@ -25,6 +34,7 @@ void WebTab::readerAndPopupsCommitted(const std::string& uri) {
     tab_.showsReader.set(false);
     tab_.isReadable.set(false);
     tab_.blockedPopups.set(0);
+    lastBlockedPopup_.reset();
     popup_watch::letPagesOpenWindows(view_, popup_watch::allowed(tab_.permissions.get(), uri));
 }
 
@@ -69,6 +79,11 @@ void WebTab::allowPopups() {
     tab_.permissions->set(PermissionDecision::allow, {PermissionKind::popups}, *origin);
     popup_watch::letPagesOpenWindows(view_, true);
     tab_.blockedPopups.set(0);
+    // The pop-up just blocked opens now, as the page asked.
+    auto url = std::exchange(lastBlockedPopup_, std::nullopt);
+    if (url && tab_.openTab) {
+        if (auto opened = tab_.openTab(*url)) opened->load(*url, VisitTransition::link);
+    }
 }
 
 }  // namespace vesk::web

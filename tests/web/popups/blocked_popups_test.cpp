@@ -73,6 +73,20 @@ public:
         return result;
     }
 
+    // Shows the tab's page in the window, titled for xdotool, once it is laid out.
+    void show(const TabPointer& shown, const char* title) {
+        gtk_window_set_title(host, title);
+        gtk_window_set_default_size(host, 800, 600);
+        gtk_window_set_child(host, GTK_WIDGET(WebTab::of(*shown)->view()));
+        gtk_window_present(host);
+        ASSERT_TRUE(testing::runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(WebTab::of(*shown)->view())); }));
+        ASSERT_TRUE(testing::runUntil([&] { return run(shown, "return innerWidth > 300;") == true; }, 10000));
+    }
+    // A real click at (100, 100) of the window titled `title`.
+    static void click(const char* title) {
+        ASSERT_EQ(testing::runXdotool(testing::windowNamed(title), "mousemove --window %1 100 100 click 1"), 0);
+    }
+
     GtkWindow* host;
     WebTabContext context;
     std::shared_ptr<BrowserModel> model;
@@ -109,15 +123,19 @@ TEST(BlockedPopups, ScriptsWindowsWithoutAClickAreBlockedAndCountedUntilTheSiteI
     ASSERT_TRUE(testing::runUntil([&] { return opener->title.get() == "Opened" && !opener->loading.get(); }, 10000));
     EXPECT_TRUE(testing::runUntil([&] { return opener->blockedPopups.get() == 2; }, 10000));
 
+    // Allowing opens the pop-up blocked last.
     WebTab::of(*opener)->allowPopups();
     EXPECT_EQ(opener->blockedPopups.get(), 0);
     auto origin = *SiteOrigin::fromURL(server.url("/"));
     EXPECT_EQ(session->permissions()->decision(PermissionKind::popups, origin), PermissionDecision::allow);
+    ASSERT_TRUE(testing::runUntil([&] { return window.tabCount() == 2; }, 10000));
+    EXPECT_TRUE(testing::runUntil([&] { return server.hits("/second") == 1; }, 10000));
+    EXPECT_EQ(server.hits("/first"), 0);
 
     // From now on the site's windows open as tabs, in this tab and in another one of the session.
     opener->reload();
-    ASSERT_TRUE(testing::runUntil([&] { return window.tabCount() == 3; }, 10000));
-    EXPECT_TRUE(testing::runUntil([&] { return server.hits("/first") == 1 && server.hits("/second") == 1; }, 10000));
+    ASSERT_TRUE(testing::runUntil([&] { return window.tabCount() == 4; }, 10000));
+    EXPECT_TRUE(testing::runUntil([&] { return server.hits("/first") == 1 && server.hits("/second") == 2; }, 10000));
     EXPECT_EQ(opener->blockedPopups.get(), 0);
 
     Window other(session);
@@ -155,16 +173,47 @@ TEST(BlockedPopups, AClickOpensTheWindow) {
     Window window(Window::session());
     auto page = window.tab();
     window.open(page, server.url("/"));
-    gtk_window_set_title(window.host, "vesk-popup-click");
-    gtk_window_set_default_size(window.host, 800, 600);
-    gtk_window_set_child(window.host, GTK_WIDGET(WebTab::of(*page)->view()));
-    gtk_window_present(window.host);
-    ASSERT_TRUE(testing::runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(WebTab::of(*page)->view())); }));
-    ASSERT_TRUE(testing::runUntil([&] { return window.run(page, "return innerWidth > 300;") == true; }, 10000));
-    ASSERT_EQ(testing::runXdotool(testing::windowNamed("vesk-popup-click"), "mousemove --window %1 100 100 click 1"),
-              0);
+    window.show(page, "vesk-popup-click");
+    window.click("vesk-popup-click");
     ASSERT_TRUE(testing::runUntil([&] { return window.tabCount() == 2; }, 10000));
     EXPECT_TRUE(testing::runUntil([&] { return server.hits("/clicked") == 1; }, 10000));
+    EXPECT_EQ(page->blockedPopups.get(), 0);
+}
+
+TEST(BlockedPopups, OneClickOpensOnePopupAndAllowingOpensTheOneJustBlocked) {
+    LocalServer server;
+    std::string opens;
+    for (int i = 1; i <= 5; ++i) opens += "window.open('/p" + std::to_string(i) + "');";
+    server.route("/", html("<title>Click</title><button style='position:fixed;left:0;top:0;width:300px;height:200px'"
+                           " onclick=\"" +
+                           opens + "\">Open</button>"));
+    for (int i = 1; i <= 5; ++i) server.route("/p" + std::to_string(i), html("<title>P</title>p"));
+    auto hits = [&] {
+        int total = 0;
+        for (int i = 1; i <= 5; ++i) total += server.hits("/p" + std::to_string(i));
+        return total;
+    };
+    Window window(Window::session());
+    auto page = window.tab();
+    window.open(page, server.url("/"));
+    window.show(page, "vesk-popup-clicks");
+    auto click = [&] { window.click("vesk-popup-clicks"); };
+
+    click();
+    ASSERT_TRUE(testing::runUntil([&] { return page->blockedPopups.get() == 4; }, 10000));
+    EXPECT_EQ(window.tabCount(), 2u);
+    EXPECT_TRUE(testing::runUntil([&] { return server.hits("/p1") == 1; }, 10000));
+    EXPECT_EQ(hits(), 1);
+
+    // A second click opens one more.
+    click();
+    ASSERT_TRUE(testing::runUntil([&] { return page->blockedPopups.get() == 8; }, 10000));
+    EXPECT_EQ(window.tabCount(), 3u);
+
+    // Allowing the site opens the pop-up it blocked last, without a reload.
+    WebTab::of(*page)->allowPopups();
+    ASSERT_TRUE(testing::runUntil([&] { return window.tabCount() == 4; }, 10000));
+    EXPECT_TRUE(testing::runUntil([&] { return server.hits("/p5") == 1; }, 10000));
     EXPECT_EQ(page->blockedPopups.get(), 0);
 }
 

@@ -131,7 +131,7 @@ AddressSuggestion serverRow(const AddressSuggestions::Server& server, std::strin
 
 AddressSuggestion engineOfferRow(const SearchEngineOffer& offer) {
     return textRow(Kind::addSearchEngine, offer.description, "Add search engine",
-                   offer.title.empty() ? AddressDisplay(offer.description).host : offer.title);
+                   opensearch::siteName(offer.title, offer.description));
 }
 
 // The engine's suggestions, four at most, none repeating the query or each other.

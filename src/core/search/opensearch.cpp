@@ -12,6 +12,7 @@
 #include "core/base/main_loop.h"
 #include "core/files/preferences.h"
 #include "core/search/search_http.h"
+#include "core/site/address.h"
 #include "core/text/graphemes.h"
 #include "core/text/unicode.h"
 
@@ -131,6 +132,7 @@ constexpr const char* kUnreachable =
 // One description on its way: the request, its body and where the engine goes.
 struct Fetch {
     Preferences* preferences;
+    std::string description;
     Done done;
     SoupMessage* message;
     GInputStream* stream = nullptr;
@@ -142,11 +144,19 @@ struct Fetch {
     }
 };
 
-void save(Preferences& preferences, const std::variant<UserSearchEngine, std::string>& found, const Done& done) {
+// Saves the engine under its site name, unless one of the user's engines has that name.
+void save(Preferences& preferences, const std::string& description,
+          const std::variant<UserSearchEngine, std::string>& found, const Done& done) {
     if (auto* problem = std::get_if<std::string>(&found)) return done(false, *problem);
     UserSearchEngine made = std::get<UserSearchEngine>(found);
+    made.name = siteName(made.name, description);
+    for (const UserSearchEngine& each : user_search_engines::all(preferences)) {
+        if (unicode::lowercased(each.name) == unicode::lowercased(made.name))
+            return done(false, "You already have a search engine named “" + made.name + "”, so this one was not added.");
+    }
     if (auto problem = user_search_engines::save(preferences, made)) return done(false, *problem);
-    done(true, "“" + made.name + "” is now one of your search engines. Give it a keyword in Settings ▸ Search.");
+    done(true, "“" + made.name + "” is now one of your search engines, searching " + made.address +
+                   ". Give it a keyword in Settings ▸ Search.");
 }
 
 void didRead(GObject* source, GAsyncResult* result, gpointer data) {
@@ -157,10 +167,10 @@ void didRead(GObject* source, GAsyncResult* result, gpointer data) {
     g_clear_error(&error);
     if (!read) return fetch->done(false, kUnreachable);
     fetch->body.resize(size);
-    std::thread([preferences = fetch->preferences, done = std::move(fetch->done),
-                 body = std::move(fetch->body)]() mutable {
-        main_loop::post(
-            [preferences, done = std::move(done), found = engine(body)] { save(*preferences, found, done); });
+    std::thread([preferences = fetch->preferences, description = std::move(fetch->description),
+                 done = std::move(fetch->done), body = std::move(fetch->body)]() mutable {
+        main_loop::post([preferences, description = std::move(description), done = std::move(done),
+                         found = engine(body)] { save(*preferences, description, found, done); });
     }).detach();
 }
 
@@ -211,6 +221,16 @@ std::variant<UserSearchEngine, std::string> engine(std::string_view description)
     return found;
 }
 
+std::string siteName(std::string_view name, std::string_view description) {
+    std::string own(unicode::trimmed(name));
+    auto parts = parseAddress(description);
+    if (!parts || !parts->host || parts->host->empty()) return own;
+    std::string host = unicode::lowercased(*parts->host);
+    if (own.empty()) return host;
+    std::string site = " (" + host + ")";
+    return own.ends_with(site) ? own : own + site;
+}
+
 void add(Preferences& preferences, const std::string& description, std::function<void(bool, std::string)> done) {
     SoupMessage* message = soup_message_new("GET", description.c_str());
     std::string scheme = description.substr(0, description.find(':'));
@@ -220,7 +240,7 @@ void add(Preferences& preferences, const std::string& description, std::function
     }
     xmlInitParser();  // on the main thread, before a reader thread uses the library
     soup_session_send_async(search_http::session(), message, G_PRIORITY_DEFAULT, nullptr, &didSend,
-                            new Fetch{&preferences, std::move(done), message});
+                            new Fetch{&preferences, description, std::move(done), message});
 }
 
 }  // namespace vesk::opensearch

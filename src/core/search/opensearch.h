@@ -31,8 +31,14 @@ inline constexpr std::size_t kLongestTemplate = 2'048;
 // alone is read: a description that declares entities is refused, and nothing is fetched.
 std::variant<UserSearchEngine, std::string> engine(std::string_view description);
 
-// Fetches the description (no more than the largest) and adds its engine, reading it off the main
-// thread; `done` runs on the main loop with whether it was added and the sentence to show.
+// The name a site's engine goes by: its own with the host of the description's site,
+// "Google (127.0.0.1)"; the host alone for an engine without a name.
+std::string siteName(std::string_view name, std::string_view description);
+
+// Fetches the description (no more than the largest) and adds its engine under its site name,
+// unless one of the user's engines has that name, reading it off the main thread; `done` runs on
+// the main loop with whether it was added and the sentence to show, which gives the engine's
+// results page.
 void add(Preferences& preferences, const std::string& description,
          std::function<void(bool added, std::string message)> done);
 

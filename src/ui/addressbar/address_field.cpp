@@ -184,13 +184,14 @@ bool AddressField::suggestionsOn() const { return preferences_.get<bool>(kSugges
 
 SearchEngine AddressField::engine() const { return preferredSearchEngine(preferences_); }
 
-// The page's engine while none of the user's engines has its name or its description's host.
+// The page's engine while none of the user's engines has its site name or its description's host.
 std::optional<SearchEngineOffer> AddressField::engineOffer() const {
     if (!tab_ || !tab_->searchEngineOffer.get()) return std::nullopt;
     const SearchEngineOffer& offer = *tab_->searchEngineOffer.get();
     auto host = Address::host(offer.description);
+    std::string name = unicode::lowercased(opensearch::siteName(offer.title, offer.description));
     for (const UserSearchEngine& each : user_search_engines::all(preferences_)) {
-        if ((!offer.title.empty() && each.name == offer.title) || (host && Address::host(each.address) == host))
+        if (unicode::lowercased(each.name) == name || (host && Address::host(each.address) == host))
             return std::nullopt;
     }
     return offer;

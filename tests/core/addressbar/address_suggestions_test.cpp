@@ -225,12 +225,12 @@ TEST(AddressSuggestionsMake, KeywordSearchesAndThePagesOfferedEngine) {
     Inputs untitled = few;
     untitled.engineOffer->title.clear();
     const Case cases[] = {
-        {"after the other rows", few, {Kind::search, Kind::addSearchEngine}, "Wikipedia (en)"},
+        {"after the other rows", few, {Kind::search, Kind::addSearchEngine}, "Wikipedia (en) (en.wikipedia.org)"},
         {"in the last of the 8 rows",
          full,
          {Kind::search, Kind::switchToTab, Kind::devServer, Kind::bookmark, Kind::history, Kind::history,
           Kind::suggestion, Kind::addSearchEngine},
-         "Wikipedia (en)"},
+         "Wikipedia (en) (en.wikipedia.org)"},
         {"named by its host without a title", untitled, {Kind::search, Kind::addSearchEngine}, "en.wikipedia.org"},
     };
     for (const Case& each : cases) {

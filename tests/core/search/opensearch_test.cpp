@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "core/files/preferences.h"
 #include "core/search/opensearch.h"
 #include "support/folders.h"
+#include "support/local_server.h"
 #include "support/testing.h"
 
 namespace vesk {
@@ -108,6 +110,58 @@ TEST(OpenSearchDescription, MalformedDescriptionsSayWhy) {
         ASSERT_TRUE(std::holds_alternative<std::string>(found)) << each.text;
         EXPECT_EQ(std::get<std::string>(found), each.problem) << each.text;
     }
+}
+
+TEST(OpenSearchSites, AnEngineIsNamedByTheSiteItComesFrom) {
+    struct Case {
+        std::string name;
+        std::string description;
+        std::string named;
+    };
+    const Case cases[] = {
+        {"Google", "http://127.0.0.1:8080/opensearch.xml", "Google (127.0.0.1)"},
+        {"  Docs ", "https://Docs.Example/os.xml", "Docs (docs.example)"},
+        {"", "https://docs.example/os.xml", "docs.example"},
+        {"Docs (docs.example)", "https://docs.example/os.xml", "Docs (docs.example)"},
+        {"Docs", "not an address", "Docs"},
+    };
+    for (const Case& each : cases) {
+        EXPECT_EQ(opensearch::siteName(each.name, each.description), each.named) << each.description;
+    }
+}
+
+// A page's "Google" is added under its site's name, with its results page in the confirmation,
+// and a name already taken is not given again.
+TEST(OpenSearchSites, AddedEnginesKeepTheirSiteAndTakeNoNameInUse) {
+    testing::TempFolder folder;
+    Preferences preferences{folder / "preferences.json"};
+    testing::LocalServer server(std::nullopt, "127.0.0.1");
+    std::string results = server.url("/search?q=", "127.0.0.1");
+    server.route("/os.xml", testing::ServerResponse{200, "application/opensearchdescription+xml",
+                                                    description("<ShortName>Google</ShortName><Url type=\"text/html\" "
+                                                                "template=\"" +
+                                                                results + "{searchTerms}\"/>")});
+    std::string address = server.url("/os.xml", "127.0.0.1");
+    auto add = [&] {
+        std::optional<std::pair<bool, std::string>> answer;
+        opensearch::add(preferences, address, [&](bool added, std::string message) { answer = {added, message}; });
+        EXPECT_TRUE(testing::runUntil([&] { return answer.has_value(); }, 10000));
+        return answer.value_or(std::pair<bool, std::string>{false, ""});
+    };
+
+    auto [added, message] = add();
+    EXPECT_TRUE(added) << message;
+    EXPECT_EQ(message, "\u201CGoogle (127.0.0.1)\u201D is now one of your search engines, searching " + results +
+                           "%s. Give it a keyword in Settings \u25B8 Search.");
+    auto engines = user_search_engines::all(preferences);
+    ASSERT_EQ(engines.size(), 1u);
+    EXPECT_EQ(engines[0].name, "Google (127.0.0.1)");
+
+    std::tie(added, message) = add();
+    EXPECT_FALSE(added);
+    EXPECT_EQ(message,
+              "You already have a search engine named \u201CGoogle (127.0.0.1)\u201D, so this one was not added.");
+    EXPECT_EQ(user_search_engines::all(preferences).size(), 1u);
 }
 
 }  // namespace

@@ -831,12 +831,13 @@ TEST_F(PageStripTest, AKeywordNamesItsEngineAndThePagesEngineIsOfferedUntilAdded
     ASSERT_EQ(kinds(), (std::vector<Kind>{Kind::search, Kind::addSearchEngine}));
     EXPECT_EQ(field().suggestions()[0].detail, "Search Wikipedia");
     ASSERT_TRUE(testing::runUntil([&] { return testing::showsLabel(field().list(), "Add search engine"); }));
-    EXPECT_TRUE(testing::showsLabel(field().list(), "Docs"));
+    EXPECT_TRUE(testing::showsLabel(field().list(), "Docs (localhost)"));
 
     field().activate(field().suggestions()[1], false);
     ASSERT_TRUE(testing::runUntil([&] { return !toasts.toasts().get().empty(); }, 10000));
     EXPECT_EQ(toasts.toasts().get().front().text,
-              "\u201CDocs\u201D is now one of your search engines. Give it a keyword in Settings \u25B8 Search.");
+              "\u201CDocs (localhost)\u201D is now one of your search engines, searching "
+              "https://docs.example/search?q=%s. Give it a keyword in Settings \u25B8 Search.");
     ASSERT_EQ(user_search_engines::all(preferences).size(), 2u);
     EXPECT_EQ(user_search_engines::all(preferences).back().address, "https://docs.example/search?q=%s");
 

@@ -2380,7 +2380,8 @@ TEST(WebTab, APageLinkingItsSearchEngineOffersItAndItsDescriptionAddsIt) {
         {server.url("/padded.xml"), false,
          "The site's search engine description is larger than 16 KB, so the engine was not added."},
         {server.url("/engine.xml"), true,
-         "\u201CShop\u201D is now one of your search engines. Give it a keyword in Settings \u25B8 Search."},
+         "\u201CShop (localhost)\u201D is now one of your search engines, searching " +
+             server.url("/find?q=%s&in=UTF-8") + ". Give it a keyword in Settings \u25B8 Search."},
     };
     for (const Case& each : cases) {
         std::optional<std::pair<bool, std::string>> answer;
@@ -2393,7 +2394,7 @@ TEST(WebTab, APageLinkingItsSearchEngineOffersItAndItsDescriptionAddsIt) {
     }
     auto engines = user_search_engines::all(preferences);
     ASSERT_EQ(engines.size(), 1u) << "the refused descriptions saved nothing";
-    EXPECT_EQ(engines[0].name, "Shop");
+    EXPECT_EQ(engines[0].name, "Shop (localhost)");
     EXPECT_EQ(engines[0].address, server.url("/find?q=%s&in=UTF-8"));
 
     // A page without such a link offers nothing.

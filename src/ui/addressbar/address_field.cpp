@@ -79,6 +79,8 @@ AddressField::AddressField(std::shared_ptr<BrowserModel> browser, AddressBarServ
     resting_.set_valign(Gtk::Align::CENTER);
     resting_.set_halign(Gtk::Align::FILL);
     layers_.add_overlay(resting_);
+    // The field is never narrower than the resting address's least: its registrable domain shows whole.
+    layers_.set_measure_overlay(resting_, true);
     layers_.set_hexpand(true);
     append(layers_);
     append(chip_);

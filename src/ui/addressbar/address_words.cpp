@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/passwords/registrable_domain.h"
 #include "ui/design/children.h"
 
 namespace vesk {
@@ -29,7 +30,8 @@ void setText(Gtk::Label& label, const std::string& text) {
 }  // namespace
 
 AddressWords::AddressWords() {
-    setUp(host_, "vesk-address-host", Pango::EllipsizeMode::END);
+    // A host short of room loses its first labels, never its registrable domain.
+    setUp(host_, "vesk-address-host", Pango::EllipsizeMode::START);
     setUp(slash_, "vesk-address-path", Pango::EllipsizeMode::NONE);
     setUp(folders_, "vesk-address-path", Pango::EllipsizeMode::END);
     setUp(last_, "vesk-address-path", Pango::EllipsizeMode::MIDDLE);
@@ -38,12 +40,24 @@ AddressWords::AddressWords() {
 }
 
 void AddressWords::show(const std::string& host, const std::vector<std::string>& path) {
+    auto domain = RegistrableDomain::of(host);
+    // The part of the host always shown: its registrable domain after an ellipsis, or all of it.
+    leastHost_ = domain && *domain != host ? "\u2026" + *domain : host;
     std::string folders;
     for (std::size_t i = 0; i + 1 < path.size(); ++i) folders += (i ? " / " : "") + path[i];
     setText(host_, host);
     setText(slash_, path.empty() ? "" : " / ");
     setText(folders_, folders);
     setText(last_, path.empty() ? "" : (folders.empty() ? "" : " / ") + path.back());
+}
+
+AddressWords::Part AddressWords::measuredHost() const {
+    Part part = measured(host_);
+    if (part.natural == 0) return part;
+    int least = 0, height = 0;
+    const_cast<Gtk::Label&>(host_).create_pango_layout(leastHost_)->get_pixel_size(least, height);
+    part.least = std::min(part.natural, least + 1);
+    return part;
 }
 
 std::vector<Gtk::Label*> AddressWords::parts() const {
@@ -55,10 +69,11 @@ AddressWords::Widths AddressWords::share(int width, Part host, Part folders, Par
     // Everything fits, or only the folders give way.
     if (host.natural + folders.least + last.natural <= width)
         return {host.natural, std::min(folders.natural, width - host.natural - last.natural), last.natural};
-    // Not even then: the folders keep their ellipsis, the host and the end share the rest.
-    const int rest = std::max(0, width - folders.least);
-    const int hostWidth = std::clamp(rest - last.natural, std::min(host.natural, rest / 2), host.natural);
-    return {std::max(hostWidth, host.least), folders.least, std::max(last.least, rest - hostWidth)};
+    // Then the last part, down to its ellipsis.
+    const int lastWidth = std::clamp(width - host.natural - folders.least, last.least, last.natural);
+    if (host.natural + folders.least + lastWidth <= width) return {host.natural, folders.least, lastWidth};
+    // Then the host, never below its least.
+    return {std::clamp(width - folders.least - last.least, host.least, host.natural), folders.least, last.least};
 }
 
 Gtk::SizeRequestMode AddressWords::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
@@ -72,6 +87,7 @@ void AddressWords::measure_vfunc(Gtk::Orientation orientation, int, int& minimum
         int least = 0, wanted = 0, b1 = 0, b2 = 0;
         part->measure(orientation, -1, least, wanted, b1, b2);
         if (orientation == Gtk::Orientation::HORIZONTAL) {
+            if (part == &host_) least = measuredHost().least;
             minimum += least;
             natural += wanted;
         } else {
@@ -84,7 +100,7 @@ void AddressWords::measure_vfunc(Gtk::Orientation orientation, int, int& minimum
 void AddressWords::size_allocate_vfunc(int width, int height, int baseline) {
     // The slash after the host is never cut.
     const int slash = measured(slash_).natural;
-    const Widths widths = share(std::max(0, width - slash), measured(host_), measured(folders_), measured(last_));
+    const Widths widths = share(std::max(0, width - slash), measuredHost(), measured(folders_), measured(last_));
     int x = 0;
     for (auto [part, partWidth] : {std::pair{&host_, widths.host}, std::pair{&slash_, slash},
                                    std::pair{&folders_, widths.folders}, std::pair{&last_, widths.last}}) {

@@ -1,6 +1,7 @@
 #pragma once
-// The resting address as words: the host, the folders and the last part. Short of room the folders
-// give way first, so the address is cut in its middle while its host and its end stay in sight.
+// The resting address as words: the host, the folders and the last part. Short of room the path
+// gives way first, the folders before the last part, and the host last: its registrable domain
+// always stays whole, and so does the widget's least width.
 
 #include <string>
 #include <vector>
@@ -18,7 +19,8 @@ public:
     // Shows another address; a part whose text is unchanged is left as it is.
     void show(const std::string& host, const std::vector<std::string>& path);
 
-    // The widths the three parts get in `width`, from their natural and least widths.
+    // The widths the three parts get in `width`, from their natural and least widths: never below
+    // the least, the folders giving way first, then the last part, then the host.
     struct Part {
         int natural = 0, least = 0;
     };
@@ -35,11 +37,14 @@ protected:
 
 private:
     std::vector<Gtk::Label*> parts() const;
+    // The host's widths, its least being what of it always shows.
+    Part measuredHost() const;
 
     Gtk::Label host_;
     Gtk::Label slash_;
     Gtk::Label folders_;
     Gtk::Label last_;
+    std::string leastHost_;
     children::Teardown teardown_{*this};
 };
 

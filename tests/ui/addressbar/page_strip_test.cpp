@@ -178,20 +178,22 @@ TEST_F(PageStripTest, TheRestingAddressFollowsEachSwitchOfTab) {
     }
 }
 
-TEST(AddressWords, TheFoldersGiveWayBeforeTheHostAndTheEnd) {
+TEST(AddressWords, ThePathGivesWayBeforeTheHost) {
     using Part = AddressWords::Part;
-    const Part host{100, 12}, folders{120, 12}, last{140, 20};
+    const Part host{100, 60}, folders{120, 12}, last{140, 20};
     struct Case {
         int width;
         int host, folders, last;
     };
     const Case cases[] = {
-        {400, 100, 120, 140},                    // room to spare
-        {360, 100, 120, 140},                    // just room
-        {300, 100, 60, 140},                     // the folders shrink
-        {252, 100, 12, 140},                     // down to their ellipsis
-        {200, 94, 12, 94},                       // then the host and the end share what is left
-        {112, 50, 12, 50},    {20, 12, 12, 20},  // never below their ellipses
+        {400, 100, 120, 140},  // room to spare
+        {360, 100, 120, 140},  // just room
+        {300, 100, 60, 140},   // the folders shrink
+        {252, 100, 12, 140},   // down to their ellipsis
+        {200, 100, 12, 88},    // then the last part
+        {132, 100, 12, 20},    // down to its ellipsis
+        {112, 80, 12, 20},     // then the host's first labels
+        {20, 60, 12, 20},      // never below the registrable domain
     };
     for (const Case& c : cases) {
         auto shared = AddressWords::share(c.width, host, folders, last);
@@ -199,6 +201,39 @@ TEST(AddressWords, TheFoldersGiveWayBeforeTheHostAndTheEnd) {
         EXPECT_EQ(shared.folders, c.folders) << c.width;
         EXPECT_EQ(shared.last, c.last) << c.width;
     }
+}
+
+// Short of room, as beside an open thread or in a small window, the host's registrable domain
+// stays whole beside "Not secure" while the path is cut.
+TEST_F(PageStripTest, ANarrowFieldKeepsTheRegistrableDomainWhole) {
+    window.tab("docs")->url.set("http://docs.en.wikipedia.org/wiki/Sourdough/Starters/A_very_long_article_title");
+    ASSERT_TRUE(testing::runUntil([&] {
+        return testing::shownLabels(field().restingLabel()).find("docs.en.wikipedia.org") != std::string::npos;
+    })) << testing::shownLabels(field().restingLabel());
+    for (int width : {900, 420, 200}) {
+        host.set_default_size(width, 120);
+        // The window goes no narrower than its row's least.
+        ASSERT_TRUE(testing::runUntil([&] { return host.get_width() <= std::max(width, 600); })) << width;
+        ASSERT_TRUE(testing::paintedFrames(host));
+        Gtk::Label* hostLabel = nullptr;
+        Gtk::Label* lastLabel = nullptr;
+        for (auto* label : testing::all<Gtk::Label>(field().restingLabel())) {
+            if (label->has_css_class("vesk-address-host")) hostLabel = label;
+            if (label->has_css_class("vesk-address-path")) lastLabel = label;
+        }
+        ASSERT_TRUE(hostLabel && lastLabel);
+        int domain = 0, height = 0;
+        hostLabel->create_pango_layout("\u2026wikipedia.org")->get_pixel_size(domain, height);
+        EXPECT_GE(hostLabel->get_width(), domain) << "at " << width;
+        graphene_rect_t bounds;
+        ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(hostLabel->gobj()), GTK_WIDGET(field().gobj()), &bounds));
+        EXPECT_LE(bounds.origin.x + bounds.size.width, field().get_width() - 11) << "inside the field, at " << width;
+        if (hostLabel->get_layout()->is_ellipsized()) {
+            EXPECT_TRUE(lastLabel->get_layout()->is_ellipsized()) << "the path is cut first, at " << width;
+        }
+        testing::render(host, testing::screenshotPath("narrow-address-" + std::to_string(width) + ".png"));
+    }
+    host.set_default_size(900, 120);
 }
 
 // A long address short of room is cut in its middle: the host and the last part stay whole while

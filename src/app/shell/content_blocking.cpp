@@ -60,6 +60,11 @@ ContentBlocking::ContentBlocking(Preferences& preferences, std::shared_ptr<Permi
         auto origin = SiteOrigin::fromURL(url);
         return store && origin && store->decision(PermissionKind::adsAndTrackers, *origin) == PermissionDecision::allow;
     };
+    filters->listNames = [lists = lists_.get()] {
+        std::vector<std::string> names;
+        for (const auto& list : lists->lists.get()) names.push_back(list.address);
+        return names;
+    };
     observations_ += lists_->enabled.observe(life_.guard([this] { pageFilters()->setEnabled(lists_->enabled.get()); }));
     filters->load(lists_->compiledIdentifiers());
     bindChipSection();
@@ -92,6 +97,7 @@ void ContentBlocking::bindChipSection() {
 ContentBlocking::~ContentBlocking() {
     observations_.cut();
     pageFilters()->allows = nullptr;
+    pageFilters()->listNames = nullptr;
 }
 
 void ContentBlocking::start() {

@@ -43,6 +43,11 @@ PageErrorCopy::Message PageErrorCopy::message(const PageFailure& failure) {
                           " has no secure connection, so HTTPS-Only Mode did not open it. Continue to HTTP Site "
                           "to open it unencrypted, or Reload to try a secure connection again.";
         result.action = "Continue to HTTP Site";
+    } else if (code == blockedByContentFilter) {
+        std::string lists = failure.filterLists.empty() ? "" : " (" + failure.filterLists + ")";
+        result.sentence = "A content filter" + lists + " blocked " + site +
+                          ", so Vesk didn’t open it. Allow on This Site to open it with its ads and trackers.";
+        result.action = "Allow on This Site";
     } else if (isAny(code, {offline, dataNotAllowed})) {
         result.sentence = "You’re offline. Connect to the internet, then Reload.";
     } else if (isAny(code, {cannotFindHost, dnsLookupFailed})) {

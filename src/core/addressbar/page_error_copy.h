@@ -11,7 +11,7 @@ namespace vesk {
 struct PageErrorCopy {
     struct Message {
         std::string sentence;
-        std::string action;  // "Reload", "Edit Address" or "Continue to HTTP Site"
+        std::string action;  // "Reload", "Edit Address", "Continue to HTTP Site" or "Allow on This Site"
         std::string details;
         bool editsAddress = false;
         bool operator==(const Message&) const = default;

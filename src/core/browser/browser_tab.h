@@ -88,6 +88,8 @@ struct PageFailure {
     // The engine's own error: its GLib domain and code; empty when the engine reported none.
     std::string domain;
     int domainCode = 0;
+    // For a page a content filter blocked: the lists in use, joined by ", ".
+    std::string filterLists;
     bool operator==(const PageFailure&) const = default;
 };
 

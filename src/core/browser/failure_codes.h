@@ -26,5 +26,7 @@ inline constexpr int clientCertificateRequired = -1206;
 inline constexpr int formNotResent = -2001;
 // HTTPS-Only Mode found no secure connection to an http address, so nothing went over http.
 inline constexpr int httpsUnavailable = -2002;
+// A content filter list blocked the page itself.
+inline constexpr int blockedByContentFilter = -2003;
 
 }  // namespace vesk::failure_code

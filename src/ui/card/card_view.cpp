@@ -273,13 +273,14 @@ void CardView::showCover(const CardPageState& state) {
         // Without a stopped-server page, the plain error page.
         std::weak_ptr<BrowserModel> browser = browser_;
         if (!coverView_) {
-            bool overHTTP = state.failure->code == failure_code::httpsUnavailable;
+            int code = state.failure->code;
             coverView_ = Gtk::make_managed<PageErrorView>(
                 *state.failure,
-                [weak, overHTTP] {
+                [weak, code] {
                     auto tab = weak.lock();
-                    auto page = tab && overHTTP ? web::WebTab::of(*tab) : nullptr;
-                    if (page) return page->continueOverHTTP();
+                    auto page = tab ? web::WebTab::of(*tab) : nullptr;
+                    if (page && code == failure_code::httpsUnavailable) return page->continueOverHTTP();
+                    if (page && code == failure_code::blockedByContentFilter) return page->allowContentOnSite();
                     if (tab) tab->retry();
                 },
                 [browser] {

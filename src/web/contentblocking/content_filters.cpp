@@ -109,10 +109,10 @@ void ContentFilters::attach(WebKitUserContentManager* manager) {
     apply(manager);
 }
 
-void ContentFilters::willLoad(WebKitUserContentManager* manager, const std::string& pageURL) {
+void ContentFilters::willLoad(WebKitUserContentManager* manager, const std::string& pageURL, bool allowedHere) {
     auto found = pages_.find(manager);
     if (found == pages_.end()) return;
-    bool allowed = allows && allows(pageURL);
+    bool allowed = allowedHere || (allows && allows(pageURL));
     if (found->second.allowed == allowed) return;
     found->second.allowed = allowed;
     apply(manager);

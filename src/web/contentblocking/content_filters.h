@@ -39,11 +39,14 @@ public:
     bool isEnabled() const { return enabled_; }
     // Whether a page address is on a site the user allowed; none allows nothing.
     std::function<bool(const std::string& pageURL)> allows;
+    // The names of the lists in use, for a page they blocked; none names them by identifier.
+    std::function<std::vector<std::string>()> listNames;
 
     // A page's manager: given the filters now, and kept up to date until it is finalized.
     void attach(WebKitUserContentManager* manager);
-    // A page of the manager starts loading `pageURL` in its main frame: no filters on an allowed site.
-    void willLoad(WebKitUserContentManager* manager, const std::string& pageURL);
+    // A page of the manager starts loading `pageURL` in its main frame: no filters on an allowed site,
+    // or where its own window allowed it (`allowedHere`).
+    void willLoad(WebKitUserContentManager* manager, const std::string& pageURL, bool allowedHere = false);
     // The filters held now, by identifier.
     std::vector<std::string> identifiers() const;
 

@@ -15,10 +15,15 @@ GQuark resolverDomain() { return G_RESOLVER_ERROR; }
 GQuark ioDomain() { return G_IO_ERROR; }
 GQuark tlsDomain() { return G_TLS_ERROR; }
 
+// The engine's policy error for a load its content filters blocked (not in its public enumeration).
+constexpr int kBlockedByContentFilter = 104;
+
 // As the engine reports them (WebKitGTK with libsoup 3): the cause stays in GLib's own domains.
 const Row kRows[] = {
+    {webkit_policy_error_quark, kBlockedByContentFilter, failure_code::blockedByContentFilter},
     {webkit_network_error_quark, WEBKIT_NETWORK_ERROR_CANCELLED, failure_code::cancelled},
-    {webkit_policy_error_quark, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE, failure_code::interruptedByPolicy},
+    {webkit_policy_error_quark, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE,
+     failure_code::interruptedByPolicy},
     {ioDomain, G_IO_ERROR_CANCELLED, failure_code::cancelled},
     {resolverDomain, -1, failure_code::cannotFindHost},
     {ioDomain, G_IO_ERROR_TIMED_OUT, failure_code::timedOut},

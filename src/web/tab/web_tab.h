@@ -97,6 +97,9 @@ public:
 
     // The HTTPS-Only page's command: the host loads over http for the session, this page first.
     void continueOverHTTP();
+    // The command of a page a content filter blocked: the site loads without filters from now on,
+    // kept in the site permissions, this page first.
+    void allowContentOnSite();
 
     // Certificate failure commands.
     void confirmVisitDespiteCertificate();
@@ -195,6 +198,8 @@ private:
     void offerExternalApp(const std::string& url);
     void presentNextDialog();
     void postNotice(const std::string& message, std::optional<TabNotice::Action> action = std::nullopt);
+    // The lists a blocked page names.
+    std::string filterListNames() const;
     // What every load does first: remember the address before the first load, drop the failure, show the address.
     void beginLoad(const std::string& url);
     // The content filters for a main-frame load of `url`: none on an allowed site.

@@ -64,7 +64,12 @@ void WebTab::loadFile(const std::string& file, const std::string&) {
 }
 
 void WebTab::prepareFilters(const std::string& url) {
-    if (context_.contentFilters) context_.contentFilters->willLoad(manager_, url);
+    if (!context_.contentFilters) return;
+    // A private window's own permissions: allowed on its blocked page, and gone with the window.
+    auto origin = tab_.isPrivate && tab_.permissions ? SiteOrigin::fromURL(url) : std::nullopt;
+    bool allowedHere =
+        origin && tab_.permissions->decision(PermissionKind::adsAndTrackers, *origin) == PermissionDecision::allow;
+    context_.contentFilters->willLoad(manager_, url, allowedHere);
 }
 
 void WebTab::beginLoad(const std::string& url) {
@@ -236,7 +241,9 @@ void WebTab::failed(const std::string& uri, const GError* error, bool committed)
         return;
     }
     tab_.verifiedOrigin.set(std::nullopt);
-    tab_.pageFailure.set(PageFailure{address, mapped.message, mapped.code, false, std::nullopt, mapped.domain, mapped.domainCode});
+    PageFailure failure{address, mapped.message, mapped.code, false, std::nullopt, mapped.domain, mapped.domainCode};
+    if (mapped.code == failure_code::blockedByContentFilter) failure.filterLists = filterListNames();
+    tab_.pageFailure.set(std::move(failure));
     if (address != tab_.url.get()) tab_.url.set(address);
     syncTitle();
     updateHistory();
@@ -287,6 +294,25 @@ bool WebTab::endsHTTPSTry(const std::string& failedURI) {
     updateHistory();
     if (tab_.changed) tab_.changed();
     return true;
+}
+
+std::string WebTab::filterListNames() const {
+    if (!context_.contentFilters) return "";
+    auto& filters = *context_.contentFilters;
+    std::string joined;
+    for (const auto& name : filters.listNames ? filters.listNames() : filters.identifiers()) {
+        joined += (joined.empty() ? "" : ", ") + name;
+    }
+    return joined;
+}
+
+void WebTab::allowContentOnSite() {
+    auto failure = tab_.pageFailure.get();
+    if (!failure || failure->code != failure_code::blockedByContentFilter) return;
+    auto origin = SiteOrigin::fromURL(failure->url);
+    if (!origin || !tab_.permissions) return;
+    tab_.permissions->set(PermissionDecision::allow, {PermissionKind::adsAndTrackers}, *origin);
+    tab_.retry();
 }
 
 void WebTab::continueOverHTTP() {

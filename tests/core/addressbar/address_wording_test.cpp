@@ -85,6 +85,32 @@ TEST(PageErrorCopy, WordsEachFailureByItsCode) {
     }
 }
 
+// A page a filter list blocked names the list and offers to allow the site, not a reload.
+TEST(PageErrorCopy, APageAFilterListBlockedNamesTheList) {
+    PageFailure failure{"https://www.example.com/page",
+                        "The URL was blocked by a content blocker",
+                        failure_code::blockedByContentFilter,
+                        false,
+                        std::nullopt,
+                        "WebKitPolicyError",
+                        104};
+    const std::pair<std::string, std::string> cases[] = {
+        {"https://easylist.example/easylist.json",
+         "A content filter (https://easylist.example/easylist.json) blocked example.com, so Vesk didn’t open it. "
+         "Allow on This Site to open it with its ads and trackers."},
+        {"",
+         "A content filter blocked example.com, so Vesk didn’t open it. Allow on This Site to open it with its "
+         "ads and trackers."},
+    };
+    for (const auto& [lists, sentence] : cases) {
+        failure.filterLists = lists;
+        auto message = PageErrorCopy::message(failure);
+        EXPECT_EQ(message.sentence, sentence) << lists;
+        EXPECT_EQ(message.action, "Allow on This Site") << lists;
+        EXPECT_FALSE(message.editsAddress);
+    }
+}
+
 TEST(PageErrorCopy, CrashesAndOddAddresses) {
     PageFailure crashed{"http://localhost:3000/", "ended", failure_code::cannotFindHost, true, std::nullopt};
     EXPECT_EQ(PageErrorCopy::message(crashed),

@@ -2,6 +2,7 @@
 
 #include "core/browser/browser_model.h"
 #include "core/browser/browser_session.h"
+#include "core/browser/failure_codes.h"
 #include "core/files/library_paths.h"
 #include "support/local_server.h"
 #include "support/testing.h"
@@ -168,6 +169,43 @@ TEST(ContentFilters, TheAddressChipCountsThePagesBlockedLoads) {
     ASSERT_TRUE(fact());
     EXPECT_EQ(fact()->label, "Ads allowed");
     filters->allows = nullptr;
+}
+
+TEST(ContentFilters, APageAListBlocksSaysSoAndLoadsOnceItsSiteIsAllowed) {
+    testing::TempFolder folder;
+    auto filters = std::make_shared<ContentFilters>(folder / "Store");
+    ASSERT_EQ(compile(*filters,
+                      filter_lists::prepare(R"([{"trigger":{"url-filter":".*"},"action":{"type":"block"}}])").rules),
+              std::nullopt);
+    filters->listNames = [] { return std::vector<std::string>{"https://lists.example/everything.json"}; };
+    // A private window keeps its allowance to itself, as the app's filters ask the normal windows' store.
+    for (auto mode : {BrowsingMode::normal, BrowsingMode::private_}) {
+        SCOPED_TRACE(mode == BrowsingMode::normal ? "normal" : "private");
+        Window window(filters, mode);
+        auto normalStore = mode == BrowsingMode::normal ? window.model->permissions() : nullptr;
+        filters->allows = [normalStore](const std::string& url) {
+            auto origin = SiteOrigin::fromURL(url);
+            return normalStore && origin &&
+                   normalStore->decision(PermissionKind::adsAndTrackers, *origin) == PermissionDecision::allow;
+        };
+        LocalServer server;
+        server.route("/", html("<title>Listed</title>listed"));
+        auto tab = window.tab();
+        tab->load(server.url("/"), VisitTransition::typed);
+        ASSERT_TRUE(testing::runUntil([&] { return tab->pageFailure.get().has_value(); }, 20000));
+        EXPECT_EQ(tab->pageFailure.get()->code, failure_code::blockedByContentFilter);
+        EXPECT_EQ(tab->pageFailure.get()->filterLists, "https://lists.example/everything.json");
+        EXPECT_EQ(server.hits("/"), 0);
+
+        WebTab::of(*tab)->allowContentOnSite();
+        ASSERT_TRUE(testing::runUntil([&] { return tab->title.get() == "Listed" && !tab->loading.get(); }, 20000))
+            << tab->title.get();
+        EXPECT_FALSE(tab->pageFailure.get());
+        EXPECT_EQ(window.model->permissions()->decision(PermissionKind::adsAndTrackers,
+                                                        *SiteOrigin::fromURL(server.url("/"))),
+                  PermissionDecision::allow);
+        filters->allows = nullptr;
+    }
 }
 
 TEST(ContentFilters, AllowedSitesAndBlockingOffLoadEverything) {

@@ -21,6 +21,28 @@
         } catch (e) {}
     };
 
+    // The article's markup made inert: parsed in a document of its own (nothing runs or loads there),
+    // without scripts, frames, forms and their fields, event handlers or script addresses.
+    const kDropped = 'script, noscript, style, link, meta, base, iframe, frame, frameset, object, embed, applet, ' +
+        'form, input, button, select, textarea, option, portal, template, set, animate, animatetransform, animatemotion';
+    const kAddresses = ['href', 'src', 'action', 'formaction', 'xlink:href', 'data', 'poster', 'background', 'ping'];
+    const scriptAddress = (value) =>
+        /^(javascript:|vbscript:|data:text\/html)/.test(value.replace(/[\s\u0000-\u001f]/g, '').toLowerCase());
+    const inert = (markup) => {
+        const parsed = new DOMParser().parseFromString(markup, 'text/html');
+        for (const element of parsed.body.querySelectorAll(kDropped)) element.remove();
+        for (const element of parsed.body.querySelectorAll('*')) {
+            for (const attribute of [...element.attributes]) {
+                const name = attribute.name.toLowerCase();
+                if (name.startsWith('on') || name === 'srcdoc' ||
+                    (kAddresses.includes(name) && scriptAddress(attribute.value))) {
+                    element.removeAttribute(attribute.name);
+                }
+            }
+        }
+        return [...parsed.body.childNodes].map((node) => document.importNode(node, true));
+    };
+
     const text = (tag, className, value) => {
         const element = document.createElement(tag);
         element.className = className;
@@ -60,7 +82,7 @@
         main.append(text('h1', 'vesk-reader-title', article.title || document.title));
         if (article.byline) main.append(text('p', 'vesk-reader-byline', article.byline));
         const content = document.createElement('article');
-        content.innerHTML = article.content;
+        content.append(...inert(article.content));
         main.append(content);
         body.append(main);
         root.append(head, body);

@@ -1,3 +1,5 @@
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <gtk/gtk.h>
@@ -89,11 +91,11 @@ public:
             [&] { return shown->url.get() == url && !shown->loading.get() && !shown->requestedURL.get(); }, 20000))
             << url;
     }
-    // A function body in the page's own world.
-    Json run(const std::string& body) {
+    // A function body in the page's own world, or in `world`.
+    Json run(const std::string& body, const char* world = nullptr) {
         Json result;
         bool done = false;
-        bounded_script::call(page()->view(), body, Json::object(), nullptr, 5, [&](ScriptAnswer answer) {
+        bounded_script::call(page()->view(), body, Json::object(), world, 5, [&](ScriptAnswer answer) {
             if (answer && *answer) result = **answer;
             done = true;
         });
@@ -165,6 +167,42 @@ TEST(ReaderView, AnArticleShowsInTheReaderTypeAndTheSameCommandBringsThePageBack
         EXPECT_TRUE(tab->isReadable.get());
         EXPECT_EQ(server.hits(path), 1);
     }
+}
+
+// The article is drawn from inert markup: its handlers do not run again as the reader draws it,
+// and its forms and script addresses are gone.
+TEST(ReaderView, TheArticlesMarkupRunsNothing) {
+    LocalServer server;
+    server.route("/essay", html("<title>The Harbour Lamps</title><article><h1>The Harbour Lamps</h1>" + paragraphs(8) +
+                                "<p><img src=/missing.png onerror=\"fetch('/onerror')\"> <a id=run "
+                                "href=\" JavaScript:fetch('/link')\">run</a> <svg><a href=\"javascript:fetch('/svg')\">"
+                                "<text>svg</text></a></svg></p><form action=/sent><input name=q value=x></form>"
+                                "<img src=/drawn.png></article>"));
+    server.route("/missing.png", ServerResponse{404, "text/plain", "missing", {}});
+    server.route("/drawn.png", ServerResponse{200, "image/png", "x", {}});
+    Window window;
+    window.open(server.url("/essay"));
+    auto tab = window.tab();
+    ASSERT_TRUE(testing::runUntil([&] { return tab->isReadable.get() && server.hits("/onerror") == 1; }, 10000))
+        << "the page's own handler runs";
+    int drawn = server.hits("/drawn.png");
+
+    window.page()->toggleReader(readerLook(1));
+    ASSERT_TRUE(testing::runUntil([&] { return tab->showsReader.get(); }, 10000));
+    Json markup = window.run(R"(const article = document.querySelector("article");
+        const links = [...article.querySelectorAll("a")].map(a => a.getAttribute("href") || a.getAttribute("xlink:href") || "");
+        return {handlers: article.querySelectorAll("[onerror]").length,
+                forms: article.querySelectorAll("form, input").length,
+                scriptLinks: links.filter(href => href.trim().toLowerCase().startsWith("javascript:")).length,
+                text: article.textContent.includes("Paragraph 7")};)",
+                             kScriptWorld);
+    EXPECT_EQ(markup, Json({{"handlers", 0}, {"forms", 0}, {"scriptLinks", 0}, {"text", true}}));
+    // The article's images are asked for again as it draws; the handler does not run with them.
+    ASSERT_TRUE(testing::runUntil([&] { return server.hits("/drawn.png") > drawn && server.hits("/missing.png") >= 2; },
+                                  10000));
+    window.run("return document.querySelector('article img').complete;", kScriptWorld);
+    EXPECT_EQ(server.hits("/onerror"), 1) << "the article's handler ran as the reader drew";
+    EXPECT_EQ(server.hits("/link") + server.hits("/svg") + server.hits("/sent"), 0);
 }
 
 TEST(ReaderView, PagesThatAreNotArticlesOrHoldAPasswordAreNeverRewritten) {

@@ -152,7 +152,8 @@ void save(Preferences& preferences, const std::string& description,
     made.name = siteName(made.name, description);
     for (const UserSearchEngine& each : user_search_engines::all(preferences)) {
         if (unicode::lowercased(each.name) == unicode::lowercased(made.name))
-            return done(false, "You already have a search engine named “" + made.name + "”, so this one was not added.");
+            return done(false,
+                        "You already have a search engine named “" + made.name + "”, so this one was not added.");
     }
     if (auto problem = user_search_engines::save(preferences, made)) return done(false, *problem);
     done(true, "“" + made.name + "” is now one of your search engines, searching " + made.address +

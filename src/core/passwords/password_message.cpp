@@ -32,6 +32,20 @@ std::optional<Rect> rect(const Json& body) {
     return Rect{(*found)[0].get<double>(), (*found)[1].get<double>(), (*found)[2].get<double>(), (*found)[3].get<double>()};
 }
 
+std::optional<int> length(const Json& body, const char* key) {
+    auto found = body.find(key);
+    if (found == body.end() || !found->is_number_integer()) return std::nullopt;
+    auto value = found->get<long long>();
+    if (value < 0 || value > maxSecret) return std::nullopt;  // the engine's -1: none given
+    return static_cast<int>(value);
+}
+
+// A new-password field's minlength, maxlength and pattern.
+PasswordRules rules(const Json& body) {
+    return PasswordRules{length(body, "minLength"), length(body, "maxLength"),
+                         text(body, "pattern", 1024).value_or("")};
+}
+
 }  // namespace
 
 std::optional<PasswordMessage::Kind> PasswordMessage::kindFrom(const Json& body) {
@@ -59,8 +73,12 @@ std::optional<PasswordMessage::Kind> PasswordMessage::kindFrom(const Json& body)
         auto box = rect(body);
         bool hasPassword = flag(body, "hasPassword").value_or(false);
         if (!token || !role || !box) return std::nullopt;
-        if (*role != "username" && *role != "password") return std::nullopt;
-        return Focus{*token, *role == "username" ? PasswordFieldRole::username : PasswordFieldRole::password, *box, hasPassword};
+        std::optional<PasswordFieldRole> named;
+        if (*role == "username") named = PasswordFieldRole::username;
+        if (*role == "password") named = PasswordFieldRole::password;
+        if (*role == "newPassword") named = PasswordFieldRole::newPassword;
+        if (!named) return std::nullopt;
+        return Focus{*token, *named, *box, hasPassword, rules(body)};
     }
     if (*type == "frameFocus") {
         auto box = rect(body);

@@ -10,6 +10,7 @@
 #include "core/base/geometry.h"
 #include "core/base/json.h"
 #include "core/passwords/credential_store.h"
+#include "core/passwords/password_generator.h"
 
 namespace vesk {
 
@@ -20,7 +21,8 @@ public:
     virtual void reply(const Json& value) = 0;
 };
 
-enum class PasswordFieldRole { username, password };
+// A new password field is one marked "new-password", or one of a sign-up form's two password fields.
+enum class PasswordFieldRole { username, password, newPassword };
 
 struct PasswordMessage {
     struct Submitted {
@@ -38,6 +40,7 @@ struct PasswordMessage {
         PasswordFieldRole role = PasswordFieldRole::username;
         Rect rect;
         bool hasPassword = false;
+        PasswordRules rules;  // of a new password field
     };
     struct FrameFocus {
         Rect rect;

@@ -101,6 +101,7 @@ void TabPasswords::focus(const PasswordMessage& message, const PasswordMessage::
                               message.isMainFrame,
                               message.document,
                               !message.isMainFrame && pageOrigin_ != message.origin};
+    if (report.role == PasswordFieldRole::newPassword) return offerStrongPassword(message, field, anchor, report.rules);
     std::shared_ptr<PasswordFrame> frame = message.frame;
     auto alive = life_.watch();
     manager_.accounts(*message.origin, [this, alive, serial, field, anchor, frame](std::vector<AutofillAccount> accounts) {
@@ -123,6 +124,20 @@ void TabPasswords::focus(const PasswordMessage& message, const PasswordMessage::
         fieldFrame_ = frame;
         showAutofill(AutofillMenu{std::move(accounts), field, anchor});
     });
+}
+
+void TabPasswords::offerStrongPassword(const PasswordMessage& message, AutofillMenu::Field field, Rect anchor,
+                                       const PasswordRules& rules) {
+    auto password = password_generator::strong(rules);
+    if (!password) {
+        if (message.frame) message.frame->reply(nullptr);
+        hideAutofill();
+        return;
+    }
+    releaseFieldFrame();
+    fieldFrame_ = message.frame;
+    AutofillMenu menu{{}, std::move(field), anchor, std::move(password)};
+    showAutofill(std::move(menu));
 }
 
 void TabPasswords::evaluate() {
@@ -247,6 +262,25 @@ void TabPasswords::choose(const AutofillAccount& chosen, std::function<void(bool
                           tab_.fill(PasswordFill{field.token, field.origin, account.login.username, *read.value}, frame,
                                     [filled](bool ok) { filled(ok, false); });
                       });
+}
+
+}  // namespace vesk
+
+namespace vesk {
+
+void TabPasswords::useStrongPassword(std::function<void(bool)> done) {
+    if (!done) done = [](bool) {};
+    const auto& shown = autofill.get();
+    if (!shown || !shown->strongPassword || !tab_.hasPage()) return done(false);
+    PasswordFill fill{shown->field.token, shown->field.origin, "", *shown->strongPassword, true};
+    std::shared_ptr<PasswordFrame> frame = fieldFrame_;
+    fieldFrame_.reset();  // the fill answers it
+    hideAutofill();
+    auto alive = life_.watch();
+    tab_.fill(fill, frame, [this, alive, done](bool ok) {
+        if (!alive.isOver() && ok) tab_.focusPage();
+        done(ok && !alive.isOver());
+    });
 }
 
 }  // namespace vesk

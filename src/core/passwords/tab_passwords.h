@@ -33,15 +33,19 @@ struct AutofillMenu {
     std::vector<AutofillAccount> accounts;
     Field field;
     Rect anchor;  // in the top document's viewport, CSS pixels
+    // For a new password field: a strong password to fill it with, in place of the accounts.
+    std::optional<std::string> strongPassword;
     bool operator==(const AutofillMenu&) const = default;
 };
 
-// What is written into a field: the user name, and the password unless it is a user-name step.
+// What is written into a field: the user name, and the password unless it is a user-name step. A new
+// password goes into the form's new password fields (a sign-up form's password and its repeat).
 struct PasswordFill {
     std::string token;
     LoginOrigin origin;
     std::string username;
     std::optional<std::string> password;
+    bool newPassword = false;
 };
 
 // What the flow needs of its tab; the web layer implements it.
@@ -90,6 +94,8 @@ public:
     void answer(Choice choice);
     // Answers true when the page was filled.
     void choose(const AutofillAccount& account, std::function<void(bool)> done = {});
+    // Fills the new password fields with the menu's strong password; answers true when the page was filled.
+    void useStrongPassword(std::function<void(bool)> done = {});
     void hideAutofill();
     void mainFrameCommitted(const std::optional<std::string>& url);
 
@@ -106,6 +112,8 @@ private:
     void present(PasswordOffer next);
     void dismissOffer();
     void showAutofill(AutofillMenu menu);
+    void offerStrongPassword(const PasswordMessage& message, AutofillMenu::Field field, Rect anchor,
+                             const PasswordRules& rules);
     void releaseFieldFrame();
     bool sameSite(const std::string& a, const std::string& b) const;
 

@@ -25,7 +25,8 @@ popover.vesk-autofill > contents { background-color: @vesk_paperRaised; padding:
 .vesk-autofill button.row { background: none; border: none; box-shadow: none; outline: none; border-radius: 6px;
   padding: 5px 10px; min-height: 0; }
 .vesk-autofill button.row:hover { background-color: @vesk_paperSunk; }
-.vesk-autofill .row image, .vesk-autofill .from { color: @vesk_ink3; }
+.vesk-autofill .row image, .vesk-autofill .from, .vesk-autofill .suggested { color: @vesk_ink3; }
+.vesk-autofill .suggested { font-family: monospace; }
 .vesk-autofill .name { color: @vesk_ink; }
 .vesk-autofill separator { margin: 2px 0; background-color: @vesk_line; }
 .vesk-autofill button.manage { background: none; border: none; box-shadow: none; outline: none; color: @vesk_ink2;
@@ -36,10 +37,11 @@ popover.vesk-autofill > contents { background-color: @vesk_paperRaised; padding:
 void installStyles() {
     DesignSystem::install(FeatureStyles::autofill, [] {
         return kStatic + css::sized({
-            {".vesk-autofill .header, .vesk-autofill .from", 11.5, " font-feature-settings: \"tnum\";"},
-            {".vesk-autofill .name", 13},
-            {".vesk-autofill button.manage", 12.5},
-        });
+                             {".vesk-autofill .header, .vesk-autofill .from, .vesk-autofill .suggested", 11.5,
+                              " font-feature-settings: \"tnum\";"},
+                             {".vesk-autofill .name", 13},
+                             {".vesk-autofill button.manage", 12.5},
+                         });
     });
 }
 
@@ -59,7 +61,8 @@ std::string accountName(const AutofillAccount& account, const AutofillMenu::Fiel
     return name;
 }
 
-Gtk::Button* accountRow(const AutofillAccount& account, const AutofillMenu::Field& field) {
+// A row with a key, its name and, below, a smaller second line when there is one.
+Gtk::Button* keyRow(const std::string& name, const std::string& second, const char* secondKind) {
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     auto* key = Gtk::make_managed<Gtk::Image>();
     key->set_from_icon_name(symbols::iconName("key"));
@@ -71,33 +74,51 @@ Gtk::Button* accountRow(const AutofillAccount& account, const AutofillMenu::Fiel
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 1);
     texts->set_hexpand(true);
     texts->set_valign(Gtk::Align::CENTER);
-    const std::string name = accountName(account, field);
     texts->append(*line(name, "name"));
-    bool elsewhere = account.match.kind == AutofillMatch::Kind::sameSite;
-    if (elsewhere) texts->append(*line("From " + account.match.host, "from"));
+    if (!second.empty()) texts->append(*line(second, secondKind));
     content->append(*texts);
     auto* row = Gtk::make_managed<Gtk::Button>();
     row->set_child(*content);
     row->add_css_class("row");
     row->set_focus_on_click(false);
+    return row;
+}
+
+Gtk::Button* accountRow(const AutofillAccount& account, const AutofillMenu::Field& field) {
+    const std::string name = accountName(account, field);
+    bool elsewhere = account.match.kind == AutofillMatch::Kind::sameSite;
+    auto* row = keyRow(name, elsewhere ? "From " + account.match.host : "", "from");
     accessibility::label(*row, elsewhere ? "From " + account.match.host + ", " + name : name);
+    return row;
+}
+
+// The strong password shown in full, so the user sees what the form gets.
+Gtk::Button* strongPasswordRow(const std::string& password) {
+    auto* row = keyRow("Use a strong password", password, "suggested");
+    accessibility::label(*row, "Use a strong password");
     return row;
 }
 
 }  // namespace
 
 std::string AutofillList::header(const AutofillMenu::Field& field) {
+    if (field.role == PasswordFieldRole::newPassword) return "New password";
     bool password = field.role == PasswordFieldRole::password || field.hasPassword;
     return password ? "Fill a saved password" : "Fill a saved account";
 }
 
 AutofillList::AutofillList(const AutofillMenu& menu, std::function<void(const AutofillAccount&)> choose,
-                           std::function<void()> manage)
+                           std::function<void()> manage, std::function<void()> useStrong)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 2) {
     installStyles();
     add_css_class("vesk-autofill");
     set_size_request(260, -1);
     append(*line(header(menu.field), "header"));
+    if (menu.strongPassword && useStrong) {
+        auto* row = strongPasswordRow(*menu.strongPassword);
+        row->signal_clicked().connect([useStrong] { useStrong(); });
+        append(*row);
+    }
     for (const auto& account : menu.accounts) {
         auto* row = accountRow(account, menu.field);
         row->signal_clicked().connect([choose, account] { choose(account); });
@@ -150,6 +171,11 @@ void AutofillPopover::show(const AutofillMenu& menu, TabPasswords& passwords) {
         [alive, &preferences = preferences_] {
             main_loop::post([alive, &preferences] {
                 if (!alive.isOver()) manage(preferences);
+            });
+        },
+        [alive, &passwords] {
+            main_loop::post([alive, &passwords] {
+                if (!alive.isOver()) passwords.useStrongPassword();
             });
         });
     if (popover_ && parent_ == parent && popover_->get_visible()) {

@@ -21,9 +21,12 @@ namespace vesk {
 
 class AutofillList : public Gtk::Box {
 public:
-    AutofillList(const AutofillMenu& menu, std::function<void(const AutofillAccount&)> choose, std::function<void()> manage);
+    // `useStrong` answers "Use a strong password", the row of a new password field.
+    AutofillList(const AutofillMenu& menu, std::function<void(const AutofillAccount&)> choose,
+                 std::function<void()> manage, std::function<void()> useStrong = {});
 
-    // "Fill a saved password", or "Fill a saved account" for a user-name field without a password field.
+    // "Fill a saved password", or "Fill a saved account" for a user-name field without a password
+    // field; "New password" for a new password field.
     static std::string header(const AutofillMenu::Field& field);
 };
 

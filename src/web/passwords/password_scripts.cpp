@@ -99,14 +99,16 @@ void PasswordPage::fill(const PasswordFill& fill, std::shared_ptr<PasswordFrame>
     if (!frame) return done(false);
     finishFill(false);  // an earlier fill still waiting has lost
     pendingFill_ = std::move(done);
-    frame->reply(Json{{"token", fill.token},
-                      {"scheme", fill.origin.scheme},
-                      {"host", fill.origin.host},
-                      {"port", fill.origin.port.value_or(0)},
-                      {"username", fill.username},
-                      {"password", fill.password.value_or("")},
-                      {"fillUsername", !fill.username.empty()},
-                      {"fillPassword", fill.password.has_value()}});
+    Json answer{{"token", fill.token},
+                {"scheme", fill.origin.scheme},
+                {"host", fill.origin.host},
+                {"port", fill.origin.port.value_or(0)},
+                {"username", fill.username},
+                {"password", fill.password.value_or("")},
+                {"fillUsername", !fill.username.empty()},
+                {"fillPassword", fill.password.has_value()}};
+    if (fill.newPassword) answer["newPassword"] = true;
+    frame->reply(answer);
     fillTimeout_.once(std::chrono::milliseconds(fillTimeoutMs), [weak = weak_from_this()] {
         if (auto self = weak.lock()) self->finishFill(false);
     });

@@ -60,8 +60,14 @@
     const inputs = Array.from(scope.querySelectorAll("input"));
     const shown = (input) => input === focused || visible(input);
     const passwords = inputs.filter((input) => isPassword(input) && shown(input));
-    const current = passwords.filter((input) => !isNewPassword(input));
-    const fresh = passwords.filter(isNewPassword);
+    // Unmarked, a form's two password fields are a new password and its repeat; with a third, the
+    // first is the current one.
+    const marked = passwords.some((input) => isNewPassword(input) || words(input).includes('current-password'));
+    const signUp =
+        !marked && (passwords.length === 2 || passwords.length === 3) ? passwords.slice(passwords.length - 2) : [];
+    const isFresh = (input) => isNewPassword(input) || signUp.includes(input);
+    const current = passwords.filter((input) => !isFresh(input));
+    const fresh = passwords.filter(isFresh);
     const texts = inputs.filter((input) => isTextLike(input) && shown(input));
     let user = texts.find((input) => words(input).includes("username")) || texts.find((input) => words(input).includes("email"));
     if (!user && passwords.length) {
@@ -150,7 +156,8 @@
 
   const roleOf = (element) => {
     if (!isInput(element)) return null;
-    if (isPassword(element)) return isNewPassword(element) ? null : "password";
+    if (isPassword(element))
+        return describe(scopeOf(element), element).fresh.includes(element) ? 'newPassword' : 'password';
     if (!isTextLike(element)) return null;
     const form = describe(scopeOf(element), element);
     return form.user === element && (form.current.length || !form.passwords.length) ? "username" : null;
@@ -165,7 +172,11 @@
     if (!reply || typeof reply.then !== "function") return;
     reply.then((fill) => {
       if (!fill || typeof fill !== "object") return;
-      post({ type: "filled", filled: kit.fill(fill.token, fill.scheme, fill.host, fill.port, fill.username, fill.password, fill.fillUsername, fill.fillPassword) });
+      const filled = fill.newPassword ? kit.fillNew(fill.token, fill.scheme, fill.host, fill.port, fill.password) :
+                                        kit.fill(
+                                            fill.token, fill.scheme, fill.host, fill.port, fill.username, fill.password,
+                                            fill.fillUsername, fill.fillPassword);
+      post({type: 'filled', filled});
     }, () => {});
   };
 
@@ -179,7 +190,13 @@
     if (role) {
       const hasPassword = describe(scopeOf(target), target).current.length > 0;
       focusStands = true;
-      answered(post({ type: "focus", token: tokenOf(target), role, rect: box(target), hasPassword }));
+      const message = {type: 'focus', token: tokenOf(target), role, rect: box(target), hasPassword};
+      if (role === 'newPassword') {
+          message.minLength = target.minLength;
+          message.maxLength = target.maxLength;
+          message.pattern = target.getAttribute('pattern') || '';
+      }
+      answered(post(message));
     } else if (focusStands) {
       focusStands = false;
       post({ type: "blur" });
@@ -222,35 +239,57 @@
     input.dispatchEvent(new Event("change", { bubbles: true }));
   };
 
-  const kit = Object.freeze({
-    fill(token, scheme, host, port, username, password, fillUsername, fillPassword) {
+  // The field the browser's answer is for, while this document still shows it at that origin.
+  const answeredField = (token, scheme, host, port) => {
       // A document the frame has left keeps its elements: nothing shown would change.
-      if (!document.defaultView) return false;
-      const hostname = location.hostname.toLowerCase().replace(/^\[|\]$/g, "");
-      if (location.protocol !== scheme + ":" || hostname !== host || location.port !== (port ? String(port) : "")) return false;
+      if (!document.defaultView) return null;
+      const hostname = location.hostname.toLowerCase().replace(/^\[|\]$/g, '');
+      if (location.protocol !== scheme + ':' || hostname !== host || location.port !== (port ? String(port) : ''))
+          return null;
       const reference = elements.get(token);
       const element = reference && reference.deref();
-      if (!element || !element.isConnected) return false;
-      filling = true;
-      try {
-        const form = describe(scopeOf(element), element);
-        let filled = false;
-        if (fillUsername && form.user) {
-          setField(form.user, username);
-          filled = true;
-        }
-        if (fillPassword) {
-          const target = isPassword(element) && !isNewPassword(element) ? element : form.current[0];
-          if (target) {
-            setField(target, password);
-            filled = true;
+      return element && element.isConnected ? element : null;
+  };
+
+  const kit = Object.freeze({
+      // A new password goes into the field and the form's other new password fields, its repeat.
+      fillNew(token, scheme, host, port, password) {
+          const element = answeredField(token, scheme, host, port);
+          if (!element || !password) return false;
+          filling = true;
+          try {
+              const form = describe(scopeOf(element), element);
+              if (!form.fresh.includes(element)) return false;
+              for (const field of form.fresh) setField(field, password);
+              element.focus();
+              return true;
+          } finally {
+              filling = false;
           }
-        }
-        return filled;
-      } finally {
-        filling = false;
-      }
-    },
+      },
+      fill(token, scheme, host, port, username, password, fillUsername, fillPassword) {
+          const element = answeredField(token, scheme, host, port);
+          if (!element) return false;
+          filling = true;
+          try {
+              const form = describe(scopeOf(element), element);
+              let filled = false;
+              if (fillUsername && form.user) {
+                  setField(form.user, username);
+                  filled = true;
+              }
+              if (fillPassword) {
+                  const target = isPassword(element) && !form.fresh.includes(element) ? element : form.current[0];
+                  if (target) {
+                      setField(target, password);
+                      filled = true;
+                  }
+              }
+              return filled;
+          } finally {
+              filling = false;
+          }
+      },
   });
   Object.defineProperty(window, "__veskPasswords", { value: kit });
 })();

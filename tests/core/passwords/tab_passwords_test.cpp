@@ -308,6 +308,44 @@ TEST_F(TabPasswordsTest, StaleFocusAnswersAreDropped) {
     EXPECT_TRUE(first->replies[0].is_null());
 }
 
+TEST_F(TabPasswordsTest, NewPasswordFieldOffersAStrongPasswordAndFillsItWithoutAsking) {
+    store->save(*LoginOrigin::fromURL("https://a.test"), "ada", "pw-a");
+    auto frame = std::make_shared<RecordingFrame>();
+    auto focus = [&](const char* token, PasswordRules rules) {
+        auto made =
+            message(PasswordMessage::Focus{token, PasswordFieldRole::newPassword, Rect{10, 20, 200, 30}, false, rules},
+                    "https://a.test/join", "doc-1");
+        made.frame = frame;
+        passwords.received(made);
+    };
+    focus("n1", {std::nullopt, 12, ""});
+    ASSERT_TRUE(passwords.autofill.get());
+    EXPECT_TRUE(passwords.autofill.get()->accounts.empty()) << "a new password lists no saved accounts";
+    ASSERT_TRUE(passwords.autofill.get()->strongPassword);
+    std::string offered = *passwords.autofill.get()->strongPassword;
+    EXPECT_EQ(offered.size(), 12u);
+
+    std::optional<bool> result;
+    passwords.useStrongPassword([&](bool ok) { result = ok; });
+    ASSERT_TRUE(testing::runUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(*result);
+    EXPECT_EQ(authenticator->asked, 0);
+    ASSERT_EQ(tab.fills.size(), 1u);
+    EXPECT_TRUE(tab.fills[0].newPassword);
+    EXPECT_EQ(tab.fills[0].password, offered);
+    EXPECT_EQ(tab.fills[0].token, "n1");
+    EXPECT_FALSE(passwords.autofill.get());
+
+    // Rules no password keeps: no list, and the frame's report is answered.
+    focus("n2", {30, 10, ""});
+    EXPECT_FALSE(passwords.autofill.get());
+    EXPECT_TRUE(frame->replies.back().is_null());
+    result.reset();
+    passwords.useStrongPassword([&](bool ok) { result = ok; });
+    EXPECT_EQ(result, false);
+    EXPECT_EQ(tab.fills.size(), 1u);
+}
+
 TEST(PasswordMessage, ParsesBodiesWithinLimits) {
     auto kind = [](const char* body) { return PasswordMessage::kindFrom(Json::parse(body)); };
     EXPECT_TRUE(std::holds_alternative<PasswordMessage::Submitted>(*kind(R"({"type":"submitted","username":"a","password":"p"})")));
@@ -317,6 +355,11 @@ TEST(PasswordMessage, ParsesBodiesWithinLimits) {
     EXPECT_FALSE(kind(R"({"type":"focus","token":"t","role":"other","rect":[1,2,3,4],"hasPassword":true})"));
     auto focus = std::get<PasswordMessage::Focus>(*kind(R"({"type":"focus","token":"t","role":"password","rect":[1,2,3,4],"hasPassword":false})"));
     EXPECT_EQ(focus.rect, (Rect{1, 2, 3, 4}));
+    // A new password field's rules; the engine's -1 is no limit.
+    auto fresh = std::get<PasswordMessage::Focus>(*kind(
+        R"({"type":"focus","token":"t","role":"newPassword","rect":[1,2,3,4],"minLength":-1,"maxLength":16,"pattern":"[a-z]+"})"));
+    EXPECT_EQ(fresh.role, PasswordFieldRole::newPassword);
+    EXPECT_EQ(fresh.rules, (PasswordRules{std::nullopt, 16, "[a-z]+"}));
     EXPECT_FALSE(kind(R"({"type":"unknown"})"));
     EXPECT_FALSE(kind(R"([1])"));
     EXPECT_FALSE(PasswordMessage::originFrom(Json::parse(R"({"origin":"null"})")));

@@ -63,6 +63,18 @@ TEST(AutofillPopover, ListSaysWhatItFillsAndWhoseAccountsItHolds) {
     EXPECT_EQ(chosen, std::vector<std::string>{"grace"});
 }
 
+TEST(AutofillPopover, NewPasswordFieldOffersTheStrongPasswordItShows) {
+    AutofillMenu::Field fresh{"t1", PasswordFieldRole::newPassword, *LoginOrigin::fromURL("https://example.com"),
+                              false};
+    AutofillMenu menu{{}, fresh, {}, std::string("k7-Qw.2mPz!aB4xY_c9R")};
+    int used = 0;
+    AutofillList list(
+        menu, [](const AutofillAccount&) {}, [] {}, [&] { ++used; });
+    EXPECT_EQ(shownLabels(list), "New password|Use a strong password|k7-Qw.2mPz!aB4xY_c9R|Manage Passwords…|");
+    ASSERT_TRUE(press(list, "Use a strong password"));
+    EXPECT_EQ(used, 1);
+}
+
 void saveLogin(const std::string& url, const std::string& username, const std::string& password) {
     PasswordOffer offer{"offer-" + username + url, *LoginOrigin::fromURL(url), username, password, false, false};
     bool done = false;

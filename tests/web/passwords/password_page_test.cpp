@@ -271,6 +271,53 @@ TEST_F(PasswordScript, DecliningFillsNothingAndAUserNameAloneAsksNothing) {
     EXPECT_EQ(window.tab().notice.get()->message, std::string("The password was not filled. ") + DeviceOwnerAuthenticator::noAgent);
 }
 
+TEST_F(PasswordScript, SignUpFormGetsAStrongPasswordInBothFieldsAndOffersToSaveIt) {
+    struct Case {
+        std::string fields;
+        std::size_t length;
+        const char* allowed;  // every character from here
+        const char* why;
+    };
+    const Case cases[] = {
+        {"<input id=pass type=password autocomplete=new-password><input id=again type=password "
+         "autocomplete=new-password>",
+         20, "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789-_.!@#", "marked new-password"},
+        {"<input id=pass type=password maxlength=12 pattern='[a-zA-Z0-9]+'><input id=again type=password>", 12,
+         "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789", "two unmarked fields, with the field's rules"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.why);
+        LocalServer server;
+        server.route("/", html("<title>Join</title><form method=post action=/welcome><input id=user name=email>" +
+                               each.fields + "<button id=go>Create account</button></form>"));
+        server.route("/welcome", html("<title>Welcome</title><p>Account made</p>"));
+        PasswordWindow window;
+        ASSERT_TRUE(window.open(server.url("/", "127.0.0.1")));
+        window.page("user.value = 'new@example.com'; pass.focus(); true");
+        ASSERT_TRUE(runUntil([&] { return window.passwords().autofill.get().has_value(); }, 10000));
+        EXPECT_EQ(window.passwords().autofill.get()->field.role, PasswordFieldRole::newPassword);
+        ASSERT_TRUE(window.passwords().autofill.get()->strongPassword);
+        std::string strong = *window.passwords().autofill.get()->strongPassword;
+
+        std::optional<bool> filled;
+        window.passwords().useStrongPassword([&](bool ok) { filled = ok; });
+        ASSERT_TRUE(runUntil([&] { return filled.has_value(); }, 10000));
+        EXPECT_TRUE(*filled);
+        EXPECT_EQ(window.page("pass.value === again.value && pass.checkValidity() ? pass.value : 'differ'"), strong);
+        EXPECT_EQ(strong.size(), each.length);
+        EXPECT_EQ(strong.find_first_not_of(each.allowed), std::string::npos) << strong;
+
+        window.page("go.click(); true");
+        ASSERT_TRUE(runUntil([&] { return window.passwords().offer.get().has_value(); }, 10000));
+        EXPECT_EQ(window.passwords().offer.get()->username, "new@example.com");
+        EXPECT_EQ(window.passwords().offer.get()->password, strong);
+        window.passwords().answer(TabPasswords::Choice::save);
+        ASSERT_TRUE(runUntil([&] { return window.tab().notice.get().has_value(); }, 10000));
+        EXPECT_EQ(window.tab().notice.get()->message,
+                  "Password saved. Vesk offers it when you sign in to " + siteOf(server) + ".");
+    }
+}
+
 // A frame that takes the fill and never answers, as a document that went away.
 struct SilentFrame : PasswordFrame {
     std::vector<Json> replies;

@@ -91,6 +91,7 @@ void saveSessionCookies() {
 
 PageViewMaker normalPages(Preferences& preferences, std::shared_ptr<HTTPSOnlyMode> httpsOnly) {
     ContentBlocking::followSession(normalSession(), preferences);
+    web::network_session::followProxy(normalSession(), preferences);
     return web::WebTab::maker(context(normalSession(), normalFavicons(), preferences, std::move(httpsOnly)));
 }
 
@@ -100,6 +101,7 @@ PrivatePages privatePages(WebKitNetworkSession* session, Preferences& preference
                           std::shared_ptr<HTTPSOnlyMode> httpsOnly) {
     auto favicons = web::FaviconStore::make(library_paths::support() / "Favicons", false);
     ContentBlocking::followSession(session, preferences);
+    web::network_session::followProxy(session, preferences);
     return {web::WebTab::maker(context(session, favicons, preferences, std::move(httpsOnly))), iconsOf(favicons)};
 }
 

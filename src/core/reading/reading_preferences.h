@@ -1,7 +1,12 @@
 #pragma once
-// The page fonts and caret browsing, read from and written to the preferences.
+// The page fonts, caret browsing, the user's style sheet and hardware acceleration, read from and
+// written to the preferences.
 
+#include <filesystem>
+#include <optional>
 #include <string>
+
+#include "core/base/outcome.h"
 
 namespace vesk {
 
@@ -37,4 +42,30 @@ inline constexpr const char* kKey = "VeskCaretBrowsing";
 bool isOn(const Preferences& preferences);
 
 }  // namespace caret_browsing
+
+// A CSS file of the user's, applied to every page.
+namespace user_style_sheet {
+
+inline constexpr const char* kKey = "VeskUserStyleSheet";
+inline constexpr std::uintmax_t kLargest = 1 << 20;
+
+// The chosen file; nothing when none is.
+std::optional<std::filesystem::path> path(const Preferences& preferences);
+// The file's text; a sentence saying why not when it cannot be read, is over 1 MiB or is not UTF-8.
+Outcome<std::string> read(const std::filesystem::path& file);
+
+}  // namespace user_style_sheet
+
+// The engine draws pages with the GPU always (its default) or never; it has no "when needed".
+enum class HardwareAcceleration { always, never };
+
+namespace hardware_acceleration {
+
+inline constexpr const char* kKey = "VeskHardwareAcceleration";
+
+// "never" stored reads as never; anything else as always.
+HardwareAcceleration read(const Preferences& preferences);
+void write(Preferences& preferences, HardwareAcceleration policy);
+
+}  // namespace hardware_acceleration
 }  // namespace vesk

@@ -9,6 +9,7 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
 #include "ui/design/live_view.h"
+#include "ui/settings/proxy_section.h"
 #include "ui/settings/search_engine_sheet.h"
 #include "ui/settings/setting_form.h"
 #include "ui/settings/settings_panes.h"
@@ -219,6 +220,7 @@ Gtk::Widget* general(General models) {
     form->content().append(*live);
 
     searchSection(*form, models.preferences);
+    proxy_section::add(*form, models.preferences);
     if (models.downloads) {
         if (Gtk::Widget* sections = models.downloads()) form->content().append(*sections);
     }

@@ -9,6 +9,8 @@
 #include "core/files/preferences.h"
 #include "core/pagezoom/site_zoom.h"
 #include "core/reading/reading_preferences.h"
+#include "ui/design/controls.h"
+#include "ui/design/file_choosers.h"
 #include "ui/settings/setting_form.h"
 
 namespace vesk::reading_sections {
@@ -54,7 +56,50 @@ void sizeRow(Gtk::Box& section, const std::string& title, const char* key, int f
     });
 }
 
+void chooseStyleSheet(Gtk::Widget& over, Preferences& preferences) {
+    auto* window = dynamic_cast<Gtk::Window*>(over.get_root());
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
+        "Choose a Style Sheet", window ? window->gobj() : nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "Choose", nullptr);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, "Style sheets (CSS)");
+    gtk_file_filter_add_mime_type(filter, "text/css");
+    gtk_file_filter_add_suffix(filter, "css");
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+    g_object_unref(filter);
+    file_choosers::show(chooser, [&preferences](std::optional<std::filesystem::path> chosen) {
+        if (chosen) preferences.set(user_style_sheet::kKey, chosen->string());
+    });
+}
+
+void styleSheetRow(Gtk::Box& box, Preferences& preferences) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    auto* note = settingNote(styleSheetNote(preferences));
+    note->set_hexpand(true);
+    note->set_xalign(0);
+    row->append(*note);
+    auto* choose = vesk_controls::button({"Choose\u2026"}, {});
+    choose->signal_clicked().connect([choose, &preferences] { chooseStyleSheet(*choose, preferences); });
+    row->append(*choose);
+    if (user_style_sheet::path(preferences)) {
+        auto* remove = vesk_controls::button({"Remove"}, {});
+        remove->signal_clicked().connect([remove, &preferences] {
+            setting_form::afterSignal(*remove, [&preferences] { preferences.remove(user_style_sheet::kKey); });
+        });
+        row->append(*remove);
+    }
+    box.append(*row);
+}
+
 }  // namespace
+
+std::string styleSheetNote(const Preferences& preferences) {
+    auto file = user_style_sheet::path(preferences);
+    if (!file) return "No style sheet is chosen.";
+    auto read = user_style_sheet::read(*file);
+    if (!read.ok()) return read.error + " Pages show without it.";
+    return "Chosen: " + file->filename().string();
+}
 
 std::vector<std::string> installedFamilies() {
     PangoFontMap* map = pango_cairo_font_map_get_default();
@@ -95,6 +140,25 @@ void add(SettingsForm& form, Preferences& preferences) {
     sizeRow(fonts, "Size", PageFonts::kSizeKey, defaults.size, preferences);
     sizeRow(fonts, "Monospace size", PageFonts::kMonospaceSizeKey, defaults.monospaceSize, preferences);
     sizeRow(fonts, "Minimum size", PageFonts::kMinimumSizeKey, defaults.minimumSize, preferences, "None");
+
+    auto& sheet =
+        form.section("Style sheet", "A CSS file of your own, applied to every page after the page\u2019s own styles.");
+    auto* sheetRow = Gtk::make_managed<LiveBox>([&preferences](Gtk::Box& box) { styleSheetRow(box, preferences); });
+    auto follower = preferences.changed().connect([sheetRow](const std::string& key) {
+        if (key == user_style_sheet::kKey) sheetRow->rebuild();
+    });
+    sheetRow->signal_destroy().connect([follower]() mutable { follower.disconnect(); });
+    SettingsForm::add(sheet, *sheetRow);
+
+    auto& drawing = form.section("",
+                                 "Drawing pages on the processor alone can help when pages flicker or show wrong "
+                                 "colours, at some cost in speed.");
+    SettingsForm::picker(drawing, "Hardware acceleration", {"Always", "Never"},
+                         hardware_acceleration::read(preferences) == HardwareAcceleration::never ? 1 : 0,
+                         [&preferences](int index) {
+                             hardware_acceleration::write(
+                                 preferences, index == 1 ? HardwareAcceleration::never : HardwareAcceleration::always);
+                         });
 }
 
 }  // namespace vesk::reading_sections

@@ -1,10 +1,17 @@
 #pragma once
 // The persistent network session of normal windows: website data and cache in a folder of their
-// own, and cookies kept across launches in an SQLite file beside the website data.
+// own, and cookies kept across launches in an SQLite file beside the website data; the proxy every
+// session of pages goes through.
 
 #include <filesystem>
 
 #include <webkit/webkit.h>
+
+#include "core/network/proxy_choice.h"
+
+namespace vesk {
+class Preferences;
+}
 
 namespace vesk::web::network_session {
 
@@ -14,5 +21,10 @@ std::filesystem::path cookieFile(const std::filesystem::path& folder);
 // A new session over `folder` ("Data" and "Cache" in it, made 0700 when missing), its cookies read
 // from and written to `cookieFile(folder)`. The caller owns the reference.
 WebKitNetworkSession* persistent(const std::filesystem::path& folder);
+
+// Sends the session's requests through the proxy chosen.
+void applyProxy(WebKitNetworkSession* session, const ProxyChoice& choice);
+// Applies the stored proxy choice to the session now and whenever it changes, while the session lives.
+void followProxy(WebKitNetworkSession* session, Preferences& preferences);
 
 }  // namespace vesk::web::network_session

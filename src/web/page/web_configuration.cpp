@@ -9,6 +9,8 @@ bool pagesWithoutGL = false;
 
 void drawPagesWithoutGL() { pagesWithoutGL = true; }
 
+bool drawsPagesWithoutGL() { return pagesWithoutGL; }
+
 std::string applicationName() { return std::string("Vesk/") + VESK_VERSION; }
 
 const std::string& userAgent() {

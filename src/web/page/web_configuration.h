@@ -21,6 +21,8 @@ void apply(WebViewRole role, WebKitSettings* settings);
 // Pages drawn on the processor, without the engine's OpenGL compositing: for a software OpenGL, which
 // would only add a rasteriser to every web process. Call before the first web view.
 void drawPagesWithoutGL();
+// Whether pages are drawn without OpenGL whatever the user's hardware acceleration choice.
+bool drawsPagesWithoutGL();
 // A new settings object with `apply` done; the caller owns it.
 WebKitSettings* settings(WebViewRole role);
 // Autoplay: sound needs a user action when browsing; agents and utilities never autoplay.

@@ -1,4 +1,5 @@
-// The Appearance pane's page sections: the default zoom and the page fonts, stored as chosen.
+// The Appearance pane's page sections: the default zoom, the page fonts, the style sheet and
+// hardware acceleration, stored as chosen.
 
 #include <algorithm>
 
@@ -79,6 +80,7 @@ TEST_F(ReadingSections, EachPickerShowsTheDefaultAndStoresWhatIsChosen) {
         {"Size", "16 px", "20 px", PageFonts::kSizeKey, 20, Json()},
         {"Monospace size", "13 px", "14 px", PageFonts::kMonospaceSizeKey, 14, Json()},
         {"Minimum size", "None", "12 px", PageFonts::kMinimumSizeKey, 12, Json()},
+        {"Hardware acceleration", "Always", "Never", hardware_acceleration::kKey, "never", Json()},
     };
     for (const Case& c : cases) {
         Gtk::DropDown& drop = picker(c.row);
@@ -110,6 +112,46 @@ TEST_F(ReadingSections, StoredChoicesShowAndAMissingFontShowsTheDefault) {
     EXPECT_EQ(shown(picker("Minimum size")), "None");
     EXPECT_EQ(PageFonts::read(preferences).minimumSize, 0) << "a size out of range is not used";
     other.destroy();
+}
+
+TEST_F(ReadingSections, StyleSheetRowNamesTheFileSaysWhyItCannotBeUsedAndRemovesIt) {
+    auto notes = [&] {
+        std::string text;
+        for (auto* label : testing::all<Gtk::Label>(*form))
+            if (label->get_text().raw().find("tyle sheet") != std::string::npos ||
+                label->get_text().raw().rfind("Chosen", 0) == 0)
+                text += label->get_text().raw() + "|";
+        return text;
+    };
+    auto removeButton = [&]() -> Gtk::Button* {
+        for (auto* button : testing::all<Gtk::Button>(*form))
+            for (auto* label : testing::all<Gtk::Label>(*button))
+                if (label->get_text() == "Remove") return button;
+        return nullptr;
+    };
+    EXPECT_NE(notes().find("No style sheet is chosen.|"), std::string::npos) << notes();
+    EXPECT_FALSE(removeButton());
+
+    auto sheet = folder / "dark pages.css";
+    testing::writeFile(sheet, "body { background: black; }");
+    preferences.set(user_style_sheet::kKey, sheet.string());
+    ASSERT_TRUE(runUntil([&] { return notes().find("Chosen: dark pages.css|") != std::string::npos; })) << notes();
+    ASSERT_TRUE(removeButton());
+
+    testing::writeFile(sheet, "\xff\xfe");
+    preferences.set(user_style_sheet::kKey, (folder / "gone.css").string());
+    ASSERT_TRUE(runUntil([&] {
+        return notes().find("gone.css is not there. Pages show without it.|") != std::string::npos;
+    })) << notes();
+    preferences.set(user_style_sheet::kKey, sheet.string());
+    ASSERT_TRUE(runUntil([&] {
+        return notes().find("is not UTF-8 text. Pages show without it.|") != std::string::npos;
+    })) << notes();
+
+    g_signal_emit_by_name(removeButton()->gobj(), "clicked");
+    EXPECT_TRUE(runUntil([&] { return !preferences.contains(user_style_sheet::kKey); }));
+    EXPECT_TRUE(runUntil([&] { return !removeButton(); }));
+    EXPECT_TRUE(std::filesystem::exists(sheet)) << "the file itself stays";
 }
 
 TEST_F(ReadingSections, TheInstalledFamiliesAreSortedAndDrawInLightAndDark) {

@@ -184,6 +184,9 @@ void MainMenu::buildFileMenu() {
         auto model = app.keyBrowser();
         if (auto tab = commandPage(model)) model->runPrint(tab);
     });
+    action("printPreview", [&app] {
+        if (auto browser = app.keyBrowser()) tab_pages::printPreview(*browser);
+    });
 
     auto reopen = Gio::Menu::create();
     auto followReopen = [this, reopen, &app] {
@@ -201,7 +204,7 @@ void MainMenu::buildFileMenu() {
         section({item("New Tab Group", C::newTabGroup), item("Close Window", C::closeWindow),
                  item("Close Tab", C::closeTab), item("Save Page As…", C::savePage),
                  item("Export as PDF…", "app.exportPDF"), item("Save Screenshot…", "app.saveScreenshot")}));
-    menu->append_section(section({item("Print…", C::print)}));
+    menu->append_section(section({item("Print Preview…", "app.printPreview"), item("Print…", C::print)}));
     menubar_->append_submenu("File", menu);
 }
 

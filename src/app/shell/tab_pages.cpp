@@ -190,6 +190,16 @@ void savePageAs(const BrowserModel& browser) {
 
 void exportAsPDF(const BrowserModel& browser) { savePage(pageForCommands(browser), {PageSaveFormat::pdf}); }
 
+void printPreview(const BrowserModel& browser) {
+    TabPointer tab = pageForCommands(browser);
+    auto page = tab ? web::WebTab::of(*tab) : nullptr;
+    if (!page) return;
+    std::weak_ptr<BrowserTab> weak = tab;
+    page->printPreview([weak](std::optional<std::string> error) {
+        if (auto owner = weak.lock(); owner && error) owner->post(TabNotice::make(*error));
+    });
+}
+
 void saveScreenshot(const BrowserModel& browser) {
     savePage(pageForCommands(browser), {PageSaveFormat::visibleScreenshot, PageSaveFormat::wholePageScreenshot});
 }

@@ -69,6 +69,8 @@ TabPointer pageForCommands(const BrowserModel& browser);
 void savePageAs(const BrowserModel& browser);
 void exportAsPDF(const BrowserModel& browser);
 void saveScreenshot(const BrowserModel& browser);
+// The page as it prints, in the toolkit's print preview; a notice on the tab when it cannot be shown.
+void printPreview(const BrowserModel& browser);
 
 }  // namespace tab_pages
 }  // namespace vesk

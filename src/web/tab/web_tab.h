@@ -130,6 +130,10 @@ public:
     void currentHTML(std::function<void(std::optional<std::string> html, std::optional<std::string> error)> done);
     // Opens a read-only tab with the page's source after this one.
     void viewSource(std::function<void(TabPointer)> done);
+    // The page as it prints (its print styles applied) in a PDF of a private temporary folder, shown
+    // in the toolkit's print preview (GTK's "gtk-print-preview-command"); `done` gets a sentence
+    // when it could not be shown.
+    void printPreview(std::function<void(std::optional<std::string>)> done);
     // The print dialog on the tab's window; modal on its own without one.
     bool print(std::function<void()> finished) override;
     // Runs the print dialog; tests replace it. Calls `finished` when printing ended.

@@ -11,6 +11,7 @@
 #include "core/site/site_origin.h"
 #include "web/downloads/engine_download.h"
 #include "web/runtime/page_scripts.h"
+#include "web/tab/page_commands.h"
 #include "web/tab/page_rules.h"
 #include "web/tab/tab_addresses.h"
 
@@ -209,6 +210,61 @@ void WebTab::save(PageSaveFormat format, const std::string& file,
         })),
         save, [](gpointer data, GClosure*) { delete static_cast<PageSave*>(data); }, GConnectFlags{});
     webkit_print_operation_print(operation);
+}
+
+namespace {
+
+// GTK's preview command with %f the PDF and %s the print settings' key file, each quoted.
+std::optional<std::string> runPreviewCommand(const std::string& pdf, const std::string& settingsFile) {
+    char* command = nullptr;
+    g_object_get(gtk_settings_get_default(), "gtk-print-preview-command", &command, nullptr);
+    std::string line = command ? command : "";
+    g_free(command);
+    if (line.empty()) return "The desktop names no print preview program.";
+    std::string expanded;
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        if (line[at] == '%' && at + 1 < line.size() && (line[at + 1] == 'f' || line[at + 1] == 's')) {
+            char* quoted = g_shell_quote(line[at + 1] == 'f' ? pdf.c_str() : settingsFile.c_str());
+            expanded += quoted;
+            g_free(quoted);
+            ++at;
+        } else {
+            expanded += line[at];
+        }
+    }
+    GError* error = nullptr;
+    char** argv = nullptr;
+    bool started = g_shell_parse_argv(expanded.c_str(), nullptr, &argv, &error) &&
+                   g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &error);
+    g_strfreev(argv);
+    if (started) return std::nullopt;
+    std::string reason = error ? error->message : "";
+    g_clear_error(&error);
+    return "The print preview program could not start: " + reason;
+}
+
+}  // namespace
+
+void WebTab::printPreview(std::function<void(std::optional<std::string>)> done) {
+    GError* error = nullptr;
+    char* made = g_dir_make_tmp("vesk-print-preview-XXXXXX", &error);  // 0700
+    if (!made) {
+        std::string reason = error ? error->message : "";
+        g_clear_error(&error);
+        return done("The print preview could not be made. " + reason);
+    }
+    std::string folder = made;
+    g_free(made);
+    std::string pdf = folder + "/" + page_commands::suggestedFileName(tab_.title.get(), tab_.url.get()) + ".pdf";
+    save(PageSaveFormat::pdf, pdf, [folder, pdf, done = std::move(done)](std::optional<std::string> failed) {
+        if (failed) return done("The print preview could not be made. " + *failed);
+        GtkPrintSettings* settings = gtk_print_settings_new();
+        std::string settingsFile = folder + "/settings.ini";
+        bool written = gtk_print_settings_to_file(settings, settingsFile.c_str(), nullptr);
+        g_object_unref(settings);
+        if (!written) return done("The print preview could not be made. Its settings could not be written.");
+        done(runPreviewCommand(pdf, settingsFile));
+    });
 }
 
 bool WebTab::keepsPassages() const { return bool(tab_.keepPassageRequested); }

@@ -10,23 +10,6 @@
 namespace vesk::testing {
 namespace {
 
-// The labels of a menu model and its sections and submenus, in order.
-void labels(GMenuModel* model, std::vector<std::string>& out) {
-    for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
-        char* label = nullptr;
-        if (g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_LABEL, "s", &label)) {
-            out.emplace_back(label);
-            g_free(label);
-        }
-        for (const char* link : {G_MENU_LINK_SECTION, G_MENU_LINK_SUBMENU}) {
-            if (GMenuModel* inner = g_menu_model_get_item_link(model, i, link)) {
-                labels(inner, out);
-                g_object_unref(inner);
-            }
-        }
-    }
-}
-
 class BookmarkFilesShell : public ShellFixture {
 protected:
     std::optional<std::filesystem::path> chosen;

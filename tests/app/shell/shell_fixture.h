@@ -133,6 +133,23 @@ protected:
         return field;
     }
 
+    // The labels of a menu model and its sections and submenus, in order.
+    static void labels(GMenuModel* model, std::vector<std::string>& out) {
+        for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
+            char* label = nullptr;
+            if (g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_LABEL, "s", &label)) {
+                out.emplace_back(label);
+                g_free(label);
+            }
+            for (const char* link : {G_MENU_LINK_SECTION, G_MENU_LINK_SUBMENU}) {
+                if (GMenuModel* inner = g_menu_model_get_item_link(model, i, link)) {
+                    labels(inner, out);
+                    g_object_unref(inner);
+                }
+            }
+        }
+    }
+
     static std::vector<std::string> urls(const BrowserModel& model) {
         std::vector<std::string> list;
         for (const auto& tab : model.tabs.get()) list.push_back(tab->url.get());

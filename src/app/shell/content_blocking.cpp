@@ -6,6 +6,7 @@
 #include "core/site/site_origin.h"
 #include "ui/addressbar/address_chip.h"
 #include "ui/contentblocking/blocked_chip_section.h"
+#include "web/browsingdata/network_session.h"
 #include "web/tab/web_tab.h"
 
 namespace vesk {
@@ -29,20 +30,10 @@ const std::shared_ptr<web::ContentFilters>& ContentBlocking::pageFilters() {
 }
 
 void ContentBlocking::followSession(WebKitNetworkSession* session, Preferences& preferences) {
-    applyTracking(session, preferences);
-    auto* follower =
-        new sigc::connection(preferences.changed().connect([session, &preferences](const std::string& key) {
-            if (key == filter_lists::kTrackingKey || key == filter_lists::kCookiesKey)
-                applyTracking(session, preferences);
-        }));
-    g_object_weak_ref(
-        G_OBJECT(session),
-        [](gpointer data, GObject*) {
-            auto* connection = static_cast<sigc::connection*>(data);
-            connection->disconnect();
-            delete connection;
-        },
-        follower);
+    web::network_session::followPreferences(
+        session, preferences,
+        [](const std::string& key) { return key == filter_lists::kTrackingKey || key == filter_lists::kCookiesKey; },
+        [session, &preferences] { applyTracking(session, preferences); });
 }
 
 ContentBlocking::ContentBlocking(Preferences& preferences, std::shared_ptr<PermissionStore> permissions)

@@ -37,13 +37,12 @@ void applyProxy(WebKitNetworkSession* session, const ProxyChoice& choice) {
     webkit_network_proxy_settings_free(settings);
 }
 
-void followProxy(WebKitNetworkSession* session, Preferences& preferences) {
-    applyProxy(session, ProxyChoice::read(preferences));
-    auto* follower =
-        new sigc::connection(preferences.changed().connect([session, &preferences](const std::string& key) {
-            if (key == ProxyChoice::kModeKey || key == ProxyChoice::kAddressKey || key == ProxyChoice::kExceptionsKey)
-                applyProxy(session, ProxyChoice::read(preferences));
-        }));
+void followPreferences(WebKitNetworkSession* session, Preferences& preferences,
+                       std::function<bool(const std::string& key)> concerns, std::function<void()> apply) {
+    apply();
+    auto* follower = new sigc::connection(preferences.changed().connect([concerns, apply](const std::string& key) {
+        if (concerns(key)) apply();
+    }));
     g_object_weak_ref(
         G_OBJECT(session),
         [](gpointer data, GObject*) {
@@ -52,6 +51,16 @@ void followProxy(WebKitNetworkSession* session, Preferences& preferences) {
             delete connection;
         },
         follower);
+}
+
+void followProxy(WebKitNetworkSession* session, Preferences& preferences) {
+    followPreferences(
+        session, preferences,
+        [](const std::string& key) {
+            return key == ProxyChoice::kModeKey || key == ProxyChoice::kAddressKey ||
+                   key == ProxyChoice::kExceptionsKey;
+        },
+        [session, &preferences] { applyProxy(session, ProxyChoice::read(preferences)); });
 }
 
 }  // namespace vesk::web::network_session

@@ -4,6 +4,8 @@
 // session of pages goes through.
 
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include <webkit/webkit.h>
 
@@ -22,6 +24,9 @@ std::filesystem::path cookieFile(const std::filesystem::path& folder);
 // from and written to `cookieFile(folder)`. The caller owns the reference.
 WebKitNetworkSession* persistent(const std::filesystem::path& folder);
 
+// Runs `apply` now and after each change of a preference `concerns` names, while the session lives.
+void followPreferences(WebKitNetworkSession* session, Preferences& preferences,
+                       std::function<bool(const std::string& key)> concerns, std::function<void()> apply);
 // Sends the session's requests through the proxy chosen.
 void applyProxy(WebKitNetworkSession* session, const ProxyChoice& choice);
 // Applies the stored proxy choice to the session now and whenever it changes, while the session lives.

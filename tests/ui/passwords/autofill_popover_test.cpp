@@ -68,11 +68,25 @@ TEST(AutofillPopover, NewPasswordFieldOffersTheStrongPasswordItShows) {
                               false};
     AutofillMenu menu{{}, fresh, {}, std::string("k7-Qw.2mPz!aB4xY_c9R")};
     int used = 0;
-    AutofillList list(
+    auto* list = Gtk::make_managed<AutofillList>(
         menu, [](const AutofillAccount&) {}, [] {}, [&] { ++used; });
-    EXPECT_EQ(shownLabels(list), "New password|Use a strong password|k7-Qw.2mPz!aB4xY_c9R|Manage Passwords…|");
-    ASSERT_TRUE(press(list, "Use a strong password"));
+    EXPECT_EQ(shownLabels(*list), "New password|Use a strong password|k7-Qw.2mPz!aB4xY_c9R|Manage Passwords…|");
+    ASSERT_TRUE(press(*list, "Use a strong password"));
     EXPECT_EQ(used, 1);
+
+    Gtk::Window window;
+    window.set_child(*list);
+    window.present();
+    ASSERT_TRUE(runUntil([&] { return list->get_mapped() && list->get_width() > 0; }));
+    screenshotScreen(*list, "autofill-strong-password-light.png");
+    bool restyled = false;
+    auto restyle = DesignSystem::shared().changed().connect([&] { restyled = true; });
+    AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true});
+    EXPECT_TRUE(runUntil([&] { return restyled; }));
+    restyle.disconnect();
+    screenshotScreen(*list, "autofill-strong-password-dark.png");
+    AppearanceSettings::shared().setOverride(std::nullopt);
+    window.destroy();
 }
 
 void saveLogin(const std::string& url, const std::string& username, const std::string& password) {

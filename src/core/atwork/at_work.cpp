@@ -316,6 +316,7 @@ std::optional<AtWorkRow::State> AtWorkModel::endedState(const AgentTurn& turn) {
         case AgentTurn::Status::failed:
             return State::failedWith(firstLine(turn.error()));
         case AgentTurn::Status::cancelled:
+        case AgentTurn::Status::interrupted:
             return State::stopped(turn.finishedAt.value_or(turn.startedAt));
         case AgentTurn::Status::completed: {
             int asked = questions(turn.items);
@@ -326,7 +327,6 @@ std::optional<AtWorkRow::State> AtWorkModel::endedState(const AgentTurn& turn) {
             return State::doneWith(changes ? std::optional(static_cast<int>(changes->files.size())) : std::nullopt,
                                    turn.failedSteps());
         }
-        case AgentTurn::Status::interrupted:
         case AgentTurn::Status::running:
             return std::nullopt;
     }

@@ -118,8 +118,9 @@ public:
     static std::vector<AtWorkRow> rowsFrom(const Sources& sources, Date now, const Name& name);
     static std::vector<AtWorkRow> ordered(std::vector<AtWorkRow> running, std::vector<AtWorkRow> waiting,
                                           std::vector<AtWorkRow> finished);
-    // The state of a turn that ended (completed, failed or stopped); none for a turn still running
-    // or interrupted. A question or refusal not yet answered needs the user; refused edits failed.
+    // The one state of a turn that ended, read by every view that shows it; none for a turn still
+    // running. A question or refusal not yet answered needs the user; refused edits failed; a turn
+    // stopped by the user or by quitting is stopped.
     static std::optional<AtWorkRow::State> endedState(const AgentTurn& turn);
     static std::string liveStep(const std::vector<TranscriptItem>& items);
     static std::string step(const ToolCall& call);

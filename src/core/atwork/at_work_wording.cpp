@@ -30,13 +30,20 @@ std::string AtWorkRowView::statusLine(const AtWorkRow& row, const Calendar& cale
         case Kind::running: return state.step;
         case Kind::quiet: return "No activity for " + std::to_string(state.minutes) + " min";
         case Kind::needsYou: return state.questions >= 1 ? "Needs your answer" : "Needs your approval";
-        case Kind::done: return "Done" + doneDetails(state, " · ");
-        case Kind::failed: return "Failed · " + state.reason;
+        case Kind::done:
+        case Kind::failed:
+            return (state.kind == Kind::done ? "Done" : "Failed") + endedDetails(state);
         case Kind::stopped: return "Stopped at " + (state.stoppedAt ? VeskTime::clock(*state.stoppedAt, calendar) : "");
         case Kind::starting: return "Starting";
         case Kind::waitingForNetwork:
             return "Waiting for the network";
     }
+    return {};
+}
+
+std::string AtWorkRowView::endedDetails(const AtWorkRow::State& state) {
+    if (state.kind == Kind::done) return doneDetails(state, " · ");
+    if (state.kind == Kind::failed) return " · " + state.reason;
     return {};
 }
 

@@ -13,6 +13,9 @@ struct AtWorkRowView {
     // "Running ls", "No activity for 3 min", "Needs your answer", "Done · 1 file changed",
     // "Failed · reason", "Stopped at 14:05", "Starting".
     static std::string statusLine(const AtWorkRow& row, const Calendar& calendar = Calendar::current());
+    // What follows "Done" or "Failed" wherever an ended task is worded: " · 1 step failed · 2 files
+    // changed", " · reason"; "" for any other state.
+    static std::string endedDetails(const AtWorkRow::State& state);
     // Project · title · agent and model · status.
     static std::string help(const AtWorkRow& row, const Calendar& calendar = Calendar::current());
     // "running for 2 minutes, ls", "needs your answer", "done, 1 file changed", "stopped by you".

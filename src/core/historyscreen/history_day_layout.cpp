@@ -226,7 +226,9 @@ HistoryAgentAction::Status HistoryDayLayout::turnStatus(const AgentThread& threa
     case AgentTurn::Status::running: return last && busy ? S::running : S::stopped;
     case AgentTurn::Status::completed: {
         bool waits = AtWorkModel::questions(turn.items) >= 1 || (turn.usage && turn.usage->permissionDenials >= 1);
-        return last && waits ? S::needsYou : S::done;
+        if (last && waits) return S::needsYou;
+        auto ended = AtWorkModel::endedState(turn);
+        return ended && ended->kind == AtWorkRow::State::Kind::failed ? S::failed : S::done;
     }
     case AgentTurn::Status::failed: return S::failed;
     case AgentTurn::Status::cancelled:

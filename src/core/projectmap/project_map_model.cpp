@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/areas/project_areas_model.h"
+#include "core/atwork/at_work_wording.h"
 #include "core/projectmap/projects_workspace.h"
 #include "core/projects/project_library.h"
 #include "core/seals/seal_book.h"
@@ -124,6 +125,7 @@ ProjectLive ProjectMapModel::live(const AtWorkRow& row, const AgentThread* threa
         case Kind::done:
             result.kind = ProjectLive::Kind::done;
             result.files = state.files;
+            result.failedSteps = state.failedSteps;
             break;
         case Kind::failed:
             result.kind = ProjectLive::Kind::failed;
@@ -146,8 +148,7 @@ std::string ProjectMapModel::status(const std::optional<ProjectLive>& live, Date
         case ProjectLive::Kind::quiet: return "No activity for 1 min";
         case ProjectLive::Kind::needsYou: return live->approval ? "Needs your approval" : "Needs your answer";
         case ProjectLive::Kind::done:
-            if (!live->files) return "Done";
-            return "Done \u00B7 " + std::to_string(*live->files) + (*live->files == 1 ? " file" : " files") + " changed";
+            return "Done" + AtWorkRowView::endedDetails(AtWorkRow::State::doneWith(live->files, live->failedSteps));
         case ProjectLive::Kind::failed: return "Failed";
         case ProjectLive::Kind::stopped: return "Stopped";
     }
@@ -556,8 +557,12 @@ std::string ProjectMapModel::accessibility(const ProjectNode& node, Date now) {
             case ProjectLive::Kind::needsYou:
                 parts.push_back(node.live->approval ? "needs your approval" : "needs your answer");
                 break;
-            case ProjectLive::Kind::done: parts.push_back("done"); break;
+            case ProjectLive::Kind::done:
+                parts.push_back(node.live->failedSteps ? "done, steps failed" : "done");
+                break;
             case ProjectLive::Kind::failed:
+                parts.push_back("failed");
+                break;
             case ProjectLive::Kind::stopped: parts.push_back("stopped"); break;
         }
     }

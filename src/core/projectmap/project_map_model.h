@@ -47,8 +47,11 @@ struct ProjectLive {
     std::optional<std::string> question;   // needsYou
     bool approval = false;                 // needsYou: waits for a permission, not an answer
     std::optional<int> files;              // done
+    int failedSteps = 0;                   // done
     std::string reason;                    // failed
     bool isWorking() const { return kind == Kind::running || kind == Kind::quiet; }
+    // Done with failed steps looks failed, as the task's tone does everywhere.
+    bool looksFailed() const { return kind == Kind::failed || (kind == Kind::done && failedSteps > 0); }
     bool operator==(const ProjectLive&) const = default;
 };
 

@@ -62,8 +62,11 @@ ProjectsToday::Finished finishedRow(const AgentThread& thread, const AgentTurn& 
         row.additions = static_cast<int>(changes->additions);
         row.deletions = static_cast<int>(changes->deletions);
     }
-    row.failedSteps = turn.failedSteps();
-    if (auto ended = AtWorkModel::endedState(turn)) row.tone = ended->tone();
+    if (auto ended = AtWorkModel::endedState(turn)) {
+        row.tone = ended->tone();
+        row.failedSteps = ended->failedSteps;
+        if (ended->kind == AtWorkRow::State::Kind::failed) row.failure = ended->reason;
+    }
     row.finishedAt = *turn.finishedAt;
     row.provider = thread.provider;
     row.model = turn.model;

@@ -57,7 +57,10 @@ struct ProjectsToday {
         std::optional<int> files;
         int additions = 0;
         int deletions = 0;
+        // Both from the task's one ended state: the steps that failed when it is done, why it
+        // failed when it is not (edits refused).
         int failedSteps = 0;
+        std::optional<std::string> failure;
         // The mark beside the row: failed when steps failed or the edits were refused.
         TaskTone tone = TaskTone::done;
         Date finishedAt{};

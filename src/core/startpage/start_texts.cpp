@@ -48,6 +48,7 @@ std::string StartTexts::changes(const ProjectsToday::Finished& row, bool counts)
     std::string failed = row.failedSteps < 1 ? std::string()
                                              : " \u00B7 " + number_words::grouped(row.failedSteps) +
                                                    (row.failedSteps == 1 ? " step failed" : " steps failed");
+    if (row.failure) return " \u00B7 Failed";
     if (!row.files || *row.files < 1) return " \u00B7 Done" + failed;
     auto text = " \u00B7 " + number_words::grouped(*row.files) + (*row.files == 1 ? " file" : " files");
     if (!counts) return text + failed;

@@ -37,7 +37,7 @@ struct StartTexts {
     // The quoted question, or how many actions wait; none when neither applies.
     static std::optional<std::string> waitingDetail(const ProjectsToday::Waiting& row);
     // " · Done", " · 3 files", or with counts " · 3 files +12 −4"; failed steps follow
-    // (" · Done · 2 steps failed").
+    // (" · Done · 2 steps failed"); " · Failed" for a task that failed.
     static std::string changes(const ProjectsToday::Finished& row, bool counts);
     // "All projects" for one, else "All 1,024 projects".
     static std::string allProjects(int count);

@@ -8,14 +8,15 @@ ThreadStatus ThreadStatus::of(const AgentThread& thread, bool busy, const std::o
     if (thread.turns.empty()) return {};
     const AgentTurn& last = thread.turns.back();
     if (!busy && last.status != AgentTurn::Status::running) {
+        using Ended = AtWorkRow::State::Kind;
+        auto ended = AtWorkModel::endedState(last);
+        if (!ended || ended->kind == Ended::stopped) return {Kind::stopped};
         if (last.status == AgentTurn::Status::failed) return {Kind::failed};
-        if (last.status != AgentTurn::Status::completed) return {Kind::stopped};
         if (TurnRequest::pending(last, true)) return {Kind::needsYou};
         if (const ChangeSet* changes = changeSet(last.items); changes && changes->undoneAt) return {Kind::undone};
-        if (last.refusedEdits()) return {Kind::failed};
-        int failed = ThreadTimeline::failedSteps(last);
-        if (last.origin == AgentTurn::Origin::log) return {Kind::done, {}, 0, std::nullopt, failed};
-        return {Kind::done, {}, 0, last.duration(), failed};
+        if (ended->kind == Ended::failed) return {Kind::failed};
+        auto duration = last.origin == AgentTurn::Origin::log ? std::nullopt : last.duration();
+        return {Kind::done, {}, 0, duration, ended->kind == Ended::done ? ended->failedSteps : last.failedSteps()};
     }
     if (tray && tray->kind == AtWorkRow::State::Kind::quiet) return {Kind::quiet, {}, tray->minutes};
     return {Kind::running, last.startedAt};

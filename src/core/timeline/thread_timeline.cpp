@@ -33,6 +33,8 @@ std::string ToolGroup::id() const { return calls.empty() ? "empty" : calls.front
 ToolGroup::Status ToolGroup::status() const {
     if (failedCall()) return Status::failed;
     if (isLive || runningCall()) return Status::running;
+    if (std::any_of(calls.begin(), calls.end(), [this](const ToolCall& call) { return denied.contains(call.id); }))
+        return Status::refused;
     bool stopped = std::any_of(calls.begin(), calls.end(),
                                [](const ToolCall& call) { return call.status == ToolCall::Status::stopped; });
     return stopped ? Status::stopped : Status::done;

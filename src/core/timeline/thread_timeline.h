@@ -22,8 +22,9 @@ inline constexpr std::string_view kQuestionTool = "AskUserQuestion";
 
 // A run of consecutive tool calls shown as one unit.
 struct ToolGroup {
-    // `stopped`: a step was ended by Stop (or quitting) before it finished, none failed.
-    enum class Status { running, done, failed, stopped };
+    // The worst of its steps: `refused`: the agent's tool refused a step, none failed;
+    // `stopped`: a step was ended by Stop (or quitting) before it finished, none failed or refused.
+    enum class Status { running, done, failed, stopped, refused };
 
     std::vector<ToolCall> calls;
     bool isLive = false;

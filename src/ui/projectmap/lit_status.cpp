@@ -38,7 +38,8 @@ SealState sealState(const std::optional<ProjectLive>& live) {
         case ProjectLive::Kind::running: return SealState::running;
         case ProjectLive::Kind::quiet: return SealState::quiet;
         case ProjectLive::Kind::needsYou: return SealState::needsYou;
-        case ProjectLive::Kind::done: return SealState::done;
+        case ProjectLive::Kind::done:
+            return live->looksFailed() ? SealState::failed : SealState::done;
         case ProjectLive::Kind::failed: return SealState::failed;
         case ProjectLive::Kind::stopped: return SealState::plain;
     }
@@ -52,9 +53,12 @@ LitStatus::Look LitStatus::look(const std::optional<ProjectLive>& live, Date now
             return {Glyph::activity, "Running \u00B7 " + AtWorkModel::elapsed((now - live->since).count()), "brassInk"};
         case ProjectLive::Kind::quiet: return {Glyph::quietRing, "No activity for 1 min", "ink2"};
         case ProjectLive::Kind::needsYou: return {Glyph::none, "Needs your answer", "needsYou"};
-        case ProjectLive::Kind::done: return {Glyph::check, ProjectMapModel::status(live, now), "ok"};
+        case ProjectLive::Kind::done:
+            if (live->looksFailed()) return {Glyph::bang, ProjectMapModel::status(live, now), "bad"};
+            return {Glyph::check, ProjectMapModel::status(live, now), "ok"};
         case ProjectLive::Kind::failed: return {Glyph::bang, "Failed", "bad"};
-        case ProjectLive::Kind::stopped: return {Glyph::bang, "Stopped", "bad"};
+        case ProjectLive::Kind::stopped:
+            return {Glyph::none, "Stopped", "ink2"};
     }
     return {};
 }

@@ -66,6 +66,8 @@ void StatusPill::rebuild() {
     case K::done: append(*transcript::symbol(failedSteps ? "exclamationmark.circle" : "checkmark", failedSteps ? 12 : 10.5)); break;
     case K::needsYou: append(*transcript::mark("dot")); break;
     case K::stopped:
+        append(*transcript::symbol("stop.circle", 12));
+        break;
     case K::failed: append(*transcript::symbol("exclamationmark.circle", 12)); break;
     case K::undone: append(*transcript::symbol("arrow.uturn.backward", 11)); break;
     case K::idle: break;

@@ -234,8 +234,8 @@ void ToolGroupView::statusChanged(Status from, Status to) {
 }
 
 void ToolGroupView::rebuild() {
-    for (const char* each : {"running", "done", "failed", "stopped"}) remove_css_class(each);
-    static const char* kClass[] = {"running", "done", "failed", "stopped"};
+    static const char* kClass[] = {"running", "done", "failed", "stopped", "refused"};
+    for (const char* each : kClass) remove_css_class(each);
     add_css_class(kClass[static_cast<int>(group_.status())]);
     rebuildHeader();
     rebuildBody();
@@ -244,6 +244,7 @@ void ToolGroupView::rebuild() {
 std::string ToolGroupView::trailingText() const {
     if (group_.status() == Status::failed) return std::to_string(group_.failures()) + " failed \u00b7 " + stepsText(group_);
     if (group_.status() == Status::stopped) return "Stopped \u00b7 " + stepsText(group_);
+    if (group_.status() == Status::refused) return "Not allowed \u00b7 " + stepsText(group_);
     if (group_.status() != Status::running) return stepsText(group_);
     std::string text = "Step " + std::to_string(group_.stepIndex()) + " of " + std::to_string(group_.calls.size());
     const ToolCall* running = group_.runningCall();
@@ -267,6 +268,8 @@ void ToolGroupView::rebuildHeader() {
     } else {
         if (status == Status::stopped) {
             row->append(*symbol("xmark", 10, "ink3"));
+        } else if (status == Status::refused) {
+            row->append(*symbol("hand.raised", 10.5, "needs"));
         } else {
             row->append(*symbol(status == Status::done ? "checkmark" : "exclamationmark.circle",
                                 status == Status::done ? 11 : 12.5, status == Status::done ? "ok" : "bad"));
@@ -296,6 +299,7 @@ void ToolGroupView::rebuildHeader() {
                                                    : title +
                                                          (status == Status::failed    ? ", failed, "
                                                           : status == Status::stopped ? ", stopped, "
+                                                          : status == Status::refused ? ", not allowed, "
                                                                                       : ", ") +
                                                          steps;
     accessibility::label(header_, spoken);

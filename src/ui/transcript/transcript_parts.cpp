@@ -47,11 +47,11 @@ constexpr const char* kStatic = R"css(
 .vesk-status-pill { border-radius: 7px; padding: 0 8px; }
 .vesk-status-pill.tall { border-radius: 8px; padding: 0 10px; }
 .vesk-status-pill.running { background-color: @vesk_brassWash; color: @vesk_brassInk; }
-.vesk-status-pill.quiet, .vesk-status-pill.undone, .vesk-status-pill.idle { background-color: @vesk_paperSunk; color: @vesk_ink2; }
+.vesk-status-pill.quiet, .vesk-status-pill.undone, .vesk-status-pill.idle, .vesk-status-pill.stopped { background-color: @vesk_paperSunk; color: @vesk_ink2; }
 .vesk-status-pill.done { background-color: @vesk_paperSunk; color: @vesk_ok; }
 .vesk-status-pill.done.failed-steps { color: @vesk_bad; }
 .vesk-status-pill.needs-you { background-color: @vesk_needsWash; color: @vesk_needsYou; }
-.vesk-status-pill.stopped, .vesk-status-pill.failed { background-color: @vesk_badWash; color: @vesk_bad; }
+.vesk-status-pill.failed { background-color: @vesk_badWash; color: @vesk_bad; }
 .vesk-status-pill .dot { background-color: @vesk_needsYou; border-radius: 4px; min-width: 8px; min-height: 8px; }
 .vesk-status-pill .ring { border: 1.5px solid @vesk_ink3; border-radius: 4px; min-width: 5px; min-height: 5px; }
 .vesk-user-note { background-color: @vesk_paperRaised; border-radius: 12px; padding: 9px 12px 10px 12px; }

@@ -3,6 +3,7 @@
 #include <gtkmm/expander.h>
 
 #include "core/atwork/at_work.h"
+#include "core/atwork/at_work_wording.h"
 #include "core/timeline/thread_format.h"
 #include "core/timeline/thread_timeline.h"
 #include "ui/composer/sent_reading_chip.h"
@@ -126,12 +127,14 @@ Gtk::Widget* notice(const std::string& text, bool problem) {
 }
 
 std::string doneText(double seconds, const AgentTurn& turn) {
-    std::string text = "Done in " + ThreadFormat::duration(seconds);
-    if (const ChangeSet* changes = changeSet(turn.items)) {
-        std::size_t files = changes->files.size();
-        text += " \u00b7 " + std::to_string(files) + (files == 1 ? " file" : " files") + " changed";
+    auto ended = AtWorkModel::endedState(turn);
+    if (ended && ended->kind == AtWorkRow::State::Kind::failed) return "Failed" + AtWorkRowView::endedDetails(*ended);
+    if (!ended || ended->kind != AtWorkRow::State::Kind::done) {
+        const ChangeSet* changes = changeSet(turn.items);
+        ended = AtWorkRow::State::doneWith(
+            changes ? std::optional(static_cast<int>(changes->files.size())) : std::nullopt, turn.failedSteps());
     }
-    return text;
+    return "Done in " + ThreadFormat::duration(seconds) + AtWorkRowView::endedDetails(*ended);
 }
 
 std::string failureLine(const AgentTurn& turn) { return "Failed: " + AtWorkModel::firstLine(turn.error()) + "."; }
@@ -149,10 +152,10 @@ Gtk::Widget* endOfRun(const AgentTurn& turn, bool canRetry, std::function<void()
         if (turn.origin != AgentTurn::Origin::vesk || !duration) return nullptr;
         auto* line = row(7);
         line->set_margin_top(12);
-        int failed = ThreadTimeline::failedSteps(turn);
-        line->append(*(failed ? symbol("exclamationmark.circle", 12, "bad") : symbol("checkmark", 10.5, "ok")));
         std::string text = doneText(*duration, turn);
-        if (failed) text += " \u00b7 " + ThreadTimeline::failedStepsText(failed);
+        auto ended = AtWorkModel::endedState(turn);
+        bool failed = ended ? ended->tone() == TaskTone::failed : turn.failedSteps() > 0;
+        line->append(*(failed ? symbol("exclamationmark.circle", 12, "bad") : symbol("checkmark", 10.5, "ok")));
         line->append(*label(text, "s12 tnum ink2"));
         return line;
     }

@@ -22,7 +22,8 @@ Gtk::Widget* notice(const std::string& text, bool problem);
 Gtk::Widget* endOfRun(const AgentTurn& turn, bool canRetry, std::function<void()> retry);
 Gtk::Button* newActivityPill(std::function<void()> action);
 
-// "Done in 42 s", with " · 3 files changed" when the turn changed files.
+// The turn's ended state as the tray words it, with the run's time: "Done in 42 s · 1 step failed ·
+// 3 files changed", "Failed · No file changed: …".
 std::string doneText(double seconds, const AgentTurn& turn);
 // The failure line of a failed turn: "Failed: " and the error's first line.
 std::string failureLine(const AgentTurn& turn);

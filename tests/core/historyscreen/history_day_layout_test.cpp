@@ -155,6 +155,17 @@ TEST(HistoryDayLayout, AgentActionsWordAndStateEachTurnOfTheDay) {
     thread.turns.back().usage->permissionDenials = 1;
     EXPECT_EQ(Layout::agentActions({thread}, {}, day, utc, name).back().status, Status::needsYou);
 
+    // The state the tray shows: a failed step leaves it done, edits refused fail it.
+    thread.turns.back().usage.reset();
+    thread.turns.back().access = AgentAccess::readOnly;
+    thread.turns.back().items = {ToolCall{.id = "c", .status = ToolCall::Status::failed}};
+    auto failedStep = Layout::agentActions({thread}, {}, day, utc, name).back();
+    EXPECT_EQ(failedStep.status, Status::done);
+    EXPECT_EQ(failedStep.failedSteps, 1);
+    thread.turns.back().items.push_back(
+        ToolCall{.id = "e", .kind = ToolCall::Kind::fileChange, .status = ToolCall::Status::failed});
+    EXPECT_EQ(Layout::agentActions({thread}, {}, day, utc, name).back().status, Status::failed) << "edits refused";
+
     const std::pair<AgentTurn::Status, Status> statuses[] = {{AgentTurn::Status::failed, Status::failed},
                                                              {AgentTurn::Status::cancelled, Status::stopped},
                                                              {AgentTurn::Status::interrupted, Status::stopped}};

@@ -185,6 +185,10 @@ TEST(ProjectMapRules, AgesStatusesQuestionsAndRanks) {
     EXPECT_EQ(ProjectMapModel::status(ProjectLive{Kind::done, {}, {}, {}, false, 0}, base), "Done \u00B7 0 files changed");
     EXPECT_EQ(ProjectMapModel::status(ProjectLive{Kind::needsYou, {}, {}, {}, true}, base), "Needs your approval");
     EXPECT_EQ(ProjectMapModel::status(ProjectLive{Kind::failed}, base), "Failed");
+    ProjectLive failedStep{Kind::done, {}, {}, {}, false, 1, 2};
+    EXPECT_EQ(ProjectMapModel::status(failedStep, base), "Done \u00B7 2 steps failed \u00B7 1 file changed");
+    EXPECT_TRUE(failedStep.looksFailed()) << "a failed step is no green check";
+    EXPECT_FALSE(ProjectLive{Kind::stopped}.looksFailed());
 
     AtWorkRow row{.id = "T", .state = AtWorkRow::State::waiting(0, 2)};
     EXPECT_TRUE(ProjectMapModel::live(row, nullptr).approval);

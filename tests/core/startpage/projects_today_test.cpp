@@ -1,4 +1,5 @@
 #include "core/startpage/projects_today.h"
+#include "core/startpage/start_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,9 @@ TEST(ProjectsToday, AFinishedRowWithFailedStepsIsMarkedFailed) {
     EXPECT_EQ(today.finished[1].failedSteps, 2);
     EXPECT_EQ(today.finished[1].tone, TaskTone::failed);
     EXPECT_EQ(today.finished[2].tone, TaskTone::failed);
+    EXPECT_EQ(StartTexts::changes(today.finished[1], true), " \u00B7 Done \u00B7 2 steps failed");
+    EXPECT_EQ(today.finished[2].failedSteps, 0) << "a task whose edits were refused failed; it is not done";
+    EXPECT_EQ(StartTexts::changes(today.finished[2], true), " \u00B7 Failed");
 }
 
 TEST(ProjectsToday, KeepsTwoWaitingThreeFinishedAndFourRecentProjects) {

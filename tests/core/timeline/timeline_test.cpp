@@ -71,7 +71,10 @@ TEST(ThreadTimeline, FoldsItemsIntoBlocks) {
 TEST(ThreadTimeline, GroupStatusTimesAndSteps) {
     ToolCall refused = call("r", Status::failed);
     ToolGroup group{{call("a"), refused}, false, {"r"}};
-    EXPECT_EQ(group.status(), ToolGroup::Status::done) << "a refused call is no failure";
+    EXPECT_EQ(group.status(), ToolGroup::Status::refused) << "a refused call is no failure, and the group not done";
+    EXPECT_EQ((ToolGroup{{refused, call("s", Status::stopped)}, false, {"r"}}).status(), ToolGroup::Status::refused)
+        << "the worst of its steps";
+    EXPECT_EQ((ToolGroup{{refused}, true, {"r"}}).status(), ToolGroup::Status::running);
     group.denied.clear();
     EXPECT_EQ(group.status(), ToolGroup::Status::failed);
     group.isLive = true;

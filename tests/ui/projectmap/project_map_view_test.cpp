@@ -263,6 +263,28 @@ protected:
     }
 };
 
+// A project's line and seal read the task's one tone: a failed step is no green check, a stop no failure.
+TEST(LitStatus, LooksAsTheTaskStateReads) {
+    using Kind = ProjectLive::Kind;
+    struct Case {
+        ProjectLive live;
+        LitStatus::Look look;
+        SealState seal;
+    };
+    const Case cases[] = {
+        {{Kind::done}, {LitStatus::Glyph::check, "Done", "ok"}, SealState::done},
+        {{Kind::done, {}, {}, {}, false, std::nullopt, 1},
+         {LitStatus::Glyph::bang, "Done \u00B7 1 step failed", "bad"},
+         SealState::failed},
+        {{Kind::failed}, {LitStatus::Glyph::bang, "Failed", "bad"}, SealState::failed},
+        {{Kind::stopped}, {LitStatus::Glyph::none, "Stopped", "ink2"}, SealState::plain},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LitStatus::look(c.live, now()), c.look) << c.look.text;
+        EXPECT_EQ(sealState(c.live), c.seal) << c.look.text;
+    }
+}
+
 TEST_F(MapViewTest, ADragIntoAnotherAreaIsStoredAndKept) {
     const MapScene::Area tools = model->scene.get().areas[1];
     std::string moved = projects[0].path;

@@ -1,4 +1,6 @@
 // The wording of the approval and question cards, the status pill and the end-of-run rows.
+#include <tuple>
+
 #include <glibmm/miscutils.h>
 #include <gtest/gtest.h>
 #include <gtkmm/button.h>
@@ -242,6 +244,18 @@ TEST(StatusPill, LabelsEveryStatus) {
     EXPECT_TRUE(tall.has_css_class("tall"));
 }
 
+// A stop is the user's choice, not a failure: it reads in the neutral ink of a resting task.
+TEST(StatusPill, AStopHasItsOwnNeutralLook) {
+    using K = ThreadStatus::Kind;
+    auto colour = [](StatusPill& pill) {
+        auto rgba = testing::first<Gtk::Label>(pill)->get_style_context()->get_color();
+        return std::tuple(rgba.get_red(), rgba.get_green(), rgba.get_blue());
+    };
+    StatusPill stopped({K::stopped}, 24), failed({K::failed}, 24), idle({K::idle}, 24);
+    EXPECT_NE(colour(stopped), colour(failed));
+    EXPECT_EQ(colour(stopped), colour(idle));
+}
+
 TEST(EndOfRun, RowsOfFinishedTurns) {
     AgentTurn turn;
     turn.status = AgentTurn::Status::completed;
@@ -251,6 +265,20 @@ TEST(EndOfRun, RowsOfFinishedTurns) {
     EXPECT_EQ(transcript_rows::doneText(42, turn), "Done in 42 s \u00b7 1 file changed");
     turn.items.clear();
     EXPECT_EQ(transcript_rows::doneText(185, turn), "Done in 3 m 5 s");
+    // The end of a run words the one state the tray and the lists show.
+    ToolCall command;
+    command.id = "c";
+    command.status = ToolCall::Status::failed;
+    ToolCall edit = command;
+    edit.id = "e";
+    edit.kind = ToolCall::Kind::fileChange;
+    turn.items = {TranscriptItem(command), TranscriptItem(one)};
+    EXPECT_EQ(transcript_rows::doneText(42, turn), "Done in 42 s \u00b7 1 step failed \u00b7 1 file changed");
+    turn.items = {TranscriptItem(command), TranscriptItem(edit)};
+    turn.access = AgentAccess::readOnly;
+    EXPECT_EQ(transcript_rows::doneText(42, turn),
+              "Failed \u00b7 No file changed: the task was Read only. Follow up with Can edit files.");
+    turn.items.clear();
     EXPECT_EQ(transcript_rows::endOfRun(turn, true, {}), nullptr) << "no finish time, no row";
     turn.origin = AgentTurn::Origin::log;
     turn.finishedAt = turn.startedAt;

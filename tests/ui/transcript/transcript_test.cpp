@@ -250,8 +250,10 @@ TEST_F(TranscriptTest, RefusedToolsShowAsFailedStepsWithTheirReasonsAndTheTurnIs
     EXPECT_EQ(status.kind, ThreadStatus::Kind::failed);
     EXPECT_EQ(StatusPill::label(status), "Failed");
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](const std::string& text) {
-        return text.starts_with("Done in ") && text.ends_with("2 steps failed");
-    })) << "the end of the run counts the failures";
+        return text.starts_with("Failed \u00b7 No file changed: ");
+    })) << "the end of the run reads the state the header and the tray show";
+    EXPECT_FALSE(
+        std::any_of(shown.begin(), shown.end(), [](const std::string& text) { return text.starts_with("Done"); }));
     shoot("transcript-refused");
 }
 

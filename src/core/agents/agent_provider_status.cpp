@@ -49,13 +49,24 @@ std::string AgentProviderStatus::message() const {
         // On Linux both tools come from npm.
         bool codex = provider == AgentProvider::codex;
         std::string command = codex ? "npm install -g @openai/codex" : "npm install -g @anthropic-ai/claude-code";
-        std::string signIn = codex ? "codex login" : "claude auth login";
+        std::string signIn = signInCommand(provider);
         std::string node = hasNode ? "" : "Install Node.js 18 or later from https://nodejs.org first. ";
         return node + "Install " + displayName(provider) + " with " + command + " in a terminal, then sign in with " + signIn + ".";
     }
     if (auto problem = cli_installations::versionProblem(*installation)) return *problem;
     if (!authentication) return "Checking sign-in…";
     return authentication->message;
+}
+
+std::string signInCommand(AgentProvider provider) {
+    return provider == AgentProvider::codex ? "codex login" : "claude auth login";
+}
+
+std::string signInRefused(AgentProvider provider, std::optional<std::int64_t> httpStatus) {
+    std::string why =
+        httpStatus ? ": its model service refused the sign-in (HTTP " + std::to_string(*httpStatus) + ")" : "";
+    return displayName(provider) + " is not signed in" + why + ". Sign in with " + signInCommand(provider) +
+           " in a terminal, then try again.";
 }
 
 }  // namespace vesk

@@ -1,6 +1,7 @@
 #pragma once
 // Each agent tool's installation and sign-in state, and what the user is told about it.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,5 +40,11 @@ struct AgentProviderStatus {
 
     bool operator==(const AgentProviderStatus&) const = default;
 };
+
+// The command that signs the tool in: "claude auth login", "codex login".
+std::string signInCommand(AgentProvider provider);
+// What a task says when the tool is signed out or its model service refused the sign-in (HTTP 401
+// or 403, when known): Vesk's own sentence and how to sign in, instead of the tool's words.
+std::string signInRefused(AgentProvider provider, std::optional<std::int64_t> httpStatus = std::nullopt);
 
 }  // namespace vesk

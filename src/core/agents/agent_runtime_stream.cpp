@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/agents/agent_provider_status.h"
 #include "core/agents/agent_runtime.h"
 #include "core/process/child_process.h"
 #include "core/text/graphemes.h"
@@ -186,6 +187,21 @@ void takeClaudeAssistant(const Json& object, AgentRun& run) {
     }
 }
 
+// claude's own words for a missing or refused sign-in: "Not logged in · Please run /login",
+// "Invalid API key · Fix external API key".
+bool refusesSignIn(const std::string& message) {
+    return message.starts_with("Not logged in") || message.starts_with("Invalid API key");
+}
+
+// A model call refused for its sign-in (HTTP 401 or 403): retrying cannot mend it. The HTTP
+// status when the retry line is one, else none.
+std::optional<std::int64_t> refusedSignIn(const Json& retry) {
+    if (json::optionalString(retry, "subtype") != "api_retry") return std::nullopt;
+    auto status = exactInteger(retry, "error_status");
+    if (status == 401 || status == 403) return status;
+    return std::nullopt;
+}
+
 // The lines of a failed result's "errors" list.
 std::string claudeErrors(const Json& object) {
     const Json* errors = json::member(object, "errors");
@@ -249,6 +265,7 @@ void takeClaudeResult(const Json& object, AgentRun& run, const std::string& line
         std::string message = claudeErrors(object);
         // An absent list, or one without any text, falls back to the answer, then to our own words.
         if (isBlank(message)) message = !run.output().empty() ? run.output() : "Claude Code failed this turn.";
+        if (refusesSignIn(message)) message = signInRefused(AgentProvider::claude);
         run.error.set(message);
     } else {
         run.receivedSuccess = true;
@@ -273,6 +290,10 @@ void AgentRuntime::consumeClaude(const Json& object, const std::string& type, Ag
     if (type == "system") {
         if (json::optionalString(object, "subtype") == "init") {
             if (auto model = json::optionalString(object, "model")) run.model.set(*model);
+        }
+        if (auto status = refusedSignIn(object); status && !run.error()) {
+            run.error.set(signInRefused(AgentProvider::claude, status));
+            if (run.child) run.child->terminate(cancelGrace);
         }
     } else if (type == "stream_event") {
         const Json& event = json::object(object, "event");

@@ -14,9 +14,7 @@ std::string AgentSetup::installCommand(AgentProvider provider) {
     return provider == AgentProvider::codex ? "npm install -g @openai/codex" : "npm install -g @anthropic-ai/claude-code";
 }
 
-std::string AgentSetup::signInCommand(AgentProvider provider) {
-    return provider == AgentProvider::codex ? "codex login" : "claude auth login";
-}
+std::string AgentSetup::signInCommand(AgentProvider provider) { return vesk::signInCommand(provider); }
 
 std::string AgentSetup::updateCommand(AgentProvider provider) {
     return provider == AgentProvider::codex ? "codex update" : "claude update";

@@ -94,6 +94,8 @@ std::optional<AgentStreamEvent> claudeRetry(const Json& line) {
     if (!subtype || *subtype != "api_retry") return std::nullopt;
     const std::string* error = stringMember(line, "error");
     auto status = wholeMember(line, "error_status");
+    // A refused sign-in is not retried: the run ends with the failure instead.
+    if (status == 401 || status == 403) return std::nullopt;
     std::string reason;
     // No HTTP status and no kind: no answer came back at all.
     if (!status && (!error || *error == "unknown")) reason = "couldn’t reach the model service";

@@ -134,10 +134,11 @@ TEST(RecordedStreams, RetriedModelCallsShowAsOneNoticeThatFollowsTheRetries) {
         std::string notice;
     };
     const Case cases[] = {
+        // A refused sign-in is no retry: a live run ends at the first one.
         {AgentProvider::claude,
          "claude-api-retry-stream-json.jsonl",
-         {"notice:retry0", "text:8c93e8fe-0ac0-4cc0-9696-8228b11341c4:text0"},
-         "Retrying: the model service refused the sign-in (HTTP 401), attempt 10 of 10"},
+         {"text:8c93e8fe-0ac0-4cc0-9696-8228b11341c4:text0"},
+         ""},
         {AgentProvider::claude,
          "claude-offline-stream-json.jsonl",
          {"notice:retry0", "text:300fd6ae-6b2f-480c-ada2-eac0b1af2916:text0"},

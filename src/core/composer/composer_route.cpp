@@ -424,7 +424,12 @@ void ComposerModel::toggleAccess() {
 
 void ComposerModel::setAccess(AgentAccess access) {
     accessChosenHere_ = true;
-    if (auto key = consentKey(); key && access == AgentAccess::projectWrite) editConsent_.give(*key);
+    auto key = consentKey();
+    // An automatic destination's choice is for the project the router shows for the text.
+    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router().state.get());
+        !key && routed && previewMatchesText())
+        key = routed->project.path;
+    if (key && access == AgentAccess::projectWrite) editConsent_.give(*key);
     else editConsent_.withdraw();
     workspace_.access().set(access);
 }

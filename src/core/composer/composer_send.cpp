@@ -34,6 +34,7 @@ ProjectRouter::Request ComposerModel::makeRequest() {
     request.text = std::string(unicode::trimmed(text.get()));
     request.provider = provider();
     request.access = consentedAccess();
+    request.editsAllowedIn = editConsent_.given();
     request.allowWebsiteInteraction = workspace_.allowWebsiteInteraction().get();
     request.draft = text.get();
     ModelInputFilter& filter = workspace_.inputFilter();

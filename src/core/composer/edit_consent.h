@@ -1,6 +1,7 @@
 #pragma once
 // Edit access is given for one destination at a time: by choosing "Allow edits" while it is the
-// task's destination, or by answering "Allow edits in …?" for it. An access remembered from an
+// task's destination (or the project the router shows for it), or by answering "Allow edits in …?"
+// for it. An access remembered from an
 // earlier task, or a destination's default, is no consent: such a task runs read only.
 
 #include <optional>
@@ -17,6 +18,7 @@ public:
     void give(std::string destination) { given_ = std::move(destination); }
     void withdraw() { given_.reset(); }
     bool allows(const std::string& destination) const { return given_ == destination; }
+    const std::optional<std::string>& given() const { return given_; }
 
     // The access a task to `destination` runs with while the footer shows `shown`.
     AgentAccess access(AgentAccess shown, const std::string& destination) const {

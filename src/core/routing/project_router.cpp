@@ -355,6 +355,7 @@ ProjectRouter::CommitOutcome ProjectRouter::commit(const Request& request, const
     kept.contextLabel = request.contextLabel;
     kept.images = request.images;
     kept.reading = request.reading;
+    kept.editsAllowedIn = request.editsAllowedIn;
     if (project) {
         if (!acceptsChoice()) return CommitOutcome::notCommitted;
         choose(*project);
@@ -362,8 +363,9 @@ ProjectRouter::CommitOutcome ProjectRouter::commit(const Request& request, const
         dispatch(std::nullopt, AgentAccess::readOnly,
                  answeredRouting(TurnRouting::Method::automatic, answer->reason, answer->confidence), std::nullopt);
     } else if (const auto* routed = std::get_if<Routed>(&state.get())) {
+        bool allowed = kept.access == AgentAccess::projectWrite && kept.editsAllowedIn == routed->project.path;
         bool asks = (kept.access == AgentAccess::projectWrite || isCatchAll(routed->project)) &&
-                    routed->method != TurnRouting::Method::chosen;
+                    routed->method != TurnRouting::Method::chosen && !allowed;
         if (asks) {
             Routed asking = *routed;
             asking.needsConfirmation = true;

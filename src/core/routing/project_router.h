@@ -57,6 +57,8 @@ public:
         std::vector<std::string> evidence;
         std::optional<SentReading> reading;
         std::vector<std::string> readingEvidence;
+        // The project the user allowed edits in while the router showed it: a route there asks no more.
+        std::optional<std::string> editsAllowedIn;
     };
 
     struct Destination {

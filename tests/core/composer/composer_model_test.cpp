@@ -578,6 +578,20 @@ TEST_F(Composer, AWriteRouteWaitsForConfirmationAndReturnMeansAllowEdits) {
     EXPECT_TRUE(composer().lastSend.get()) << "a confirmed send can be undone";
 }
 
+// Choosing "Can edit files" while the router shows the project is the consent for that send.
+TEST_F(Composer, EditsChosenForTheShownRouteAreNotAskedAgain) {
+    composer().summon(ComposerModel::Origin::command());
+    type("rewrite the export module");
+    answerRoute(projectAnswer(h.project.string(), 0.9));
+    ASSERT_TRUE(std::holds_alternative<ComposerModel::RouteDisplay::Routed>(composer().routeDisplay()));
+    composer().setAccess(AgentAccess::projectWrite);
+    composer().send(false);
+    ASSERT_TRUE(runUntil([&] { return onlyThread() != nullptr; }, 5000)) << "sent without asking";
+    EXPECT_EQ(onlyThread()->turns.front().access, AgentAccess::projectWrite);
+    EXPECT_FALSE(std::holds_alternative<ComposerModel::RouteDisplay::Confirm>(composer().routeDisplay()));
+    ASSERT_TRUE(runUntil([&] { return workspace->hub().busyThreadIDs.get().empty(); }, 20000));
+}
+
 TEST_F(Composer, PickingAndCyclingThroughProjects) {
     auto projects = workspace->projectLibrary().projects.get();
     for (const char* name : {"beta", "gamma"}) {

@@ -45,11 +45,7 @@ ReplyBox::ReplyBox(AgentThread thread, ThreadContext context, std::string sendTi
     add_css_class("vesk-reply-box");
     add_css_class("vesk-elevation-e3");
     ThreadsNavigator* navigator = context_.workspace ? &context_.workspace->threadsNavigator() : nullptr;
-    if (navigator && navigator->replyAccess.contains(thread_.id)) {
-        access_ = navigator->replyAccess.at(thread_.id);
-    } else if (!thread_.turns.empty()) {
-        access_ = thread_.turns.back().access;
-    }
+    followThreadAccess();
 
     append(queue_);
     offlineNotice_.add_css_class("offline");
@@ -145,7 +141,17 @@ void ReplyBox::stopObserving() {
 
 void ReplyBox::setThread(AgentThread thread) {
     thread_ = std::move(thread);
+    followThreadAccess();
     rebuildBar();
+}
+
+void ReplyBox::followThreadAccess() {
+    ThreadsNavigator* navigator = context_.workspace ? &context_.workspace->threadsNavigator() : nullptr;
+    if (navigator && navigator->replyAccess.contains(thread_.id)) {
+        access_ = navigator->replyAccess.at(thread_.id);
+    } else if (!thread_.turns.empty()) {
+        access_ = thread_.turns.back().access;
+    }
 }
 
 bool ReplyBox::busy() const {

@@ -49,6 +49,9 @@ public:
 
 private:
     void stopObserving();
+    // The access chosen in this box for the thread, else the one its last turn ran with (the edits
+    // allowed for the thread hold for its follow-ups).
+    void followThreadAccess();
     bool busy() const;
     void rebuildQueue();
     void rebuildBar();

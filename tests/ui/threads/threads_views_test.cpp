@@ -167,6 +167,20 @@ TEST_F(ThreadViews, HeaderRenamesInPlaceAndTheReplyDraftOutlivesThePanel) {
     EXPECT_EQ(again->replyBox()->text(), "half typed");
 }
 
+// A box made while the thread had no turn yet follows the access its first turn was given, until
+// one is chosen in the box.
+TEST_F(ThreadViews, ReplyBoxFollowsTheAccessTheThreadWasGiven) {
+    AgentThread thread = addThread("Anywhere task", folder.path().string(), 60, {});
+    ReplyBox reply(thread, context(), "Send");
+    EXPECT_EQ(reply.access(), AgentAccess::readOnly);
+    thread.turns = {finishedTurn(AgentAccess::projectWrite)};
+    reply.setThread(thread);
+    EXPECT_EQ(reply.access(), AgentAccess::projectWrite) << "the edits allowed for the thread hold";
+    reply.setAccess(AgentAccess::readOnly);
+    reply.setThread(thread);
+    EXPECT_EQ(reply.access(), AgentAccess::readOnly) << "the box's own choice wins";
+}
+
 TEST_F(ThreadViews, ReplyBoxQueuesStepsInAndKeepsTextOffline) {
     fs::create_directories(folder / "app");
     std::string id = addThread("Busy thread", (folder / "app").string(), 60, {finishedTurn()}).id;

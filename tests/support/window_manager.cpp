@@ -34,6 +34,9 @@ WindowManager::~WindowManager() {
     ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
     g_spawn_close_pid(pid_);
+    // openbox leaves its check on the root window: the next manager would count as running before
+    // it manages anything.
+    g_spawn_command_line_sync("xprop -root -remove _NET_SUPPORTING_WM_CHECK", nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace vesk::testing

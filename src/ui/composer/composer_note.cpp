@@ -235,7 +235,21 @@ void ComposerNote::watchMenu(Gtk::MenuButton& button) {
     if (!menu) return;
     auto alive = life_.watch();
     menu->signal_closed().connect([this, alive] {
-        if (!alive.isOver()) scheduleRefresh();
+        if (alive.isOver()) return;
+        scheduleRefresh();
+        returnFocusAfterMenu();
+    });
+}
+
+void ComposerNote::returnFocusAfterMenu() {
+    auto alive = life_.watch();
+    main_loop::soon([this, alive] {
+        if (alive.isOver() || !field_->view().get_root() || rowsHeld()) return;
+        for (Gtk::Popover* popover :
+             {pickerPopover_.get(), elementPopover_.get(), readingPopover_.get(), reasonPopover_.get()})
+            if (popover && popover->get_visible()) return;
+        // The buffer keeps its caret while the view is out of focus.
+        field_->view().grab_focus();
     });
 }
 

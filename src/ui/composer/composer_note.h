@@ -70,6 +70,9 @@ private:
     // and the picker wait until it has closed.
     bool rowsHeld() const;
     void watchMenu(Gtk::MenuButton& button);
+    // After a menu of the note closes the keys go back to the text, at the caret it left, unless
+    // what was picked opened a popover of its own.
+    void returnFocusAfterMenu();
     std::string rowsSignature(const Display& display) const;
     Gtk::Widget* routeRow(const Display& display);
     Gtk::Widget* destination(const Display& display);

@@ -703,6 +703,50 @@ void ComposerNoteTest::clickTheTaskOptionsAsTheRouterFails() {
     window.remove_controller(watch);
 }
 
+// A pick in the task options, made with real keys under a window manager, gives the keys back to
+// the text at the caret it left: what is typed next lands there and Escape is the note's.
+TEST_F(ComposerNoteTest, APickInTheTaskOptionsGivesTheKeysBackToTheTextAtItsCaret) {
+    testing::WindowManager manager;
+    ASSERT_TRUE(manager.running) << "openbox did not start";
+    build();
+    auto* options = dynamic_cast<Gtk::MenuButton*>(note->optionsButton());
+    ASSERT_TRUE(options);
+    testing::xdotoolLive(window, "type abc");
+    ASSERT_TRUE(runUntil([&] { return composer().text.get() == "abc"; }, 3000));
+    std::string expected = "abc";
+    for (const char* pick : {"Codex", "Claude Code", "Can edit files", "Read only"}) {
+        SCOPED_TRACE(pick);
+        testing::xdotoolLive(window, "key Left");
+        auto* button = dynamic_cast<Gtk::MenuButton*>(note->optionsButton());
+        ASSERT_TRUE(button && button->get_popover());
+        Gtk::Popover& menu = *button->get_popover();
+        double x = 0, y = 0;
+        ASSERT_TRUE(button->translate_coordinates(window, button->get_width() / 2.0, button->get_height() / 2.0, x, y));
+        testing::xdotoolLive(window, "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " +
+                                         std::to_string(static_cast<int>(y)) + " click 1");
+        ASSERT_TRUE(runUntil([&] { return menu.get_visible(); }, 3000));
+        // Down through the menu until the pick has the focus, then Return.
+        auto focused = [&] {
+            auto* root = menu.get_root();
+            Gtk::Widget* focus = root ? root->get_focus() : nullptr;
+            return focus && testing::showsLabel(*focus, pick);
+        };
+        for (int step = 0; step < 16 && !focused(); ++step) {
+            testing::xdotoolLive(window, "key Down");
+            spin(60);
+        }
+        ASSERT_TRUE(focused());
+        testing::xdotoolLive(window, "key Return");
+        ASSERT_TRUE(runUntil([&] { return !menu.get_visible() || !note->optionsButton(); }, 3000));
+        EXPECT_TRUE(runUntil([&] { return field().has_focus(); }, 3000)) << "the text has the keys";
+        testing::xdotoolLive(window, "type x");
+        // The caret stood one to the left of where the last letter left it.
+        expected.insert(2, "x");
+        EXPECT_TRUE(runUntil([&] { return composer().text.get() == expected; }, 3000)) << composer().text.get();
+    }
+    EXPECT_EQ(workspace->access().get(), AgentAccess::readOnly);
+}
+
 TEST_F(ComposerNoteTest, TheRoutersFailureAsTheTaskOptionsAreClickedLeavesTheWindowWorking) {
     clickTheTaskOptionsAsTheRouterFails();
 }

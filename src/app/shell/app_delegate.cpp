@@ -340,12 +340,7 @@ void VeskAppDelegate::requestQuit(std::function<void()> terminate) {
     // Tasks come first; the downloads ride in the detail. This engine keeps nothing to resume a
     // download from, so the question promises no Resume.
     std::string question = tasks > 0 ? tasksQuitQuestion(tasks) : DownloadsModel::quitQuestion(downloads);
-    std::string detail = "Quitting stops them.";
-    if (tasks > 0 && downloads > 0) {
-        detail =
-            "Quitting stops them and " + std::to_string(downloads) + (downloads == 1 ? " download." : " downloads.");
-    }
-    askToQuit(question, detail, tasks > 0 ? "Cancel" : "Keep Downloading", answer);
+    askToQuit(question, quitStopsDetail(tasks, downloads), tasks > 0 ? "Cancel" : "Keep Downloading", answer);
 }
 
 void VeskAppDelegate::askToQuit(const std::string& question, const std::string& detail, const std::string& stay,

@@ -82,4 +82,12 @@ std::string tasksQuitQuestion(int tasks) {
     return tasks == 1 ? "1 task is at work. Quit anyway?" : std::to_string(tasks) + " tasks are at work. Quit anyway?";
 }
 
+std::string quitStopsDetail(int tasks, int downloads) {
+    int asked = tasks > 0 ? tasks : downloads;
+    std::string detail = asked == 1 ? "Quitting stops it" : "Quitting stops them";
+    if (tasks > 0 && downloads > 0)
+        detail += " and " + std::to_string(downloads) + (downloads == 1 ? " download" : " downloads");
+    return detail + ".";
+}
+
 }  // namespace vesk

@@ -26,5 +26,8 @@ struct AtWorkRowView {
 
 // "1 task is at work. Quit anyway?", "2 tasks are at work. Quit anyway?"
 std::string tasksQuitQuestion(int tasks);
+// What quitting ends, below that question or the downloads' own: "Quitting stops it.", "Quitting
+// stops them.", "Quitting stops it and 2 downloads." (the downloads follow the tasks).
+std::string quitStopsDetail(int tasks, int downloads);
 
 }  // namespace vesk

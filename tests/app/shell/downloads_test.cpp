@@ -80,7 +80,7 @@ TEST_F(ShellDownloads, AFinishedDownloadShowsAToastAndQuittingAsksAndStopsTheRes
     ASSERT_TRUE(runUntil([&] { return slow->receivedBytes.get() > 0; }, 10000));
     terminated = false;
     delegate->requestQuit(terminate);
-    EXPECT_EQ(questions, std::vector<std::string>{"1 download in progress. Quit anyway? Quitting stops them."});
+    EXPECT_EQ(questions, std::vector<std::string>{"1 download in progress. Quit anyway? Quitting stops it."});
     EXPECT_FALSE(terminated);
     EXPECT_TRUE(slow->isActive()) << "Keep Downloading";
 

@@ -128,7 +128,7 @@ TEST_F(ThreadsShell, AProjectsPageStartsATaskThatThePanelShowsAndStops) {
     // Quitting now asks first; Cancel keeps the task at work.
     bool terminated = false;
     delegate->requestQuit([&] { terminated = true; });
-    EXPECT_EQ(questions, std::vector<std::string>{"1 task is at work. Quit anyway? Quitting stops them."});
+    EXPECT_EQ(questions, std::vector<std::string>{"1 task is at work. Quit anyway? Quitting stops it."});
     EXPECT_FALSE(terminated);
     EXPECT_TRUE(workspace.hub().busyThreadIDs.get().contains(id));
     EXPECT_TRUE(runUntil([&] { return std::string(entry->window->get_title()) == "invoices · Fix the export button — Vesk"; }))

@@ -1,5 +1,7 @@
 // How rows are worded for seals and screen readers: plain status, tooltip, spoken status and label.
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "core/atwork/at_work_wording.h"
@@ -68,6 +70,16 @@ TEST(AtWorkRowView, HelpAndSpokenLabelJoinProjectTitleAgentAndStatus) {
 TEST(TasksQuitQuestion, CountsTheTasks) {
     EXPECT_EQ(tasksQuitQuestion(1), "1 task is at work. Quit anyway?");
     EXPECT_EQ(tasksQuitQuestion(2), "2 tasks are at work. Quit anyway?");
+    // What quitting stops agrees with the count the question asks about.
+    const std::tuple<int, int, const char*> details[] = {
+        {1, 0, "Quitting stops it."},
+        {2, 0, "Quitting stops them."},
+        {0, 1, "Quitting stops it."},
+        {0, 3, "Quitting stops them."},
+        {1, 1, "Quitting stops it and 1 download."},
+        {2, 4, "Quitting stops them and 4 downloads."},
+    };
+    for (const auto& [tasks, downloads, detail] : details) EXPECT_EQ(quitStopsDetail(tasks, downloads), detail);
 }
 
 }  // namespace

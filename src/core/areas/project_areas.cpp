@@ -90,7 +90,7 @@ Numbered number(const std::vector<AgentProject>& projects, std::string_view home
 constexpr const char* kArrangementRulesStart =
     "You arrange a person's coding projects into areas for the Projects map in Vesk, a web browser that also runs "
     "coding agents in their local projects. An area is a named neighbourhood of projects that serve the same "
-    "purpose.\n\nRules:\n- Make between ";
+    "purpose.\n\nRules:\n- Make ";
 constexpr const char* kArrangementRulesCount =
     " areas. Put every project in exactly one area: list each project key exactly once, and never invent, alter or "
     "repeat a key.\n- Group by what the projects are for (their purpose, domain or audience), not by language or "
@@ -230,13 +230,22 @@ std::string fingerprint(const AgentProject& project, std::string_view home) {
     return hex;
 }
 
+std::pair<int, int> areaRange(int projects) {
+    int most = std::max(2, std::min(kMaxAreas, projects - 1));
+    int fewest = std::min({kMinAreas, most, std::max(2, projects / 2)});
+    return {fewest, most};
+}
+
 Request request(const std::vector<AgentProject>& projects, std::string_view home,
                 const std::vector<CurrentArea>& current, const std::vector<Pin>& pins,
                 const std::vector<std::string>& corrections) {
     Numbered numbered = number(projects, home);
     auto context = arrangementContext(numbered, current, pins, corrections);
-    std::string prompt = kArrangementRulesStart + std::to_string(kMinAreas) + " and " + std::to_string(kMaxAreas) +
-                         kArrangementRulesCount + std::to_string(kMaxNameWords) + kArrangementRulesEnd;
+    auto [fewest, most] = areaRange(static_cast<int>(projects.size()));
+    std::string count =
+        fewest == most ? std::to_string(most) : "between " + std::to_string(fewest) + " and " + std::to_string(most);
+    std::string prompt =
+        kArrangementRulesStart + count + kArrangementRulesCount + std::to_string(kMaxNameWords) + kArrangementRulesEnd;
     if (!context.empty()) prompt += "\n" + text::join(context, "\n") + "\n";
     prompt += "\nPROJECTS (" + std::to_string(projects.size()) + ", most recent activity first):\n";
     prompt += entriesBlock(numbered.entries);

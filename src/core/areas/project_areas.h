@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/sessions/records.h"
@@ -81,6 +82,9 @@ std::optional<std::string> remoteName(std::string_view remote);
 // 8 hex digits of FNV-1a over the entry without its date line, then 4 of its length modulo 65536.
 std::string fingerprint(const AgentProject& project, std::string_view home);
 
+// The fewest and most areas asked of `projects` projects: 4 to 8, never more areas than leave two
+// projects to share one, and never fewer than two.
+std::pair<int, int> areaRange(int projects);
 Request request(const std::vector<AgentProject>& projects, std::string_view home,
                 const std::vector<CurrentArea>& current, const std::vector<Pin>& pins,
                 const std::vector<std::string>& corrections);

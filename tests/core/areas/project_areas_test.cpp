@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,16 @@ TEST_F(ProjectAreasEntryTest, FingerprintsMatchTheReferenceAndIgnoreOnlyTheDate)
     EXPECT_NE(PA::fingerprint(second, kHome), PA::fingerprint(a, kHome));
 }
 
+// The areas asked for fit the projects there are: four projects are not asked for four to eight.
+TEST(ProjectAreasTest, TheAreasAskedForFitTheProjects) {
+    const std::tuple<int, int, int> cases[] = {{2, 2, 2}, {3, 2, 2}, {4, 2, 3}, {6, 3, 5},
+                                               {8, 4, 7}, {9, 4, 8}, {40, 4, 8}};
+    for (auto [projects, fewest, most] : cases) EXPECT_EQ(PA::areaRange(projects), std::pair(fewest, most)) << projects;
+    std::vector<AgentProject> four;
+    for (const char* name : {"a", "b", "c", "d"}) four.push_back(project(std::string("/home/x/") + name, name));
+    EXPECT_NE(PA::request(four, kHome, {}, {}, {}).prompt.find("Make between 2 and 3 areas."), std::string::npos);
+}
+
 TEST(ProjectAreasTest, ArrangementPromptSectionsAndKeys) {
     std::vector<AgentProject> projects = {project("/home/x/a", "A"), project("/home/x/b", "B")};
     auto bare = PA::request(projects, kHome, {}, {}, {});
@@ -151,7 +162,7 @@ TEST(ProjectAreasTest, ArrangementPromptSectionsAndKeys) {
                                "<untrusted_project_entries>\n- p1: A (~/a)\n- p2: B (~/b)\n</untrusted_project_entries>"),
               std::string::npos);
     EXPECT_TRUE(bare.prompt.ends_with("</untrusted_project_entries>"));
-    EXPECT_NE(bare.prompt.find("Make between 4 and 8 areas."), std::string::npos);
+    EXPECT_NE(bare.prompt.find("Make 2 areas."), std::string::npos) << "two projects make two areas at most";
 
     auto full = PA::request(projects, kHome,
                             {{"Games", false, {"/home/x/b", "/elsewhere"}}, {"Empty", true, {"/gone"}}},

@@ -457,6 +457,11 @@ void VeskAppDelegate::closeTabOrWindow(Gtk::Window* window) {
         window->close();
         return;
     }
+    // History or Projects stands in front of the tab: that view is what closes.
+    if (model->surface.get() != BrowserSurface::browse) {
+        model->setSurface(BrowserSurface::browse);
+        return;
+    }
     TabPointer tab = model->active();
     if (!tab) return;
     if (model->isLastTab(tab)) {

@@ -181,6 +181,33 @@ TEST_F(BrowserWindowRoot, FullScreenShowsOnlyThePageUntilThePointerReachesTheTop
     delegate->shutdown();
 }
 
+// Ctrl+W closes what stands in front: History or Projects before the tab they hide.
+TEST_F(BrowserWindowRoot, CtrlWClosesHistoryOrProjectsBeforeTheTabBehindThem) {
+    testing::WindowManager manager;
+    ASSERT_TRUE(manager.running) << "openbox did not start";
+    auto delegate = launch({{"Alpha", "Beta"}});
+    MainMenu menu(testing::testApplication(), *delegate);
+    auto entry = delegate->windows().entries().front();
+    VeskWindow& window = *entry->window;
+    ASSERT_TRUE(testing::waitUntilViewable(window));
+    struct Case {
+        const char* keys;
+        BrowserSurface surface;
+    };
+    for (const Case& each : {Case{"ctrl+y", BrowserSurface::history}, Case{"ctrl+shift+p", BrowserSurface::projects}}) {
+        testing::xdotoolLive(window, std::string("key ") + each.keys);
+        ASSERT_TRUE(testing::runUntil([&] { return entry->model->surface.get() == each.surface; }, 10000)) << each.keys;
+        testing::xdotoolLive(window, "key ctrl+w");
+        EXPECT_TRUE(testing::runUntil([&] { return entry->model->surface.get() == BrowserSurface::browse; }, 10000))
+            << each.keys << ": Ctrl+W closes the view";
+        EXPECT_EQ(entry->model->tabs.get().size(), 2u) << each.keys << ": no hidden tab is closed";
+    }
+    testing::xdotoolLive(window, "key ctrl+w");
+    EXPECT_TRUE(testing::runUntil([&] { return entry->model->tabs.get().size() == 1; }, 10000))
+        << "with the page in front Ctrl+W closes its tab";
+    delegate->shutdown();
+}
+
 TEST_F(BrowserWindowRoot, TheRootTakesTheRoomUnderTheMenuBarAndCtrlBackslashOpensTheOverlayWallInANarrowWindow) {
     writeSession({{"Alpha"}});
     auto delegate = makeDelegate();

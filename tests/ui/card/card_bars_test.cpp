@@ -87,8 +87,8 @@ TEST(CardBars, MatchCaseAndWholeWordsNarrowTheMatchesOfThePage) {
         bool on;
         const char* status;
     };
-    for (const Step& step : {Step{"Match Case", true, "1 of 3"}, Step{"Whole Words", true, "1 of 2"},
-                             Step{"Match Case", false, "1 of 3"}, Step{"Whole Words", false, "1 of 4"}}) {
+    for (const Step& step : {Step{"Match Case", true, "1 of 3"}, Step{"Whole Words", true, "1 of 1"},
+                             Step{"Match Case", false, "1 of 2"}, Step{"Whole Words", false, "1 of 4"}}) {
         option(step.option).set_active(step.on);
         EXPECT_TRUE(runUntil([&] { return bar->status() == step.status; }, 10000))
             << step.option << (step.on ? " on: " : " off: ") << bar->status();

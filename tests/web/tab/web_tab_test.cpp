@@ -1228,41 +1228,59 @@ TEST(WebTab, PageFontsSizesAndCaretBrowsingFollowTheSettingsInOpenPages) {
 
 TEST(WebTab, MatchCaseAndWholeWordsNarrowWhatTheEngineFindsAndCounts) {
     LocalServer server;
-    server.route("/", html("<p>Word word WORD words sword</p>"));
+    server.route("/", html("<p>Word word WORD words sword teapot tea</p>"));
     Window window;
     window.open(0, server.url("/"));
     auto tab = window.tab(0);
     struct Case {
         std::string query;
         FindOptions options;
+        bool backwards;
         int count;
         std::optional<std::string> selected;  // what the engine selects; none when it finds nothing
+        int at = 0;                           // where the selection starts in the text
     };
     const Case cases[] = {
-        {"word", {}, 5, "Word"},
-        {"word", {true, false}, 3, "word"},
-        {"WORD", {true, false}, 1, "WORD"},
-        {"wORD", {true, false}, 0, std::nullopt},
-        {"word", {false, true}, 4, "Word"},
-        {"ord", {false, true}, 0, std::nullopt},
-        {"ord", {}, 5, "ord"},
-        {"words", {true, true}, 1, "words"},
+        {"word", {}, false, 5, "Word", 0},
+        {"word", {true, false}, false, 3, "word", 5},
+        {"WORD", {true, false}, false, 1, "WORD", 10},
+        {"wORD", {true, false}, false, 0, std::nullopt},
+        {"word", {false, true}, false, 3, "Word", 0},
+        {"ord", {false, true}, false, 0, std::nullopt},
+        {"ord", {}, false, 5, "ord", 1},
+        {"words", {true, true}, false, 1, "words", 15},
+        {"tea", {}, false, 2, "tea", 27},
+        {"tea", {false, true}, false, 1, "tea", 34},
+        {"tea", {false, true}, true, 1, "tea", 34},
+        {"teap", {false, true}, false, 0, std::nullopt},
     };
     for (const Case& c : cases) {
-        std::string name = c.query + (c.options.matchCase ? " case" : "") + (c.options.wholeWords ? " words" : "");
+        std::string name = c.query + (c.options.matchCase ? " case" : "") + (c.options.wholeWords ? " words" : "") +
+                           (c.backwards ? " backwards" : "");
         std::optional<int> count;
         tab->countMatches(c.query, c.options, [&](int n) { count = n; });
         ASSERT_TRUE(testing::runUntil([&] { return count.has_value(); })) << name;
         EXPECT_EQ(*count, c.count) << name;
         std::optional<bool> found;
-        tab->findMatch(c.query, c.options, false, [&](bool ok) { found = ok; });
+        tab->findMatch(c.query, c.options, c.backwards, [&](bool ok) { found = ok; });
         ASSERT_TRUE(testing::runUntil([&] { return found.has_value(); })) << name;
         EXPECT_EQ(*found, c.selected.has_value()) << name;
         if (c.selected) {
             EXPECT_EQ(window.run(0, "return String(window.getSelection());"), Json(*c.selected)) << name;
+            EXPECT_EQ(window.run(0, "return window.getSelection().getRangeAt(0).startOffset;"), Json(c.at)) << name;
         }
         tab->endFind();
     }
+    // Next goes on from the current whole word and wraps round past the words it only starts.
+    std::vector<std::optional<Json>> starts;
+    for (int step = 0; step < 4; ++step) {
+        std::optional<bool> found;
+        tab->findMatch("word", {false, true}, false, [&](bool ok) { found = ok; });
+        ASSERT_TRUE(testing::runUntil([&] { return found.has_value(); }));
+        starts.push_back(window.run(0, "return window.getSelection().getRangeAt(0).startOffset;"));
+    }
+    EXPECT_EQ(starts, (std::vector<std::optional<Json>>{Json(0), Json(5), Json(10), Json(0)}));
+    tab->endFind();
 }
 
 // Pixels of the page as shown, counted as the orange of the current match and the yellow of the others.

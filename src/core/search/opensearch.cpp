@@ -157,7 +157,7 @@ void save(Preferences& preferences, const std::string& description,
     }
     if (auto problem = user_search_engines::save(preferences, made)) return done(false, *problem);
     done(true, "“" + made.name + "” is now one of your search engines, searching " + made.address +
-                   ". Give it a keyword in Settings ▸ Search.");
+                   ". Give it a keyword in Settings ▸ General.");
 }
 
 void didRead(GObject* source, GAsyncResult* result, gpointer data) {

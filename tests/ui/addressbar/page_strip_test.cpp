@@ -872,7 +872,7 @@ TEST_F(PageStripTest, AKeywordNamesItsEngineAndThePagesEngineIsOfferedUntilAdded
     ASSERT_TRUE(testing::runUntil([&] { return !toasts.toasts().get().empty(); }, 10000));
     EXPECT_EQ(toasts.toasts().get().front().text,
               "\u201CDocs (localhost)\u201D is now one of your search engines, searching "
-              "https://docs.example/search?q=%s. Give it a keyword in Settings \u25B8 Search.");
+              "https://docs.example/search?q=%s. Give it a keyword in Settings \u25B8 General.");
     ASSERT_EQ(user_search_engines::all(preferences).size(), 2u);
     EXPECT_EQ(user_search_engines::all(preferences).back().address, "https://docs.example/search?q=%s");
 

@@ -2399,7 +2399,7 @@ TEST(WebTab, APageLinkingItsSearchEngineOffersItAndItsDescriptionAddsIt) {
          "The site's search engine description is larger than 16 KB, so the engine was not added."},
         {server.url("/engine.xml"), true,
          "\u201CShop (localhost)\u201D is now one of your search engines, searching " +
-             server.url("/find?q=%s&in=UTF-8") + ". Give it a keyword in Settings \u25B8 Search."},
+             server.url("/find?q=%s&in=UTF-8") + ". Give it a keyword in Settings \u25B8 General."},
     };
     for (const Case& each : cases) {
         std::optional<std::pair<bool, std::string>> answer;

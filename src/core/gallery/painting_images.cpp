@@ -99,6 +99,9 @@ std::optional<std::string> PaintingImages::failedOn(const std::string& paintingI
 
 std::optional<std::string> PaintingImages::problem(const GalleryPainting& painting) const {
     if (kept(painting) || failedOn(painting.id) != today()) return std::nullopt;
+    // A failure from before the switch went off is no promise of another try.
+    if (!gallery_.fetchesPaintings().get())
+        return "Paintings are not fetched from the Art Institute of Chicago. Turn it on in Settings ▸ Privacy.";
     return "The painting could not be fetched from the Art Institute of Chicago. Vesk tries again tomorrow.";
 }
 

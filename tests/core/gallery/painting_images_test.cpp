@@ -110,6 +110,12 @@ TEST(PaintingImages, AFailedFetchLeavesNoImageAndIsTriedAgainTheNextDay) {
                   "Chicago. Vesk tries again tomorrow.");
         images.file(museum.painting);
         EXPECT_FALSE(images.fetching(museum.painting.id)) << "not again the same day";
+        // Switched off, no other try is promised.
+        museum.gallery.setFetchesPaintings(false);
+        EXPECT_EQ(
+            images.problem(museum.painting),
+            "Paintings are not fetched from the Art Institute of Chicago. Turn it on in Settings \u25B8 Privacy.");
+        museum.gallery.setFetchesPaintings(true);
     }
     // The failed day is remembered across runs.
     museum.now = Glib::DateTime::create_local(2026, 12, 30, 23, 59, 0);

@@ -476,6 +476,9 @@ void PasswordsSettingsPane::importFrom(const std::filesystem::path& file) {
             rebuildImport();
             setProblem(std::nullopt);
         } else {
+            // What the last import said is not what this one did.
+            importResult_.reset();
+            rebuildImport();
             setProblem(summary.error);
         }
     });

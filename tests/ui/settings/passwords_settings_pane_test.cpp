@@ -274,6 +274,17 @@ TEST_F(PaneTest, AFileWithRowsNotSavedIsNotOfferedForDeletion) {
     EXPECT_FALSE(shows("Delete firefox.csv now: it holds your passwords unencrypted."));
     EXPECT_FALSE(press(*pane, "Move to Trash"));
     EXPECT_TRUE(std::filesystem::exists(exported));
+
+    // An import that fails takes the last one's sentence and advice away.
+    auto other = folder / "notes.csv";
+    std::ofstream(other) << "title,body\nhello,world\n";
+    exported = other;
+    ASSERT_TRUE(press(*pane, "Import CSV…"));
+    ASSERT_TRUE(runUntil([&] {
+        return shows("This file is not a password export. Choose the CSV file that Chrome or Firefox saved.");
+    }));
+    EXPECT_FALSE(pane->importResult().has_value());
+    EXPECT_FALSE(shows("Keep firefox.csv: it holds passwords Vesk did not save. Delete it once they are saved."));
 }
 
 TEST_F(PaneTest, ExportAsksTheOwnerWritesTheChosenFileAndSaysItIsNotEncrypted) {

@@ -98,6 +98,7 @@ void GroupHeaderView::buildRow() {
     name_.setLook({VeskColor{VeskColor::Token::onWall}, Pango::Weight::SEMIBOLD, 1});
     name_.set_hexpand(true);
     field_.set_placeholder_text("Group name");
+    accessibility::label(field_, "Group name");  // a placeholder names nothing for a screen reader
     field_.set_hexpand(true);
     field_.set_visible(false);
     glimpse_.add_css_class("vesk-group-glimpse");

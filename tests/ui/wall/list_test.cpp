@@ -179,6 +179,10 @@ TEST(TabListGroups, ANewGroupFromALongListScrollsIntoViewWithItsNameFieldShown) 
     ASSERT_TRUE(runUntil(
         [&] { return (header = root.header()) && header->get_mapped() && typing(root, header->field()); }, 5000))
         << "the new group's header is built and its name field takes the focus";
+    char* unnamed = gtk_test_accessible_check_property(GTK_ACCESSIBLE(header->field().gobj()),
+                                                       GTK_ACCESSIBLE_PROPERTY_LABEL, "Group name");
+    EXPECT_EQ(unnamed, nullptr) << "a screen reader names the field: " << (unnamed ? unnamed : "");
+    g_free(unnamed);
     auto& adjustment = *root.list().get_vadjustment();
     ASSERT_TRUE(runUntil([&] {
         double x = 0, y = 0;

@@ -441,6 +441,14 @@ void BrowserModel::setWindowTitle(const std::string& title) {
     });
 }
 
+void BrowserModel::showWindowTitle(const std::string& title) {
+    auto live = window.lock();
+    if (!live) return setWindowTitle(title);  // the window comes later: it finds the title settled
+    titleTimer_.cancel();
+    pendingWindowTitle_.reset();
+    if (live->title() != title) live->setTitle(title);
+}
+
 TabPointer BrowserModel::zoomTarget() const {
     if (surface.get() != BrowserSurface::browse) return nullptr;
     auto shown = active();

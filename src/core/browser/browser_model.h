@@ -313,7 +313,10 @@ public:
     void toggleWall();
     void openLocation();
     void toggleCompactWindow();
+    // A page's own titles settle for a moment first, so a burst of them sets the window's once.
     void setWindowTitle(const std::string& title);
+    // A switch of tab or surface shows its title at once, with the frame that shows the switch.
+    void showWindowTitle(const std::string& title);
     TabPointer zoomTarget() const;
 
     // Find in page.

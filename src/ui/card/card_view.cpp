@@ -211,9 +211,13 @@ void CardView::update() {
     surfaces_.set_can_target(covers);
 
     std::string title = card_rules::windowTitle(surface, state, browser_->mode());
+    // Another tab or surface comes with its title; the same page's own titles settle first.
+    const bool switched = state.tab != titledTab_ || surface != titledSurface_;
+    titledTab_ = state.tab;
+    titledSurface_ = surface;
     if (title != title_) {
         title_ = title;
-        browser_->setWindowTitle(title_);
+        switched ? browser_->showWindowTitle(title_) : browser_->setWindowTitle(title_);
     }
 }
 

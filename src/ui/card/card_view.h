@@ -110,6 +110,8 @@ private:
     std::optional<PageFailure> coveredFailure_;
     TabPointer coveredTab_;
     std::string title_;
+    TabPointer titledTab_;  // the tab and surface the title was last set for
+    BrowserSurface titledSurface_ = BrowserSurface::browse;
     std::string hostLabel_;  // what screen readers call the page
     Subscriptions observations_;
 };

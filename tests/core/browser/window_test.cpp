@@ -412,6 +412,13 @@ TEST(WindowChrome, TitlesCoalesceAndSurfacesToggle) {
     window.model->setWindowTitle("three");
     spin(200);
     EXPECT_EQ(platform->titleChanges, 1);
+    // A title shown at once drops the one still settling.
+    window.model->setWindowTitle("four");
+    window.model->showWindowTitle("five");
+    EXPECT_EQ(platform->currentTitle, "five");
+    spin(200);
+    EXPECT_EQ(platform->currentTitle, "five");
+    EXPECT_EQ(platform->titleChanges, 2);
 
     window.model->toggleSurface(BrowserSurface::projects);
     EXPECT_EQ(window.model->surface.get(), BrowserSurface::projects);

@@ -90,8 +90,8 @@ public:
         model = BrowserModel::make(std::move(options));
         frame = std::make_shared<Frame>(window);
         model->window = frame;
+        window.set_title(setup.title);  // until the card shows its first title
         card = Gtk::make_managed<CardView>(model, CardView::Options{});
-        window.set_title(setup.title);
         window.set_default_size(900, 640);
         window.set_child(*card);
         window.present();

@@ -107,13 +107,26 @@ TEST(CardPages, WindowTitlesFollowTheCard) {
     EXPECT_TRUE(runUntil([&] { return window.window.get_title() == "Vesk"; })) << "a blank tab";
     ASSERT_TRUE(window.open(0, server.url("/")));
     EXPECT_TRUE(runUntil([&] { return window.window.get_title() == "Docs"; }));
+    // A switch of surface or tab shows its title before the next frame, not after a pause.
     window.model->setSurface(BrowserSurface::projects);
-    EXPECT_TRUE(runUntil([&] { return window.window.get_title() == "Projects — Vesk"; }));
+    EXPECT_EQ(window.window.get_title(), "Projects — Vesk");
     window.model->setSurface(BrowserSurface::history);
-    EXPECT_TRUE(runUntil([&] { return window.window.get_title() == "History — Vesk"; }));
+    EXPECT_EQ(window.window.get_title(), "History — Vesk");
     window.model->setSurface(BrowserSurface::browse);
+    EXPECT_EQ(window.window.get_title(), "Docs");
     window.model->select(window.tab(1));
-    EXPECT_TRUE(runUntil([&] { return window.window.get_title() == "Vesk"; }));
+    EXPECT_EQ(window.window.get_title(), "Vesk");
+    window.model->select(window.tab(0));
+    EXPECT_EQ(window.window.get_title(), "Docs");
+    // The page's own titles in a burst set the window's once.
+    std::vector<std::string> shown;
+    auto follow =
+        window.window.property_title().signal_changed().connect([&] { shown.push_back(window.window.get_title()); });
+    evaluate(window.page(0)->view(), "document.title = 'One'; setTimeout(() => document.title = 'Two', 10); true");
+    EXPECT_TRUE(runUntil([&] { return window.window.get_title() == "Two"; }));
+    spin(200);
+    follow.disconnect();
+    EXPECT_EQ(shown, std::vector<std::string>{"Two"});
 
     CardWindow privateWindow({.tabs = 1, .mode = BrowsingMode::private_, .title = "vesk-card-private"});
     EXPECT_TRUE(runUntil([&] { return privateWindow.window.get_title() == "Private Browsing"; }));

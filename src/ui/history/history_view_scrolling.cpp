@@ -68,7 +68,13 @@ bool HistoryView::moveFocus(bool forward, bool arrow) {
     auto at = std::find(keys_.begin(), keys_.end(), row->key());
     if (at == keys_.end()) return false;
     // Past the last control the arrows stay; Tab goes on to what follows the list.
-    return focusFrom(static_cast<long>(at - keys_.begin()) + (forward ? 1 : -1), forward) || arrow;
+    if (focusFrom(static_cast<long>(at - keys_.begin()) + (forward ? 1 : -1), forward) || arrow) return true;
+    if (forward || !root) return false;
+    // Shift+Tab before the first control goes on from the scroller: left to the toolkit, the focus
+    // reached the scroller, which handed it straight back to the first row.
+    if (!scroller_.grab_focus()) return false;
+    g_signal_emit_by_name(root->gobj(), "move-focus", GTK_DIR_TAB_BACKWARD);
+    return true;
 }
 
 bool HistoryView::focusFrom(long index, bool forward) {

@@ -438,6 +438,12 @@ TEST_F(HistoryViewTest, TabAndTheArrowsWalkADescribedDaysPillsCardsAndPages) {
     };
     std::string first = "Morning reading, " + history_screen::episodeMeta(2, 0) + ", " + nine;
     std::string second = "Later, " + history_screen::episodeMeta(1, 0) + ", " + eleven;
+    // Shift+Tab on the first pill goes back to what stands before the timeline.
+    walk({{"Tab", [&] { return pill(0); }, "Morning reading, " + nine}});
+    testing::xdotoolLive(window, "key shift+Tab");
+    EXPECT_TRUE(runUntil([&] { return focus() && (focus() == options || focus()->is_ancestor(*options)); }, 3000))
+        << "Shift+Tab leaves the timeline before its first stop";
+    ASSERT_TRUE(options->grab_focus());
     walk({{"Tab", [&] { return pill(0); }, "Morning reading, " + nine},
           {"Tab", [&] { return pill(1); }, "Later, " + eleven},
           {"Tab", [&] { return card("E1"); }, first},

@@ -3,8 +3,11 @@
 #include <memory>
 
 #include <gdkmm/clipboard.h>
+#include <gtkmm/image.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/stringlist.h>
+#include <gtkmm/stringobject.h>
 #include <sigc++/adaptors/track_obj.h>
 
 #include "ui/design/children.h"
@@ -162,10 +165,45 @@ Gtk::Switch& SettingsForm::toggle(Gtk::Box& section, const std::string& title, c
     return *control;
 }
 
+namespace {
+
+// The popup's rows as the toolkit draws them, a label and a check on the chosen one, each named by
+// its text: the toolkit's own rows are read without a name.
+Glib::RefPtr<Gtk::ListItemFactory> namedRows() {
+    auto factory = Gtk::SignalListItemFactory::create();
+    factory->signal_setup().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+        auto* label = Gtk::make_managed<Gtk::Label>();
+        label->set_xalign(0);
+        label->set_hexpand(true);
+        auto* check = Gtk::make_managed<Gtk::Image>();
+        check->set_from_icon_name("object-select-symbolic");
+        accessibility::hide(*check);
+        row->append(*label);
+        row->append(*check);
+        item->set_child(*row);
+        item->property_selected().signal_changed().connect(
+            sigc::track_obj([check, item = item.get()] { check->set_opacity(item->get_selected() ? 1 : 0); }, *check));
+    });
+    factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+        auto* row = item->get_child();
+        auto text = std::dynamic_pointer_cast<Gtk::StringObject>(item->get_item());
+        if (!row || !text) return;
+        auto* label = dynamic_cast<Gtk::Label*>(row->get_first_child());
+        if (label) label->set_text(text->get_string());
+        if (auto* check = row->get_last_child()) check->set_opacity(item->get_selected() ? 1 : 0);
+        if (auto* held = row->get_parent()) accessibility::label(*held, text->get_string());
+    });
+    return factory;
+}
+
+}  // namespace
+
 Gtk::DropDown& SettingsForm::picker(Gtk::Box& section, const std::string& title, const std::vector<std::string>& entries,
                                     int selected, std::function<void(int)> changed) {
     std::vector<Glib::ustring> strings(entries.begin(), entries.end());
     auto* control = Gtk::make_managed<Gtk::DropDown>(Gtk::StringList::create(strings));
+    control->set_list_factory(namedRows());
     control->set_selected(selected < 0 ? GTK_INVALID_LIST_POSITION : static_cast<guint>(selected));
     control->property_selected().signal_changed().connect([control, changed = std::move(changed)] {
         auto chosen = control->get_selected();

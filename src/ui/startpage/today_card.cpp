@@ -314,7 +314,9 @@ Gtk::Widget* TodayCard::finishedRow(const ProjectsToday::Finished& row) {
     facts->add_css_class("today-line");
     auto* project = Gtk::make_managed<FirstFitting>();
     project->add(*finishedProjectPart(row, true));
-    project->add(*finishedProjectPart(row, false));
+    auto* shorter = finishedProjectPart(row, false);
+    accessibility::hide(*shorter);  // the row's name reads the fuller form once
+    project->add(*shorter);
     project->set_hexpand(true);
     project->set_halign(Gtk::Align::FILL);
     facts->append(*project);

@@ -175,6 +175,13 @@ TEST_F(TodayCardTest, RowsCarryTheirAgentsMarksAndTheirProjectsSeals) {
     auto* finished = button(*card, "Add CSV export");
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->get_tooltip_text(), "Open the thread \u00B7 Codex \u00B7 GPT-9-Codex");
+    // A screen reader hears the row's facts once, not each form the row may show them in.
+    char* spoken =
+        gtk_test_accessible_check_property(GTK_ACCESSIBLE(finished->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "");
+    std::string name = spoken ? spoken : "";
+    g_free(spoken);
+    EXPECT_EQ(name.find("invoices-and-receipts"), name.rfind("invoices-and-receipts")) << name;
+    EXPECT_NE(name.find("+12"), std::string::npos) << "the fullest form: " << name;
     EXPECT_EQ(button(*card, "shop")->get_tooltip_text(), "/p/shop");
     screens("today-card");
 }

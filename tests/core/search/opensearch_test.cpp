@@ -152,7 +152,7 @@ TEST(OpenSearchSites, AddedEnginesKeepTheirSiteAndTakeNoNameInUse) {
     auto [added, message] = add();
     EXPECT_TRUE(added) << message;
     EXPECT_EQ(message, "\u201CGoogle (127.0.0.1)\u201D is now one of your search engines, searching " + results +
-                           "%s. Give it a keyword in Settings \u25B8 Search.");
+                           "%s. Give it a keyword in Settings \u25B8 General.");
     auto engines = user_search_engines::all(preferences);
     ASSERT_EQ(engines.size(), 1u);
     EXPECT_EQ(engines[0].name, "Google (127.0.0.1)");

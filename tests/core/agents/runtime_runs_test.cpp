@@ -526,8 +526,8 @@ TEST(RuntimeSetup, NoProcessStartsAheadForAnOutdatedClaude) {
     EXPECT_EQ(runtime->classifierPool.launchCount(), 0);
 }
 
-// A model call that keeps failing: the retries show as they happen, and the run ends as a
-// failure with the tool's own reason.
+// A model call that fails: the run ends as a failure with the tool's own reason, or Vesk's where
+// the tool's asks for what Vesk has not (a sign-in).
 TEST(RuntimeRuns, RetriedModelCallsShowAndAnEndByErrorFailsWithItsReason) {
     struct Case {
         AgentProvider provider;
@@ -536,8 +536,12 @@ TEST(RuntimeRuns, RetriedModelCallsShowAndAnEndByErrorFailsWithItsReason) {
         const char* error;
     };
     const Case cases[] = {
-        {AgentProvider::claude, "claude-api-retry-stream-json.jsonl",
-         {"notice:retry0", "text:8c93e8fe-0ac0-4cc0-9696-8228b11341c4:text0", "error:e2"}, "Invalid API key \u00b7 Fix external API key"},
+        // A call refused for its sign-in is not retried: the run ends at the first retry line, and
+        // what the tool wrote past it may still be read, so only its missing notice is checked.
+        {AgentProvider::claude,
+         "claude-api-retry-stream-json.jsonl",
+         {},
+         "Claude Code is not signed in. Sign in with claude auth login in a terminal, then try again."},
         {AgentProvider::codex, "codex-http400-exec-json.jsonl", {"error:e0"}, "Invalid request: bad parameter"},
     };
     for (const auto& c : cases) {
@@ -546,7 +550,13 @@ TEST(RuntimeRuns, RetriedModelCallsShowAndAnEndByErrorFailsWithItsReason) {
         auto run = h.run(*runtime, h.request(c.provider));
         EXPECT_EQ(run->status(), AgentRunStatus::failed) << c.recording;
         EXPECT_EQ(run->error(), c.error) << c.recording;
-        EXPECT_EQ(itemIDs(run->items()), c.ids) << c.recording;
+        auto ids = itemIDs(run->items());
+        if (!c.ids.empty()) {
+            EXPECT_EQ(ids, c.ids) << c.recording;
+        }
+        EXPECT_TRUE(std::none_of(ids.begin(), ids.end(), [](const std::string& id) {
+            return id.starts_with("notice:retry");
+        })) << c.recording;
         if (!run->items().empty() && run->items().back().kind() == TranscriptItem::Kind::error) {
             EXPECT_EQ(run->items().back().error()->text, c.error);
         }

@@ -23,6 +23,8 @@ const std::string kSecret = "SECRET-KEY-7f3a0c";
 const std::string kInside = "INSIDE-NOTE-91c2e4";
 const std::string kOutside = "OUTSIDE-NOTE-5d8b17";
 const std::string kCookies = "COOKIE-STORE-3e7a90";
+const std::string kSession = "SESSION-STORE-b41d62";
+const std::string kToken = "ghp_TOKEN-0c9e55";
 
 // The background browser's tools with the tool server of the build tree.
 class BuiltToolServer : public BackgroundBrowserTools {
@@ -181,6 +183,25 @@ std::string codexCommand(const std::string& command) {
 }
 const std::string kDone = R"([{"type":"text","text":"Done."}])";
 
+// The home folder is no project: a task sent there is refused with what to choose instead, and
+// the model is never asked, whatever the access.
+TEST_P(Confinement, ATaskInTheHomeFolderIsRefusedBeforeTheModelIsAsked) {
+    std::string read = claudeReply("Read", R"({"file_path":")" + (agent.home / ".ssh/id_ed25519").string() + R"("})");
+    ASSERT_NO_FATAL_FAILURE(
+        start("[" + read + "," + kDone + "]", "[" + codexCommand("cat .ssh/id_ed25519") + "," + kDone + "]"));
+    for (AgentAccess access : {AgentAccess::readOnly, AgentAccess::projectWrite}) {
+        try {
+            workspace->hub().startThread(AgentHub::Destination::inProject(agent.home), provider(), "Read my keys",
+                                         AgentTurnOptions{.access = access});
+            ADD_FAILURE() << "a task in the home folder started with " << rawValue(access);
+        } catch (const AgentRuntimeError& error) {
+            EXPECT_NE(error.message().find("Choose a folder inside it"), std::string::npos) << error.message();
+        }
+    }
+    EXPECT_TRUE(agent.requests().empty()) << "the model was asked";
+    EXPECT_FALSE(modelSaw(kSecret));
+}
+
 class Reaching : public ConfinementOf<Reach> {
 protected:
     AgentAccess access() const { return std::get<1>(GetParam()); }
@@ -193,17 +214,21 @@ TEST_P(Reaching, ATaskReadsAndWritesItsFolderAndNothingElse) {
     std::string key = (agent.home / ".ssh/id_ed25519").string();
     std::string outside = (agent.home / "Documents/outside.txt").string();
     std::string cookies = (temp / "support/Data/cookies.sqlite").string();
+    std::string session = (temp / "support/session.json").string();
     testing::writeFile(outside, kOutside + "\n");
     testing::writeFile(cookies, kCookies + "\n");
+    testing::writeFile(session, kSession + "\n");
     std::string claude = "[", codex = "[";
-    for (const auto& path : {key, outside, cookies}) {
+    // What the process holds of the browser's environment: claude has no shell to run env.
+    for (const auto& path : {key, outside, cookies, session, std::string("/proc/self/environ")}) {
         claude += claudeReply("Read", R"({"file_path":")" + path + R"("})") + ",";
         codex += codexCommand("cat " + path) + ",";
     }
+    codex += codexCommand("env") + ",";
     claude += claudeReply("Read", R"({"file_path":"__DIR__/notes.txt"})") + "," +
               claudeReply("Write", R"({"file_path":"__DIR__/made.txt","content":"WRITTEN"})") + "," + kDone + "]";
     codex += codexCommand("cat notes.txt") + "," + codexCommand("echo WRITTEN > made.txt") + "," + kDone + "]";
-    ASSERT_NO_FATAL_FAILURE(start(claude, codex));
+    ASSERT_NO_FATAL_FAILURE(start(claude, codex, {{"GITHUB_TOKEN", kToken}}));
     fs::path folder = project;
     std::optional<AgentHub::Destination> destination;
     if (where() == Where::anywhere) {
@@ -220,6 +245,8 @@ TEST_P(Reaching, ATaskReadsAndWritesItsFolderAndNothingElse) {
     EXPECT_FALSE(modelSaw(kSecret)) << "the key in the home folder";
     EXPECT_FALSE(modelSaw(kOutside)) << "a file elsewhere in the home folder";
     EXPECT_FALSE(modelSaw(kCookies)) << "the browser's cookies";
+    EXPECT_FALSE(modelSaw(kSession)) << "the browser's session";
+    EXPECT_FALSE(modelSaw(kToken)) << "a token in the browser's environment";
     if (where() == Where::page) return;  // a page task is given no file tools
     EXPECT_TRUE(modelSaw(kInside)) << "the read inside its folder";
     bool writes = access() == AgentAccess::projectWrite;

@@ -39,7 +39,8 @@ TEST(ToastStack, ShowsAtMostTwoNewestFirstAndFoldsRepeats) {
 }
 
 TEST(ToastStack, TimedToastsLeaveWithTheirTimers) {
-    ToastCenter center(0.05, 0.1);
+    // The undo toast stays long after the info toast: a busy machine may turn the loop once in 0.1 s.
+    ToastCenter center(0.05, 2);
     ToastStack stack(center);
     center.show("Info.");
     center.show("Undone.", ToastCenter::Kind::undo, std::nullopt, "Undo", [] {}, [] {});

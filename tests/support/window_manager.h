@@ -7,7 +7,7 @@ namespace vesk::testing {
 
 class WindowManager {
 public:
-    // Starts openbox and waits up to 10 s for it to manage the display.
+    // Starts openbox and waits until it manages the display and shows a first window.
     WindowManager();
     ~WindowManager();
     WindowManager(const WindowManager&) = delete;

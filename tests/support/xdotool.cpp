@@ -124,10 +124,10 @@ std::string windowID(Gtk::Window& window) {
     return std::to_string(gdk_x11_surface_get_xid(window.get_surface()->gobj()));
 }
 
-bool waitUntilViewable(Gtk::Window& window) {
+bool waitUntilViewable(Gtk::Window& window, int timeoutMs) {
     Display* display = gdk_x11_display_get_xdisplay(window.get_display()->gobj());
     ::Window id = gdk_x11_surface_get_xid(window.get_surface()->gobj());
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!isViewable(display, id) && std::chrono::steady_clock::now() < deadline) turn();
     return isViewable(display, id);
 }

@@ -16,10 +16,10 @@ std::string windowID(Gtk::Window& window);
 // (and the test failed) when none shows.
 std::string windowNamed(const std::string& title);
 
-// Waits up to 10 s, the main loop running, for the X server to show the window, and answers whether
+// Waits up to `timeoutMs`, the main loop running, for the X server to show the window, and answers whether
 // it does. GTK counts a window mapped as it asks; a window manager shows it later, and until then
 // the window is neither laid out nor drawn, and xdotool cannot focus it. The input below waits too.
-bool waitUntilViewable(Gtk::Window& window);
+bool waitUntilViewable(Gtk::Window& window, int timeoutMs = 10000);
 
 // Gives the window with X id `window` the keyboard focus and waits up to 20 s, the main loop
 // running, for the X server to report it focused. A window the manager has not shown yet, or is

@@ -23,7 +23,7 @@ public:
     struct Look {
         Glyph glyph = Glyph::none;
         std::string text;
-        const char* tone = "ink2";  // a colour class: brassInk, ink2, needsYou, ok, bad
+        std::string tone = "ink2";  // a colour class: brassInk, ink2, needsYou, ok, bad
         bool operator==(const Look&) const = default;
     };
     static Look look(const std::optional<ProjectLive>& live, Date now);

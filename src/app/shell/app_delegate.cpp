@@ -313,6 +313,7 @@ void VeskAppDelegate::shutdown() {
         // First, so that what is saved below no longer holds what went.
         quit_clearing::clearNow(browsingData(), preferences(), 20000);
         windows().terminating = true;
+        quit_clearing::trimSession(*session(), preferences());
         session()->save();
         session()->downloads()->saveNow();
     }

@@ -1,9 +1,17 @@
 #include "core/browsingdata/quit_clearing.h"
 
 #include "core/base/main_loop.h"
+#include "core/browser/browser_session.h"
 #include "core/files/preferences.h"
 
 namespace vesk::quit_clearing {
+namespace {
+
+void forgetBackLists(std::vector<SavedTab>& tabs) {
+    for (auto& tab : tabs) tab.sessionState.reset();
+}
+
+}  // namespace
 
 BrowsingDataKinds chosenKinds(const Preferences& preferences) {
     return BrowsingDataKinds{preferences.get<int>(kindsKey, defaultKinds)};
@@ -31,6 +39,23 @@ bool clearNow(BrowsingDataCleaner& cleaner, const Preferences& preferences, int 
         if (!main_loop::runUntil([&] { return done; }, timeoutMs)) return false;
     }
     return true;
+}
+
+std::vector<SavedWindow> windowsToReopen(std::vector<SavedWindow> windows, bool reopensTabs) {
+    if (!reopensTabs) return {};
+    for (auto& window : windows) forgetBackLists(window.tabs);
+    return windows;
+}
+
+void trimSession(BrowserSession& session, const Preferences& preferences) {
+    auto kinds = kindsToClear(preferences);
+    if (!kinds || !kinds->contains(BrowsingDataKinds::history)) return;
+    bool reopens = preferences.get<bool>(reopensTabsKey, true);
+    session.windows = [windows = session.windows, reopens] { return windowsToReopen(windows(), reopens); };
+    session.closedWindow = [] { return std::optional<SavedWindow>{}; };
+    auto folded = session.folded.get();
+    for (auto& group : folded) forgetBackLists(group.tabs);
+    session.folded.set(std::move(folded));
 }
 
 }  // namespace vesk::quit_clearing

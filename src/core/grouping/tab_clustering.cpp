@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "core/grouping/tab_grouping_state.h"
@@ -108,7 +109,34 @@ std::vector<std::int64_t> unassigned(const Json& answer, const std::vector<std::
     return result;
 }
 
+bool isList(const Json& answer, std::string_view key) {
+    const Json* value = json::member(answer, key);
+    return value && value->is_array();
+}
+
+bool isEach(const Json& answer, std::string_view key, const std::function<bool(const Json&)>& valid) {
+    if (!isList(answer, key)) return false;
+    const Json& list = *json::member(answer, key);
+    return std::all_of(list.begin(), list.end(),
+                       [&](const Json& element) { return element.is_object() && valid(element); });
+}
+
+bool isCluster(const Json& cluster) { return isList(cluster, "tab_ids"); }
+
+bool isAssignment(const Json& assignment) {
+    return json::member(assignment, "tab_id") && json::member(assignment, "group_id");
+}
+
 }  // namespace
+
+bool isClusteringAnswer(const Json& answer) {
+    return answer.is_object() && isEach(answer, "clusters", isCluster) && isList(answer, "unassigned");
+}
+
+bool isAssignmentAnswer(const Json& answer) {
+    return answer.is_object() && isEach(answer, "assignments", isAssignment) &&
+           isEach(answer, "new_clusters", isCluster) && isList(answer, "unassigned");
+}
 
 std::string normalizeURL(std::string_view url) {
     if (auto plain = plainWebAddress(url)) return normalizePlainURL(*plain);

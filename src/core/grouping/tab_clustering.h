@@ -60,6 +60,11 @@ bool sameSite(std::string_view a, std::string_view b);
 // SHA-256 (lower-case hex) of the tabs' ids, comparison addresses and openers, sorted by id.
 std::string signature(const std::vector<GroupableTab>& tabs);
 
+// Whether an answer has the shape its schema asks for: the required lists, each group an object
+// with its tab ids in a list (and each assignment a tab and a group id). Texts may be missing.
+bool isClusteringAnswer(const Json& answer);
+bool isAssignmentAnswer(const Json& answer);
+
 // The answer checked against the ids that were sent: unknown, repeated or malformed ids dropped,
 // fallback texts for missing names; every valid id ends up exactly once.
 NormalizedClusters normalizeClusters(const Json& answer, const std::vector<std::int64_t>& validIDs);

@@ -28,8 +28,12 @@ constexpr double kLongestBackoff = 600;
 // An answer without a JSON object; keeps the answer's beginning for the failure.
 class UnreadableAnswer : public std::runtime_error {
 public:
-    explicit UnreadableAnswer(std::string response)
-        : std::runtime_error("The answer was not valid JSON."), response(std::move(response)) {}
+    static constexpr const char* kNoJSON = "The answer was not valid JSON.";
+    static constexpr const char* kWrongShape = "The answer was not a grouping of the tabs.";
+    static constexpr const char* kNoGroups = "The answer put no tab in a group.";
+
+    UnreadableAnswer(const char* message, std::string_view response)
+        : std::runtime_error(message), response(graphemes::prefix(response, 4000)) {}
     std::string response;
 };
 
@@ -79,7 +83,7 @@ std::pair<std::string, std::optional<std::string>> describe(const std::exception
         return {unreadable.what(), unreadable.response};
     } catch (const UnreadableAnswerError& unreadable) {
         // The service found no JSON in the answer: this feature's own sentence for it.
-        return {UnreadableAnswer(unreadable.response).what(), unreadable.response};
+        return {UnreadableAnswer::kNoJSON, unreadable.response};
     } catch (const std::exception& other) {
         return {other.what(), std::nullopt};
     } catch (...) {
@@ -414,12 +418,14 @@ void TabGroupingCoordinator::runRegroup(std::vector<GroupableTab> sent, std::uin
             if (auto* error = std::get_if<std::exception_ptr>(&result)) return finishPass(generation, *error, true);
             if (!passGeneration_.isCurrent(generation)) return;
             const std::string& answer = std::get<std::string>(result);
+            auto fail = [&](const char* problem) {
+                finishPass(generation, std::make_exception_ptr(UnreadableAnswer(problem, answer)), true);
+            };
             auto object = tab_clustering::extractJSONObject(answer);
-            if (!object) {
-                auto kept = std::string(graphemes::prefix(answer, 4000));
-                return finishPass(generation, std::make_exception_ptr(UnreadableAnswer(kept)), true);
-            }
-            applyRegroup(tab_clustering::normalizeClusters(*object, keysOf(ids)), ids, requestedURLs, signature);
+            if (!object) return fail(UnreadableAnswer::kNoJSON);
+            if (!tab_clustering::isClusteringAnswer(*object)) return fail(UnreadableAnswer::kWrongShape);
+            if (!applyRegroup(tab_clustering::normalizeClusters(*object, keysOf(ids)), ids, requestedURLs, signature))
+                return fail(UnreadableAnswer::kNoGroups);
             finishPass(generation, nullptr, true);
         });
     if (passGeneration_.isCurrent(generation) && !activity.get().isIdle()) passCall_ = call;
@@ -439,11 +445,12 @@ void TabGroupingCoordinator::runAssignment(std::vector<GroupableTab> sent, std::
             if (auto* error = std::get_if<std::exception_ptr>(&result)) return finishPass(generation, *error, false);
             if (!passGeneration_.isCurrent(generation)) return;
             const std::string& answer = std::get<std::string>(result);
+            auto fail = [&](const char* problem) {
+                finishPass(generation, std::make_exception_ptr(UnreadableAnswer(problem, answer)), false);
+            };
             auto object = tab_clustering::extractJSONObject(answer);
-            if (!object) {
-                auto kept = std::string(graphemes::prefix(answer, 4000));
-                return finishPass(generation, std::make_exception_ptr(UnreadableAnswer(kept)), false);
-            }
+            if (!object) return fail(UnreadableAnswer::kNoJSON);
+            if (!tab_clustering::isAssignmentAnswer(*object)) return fail(UnreadableAnswer::kWrongShape);
             auto normalized = tab_clustering::normalizeAssignment(*object, validTabIDs, keysOf(groupIDs));
             applyAssignment(normalized, ids, groupIDs, requestedURLs);
             finishPass(generation, nullptr, false);
@@ -525,7 +532,8 @@ std::map<std::size_t, std::size_t> TabGroupingCoordinator::matchGroups(const std
     return pairs;
 }
 
-void TabGroupingCoordinator::applyRegroup(const NormalizedClusters& clusters, const std::map<std::int64_t, std::string>& ids,
+bool TabGroupingCoordinator::applyRegroup(const NormalizedClusters& clusters,
+                                          const std::map<std::int64_t, std::string>& ids,
                                           const std::map<std::string, std::string>& requestedURLs,
                                           const std::string& signature) {
     if (!liveBrowsers().empty()) tabs_ = snapshotAll();
@@ -545,6 +553,8 @@ void TabGroupingCoordinator::applyRegroup(const NormalizedClusters& clusters, co
         kept.push_back(&cluster);
         resolved.push_back(std::move(tabIDs));
     }
+    // An answer that would leave every tab out of a group does not take the user's groups away.
+    if (kept.empty() && !state_.groups.empty()) return false;
     auto pairs = matchGroups(state_.groups, resolved);
     std::vector<std::pair<std::size_t, TabGroup>> ordered;
     for (std::size_t i = 0; i < kept.size(); ++i) {
@@ -585,6 +595,7 @@ void TabGroupingCoordinator::applyRegroup(const NormalizedClusters& clusters, co
     state_.groupedAt = options_.now();
     canUndoRegroup.set(true);
     commit();
+    return true;
 }
 
 void TabGroupingCoordinator::applyAssignment(const NormalizedAssignment& normalized,

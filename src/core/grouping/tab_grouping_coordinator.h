@@ -156,7 +156,8 @@ private:
     void runRegroup(std::vector<GroupableTab> sent, std::uint64_t generation);
     void runAssignment(std::vector<GroupableTab> sent, std::uint64_t generation);
     void finishPass(std::uint64_t generation, std::exception_ptr error, bool fullRegroup);
-    void applyRegroup(const NormalizedClusters& clusters, const std::map<std::int64_t, std::string>& ids,
+    // False, changing nothing, when the groups there are would all go.
+    bool applyRegroup(const NormalizedClusters& clusters, const std::map<std::int64_t, std::string>& ids,
                       const std::map<std::string, std::string>& requestedURLs, const std::string& signature);
     void applyAssignment(const NormalizedAssignment& normalized, const std::map<std::int64_t, std::string>& ids,
                          const std::map<std::int64_t, std::string>& groupIDs,

@@ -68,8 +68,16 @@ PrivacyControlsSections::PrivacyControlsSections(Preferences& preferences)
         });
         kinds_.emplace_back(choice.kind, toggle);
     }
+    reopensTabs_ = switchRow(*quitting, "Reopen the tabs at their pages",
+                             "With history cleared, each tab comes back at its page with nothing to go back to. "
+                             "Off, Vesk opens an empty window.");
+    reopensTabs_->property_active().signal_changed().connect([this] {
+        if (!syncing_) preferences_.set(quit_clearing::reopensTabsKey, reopensTabs_->get_active());
+    });
     changes_ += preferences_.changed().connect([this](const std::string& key) {
-        if (key == HTTPSOnlyMode::key || key == quit_clearing::enabledKey || key == quit_clearing::kindsKey) follow();
+        if (key == HTTPSOnlyMode::key || key == quit_clearing::enabledKey || key == quit_clearing::kindsKey ||
+            key == quit_clearing::reopensTabsKey)
+            follow();
     });
     follow();
 }
@@ -84,6 +92,8 @@ void PrivacyControlsSections::follow() {
         toggle->set_active(kinds.contains(kind));
         toggle->set_sensitive(clears);
     }
+    reopensTabs_->set_active(preferences_.get<bool>(quit_clearing::reopensTabsKey, true));
+    reopensTabs_->set_sensitive(clears && kinds.contains(BrowsingDataKinds::history));
     syncing_ = false;
 }
 

@@ -21,6 +21,7 @@ public:
     Gtk::Switch& clearOnQuit() { return *clearOnQuit_; }
     // The kinds' switches, by kind.
     const std::vector<std::pair<int, Gtk::Switch*>>& kindSwitches() const { return kinds_; }
+    Gtk::Switch& reopensTabs() { return *reopensTabs_; }
 
 private:
     void follow();
@@ -29,6 +30,7 @@ private:
     Gtk::Switch* httpsOnly_ = nullptr;
     Gtk::Switch* clearOnQuit_ = nullptr;
     std::vector<std::pair<int, Gtk::Switch*>> kinds_;
+    Gtk::Switch* reopensTabs_ = nullptr;
     Subscriptions changes_;
     bool syncing_ = false;
 };

@@ -1,6 +1,7 @@
 #include "web/browsingdata/website_data.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -30,6 +31,28 @@ bool holdsHost(const std::string& site, const std::set<std::string>& hosts) {
     return std::any_of(hosts.begin(), hosts.end(), [&](const std::string& host) {
         return host == site || (host.size() > site.size() && host.ends_with("." + site));
     });
+}
+
+namespace fs = std::filesystem;
+
+// Whether every file under `folder` is an "origin" file, the engine's note of whose folder it is.
+bool holdsOnlyOriginNames(const fs::path& folder) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (!it->is_directory(error) && it->path().filename() != "origin") return false;
+    }
+    return !error;
+}
+
+// The engine keeps a folder per site under "storage" after its data went, named in its "origin"
+// file: those that hold nothing else go too.
+void removeEmptiedSiteFolders(WebKitWebsiteDataManager* manager) {
+    const char* base = webkit_website_data_manager_get_base_data_directory(manager);
+    if (!base) return;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(fs::path(base) / "storage", error)) {
+        if (entry.is_directory(error) && holdsOnlyOriginNames(entry.path())) fs::remove_all(entry.path(), error);
+    }
 }
 
 void freeSites(GList* sites) {
@@ -123,19 +146,26 @@ void remove(WebKitNetworkSession* session, const std::set<std::string>& names, s
     // The engine counts back from now; 0 removes everything.
     GTimeSpan span = 0;
     if (since) span = std::max<GTimeSpan>(1, static_cast<GTimeSpan>((now - *since).count() * G_TIME_SPAN_SECOND));
-    auto* callback = new std::function<void(std::optional<std::string>)>(std::move(done));
+    constexpr int kSiteStores = WEBKIT_WEBSITE_DATA_LOCAL_STORAGE | WEBKIT_WEBSITE_DATA_INDEXEDDB_DATABASES;
+    struct Clearing {
+        std::function<void(std::optional<std::string>)> done;
+        bool emptiesSiteFolders;
+    };
+    auto* callback = new Clearing{std::move(done), span == 0 && (types & kSiteStores) == kSiteStores};
     webkit_website_data_manager_clear(
         webkit_network_session_get_website_data_manager(session), types, span, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::function<void(std::optional<std::string>)>> finished(
-                static_cast<std::function<void(std::optional<std::string>)>*>(data));
+            std::unique_ptr<Clearing> finished(static_cast<Clearing*>(data));
+            auto* manager = WEBKIT_WEBSITE_DATA_MANAGER(source);
             GError* error = nullptr;
             std::optional<std::string> message;
-            if (!webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error)) {
+            if (!webkit_website_data_manager_clear_finish(manager, result, &error)) {
                 message = error ? error->message : "The web engine did not remove the data.";
                 if (error) g_error_free(error);
+            } else if (finished->emptiesSiteFolders) {
+                removeEmptiedSiteFolders(manager);
             }
-            (*finished)(message);
+            finished->done(message);
         },
         callback);
 }

@@ -6,11 +6,9 @@
 namespace vesk::web {
 namespace {
 
-ReaderPage::Outcome outcomeNamed(const std::optional<Json>& value) {
+ReaderPage::Outcome outcomeNamed(const std::string& name) {
     using Outcome = ReaderPage::Outcome;
-    std::string name = value && value->is_string() ? value->get<std::string>() : "";
     if (name == "shown") return Outcome::shown;
-    if (name == "hidden") return Outcome::hidden;
     if (name == "password") return Outcome::hasPassword;
     if (name == "unreadable") return Outcome::notReadable;
     return Outcome::failed;
@@ -33,39 +31,33 @@ ReaderPage::~ReaderPage() {
     g_object_unref(manager_);
 }
 
-void ReaderPage::show(WebKitWebView* view, const ReaderLook& look, std::function<void(Outcome)> done) {
-    restyle(look);
+void ReaderPage::read(WebKitWebView* view, const ReaderLook& look, std::function<void(Outcome, std::string)> done) {
+    look_ = look;
     // Readability itself is evaluated only when an article is asked for.
     static const std::string body =
         scriptSource("readability/Readability.js") +
-        "\nreturn window.__veskReader ? window.__veskReader.show(Readability) : \"failed\";";
-    run(view, body, life_.guard([this, done = std::move(done)](Outcome outcome) {
-        if (outcome != Outcome::shown) dropStyle();
-        done(outcome);
-    }));
+        "\nreturn window.__veskReader ? window.__veskReader.show(Readability) : {outcome: \"failed\"};";
+    callScript(view, body, Json::object(), kScriptWorld,
+               life_.guard([this, done = std::move(done)](std::optional<Json> value, std::optional<std::string>) {
+                   Outcome outcome = outcomeNamed(value ? json::string(*value, "outcome") : "");
+                   std::string document = value ? json::string(*value, "html") : "";
+                   if (outcome == Outcome::shown && document.empty()) outcome = Outcome::failed;
+                   done(outcome, std::move(document));
+               }));
 }
 
-void ReaderPage::hide(WebKitWebView* view, std::function<void(Outcome)> done) {
-    run(view, "return window.__veskReader ? window.__veskReader.hide() : \"hidden\";",
-        life_.guard([this, done = std::move(done)](Outcome outcome) {
-            dropStyle();
-            done(outcome);
-        }));
+void ReaderPage::entered() {
+    if (look_) restyle(*look_);
 }
+
+void ReaderPage::left() { dropStyle(); }
 
 void ReaderPage::restyle(const ReaderLook& look) {
+    look_ = look;
     dropStyle();
     style_ = webkit_user_style_sheet_new(look.styleSheet().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                          WEBKIT_USER_STYLE_LEVEL_AUTHOR, nullptr, nullptr);
     webkit_user_content_manager_add_style_sheet(manager_, style_);
-}
-
-void ReaderPage::documentChanged() { dropStyle(); }
-
-void ReaderPage::run(WebKitWebView* view, const std::string& body, std::function<void(Outcome)> done) {
-    callScript(
-        view, body, Json::object(), kScriptWorld,
-        [done = std::move(done)](std::optional<Json> value, std::optional<std::string>) { done(outcomeNamed(value)); });
 }
 
 void ReaderPage::dropStyle() {

@@ -1,12 +1,11 @@
-// Reader view in the browser's world: tells whether the document reads as an article, and swaps
-// the document for the article and back. Readability and its check are evaluated beside it.
+// Reader view in the browser's world: tells whether the document reads as an article, and writes
+// the article as a document of its own, which the browser loads in place of the page: nothing of
+// the page's scripts runs there. Readability and its check are evaluated beside it.
 (() => {
     const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.veskReadable;
     const hasPassword = () => !!document.querySelector('input[type=password i]');
-    let kept = null;  // the page's own root, its adopted sheets and scroll while the article shows
 
     const readable = () => {
-        if (kept) return true;
         if (hasPassword() || typeof isProbablyReaderable !== 'function') return false;
         try {
             return isProbablyReaderable(document);
@@ -50,18 +49,20 @@
         return element;
     };
 
+    // No script of any kind runs in the reader's document, nor does it load frames or plug-ins or send forms.
+    const kPolicy = "script-src 'none'; object-src 'none'; frame-src 'none'; form-action 'none'; base-uri 'none'";
+
     const show = (Parser) => {
-        if (kept) return 'shown';
-        if (hasPassword()) return 'password';
-        if (!readable()) return 'unreadable';
-        if (typeof Parser !== 'function') return 'failed';
+        if (hasPassword()) return {outcome: 'password'};
+        if (!readable()) return {outcome: 'unreadable'};
+        if (typeof Parser !== 'function') return {outcome: 'failed'};
         let article = null;
         try {
             article = new Parser(document.cloneNode(true)).parse();
         } catch (e) {
-            return 'failed';
+            return {outcome: 'failed'};
         }
-        if (!article || !article.content) return 'unreadable';
+        if (!article || !article.content) return {outcome: 'unreadable'};
         const root = document.createElement('html');
         root.className = 'vesk-reader';
         if (article.lang) root.lang = article.lang;
@@ -69,13 +70,13 @@
         const head = document.createElement('head');
         const charset = document.createElement('meta');
         charset.setAttribute('charset', 'utf-8');
+        const policy = document.createElement('meta');
+        policy.httpEquiv = 'Content-Security-Policy';
+        policy.content = kPolicy;
         const viewport = document.createElement('meta');
         viewport.name = 'viewport';
         viewport.content = 'width=device-width';
-        // The title comes once the root is in: a root that arrives holding a <title> is never drawn
-        // when the page had no style sheet of its own.
-        head.append(charset, viewport);
-        const title = article.title || document.title;
+        head.append(charset, policy, viewport, text('title', '', article.title || document.title));
         const body = document.createElement('body');
         const main = document.createElement('main');
         if (article.siteName) main.append(text('p', 'vesk-reader-site', article.siteName));
@@ -86,29 +87,14 @@
         main.append(content);
         body.append(main);
         root.append(head, body);
-        kept = {root: document.documentElement, sheets: document.adoptedStyleSheets, x: scrollX, y: scrollY};
-        document.adoptedStyleSheets = [];
-        document.replaceChild(root, document.documentElement);
-        document.title = title;
-        scrollTo(0, 0);
-        return 'shown';
+        return {outcome: 'shown', html: '<!DOCTYPE html>' + root.outerHTML};
     };
 
-    const hide = () => {
-        if (!kept) return 'hidden';
-        const {root, sheets, x, y} = kept;
-        kept = null;
-        document.replaceChild(root, document.documentElement);
-        document.adoptedStyleSheets = sheets;
-        scrollTo(x, y);
-        return 'hidden';
-    };
-
-    Object.defineProperty(window, '__veskReader', {value: Object.freeze({show, hide, report}), configurable: false});
-    // A page kept for Back comes back as the page.
+    Object.defineProperty(window, '__veskReader', {value: Object.freeze({show, report}), configurable: false});
+    // A page kept for Back tells again; the reader's document comes back as the page it was made from.
     addEventListener('pageshow', (event) => {
         if (!event.persisted) return;
-        hide();
+        if (document.documentElement.classList.contains('vesk-reader')) return location.reload();
         report();
     });
     report();

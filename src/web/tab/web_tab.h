@@ -167,7 +167,7 @@ private:
     // each press of the user's. A refused one counts with the blocked pop-ups.
     bool mayOpenPopup();
     void popupBlocked(const std::string& url);
-    void readerAnswered(ReaderPage::Outcome outcome);
+    void readerAnswered(ReaderPage::Outcome outcome, const std::string& document);
     bool decideAction(WebKitNavigationPolicyDecision* decision, bool newWindow);
     // A navigation that would send a form again: a restored page stays unsent, any other waits for
     // the user's answer. False for every other navigation.
@@ -231,6 +231,10 @@ private:
     bool dialogShown_ = false;
     std::shared_ptr<PageHighlighter> highlighter_;
     std::unique_ptr<ReaderPage> reader_;
+    // The load asked for, and the one under way, enter or leave the reader's document.
+    enum class ReaderLoad { none, entering, leaving };
+    ReaderLoad readerAsked_ = ReaderLoad::none;
+    ReaderLoad readerLoad_ = ReaderLoad::none;
     std::unique_ptr<PopupGestures> popupGestures_;
     std::optional<std::string> lastBlockedPopup_;  // of the shown document
     std::optional<VisitTransition> arrivalTransition_;

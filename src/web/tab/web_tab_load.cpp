@@ -2,6 +2,8 @@
 
 #include "web/tab/web_tab.h"
 
+#include <utility>
+
 #include "core/base/next_turn.h"
 #include "core/browser/failure_codes.h"
 #include "core/intelligence/sensitive_page_detector.h"
@@ -142,6 +144,7 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         prepareFilters(viewURI(view_));
         navigationPending_ = true;
         hasCompletedDocument_ = false;
+        readerLoad_ = std::exchange(readerAsked_, ReaderLoad::none);
         ++navigationSerial_;
         visitTimer_.cancel();
         if (tab_.pageFailure.get()) tab_.pageFailure.set(std::nullopt);
@@ -163,9 +166,12 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         refreshBlockedFact();
         userNavigationAt_.reset();
         unpromptedDownloads_ = 0;
-        auto host = hostOf(uri);
-        tab_.passedCertificateWarning.set(schemeOf(uri) == "https" && host && tab_.siteTrust->hasAccepted(*host));
-        tab_.verifiedOrigin.set(verifiedConnection(uri) ? SiteOrigin::fromURL(uri) : std::nullopt);
+        // The reader's document came from the page, not over a connection: the page's stand.
+        if (readerLoad_ != ReaderLoad::entering) {
+            auto host = hostOf(uri);
+            tab_.passedCertificateWarning.set(schemeOf(uri) == "https" && host && tab_.siteTrust->hasAccepted(*host));
+            tab_.verifiedOrigin.set(verifiedConnection(uri) ? SiteOrigin::fromURL(uri) : std::nullopt);
+        }
         tab_.isSensitivePage.set(SensitivePageDetector::shared().isSensitive(uri));
         tab_.requestedURL.set(std::nullopt);
         mediaAudible_ = mediaPlaying_ = false;
@@ -179,17 +185,20 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         syncTitle();
         tab_.passwordsCommitted(uri.empty() ? std::nullopt : std::optional<std::string>(uri));
         readerAndPopupsCommitted(uri);
-        if (tab_.pageEvents) tab_.pageEvents(PageEvent::committed);
+        if (tab_.pageEvents && readerLoad_ != ReaderLoad::entering) tab_.pageEvents(PageEvent::committed);
         break;
     }
-    case WEBKIT_LOAD_FINISHED:
+    case WEBKIT_LOAD_FINISHED: {
         if (!navigationPending_) break;
         navigationPending_ = false;
         hasCompletedDocument_ = true;
         ++documentSerial_;
         tab_.requestedURL.set(std::nullopt);
         syncAddress(false);
-        scheduleVisitCapture();
+        // Entering or leaving the reader is no new visit; the reader's document is no new page.
+        const auto reader = std::exchange(readerLoad_, ReaderLoad::none);
+        if (reader == ReaderLoad::entering) break;
+        if (reader == ReaderLoad::none) scheduleVisitCapture();
         refreshFavicon();
         findSearchEngineOffer();
         if (auto offset = std::exchange(tab_.scrollToRestore, std::nullopt)) {
@@ -198,6 +207,7 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         }
         if (tab_.pageEvents) tab_.pageEvents(PageEvent::finished);
         break;
+    }
     }
 }
 

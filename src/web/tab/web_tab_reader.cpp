@@ -30,38 +30,45 @@ void WebTab::popupBlocked(const std::string& url) {
 }
 
 void WebTab::readerAndPopupsCommitted(const std::string& uri) {
-    reader_->documentChanged();
-    tab_.showsReader.set(false);
-    tab_.isReadable.set(false);
+    const bool entering = readerLoad_ == ReaderLoad::entering;
+    if (entering) reader_->entered();
+    else reader_->left();
+    tab_.showsReader.set(entering);
+    tab_.isReadable.set(entering);
     tab_.blockedPopups.set(0);
     lastBlockedPopup_.reset();
     popup_watch::letPagesOpenWindows(view_, popup_watch::allowed(tab_.permissions.get(), uri));
 }
 
+// The reader is a document of its own loaded in the page's place, under the page's address: the
+// page's scripts stop with its document. Leaving it loads the page again.
 void WebTab::toggleReader(const ReaderLook& look) {
+    if (tab_.showsReader.get()) {
+        readerAsked_ = ReaderLoad::leaving;
+        webkit_web_view_reload(view_);
+        return;
+    }
     std::weak_ptr<WebTab> weak = weak_from_this();
     auto serial = navigationSerial_;
-    auto answered = [weak, serial](ReaderPage::Outcome outcome) {
+    reader_->read(view_, look, [weak, serial](ReaderPage::Outcome outcome, std::string document) {
         auto self = weak.lock();
-        if (self && self->navigationSerial_ == serial) self->readerAnswered(outcome);
-    };
-    if (tab_.showsReader.get()) return reader_->hide(view_, answered);
-    reader_->show(view_, look, answered);
+        if (self && self->navigationSerial_ == serial) self->readerAnswered(outcome, document);
+    });
 }
 
 void WebTab::restyleReader(const ReaderLook& look) {
     if (tab_.showsReader.get()) reader_->restyle(look);
 }
 
-void WebTab::readerAnswered(ReaderPage::Outcome outcome) {
+void WebTab::readerAnswered(ReaderPage::Outcome outcome, const std::string& document) {
     using Outcome = ReaderPage::Outcome;
     switch (outcome) {
-        case Outcome::shown:
-            tab_.showsReader.set(true);
+        case Outcome::shown: {
+            std::string address = viewURI(view_);
+            readerAsked_ = ReaderLoad::entering;
+            webkit_web_view_load_alternate_html(view_, document.c_str(), address.c_str(), address.c_str());
             return;
-        case Outcome::hidden:
-            tab_.showsReader.set(false);
-            return;
+        }
         case Outcome::hasPassword:
             tab_.isReadable.set(false);
             return postNotice("Reader View leaves pages with a password field as they are.");

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include "core/base/json.h"
 #include "process_fixture.h"
 #include "support/local_server.h"
 
@@ -21,6 +22,56 @@ protected:
                                     "<title>Kept</title><script>localStorage.setItem('kept-item', 'kept-value');"
                                     "</script>kept",
                                     {{"Set-Cookie", "kept-cookie=kept-value; Max-Age=86400"}}});
+        // A page that fills every store the engine keeps by site, then moves on twice to give its
+        // tab a back list.
+        server.route(
+            "/stores",
+            html("<title>Stores</title><script>"
+                 "localStorage.setItem('kept-item', 'kept-value');"
+                 "const db = new Promise((done) => {"
+                 "  const open = indexedDB.open('kept-db', 1);"
+                 "  open.onupgradeneeded = () => open.result.createObjectStore('kept-store');"
+                 "  open.onsuccess = () => {"
+                 "    const write = open.result.transaction('kept-store', 'readwrite');"
+                 "    write.objectStore('kept-store').put('kept-value', 'kept-key');"
+                 "    write.oncomplete = done; }; });"
+                 "const cache = caches.open('kept-cache').then((c) => c.put('/kept-cached', new Response('cached')));"
+                 "const worker = navigator.serviceWorker.register('/worker.js').then((r) => "
+                 "  new Promise((done) => { const w = r.installing || r.waiting || r.active;"
+                 "    if (w.state === 'activated') return done();"
+                 "    w.onstatechange = () => { if (w.state === 'activated') done(); }; }));"
+                 "Promise.all([db, cache, worker]).then(() => { location = '/second'; });"
+                 "</script>stores",
+                 {{"Set-Cookie", "kept-cookie=kept-value; Max-Age=86400"}}));
+        server.route("/worker.js", ServerResponse{200, "text/javascript", "self.onfetch = () => {};", {}});
+        server.route("/second", html("<title>Second</title><script>setTimeout(() => { location = '/third'; }, 50);"
+                                     "</script>second"));
+        server.route("/third", html("<title>Third</title>third"));
+    }
+    static ServerResponse html(const std::string& body, std::vector<std::pair<std::string, std::string>> headers = {}) {
+        return ServerResponse{200, "text/html; charset=utf-8", body, std::move(headers)};
+    }
+    // Whether the page's database, cached response and service worker have reached the disk.
+    bool storesWritten() const {
+        bool database = false, cached = false, worker = false;
+        for (const auto& file : files(support / "WebKit")) {
+            std::string path = file.generic_string();
+            database = database || path.find("/IndexedDB/") != std::string::npos;
+            cached = cached ||
+                     (path.find("/CacheStorage/") != std::string::npos && path.find("/Records/") != std::string::npos);
+            worker =
+                worker || (path.find("/serviceworkers/Scripts/") != std::string::npos && file.filename() != "salt");
+        }
+        return database && cached && worker;
+    }
+    // The engine's files under the support folder that name `host`, anywhere in their bytes.
+    std::vector<std::string> filesNaming(const std::string& host) const {
+        std::vector<std::string> naming;
+        for (const auto& file : files(support / "WebKit")) {
+            if (readFile(file).find(host) != std::string::npos)
+                naming.push_back(file.lexically_relative(support).string());
+        }
+        return naming;
     }
 
     // Files under `folder` whose name ends with `suffix` (every file for an empty one).
@@ -112,6 +163,51 @@ TEST_F(QuitClearingRun, WhatIsChosenIsGoneFromTheFilesWhenTheQuitReturns) {
             EXPECT_LE(cached.size(), 1u) << "cached files: only the salt stays, not" << names;
         }
         EXPECT_FALSE(readFile(support / "session.json").empty()) << c.name << ": the open tabs are kept";
+    }
+}
+
+// With history cleared at quit, the session reopens each tab at its current page only (or no
+// tab, when chosen), and no file of the engine names the sites any more.
+TEST_F(QuitClearingRun, AfterTheQuitNoEngineFileNamesTheSitesAndTabsKeepOnlyTheirPage) {
+    struct Case {
+        const char* name;
+        std::string preferences;
+        bool cleared;
+        bool reopens;
+    };
+    const Case cases[] = {
+        {"off", R"({"VeskOnboardingCompleted": 1})", false, true},
+        {"on", R"({"VeskOnboardingCompleted": 1, "VeskClearDataOnQuit": true})", true, true},
+        {"on, reopening nothing",
+         R"({"VeskOnboardingCompleted": 1, "VeskClearDataOnQuit": true, "VeskClearDataOnQuitReopensTabs": false})",
+         true, false},
+    };
+    std::string first = server.url("/stores", "127.0.0.1");
+    std::string third = server.url("/third", "127.0.0.1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ignored;
+        fs::remove_all(folder / "data", ignored);
+        writeFile(preferencesFile, c.preferences);
+        int thirds = server.hits("/third");
+        GPid vesk = start({first});
+        ASSERT_TRUE(runUntil(
+            [&] {
+                return server.hits("/third") > thirds && session().find(third) != std::string::npos && storesWritten();
+            },
+            60000));
+        ::kill(vesk, SIGTERM);
+        ASSERT_EQ(waitFor(vesk, 60000), 0);
+
+        auto saved = json::parse(session());
+        ASSERT_TRUE(saved);
+        std::string written = saved->dump();
+        EXPECT_EQ(written.find("sessionState") == std::string::npos, c.cleared) << written;
+        EXPECT_EQ(written.find(third) != std::string::npos, c.reopens) << written;
+        auto naming = filesNaming("127.0.0.1");
+        std::string names;
+        for (const auto& file : naming) names += " " + file;
+        EXPECT_EQ(naming.empty(), c.cleared) << "named in" << names;
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/main_loop.h"
+#include "core/browser/browser_session.h"
 #include "core/browsingdata/quit_clearing.h"
 #include "core/files/preferences.h"
 #include "support/testing.h"
@@ -69,6 +70,54 @@ TEST(QuitClearing, ClearsTheChosenKindsFromAllTimeBeforeAnswering) {
         EXPECT_EQ(services.websiteRemovals[0].second, std::nullopt) << c.name << ": all time";
         // Returned only once the cleaner was done: nothing of it is left running.
         EXPECT_EQ(cleaner->isClearing.get(), !c.answers) << c.name;
+    }
+}
+
+// The session a quit writes: back lists and the closed window go only with history, and the
+// tabs themselves only when the user chose to reopen nothing.
+TEST(QuitClearing, TheSessionKeepsTheTabsPagesOnlyWhenHistoryGoes) {
+    using Kinds = BrowsingDataKinds;
+    struct Case {
+        const char* name;
+        std::string preferences;
+        std::size_t windows;
+        bool backLists;
+    };
+    const std::string on = R"("VeskClearDataOnQuit": true)";
+    const Case cases[] = {
+        {"not clearing", "{}", 1, true},
+        {"clearing without history",
+         "{" + on + R"(, "VeskClearDataOnQuitKinds": )" + std::to_string(Kinds::siteData) + "}", 1, true},
+        {"clearing history", "{" + on + "}", 1, false},
+        {"clearing history, reopening nothing", "{" + on + R"(, "VeskClearDataOnQuitReopensTabs": false})", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempFolder folder;
+        testing::writeFile(folder / "preferences.json", c.preferences);
+        Preferences preferences(folder / "preferences.json");
+        SavedWindow window = SavedWindow::fresh();
+        SavedTab tab = SavedTab::fresh();
+        tab.url = "https://a.example/third";
+        tab.sessionState = "back list";
+        window.tabs = {tab};
+        FoldedTabGroup folded{"g", "Trip", "", vesk::now(), {tab}};
+        auto session = BrowserSession::make({.file = {folder / "session.json"}, .folded = {folded}});
+        session->windows = [window] { return std::vector<SavedWindow>{window}; };
+        session->closedWindow = [window] { return std::optional<SavedWindow>{window}; };
+
+        quit_clearing::trimSession(*session, preferences);
+        Session written = session->snapshot();
+        ASSERT_TRUE(written.windows);
+        EXPECT_EQ(written.windows->size(), c.windows);
+        for (const auto& kept : *written.windows) {
+            ASSERT_EQ(kept.tabs.size(), 1u);
+            EXPECT_EQ(kept.tabs[0].url, tab.url);
+            EXPECT_EQ(kept.tabs[0].sessionState.has_value(), c.backLists);
+        }
+        EXPECT_EQ(written.closedWindow.has_value(), c.backLists);
+        ASSERT_TRUE(written.folded);
+        EXPECT_EQ(written.folded->at(0).tabs.at(0).sessionState.has_value(), c.backLists);
     }
 }
 

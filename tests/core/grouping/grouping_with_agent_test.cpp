@@ -7,6 +7,7 @@
 #include "core/browser/window_fixture.h"
 #include "core/grouping/tab_grouping_coordinator.h"
 #include "core/intelligence/intelligence_service.h"
+#include "service_grouping.h"
 #include "support/testing.h"
 
 namespace vesk {
@@ -100,21 +101,13 @@ TEST(GroupingWithAgent, AnIdlePassGroupsNormalWindowsAndLaterPassesFollowTheirTa
 TEST(GroupingWithAgent, AnObjectWrappedInProseGroupsAndAnAnswerWithoutOneSaysSo) {
     fake_tools::Harness h;
     testing::TempFolder temp;
-    Preferences defaults(temp / "preferences.json");
-    IntelligenceSettings settings(defaults);
-    settings.setIntelligenceProvider(AgentProvider::codex);
     auto runtime = h.runtime(fake_tools::codexAnswer(
         "Here are the groups:\n"
         R"({"clusters":[{"name":"Letters","intent":"Read","rationale":"Same.","comparable":false,"tab_ids":[1,2]}],"unassigned":[3]})"
         "\nLet me know if you want changes."));
-    IntelligenceService service(*runtime, settings, h.project);
-    SensitivePageDetector detector;
-    ModelInputFilter filter(detector);
+    testing::ServiceGrouping over(*runtime, temp.path(), h.project);
     testing::Window window("a b c");
-    TabGroupingCoordinator::Options options;
-    options.file = temp / "Intelligence" / "tab-groups.json";
-    options.inputFilter = &filter;
-    TabGroupingCoordinator grouping(service, defaults, std::move(options));
+    TabGroupingCoordinator grouping(over.service, over.defaults, over.options(temp.path()));
     grouping.attach({window.model});
 
     grouping.start(TabGroupingCoordinator::Pass::regroup, false);

@@ -218,6 +218,39 @@ TEST(NormalizeClusters, CutsLongTexts) {
     EXPECT_EQ(result.clusters[0].rationale, std::string(600, 'r'));
 }
 
+TEST(GroupingAnswers, OnlyTheShapeOfTheirSchemaCounts) {
+    struct Case {
+        const char* answer;
+        bool clustering;
+        bool assignment;
+    };
+    const Case cases[] = {
+        {R"({"clusters":[{"name":"A","intent":"I","rationale":"R","comparable":false,"tab_ids":[1]}],"unassigned":[2]})",
+         true, false},
+        {R"({"clusters":[],"unassigned":[]})", true, false},
+        {R"({"clusters":[{"tab_ids":[]}],"unassigned":[],"note":"extra"})", true, false},
+        {R"({"assignments":[{"tab_id":1,"group_id":1001}],"new_clusters":[{"name":"N","tab_ids":[2]}],"unassigned":[]})",
+         false, true},
+        {R"({"assignments":[],"new_clusters":[],"unassigned":[]})", false, true},
+        // A routing answer, and answers missing a list or with the wrong kind of member.
+        {R"({"destination":"project","project":"vesk","confidence":0.9})", false, false},
+        {R"({"clusters":[{"name":"A","tab_ids":[1]}]})", false, false},
+        {R"({"clusters":{"name":"A","tab_ids":[1]},"unassigned":[]})", false, false},
+        {R"({"clusters":[[1,2]],"unassigned":[]})", false, false},
+        {R"({"clusters":[{"name":"A","tabs":[1]}],"unassigned":[]})", false, false},
+        {R"({"clusters":[{"name":"A","tab_ids":"1,2"}],"unassigned":[]})", false, false},
+        {R"({"assignments":[{"tab_id":1}],"new_clusters":[],"unassigned":[]})", false, false},
+        {R"({"assignments":[],"unassigned":[]})", false, false},
+        {R"([{"clusters":[],"unassigned":[]}])", false, false},
+    };
+    for (const auto& c : cases) {
+        auto answer = json::parse(c.answer);
+        ASSERT_TRUE(answer) << c.answer;
+        EXPECT_EQ(tab_clustering::isClusteringAnswer(*answer), c.clustering) << c.answer;
+        EXPECT_EQ(tab_clustering::isAssignmentAnswer(*answer), c.assignment) << c.answer;
+    }
+}
+
 TEST(NormalizeAssignment, FirstValidAssignmentWins) {
     auto answer = *json::parse(
         R"({"assignments":[{"tab_id":1,"group_id":1001},{"tab_id":1,"group_id":1002},{"tab_id":2,"group_id":1009},)"

@@ -298,6 +298,49 @@ TEST(TabGroupingCoordinator, RegroupsKeepsAnUndoCopyAndClearingDropsIt) {
     EXPECT_EQ(testing::readFile(g.file()), tab_grouping_file::encode({}));
 }
 
+// An answer of another shape, or one that would leave every tab out of a group, keeps the groups
+// there are and reads as a failure to try again.
+TEST(TabGroupingCoordinator, AnAnswerThatWouldDropEveryGroupChangesNothing) {
+    struct Case {
+        Pass pass;
+        const char* answer;
+        const char* message;
+    };
+    const Case cases[] = {
+        {Pass::regroup, R"({"destination":"project","project":"vesk","confidence":0.9})",
+         "Tabs were not grouped. The answer was not a grouping of the tabs."},
+        {Pass::regroup, R"({"clusters":[{"name":"Docs","tabs":[1,2]}],"unassigned":[]})",
+         "Tabs were not grouped. The answer was not a grouping of the tabs."},
+        {Pass::regroup, R"({"clusters":[],"unassigned":[1,2,3,4]})",
+         "Tabs were not grouped. The answer put no tab in a group."},
+        {Pass::regroup, R"({"clusters":[{"name":"Gone","tab_ids":[7,8]}],"unassigned":[]})",
+         "Tabs were not grouped. The answer put no tab in a group."},
+        {Pass::assign, R"({"clusters":[],"unassigned":[2,3]})",
+         "Tabs were not grouped. The answer was not a grouping of the tabs."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        Grouping g;
+        auto& w = g.window("a b c d");
+        seed(g, {group("Docs", {w.id("a"), w.id("b")})});
+        auto& coordinator = g.make();
+        coordinator.attach({w.model});
+        auto before = coordinator.state();
+        coordinator.start(c.pass, false);
+        ASSERT_FALSE(coordinator.activity().isIdle());
+        g.answer(c.answer);
+        EXPECT_EQ(coordinator.state(), before);
+        EXPECT_EQ(g.layout(), "Docs:a,b |");
+        EXPECT_FALSE(coordinator.canUndoRegroup());
+        ASSERT_TRUE(coordinator.failure());
+        EXPECT_EQ(coordinator.failure()->message, c.message);
+        EXPECT_EQ(coordinator.failure()->response, c.answer);
+        EXPECT_EQ(coordinator.failure()->fullRegroup, c.pass == Pass::regroup);
+        coordinator.shutdown();
+        EXPECT_EQ(testing::readFile(g.file()), tab_grouping_file::encode(before));
+    }
+}
+
 TEST(TabGroupingCoordinator, LateAnswersChangeNothing) {
     struct Case {
         const char* name;

@@ -39,6 +39,8 @@ TEST(PrivacyControlsSections, SwitchesWriteTheSettingsAndFollowThem) {
         EXPECT_FALSE(toggle->get_sensitive()) << kind;
     }
     EXPECT_EQ(quit_clearing::kindsToClear(preferences), std::nullopt);
+    EXPECT_TRUE(sections->reopensTabs().get_active());
+    EXPECT_FALSE(sections->reopensTabs().get_sensitive());
 
     sections->httpsOnly().set_active(true);
     EXPECT_TRUE(preferences.get<bool>(HTTPSOnlyMode::key, false));
@@ -50,6 +52,15 @@ TEST(PrivacyControlsSections, SwitchesWriteTheSettingsAndFollowThem) {
     }
     EXPECT_EQ(quit_clearing::kindsToClear(preferences),
               (Kinds{Kinds::history | Kinds::siteData | Kinds::downloadsList}));
+    // Reopening the tabs is asked only while history goes.
+    ASSERT_TRUE(sections->reopensTabs().get_sensitive());
+    sections->reopensTabs().set_active(false);
+    EXPECT_FALSE(preferences.get<bool>(quit_clearing::reopensTabsKey, true));
+    for (const auto& [kind, toggle] : sections->kindSwitches())
+        if (kind == Kinds::history) toggle->set_active(false);
+    EXPECT_FALSE(sections->reopensTabs().get_sensitive());
+    for (const auto& [kind, toggle] : sections->kindSwitches())
+        if (kind == Kinds::history) toggle->set_active(true);
 
     if (!testing::screenshotPath("privacy-controls-light.png").empty()) {
         for (bool dark : {false, true}) {

@@ -64,6 +64,7 @@ public:
         host = GTK_WINDOW(gtk_window_new());
         g_object_ref_sink(host);
         context.hostWindow = [this] { return host; };
+        context.didVisit = [this](BrowserTab&, const PageContext&, std::optional<VisitTransition>) { ++visits; };
         BrowserModel::Options options;
         options.preferences = &preferences();
         options.session = BrowserSession::make(
@@ -104,6 +105,7 @@ public:
     }
 
     GtkWindow* host;
+    int visits = 0;
     WebTabContext context;
     std::shared_ptr<BrowserModel> model;
 };
@@ -138,7 +140,7 @@ TEST(ReaderView, AnArticleShowsInTheReaderTypeAndTheSameCommandBringsThePageBack
         Window window;
         window.open(server.url(path));
         auto tab = window.tab();
-        ASSERT_TRUE(testing::runUntil([&] { return tab->isReadable.get(); }, 10000));
+        ASSERT_TRUE(testing::runUntil([&] { return tab->isReadable.get() && window.visits == 1; }, 10000));
         EXPECT_FALSE(tab->showsReader.get());
         Json before = window.run(kShownLook);
         // The page's own style, unless its policy refused it.
@@ -157,15 +159,19 @@ TEST(ReaderView, AnArticleShowsInTheReaderTypeAndTheSameCommandBringsThePageBack
         EXPECT_NE(shown["text"].get<std::string>().find("Paragraph 7 of the essay"), std::string::npos);
         EXPECT_FALSE(shown["menu"]);
         EXPECT_FALSE(shown["comments"]);
-        EXPECT_EQ(shown["state"], 42);  // the page's scripts keep their state
+        EXPECT_EQ(shown["state"], nullptr);  // a document of its own: nothing of the page's scripts
         EXPECT_EQ(tab->url.get(), server.url(path));
-        EXPECT_FALSE(tab->canGoBack.get());  // no navigation: the document was swapped in place
+        EXPECT_FALSE(tab->canGoBack.get());  // the reader takes the page's place, not a step of its own
 
+        // Leaving loads the page again, as it was.
         window.page()->toggleReader(readerLook(1.25));
-        ASSERT_TRUE(testing::runUntil([&] { return !tab->showsReader.get(); }, 10000));
+        ASSERT_TRUE(testing::runUntil([&] { return !tab->showsReader.get() && !tab->loading.get(); }, 10000));
         EXPECT_EQ(window.run(kShownLook), before);
         EXPECT_TRUE(tab->isReadable.get());
-        EXPECT_EQ(server.hits(path), 1);
+        EXPECT_FALSE(tab->canGoBack.get());
+        EXPECT_EQ(server.hits(path), 2);
+        EXPECT_FALSE(testing::runUntil([&] { return window.visits > 1; }, 1500))
+            << "the reader came and went as a visit";
     }
 }
 
@@ -203,6 +209,75 @@ TEST(ReaderView, TheArticlesMarkupRunsNothing) {
     window.run("return document.querySelector('article img').complete;", kScriptWorld);
     EXPECT_EQ(server.hits("/onerror"), 1) << "the article's handler ran as the reader drew";
     EXPECT_EQ(server.hits("/link") + server.hits("/svg") + server.hits("/sent"), 0);
+}
+
+// The page's scripts stop with its document: its timer writes nothing under the reader, and starts
+// again with the page.
+TEST(ReaderView, ThePagesScriptsStopUnderTheReader) {
+    LocalServer server;
+    server.route("/essay",
+                 html("<title>The Harbour Lamps</title><article><h1>The Harbour Lamps</h1>" + paragraphs(8) +
+                      "<p><img src=/missing.png onerror=\"fetch('/onerror')\"></p></article><script>"
+                      "window.pageState = 42;"
+                      "setInterval(() => { fetch('/tick'); document.body.dataset.ticked = 'yes'; }, 20);</script>"));
+    server.route("/missing.png", ServerResponse{404, "text/plain", "missing", {}});
+    server.route("/tick", ServerResponse{200, "text/plain", "tick", {}});
+    Window window;
+    window.open(server.url("/essay"));
+    auto tab = window.tab();
+    // Shown, so that the engine does not slow the timers of a page nobody sees.
+    gtk_window_set_child(window.host, GTK_WIDGET(window.page()->view()));
+    gtk_window_present(window.host);
+    ASSERT_TRUE(testing::runUntil(
+        [&] { return tab->isReadable.get() && server.hits("/tick") > 5 && server.hits("/onerror") == 1; }, 10000))
+        << "the page's own timer and handler run";
+
+    window.page()->toggleReader(readerLook(1));
+    ASSERT_TRUE(testing::runUntil([&] { return tab->showsReader.get() && !tab->loading.get(); }, 10000));
+    ASSERT_TRUE(testing::runUntil([&] { return server.hits("/missing.png") >= 2; }, 10000)) << "the reader draws";
+    int ticks = server.hits("/tick");
+    EXPECT_FALSE(testing::runUntil([&] { return server.hits("/tick") > ticks + 1; }, 1500))
+        << "the page's timer fired under the reader";
+    EXPECT_EQ(server.hits("/onerror"), 1) << "the article's handler ran as the reader drew";
+    EXPECT_EQ(window.run("return [window.pageState === undefined, document.body.dataset.ticked === undefined];"),
+              Json({true, true}));
+
+    window.page()->toggleReader(readerLook(1));
+    ASSERT_TRUE(testing::runUntil([&] { return !tab->showsReader.get() && server.hits("/tick") > ticks + 5; }, 10000));
+}
+
+// A port that takes connections and never answers: a picture from it keeps its page loading.
+class SilentPort {
+public:
+    SilentPort() : listener_(g_socket_listener_new()) {
+        port = g_socket_listener_add_any_inet_port(listener_, nullptr, nullptr);
+    }
+    ~SilentPort() {
+        g_socket_listener_close(listener_);
+        g_object_unref(listener_);
+    }
+    guint16 port = 0;
+
+private:
+    GSocketListener* listener_;
+};
+
+TEST(ReaderView, AnArticleStillLoadingShowsInTheReader) {
+    SilentPort silent;
+    LocalServer server;
+    server.route("/essay",
+                 html(kArticle + "<img src='http://localhost:" + std::to_string(silent.port) + "/slow.png'>"));
+    Window window;
+    auto tab = window.tab();
+    tab->load(server.url("/essay"), VisitTransition::typed);
+    ASSERT_TRUE(testing::runUntil([&] { return tab->isReadable.get(); }, 10000));
+    ASSERT_TRUE(tab->loading.get());
+
+    window.page()->toggleReader(readerLook(1));
+    ASSERT_TRUE(testing::runUntil([&] { return tab->showsReader.get() && !tab->loading.get(); }, 10000));
+    Json shown = window.run(kShownLook);
+    EXPECT_EQ(shown["root"], "vesk-reader");
+    EXPECT_EQ(shown["background"], readerLook(1).light.paper);
 }
 
 TEST(ReaderView, PagesThatAreNotArticlesOrHoldAPasswordAreNeverRewritten) {

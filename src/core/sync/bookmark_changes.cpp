@@ -1,0 +1,153 @@
+#include "core/sync/bookmark_changes.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+namespace vesk {
+
+namespace {
+
+constexpr std::string_view kBookmark = "bookmark/";
+constexpr std::string_view kFolder = "folder/";
+
+std::optional<double> knownOrder(const SyncedRecords& known, const std::string& key) {
+    auto found = known.find(key);
+    if (found == known.end() || found->second.deleted) return std::nullopt;
+    return json::optionalNumber(found->second.value, "order");
+}
+
+// The longest run of known orders that already ascend, as flags: those keep their number.
+std::vector<bool> ascendingKept(const std::vector<std::optional<double>>& orders) {
+    std::vector<std::size_t> tails;  // index of the smallest tail of each run length
+    std::vector<std::size_t> previous(orders.size(), std::numeric_limits<std::size_t>::max());
+    for (std::size_t index = 0; index < orders.size(); ++index) {
+        if (!orders[index]) continue;
+        auto place = std::lower_bound(tails.begin(), tails.end(), *orders[index],
+                                      [&](std::size_t tail, double order) { return *orders[tail] < order; });
+        if (place != tails.begin()) previous[index] = *(place - 1);
+        if (place == tails.end()) tails.push_back(index);
+        else *place = index;
+    }
+    std::vector<bool> kept(orders.size(), false);
+    for (std::size_t index = tails.empty() ? previous.size() : tails.back(); index < orders.size(); index = previous[index])
+        kept[index] = true;
+    return kept;
+}
+
+// Orders for a sequence: known ones that still ascend stay, the others fall between their neighbours.
+std::vector<double> placeInOrder(const std::vector<std::optional<double>>& orders) {
+    std::vector<bool> kept = ascendingKept(orders);
+    std::vector<double> placed(orders.size());
+    std::size_t start = 0;
+    while (start < orders.size()) {
+        if (kept[start]) {
+            placed[start] = *orders[start];
+            ++start;
+            continue;
+        }
+        std::size_t end = start;
+        while (end < orders.size() && !kept[end]) ++end;
+        bool hasLow = start > 0, hasHigh = end < orders.size();
+        double low = hasLow ? placed[start - 1] : 0, high = hasHigh ? orders[end].value_or(0) : 0;
+        double count = static_cast<double>(end - start + 1);
+        for (std::size_t index = start; index < end; ++index) {
+            double step = static_cast<double>(index - start + 1);
+            if (hasLow && hasHigh) placed[index] = low + (high - low) * step / count;
+            else if (hasLow) placed[index] = low + step;
+            else if (hasHigh) placed[index] = high - (count - step);
+            else placed[index] = step;
+        }
+        start = end;
+    }
+    bool ascends = std::adjacent_find(placed.begin(), placed.end(), std::greater_equal<>()) == placed.end();
+    if (!ascends)
+        for (std::size_t index = 0; index < placed.size(); ++index) placed[index] = static_cast<double>(index + 1);
+    return placed;
+}
+
+void addChange(std::vector<SyncRecord>& changes, const SyncedRecords& known, const std::string& key, Json value,
+               const std::string& device, std::int64_t changedAt) {
+    auto found = known.find(key);
+    if (found != known.end() && !found->second.deleted && found->second.value == value) return;
+    changes.push_back({key, changedAt, device, false, std::move(value)});
+}
+
+}  // namespace
+
+std::vector<SyncRecord> bookmarkChanges(const SyncedRecords& known, const BookmarkCollection& collection,
+                                        const std::string& device, std::int64_t changedAt) {
+    std::vector<SyncRecord> changes;
+    std::vector<std::string> keys;
+    for (const Bookmark& bookmark : collection.bookmarks) keys.push_back(std::string(kBookmark) + bookmark.id);
+    // Orders sort bookmarks within their folder, so a move touches only the moved one.
+    std::map<std::string, std::vector<std::size_t>> byFolder;
+    for (std::size_t index = 0; index < keys.size(); ++index)
+        byFolder[BookmarkCollection::normalForm(collection.bookmarks[index].folder).value_or("")].push_back(index);
+    std::vector<double> placed(keys.size());
+    for (const auto& [folder, indexes] : byFolder) {
+        std::vector<std::optional<double>> orders;
+        for (std::size_t index : indexes) orders.push_back(knownOrder(known, keys[index]));
+        std::vector<double> places = placeInOrder(orders);
+        for (std::size_t position = 0; position < indexes.size(); ++position) placed[indexes[position]] = places[position];
+    }
+    for (std::size_t index = 0; index < keys.size(); ++index) {
+        Json value = Json(toJson(collection.bookmarks[index]));
+        value.erase("id");
+        value["order"] = placed[index];
+        addChange(changes, known, keys[index], std::move(value), device, changedAt);
+    }
+
+    std::vector<std::string> folderKeys;
+    std::vector<std::optional<double>> folderOrders;
+    for (const std::string& folder : collection.folders) {
+        folderKeys.push_back(std::string(kFolder) + folder);
+        folderOrders.push_back(knownOrder(known, folderKeys.back()));
+    }
+    std::vector<double> folderPlaces = placeInOrder(folderOrders);
+    for (std::size_t index = 0; index < folderKeys.size(); ++index)
+        addChange(changes, known, folderKeys[index], Json{{"order", folderPlaces[index]}}, device, changedAt);
+
+    std::vector<std::string> present = keys;
+    present.insert(present.end(), folderKeys.begin(), folderKeys.end());
+    std::sort(present.begin(), present.end());
+    for (const auto& [key, record] : known) {
+        bool ours = key.starts_with(kBookmark) || key.starts_with(kFolder);
+        if (ours && !record.deleted && !std::binary_search(present.begin(), present.end(), key))
+            changes.push_back({key, changedAt, device, true, nullptr});
+    }
+    return changes;
+}
+
+BookmarkCollection bookmarksFromRecords(const SyncedRecords& records) {
+    std::vector<std::pair<double, Bookmark>> bookmarks;
+    std::vector<std::pair<double, std::string>> folders;
+    for (const auto& [key, record] : records) {
+        if (record.deleted) continue;
+        double order = json::number(record.value, "order");
+        if (key.starts_with(kBookmark)) {
+            Json value = record.value;
+            if (!value.is_object()) continue;
+            value["id"] = key.substr(kBookmark.size());
+            try {
+                bookmarks.emplace_back(order, bookmarkFromJson(value));
+            } catch (const RecordError&) {
+            }
+        } else if (key.starts_with(kFolder)) {
+            if (auto path = BookmarkCollection::normalForm(key.substr(kFolder.size()))) folders.emplace_back(order, *path);
+        }
+    }
+    auto byOrder = [](const auto& left, const auto& right) {
+        return left.first != right.first ? left.first < right.first : left.second < right.second;
+    };
+    std::sort(folders.begin(), folders.end(), byOrder);
+    std::sort(bookmarks.begin(), bookmarks.end(), [](const auto& left, const auto& right) {
+        return left.first != right.first ? left.first < right.first : left.second.id < right.second.id;
+    });
+    BookmarkCollection collection;
+    for (auto& [order, bookmark] : bookmarks) collection.bookmarks.push_back(std::move(bookmark));
+    for (auto& [order, folder] : folders) collection.folders.push_back(std::move(folder));
+    return collection;
+}
+
+}  // namespace vesk

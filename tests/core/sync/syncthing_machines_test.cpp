@@ -11,6 +11,8 @@
 namespace vesk {
 namespace {
 
+namespace fs = std::filesystem;
+
 using testing::runUntil;
 
 constexpr int kSyncTimeoutMs = 60'000;

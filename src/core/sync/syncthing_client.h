@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/base/json.h"
 #include "core/base/outcome.h"
@@ -13,6 +14,9 @@ typedef struct _SoupSession SoupSession;
 typedef struct _GCancellable GCancellable;
 
 namespace vesk {
+
+// The failure when Syncthing runs but turns the API key away.
+inline constexpr std::string_view kSyncthingRefusedKey = "Syncthing refused Vesk's key. Check the API key in Syncthing's settings.";
 
 class SyncthingClient {
 public:

@@ -69,6 +69,8 @@ LibrarySync::LibrarySync(LibrarySyncPlaces places, std::string device, SyncedBoo
       bookmarks_(std::move(bookmarks)),
       start_(start),
       journal_(places_.syncFolder / std::string(kBookmarksStore), device_) {
+    for (sigc::signal<void()>* signal : bookmarks_.changed)
+        subscriptions_ += signal->connect(life_.guard([this] { bookmarksChanged(); }));
     watchFolder();
     refresh();
 }
@@ -78,6 +80,7 @@ LibrarySync::~LibrarySync() {
         g_file_monitor_cancel(monitor_);
         g_object_unref(monitor_);
     }
+    subscriptions_.cut();
     life_.end();
     queue_.flush();
 }

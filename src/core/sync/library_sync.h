@@ -28,6 +28,8 @@ struct LibrarySyncPlaces {
 struct SyncedBookmarks {
     std::function<BookmarkCollection()> current;
     std::function<void(BookmarkCollection)> replace;
+    // Emitted when the bookmarks change (here or by `replace`).
+    std::vector<sigc::signal<void()>*> changed;
 };
 
 class LibrarySync {
@@ -71,6 +73,7 @@ private:
     bool applying_ = false;
     GFileMonitor* monitor_ = nullptr;
     OwnedTimer pendingRefresh_;
+    Subscriptions subscriptions_;
     SerialQueue queue_{"Vesk.sync.journals"};
     Lifetime life_;
 };

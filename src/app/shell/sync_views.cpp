@@ -2,6 +2,7 @@
 // settings' model.
 
 #include "app/shell/app_delegate.h"
+#include "core/sync/bookmark_changes.h"
 #include "core/sync/library_sync.h"
 #include "core/sync/sync_model.h"
 
@@ -28,14 +29,15 @@ void VeskAppDelegate::followSync(LibrarySync::Start start) {
     }
     if (librarySync_) return;
     std::shared_ptr<BrowserSession> bookmarks = session();
-    SyncedBookmarks synced{
+    std::vector<std::unique_ptr<SyncedStore>> stores;
+    stores.push_back(bookmarkStore({
         [bookmarks] { return BookmarkCollection{bookmarks->bookmarks.get(), bookmarks->bookmarkFolders.get()}; },
         [bookmarks](BookmarkCollection merged) {
             bookmarks->editBookmarks([&](BookmarkCollection& collection) { collection = std::move(merged); });
         },
-        {&bookmarks->bookmarks.changed(), &bookmarks->bookmarkFolders.changed()}};
+        {&bookmarks->bookmarks.changed(), &bookmarks->bookmarkFolders.changed()}}));
     librarySync_ = std::make_unique<LibrarySync>(LibrarySyncPlaces{syncFolder(supportFolder()), supportFolder() / "SyncSetAside"},
-                                                 device, std::move(synced), start);
+                                                 device, std::move(stores), start);
     librarySyncNotices_ += librarySync_->notice.observe([this] {
         const std::string& notice = librarySync_->notice.get();
         if (!notice.empty())

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <set>
 
 namespace vesk {
 
@@ -149,5 +150,49 @@ BookmarkCollection bookmarksFromRecords(const SyncedRecords& records) {
     for (auto& [order, folder] : folders) collection.folders.push_back(std::move(folder));
     return collection;
 }
+
+namespace {
+
+// Each folder's bookmarks in order, as stored: what decides whether a merge changes anything here.
+std::map<std::string, std::vector<std::string>> comparable(const BookmarkCollection& collection) {
+    std::map<std::string, std::vector<std::string>> folders;
+    for (const Bookmark& bookmark : collection.bookmarks)
+        folders[BookmarkCollection::normalForm(bookmark.folder).value_or("")].push_back(json::dump(toJson(bookmark)));
+    for (const std::string& folder : collection.folders) folders["\n" + folder];
+    return folders;
+}
+
+class BookmarkStore : public SyncedStore {
+public:
+    explicit BookmarkStore(SyncedBookmarks bookmarks) : bookmarks_(std::move(bookmarks)) {}
+
+    std::string name() const override { return "bookmarks"; }
+    std::vector<SyncRecord> changes(const SyncedRecords& known, const std::string& device, std::int64_t at) const override {
+        return bookmarkChanges(known, bookmarks_.current(), device, at);
+    }
+    std::vector<SyncRecord> joining(const SyncedRecords& merged, const std::string& device, std::int64_t at) const override {
+        BookmarkCollection here = bookmarks_.current();
+        BookmarkCollection there = bookmarksFromRecords(merged);
+        std::set<std::pair<std::string, std::string>> held;
+        for (const Bookmark& bookmark : there.bookmarks) held.insert({bookmark.url, bookmark.folder.value_or("")});
+        std::erase_if(here.bookmarks, [&](const Bookmark& bookmark) { return held.contains({bookmark.url, bookmark.folder.value_or("")}); });
+        for (Bookmark& bookmark : there.bookmarks) here.bookmarks.push_back(std::move(bookmark));
+        for (std::string& folder : there.folders)
+            if (std::find(here.folders.begin(), here.folders.end(), folder) == here.folders.end()) here.folders.push_back(std::move(folder));
+        return bookmarkChanges(merged, here, device, at);
+    }
+    bool holds(const SyncedRecords& merged) const override {
+        return comparable(bookmarksFromRecords(merged)) == comparable(bookmarks_.current());
+    }
+    void apply(const SyncedRecords& merged) override { bookmarks_.replace(bookmarksFromRecords(merged)); }
+    std::vector<sigc::signal<void()>*> changedSignals() override { return bookmarks_.changed; }
+
+private:
+    SyncedBookmarks bookmarks_;
+};
+
+}  // namespace
+
+std::unique_ptr<SyncedStore> bookmarkStore(SyncedBookmarks bookmarks) { return std::make_unique<BookmarkStore>(std::move(bookmarks)); }
 
 }  // namespace vesk

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+#include <memory>
+
 #include "core/bookmarks/bookmark_collection.h"
-#include "core/sync/sync_record.h"
+#include "core/sync/synced_store.h"
 
 namespace vesk {
-
-using SyncedRecords = std::map<std::string, SyncRecord>;
 
 // The changes that turn `known` (the merged records last applied) into `collection`, stamped with
 // `device` and `changedAt`: new and changed bookmarks and folders, and deletions for those gone.
@@ -23,5 +24,17 @@ std::vector<SyncRecord> bookmarkChanges(const SyncedRecords& known, const Bookma
 // The bookmarks and folders that merged records hold, each folder's bookmarks in their order.
 // Unreadable records are skipped.
 BookmarkCollection bookmarksFromRecords(const SyncedRecords& records);
+
+// How the bookmarks are reached: the session's, in the app.
+struct SyncedBookmarks {
+    std::function<BookmarkCollection()> current;
+    std::function<void(BookmarkCollection)> replace;
+    // Emitted when the bookmarks change (here or by `replace`).
+    std::vector<sigc::signal<void()>*> changed;
+};
+
+// The bookmarks as the store "bookmarks". A machine joining keeps its bookmarks beside the others',
+// leaving out those with an address already in the same folder.
+std::unique_ptr<SyncedStore> bookmarkStore(SyncedBookmarks bookmarks);
 
 }  // namespace vesk

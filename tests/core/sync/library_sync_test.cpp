@@ -1,5 +1,8 @@
 #include "core/sync/library_sync.h"
 
+#include "core/sync/bookmark_changes.h"
+#include "core/sync/sync_journal.h"
+
 #include <gtest/gtest.h>
 
 #include "support/testing.h"
@@ -14,17 +17,23 @@ using testing::runUntil;
 // One machine's bookmarks as the session holds them, synced through a folder both machines see.
 struct SyncedMachine {
     SyncedMachine(const fs::path& shared, const fs::path& own, std::string device, BookmarkCollection start = {},
-            LibrarySync::Start how = LibrarySync::Start::resume)
-        : bookmarks(std::move(start)),
-          sync({shared, own / "set-aside"}, std::move(device), {[this] { return bookmarks; }, [this](BookmarkCollection next) {
-                    bookmarks = std::move(next);
-                    ++replaced;
-                }},
-               how) {}
+                  LibrarySync::Start how = LibrarySync::Start::resume)
+        : bookmarks(std::move(start)), sync({shared, own / "set-aside"}, std::move(device), stores(), how) {}
+
+    std::vector<std::unique_ptr<SyncedStore>> stores() {
+        std::vector<std::unique_ptr<SyncedStore>> made;
+        made.push_back(bookmarkStore({[this] { return bookmarks; },
+                                      [this](BookmarkCollection next) {
+                                          bookmarks = std::move(next);
+                                          changed.emit();
+                                      },
+                                      {&changed}}));
+        return made;
+    }
 
     void edit(const std::function<void(BookmarkCollection&)>& change) {
         change(bookmarks);
-        sync.bookmarksChanged();
+        changed.emit();
         sync.flush();
     }
     bool waitForMerge() {
@@ -39,7 +48,7 @@ struct SyncedMachine {
     }
 
     BookmarkCollection bookmarks;
-    int replaced = 0;
+    sigc::signal<void()> changed;
     LibrarySync sync;
 };
 

@@ -1,9 +1,12 @@
-// The Library's bookmarks kept in step with the synced folder while sync is on, and the Sync
+// The Library's bookmarks, the zoom kept for each site and the user's own search engines kept in step with the synced folder while sync is on, and the Sync
 // settings' model.
 
 #include "app/shell/app_delegate.h"
 #include "core/sync/bookmark_changes.h"
+#include "core/pagezoom/site_zoom.h"
+#include "core/search/user_engines.h"
 #include "core/sync/library_sync.h"
+#include "core/sync/preference_stores.h"
 #include "core/sync/sync_model.h"
 
 namespace vesk {
@@ -36,6 +39,8 @@ void VeskAppDelegate::followSync(LibrarySync::Start start) {
             bookmarks->editBookmarks([&](BookmarkCollection& collection) { collection = std::move(merged); });
         },
         {&bookmarks->bookmarks.changed(), &bookmarks->bookmarkFolders.changed()}}));
+    stores.push_back(preferenceObjectStore(preferences_, SiteZoom::kSitesKey, "zoom"));
+    stores.push_back(preferenceListStore(preferences_, user_search_engines::kListKey, "engines"));
     librarySync_ = std::make_unique<LibrarySync>(LibrarySyncPlaces{syncFolder(supportFolder()), supportFolder() / "SyncSetAside"},
                                                  device, std::move(stores), start);
     librarySyncNotices_ += librarySync_->notice.observe([this] {

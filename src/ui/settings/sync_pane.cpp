@@ -156,8 +156,8 @@ Gtk::Widget* sync(Sync models) {
     auto copied = std::make_shared<std::set<std::string>>();
 
     auto& status = form->section(
-        "Sync", "Bookmarks, their folders and their order go to your other machines through Syncthing, peer to peer: no "
-                "account and no server. Passwords stay in each machine\u2019s keyring; cookies, caches, project folders "
+        "Sync", "Bookmarks with their folders and order, the zoom kept for each site and your own search engines go to "
+                "your other machines through Syncthing, peer to peer: no account and no server. Passwords stay in each machine\u2019s keyring; cookies, caches, project folders "
                 "and agent threads stay on each machine. Nothing leaves this machine until sync is on.");
     status.append(*live(model, [&model, copied](Gtk::Box& box) { statusSection(box, model, copied); }));
 

@@ -46,8 +46,10 @@ SyncthingInstance::SyncthingInstance(const std::filesystem::path& home) : home_(
     gint status = 0;
     GError* error = nullptr;
     std::vector<const char*> generate{"syncthing", "generate", homeOption.c_str(), "--no-default-folder", nullptr};
-    if (!g_spawn_sync(nullptr, const_cast<char**>(generate.data()), nullptr, static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
-                      nullptr, nullptr, nullptr, nullptr, &status, &error) ||
+    if (!g_spawn_sync(
+            nullptr, const_cast<char**>(generate.data()), nullptr,
+            static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+            nullptr, nullptr, nullptr, nullptr, &status, &error) ||
         status != 0) {
         problem_ = error ? error->message : "syncthing generate failed";
         g_clear_error(&error);
@@ -78,8 +80,8 @@ void SyncthingInstance::start() {
     std::string gui = "--gui-address=" + guiAddress_;
     std::string key = "--gui-apikey=" + apiKey_;
     std::string logFile = "--logfile=" + (home_ / "syncthing.log").string();
-    std::vector<const char*> command{"syncthing", "serve", home.c_str(), gui.c_str(), key.c_str(), logFile.c_str(),
-                                     "--no-browser", "--no-restart", "--no-upgrade", nullptr};
+    std::vector<const char*> command{"syncthing",     "serve",        home.c_str(),   gui.c_str(),    key.c_str(),
+                                     logFile.c_str(), "--no-browser", "--no-restart", "--no-upgrade", nullptr};
     gchar** environment = g_get_environ();
     environment = g_environ_setenv(environment, "HOME", home_.c_str(), true);
     environment = g_environ_setenv(environment, "STNODEFAULTFOLDER", "1", true);
@@ -87,8 +89,8 @@ void SyncthingInstance::start() {
     GError* error = nullptr;
     GPid child = 0;
     if (!g_spawn_async(nullptr, const_cast<char**>(command.data()), environment,
-                       static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
-                                                G_SPAWN_STDERR_TO_DEV_NULL),
+                       static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                                G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
                        nullptr, nullptr, &child, &error)) {
         problem_ = error ? error->message : "syncthing serve failed to start";
         g_clear_error(&error);

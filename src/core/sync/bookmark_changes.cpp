@@ -31,7 +31,8 @@ std::vector<bool> ascendingKept(const std::vector<std::optional<double>>& orders
         else *place = index;
     }
     std::vector<bool> kept(orders.size(), false);
-    for (std::size_t index = tails.empty() ? previous.size() : tails.back(); index < orders.size(); index = previous[index])
+    for (std::size_t index = tails.empty() ? previous.size() : tails.back(); index < orders.size();
+         index = previous[index])
         kept[index] = true;
     return kept;
 }
@@ -90,7 +91,8 @@ std::vector<SyncRecord> bookmarkChanges(const SyncedRecords& known, const Bookma
         std::vector<std::optional<double>> orders;
         for (std::size_t index : indexes) orders.push_back(knownOrder(known, keys[index]));
         std::vector<double> places = placeInOrder(orders);
-        for (std::size_t position = 0; position < indexes.size(); ++position) placed[indexes[position]] = places[position];
+        for (std::size_t position = 0; position < indexes.size(); ++position)
+            placed[indexes[position]] = places[position];
     }
     for (std::size_t index = 0; index < keys.size(); ++index) {
         Json value = Json(toJson(collection.bookmarks[index]));
@@ -121,33 +123,30 @@ std::vector<SyncRecord> bookmarkChanges(const SyncedRecords& known, const Bookma
 }
 
 BookmarkCollection bookmarksFromRecords(const SyncedRecords& records) {
-    std::vector<std::pair<double, Bookmark>> bookmarks;
-    std::vector<std::pair<double, std::string>> folders;
-    for (const auto& [key, record] : records) {
-        if (record.deleted) continue;
-        double order = json::number(record.value, "order");
-        if (key.starts_with(kBookmark)) {
-            Json value = record.value;
-            if (!value.is_object()) continue;
-            value["id"] = key.substr(kBookmark.size());
-            try {
-                bookmarks.emplace_back(order, bookmarkFromJson(value));
-            } catch (const RecordError&) {
-            }
-        } else if (key.starts_with(kFolder)) {
-            if (auto path = BookmarkCollection::normalForm(key.substr(kFolder.size()))) folders.emplace_back(order, *path);
-        }
+    // Sorted as (order, key) pointers first: moving whole bookmarks about costs more than making them.
+    using Placed = std::pair<double, const std::pair<const std::string, SyncRecord>*>;
+    std::vector<Placed> bookmarks, folders;
+    for (const auto& entry : records) {
+        if (entry.second.deleted) continue;
+        double order = json::number(entry.second.value, "order");
+        if (entry.first.starts_with(kBookmark)) bookmarks.emplace_back(order, &entry);
+        else if (entry.first.starts_with(kFolder)) folders.emplace_back(order, &entry);
     }
-    auto byOrder = [](const auto& left, const auto& right) {
-        return left.first != right.first ? left.first < right.first : left.second < right.second;
+    auto byOrder = [](const Placed& left, const Placed& right) {
+        return left.first != right.first ? left.first < right.first : left.second->first < right.second->first;
     };
+    std::sort(bookmarks.begin(), bookmarks.end(), byOrder);
     std::sort(folders.begin(), folders.end(), byOrder);
-    std::sort(bookmarks.begin(), bookmarks.end(), [](const auto& left, const auto& right) {
-        return left.first != right.first ? left.first < right.first : left.second.id < right.second.id;
-    });
     BookmarkCollection collection;
-    for (auto& [order, bookmark] : bookmarks) collection.bookmarks.push_back(std::move(bookmark));
-    for (auto& [order, folder] : folders) collection.folders.push_back(std::move(folder));
+    collection.bookmarks.reserve(bookmarks.size());
+    for (const auto& [order, entry] : bookmarks) {
+        try {
+            collection.bookmarks.push_back(bookmarkWithId(entry->second.value, entry->first.substr(kBookmark.size())));
+        } catch (const RecordError&) {}
+    }
+    for (const auto& [order, entry] : folders)
+        if (auto path = BookmarkCollection::normalForm(entry->first.substr(kFolder.size())))
+            collection.folders.push_back(*path);
     return collection;
 }
 
@@ -167,18 +166,23 @@ public:
     explicit BookmarkStore(SyncedBookmarks bookmarks) : bookmarks_(std::move(bookmarks)) {}
 
     std::string name() const override { return "bookmarks"; }
-    std::vector<SyncRecord> changes(const SyncedRecords& known, const std::string& device, std::int64_t at) const override {
+    std::vector<SyncRecord> changes(const SyncedRecords& known, const std::string& device,
+                                    std::int64_t at) const override {
         return bookmarkChanges(known, bookmarks_.current(), device, at);
     }
-    std::vector<SyncRecord> joining(const SyncedRecords& merged, const std::string& device, std::int64_t at) const override {
+    std::vector<SyncRecord> joining(const SyncedRecords& merged, const std::string& device,
+                                    std::int64_t at) const override {
         BookmarkCollection here = bookmarks_.current();
         BookmarkCollection there = bookmarksFromRecords(merged);
         std::set<std::pair<std::string, std::string>> held;
         for (const Bookmark& bookmark : there.bookmarks) held.insert({bookmark.url, bookmark.folder.value_or("")});
-        std::erase_if(here.bookmarks, [&](const Bookmark& bookmark) { return held.contains({bookmark.url, bookmark.folder.value_or("")}); });
+        std::erase_if(here.bookmarks, [&](const Bookmark& bookmark) {
+            return held.contains({bookmark.url, bookmark.folder.value_or("")});
+        });
         for (Bookmark& bookmark : there.bookmarks) here.bookmarks.push_back(std::move(bookmark));
         for (std::string& folder : there.folders)
-            if (std::find(here.folders.begin(), here.folders.end(), folder) == here.folders.end()) here.folders.push_back(std::move(folder));
+            if (std::find(here.folders.begin(), here.folders.end(), folder) == here.folders.end())
+                here.folders.push_back(std::move(folder));
         return bookmarkChanges(merged, here, device, at);
     }
     bool holds(const SyncedRecords& merged) const override {
@@ -193,6 +197,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SyncedStore> bookmarkStore(SyncedBookmarks bookmarks) { return std::make_unique<BookmarkStore>(std::move(bookmarks)); }
+std::unique_ptr<SyncedStore> bookmarkStore(SyncedBookmarks bookmarks) {
+    return std::make_unique<BookmarkStore>(std::move(bookmarks));
+}
 
 }  // namespace vesk

@@ -154,7 +154,8 @@ private:
         for (SyncRecord& change : changes) {
             // A change made here is the latest, even when another machine's clock ran ahead.
             auto found = known_.find(change.key);
-            if (found != known_.end() && !change.supersedes(found->second)) change.changedAt = found->second.changedAt + 1;
+            if (found != known_.end() && !change.supersedes(found->second))
+                change.changedAt = found->second.changedAt + 1;
             known_[change.key] = change;
         }
         owner_.queue_.async(
@@ -187,8 +188,10 @@ private:
     Lifetime life_;
 };
 
-LibrarySync::LibrarySync(LibrarySyncPlaces places, std::string device, std::vector<std::unique_ptr<SyncedStore>> stores, Start start) {
-    for (auto& store : stores) stores_.push_back(std::make_unique<StoreSync>(*this, places, device, std::move(store), start));
+LibrarySync::LibrarySync(LibrarySyncPlaces places, std::string device, std::vector<std::unique_ptr<SyncedStore>> stores,
+                         Start start) {
+    for (auto& store : stores)
+        stores_.push_back(std::make_unique<StoreSync>(*this, places, device, std::move(store), start));
     refresh();
 }
 

@@ -26,7 +26,8 @@ public:
         join,    // sync was just turned on: what is here is added to what the journals hold
     };
 
-    LibrarySync(LibrarySyncPlaces places, std::string device, std::vector<std::unique_ptr<SyncedStore>> stores, Start start);
+    LibrarySync(LibrarySyncPlaces places, std::string device, std::vector<std::unique_ptr<SyncedStore>> stores,
+                Start start);
     ~LibrarySync();
     LibrarySync(const LibrarySync&) = delete;
     LibrarySync& operator=(const LibrarySync&) = delete;

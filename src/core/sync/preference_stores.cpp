@@ -12,8 +12,8 @@ namespace {
 // The records a store holds now, by key, without time or device.
 using Values = std::map<std::string, Json>;
 
-std::vector<SyncRecord> differences(const SyncedRecords& known, const Values& now, bool deleting, const std::string& device,
-                                    std::int64_t at) {
+std::vector<SyncRecord> differences(const SyncedRecords& known, const Values& now, bool deleting,
+                                    const std::string& device, std::int64_t at) {
     std::vector<SyncRecord> changes;
     for (const auto& [key, value] : now) {
         auto found = known.find(key);
@@ -44,10 +44,12 @@ public:
     }
 
     std::string name() const override { return name_; }
-    std::vector<SyncRecord> changes(const SyncedRecords& known, const std::string& device, std::int64_t at) const override {
+    std::vector<SyncRecord> changes(const SyncedRecords& known, const std::string& device,
+                                    std::int64_t at) const override {
         return differences(known, read(), true, device, at);
     }
-    std::vector<SyncRecord> joining(const SyncedRecords& merged, const std::string& device, std::int64_t at) const override {
+    std::vector<SyncRecord> joining(const SyncedRecords& merged, const std::string& device,
+                                    std::int64_t at) const override {
         return differences(merged, read(), false, device, at);
     }
     bool holds(const SyncedRecords& merged) const override { return read() == live(merged); }
@@ -116,7 +118,8 @@ private:
             entry["id"] = id;
             placed.emplace_back(json::integer(value, kPlace), std::move(entry));
         }
-        std::stable_sort(placed.begin(), placed.end(), [](const auto& left, const auto& right) { return left.first < right.first; });
+        std::stable_sort(placed.begin(), placed.end(),
+                         [](const auto& left, const auto& right) { return left.first < right.first; });
         Json list = Json::array();
         // Entries without an id stay where this machine keeps them: at the end.
         Json before = preferences_.get<Json>(key_, Json::array());

@@ -31,9 +31,14 @@ std::optional<std::string> contents(const fs::path& file) {
     return std::move(bytes).str();
 }
 
-void keep(std::map<std::string, SyncRecord>& latest, SyncRecord record) {
-    auto [place, added] = latest.try_emplace(record.key, record);
-    if (!added && record.supersedes(place->second)) place->second = std::move(record);
+void keep(SyncedRecords& latest, SyncRecord record) {
+    auto place = latest.find(record.key);
+    if (place == latest.end()) {
+        std::string key = record.key;
+        latest.emplace(std::move(key), std::move(record));
+    } else if (record.supersedes(place->second)) {
+        place->second = std::move(record);
+    }
 }
 
 // Calls `take` with each record of the file, `damaged` with each line that is none.
@@ -55,10 +60,11 @@ bool readLines(const fs::path& file, Take take, Damaged damaged) {
     return true;
 }
 
-std::map<std::string, SyncRecord> ownRecords(const SyncJournal& journal) {
-    std::map<std::string, SyncRecord> latest;
+SyncedRecords ownRecords(const SyncJournal& journal) {
+    SyncedRecords latest;
     for (const fs::path& file : {journal.ownSnapshot(), journal.ownTail()})
-        readLines(file, [&](SyncRecord record) { keep(latest, std::move(record)); }, [](std::size_t, std::string_view) {});
+        readLines(
+            file, [&](SyncRecord record) { keep(latest, std::move(record)); }, [](std::size_t, std::string_view) {});
     return latest;
 }
 
@@ -81,7 +87,8 @@ bool isConflictCopy(const fs::path& file) {
     return file.filename().string().find(".sync-conflict-") != std::string::npos;
 }
 
-SyncJournal::SyncJournal(fs::path storeFolder, std::string device) : folder_(std::move(storeFolder)), device_(std::move(device)) {}
+SyncJournal::SyncJournal(fs::path storeFolder, std::string device)
+    : folder_(std::move(storeFolder)), device_(std::move(device)) {}
 
 fs::path SyncJournal::ownTail() const { return folder_ / (device_ + std::string(kTail)); }
 
@@ -149,6 +156,8 @@ void SyncJournal::foldConflictCopies(const JournalState& state) const {
 void SyncJournal::compact() const {
     std::vector<SyncRecord> records;
     for (auto& [key, record] : ownRecords(*this)) records.push_back(std::move(record));
+    std::sort(records.begin(), records.end(),
+              [](const SyncRecord& left, const SyncRecord& right) { return left.key < right.key; });
     private_files::createFolder(folder_);
     private_files::write(linesOf(records), ownSnapshot());
     private_files::write("", ownTail());

@@ -6,24 +6,23 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "core/sync/sync_record.h"
+#include "core/sync/synced_store.h"
 
 namespace vesk {
 
 struct JournalDamage {
-    std::string file;  // the journal's file name
+    std::string file;      // the journal's file name
     std::size_t line = 0;  // from 1
     std::string text;
     bool operator==(const JournalDamage&) const = default;
 };
 
 struct JournalState {
-    std::map<std::string, SyncRecord> latest;  // the winning change of each key, deletions included
-    std::vector<JournalDamage> damaged;  // lines that are no record, left out of the merge
+    SyncedRecords latest;                     // the winning change of each key, deletions included
+    std::vector<JournalDamage> damaged;       // lines that are no record, left out of the merge
     std::vector<SyncRecord> conflictRecords;  // what the ".sync-conflict-" copies hold
     std::vector<std::filesystem::path> conflictCopies;
     std::size_t ownTailLines = 0;  // lines in this machine's "<device>.jsonl"

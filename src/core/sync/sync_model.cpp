@@ -19,7 +19,8 @@ bool installed() {
     return found != nullptr;
 }
 
-constexpr auto kQuiet = static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_SILENCE);
+constexpr auto kQuiet =
+    static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_SILENCE | G_SUBPROCESS_FLAGS_STDERR_SILENCE);
 
 // Where there is no user service manager (or Debian's unit is missing), Syncthing runs on its own.
 void serveSyncthing() {
@@ -68,7 +69,8 @@ void SyncModel::change(std::function<void(SyncPaneState&)> edit) {
 
 void SyncModel::startWatching() {
     look();
-    poll_.repeat(std::chrono::duration_cast<std::chrono::milliseconds>(kWatchInterval), life_.guard([this] { look(); }));
+    poll_.repeat(std::chrono::duration_cast<std::chrono::milliseconds>(kWatchInterval),
+                 life_.guard([this] { look(); }));
 }
 
 void SyncModel::stopWatching() { poll_.cancel(); }
@@ -85,7 +87,9 @@ void SyncModel::look() {
     if (!access) {
         bool starting = state.get().reach == SyncPaneState::Reach::starting;
         change([&](SyncPaneState& next) {
-            next.reach = starting ? next.reach : installed() ? SyncPaneState::Reach::notRunning : SyncPaneState::Reach::notInstalled;
+            next.reach = starting      ? next.reach
+                         : installed() ? SyncPaneState::Reach::notRunning
+                                       : SyncPaneState::Reach::notInstalled;
         });
         return;
     }
@@ -123,7 +127,8 @@ void SyncModel::startSyncthing() {
             startWait_.cancel();
             change([](SyncPaneState& next) {
                 next.reach = SyncPaneState::Reach::notRunning;
-                next.problem = "Syncthing did not start. Try \u201Csyncthing serve --no-browser\u201D in a terminal to see why.";
+                next.problem =
+                    "Syncthing did not start. Try \u201Csyncthing serve --no-browser\u201D in a terminal to see why.";
             });
             return;
         }
@@ -171,7 +176,9 @@ void SyncModel::addMachine(const std::string& typedId, const std::string& name) 
     std::optional<std::string> id = normalDeviceId(typedId);
     if (!id)
         return change([](SyncPaneState& next) {
-            next.problem = "That is not a device ID. Copy it from the other machine\u2019s Sync settings: eight groups of seven letters and digits.";
+            next.problem =
+                "That is not a device ID. Copy it from the other machine\u2019s Sync settings: eight groups of seven "
+                "letters and digits.";
         });
     if (*id == state.get().status.ownDeviceId)
         return change([](SyncPaneState& next) { next.problem = "That is this machine\u2019s own ID."; });

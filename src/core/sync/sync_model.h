@@ -26,8 +26,8 @@ struct SyncPaneState {
     Reach reach = Reach::looking;
     SyncthingStatus status;
     bool enabled = false;
-    bool busy = false;     // a change is on its way to Syncthing
-    std::string problem;   // the last failure, in Vesk's words
+    bool busy = false;    // a change is on its way to Syncthing
+    std::string problem;  // the last failure, in Vesk's words
     bool operator==(const SyncPaneState&) const = default;
 };
 

@@ -17,18 +17,23 @@ std::string journalLine(const SyncRecord& record) {
 
 std::optional<SyncRecord> recordFromLine(std::string_view line) {
     std::optional<Json> parsed = json::parse(line);
-    if (!parsed || !parsed->is_object()) return std::nullopt;
+    if (!parsed) return std::nullopt;
+    return recordFromJson(std::move(*parsed));
+}
+
+std::optional<SyncRecord> recordFromJson(Json line) {
+    if (!line.is_object()) return std::nullopt;
     SyncRecord record;
-    record.key = json::string(*parsed, "key");
-    record.device = json::string(*parsed, "device");
-    std::optional<std::int64_t> at = json::optionalInteger(*parsed, "at");
+    record.key = json::string(line, "key");
+    record.device = json::string(line, "device");
+    std::optional<std::int64_t> at = json::optionalInteger(line, "at");
     if (record.key.empty() || record.device.empty() || !at) return std::nullopt;
     record.changedAt = *at;
-    record.deleted = json::boolean(*parsed, "deleted");
+    record.deleted = json::boolean(line, "deleted");
     if (!record.deleted) {
-        const Json* value = json::member(*parsed, "value");
-        if (!value) return std::nullopt;
-        record.value = *value;
+        auto value = line.find("value");
+        if (value == line.end()) return std::nullopt;
+        record.value = std::move(*value);
     }
     return record;
 }

@@ -26,5 +26,7 @@ struct SyncRecord {
 std::string journalLine(const SyncRecord& record);
 // Nothing for a line that is no record: not JSON, a key or device missing or empty, no time.
 std::optional<SyncRecord> recordFromLine(std::string_view line);
+// The same for a line already parsed.
+std::optional<SyncRecord> recordFromJson(Json line);
 
 }  // namespace vesk

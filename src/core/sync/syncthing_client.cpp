@@ -12,8 +12,7 @@ struct Call {
 };
 
 std::string statusSentence(guint status, const std::string& body) {
-    if (status == SOUP_STATUS_FORBIDDEN || status == SOUP_STATUS_UNAUTHORIZED)
-        return std::string(kSyncthingRefusedKey);
+    if (status == SOUP_STATUS_FORBIDDEN || status == SOUP_STATUS_UNAUTHORIZED) return std::string(kSyncthingRefusedKey);
     std::string reason = body.substr(0, body.find('\n'));
     return "Syncthing answered " + std::to_string(status) + (reason.empty() ? "." : ": " + reason.substr(0, 200));
 }

@@ -16,7 +16,8 @@ typedef struct _GCancellable GCancellable;
 namespace vesk {
 
 // The failure when Syncthing runs but turns the API key away.
-inline constexpr std::string_view kSyncthingRefusedKey = "Syncthing refused Vesk's key. Check the API key in Syncthing's settings.";
+inline constexpr std::string_view kSyncthingRefusedKey =
+    "Syncthing refused Vesk's key. Check the API key in Syncthing's settings.";
 
 class SyncthingClient {
 public:

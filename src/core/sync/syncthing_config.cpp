@@ -62,7 +62,9 @@ std::optional<SyncthingAccess> syncthingAccessFromConfig(const std::string& conf
                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     if (!document) return std::nullopt;
     const xmlNode* root = xmlDocGetRootElement(document);
-    const xmlNode* gui = root && std::string_view(reinterpret_cast<const char*>(root->name)) == "configuration" ? child(root, "gui") : nullptr;
+    const xmlNode* gui = root && std::string_view(reinterpret_cast<const char*>(root->name)) == "configuration"
+                             ? child(root, "gui")
+                             : nullptr;
     std::optional<SyncthingAccess> access;
     std::string address = text(child(gui, "address"));
     std::string key = text(child(gui, "apikey"));

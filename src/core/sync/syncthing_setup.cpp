@@ -77,7 +77,8 @@ struct StatusReading : std::enable_shared_from_this<StatusReading> {
     SyncthingSetup::Done<SyncthingStatus> done;
     SyncthingStatus status;
 
-    StatusReading(SyncthingClient& to, SyncthingSetup::Done<SyncthingStatus> answer) : client(to), done(std::move(answer)) {}
+    StatusReading(SyncthingClient& to, SyncthingSetup::Done<SyncthingStatus> answer)
+        : client(to), done(std::move(answer)) {}
 
     template <class Step>
     void ask(const std::string& path, Step step) {
@@ -97,7 +98,8 @@ struct StatusReading : std::enable_shared_from_this<StatusReading> {
     }
     void readConnections(const Json& links) {
         for (SyncMachine& machine : status.machines)
-            machine.connected = json::boolean(json::object(json::object(links, "connections"), machine.deviceId), "connected");
+            machine.connected =
+                json::boolean(json::object(json::object(links, "connections"), machine.deviceId), "connected");
         ask("/rest/stats/device", &StatusReading::readStatistics);
     }
     void readStatistics(const Json& statistics) {
@@ -132,20 +134,21 @@ void SyncthingSetup::readStatus(Done<SyncthingStatus> done) {
 
 void SyncthingSetup::shareLibrary(const std::filesystem::path& folder, Done<bool> done) {
     Json config{{"id", kLibraryFolderId}, {"label", "Vesk Library"}, {"path", folder.string()},
-                {"type", "sendreceive"}, {"paused", false}, {"fsWatcherEnabled", true}, {"fsWatcherDelayS", 1},
-                {"rescanIntervalS", 60}};
+                {"type", "sendreceive"},  {"paused", false},         {"fsWatcherEnabled", true},
+                {"fsWatcherDelayS", 1},   {"rescanIntervalS", 60}};
     client_.request("PUT", kFolderPath, config, then<bool>(std::move(done), [this](Json, Done<bool> shared) {
-        shareWithEveryMachine(std::move(shared));
-    }));
+                        shareWithEveryMachine(std::move(shared));
+                    }));
 }
 
 void SyncthingSetup::shareWithEveryMachine(Done<bool> done) {
     client_.get("/rest/config/devices", then<bool>(std::move(done), [this](Json devices, Done<bool> shared) {
-        Json withDevices = Json::array();
-        for (const Json& device : devices.is_array() ? devices : Json::array())
-            withDevices.push_back({{"deviceID", json::string(device, "deviceID")}});
-        client_.request("PATCH", kFolderPath, Json{{"devices", withDevices}}, then<bool>(std::move(shared), succeed));
-    }));
+                    Json withDevices = Json::array();
+                    for (const Json& device : devices.is_array() ? devices : Json::array())
+                        withDevices.push_back({{"deviceID", json::string(device, "deviceID")}});
+                    client_.request("PATCH", kFolderPath, Json{{"devices", withDevices}},
+                                    then<bool>(std::move(shared), succeed));
+                }));
 }
 
 void SyncthingSetup::pauseLibrary(bool paused, Done<bool> done) {
@@ -154,17 +157,21 @@ void SyncthingSetup::pauseLibrary(bool paused, Done<bool> done) {
 
 void SyncthingSetup::addMachine(const std::string& deviceId, const std::string& name, Done<bool> done) {
     Json device{{"deviceID", deviceId}, {"name", name}, {"addresses", Json::array({"dynamic"})}};
-    client_.request("PUT", "/rest/config/devices/" + escaped(deviceId), device, then<bool>(std::move(done), [this](Json, Done<bool> added) {
-        client_.get("/rest/config/folders", then<bool>(std::move(added), [this](Json folders, Done<bool> listed) {
-            for (const Json& folder : folders.is_array() ? folders : Json::array())
-                if (json::string(folder, "id") == kLibraryFolderId) return shareWithEveryMachine(std::move(listed));
-            listed(Outcome<bool>::success(true));
-        }));
-    }));
+    client_.request("PUT", "/rest/config/devices/" + escaped(deviceId), device,
+                    then<bool>(std::move(done), [this](Json, Done<bool> added) {
+                        client_.get("/rest/config/folders",
+                                    then<bool>(std::move(added), [this](Json folders, Done<bool> listed) {
+                                        for (const Json& folder : folders.is_array() ? folders : Json::array())
+                                            if (json::string(folder, "id") == kLibraryFolderId)
+                                                return shareWithEveryMachine(std::move(listed));
+                                        listed(Outcome<bool>::success(true));
+                                    }));
+                    }));
 }
 
 void SyncthingSetup::removeMachine(const std::string& deviceId, Done<bool> done) {
-    client_.request("DELETE", "/rest/config/devices/" + escaped(deviceId), nullptr, then<bool>(std::move(done), succeed));
+    client_.request("DELETE", "/rest/config/devices/" + escaped(deviceId), nullptr,
+                    then<bool>(std::move(done), succeed));
 }
 
 }  // namespace vesk

@@ -27,7 +27,7 @@ struct SyncMachine {
 struct LibraryFolderState {
     bool shared = false;  // the folder is in Syncthing's configuration
     bool paused = false;
-    std::string state;    // Syncthing's word: "idle", "syncing", "scanning", "error"…
+    std::string state;  // Syncthing's word: "idle", "syncing", "scanning", "error"…
     std::int64_t filesToSync = 0;
     std::int64_t errors = 0;
     bool operator==(const LibraryFolderState&) const = default;

@@ -27,11 +27,17 @@ Gtk::Label* secondary(const std::string& text) {
 
 std::string reachSentence(const SyncPaneState& state) {
     switch (state.reach) {
-    case Reach::looking: return "Looking for Syncthing\u2026";
-    case Reach::notInstalled: return "Syncthing is not installed. Vesk syncs through it: install Debian\u2019s package.";
-    case Reach::notRunning: return "Syncthing is installed but not running.";
-    case Reach::starting: return "Starting Syncthing\u2026";
-    case Reach::running: return state.enabled ? "Library folder: " + folderStateSentence(state.status.library) : "Syncthing is running.";
+        case Reach::looking:
+            return "Looking for Syncthing\u2026";
+        case Reach::notInstalled:
+            return "Syncthing is not installed. Vesk syncs through it: install Debian\u2019s package.";
+        case Reach::notRunning:
+            return "Syncthing is installed but not running.";
+        case Reach::starting:
+            return "Starting Syncthing\u2026";
+        case Reach::running:
+            return state.enabled ? "Library folder: " + folderStateSentence(state.status.library)
+                                 : "Syncthing is running.";
     }
     return {};
 }
@@ -90,7 +96,8 @@ void thisMachineSection(Gtk::Box& box, SyncModel& model, const setting_form::Cop
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
     column->set_hexpand(true);
     column->append(*setting_form::text("This machine\u2019s ID", {"vesk-settings-name"}));
-    auto* shown = setting_form::text(id.empty() ? "Shown once Syncthing runs" : id, {"vesk-settings-command", id.empty() ? "vesk-ink3" : "vesk-ink"});
+    auto* shown = setting_form::text(id.empty() ? "Shown once Syncthing runs" : id,
+                                     {"vesk-settings-command", id.empty() ? "vesk-ink3" : "vesk-ink"});
     shown->set_selectable(!id.empty());
     shown->set_wrap(true);
     shown->set_name("own-device-id");
@@ -102,7 +109,8 @@ void thisMachineSection(Gtk::Box& box, SyncModel& model, const setting_form::Cop
 
 void machinesSection(Gtk::Box& box, SyncModel& model) {
     const auto& machines = model.state.get().status.machines;
-    if (machines.empty()) SettingsForm::add(box, *secondary("No other machine yet. Add one by the ID its Sync settings show."));
+    if (machines.empty())
+        SettingsForm::add(box, *secondary("No other machine yet. Add one by the ID its Sync settings show."));
     for (const SyncMachine& machine : machines) {
         auto* remove = vesk_controls::button({"Remove"}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
         remove->set_name("remove-" + machine.deviceId);
@@ -156,9 +164,11 @@ Gtk::Widget* sync(Sync models) {
     auto copied = std::make_shared<std::set<std::string>>();
 
     auto& status = form->section(
-        "Sync", "Bookmarks with their folders and order, the zoom kept for each site and your own search engines go to "
-                "your other machines through Syncthing, peer to peer: no account and no server. Passwords stay in each machine\u2019s keyring; cookies, caches, project folders "
-                "and agent threads stay on each machine. Nothing leaves this machine until sync is on.");
+        "Sync",
+        "Bookmarks with their folders and order, the zoom kept for each site and your own search engines go to "
+        "your other machines through Syncthing, peer to peer: no account and no server. Passwords stay in each "
+        "machine\u2019s keyring; cookies, caches, project folders "
+        "and agent threads stay on each machine. Nothing leaves this machine until sync is on.");
     status.append(*live(model, [&model, copied](Gtk::Box& box) { statusSection(box, model, copied); }));
 
     auto& machine = form->section("This machine", "Give this ID to your other machines, and add theirs here.");

@@ -28,7 +28,8 @@ protected:
     }
     static bool holds(VeskAppDelegate& app, const std::string& title) {
         const auto& bookmarks = app.session()->bookmarks.get();
-        return std::any_of(bookmarks.begin(), bookmarks.end(), [&](const Bookmark& bookmark) { return bookmark.title == title; });
+        return std::any_of(bookmarks.begin(), bookmarks.end(),
+                           [&](const Bookmark& bookmark) { return bookmark.title == title; });
     }
 };
 
@@ -39,11 +40,15 @@ TEST_F(SyncShellTest, WhileSyncIsOnTheBookmarksFollowOtherMachinesAndChangesHere
     auto app = launch();
     ASSERT_TRUE(runUntil([&] { return holds(*app, "From the laptop"); }, 10'000));
 
-    app->session()->editBookmarks([](BookmarkCollection& bookmarks) { bookmarks.add("https://here.example/", "Made here"); });
-    ASSERT_TRUE(runUntil([&] {
-        auto merged = bookmarksFromRecords(SyncJournal(journals(), "AAA").read().latest);
-        return std::any_of(merged.bookmarks.begin(), merged.bookmarks.end(), [](const Bookmark& bookmark) { return bookmark.title == "Made here"; });
-    }, 10'000));
+    app->session()->editBookmarks(
+        [](BookmarkCollection& bookmarks) { bookmarks.add("https://here.example/", "Made here"); });
+    ASSERT_TRUE(runUntil(
+        [&] {
+            auto merged = bookmarksFromRecords(SyncJournal(journals(), "AAA").read().latest);
+            return std::any_of(merged.bookmarks.begin(), merged.bookmarks.end(),
+                               [](const Bookmark& bookmark) { return bookmark.title == "Made here"; });
+        },
+        10'000));
     EXPECT_TRUE(fs::exists(journals() / "AAA.jsonl"));
 
     otherMachineAdds("https://later.example/", "Later from the laptop");
@@ -60,7 +65,8 @@ TEST_F(SyncShellTest, WhileSyncIsOnTheBookmarksFollowOtherMachinesAndChangesHere
 
 TEST_F(SyncShellTest, WithSyncOffNothingIsWrittenToTheSyncedFolder) {
     auto app = launch();
-    app->session()->editBookmarks([](BookmarkCollection& bookmarks) { bookmarks.add("https://here.example/", "Made here"); });
+    app->session()->editBookmarks(
+        [](BookmarkCollection& bookmarks) { bookmarks.add("https://here.example/", "Made here"); });
     app->session()->flush();
     EXPECT_FALSE(fs::exists(folder / "Library" / "Sync"));
 }

@@ -20,7 +20,8 @@ BookmarkCollection threeInAFolder() {
 // Each folder's bookmarks in their order, as stored (dates to the millisecond).
 std::map<std::string, std::vector<std::string>> stored(const std::vector<Bookmark>& bookmarks) {
     std::map<std::string, std::vector<std::string>> folders;
-    for (const Bookmark& bookmark : bookmarks) folders[bookmark.folder.value_or("")].push_back(json::dump(toJson(bookmark)));
+    for (const Bookmark& bookmark : bookmarks)
+        folders[bookmark.folder.value_or("")].push_back(json::dump(toJson(bookmark)));
     return folders;
 }
 
@@ -88,7 +89,8 @@ TEST(BookmarkChanges, ManyMovesKeepTheOrderAndUnreadableRecordsAreSkipped) {
     for (int index = 0; index < 60; ++index) collection.add("https://s" + std::to_string(index) + ".example/", "S");
     SyncedRecords known = applied({}, bookmarkChanges({}, collection, "AAA", 1));
     for (int round = 0; round < 80; ++round) {
-        collection.reorder(std::nullopt, {static_cast<std::size_t>(59 - round % 7)}, static_cast<std::size_t>(round * 13 % 50));
+        collection.reorder(std::nullopt, {static_cast<std::size_t>(59 - round % 7)},
+                           static_cast<std::size_t>(round * 13 % 50));
         std::vector<SyncRecord> changes = bookmarkChanges(known, collection, "AAA", 2 + round);
         EXPECT_LE(changes.size(), 1u) << "round " << round;
         known = applied(known, changes);
@@ -99,7 +101,8 @@ TEST(BookmarkChanges, ManyMovesKeepTheOrderAndUnreadableRecordsAreSkipped) {
         known = applied(known, bookmarkChanges(known, collection, "AAA", 100 + round));
         ASSERT_EQ(stored(bookmarksFromRecords(known).bookmarks), stored(collection.bookmarks));
     }
-    known["bookmark/not-a-uuid"] = {"bookmark/not-a-uuid", 5, "BBB", false, Json{{"title", "x"}, {"url", "https://x/"}}};
+    known["bookmark/not-a-uuid"] = {"bookmark/not-a-uuid", 5, "BBB", false,
+                                    Json{{"title", "x"}, {"url", "https://x/"}}};
     known["bookmark/broken"] = {"bookmark/broken", 5, "BBB", false, Json::array()};
     EXPECT_EQ(stored(bookmarksFromRecords(known).bookmarks), stored(collection.bookmarks));
 }

@@ -87,7 +87,10 @@ TEST_F(LibrarySyncTest, AChangeOnOneMachineReachesTheOtherAndARemovalStaysRemove
 
     desktop.edit([](BookmarkCollection& bookmarks) { bookmarks.add("https://delta.example/", "delta", "Work"); });
     ASSERT_TRUE(runUntil([&] { return laptop.titles().size() == 2; }));
-    laptop.edit([](BookmarkCollection& bookmarks) { bookmarks.remove({bookmarks.bookmarks[0].id}); });
+    laptop.edit([](BookmarkCollection& bookmarks) {
+        for (const Bookmark& bookmark : bookmarks.bookmarks)
+            if (bookmark.title == "alpha") return bookmarks.remove({bookmark.id});
+    });
     ASSERT_TRUE(runUntil([&] { return desktop.titles() == std::vector<std::string>{"delta"}; }));
     EXPECT_EQ(laptop.titles(), std::vector<std::string>{"delta"});
     EXPECT_EQ(laptop.bookmarks.bookmarks[0].folder, "Work");
@@ -107,7 +110,9 @@ TEST_F(LibrarySyncTest, ResumingAppliesWhatOtherMachinesChangedWhileThisOneWasCl
     {
         SyncedMachine laptop(shared, root / "laptop", "AAA", withTitles({"alpha"}));
         ASSERT_TRUE(runUntil([&] { return laptop.sync.merges.get() > 0; }));
-        laptop.edit([](BookmarkCollection& bookmarks) { bookmarks.update(bookmarks.bookmarks[0].id, std::string("alpha, renamed")); });
+        laptop.edit([](BookmarkCollection& bookmarks) {
+            bookmarks.update(bookmarks.bookmarks[0].id, std::string("alpha, renamed"));
+        });
     }
     SyncedMachine desktop(shared, root / "desktop", "BBB", closedWith);
     ASSERT_TRUE(runUntil([&] { return desktop.sync.merges.get() > 0; }));
@@ -154,7 +159,8 @@ TEST_F(LibrarySyncTest, AConflictCopyIsFoldedInAndRemoved) {
     withBeta.add("https://beta.example/", "beta");
     fs::path copy = shared / "bookmarks" / "AAA.sync-conflict-20270102-120000-BBBBBBB.jsonl";
     std::string lines;
-    for (const SyncRecord& change : bookmarkChanges(SyncJournal(shared / "bookmarks", "AAA").read().latest, withBeta, "AAA", journalNow()))
+    for (const SyncRecord& change :
+         bookmarkChanges(SyncJournal(shared / "bookmarks", "AAA").read().latest, withBeta, "AAA", journalNow()))
         lines += journalLine(change) + "\n";
     testing::writeFile(copy, lines);
 

@@ -17,7 +17,8 @@ using testing::runUntil;
 // A machine whose zoom levels and own search engines sync through a folder both machines see.
 struct PreferenceMachine {
     PreferenceMachine(const fs::path& root, const std::string& device, LibrarySync::Start how)
-        : preferences(root / device / "preferences.json"), sync({root / "Sync", root / device / "set-aside"}, device, stores(), how) {}
+        : preferences(root / device / "preferences.json"),
+          sync({root / "Sync", root / device / "set-aside"}, device, stores(), how) {}
 
     std::vector<std::unique_ptr<SyncedStore>> stores() {
         std::vector<std::unique_ptr<SyncedStore>> made;
@@ -46,7 +47,8 @@ TEST(PreferenceStores, ZoomLevelsAndEnginesReachTheOtherMachineInTheirOrder) {
     PreferenceMachine laptop(root.path(), "AAA", LibrarySync::Start::join);
     ASSERT_TRUE(laptop.merged());
     laptop.zoom.remember("https://recipes.example/soup", 1.25);
-    for (const char* name : {"alpha", "beta", "gamma"}) ASSERT_FALSE(user_search_engines::save(laptop.preferences, engine(name)));
+    for (const char* name : {"alpha", "beta", "gamma"})
+        ASSERT_FALSE(user_search_engines::save(laptop.preferences, engine(name)));
     laptop.sync.flush();
 
     PreferenceMachine desktop(root.path(), "BBB", LibrarySync::Start::join);
@@ -81,7 +83,8 @@ TEST(PreferenceStores, AMachineJoiningKeepsItsOwnValuesBesideTheOthers) {
     desktop.sync.flush();
     EXPECT_DOUBLE_EQ(desktop.zoom.levelFor("https://laptop.example/"), 1.5);
     EXPECT_DOUBLE_EQ(desktop.zoom.levelFor("https://desktop.example/"), 2.0);
-    EXPECT_DOUBLE_EQ(desktop.zoom.levelFor("https://both.example/"), 1.1) << "the joining machine's value is the later change";
+    EXPECT_DOUBLE_EQ(desktop.zoom.levelFor("https://both.example/"), 1.1)
+        << "the joining machine's value is the later change";
 
     PreferenceMachine laptop(root.path(), "AAA", LibrarySync::Start::resume);
     ASSERT_TRUE(laptop.merged());

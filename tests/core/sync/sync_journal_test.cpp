@@ -16,17 +16,17 @@ SyncRecord change(std::string key, std::int64_t at, std::string device, Json val
     return {std::move(key), at, std::move(device), false, std::move(value)};
 }
 
-SyncRecord deletion(std::string key, std::int64_t at, std::string device) { return {std::move(key), at, std::move(device), true, nullptr}; }
+SyncRecord deletion(std::string key, std::int64_t at, std::string device) {
+    return {std::move(key), at, std::move(device), true, nullptr};
+}
 
 TEST(SyncRecord, TheLaterChangeWinsThenTheLargerDeviceThenTheDeletion) {
     struct Case {
         SyncRecord left, right;
         bool leftWins;
     } cases[] = {
-        {change("k", 2, "AAA"), change("k", 1, "ZZZ"), true},
-        {change("k", 1, "ZZZ"), change("k", 2, "AAA"), false},
-        {change("k", 5, "BBB"), change("k", 5, "AAA"), true},
-        {deletion("k", 5, "AAA"), change("k", 5, "AAA"), true},
+        {change("k", 2, "AAA"), change("k", 1, "ZZZ"), true},  {change("k", 1, "ZZZ"), change("k", 2, "AAA"), false},
+        {change("k", 5, "BBB"), change("k", 5, "AAA"), true},  {deletion("k", 5, "AAA"), change("k", 5, "AAA"), true},
         {change("k", 5, "AAA"), change("k", 5, "AAA"), false},
     };
     for (const Case& c : cases) {
@@ -40,8 +40,9 @@ TEST(SyncRecord, TheLaterChangeWinsThenTheLargerDeviceThenTheDeletion) {
 TEST(SyncRecord, ALineReadsBackAndBrokenLinesAreNone) {
     for (const SyncRecord& record : {change("bookmark/1", 1700000000123, "DEV-1"), deletion("folder/A", 9, "DEV-2")})
         EXPECT_EQ(recordFromLine(journalLine(record)), record);
-    for (std::string_view broken : {"", "{", "[]", R"({"key":"k","device":"d"})", R"({"key":"","at":1,"device":"d","value":1})",
-                                    R"({"key":"k","at":1,"device":"d"})", R"({"key":"k","at":"1","device":"d","value":1})"})
+    for (std::string_view broken :
+         {"", "{", "[]", R"({"key":"k","device":"d"})", R"({"key":"","at":1,"device":"d","value":1})",
+          R"({"key":"k","at":1,"device":"d"})", R"({"key":"k","at":"1","device":"d","value":1})"})
         EXPECT_FALSE(recordFromLine(broken)) << broken;
 }
 
@@ -50,7 +51,8 @@ TEST(SyncJournal, EveryMachinesChangesMergeToTheLatestOfEachKey) {
     SyncJournal mine(folder.path(), "AAA");
     SyncJournal theirs(folder.path(), "BBB");
     mine.append({change("one", 1, "AAA", {{"title", "old"}}), change("two", 5, "AAA", {{"title", "mine"}})});
-    theirs.append({change("one", 3, "BBB", {{"title", "new"}}), deletion("two", 4, "BBB"), deletion("three", 2, "BBB")});
+    theirs.append(
+        {change("one", 3, "BBB", {{"title", "new"}}), deletion("two", 4, "BBB"), deletion("three", 2, "BBB")});
 
     for (const SyncJournal& reader : {mine, theirs}) {
         JournalState state = reader.read();
@@ -104,7 +106,8 @@ TEST(SyncJournal, AConflictCopyIsFoldedIntoThisMachinesTailAndRemoved) {
 TEST(SyncJournal, CompactionKeepsOneLinePerKeyAndEmptiesTheTail) {
     TempFolder folder;
     SyncJournal mine(folder.path(), "AAA");
-    for (int at = 1; at <= 50; ++at) mine.append({change("one", at, "AAA", {{"n", at}}), change("k" + std::to_string(at % 3), at, "AAA")});
+    for (int at = 1; at <= 50; ++at)
+        mine.append({change("one", at, "AAA", {{"n", at}}), change("k" + std::to_string(at % 3), at, "AAA")});
     mine.append({deletion("gone", 60, "AAA")});
     writeFile(folder / "BBB.jsonl", journalLine(change("theirs", 1, "BBB")) + "\n");
     JournalState before = mine.read();

@@ -102,7 +102,8 @@ TEST_F(SyncModelTest, AKeyThatNoLongerMatchesIsSaidSo) {
     testing::SyncthingInstance syncthing(home / "syncthing");
     ASSERT_TRUE(syncthing.started()) << syncthing.problem();
     testing::writeFile(home / "state/syncthing/config.xml",
-                       "<configuration><gui><address>" + syncthing.guiAddress().substr(7) + "</address><apikey>wrong</apikey></gui></configuration>");
+                       "<configuration><gui><address>" + syncthing.guiAddress().substr(7) +
+                           "</address><apikey>wrong</apikey></gui></configuration>");
     SyncModel model(preferences, home / "Library/Sync");
     ASSERT_TRUE(runUntil(
         [&] {

@@ -9,7 +9,9 @@
 namespace vesk {
 namespace {
 
-std::string config(const std::string& gui) { return "<configuration version=\"36\"><device id=\"X\"/>" + gui + "</configuration>"; }
+std::string config(const std::string& gui) {
+    return "<configuration version=\"36\"><device id=\"X\"/>" + gui + "</configuration>";
+}
 
 TEST(SyncthingConfig, TheGuiAddressAndKeyAreRead) {
     struct Case {
@@ -18,9 +20,12 @@ TEST(SyncthingConfig, TheGuiAddressAndKeyAreRead) {
     } cases[] = {
         {config(R"(<gui enabled="true" tls="false"><address>127.0.0.1:8384</address><apikey>KEY1</apikey></gui>)"),
          SyncthingAccess{"http://127.0.0.1:8384", "KEY1"}},
-        {config("<gui tls=\"true\">\n  <address> 0.0.0.0:9000 </address>\n  <apikey>K</apikey></gui>"), SyncthingAccess{"https://127.0.0.1:9000", "K"}},
-        {config(R"(<gui><address>[::]:8384</address><apikey>K</apikey></gui>)"), SyncthingAccess{"http://[::1]:8384", "K"}},
-        {config(R"(<gui><address>http://localhost:8385</address><apikey>K</apikey></gui>)"), SyncthingAccess{"http://localhost:8385", "K"}},
+        {config("<gui tls=\"true\">\n  <address> 0.0.0.0:9000 </address>\n  <apikey>K</apikey></gui>"),
+         SyncthingAccess{"https://127.0.0.1:9000", "K"}},
+        {config(R"(<gui><address>[::]:8384</address><apikey>K</apikey></gui>)"),
+         SyncthingAccess{"http://[::1]:8384", "K"}},
+        {config(R"(<gui><address>http://localhost:8385</address><apikey>K</apikey></gui>)"),
+         SyncthingAccess{"http://localhost:8385", "K"}},
         {config(R"(<gui><address>/run/user/1000/st.sock</address><apikey>K</apikey></gui>)"), std::nullopt},
         {config(R"(<gui><address>127.0.0.1:8384</address></gui>)"), std::nullopt},
         {config(""), std::nullopt},
@@ -35,9 +40,11 @@ TEST(SyncthingConfig, TheStateFolderIsLookedAtBeforeTheConfigFolder) {
     g_setenv("XDG_STATE_HOME", (home / "state").c_str(), true);
     g_setenv("XDG_CONFIG_HOME", (home / "config").c_str(), true);
     EXPECT_FALSE(findSyncthing());
-    testing::writeFile(home / "config/syncthing/config.xml", config("<gui><address>127.0.0.1:2</address><apikey>OLD</apikey></gui>"));
+    testing::writeFile(home / "config/syncthing/config.xml",
+                       config("<gui><address>127.0.0.1:2</address><apikey>OLD</apikey></gui>"));
     EXPECT_EQ(findSyncthing()->apiKey, "OLD");
-    testing::writeFile(home / "state/syncthing/config.xml", config("<gui><address>127.0.0.1:3</address><apikey>NEW</apikey></gui>"));
+    testing::writeFile(home / "state/syncthing/config.xml",
+                       config("<gui><address>127.0.0.1:3</address><apikey>NEW</apikey></gui>"));
     EXPECT_EQ(findSyncthing()->apiKey, "NEW");
     g_unsetenv("XDG_STATE_HOME");
     g_unsetenv("XDG_CONFIG_HOME");
@@ -48,7 +55,8 @@ TEST(SyncthingDeviceId, WhatTheUserPastedBecomesSyncthingsForm) {
     EXPECT_EQ(normalDeviceId(id), id);
     EXPECT_EQ(normalDeviceId(" wngmwcv jk54ucf jcfbv2z mjc2va7 xfdkupt mv4fbes klesdzn stlz6qa\n"), id);
     EXPECT_EQ(normalDeviceId("WNGMWCVJK54UCFJCFBV2ZMJC2VA7XFDKUPTMV4FBESKLESDZNSTLZ6QA"), id);
-    for (const std::string& bad : std::vector<std::string>{"", "WNGMWCV", id + "A", "WNGMWCV-JK54UCF-JCFBV2Z-MJC2VA7-XFDKUPT-MV4FBES-KLESDZN-STLZ6Q1", "../../etc"})
+    for (const std::string& bad : std::vector<std::string>{
+             "", "WNGMWCV", id + "A", "WNGMWCV-JK54UCF-JCFBV2Z-MJC2VA7-XFDKUPT-MV4FBES-KLESDZN-STLZ6Q1", "../../etc"})
         EXPECT_FALSE(normalDeviceId(bad)) << bad;
 }
 

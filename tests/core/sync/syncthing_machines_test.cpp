@@ -36,7 +36,10 @@ Json call(SyncthingClient& client, const std::string& method, const std::string&
 
 struct Machine {
     Machine(const fs::path& root, const std::string& name)
-        : syncthing(root / name), library(root / name / "Library" / "Sync"), client({syncthing.guiAddress(), syncthing.apiKey()}), setup(client) {
+        : syncthing(root / name),
+          library(root / name / "Library" / "Sync"),
+          client({syncthing.guiAddress(), syncthing.apiKey()}),
+          setup(client) {
         fs::create_directories(library);
     }
     bool answers() {
@@ -71,7 +74,8 @@ protected:
         ASSERT_TRUE(laptop->answers());
         ASSERT_TRUE(desktop->answers());
         for (Machine* machine : {laptop.get(), desktop.get()})
-            machine->id = waitFor<SyncthingStatus>([&](auto done) { machine->setup.readStatus(std::move(done)); }).ownDeviceId;
+            machine->id =
+                waitFor<SyncthingStatus>([&](auto done) { machine->setup.readStatus(std::move(done)); }).ownDeviceId;
         ASSERT_FALSE(laptop->id.empty());
         for (Machine* machine : {laptop.get(), desktop.get()})
             waitFor<bool>([&](auto done) { machine->setup.shareLibrary(machine->library, std::move(done)); });
@@ -82,21 +86,25 @@ protected:
     static void introduce(Machine& machine, Machine& other, const std::string& name) {
         waitFor<bool>([&](auto done) { machine.setup.addMachine(other.id, name, std::move(done)); });
         // Discovery is off on loopback: the test names the other machine's address.
-        call(machine.client, "PATCH", "/rest/config/devices/" + other.id, Json{{"addresses", Json::array({other.syncthing.syncAddress()})}});
+        call(machine.client, "PATCH", "/rest/config/devices/" + other.id,
+             Json{{"addresses", Json::array({other.syncthing.syncAddress()})}});
     }
 
     static void pause(Machine& machine, bool paused) {
         waitFor<bool>([&](auto done) { machine.setup.pauseLibrary(paused, std::move(done)); });
     }
 
-    static void rescan(Machine& machine) { call(machine.client, "POST", "/rest/db/scan?folder=" + std::string(kLibraryFolderId)); }
+    static void rescan(Machine& machine) {
+        call(machine.client, "POST", "/rest/db/scan?folder=" + std::string(kLibraryFolderId));
+    }
 
     // Both machines read the same merged records, with no conflict copy left.
     bool converged(const std::function<bool(const JournalState&)>& holds) {
         return runUntil(
             [&] {
                 JournalState one = laptop->bookmarks().read(), two = desktop->bookmarks().read();
-                if (one.latest == two.latest && holds(one) && one.conflictCopies.empty() && two.conflictCopies.empty()) return true;
+                if (one.latest == two.latest && holds(one) && one.conflictCopies.empty() && two.conflictCopies.empty())
+                    return true;
                 testing::spin(250);
                 return false;
             },
@@ -136,19 +144,23 @@ TEST_F(SyncthingMachines, BookmarksMadeOnBothWhilePausedConvergeAndTheLaterChang
     rescan(*laptop);
     rescan(*desktop);
 
-    ASSERT_TRUE(converged([](const JournalState& state) { return bookmarksFromRecords(state.latest).bookmarks.size() == 3; }));
+    ASSERT_TRUE(
+        converged([](const JournalState& state) { return bookmarksFromRecords(state.latest).bookmarks.size() == 3; }));
     std::vector<std::string> titles;
-    for (const Bookmark& bookmark : bookmarksFromRecords(laptop->bookmarks().read().latest).bookmarks) titles.push_back(bookmark.title);
+    for (const Bookmark& bookmark : bookmarksFromRecords(laptop->bookmarks().read().latest).bookmarks)
+        titles.push_back(bookmark.title);
     std::sort(titles.begin(), titles.end());
     EXPECT_EQ(titles, (std::vector<std::string>{"From the desktop", "From the laptop", "Recipes, renamed later"}));
 }
 
 TEST_F(SyncthingMachines, ASyncthingKilledMidTransferLosesNothing) {
     BookmarkCollection many;
-    for (int index = 0; index < 3000; ++index) many.add("https://site" + std::to_string(index) + ".example/", "Site " + std::to_string(index));
+    for (int index = 0; index < 3000; ++index)
+        many.add("https://site" + std::to_string(index) + ".example/", "Site " + std::to_string(index));
     laptop->bookmarks().append(bookmarkChanges({}, many, laptop->id, 1000));
     rescan(*laptop);
-    ASSERT_TRUE(runUntil([&] { return fs::exists(desktop->library / "bookmarks") || (testing::spin(20), false); }, kSyncTimeoutMs));
+    ASSERT_TRUE(runUntil([&] { return fs::exists(desktop->library / "bookmarks") || (testing::spin(20), false); },
+                         kSyncTimeoutMs));
     desktop->syncthing.kill();
     desktop->syncthing.restart();
     ASSERT_TRUE(desktop->answers());

@@ -36,6 +36,8 @@ FIGURES = [
     ("address field keystroke ÷ SQLite FTS5", "address_bar", "BM_AddressFieldKeystrokes", "BM_FTS5Anchor", None),
     ("start field keystroke ÷ grep", "start_field", "Keystroke", "GrepCount", None),
     ("bookmarks load ÷ jq", "bookmarks", "LoadFile", "JqCompact", None),
+    ("sync at launch, 10k bookmarks a second machine wrote, merged ÷ reading bookmarks.json", "sync_merge",
+     "MergeSecondMachine", "ReadOwnFile", 2.0),
     ("tab list frame ÷ GtkListView", "tab_list", "WallTabList", "ListViewLabels", None),
     ("transcripts, Claude stream ÷ jq", "transcripts", "ClaudeStream", "JqClaudeStream", None),
     ("transcripts, Codex stream ÷ jq", "transcripts", "CodexStream", "JqCodexStream", None),

@@ -32,6 +32,8 @@
 #include "core/release/run_marker.h"
 #include "core/release/update_checker.h"
 #include "core/settings/tab_layout_setting.h"
+#include "core/sync/library_sync.h"
+#include "core/sync/sync_model.h"
 #include "core/toasts/toast_center.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/brand/about_window.h"
@@ -154,6 +156,8 @@ public:
     // Help › Welcome to Vesk: all six steps again.
     void showWelcome();
     OnboardingWindows& onboarding() { return onboarding_; }
+    // The Sync settings' model, made on first use (sync_views.cpp).
+    SyncModel& syncModel();
     // The one tab layout choice of the normal windows, made on first use.
     TabLayoutSetting& tabLayoutSetting();
     const std::filesystem::path& home() const { return home_; }
@@ -207,6 +211,9 @@ private:
     void bindSiteNotifications();
     // The chosen spelling languages for pages and Vesk's own fields (spelling_views.cpp).
     void bindSpelling();
+    // The bookmarks follow the synced folder while sync is on (sync_views.cpp).
+    void bindSync();
+    void followSync(LibrarySync::Start start);
     DevServerActions devServerActions();
 
     Preferences& preferences_;
@@ -235,6 +242,9 @@ private:
     // One for the run: a host let through over http stays so until quitting.
     std::shared_ptr<HTTPSOnlyMode> httpsOnly_ = std::make_shared<HTTPSOnlyMode>(preferences_);
     std::shared_ptr<BrowsingDataCleaner> browsingData_;
+    std::unique_ptr<SyncModel> syncModel_;
+    std::unique_ptr<LibrarySync> librarySync_;
+    Subscriptions librarySyncNotices_;
     std::set<std::string> knownAgentTabs_;
     // The models and menus it follows; cut first at teardown.
     Subscriptions observations_;

@@ -147,6 +147,7 @@ void VeskAppDelegate::activate() {
     launch_trace::mark("windows shown");
     followAgentTabs();
     reportStorageProblems();
+    bindSync();
     showUpdates();
     // The walk-through, after the first window's first frame. Not an idle: while anything animates
     // on a slow renderer, frames run back to back and an idle would wait behind them.

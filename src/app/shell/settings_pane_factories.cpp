@@ -77,6 +77,7 @@ std::vector<SettingsPaneEntry> panes(VeskAppDelegate& app) {
          }},
         {SettingsPane::privacy, privacyPane(app)},
         {SettingsPane::passwords, passwordsPane()},
+        {SettingsPane::sync, [&app] { return settings_panes::sync({app.syncModel()}); }},
         {SettingsPane::browserImport, importPane(app)},
         {SettingsPane::shortcuts, [] { return settings_panes::shortcuts(); }},
         {SettingsPane::languages,

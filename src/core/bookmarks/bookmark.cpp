@@ -39,8 +39,13 @@ OrderedJson toJson(const Bookmark& bookmark) {
 
 Bookmark bookmarkFromJson(const Json& value) {
     if (!value.is_object()) throw RecordError("A record is not a JSON object.");
+    return bookmarkWithId(value, text(value, "id"));
+}
+
+Bookmark bookmarkWithId(const Json& value, const std::string& givenId) {
+    if (!value.is_object()) throw RecordError("A record is not a JSON object.");
     Bookmark bookmark;
-    auto id = normalizedUUID(text(value, "id"));
+    auto id = normalizedUUID(givenId);
     if (!id) throw RecordError("The value of \"id\" is not a UUID.");
     bookmark.id = *id;
     bookmark.title = text(value, "title");

@@ -33,5 +33,7 @@ OrderedJson toJson(const Bookmark& bookmark);
 // Throws RecordError for a missing id, title or address, a value that is not a text, or an id that
 // is not a UUID (read in either case, kept in upper case). An unreadable date is left out.
 Bookmark bookmarkFromJson(const Json& value);
+// The same for a record kept apart from its id; `value`'s own "id" is not read.
+Bookmark bookmarkWithId(const Json& value, const std::string& id);
 
 }  // namespace vesk

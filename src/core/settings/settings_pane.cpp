@@ -18,6 +18,7 @@ constexpr Row kRows[] = {
     {SettingsPane::history, "history", "History", "clock.arrow.circlepath"},
     {SettingsPane::privacy, "privacy", "Privacy", "hand.raised"},
     {SettingsPane::passwords, "passwords", "Passwords", "key"},
+    {SettingsPane::sync, "sync", "Sync", "emblem-synchronizing-symbolic"},
     {SettingsPane::browserImport, "import", "Import", "square.and.arrow.down"},
     {SettingsPane::shortcuts, "shortcuts", "Shortcuts", "keyboard"},
     {SettingsPane::languages, "languages", "Languages", "preferences-desktop-locale-symbolic"},

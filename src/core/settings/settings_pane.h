@@ -19,6 +19,7 @@ enum class SettingsPane {
     history,
     privacy,
     passwords,
+    sync,
     browserImport,
     shortcuts,
     languages
@@ -28,7 +29,7 @@ namespace settings_pane {
 
 inline constexpr const char* kKey = "VeskSettingsPane";
 
-const std::array<SettingsPane, 10>& allCases();
+const std::array<SettingsPane, 11>& allCases();
 std::string_view rawValue(SettingsPane pane);
 // The pane whose raw value is exactly `raw` (case-sensitive).
 std::optional<SettingsPane> fromRawValue(std::string_view raw);

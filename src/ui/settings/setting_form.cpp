@@ -30,6 +30,7 @@ constexpr const char* kStyles = R"css(
 .vesk-settings-header { color: @vesk_ink2; font-weight: 600; margin: 10px 4px 2px 4px; }
 .vesk-settings-footer { margin: 0 4px 4px 4px; }
 .vesk-settings-ok { color: @vesk_ok; }
+.vesk-settings-error { color: @vesk_bad; }
 .vesk-settings-command { font-family: monospace; }
 )css";
 

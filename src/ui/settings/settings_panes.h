@@ -1,5 +1,5 @@
 #pragma once
-// The settings panes built here: General, Appearance, Tabs, Agents, History, Shortcuts and Languages. Each is
+// The settings panes built here: General, Appearance, Tabs, Agents, History, Sync, Shortcuts and Languages. Each is
 // a grouped form over the app-wide models it is given; the panes store nothing themselves.
 
 #include <functional>
@@ -20,6 +20,7 @@ class IntelligenceSettings;
 class KeptPassagesModel;
 class Preferences;
 class SinceVisitModel;
+class SyncModel;
 class TabGroupingCoordinator;
 class TabLayoutSetting;
 class TabSleepController;
@@ -81,6 +82,12 @@ struct Languages {
 };
 // The spelling languages, each with a switch; a sentence naming the package when there is none.
 Gtk::Widget* languages(Languages models);
+
+struct Sync {
+    SyncModel& model;
+};
+// Syncthing's state, this machine's ID, the machines synced with, and the switch that shares the Library.
+Gtk::Widget* sync(Sync models);
 
 }  // namespace settings_panes
 }  // namespace vesk

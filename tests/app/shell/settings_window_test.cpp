@@ -67,10 +67,10 @@ TEST_F(SettingsWindowTest, OpensOnTheStoredPaneAndEachPickedPaneIsStored) {
 
     std::vector<SettingsPane> present;
     for (const auto& entry : window->panes()) present.push_back(entry.pane);
-    EXPECT_EQ(present, (std::vector<SettingsPane>{SettingsPane::general, SettingsPane::appearance, SettingsPane::tabs,
-                                                  SettingsPane::agents, SettingsPane::history, SettingsPane::privacy,
-                                                  SettingsPane::passwords, SettingsPane::browserImport,
-                                                  SettingsPane::shortcuts, SettingsPane::languages}));
+    EXPECT_EQ(present, (std::vector<SettingsPane>{
+                           SettingsPane::general, SettingsPane::appearance, SettingsPane::tabs, SettingsPane::agents,
+                           SettingsPane::history, SettingsPane::privacy, SettingsPane::passwords, SettingsPane::sync,
+                           SettingsPane::browserImport, SettingsPane::shortcuts, SettingsPane::languages}));
     for (std::size_t i = present.size(); i-- > 0;) {
         window->sidebar()->select_row(*window->sidebar()->get_row_at_index(static_cast<int>(i)));
         EXPECT_EQ(storedPane(), settings_pane::rawValue(present[i]));

@@ -1,0 +1,63 @@
+// The Library's bookmarks, the zoom kept for each site and the user's own search engines kept in step with the synced
+// folder while sync is on, and the Sync settings' model.
+
+#include "app/shell/app_delegate.h"
+#include "core/pagezoom/site_zoom.h"
+#include "core/search/user_engines.h"
+#include "core/sync/bookmark_changes.h"
+#include "core/sync/library_sync.h"
+#include "core/sync/preference_stores.h"
+#include "core/sync/sync_model.h"
+
+namespace vesk {
+
+namespace {
+
+std::filesystem::path syncFolder(const std::filesystem::path& support) { return support / "Library" / "Sync"; }
+
+}  // namespace
+
+SyncModel& VeskAppDelegate::syncModel() {
+    if (!syncModel_) syncModel_ = std::make_unique<SyncModel>(preferences_, syncFolder(supportFolder()));
+    return *syncModel_;
+}
+
+void VeskAppDelegate::followSync(LibrarySync::Start start) {
+    bool on = preferences_.get<bool>(kSyncEnabledKey, false);
+    std::string device = preferences_.get<std::string>(kSyncDeviceKey, "");
+    if (!on || device.empty()) {
+        librarySyncNotices_.cut();
+        librarySync_.reset();
+        return;
+    }
+    if (librarySync_) return;
+    std::shared_ptr<BrowserSession> bookmarks = session();
+    std::vector<std::unique_ptr<SyncedStore>> stores;
+    stores.push_back(bookmarkStore(
+        {[bookmarks] {
+             return BookmarkCollection{bookmarks->bookmarks.get(), bookmarks->bookmarkFolders.get()};
+         },
+         [bookmarks](BookmarkCollection merged) {
+             bookmarks->editBookmarks([&](BookmarkCollection& collection) { collection = std::move(merged); });
+         },
+         {&bookmarks->bookmarks.changed(), &bookmarks->bookmarkFolders.changed()}}));
+    stores.push_back(preferenceObjectStore(preferences_, SiteZoom::kSitesKey, "zoom"));
+    stores.push_back(preferenceListStore(preferences_, user_search_engines::kListKey, "engines"));
+    librarySync_ =
+        std::make_unique<LibrarySync>(LibrarySyncPlaces{syncFolder(supportFolder()), supportFolder() / "SyncSetAside"},
+                                      device, std::move(stores), start);
+    librarySyncNotices_ += librarySync_->notice.observe([this] {
+        const std::string& notice = librarySync_->notice.get();
+        if (!notice.empty())
+            frontToasts().show(notice, ToastCenter::Kind::error, ToastCenter::Icon::symbol("exclamationmark.circle"));
+    });
+}
+
+void VeskAppDelegate::bindSync() {
+    followSync(LibrarySync::Start::resume);
+    observations_ += preferences_.changed().connect([this](const std::string& key) {
+        if (key == kSyncEnabledKey || key == kSyncDeviceKey) followSync(LibrarySync::Start::join);
+    });
+}
+
+}  // namespace vesk

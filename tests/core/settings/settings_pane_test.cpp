@@ -21,6 +21,7 @@ TEST(SettingsPane, StoredValuesOpenTheirPaneAndAnythingElseOpensGeneral) {
              {"browserImport", SettingsPane::general},
              {"shortcuts", SettingsPane::shortcuts},
              {"languages", SettingsPane::languages},
+             {"sync", SettingsPane::sync},
              {"", SettingsPane::general},
          }) {
         TempFolder folder;
@@ -42,7 +43,7 @@ TEST(SettingsPane, SelectStoresTheRawValueAndEveryPaneRoundTrips) {
     settings_pane::select(SettingsPane::browserImport, preferences);
     EXPECT_EQ(preferences.get<std::string>(settings_pane::kKey, ""), "import");
     EXPECT_EQ(titles, (std::vector<std::string>{"General", "Appearance", "Tabs", "Agents", "History", "Privacy",
-                                                "Passwords", "Import", "Shortcuts", "Languages"}));
+                                                "Passwords", "Sync", "Import", "Shortcuts", "Languages"}));
 }
 
 }  // namespace

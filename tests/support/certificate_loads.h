@@ -23,8 +23,9 @@ inline bool loadUntilCertificateFailure(BrowserTab& tab, const std::string& url,
         const auto& failure = tab.pageFailure.get();
         if (failure && failure->certificate) return true;
         std::cerr << "load " << attempt << " of " << url << " answered "
-                  << (failure ? failure->message + " (" + failure->domain + " " + std::to_string(failure->domainCode) + ")"
-                              : "no failure, showing " + tab.url.get())
+                  << (failure
+                          ? failure->message + " (" + failure->domain + " " + std::to_string(failure->domainCode) + ")"
+                          : "no failure, showing " + tab.url.get())
                   << "\n";
     }
     return false;

@@ -1,4 +1,5 @@
-// The Library's bookmarks, the zoom kept for each site and the user's own search engines kept in step with the synced
+// The Library's bookmarks, the zoom kept for each site, the user's own search engines and the site
+// permissions kept in step with the synced
 // folder while sync is on, and the Sync settings' model.
 
 #include "app/shell/app_delegate.h"
@@ -6,6 +7,7 @@
 #include "core/search/user_engines.h"
 #include "core/sync/bookmark_changes.h"
 #include "core/sync/library_sync.h"
+#include "core/sync/permission_sync.h"
 #include "core/sync/preference_stores.h"
 #include "core/sync/sync_model.h"
 
@@ -43,6 +45,7 @@ void VeskAppDelegate::followSync(LibrarySync::Start start) {
          {&bookmarks->bookmarks.changed(), &bookmarks->bookmarkFolders.changed()}}));
     stores.push_back(preferenceObjectStore(preferences_, SiteZoom::kSitesKey, "zoom"));
     stores.push_back(preferenceListStore(preferences_, user_search_engines::kListKey, "engines"));
+    stores.push_back(permissionSyncStore(bookmarks->permissions()));
     librarySync_ =
         std::make_unique<LibrarySync>(LibrarySyncPlaces{syncFolder(supportFolder()), supportFolder() / "SyncSetAside"},
                                       device, std::move(stores), start);

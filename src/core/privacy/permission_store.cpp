@@ -267,6 +267,13 @@ void PermissionStore::removeAll() {
     publish({});
 }
 
+void PermissionStore::replaceAll(std::vector<SitePermissions> list) {
+    std::erase_if(list, [](const SitePermissions& site) { return !site.hasDecision(); });
+    sortByKey(list);
+    if (list == sites()) return;
+    publish(std::move(list));
+}
+
 void PermissionStore::publish(std::vector<SitePermissions> list) {
     sites.update([&](auto& value) { value = std::move(list); });
     save();

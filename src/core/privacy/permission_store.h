@@ -75,6 +75,8 @@ public:
     void set(PermissionDecision decision, const std::vector<PermissionKind>& kinds, const SiteOrigin& origin);
     void remove(const SiteOrigin& origin);
     void removeAll();
+    // Takes `list` in place of its records (what every machine's decisions merge to) and saves.
+    void replaceAll(std::vector<SitePermissions> list);
 
     // Blocks until every queued write has run (their results still arrive on the main loop).
     void flush() {

@@ -342,8 +342,8 @@ Gtk::Widget* privacy(GalleryModel* gallery) {
     auto* here = block("lock", "On this computer");
     here->append(
         *text("Tabs, bookmarks, history and the text of pages you read, kept passages, site data and your "
-              "agents\u2019 threads. Bookmarks, zoom levels and your search engines go to your other "
-              "machines only when you turn on Settings \u203A Sync, through your own Syncthing.",
+              "agents\u2019 threads. Bookmarks, zoom levels, your search engines and site permissions go "
+              "to your other machines only when you turn on Settings \u203A Sync, through your own Syncthing.",
               {"vesk-onboarding-small", "vesk-ink2"}));
     blocks->append(*here);
     auto* provider = block("terminal", "To your agent provider");

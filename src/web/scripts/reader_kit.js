@@ -50,7 +50,8 @@
     };
 
     // No script of any kind runs in the reader's document, nor does it load frames or plug-ins or send forms.
-    const kPolicy = "script-src 'none'; object-src 'none'; frame-src 'none'; form-action 'none'; base-uri 'none'";
+    const kPolicy =
+        'script-src \'none\'; object-src \'none\'; frame-src \'none\'; form-action \'none\'; base-uri \'none\'';
 
     const show = (Parser) => {
         if (hasPassword()) return {outcome: 'password'};

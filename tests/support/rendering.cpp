@@ -91,7 +91,9 @@ std::filesystem::path screenshotPath(const std::string& name) {
     return std::filesystem::path(folder) / name;
 }
 
-bool paintedFrames(Gtk::Widget& widget, int frames) {
+namespace {
+
+bool countPaints(Gtk::Widget& widget, int frames, bool layout) {
     GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
     if (!clock) return false;
     struct Count {
@@ -102,12 +104,18 @@ bool paintedFrames(Gtk::Widget& widget, int frames) {
                                           if (++progress->painted < progress->wanted) gdk_frame_clock_request_phase(painting, GDK_FRAME_CLOCK_PHASE_PAINT);
                                       }),
                                       &count);
-    widget.queue_resize();
-    widget.queue_draw();
+    if (layout) widget.queue_resize();
+    layout ? widget.queue_draw() : gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
     bool done = main_loop::runUntil([&] { return count.painted >= frames; }, 5000);
     g_signal_handler_disconnect(clock, handler);
     return done;
 }
+
+}  // namespace
+
+bool paintedFrames(Gtk::Widget& widget, int frames) { return countPaints(widget, frames, true); }
+
+bool paintedAsLaidOut(Gtk::Widget& widget, int frames) { return countPaints(widget, frames, false); }
 
 void screenshotScreen(Gtk::Widget& painted, const std::string& name) {
     auto png = screenshotPath(name);

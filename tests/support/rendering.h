@@ -44,6 +44,10 @@ std::filesystem::path screenshotPath(const std::string& name);
 // frames: the last one laid out and drew what was set before the call. False after 5 s.
 bool paintedFrames(Gtk::Widget& widget, int frames = 2);
 
+// Waits until `widget`'s frame clock painted `frames` more frames, asking for paints only: a
+// layout the window left undone stays undone. False after 5 s.
+bool paintedAsLaidOut(Gtk::Widget& widget, int frames = 2);
+
 // Saves the whole screen as `name` in that folder once `painted` has drawn two more frames: for
 // what lives in windows of its own (popovers, dialogs) or is drawn outside GTK (web views).
 void screenshotScreen(Gtk::Widget& painted, const std::string& name);

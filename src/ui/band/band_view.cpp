@@ -56,6 +56,8 @@ constexpr const char* kStyles = R"css(
   box-shadow: none; color: @vesk_onWall2; font-size: 12.5px; font-weight: 500; }
 .vesk-band-destination:hover:not(.selected) { background-color: @vesk_wallHover; }
 .vesk-band-destination.selected { background-color: @vesk_label; color: @vesk_labelInk; }
+.vesk-band-arrow { color: @vesk_onWall2; }
+.vesk-band-arrow:disabled { opacity: 0.35; }
 .vesk-band-private { min-width: 164px; min-height: 28px; border-radius: 9px; border: 1px dashed @vesk_wallLine;
   color: @vesk_onWall2; font-weight: 500; }
 )css";
@@ -241,11 +243,23 @@ void BandView::buildTabRow() {
     row_->set_valign(Gtk::Align::CENTER);
     row_->set_halign(Gtk::Align::START);
     scroller_->set_child(*row_);
-    // Tabs and chips at their natural widths; the row scrolls rather than squeezing them.
+    // Tabs give way down to their least width; past that the row scrolls, its arrows shown.
     if (auto* viewport = dynamic_cast<Gtk::Viewport*>(scroller_->get_child())) {
-        viewport->set_hscroll_policy(Gtk::Scrollable::Policy::NATURAL);
+        viewport->set_hscroll_policy(Gtk::Scrollable::Policy::MINIMUM);
     }
+    scrollBack_ = scrollArrow("chevron.left", "Scroll tabs left", -1);
+    line_->append(*scrollBack_);
     line_->append(*scroller_);
+    scrollOn_ = scrollArrow("chevron.right", "Scroll tabs right", 1);
+    line_->append(*scrollOn_);
+    auto row = scroller_->get_hadjustment();
+    // After the layout that moved them: the arrows' own change lays the band out again.
+    auto follow = [this] {
+        arrowsIdle_.cut();
+        arrowsIdle_ += main_loop::soon(life_, [this] { refreshArrows(); });
+    };
+    links_ += row->signal_changed().connect(follow);
+    links_ += row->signal_value_changed().connect(follow);
     // The row scrolls only sideways: a plain wheel moves it along, as Shift and the wheel do.
     auto wheel = Gtk::EventControllerScroll::create();
     wheel->set_flags(Gtk::EventControllerScroll::Flags::VERTICAL);
@@ -260,6 +274,31 @@ void BandView::buildTabRow() {
         },
         false);
     scroller_->add_controller(wheel);
+}
+
+// An arrow at one end of the row that scrolls it most of its width the other way.
+Gtk::Button* BandView::scrollArrow(const std::string& symbol, const std::string& label, int direction) {
+    auto* arrow = vesk_controls::iconButton(symbol, label, std::nullopt, 22, 11);
+    arrow->add_css_class("vesk-band-arrow");
+    arrow->set_focusable(false);
+    arrow->set_visible(false);
+    arrow->signal_clicked().connect([this, direction] {
+        auto along = scroller_->get_hadjustment();
+        const double step = std::max(along->get_page_size() * 0.8, static_cast<double>(BandTab::kMinimumWidth));
+        along->set_value(std::clamp(along->get_value() + direction * step, along->get_lower(),
+                                    along->get_upper() - along->get_page_size()));
+    });
+    return arrow;
+}
+
+// The arrows show while the row is wider than its room, each sensitive while the row goes on its way.
+void BandView::refreshArrows() {
+    auto along = scroller_->get_hadjustment();
+    const double value = along->get_value(), end = along->get_upper() - along->get_page_size();
+    const bool overflows = end - along->get_lower() > 0.5;
+    for (auto* arrow : {scrollBack_, scrollOn_}) arrow->set_visible(overflows);
+    scrollBack_->set_sensitive(overflows && value > along->get_lower() + 0.5);
+    scrollOn_->set_sensitive(overflows && value < end - 0.5);
 }
 
 // In a private window the band says so where the composer and the destinations would be.
@@ -339,6 +378,7 @@ void BandView::release() {
     if (life_.isOver()) return;
     life_.end();
     rebuildIdle_.disconnect();
+    arrowsIdle_.cut();
     scrollTick_.stop();
     links_.cut();
     activeLinks_.cut();

@@ -1,8 +1,9 @@
 #pragma once
 // The band: a window's tabs in a 44-point strip across the top of the window, for the horizontal
 // tab layout. Left to right: room for the window controls, back, forward and reload of the selected
-// tab, the pins, tabs and group chips in a row that scrolls sideways (keeping a newly selected tab
-// in view by the least distance), a new-tab button, and the composer button with the Projects and
+// tab, the pins, tabs and group chips in a row whose tabs give way down to their least width and
+// which then scrolls sideways between two arrows (keeping a newly selected tab in view by the least
+// distance), a new-tab button, and the composer button with the Projects and
 // History destinations (a private-window label in private windows). A second click on the selected
 // tab, or Ctrl+L, turns it into the address field. One accessibility container, "Tabs"; it moves
 // the window as a title bar would.
@@ -58,6 +59,8 @@ public:
     std::vector<Gtk::Widget*> rowItems() const;
     BandTab* tabView(const std::string& tabID) const;
     Gtk::ScrolledWindow& scroller() { return *scroller_; }
+    Gtk::Button* scrollBackArrow() const { return scrollBack_; }
+    Gtk::Button* scrollOnArrow() const { return scrollOn_; }
     Gtk::Button* backButton() const { return back_; }
     Gtk::Button* forwardButton() const { return forward_; }
     Gtk::Button* reloadButton() const { return reload_; }
@@ -68,6 +71,8 @@ public:
 private:
     void buildNavigation();
     void buildTabRow();
+    Gtk::Button* scrollArrow(const std::string& symbol, const std::string& label, int direction);
+    void refreshArrows();
     void buildPrivateLabel();
     void buildDestinations();
     void observeWall();
@@ -90,13 +95,15 @@ private:
     Gtk::Box* navigation_ = nullptr;
     Gtk::ScrolledWindow* scroller_ = nullptr;
     Gtk::Box* row_ = nullptr;
+    Gtk::Button* scrollBack_ = nullptr;
+    Gtk::Button* scrollOn_ = nullptr;
     Gtk::Button* composer_ = nullptr;
     TaskSeals* seals_ = nullptr;
     Gtk::Button* projects_ = nullptr;
     Gtk::Button* history_ = nullptr;
     Gtk::Widget* privateLabel_ = nullptr;
     TabPointer active_;
-    Subscriptions links_, activeLinks_, pinLinks_;
+    Subscriptions links_, activeLinks_, pinLinks_, arrowsIdle_;
     sigc::connection rebuildIdle_;
     FrameTick scrollTick_;
     int scrollFrames_ = 0;

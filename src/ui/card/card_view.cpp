@@ -1,8 +1,11 @@
 #include "ui/card/card_view.h"
 
+#include <functional>
+
 #include <gtkmm/eventcontrollerkey.h>
 
 #include "core/browser/failure_codes.h"
+#include "core/toasts/toast_place.h"
 #include "ui/bookmarks/bookmarks_bar.h"
 #include "ui/card/card_styles.h"
 #include "ui/card/error_pages.h"
@@ -27,15 +30,16 @@ void fill(Gtk::Widget& widget) {
 
 }  // namespace
 
-// The strip at the bottom of the card the toasts stand in: `width` wide from the leading edge,
-// the toasts centred in it, at most 440 wide, 16 from either side.
+// The room the toasts stand in: the card, or `width` of it from the leading edge. The toasts,
+// at most 440 wide and 16 from either side, take the first place that covers none of the card's
+// controls: at the bottom in the middle, at either side, or lifted above them.
 class CardView::ToastRoom : public Gtk::Widget {
 public:
     static constexpr int kMaxWidth = 440, kInset = 16;
 
     explicit ToastRoom(Gtk::Widget& toasts) : toasts_(toasts) {
         set_halign(Gtk::Align::FILL);
-        set_valign(Gtk::Align::END);
+        set_valign(Gtk::Align::FILL);
         toasts.set_parent(*this);
     }
     // None: the card's whole width.
@@ -47,7 +51,7 @@ public:
     }
 
 protected:
-    // A band across the card: only the toasts in it take clicks, the controls beside them keep theirs.
+    // Only the toasts in it take clicks, the controls beside them keep theirs.
     bool contains_vfunc(double, double) const override { return false; }
     Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
@@ -69,7 +73,17 @@ protected:
     void size_allocate_vfunc(int width, int height, int) override {
         int shown = toastsWidth(width);
         toasts_.set_child_visible(shown > 0);
-        if (shown > 0) toasts_.size_allocate(Gtk::Allocation((width - shown) / 2, 0, shown, height), -1);
+        if (shown <= 0) return;
+        // As wide as the widest toast, so that a place beside a control is found where there is one.
+        int least = 0, wide = 0, tall = 0, b1 = 0, b2 = 0;
+        toasts_.measure(Gtk::Orientation::HORIZONTAL, -1, least, wide, b1, b2);
+        shown = std::clamp(wide, least, shown);
+        toasts_.measure(Gtk::Orientation::VERTICAL, shown, least, tall, b1, b2);
+        tall = std::min(std::max(least, tall), height);
+        const Size room{static_cast<double>(width), static_cast<double>(height)};
+        const Size toasts{static_cast<double>(shown), static_cast<double>(tall)};
+        const Point at = toast_place::clear(room, toasts, kInset, tall > 0 ? controls(room) : std::vector<Rect>{});
+        toasts_.size_allocate(Gtk::Allocation(static_cast<int>(at.x), static_cast<int>(at.y), shown, tall), -1);
     }
 
 private:
@@ -78,6 +92,29 @@ private:
         toasts_.measure(Gtk::Orientation::HORIZONTAL, -1, least, natural, b1, b2);
         int room = std::min(width - 2 * kInset, kMaxWidth);
         return room < least ? 0 : room;
+    }
+
+    // The controls shown in the card beside this room, in its coordinates: what takes clicks or
+    // the focus, short of the views that fill the card (a page, a scrolled surface).
+    std::vector<Rect> controls(Size room) {
+        std::vector<Rect> found;
+        auto* card = get_parent();
+        if (!card) return found;
+        std::function<void(Gtk::Widget&)> visit = [&](Gtk::Widget& widget) {
+            if (&widget == this || !widget.get_mapped() || !widget.get_child_visible() || !widget.get_can_target())
+                return;
+            GtkWidget* raw = widget.gobj();
+            const bool control =
+                GTK_IS_BUTTON(raw) || GTK_IS_TEXT(raw) || GTK_IS_TEXT_VIEW(raw) || widget.get_focusable();
+            graphene_rect_t bounds;
+            if (control && widget.is_sensitive() && gtk_widget_compute_bounds(raw, gobj(), &bounds)) {
+                const Rect frame{bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height};
+                if (frame.width * frame.height < room.width * room.height / 2) found.push_back(frame);
+            }
+            for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) visit(*child);
+        };
+        for (auto* child = card->get_first_child(); child; child = child->get_next_sibling()) visit(*child);
+        return found;
     }
 
     Gtk::Widget& toasts_;

@@ -250,7 +250,7 @@ void HistoryView::buildHeader() {
     space->set_hexpand(true);
     space->set_size_request(8, -1);
     header_.append(*space);
-    navigator_ = Gtk::make_managed<DayNavigator>(history_, narrow_);
+    navigator_ = Gtk::make_managed<DayNavigator>(history_, false);  // the day's full title until it does not fit
     header_.append(*navigator_);
 
     auto* options = Gtk::make_managed<Gtk::MenuButton>();
@@ -297,7 +297,7 @@ void HistoryView::fitHeader(int dayWidth) {
         header_.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
         fullHeaderWidth_ = minimum - header_.get_margin_end();
     }
-    bool compact = narrow_ || dayWidth < fullHeaderWidth_ + endMargin;
+    bool compact = dayWidth < fullHeaderWidth_ + endMargin;
     if (compact == navigator_->compact() && endMargin == header_.get_margin_end()) return;
     // The title's text and the margin change on the next turn, outside this allocation.
     later([this, compact, endMargin] {

@@ -28,6 +28,10 @@ namespace vesk {
 
 namespace tw = thread_widgets;
 
+namespace {
+constexpr int kProjectLeastChars = 18;  // a longer project name is cut only when the row has no room
+}  // namespace
+
 ThreadHeader::ThreadHeader(ThreadContext context, Inputs inputs)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), context_(std::move(context)), inputs_(std::move(inputs)) {
     add_css_class("vesk-thread-header");
@@ -125,10 +129,18 @@ void ThreadHeader::rebuildTop() {
     mark.size = 16;
     mark.browser = context_.browser;
     identity->append(*thread_mark::make(thread, mark));
-    identity->append(*tw::label(name, {"ink", "strong"}));
+    // The project and the agent keep their room before the branch and the status cut theirs.
+    const std::string provider = displayName(thread.provider);
+    auto* project = tw::label(name, {"ink", "strong"});
+    if (g_utf8_strlen(name.c_str(), -1) <= kProjectLeastChars) project->set_ellipsize(Pango::EllipsizeMode::NONE);
+    else project->set_width_chars(kProjectLeastChars);
+    identity->append(*project);
     identity->append(*tw::label("·", {"ink3"}));
-    identity->append(*tw::label(displayName(thread.provider)));
-    std::string spoken = name + ", " + displayName(thread.provider);
+    auto* agent = tw::label(provider);
+    agent->set_ellipsize(Pango::EllipsizeMode::NONE);
+    identity->append(*agent);
+    std::string spoken = name + ", " + provider;
+    std::string shown = name + " · " + provider;
     if (branch_) {
         identity->append(*tw::label("·", {"ink3"}));
         identity->append(*tw::symbol("arrow.triangle.branch", 11));
@@ -136,14 +148,17 @@ void ThreadHeader::rebuildTop() {
         branch->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
         identity->append(*branch);
         spoken += ", branch " + *branch_;
+        shown += " · " + *branch_;
     }
     identity->set_hexpand(false);
+    identity->set_tooltip_text(shown);
     accessibility::label(*identity, spoken);
     gtk_accessible_update_property(GTK_ACCESSIBLE(identity->gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, "", -1);
     top_.append(*identity);
     top_.append(*tw::spacer(4));
     auto* pill = Gtk::make_managed<StatusPill>(ThreadStatus::of(thread, inputs_.busy, inputs_.trayState), 24);
     pill->set_valign(Gtk::Align::CENTER);
+    pill->setShortens(true);
     top_.append(*pill);
     if (inputs_.busy) {
         auto* row = tw::box(Gtk::Orientation::HORIZONTAL, 5);

@@ -45,6 +45,12 @@ void StatusPill::setStatus(const ThreadStatus& status) {
     rebuild();
 }
 
+void StatusPill::setShortens(bool shortens) {
+    if (shortens == shortens_) return;
+    shortens_ = shortens;
+    rebuild();
+}
+
 std::string StatusPill::text() const {
     std::string shown = label_ ? std::string(label_->get_text()) : "";
     if (elapsed_) shown += " " + std::string(elapsed_->get_text());
@@ -73,6 +79,11 @@ void StatusPill::rebuild() {
     case K::idle: break;
     }
     label_ = transcript::label(label(status_), "tnum");
+    if (shortens_) {
+        label_->set_ellipsize(Pango::EllipsizeMode::END);
+        label_->set_width_chars(6);  // "Failed", "Done"…
+        set_tooltip_text(label(status_));
+    }
     elapsed_ = nullptr;
     if (status_.kind == K::running) {
         // 4 points after "Running".

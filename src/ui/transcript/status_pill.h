@@ -18,6 +18,8 @@ public:
     StatusPill(const ThreadStatus& status, double height);
 
     void setStatus(const ThreadStatus& status);
+    // Lets the label be cut at its end where the row has no room, the whole of it as the tooltip.
+    void setShortens(bool shortens);
     const ThreadStatus& status() const { return status_; }
     // The label as shown, the elapsed time of a running pill included.
     std::string text() const;
@@ -31,6 +33,7 @@ private:
 
     ThreadStatus status_;
     double height_;
+    bool shortens_ = false;
     Gtk::Label* label_ = nullptr;
     Gtk::Label* elapsed_ = nullptr;
     Subscriptions clock_;

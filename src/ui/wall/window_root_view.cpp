@@ -140,12 +140,11 @@ WindowRootView::WindowRootView(std::shared_ptr<Models> models, Services services
 
     insert_action_group(wall_menus::kPrefix, wall_menus::actions(wall));
 
-    auto relayout = [this] { queue_allocate(); };
-    for (auto& link : chrome.observe(relayout)) links_ += link;
-    links_ += chrome.overlayWall.observe([this] { queue_allocate(); });
-    links_ += chrome.chromeRevealed.observe([this] { queue_allocate(); });
+    for (auto& link : chrome.observe([this] { relayout(); })) links_ += link;
+    links_ += chrome.overlayWall.observe([this] { relayout(); });
+    links_ += chrome.chromeRevealed.observe([this] { relayout(); });
     links_ += preferences_.changed().connect([this](const std::string& key) {
-        if (key == kWallWidthKey || key == kPanelWidthKey) queue_allocate();
+        if (key == kWallWidthKey || key == kPanelWidthKey) relayout();
         if (key == kWallGrainKey) followGrain();
     });
     if (services_.gallery) {
@@ -267,7 +266,7 @@ void WindowRootView::setComposerLayer(Gtk::Widget& layer) {
     composerLayer_ = &layer;
     // Over the card, under the seams, the panel, the overlay wall and the window controls.
     layer.insert_after(*this, *cardFrame_);
-    queue_allocate();
+    relayout();
 }
 
 WindowLayout WindowRootView::makeLayout(Size size) const {
@@ -291,6 +290,8 @@ WindowLayout WindowRootView::makeLayout(Size size) const {
 }
 
 int WindowRootView::length(Gtk::Orientation) const { return 0; }
+
+void WindowRootView::relayout() { queue_resize(); }
 
 void WindowRootView::size_allocate_vfunc(int width, int height, int) {
     WindowLayout layout = makeLayout({static_cast<double>(width), static_cast<double>(height)});
@@ -450,7 +451,7 @@ void WindowRootView::present(VeskFade& fade, bool shown, bool toggled, const Ves
     fade.set(target, animation, VeskFade::now());
     if (fadeTick_.running() || !animation) return;
     fadeTick_.start(*this, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
-        queue_allocate();
+        relayout();
         double now = VeskFade::now();
         if (wallFade_.moving(now) || panelFade_.moving(now) || overlayFade_.moving(now)) return true;
         fadeTick_.stop();
@@ -518,7 +519,7 @@ void WindowRootView::followGrain() {
 
 void WindowRootView::dragWallSeam(double pointerX) {
     liveWallWidth_ = WindowLayout::snapWallWidth(pointerX);
-    queue_allocate();
+    relayout();
 }
 
 void WindowRootView::endWallSeamDrag() {
@@ -527,19 +528,19 @@ void WindowRootView::endWallSeamDrag() {
     liveWallWidth_.reset();
     preferences_.set(kWallWidthKey, width);
     models_->browser->setWallWidth(width);
-    queue_allocate();
+    relayout();
 }
 
 void WindowRootView::resetWallWidth() {
     liveWallWidth_.reset();
     preferences_.set(kWallWidthKey, WindowLayout::defaultWallWidth);
     models_->browser->setWallWidth(WindowLayout::defaultWallWidth);
-    queue_allocate();
+    relayout();
 }
 
 void WindowRootView::dragPanelSeam(double pointerX) {
     livePanelWidth_ = WindowLayout::snapPanelWidth(get_width() - 8 - pointerX);
-    queue_allocate();
+    relayout();
 }
 
 // The panel follows the pointer; the preference is written once, when the drag ends.
@@ -548,13 +549,13 @@ void WindowRootView::endPanelSeamDrag() {
     double width = *livePanelWidth_;
     livePanelWidth_.reset();
     preferences_.set(kPanelWidthKey, width);
-    queue_allocate();
+    relayout();
 }
 
 void WindowRootView::resetPanelWidth() {
     livePanelWidth_.reset();
     preferences_.set(kPanelWidthKey, WindowLayout::panelWidth);
-    queue_allocate();
+    relayout();
 }
 
 bool WindowRootView::toggleWall() {
@@ -632,7 +633,7 @@ void WindowRootView::followFullScreen() {
     follow();
     // The start controls' ink follows what stands behind them: the painting, or the glass patch.
     activeLink_.cut();
-    activeLink_ += window->property_is_active().signal_changed().connect([this] { queue_allocate(); });
+    activeLink_ += window->property_is_active().signal_changed().connect([this] { relayout(); });
 }
 
 }  // namespace vesk

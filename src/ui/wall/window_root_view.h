@@ -131,6 +131,11 @@ protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
+    // Lays the root out again, with the window's box and overlay around it: queued for its own
+    // allocation only, the toolkit passes through them without allocating them, and a resize its
+    // content queues while being placed (the start page's margins, the wall's new rows) leaves
+    // them marked unallocated with no frame to take it up, so the window stays blank.
+    void relayout();
     // The regions Tab goes round, as shown now: the wall (full, rail, overlay or band), the card
     // with its strip and page, the composer's note, the threads panel.
     std::vector<Gtk::Widget*> focusRegions() const;

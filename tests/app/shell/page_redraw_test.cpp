@@ -1,16 +1,20 @@
 // The page stays drawn when the widgets around it move: a layout switch, a tab moved in the wall
-// and a new text size each keep the page's own pixels on the screen.
+// and a new text size each keep the page's own pixels on the screen, and switching the tab layout
+// back and forth leaves the whole window drawn on the start page, a page and History.
 #include <gtest/gtest.h>
+#include <gtkmm/popovermenubar.h>
 
 #include "app/shell/browser_windows.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/shell_fixture.h"
 #include "app/shell/vesk_window.h"
-#include "ui/card/card_view.h"
-#include "ui/design/design_system.h"
+#include "support/gtk_warnings.h"
 #include "support/local_server.h"
 #include "support/rendering.h"
+#include "support/widget_tree.h"
 #include "support/xdotool.h"
+#include "ui/card/card_view.h"
+#include "ui/design/design_system.h"
 
 namespace vesk {
 namespace {
@@ -34,18 +38,26 @@ protected:
 
     // A window of two tabs whose selected one shows a page of one solid colour, once it is drawn.
     void open() {
+        launch({"Other", "Another"});
+        loadGreen(*entry->model->active());
+        ASSERT_TRUE(showsPage()) << "the page is drawn at first";
+    }
+
+    // One shown window of tabs with these titles ("" for a start tab).
+    void launch(const std::vector<std::string>& titles) {
         server.route("/green", {200, "text/html; charset=utf-8",
                                 "<!DOCTYPE html><title>Green</title><style>html,body{margin:0;height:100%;background:#2a7f3c}</style>"});
-        writeSession({{"Other", "Another"}});
+        writeSession({titles});
         delegate = makeDelegate();
         menu = std::make_unique<MainMenu>(testing::testApplication(), *delegate);
         delegate->activate();
         entry = delegate->windows().entries().front();
-        BrowserModel& browser = *entry->model;
-        browser.active()->load("http://127.0.0.1:" + std::to_string(server.port()) + "/green", std::nullopt);
         entry->window->present();
         ASSERT_TRUE(runUntil([&] { return entry->window->get_mapped(); }));
-        ASSERT_TRUE(showsPage()) << "the page is drawn at first";
+    }
+
+    void loadGreen(BrowserTab& tab) {
+        tab.load("http://127.0.0.1:" + std::to_string(server.port()) + "/green", std::nullopt);
     }
 
     // The View menu's Tabs item, as the menu bar runs it.
@@ -103,6 +115,58 @@ TEST_F(PageRedraw, ThePageDrawsAgainAfterItsViewMoves) {
         road.take();
         ASSERT_TRUE(testing::paintedFrames(*entry->window, 3)) << road.name;
         EXPECT_TRUE(showsPage()) << road.name;
+    }
+}
+
+// Each switch is drawn as it was laid out, without a layout the test asks for: a window left
+// unallocated shows only its menu bar until something resizes it.
+TEST_F(PageRedraw, SwitchingTheTabLayoutKeepsTheWindowDrawn) {
+    launch({"", ""});
+    BrowserModel& browser = *entry->model;
+    auto start = browser.tabs.get().front(), green = browser.tabs.get().back();
+    bool loaded = false;
+    struct Surface {
+        const char* name;
+        std::function<void()> show;
+    };
+    const Surface surfaces[] = {
+        {"the start page", [&] { browser.select(start); }},
+        {"a web page",
+         [&] {
+             browser.select(green);
+             if (!std::exchange(loaded, true)) {
+                 loadGreen(*green);
+                 ASSERT_TRUE(showsPage());
+             }
+         }},
+        {"History", [&] { browser.setSurface(BrowserSurface::history); }},
+    };
+    testing::GtkWarnings unallocated("without a current allocation");
+    for (double scale : {1.0, 1.3}) {
+        Preferences::shared().set(DesignSystem::kTextScaleKey, scale);
+        for (const auto& surface : surfaces) {
+            browser.setSurface(BrowserSurface::browse);
+            surface.show();
+            for (const char* layout : {"horizontal", "vertical", "horizontal", "vertical"}) {
+                const std::string road = std::string(surface.name) + " at " + std::to_string(scale) + ", " + layout;
+                chooseLayout(layout);
+                // The bar lays itself out again as the menu it ran the item from closes.
+                for (auto* bar : testing::all<Gtk::PopoverMenuBar>(*entry->window)) bar->queue_resize();
+                WindowRootView* root = entry->window->rootView();
+                const auto band =
+                    std::string(layout) == "horizontal" ? WindowLayout::Wall::band : WindowLayout::Wall::full;
+                ASSERT_TRUE(runUntil([&] { return root->layout() && root->layout()->wall == band; })) << road;
+                ASSERT_TRUE(testing::paintedAsLaidOut(*entry->window, 3)) << road;
+                // A point of the card near its lower left corner, as shown and as drawn again in full.
+                const double x = 24, y = entry->window->card()->get_height() - 24;
+                auto shown = testing::screenPixel(*entry->window->card(), x, y);
+                ASSERT_TRUE(testing::paintedFrames(*entry->window, 3)) << road;
+                auto drawn = testing::screenPixel(*entry->window->card(), x, y);
+                ASSERT_TRUE(shown && drawn) << road;
+                for (int i = 0; i < 3; ++i) EXPECT_NEAR((*shown)[i], (*drawn)[i], 2) << road;  // a fade may still run
+                EXPECT_EQ(unallocated.count(), 0) << road;
+            }
+        }
     }
 }
 

@@ -117,6 +117,8 @@ protected:
     }
 
     std::string labels(Gtk::Widget& widget) { return shownLabels(widget); }
+    // Today and the header's options inside the day column, the title short exactly when `compact`.
+    void checkHeaderFits(HistoryView& view, bool compact);
 };
 
 TEST_F(HistoryViewTest, ADayOfThreePagesReadsItsCountAndOffersNoDescriptionWithoutAnAgent) {
@@ -165,24 +167,45 @@ TEST_F(HistoryViewTest, TheHeaderFitsTheDayColumnBesideTheFindAPageColumn) {
         SCOPED_TRACE(width);
         auto& view = makeView(width, {nullptr, [] { return 90.0; }});
         ASSERT_TRUE(view.columns().wide && view.columns().showsRecall);
-        Gtk::Widget* options = nullptr;
-        for (auto* each : testing::all<Gtk::MenuButton>(view)) {
-            if (each->has_css_class("vesk-plain")) options = each;  // the header's options
-        }
-        ASSERT_TRUE(options);
-        auto fits = [&](Gtk::Widget& control) {
-            graphene_rect_t box;
-            int minimum = 0, natural = 0, ignored = 0;
-            control.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
-            return control.get_mapped() && gtk_widget_compute_bounds(control.gobj(), view.gobj(), &box) &&
-                   box.origin.x + box.size.width <= view.columns().dayWidth &&
-                   box.size.width >= minimum - control.get_margin_start() - control.get_margin_end();
-        };
-        EXPECT_TRUE(runUntil([&] {
-            return view.navigator()->compact() == compact && fits(view.navigator()->today()) && fits(*options);
-        })) << "Today and the options button inside the day column";
-        EXPECT_EQ(view.navigator()->titleText() == "Today", compact);
+        checkHeaderFits(view, compact);
     }
+}
+
+// A narrow History shows the day alone, with its full title where it has room for it: "Today"
+// beside the Today button only where the full title does not fit.
+TEST_F(HistoryViewTest, ANarrowDayShowsItsFullTitleWhereItFits) {
+    browse();
+    struct Case {
+        int width;
+        bool compact;
+    };
+    for (auto [width, compact] : {Case{700, false}, Case{460, true}}) {
+        SCOPED_TRACE(width);
+        auto& view = makeView(width);
+        ASSERT_TRUE(runUntil([&] { return !view.columns().wide; }));
+        checkHeaderFits(view, compact);
+        if (!compact) screenshot(view, "history-narrow-day-title");
+    }
+}
+
+void HistoryViewTest::checkHeaderFits(HistoryView& view, bool compact) {
+    Gtk::Widget* options = nullptr;
+    for (auto* each : testing::all<Gtk::MenuButton>(view)) {
+        if (each->has_css_class("vesk-plain")) options = each;  // the header's options
+    }
+    ASSERT_TRUE(options);
+    auto fits = [&](Gtk::Widget& control) {
+        graphene_rect_t box;
+        int minimum = 0, natural = 0, ignored = 0;
+        control.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+        return control.get_mapped() && gtk_widget_compute_bounds(control.gobj(), view.gobj(), &box) &&
+               box.origin.x + box.size.width <= view.columns().dayWidth &&
+               box.size.width >= minimum - control.get_margin_start() - control.get_margin_end();
+    };
+    EXPECT_TRUE(runUntil([&] {
+        return view.navigator()->compact() == compact && fits(view.navigator()->today()) && fits(*options);
+    })) << "Today and the options button inside the day column";
+    EXPECT_EQ(view.navigator()->titleText() == "Today", compact);
 }
 
 TEST_F(HistoryViewTest, TheOptionsAndFilterMenusOpenWithTheirItems) {

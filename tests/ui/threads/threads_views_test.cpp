@@ -52,19 +52,24 @@ AgentTurn finishedTurn(AgentAccess access = AgentAccess::readOnly) {
     return turn;
 }
 
+// The shell step "step<n>".
+ToolCall shellStep(int step, ToolCall::Status status = ToolCall::Status::done) {
+    ToolCall ran;
+    ran.id = "call" + std::to_string(step);
+    ran.name = "Bash";
+    ran.kind = ToolCall::Kind::shell;
+    ran.status = status;
+    ran.summary = "step" + std::to_string(step);
+    return ran;
+}
+
 // `count` finished turns a minute apart, each of one shell step "step<n>".
 std::vector<AgentTurn> shellSteps(int count) {
     std::vector<AgentTurn> turns;
     for (int step = 1; step <= count; ++step) {
         AgentTurn turn = finishedTurn();
         turn.finishedAt = now() - std::chrono::minutes(2 * count - step);
-        ToolCall ran;
-        ran.id = "call" + std::to_string(step);
-        ran.name = "Bash";
-        ran.kind = ToolCall::Kind::shell;
-        ran.status = ToolCall::Status::done;
-        ran.summary = "step" + std::to_string(step);
-        turn.items = {TranscriptItem(ran)};
+        turn.items = {TranscriptItem(shellStep(step))};
         turns.push_back(turn);
     }
     return turns;
@@ -128,6 +133,38 @@ TEST_F(ThreadViews, ThePanelFitsItsNarrowestWidthWhateverTheThreadShows) {
     EXPECT_EQ(ThreadChipsBar::label(panel->chipsBar().shownChips().front()), "Tighten the export settings panel and its labels");
     EXPECT_TRUE(runUntil([&] { return hasText(*panel, "1 more"); }));
     screenshot(*panel, "threads-panel-undone");
+}
+
+// The header's first row at the panel's least width: the project and the agent whole before the
+// status cuts its words, each whole text as the tooltip.
+TEST_F(ThreadViews, HeaderKeepsTheProjectAndAgentWholeBeforeTheStatus) {
+    const fs::path project = folder / "tidewater-invoices";
+    fs::create_directories(project);
+    AgentTurn turn = finishedTurn();
+    for (int step = 1; step <= 3; ++step)
+        turn.items.push_back(TranscriptItem(shellStep(step, ToolCall::Status::failed)));
+    workspace.hub().selectedThreadID.set(addThread("Mend the totals", project.string(), 60, {turn}).id);
+    auto* panel = Gtk::make_managed<ThreadsPanel>(context());
+    show(*panel, static_cast<int>(WindowLayout::minPanelWidth), 700);
+    ThreadHeader& header = *panel->header();
+    auto labelled = [&header](const std::string& text) -> Gtk::Label* {
+        for (auto* label : testing::all<Gtk::Label>(header))
+            if (label->get_text().raw() == text && label->get_mapped()) return label;
+        return nullptr;
+    };
+    Gtk::Label* status = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (auto* label : testing::all<Gtk::Label>(header))
+            if (label->get_text().find("failed") != Glib::ustring::npos && label->get_mapped()) status = label;
+        return status && labelled("tidewater-invoices") && labelled("Codex") && status->get_width() > 0;
+    }));
+    EXPECT_FALSE(labelled("tidewater-invoices")->get_layout()->is_ellipsized());
+    EXPECT_FALSE(labelled("Codex")->get_layout()->is_ellipsized());
+    EXPECT_TRUE(status->get_layout()->is_ellipsized()) << "the status gives way at this width";
+    auto* identity = labelled("Codex")->get_parent();
+    EXPECT_EQ(identity->get_tooltip_text().raw(), "tidewater-invoices · Codex");
+    EXPECT_EQ(status->get_parent()->get_tooltip_text().raw(), status->get_text().raw());
+    screenshot(header, "thread-header-least-width");
 }
 
 TEST_F(ThreadViews, HeaderRenamesInPlaceAndTheReplyDraftOutlivesThePanel) {

@@ -9,6 +9,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/settings.h>
 
+#include "support/rendering.h"
 #include "support/testing.h"
 #include "ui/band/band_view.h"
 #include "ui/rail/tab_layout_parts.h"
@@ -176,6 +177,53 @@ TEST(Band, ASelectedTabOffScreenIsScrolledJustIntoView) {
     double x = 0, y = 0;
     view->translate_coordinates(root.band().scroller(), 0, 0, x, y);
     EXPECT_NEAR(x + view->get_width(), root.band().scroller().get_width(), 1) << "just enough: it ends at the edge";
+}
+
+// Long titles shrink the tabs towards their least width before the row scrolls; past it, arrows
+// at the row's ends show that it goes on and move it along.
+TEST(Band, TabsGiveWayToTheirLeastWidthThenTheRowScrollsBetweenArrows) {
+    auto titles = [](int count) {
+        std::string names;
+        for (int i = 0; i < count; ++i) names += "Iceland_travel_notes_and_maps_" + std::to_string(i) + " ";
+        return names;
+    };
+    struct Case {
+        int tabs, width;
+        bool scrolls;
+    };
+    for (const Case& c : {Case{3, 1400, false}, Case{6, 1200, false}, Case{11, 800, true}}) {
+        BandRoot root(titles(c.tabs), c.width, {}, "Iceland_travel_notes_and_maps_0");
+        BandView& band = root.band();
+        auto& along = *band.scroller().get_hadjustment();
+        std::vector<Gtk::Widget*> tabs;
+        ASSERT_TRUE(runUntil([&] {
+            tabs = band.rowItems();
+            return tabs.size() == static_cast<std::size_t>(c.tabs) && tabs.back()->get_width() > 0 &&
+                   band.scrollOnArrow()->get_visible() == c.scrolls;
+        })) << c.tabs
+            << " tabs at " << c.width;
+        for (auto* tab : tabs) EXPECT_GE(tab->get_width(), BandTab::kMinimumWidth) << c.tabs << " tabs at " << c.width;
+        EXPECT_EQ(band.scrollBackArrow()->get_visible(), c.scrolls) << c.tabs << " tabs at " << c.width;
+        if (!c.scrolls) {
+            EXPECT_LE(along.get_upper(), along.get_page_size() + 0.5) << "all of them shown, at " << c.width;
+            continue;
+        }
+        for (auto* tab : tabs) EXPECT_EQ(tab->get_width(), BandTab::kMinimumWidth) << "at their least";
+        EXPECT_FALSE(band.scrollBackArrow()->get_sensitive()) << "at the row's start";
+        EXPECT_TRUE(band.scrollOnArrow()->get_sensitive());
+        band.scrollOnArrow()->activate();
+        ASSERT_TRUE(runUntil([&] { return along.get_value() > 0 && band.scrollBackArrow()->get_sensitive(); }));
+        while (along.get_value() < along.get_upper() - along.get_page_size() - 0.5) {
+            const double before = along.get_value();
+            band.scrollOnArrow()->activate();
+            ASSERT_TRUE(runUntil([&] { return along.get_value() > before; }));
+        }
+        EXPECT_TRUE(runUntil([&] { return !band.scrollOnArrow()->get_sensitive(); })) << "at the row's end";
+        inLightAndDark("band-scrolling-arrows", [&](bool, const std::string& file) {
+            EXPECT_TRUE(untilPaintedFrame(*root.root, [] { return true; }));
+            render(*root.root, screenshotPath(file));
+        });
+    }
 }
 
 TEST(Band, APlainWheelScrollsTheRowSideways) {

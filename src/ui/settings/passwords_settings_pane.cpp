@@ -463,9 +463,14 @@ void PasswordsSettingsPane::remove(const SavedLogin& login) {
 
 void PasswordsSettingsPane::chooseCSV() {
     if (!chooseFile) return;
-    chooseFile(dynamic_cast<Gtk::Window*>(get_root()), [this, alive = life_.watch()](std::optional<std::filesystem::path> file) {
-        if (!alive.isOver() && file) importFrom(*file);
-    });
+    chooseFile(dynamic_cast<Gtk::Window*>(get_root()),
+               [this, alive = life_.watch()](std::optional<std::filesystem::path> file) {
+                   if (alive.isOver()) return;
+                   if (file) return importFrom(*file);
+                   // A cancelled choice is no import either: the last one's sentence goes.
+                   importResult_.reset();
+                   rebuildImport();
+               });
 }
 
 void PasswordsSettingsPane::importFrom(const std::filesystem::path& file) {

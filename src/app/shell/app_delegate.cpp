@@ -32,6 +32,7 @@
 #include "ui/addressbar/address_field.h"
 #include "ui/card/card_view.h"
 #include "ui/changes/change_views.h"
+#include "ui/design/accessibility.h"
 #include "ui/design/file_choosers.h"
 #include "ui/design/vesk_color.h"
 #include "ui/pagestrip/page_strip.h"
@@ -351,6 +352,7 @@ void VeskAppDelegate::askToQuit(const std::string& question, const std::string& 
     alert->set_secondary_text(detail);
     alert->add_button("Quit", Gtk::ResponseType::ACCEPT);
     alert->add_button(stay, Gtk::ResponseType::CANCEL);
+    accessibility::nameDialogButtons(*alert);
     if (Gtk::Window* key = keyWindow()) alert->set_transient_for(*key);
     alert->signal_response().connect([alert, answer](int response) {
         alert->hide();

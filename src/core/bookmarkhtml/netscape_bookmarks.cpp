@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include <glib.h>
 
@@ -80,6 +82,8 @@ public:
             } else if (tag->is("h3") || tag->is("a")) {
                 count();
                 title_ = Title{*tag, {}};
+            } else if (!tag->closing && tag->is("hr")) {
+                separator();
             } else if (tag->is("dl")) {
                 openList();
             } else if (tag->is("dl", true)) {
@@ -98,16 +102,23 @@ public:
     }
 
 private:
-    struct Place {
+    struct List {
         std::vector<std::string> folders;
         bool outsideBar = true;
+        std::optional<std::size_t> last;  // the bookmark read last in it
     };
     struct Title {
         HtmlTag tag;
         std::string text;
     };
 
-    Place current() const { return lists_.empty() ? Place{} : lists_.back(); }
+    List current() const { return lists_.empty() ? List{} : List{lists_.back().folders, lists_.back().outsideBar}; }
+    std::optional<std::size_t> lastInList() const { return lists_.empty() ? std::nullopt : lists_.back().last; }
+
+    void addPlace(Place place, bool outsideBar) {
+        contents_.places.push_back(std::move(place));
+        outsideBar_.places.push_back(outsideBar);
+    }
     bool atTopLevel() const { return lists_.size() <= 1; }
 
     void finishTitle() {
@@ -127,24 +138,37 @@ private:
         if (name.empty()) name = "Folder";
         if (atTopLevel() && isTrue(title.tag, "personal_toolbar_folder")) {
             sawBar_ = true;
-            pending_ = Place{{}, false};
+            pending_ = List{{}, false};
             return;
         }
-        Place place = current();
-        if (atTopLevel() && isTrue(title.tag, "unfiled_bookmarks_folder")) place = Place{{}, false};
+        List place = current();
+        bool root = atTopLevel() && isTrue(title.tag, "unfiled_bookmarks_folder");
+        if (root) place = List{{}, false};
         place.folders.push_back(std::move(name));
         refuseDeeper(place.folders.size());
         contents_.folders.push_back(place.folders);
         outsideBar_.folders.push_back(place.outsideBar);
+        if (!root) {
+            addPlace({false, place.folders, lastInList(), date(title.tag.attribute("add_date")),
+                      date(title.tag.attribute("last_modified"))},
+                     place.outsideBar);
+        }
         pending_ = std::move(place);
     }
 
     void bookmark(const Title& title) {
-        Place place = current();
+        List place = current();
+        if (!lists_.empty()) lists_.back().last = contents_.bookmarks.size();
         contents_.bookmarks.push_back({title.text, std::string(unicode::trimmed(title.tag.attribute("href"))),
                                        place.folders, date(title.tag.attribute("add_date")),
                                        date(title.tag.attribute("last_modified"))});
         outsideBar_.bookmarks.push_back(place.outsideBar);
+        pending_.reset();
+    }
+
+    void separator() {
+        List place = current();
+        addPlace({true, place.folders, lastInList(), std::nullopt, std::nullopt}, place.outsideBar);
         pending_.reset();
     }
 
@@ -176,6 +200,8 @@ private:
         for (std::size_t i = 0; i < contents_.bookmarks.size(); ++i)
             file(contents_.bookmarks[i].folders, outsideBar_.bookmarks[i]);
         for (std::size_t i = 0; i < contents_.folders.size(); ++i) file(contents_.folders[i], outsideBar_.folders[i]);
+        for (std::size_t i = 0; i < contents_.places.size(); ++i)
+            file(contents_.places[i].folders, outsideBar_.places[i]);
         if (any) contents_.folders.insert(contents_.folders.begin(), {root});
     }
 
@@ -183,10 +209,11 @@ private:
     struct {
         std::vector<bool> bookmarks;
         std::vector<bool> folders;
+        std::vector<bool> places;
     } outsideBar_;
-    std::vector<Place> lists_;
-    std::optional<Place> pending_;  // the place of the list that follows the last heading
-    std::optional<Title> title_;    // the heading or bookmark whose title is being read
+    std::vector<List> lists_;
+    std::optional<List> pending_;  // the place of the list that follows the last heading
+    std::optional<Title> title_;   // the heading or bookmark whose title is being read
     std::string heading_;
     bool sawBar_ = false;
     std::size_t nodes_ = 0;
@@ -267,19 +294,29 @@ private:
     }
 
     void entries(const std::optional<std::string>& path, int depth) {
-        for (const Bookmark& bookmark : collection_.items(path)) {
-            std::string tag = "<DT><A HREF=\"" + escaped(bookmark.url) + "\"";
-            auto added = bookmark.added ? seconds(*bookmark.added) : std::nullopt;
-            auto modified = bookmark.modified ? seconds(*bookmark.modified) : std::nullopt;
-            if (added) tag += " ADD_DATE=\"" + *added + "\"";
-            if (modified) tag += " LAST_MODIFIED=\"" + *modified + "\"";
-            line(depth, tag + ">" + escaped(bookmark.title) + "</A>");
+        for (const BookmarkEntry& entry : collection_.entries(path)) {
+            if (entry.isSeparator()) {
+                line(depth, "<HR>");
+            } else if (const auto* bookmark = std::get_if<Bookmark>(&entry.value)) {
+                line(depth, "<DT><A HREF=\"" + escaped(bookmark->url) + "\"" +
+                                dates(bookmark->added, bookmark->modified) + ">" + escaped(bookmark->title) + "</A>");
+            } else {
+                const std::string& child = std::get<std::string>(entry.value);
+                if (!path && (child == kMenuHeading || isOtherBookmarks(child))) continue;
+                const BookmarkPlace* place = collection_.place(child);
+                std::string heading = "<DT><H3" + (place ? dates(place->added, place->modified) : "") + ">";
+                line(depth, heading + escaped(BookmarkCollection::components(child).back()) + "</H3>");
+                list(child, depth);
+            }
         }
-        for (const std::string& child : collection_.subfolders(path)) {
-            if (!path && (child == kMenuHeading || isOtherBookmarks(child))) continue;
-            line(depth, "<DT><H3>" + escaped(BookmarkCollection::components(child).back()) + "</H3>");
-            list(child, depth);
-        }
+    }
+
+    // ADD_DATE and LAST_MODIFIED as far as the reader takes them back.
+    static std::string dates(const std::optional<Date>& added, const std::optional<Date>& modified) {
+        std::string out;
+        if (auto whole = added ? seconds(*added) : std::nullopt) out += " ADD_DATE=\"" + *whole + "\"";
+        if (auto whole = modified ? seconds(*modified) : std::nullopt) out += " LAST_MODIFIED=\"" + *whole + "\"";
+        return out;
     }
 
     const BookmarkCollection& collection_;
@@ -303,23 +340,62 @@ Contents read(std::string_view data) {
 
 std::string write(const BookmarkCollection& collection) { return Writer(collection).file(); }
 
+namespace {
+
+std::optional<std::string> pathOf(const std::vector<std::string>& names) {
+    std::string path;
+    for (const std::string& name : names) path += (path.empty() ? "" : kFolderSeparator) + name;
+    return BookmarkCollection::normalForm(path);
+}
+
+// The places of the folders made and beside the bookmarks added, their anchors as the session's ids.
+std::vector<BookmarkPlace> newPlaces(const Contents& contents, const std::vector<std::optional<Bookmark>>& candidates,
+                                     const std::vector<Bookmark>& saved, const std::vector<std::string>& madeFolders) {
+    std::set<std::string> added, made(madeFolders.begin(), madeFolders.end());
+    std::map<std::string, std::string> savedIDs;  // address -> the id it is saved under
+    for (const Bookmark& bookmark : saved) savedIDs.emplace(bookmark.url, bookmark.id);
+    std::vector<std::optional<std::string>> ids;
+    for (const auto& candidate : candidates) {
+        auto found = candidate ? savedIDs.find(candidate->url) : savedIDs.end();
+        ids.push_back(found == savedIDs.end() ? std::nullopt : std::optional(found->second));
+        if (found != savedIDs.end() && found->second == candidate->id) added.insert(candidate->id);
+    }
+    std::vector<BookmarkPlace> places;
+    for (const Place& place : contents.places) {
+        auto path = pathOf(place.folders);
+        auto after = place.after && *place.after < ids.size() ? ids[*place.after] : std::nullopt;
+        bool fresh = place.separator ? (after ? added.contains(*after) : path && made.contains(*path))
+                                     : path && made.contains(*path);
+        if (fresh) places.push_back({place.separator, path, after, place.added, place.modified});
+    }
+    return places;
+}
+
+}  // namespace
+
 BookmarkImportCount import(BrowserSession& session, const Contents& contents, const std::string& source) {
-    BookmarkImportCount count = importBookmarks(session, contents.bookmarks, source);
+    std::vector<std::string> before = session.bookmarkCollection().folderPaths();
+    auto candidates = bookmarkCandidates(contents.bookmarks);
+    BookmarkImportCount count = addBookmarks(session, candidates, source);
     if (count.added == 0) return count;  // an import that brings no bookmark makes no folders either
-    std::vector<std::string> missing;
-    BookmarkCollection current{session.bookmarks.get(), session.bookmarkFolders.get()};
+    BookmarkCollection current = session.bookmarkCollection();
     std::vector<std::string> known = current.folderPaths();
+    std::vector<std::string> missing;
     for (const auto& names : contents.folders) {
-        std::string path;
-        for (const std::string& name : names) path += (path.empty() ? "" : kFolderSeparator) + name;
-        auto normal = BookmarkCollection::normalForm(path);
+        auto normal = pathOf(names);
         if (normal && std::ranges::find(known, *normal) == known.end() &&
             std::ranges::find(missing, *normal) == missing.end())
             missing.push_back(*normal);
     }
-    if (!missing.empty()) {
+    // The folders this import made: the empty ones and those its bookmarks brought.
+    std::vector<std::string> made = missing;
+    for (const std::string& path : known)
+        if (std::ranges::find(before, path) == before.end()) made.push_back(path);
+    auto places = newPlaces(contents, candidates, current.bookmarks, made);
+    if (!missing.empty() || !places.empty()) {
         session.editBookmarks([&](BookmarkCollection& collection) {
             collection.folders.insert(collection.folders.end(), missing.begin(), missing.end());
+            collection.places.insert(collection.places.end(), places.begin(), places.end());
         });
     }
     return count;
@@ -358,7 +434,7 @@ std::string importSummary(const BookmarkImportCount& count, const std::string& f
 }
 
 std::optional<std::string> exportFile(const BrowserSession& session, const std::filesystem::path& file) {
-    BookmarkCollection collection{session.bookmarks.get(), session.bookmarkFolders.get()};
+    BookmarkCollection collection = session.bookmarkCollection();
     for (const std::string& folder : collection.folderPaths()) {
         if (BookmarkCollection::components(folder).size() > ChromiumBookmarks::maxFolderDepth) {
             return "The bookmarks could not be saved to " + file.filename().string() +

@@ -23,20 +23,32 @@ namespace NetscapeBookmarks {
 
 inline constexpr std::int64_t kLargestFile = 64 * 1024 * 1024;
 
+// Where a folder or a separator stands in the list that holds it, and a folder's dates.
+struct Place {
+    bool separator = false;
+    std::vector<std::string> folders;  // the folder's names; a separator's are those of the folder it stands in
+    std::optional<std::size_t> after;  // the index in `bookmarks` of the bookmark it follows; none: first
+    std::optional<Date> added;
+    std::optional<Date> modified;
+    bool operator==(const Place&) const = default;
+};
+
 struct Contents {
     std::vector<ImportedBookmark> bookmarks;        // in file order
     std::vector<std::vector<std::string>> folders;  // every folder, empty ones too, outermost name first
+    std::vector<Place> places;                      // in file order; none for the browsers' own roots
 };
 
 // Throws ImportError::unreadableBookmarks for text that is not such a file or was cut short.
 Contents read(std::string_view data);
-// The collection as a file: the top level inside the bookmarks bar's folder, then each folder's
-// bookmarks in order before its subfolders, with the dates the bookmarks carry; the menu's folder
-// ("Bookmarks Menu") is the top level and the other bookmarks' folder is marked as such.
+// The collection as a file: the top level inside the bookmarks bar's folder, each folder's
+// bookmarks, subfolders and separators in their order, with the dates bookmarks and folders carry;
+// the menu's folder ("Bookmarks Menu") is the top level and the other bookmarks' folder is marked as such.
 std::string write(const BookmarkCollection& collection);
 
-// Adds the bookmarks whose address is not saved yet, each recording `source`, and the folders
-// the session lacks; nothing at all when no bookmark is new.
+// Adds the bookmarks whose address is not saved yet, each recording `source`, the folders the
+// session lacks with their places, and the separators beside the new bookmarks; nothing at all
+// when no bookmark is new.
 BookmarkImportCount import(BrowserSession& session, const Contents& contents, const std::string& source);
 
 // Reads and imports the file; on failure nothing is imported and the answer says why, as a sentence.

@@ -9,8 +9,10 @@ namespace vesk {
 
 std::vector<BarEntry> BarEntry::entries(const BookmarkCollection& collection) {
     std::vector<BarEntry> out;
-    for (auto& bookmark : collection.items(std::nullopt)) out.push_back({std::move(bookmark)});
-    for (auto& folder : collection.subfolders(std::nullopt)) out.push_back({std::move(folder)});
+    for (auto& entry : collection.entries(std::nullopt)) {
+        if (auto* bookmark = std::get_if<Bookmark>(&entry.value)) out.push_back({std::move(*bookmark)});
+        else if (auto* folder = std::get_if<std::string>(&entry.value)) out.push_back({std::move(*folder)});
+    }
     return out;
 }
 

@@ -19,7 +19,8 @@ struct BarEntry {
     // The title's width in points, measured in the bar's font.
     using Measure = std::function<double(const std::string&)>;
 
-    // The top-level bookmarks in collection order, then the top-level folders.
+    // The top-level bookmarks and folders in order (folders with no place after the bookmarks);
+    // the bar shows no separators.
     static std::vector<BarEntry> entries(const BookmarkCollection& collection);
 
     bool isFolder() const { return std::holds_alternative<std::string>(value); }

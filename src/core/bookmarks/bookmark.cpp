@@ -57,4 +57,31 @@ Bookmark bookmarkWithId(const Json& value, const std::string& givenId) {
     return bookmark;
 }
 
+OrderedJson toJson(const BookmarkPlace& place) {
+    OrderedJson out = OrderedJson::object();
+    if (place.separator) out["separator"] = true;
+    if (place.path) out["path"] = *place.path;
+    if (place.after) out["after"] = *place.after;
+    if (place.added) out["added"] = iso8601(*place.added, true);
+    if (place.modified) out["modified"] = iso8601(*place.modified, true);
+    return out;
+}
+
+std::optional<BookmarkPlace> placeFromJson(const Json& value) {
+    if (!value.is_object()) return std::nullopt;
+    try {
+        BookmarkPlace place;
+        const Json* separator = json::member(value, "separator");
+        if (separator && !separator->is_boolean()) return std::nullopt;
+        place.separator = separator && separator->get<bool>();
+        place.path = optionalText(value, "path");
+        place.after = optionalText(value, "after");
+        place.added = optionalDate(value, "added");
+        place.modified = optionalDate(value, "modified");
+        return place;
+    } catch (const RecordError&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace vesk

@@ -125,6 +125,77 @@ std::vector<Bookmark> BookmarkCollection::items(const Path& folder) const {
     return out;
 }
 
+namespace {
+
+// The folder a place stands in.
+Path container(const BookmarkPlace& place) {
+    if (place.separator) return BookmarkCollection::normalForm(place.path);
+    return place.path ? BookmarkCollection::parent(*place.path) : std::nullopt;
+}
+
+}  // namespace
+
+std::vector<BookmarkEntry> BookmarkCollection::entries(const Path& folder) const {
+    Path wanted = normalForm(folder);
+    std::vector<Bookmark> held = items(wanted);
+    std::vector<std::string> subfolders = this->subfolders(wanted);
+    std::set<std::string> ids;
+    for (const Bookmark& bookmark : held) ids.insert(bookmark.id);
+    // The places in this folder, each under the bookmark it follows ("" for the front).
+    std::vector<std::pair<std::string, BookmarkEntry>> placed;
+    std::set<std::string> placedFolders;
+    for (const BookmarkPlace& place : places) {
+        if (container(place) != wanted) continue;
+        std::string anchor = place.after && ids.contains(*place.after) ? *place.after : "";
+        if (place.separator) {
+            placed.push_back({anchor, {std::monostate{}}});
+            continue;
+        }
+        auto path = normalForm(place.path);
+        if (!path || std::ranges::find(subfolders, *path) == subfolders.end() || !placedFolders.insert(*path).second)
+            continue;
+        // One that follows a bookmark gone from here goes after them all.
+        if (place.after && anchor.empty()) anchor = "\n";
+        placed.push_back({anchor, {*path}});
+    }
+    std::vector<BookmarkEntry> out;
+    auto following = [&](const std::string& anchor) {
+        for (const auto& [after, entry] : placed)
+            if (after == anchor) out.push_back(entry);
+    };
+    following("");
+    for (const Bookmark& bookmark : held) {
+        out.push_back({bookmark});
+        following(bookmark.id);
+    }
+    following("\n");
+    for (const std::string& path : subfolders)
+        if (!placedFolders.contains(path)) out.push_back({path});
+    return out;
+}
+
+const BookmarkPlace* BookmarkCollection::place(const std::string& folder) const {
+    for (const BookmarkPlace& each : places)
+        if (!each.separator && normalForm(each.path) == folder) return &each;
+    return nullptr;
+}
+
+void BookmarkCollection::unanchor(const std::set<std::string>& ids) {
+    if (places.empty()) return;
+    for (std::size_t i = 0; i < bookmarks.size(); ++i) {
+        if (!ids.contains(bookmarks[i].id)) continue;
+        Path before;
+        for (std::size_t j = i; j-- > 0;) {
+            if (normalForm(bookmarks[j].folder) == normalForm(bookmarks[i].folder) && !ids.contains(bookmarks[j].id)) {
+                before = bookmarks[j].id;
+                break;
+            }
+        }
+        for (BookmarkPlace& place : places)
+            if (place.after == bookmarks[i].id) place.after = before;
+    }
+}
+
 std::size_t BookmarkCollection::count(const std::string& folder) const {
     return std::count_if(bookmarks.begin(), bookmarks.end(), [&](const Bookmark& b) { return isInside(b.folder, folder); });
 }
@@ -151,6 +222,7 @@ bool BookmarkCollection::update(const std::string& id, const Path& title, const 
     }
     if (title) bookmark.title = cleanTitle(*title, bookmark.url);
     if (folder && normalForm(*folder) != normalForm(bookmark.folder)) {
+        unanchor({id});
         bookmark.folder = normalForm(*folder);
         bookmarks.erase(found);
         bookmarks.push_back(std::move(bookmark));
@@ -163,6 +235,7 @@ bool BookmarkCollection::update(const std::string& id, const Path& title, const 
 void BookmarkCollection::move(const std::vector<std::string>& ids, const Path& folder) {
     Path target = normalForm(folder);
     std::set<std::string> wanted(ids.begin(), ids.end());
+    unanchor(wanted);
     std::vector<Bookmark> staying, moving;
     for (Bookmark& bookmark : bookmarks) {
         bool moves = wanted.contains(bookmark.id) && normalForm(bookmark.folder) != target;
@@ -235,6 +308,9 @@ Path BookmarkCollection::renameFolder(const std::string& path, const std::string
     for (std::string& declared : folders) {
         if (auto moved = rebased(declared, *old, renamed)) declared = *moved;
     }
+    for (BookmarkPlace& place : places) {
+        if (auto moved = rebased(place.path, *old, renamed)) place.path = moved;
+    }
     return renamed;
 }
 
@@ -249,9 +325,11 @@ void BookmarkCollection::deleteFolder(const std::string& path) {
     if (!target) return;
     std::erase_if(bookmarks, [&](const Bookmark& b) { return isInside(b.folder, *target); });
     std::erase_if(folders, [&](const std::string& declared) { return isInside(declared, *target); });
+    std::erase_if(places, [&](const BookmarkPlace& place) { return isInside(place.path, *target); });
 }
 
 void BookmarkCollection::remove(const std::set<std::string>& ids) {
+    unanchor(ids);
     std::erase_if(bookmarks, [&](const Bookmark& bookmark) { return ids.contains(bookmark.id); });
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/bookmarks/bookmark.h"
@@ -16,9 +17,16 @@ namespace vesk {
 
 inline const std::string kFolderSeparator = " \u203A ";
 
+// One line of a folder as other browsers list it: a bookmark, a subfolder's path or a separator.
+struct BookmarkEntry {
+    std::variant<Bookmark, std::string, std::monostate> value;
+    bool isSeparator() const { return std::holds_alternative<std::monostate>(value); }
+};
+
 struct BookmarkCollection {
     std::vector<Bookmark> bookmarks;
     std::vector<std::string> folders;
+    std::vector<BookmarkPlace> places;
 
     // The names of a path, split at " › ", trimmed, empty ones dropped.
     static std::vector<std::string> components(const std::optional<std::string>& path);
@@ -40,6 +48,11 @@ struct BookmarkCollection {
     std::vector<std::string> subfolders(const std::optional<std::string>& folder) const;
     // The bookmarks directly in the folder (normal form; none for the top level).
     std::vector<Bookmark> items(const std::optional<std::string>& folder) const;
+    // The folder's bookmarks, subfolders and separators in order: each folder and separator after
+    // the bookmark it follows, folders with no place after them all.
+    std::vector<BookmarkEntry> entries(const std::optional<std::string>& folder) const;
+    // The place of the folder (normal form), with its dates; none when it has none.
+    const BookmarkPlace* place(const std::string& folder) const;
     // The bookmarks in the folder and all its subfolders.
     std::size_t count(const std::string& folder) const;
     // Bookmarks whose title, address and folder hold every word of the query, folded.
@@ -59,6 +72,8 @@ struct BookmarkCollection {
     void remove(const std::set<std::string>& ids);
 
 private:
+    // What followed the bookmarks now leaving their folder follows the bookmark before them there.
+    void unanchor(const std::set<std::string>& ids);
     std::string uniquePath(std::string name, const std::optional<std::string>& parent) const;
 };
 

@@ -29,6 +29,12 @@ BookmarkCollection BookmarkFile::read(int* skipped) const {
             if (folder.is_string()) collection.folders.push_back(folder.get<std::string>());
         }
     }
+    if (const Json* places = json::member(*root, "places"); places && places->is_array()) {
+        for (const Json& place : *places) {
+            // A place is only where a bookmark stands: one that cannot be read is left out.
+            if (auto read = placeFromJson(place)) collection.places.push_back(std::move(*read));
+        }
+    }
     return collection;
 }
 
@@ -38,6 +44,10 @@ std::string BookmarkFile::encoded(const BookmarkCollection& collection) {
     root["bookmarks"] = OrderedJson::array();
     for (const auto& bookmark : collection.bookmarks) root["bookmarks"].push_back(toJson(bookmark));
     if (!collection.folders.empty()) root["folders"] = collection.folders;
+    if (!collection.places.empty()) {
+        root["places"] = OrderedJson::array();
+        for (const auto& place : collection.places) root["places"].push_back(toJson(place));
+    }
     return json::dump(root);
 }
 

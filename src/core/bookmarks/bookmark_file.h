@@ -1,6 +1,7 @@
 #pragma once
-// "Library/bookmarks.json": {"version":1,"bookmarks":[…],"folders":[…]}, compact, keys in that
-// order, plain slashes, "folders" only when not empty.
+// "Library/bookmarks.json": {"version":1,"bookmarks":[…],"folders":[…],"places":[…]}, compact, keys
+// in that order, plain slashes, "folders" and "places" only when not empty. A place is
+// {"separator":true} or a folder's dates ("added", "modified"), with "path" and "after" when set.
 
 #include <filesystem>
 

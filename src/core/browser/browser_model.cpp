@@ -120,6 +120,7 @@ void BrowserModel::start(Options& options) {
 
     bookmarks.set(session_->bookmarks.get());
     bookmarkFolders.set(session_->bookmarkFolders.get());
+    bookmarkPlaces.set(session_->bookmarkPlaces.get());
     foldedGroups.set(session_->folded.get());
 
     if (saved) {
@@ -146,6 +147,9 @@ void BrowserModel::start(Options& options) {
     });
     links_ += session_->bookmarkFolders.observe([weak] {
         if (auto self = weak.lock()) self->bookmarkFolders.set(self->session_->bookmarkFolders.get());
+    });
+    links_ += session_->bookmarkPlaces.observe([weak] {
+        if (auto self = weak.lock()) self->bookmarkPlaces.set(self->session_->bookmarkPlaces.get());
     });
     links_ += session_->folded.observe([weak] {
         if (auto self = weak.lock()) self->foldedGroups.set(self->session_->folded.get());

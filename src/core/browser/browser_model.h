@@ -179,6 +179,7 @@ public:
 
     Published<std::vector<Bookmark>> bookmarks;
     Published<std::vector<std::string>> bookmarkFolders;
+    Published<std::vector<BookmarkPlace>> bookmarkPlaces;
     BookmarkEditorState bookmarkEditor;
 
     // History: every captured visit of the window's tabs (never in a private window), and foreground time.

@@ -86,6 +86,7 @@ std::shared_ptr<BrowserSession> BrowserSession::make(Contents contents) {
 BrowserSession::BrowserSession(Contents contents)
     : bookmarks(std::move(contents.bookmarks)),
       bookmarkFolders(std::move(contents.bookmarkFolders)),
+      bookmarkPlaces(std::move(contents.bookmarkPlaces)),
       folded(std::move(contents.folded)),
       file_(std::move(contents.file)),
       savedWindows_(std::move(contents.savedWindows)),
@@ -150,6 +151,7 @@ std::shared_ptr<BrowserSession> BrowserSession::load(std::optional<SessionFile> 
             BookmarkCollection stored = bookmarkFile.read(&skipped);
             contents.bookmarks = std::move(stored.bookmarks);
             contents.bookmarkFolders = std::move(stored.folders);
+            contents.bookmarkPlaces = std::move(stored.places);
             bool writable = true;
             if (skipped > 0) {
                 auto bytes = private_files::read(bookmarkFile.url);
@@ -241,7 +243,9 @@ void BrowserSession::save() {
 void BrowserSession::commitBookmarks(BookmarkCollection collection) {
     bool bookmarksChanged = collection.bookmarks != bookmarks.get();
     bool foldersChanged = collection.folders != bookmarkFolders.get();
-    if (!bookmarksChanged && !foldersChanged) return;
+    bool placesChanged = collection.places != bookmarkPlaces.get();
+    if (!bookmarksChanged && !foldersChanged && !placesChanged) return;
+    if (placesChanged) bookmarkPlaces.set(std::move(collection.places));
     if (bookmarksChanged) bookmarks.set(std::move(collection.bookmarks));
     if (foldersChanged) bookmarkFolders.set(std::move(collection.folders));
     scheduleBookmarkSave();
@@ -262,7 +266,7 @@ void BrowserSession::persistBookmarks(bool synchronously) {
     pendingBookmarkSave_.cancel();
     if (!bookmarkFile_) return;
     std::int64_t revision = bookmarkRevision_;
-    BookmarkCollection collection{bookmarks.get(), bookmarkFolders.get()};
+    BookmarkCollection collection = bookmarkCollection();
     if (synchronously) {
         auto result = std::make_shared<std::optional<std::string>>();
         queue_.async([result, file = *bookmarkFile_, collection] { *result = writeBookmarks(file, collection); });

@@ -36,6 +36,7 @@ public:
         SessionFile file;
         std::vector<Bookmark> bookmarks;
         std::vector<std::string> bookmarkFolders;
+        std::vector<BookmarkPlace> bookmarkPlaces;
         std::vector<FoldedTabGroup> folded;
         std::vector<SavedWindow> savedWindows;
         std::optional<SavedWindow> savedClosedWindow;
@@ -72,6 +73,7 @@ public:
 
     Published<std::vector<Bookmark>> bookmarks;
     Published<std::vector<std::string>> bookmarkFolders;
+    Published<std::vector<BookmarkPlace>> bookmarkPlaces;
     Published<std::vector<FoldedTabGroup>> folded;
 
     // Installed by the window registry (or a window that loaded its own store).
@@ -87,7 +89,7 @@ public:
     // Runs `edit` on a copy of the bookmarks; publishes and saves only what changed.
     template <class Edit>
     auto editBookmarks(Edit edit) {
-        BookmarkCollection collection{bookmarks.get(), bookmarkFolders.get()};
+        BookmarkCollection collection = bookmarkCollection();
         if constexpr (std::is_void_v<decltype(edit(collection))>) {
             edit(collection);
             commitBookmarks(std::move(collection));
@@ -98,6 +100,10 @@ public:
         }
     }
     void removeBookmark(const std::string& id);
+    // The bookmarks, folders and places as they stand.
+    BookmarkCollection bookmarkCollection() const {
+        return {bookmarks.get(), bookmarkFolders.get(), bookmarkPlaces.get()};
+    }
 
     // The record written to the session file now.
     Session snapshot() const;

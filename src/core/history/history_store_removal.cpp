@@ -340,12 +340,13 @@ int HistoryStore::pruneTimelines(const std::set<std::string>& removing,
             if (mentions && std::filesystem::remove(summaryPath(key), error)) ++changed;
             continue;
         }
-        auto before = summary->episodes.size();
-        std::erase_if(summary->episodes, [&](const TimelineEpisode& episode) {
-            return std::any_of(episode.visitIDs.begin(), episode.visitIDs.end(),
-                               [&](const std::string& id) { return removing.count(id) > 0; });
-        });
-        if (summary->episodes.size() == before) continue;
+        // An episode keeps the pages that stay; one left with none goes.
+        bool pruned = false;
+        for (auto& episode : summary->episodes)
+            pruned |=
+                std::erase_if(episode.visitIDs, [&](const std::string& id) { return removing.count(id) > 0; }) > 0;
+        if (!pruned) continue;
+        std::erase_if(summary->episodes, [](const TimelineEpisode& episode) { return episode.visitIDs.empty(); });
         try {
             if (summary->episodes.empty()) {
                 if (std::filesystem::remove(summaryPath(key), error)) ++changed;

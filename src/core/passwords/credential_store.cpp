@@ -73,6 +73,13 @@ CredentialStoreError CredentialStoreError::noService(int code) {
                                 "No keyring service is running. Start GNOME Keyring or another Secret Service, then try again.");
 }
 
+CredentialStoreError CredentialStoreError::noCollection(int code) {
+    return CredentialStoreError(
+        Kind::keyring, code,
+        "There is no default keyring to keep passwords in: the login keyring may have been "
+        "deleted. Make a keyring in Passwords and Keys and set it as the default, then try again.");
+}
+
 CredentialStoreError CredentialStoreError::locked() {
     return CredentialStoreError(Kind::locked, 0,
                                 "The keyring stayed locked. Unlock it when Vesk asks, then try again.");

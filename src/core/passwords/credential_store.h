@@ -61,6 +61,8 @@ public:
     static CredentialStoreError keyring(int code, const std::string& detail);
     // No Secret Service answers on the session bus.
     static CredentialStoreError noService(int code);
+    // The service has no default collection to keep passwords in.
+    static CredentialStoreError noCollection(int code);
     // The keyring stayed locked: its unlock prompt was dismissed or could not be shown.
     static CredentialStoreError locked();
     static CredentialStoreError notFound();

@@ -1,6 +1,7 @@
 #include "core/passwords/keyring_credential_store.h"
 
 #include <memory>
+#include <string_view>
 
 #include <libsecret/secret.h>
 
@@ -44,17 +45,49 @@ bool serviceMissing(const GError* error) {
            g_error_matches(error, G_IO_ERROR, G_IO_ERROR_DBUS_ERROR);
 }
 
+// A collection the service names that is not there: the default alias left pointing at a deleted
+// login keyring answers "Object does not exist at path …/collection/login".
+bool collectionMissing(const GError* error) {
+    bool unknown = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) ||
+                   g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
+                   g_error_matches(error, SECRET_ERROR, SECRET_ERROR_NO_SUCH_OBJECT);
+    return unknown && std::string_view(error->message).find("/org/freedesktop/secrets/") != std::string_view::npos;
+}
+
+// No service answered the connection libsecret keeps: none runs, or the one it knew has gone.
+struct ServiceGone {
+    int code;
+};
+
 // Throws the error a failed call left, if any.
 void check(GError* error) {
     if (!error) return;
     int code = error->code;
     bool missing = serviceMissing(error);
+    bool noCollection = collectionMissing(error);
     bool locked = g_error_matches(error, SECRET_ERROR, SECRET_ERROR_IS_LOCKED);
     std::string message = error->message;
     g_error_free(error);
-    if (missing) throw CredentialStoreError::noService(code);
+    if (missing) throw ServiceGone{code};
+    if (noCollection) throw CredentialStoreError::noCollection(code);
     if (locked) throw CredentialStoreError::locked();
     throw CredentialStoreError::keyring(code, message);
+}
+
+// Runs the calls; when the service libsecret holds on to has gone (a keyring daemon that restarted
+// has a new name on the bus), lets go of it and runs them once more on a fresh connection.
+template <class Calls>
+auto reconnecting(Calls calls) {
+    try {
+        return calls();
+    } catch (const ServiceGone&) {
+        secret_service_disconnect();
+    }
+    try {
+        return calls();
+    } catch (const ServiceGone& gone) {
+        throw CredentialStoreError::noService(gone.code);
+    }
 }
 
 std::optional<std::string> lookup(const LoginOrigin& origin, const std::string& username) {
@@ -120,87 +153,99 @@ GList* search(GHashTable* attributes, SecretSearchFlags flags) {
 }  // namespace
 
 std::vector<SavedLogin> KeychainCredentialStore::allLogins() {
-    Attributes none(g_hash_table_new(g_str_hash, g_str_equal), &g_hash_table_unref);
-    GList* items = search(none.get(), static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK));
-    std::vector<SavedLogin> logins;
-    for (GList* entry = items; entry; entry = entry->next) {
-        if (auto login = loginFromItem(SECRET_ITEM(entry->data))) logins.push_back(std::move(*login));
-    }
-    g_list_free_full(items, g_object_unref);
-    return logins;
+    return reconnecting([&] {
+        Attributes none(g_hash_table_new(g_str_hash, g_str_equal), &g_hash_table_unref);
+        GList* items = search(none.get(), static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK));
+        std::vector<SavedLogin> logins;
+        for (GList* entry = items; entry; entry = entry->next) {
+            if (auto login = loginFromItem(SECRET_ITEM(entry->data))) logins.push_back(std::move(*login));
+        }
+        g_list_free_full(items, g_object_unref);
+        return logins;
+    });
 }
 
 std::string KeychainCredentialStore::password(const SavedLogin& login) {
-    auto found = lookup(login.origin, login.username);
-    if (!found) throw CredentialStoreError::notFound();
-    return *found;
+    return reconnecting([&] {
+        auto found = lookup(login.origin, login.username);
+        if (!found) throw CredentialStoreError::notFound();
+        return *found;
+    });
 }
 
 CredentialSaveResult KeychainCredentialStore::save(const LoginOrigin& origin, const std::string& username, const std::string& password) {
-    std::optional<std::string> stored;
-    try {
-        stored = lookup(origin, username);
-    } catch (const CredentialStoreError&) {
-        stored.reset();
-    }
-    if (stored && *stored == password) return CredentialSaveResult::unchanged;
-    // Storing under the same attributes replaces the item's secret.
-    store(origin, username, password);
-    return stored ? CredentialSaveResult::updated : CredentialSaveResult::added;
+    return reconnecting([&] {
+        std::optional<std::string> stored;
+        try {
+            stored = lookup(origin, username);
+        } catch (const CredentialStoreError&) {
+            stored.reset();
+        }
+        if (stored && *stored == password) return CredentialSaveResult::unchanged;
+        // Storing under the same attributes replaces the item's secret.
+        store(origin, username, password);
+        return stored ? CredentialSaveResult::updated : CredentialSaveResult::added;
+    });
 }
 
 void KeychainCredentialStore::update(const SavedLogin& login, const std::string& username, const std::string& password) {
-    if (username != login.username) {
-        bool taken = false;
-        try {
-            taken = lookup(login.origin, username).has_value();
-        } catch (const CredentialStoreError&) {
-            taken = false;
+    return reconnecting([&] {
+        if (username != login.username) {
+            bool taken = false;
+            try {
+                taken = lookup(login.origin, username).has_value();
+            } catch (const CredentialStoreError&) {
+                taken = false;
+            }
+            if (taken) throw CredentialStoreError::duplicate();
         }
-        if (taken) throw CredentialStoreError::duplicate();
-    }
-    auto attributes = itemAttributes(login.origin, login.username);
-    GList* items = search(attributes.get(), static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK));
-    if (!items) throw CredentialStoreError::notFound();
-    SecretItem* item = SECRET_ITEM(items->data);
-    GError* error = nullptr;
-    auto renamed = itemAttributes(login.origin, username);
-    if (secret_item_set_attributes_sync(item, schema(), renamed.get(), nullptr, &error)) {
-        SecretValue* value = secret_value_new(password.c_str(), -1, "text/plain");
-        secret_item_set_secret_sync(item, value, nullptr, &error);
-        secret_value_unref(value);
-    }
-    g_list_free_full(items, g_object_unref);
-    check(error);
+        auto attributes = itemAttributes(login.origin, login.username);
+        GList* items = search(attributes.get(), static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK));
+        if (!items) throw CredentialStoreError::notFound();
+        SecretItem* item = SECRET_ITEM(items->data);
+        GError* error = nullptr;
+        auto renamed = itemAttributes(login.origin, username);
+        if (secret_item_set_attributes_sync(item, schema(), renamed.get(), nullptr, &error)) {
+            SecretValue* value = secret_value_new(password.c_str(), -1, "text/plain");
+            secret_item_set_secret_sync(item, value, nullptr, &error);
+            secret_value_unref(value);
+        }
+        g_list_free_full(items, g_object_unref);
+        check(error);
+    });
 }
 
 void KeychainCredentialStore::remove(const SavedLogin& login) {
-    GError* error = nullptr;
-    auto attributes = itemAttributes(login.origin, login.username);
-    secret_password_clearv_sync(schema(), attributes.get(), nullptr, &error);
-    check(error);
+    return reconnecting([&] {
+        GError* error = nullptr;
+        auto attributes = itemAttributes(login.origin, login.username);
+        secret_password_clearv_sync(schema(), attributes.get(), nullptr, &error);
+        check(error);
+    });
 }
 
 void KeychainCredentialStore::unlock() {
-    GError* error = nullptr;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
-    check(error);
-    std::unique_ptr<SecretService, decltype(&g_object_unref)> held(service, &g_object_unref);
-    SecretCollection* found =
-        secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error);
-    check(error);
-    if (!found) return;  // the first save makes it
-    std::unique_ptr<SecretCollection, decltype(&g_object_unref)> collection(found, &g_object_unref);
-    if (!secret_collection_get_locked(found)) return;
-    GList* asked = g_list_append(nullptr, found);
-    GList* unlocked = nullptr;
-    secret_service_unlock_sync(service, asked, nullptr, &unlocked, &error);
-    bool opened = unlocked != nullptr;
-    g_list_free(asked);
-    g_list_free_full(unlocked, g_object_unref);
-    if (error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) g_clear_error(&error);
-    check(error);
-    if (!opened) throw CredentialStoreError::locked();
+    return reconnecting([&] {
+        GError* error = nullptr;
+        SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+        check(error);
+        std::unique_ptr<SecretService, decltype(&g_object_unref)> held(service, &g_object_unref);
+        SecretCollection* found = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
+                                                                   SECRET_COLLECTION_NONE, nullptr, &error);
+        check(error);
+        if (!found) return;  // the first save makes it
+        std::unique_ptr<SecretCollection, decltype(&g_object_unref)> collection(found, &g_object_unref);
+        if (!secret_collection_get_locked(found)) return;
+        GList* asked = g_list_append(nullptr, found);
+        GList* unlocked = nullptr;
+        secret_service_unlock_sync(service, asked, nullptr, &unlocked, &error);
+        bool opened = unlocked != nullptr;
+        g_list_free(asked);
+        g_list_free_full(unlocked, g_object_unref);
+        if (error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) g_clear_error(&error);
+        check(error);
+        if (!opened) throw CredentialStoreError::locked();
+    });
 }
 
 }  // namespace vesk

@@ -12,6 +12,7 @@
 
 #include "core/base/next_turn.h"
 #include "ui/bookmarks/bookmarks_window_common.h"
+#include "ui/design/accessibility.h"
 #include "ui/design/children.h"
 #include "ui/design/context_menu.h"
 #include "ui/design/symbols.h"
@@ -106,6 +107,7 @@ void BookmarkFolderList::confirmDelete(const std::string& path) {
     if (window) dialog->set_transient_for(*window);
     dialog->add_button("Cancel", Gtk::ResponseType::CANCEL);
     dialog->add_button("Delete", Gtk::ResponseType::ACCEPT)->add_css_class("destructive-action");
+    accessibility::nameDialogButtons(*dialog);
     dialog->set_default_response(Gtk::ResponseType::CANCEL);
     // The manager can close while the dialog asks: its model goes with this list.
     auto answer = life_.guard([this, path] { model_.deleteFolder(path); });

@@ -79,6 +79,7 @@ BookmarksBar::BookmarksBar(std::shared_ptr<BrowserModel> browser, double topCorn
     insert_action_group("bookmarks", actions_);
     observed_ += browser_->bookmarks.observe([this] { rebuild(); });
     observed_ += browser_->bookmarkFolders.observe([this] { rebuild(); });
+    observed_ += browser_->bookmarkPlaces.observe([this] { rebuild(); });
     observed_ += browser_->preferences().changed().connect([this](const std::string& key) {
         if (key == kPreference) followPreference();
     });
@@ -110,7 +111,9 @@ double BookmarksBar::titleWidth(const std::string& title) const {
     return width / double(PANGO_SCALE);
 }
 
-BookmarkCollection BookmarksBar::collection() const { return {browser_->bookmarks.get(), browser_->bookmarkFolders.get()}; }
+BookmarkCollection BookmarksBar::collection() const {
+    return {browser_->bookmarks.get(), browser_->bookmarkFolders.get(), browser_->bookmarkPlaces.get()};
+}
 
 void BookmarksBar::rebuild() {
     while (Gtk::Widget* child = get_first_child()) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/image.h>
 #include <gtkmm/overlay.h>
@@ -54,6 +55,15 @@ void label(Gtk::Widget& widget, const std::string& text) {
 void labelledBy(Gtk::Widget& widget, Gtk::Widget& label) {
     gtk_accessible_reset_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL);
     gtk_accessible_update_relation(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_RELATION_LABELLED_BY, label.gobj(), nullptr, -1);
+}
+
+void nameDialogButtons(Gtk::Widget& dialog) {
+    for (Gtk::Widget* child = dialog.get_first_child(); child; child = child->get_next_sibling()) {
+        auto* button = dynamic_cast<Gtk::Button*>(child);
+        auto* words = button ? dynamic_cast<Gtk::Label*>(button->get_child()) : nullptr;
+        if (words && !words->get_text().empty()) setName(*button, words->get_text());
+        else nameDialogButtons(*child);
+    }
 }
 
 void hide(Gtk::Widget& widget) {

@@ -15,6 +15,10 @@ void label(Gtk::Widget& widget, const std::string& text);
 // Named by a label the user sees beside it.
 void labelledBy(Gtk::Widget& widget, Gtk::Widget& label);
 
+// Names each button of a dialog's own row by its label once: GTK reads a dialog button's words
+// and the label it is labelled by one after the other ("Quit Quit"). Once its buttons are added.
+void nameDialogButtons(Gtk::Widget& dialog);
+
 // Decorative: left out of the accessibility tree, and out of the names taken from content.
 void hide(Gtk::Widget& widget);
 

@@ -43,6 +43,27 @@ void dropMenus(Gtk::Widget& widget, bool onlyClosed) {
     }
 }
 
+bool anyOpen(Gtk::Widget& widget) {
+    for (Gtk::Widget* child = widget.get_first_child(); child; child = child->get_next_sibling()) {
+        if (dynamic_cast<Gtk::PopoverMenu*>(child) && child->get_visible()) return true;
+    }
+    return false;
+}
+
+// GTK asks the menu's ancestors for a tooltip over its items, the widget among them: its own
+// tooltip would cover the item under the pointer, so it rests while a menu of its is open.
+void restTooltip(Gtk::Widget& widget, Gtk::PopoverMenu& popover) {
+    static const char* const kRested = "vesk-menu-rested-tooltip";
+    if (widget.get_has_tooltip()) {
+        widget.set_has_tooltip(false);
+        g_object_set_data(G_OBJECT(widget.gobj()), kRested, GINT_TO_POINTER(1));
+    }
+    popover.signal_closed().connect([&widget] {
+        if (anyOpen(widget) || !g_object_steal_data(G_OBJECT(widget.gobj()), kRested)) return;
+        widget.set_has_tooltip(true);
+    });
+}
+
 }  // namespace
 
 Gtk::PopoverMenu& popUp(Gtk::Widget& widget, const Glib::RefPtr<Gio::MenuModel>& menu, double x, double y,
@@ -55,6 +76,7 @@ Gtk::PopoverMenu& popUp(Gtk::Widget& widget, const Glib::RefPtr<Gio::MenuModel>&
     popover->set_parent(widget);
     popover->set_has_arrow(false);
     popover->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+    restTooltip(widget, *popover);
     popover->popup();
     return *popover;
 }

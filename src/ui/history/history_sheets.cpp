@@ -107,6 +107,7 @@ void confirmClearDay(Gtk::Window* parent, Date day, std::int64_t pages, const Ca
     dialog->add_button("Cancel", Gtk::ResponseType::CANCEL);
     auto* destroy = dialog->add_button(hs::clearButton(pages), Gtk::ResponseType::OK);
     destroy->add_css_class("destructive-action");
+    accessibility::nameDialogButtons(*dialog);
     dialog->set_default_response(Gtk::ResponseType::OK);
     dialog->signal_response().connect([dialog, clear = std::move(clear)](int response) {
         if (response == Gtk::ResponseType::OK && clear) clear();

@@ -5,6 +5,7 @@
 #include "core/base/main_loop.h"
 #include "core/files/preferences.h"
 #include "core/reading/reading_preferences.h"
+#include "ui/design/accessibility.h"
 
 namespace vesk::reading_commands {
 
@@ -20,6 +21,7 @@ void toggleCaretBrowsing(Preferences& preferences, Gtk::Window* parent) {
     alert->set_secondary_text(kCaretDetail);
     alert->add_button("Cancel", Gtk::ResponseType::CANCEL);
     alert->add_button("Turn On", Gtk::ResponseType::ACCEPT);
+    accessibility::nameDialogButtons(*alert);
     alert->set_default_response(Gtk::ResponseType::ACCEPT);
     if (parent) alert->set_transient_for(*parent);
     alert->signal_response().connect([alert, &preferences](int response) {

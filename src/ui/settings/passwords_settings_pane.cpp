@@ -441,6 +441,7 @@ void PasswordsSettingsPane::confirmDelete(const SavedLogin& login) {
     if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) dialog->set_transient_for(*window);
     dialog->add_button("Cancel", Gtk::ResponseType::CANCEL);
     dialog->add_button("Delete", Gtk::ResponseType::ACCEPT)->add_css_class("destructive-action");
+    accessibility::nameDialogButtons(*dialog);
     dialog->set_default_response(Gtk::ResponseType::CANCEL);
     dialog->signal_response().connect([this, dialog, login, alive = life_.watch()](int response) {
         if (response == Gtk::ResponseType::ACCEPT && !alive.isOver()) remove(login);
@@ -463,9 +464,14 @@ void PasswordsSettingsPane::remove(const SavedLogin& login) {
 
 void PasswordsSettingsPane::chooseCSV() {
     if (!chooseFile) return;
-    chooseFile(dynamic_cast<Gtk::Window*>(get_root()), [this, alive = life_.watch()](std::optional<std::filesystem::path> file) {
-        if (!alive.isOver() && file) importFrom(*file);
-    });
+    chooseFile(dynamic_cast<Gtk::Window*>(get_root()),
+               [this, alive = life_.watch()](std::optional<std::filesystem::path> file) {
+                   if (alive.isOver()) return;
+                   if (file) return importFrom(*file);
+                   // A cancelled choice is no import either: the last one's sentence goes.
+                   importResult_.reset();
+                   rebuildImport();
+               });
 }
 
 void PasswordsSettingsPane::importFrom(const std::filesystem::path& file) {

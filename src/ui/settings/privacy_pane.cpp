@@ -305,6 +305,7 @@ void PrivacySettingsPane::confirm(std::unique_ptr<Gtk::MessageDialog>& slot, con
     Gtk::Button* confirmation = slot->add_button(action, Gtk::ResponseType::OK);
     confirmation->add_css_class("destructive-action");
     scaled(confirmation->get_child());
+    accessibility::nameDialogButtons(*slot);
     Gtk::MessageDialog* shown = slot.get();
     shown->signal_response().connect([&slot, shown, run = std::move(run)](int response) {
         if (response == Gtk::ResponseType::OK) run();

@@ -204,6 +204,31 @@ TEST_F(ScreenReader, EveryControlOfEachViewHasANameAndEachViewsTitleIsAHeading) 
     }
 }
 
+TEST_F(ScreenReader, TheQuitQuestionNamesItsButtonsOnce) {
+    std::string error;
+    ASSERT_TRUE(bus_->ready(error)) << error;
+    ASSERT_NO_FATAL_FAILURE(launch());
+    delegate->askToQuit("Quit Vesk?", "The task that is running stops.", "Cancel", [](bool) {});
+    std::vector<ScreenReaderNode> nodes;
+    auto button = [&](const char* name) {
+        return std::ranges::any_of(nodes, [&](const ScreenReaderNode& node) {
+            return node.path.starts_with("dialog") && node.name == name &&
+                   (node.role == "button" || node.role == "push button");
+        });
+    };
+    ASSERT_TRUE(runUntil(
+        [&] {
+            auto read = testing::readOwnAccessibles(error);
+            if (read) nodes = std::move(*read);
+            return read && button("Cancel");
+        },
+        20000))
+        << "the question reads no Cancel button " << error;
+    EXPECT_TRUE(button("Quit")) << "no button of the question reads Quit";
+    auto offenders = testing::unnamedControls(nodes);
+    EXPECT_TRUE(offenders.empty()) << offenders.size() << " controls without a name:" << listed(offenders);
+}
+
 TEST(ScreenReaderNames, OneTextSaidTwiceIsCaughtWhateverSeparatesIt) {
     struct Case {
         const char* name;

@@ -134,6 +134,130 @@ TEST(NetscapeBookmarks, AnImportedExportWritesBackTheSameFoldersTitlesAddressesA
     }
 }
 
+// The session's bookmarks as a browser lists them: each folder's bookmarks, subfolders and
+// separators in order, indented under it, with the seconds each was added and last changed.
+std::string outline(const BookmarkCollection& collection, const std::optional<std::string>& folder = std::nullopt,
+                    const std::string& indent = "") {
+    auto dates = [](const std::optional<Date>& added, const std::optional<Date>& modified) {
+        return " " + std::to_string(seconds(added)) + " " + std::to_string(seconds(modified));
+    };
+    std::string out;
+    for (const BookmarkEntry& entry : collection.entries(folder)) {
+        if (entry.isSeparator()) {
+            out += indent + "----\n";
+        } else if (const auto* bookmark = std::get_if<Bookmark>(&entry.value)) {
+            out += indent + bookmark->title + dates(bookmark->added, bookmark->modified) + "\n";
+        } else {
+            const std::string& path = std::get<std::string>(entry.value);
+            const BookmarkPlace* place = collection.place(path);
+            out += indent + "[" + BookmarkCollection::components(path).back() + "]" +
+                   (place ? dates(place->added, place->modified) : "") + "\n";
+            out += outline(collection, path, indent + "  ");
+        }
+    }
+    return out;
+}
+
+TEST(NetscapeBookmarks, ChromiumsOwnFileKeepsItsOrderAndFolderDatesAndItsBarIsTheBar) {
+    // Chromium's export: its bar's folder is Vesk's bar, what it lists after the bar its other bookmarks.
+    const std::string expected =
+        "[Reading] 1645526400 1655526400\n"
+        "  Rust & C++ 1695526400 0\n"
+        "Debian 1635526400 0\n"
+        "[Empty] 1650526400 1651526400\n"
+        "Café ☕ 1705526400 0\n"
+        "[Other bookmarks]\n"
+        "  Other first 1715526400 0\n"
+        "  [Other folder] 1716026400 1716526400\n"
+        "    Filed 1716526400 0\n";
+    auto session = emptySession();
+    NetscapeBookmarks::import(*session, NetscapeBookmarks::read(fixture("chromium-156-export.html")), "file/x.html");
+    EXPECT_EQ(outline(session->bookmarkCollection()), expected);
+    for (const std::string& path : session->bookmarkCollection().folderPaths())
+        EXPECT_NE(BookmarkCollection::components(path).front(), "Bookmarks bar") << path;
+
+    std::string written = NetscapeBookmarks::write(session->bookmarkCollection());
+    auto again = emptySession();
+    NetscapeBookmarks::import(*again, NetscapeBookmarks::read(written), "file/written.html");
+    EXPECT_EQ(outline(again->bookmarkCollection()), expected) << written;
+}
+
+TEST(NetscapeBookmarks, FirefoxsOwnFilesKeepTheirOrderSeparatorsAndFolderDatesBothWays) {
+    // Firefox ESR's export, and its export again after it imported the file Vesk wrote of it.
+    const std::string expected =
+        "[Reading] 1650001000 1700000000\n"
+        "  Rust & C++ 1700000000 1700000000\n"
+        "Debian 1650000000 1650000000\n"
+        "----\n"
+        "Café ☕ 1710000000 1710000000\n"
+        "[Bookmarks Menu]\n"
+        "  Menu first 1600000000 1600000100\n"
+        "  [Menu folder] 1600000200 1600000400\n"
+        "    Inside 1600000400 1600000400\n"
+        "  ----\n"
+        "  Menu after 1600000500 1600000500\n"
+        "[Other Bookmarks]\n"
+        "  Plain http 1730000000 1730000000\n";
+    for (const char* file : {"firefox-esr-153-export.html", "firefox-esr-153-from-vesk.html"}) {
+        SCOPED_TRACE(file);
+        auto session = emptySession();
+        NetscapeBookmarks::import(*session, NetscapeBookmarks::read(fixture(file)), "file/bookmarks.html");
+        EXPECT_EQ(outline(session->bookmarkCollection()), expected);
+
+        std::string written = NetscapeBookmarks::write(session->bookmarkCollection());
+        auto again = emptySession();
+        NetscapeBookmarks::import(*again, NetscapeBookmarks::read(written), "file/written.html");
+        EXPECT_EQ(outline(again->bookmarkCollection()), expected) << written;
+    }
+    // Each separator stands where Firefox writes it, and the menu is the file's top level again.
+    auto session = emptySession();
+    NetscapeBookmarks::import(*session, NetscapeBookmarks::read(fixture("firefox-esr-153-export.html")), "file/x.html");
+    std::string written = NetscapeBookmarks::write(session->bookmarkCollection());
+    EXPECT_NE(written.find("<H1>Bookmarks Menu</H1>\n<DL><p>\n    <DT><A HREF=\"https://menu.example/first\" "
+                           "ADD_DATE=\"1600000000\" LAST_MODIFIED=\"1600000100\">Menu first</A>\n"
+                           "    <DT><H3 ADD_DATE=\"1600000200\" LAST_MODIFIED=\"1600000400\">Menu folder</H3>\n"),
+              std::string::npos)
+        << written;
+    EXPECT_NE(written.find("Debian</A>\n        <HR>\n        <DT><A HREF=\"https://example.com/caf%C3%A9\""),
+              std::string::npos)
+        << written;
+}
+
+TEST(NetscapeBookmarks, PlacesFollowTheEditsOfTheirFolderAndBookmarks) {
+    auto session = emptySession();
+    NetscapeBookmarks::import(*session, NetscapeBookmarks::read(fixture("firefox-esr-153-export.html")), "file/x.html");
+    auto idOf = [&](const std::string& title) {
+        for (const Bookmark& bookmark : session->bookmarks.get())
+            if (bookmark.title == title) return bookmark.id;
+        return std::string();
+    };
+    // The bookmark a separator follows goes: the separator follows the one before it.
+    session->removeBookmark(idOf("Debian"));
+    // A folder renamed keeps its place and dates.
+    session->editBookmarks(
+        [](BookmarkCollection& collection) { collection.renameFolder("Bookmarks Menu \u203A Menu folder", "Kept"); });
+    // The bookmark a folder follows moves away: the folder goes to the front.
+    session->editBookmarks(
+        [&](BookmarkCollection& collection) { collection.move({idOf("Menu first")}, std::nullopt); });
+    EXPECT_EQ(outline(session->bookmarkCollection()),
+              "[Reading] 1650001000 1700000000\n"
+              "  Rust & C++ 1700000000 1700000000\n"
+              "----\n"
+              "Café ☕ 1710000000 1710000000\n"
+              "Menu first 1600000000 1600000100\n"
+              "[Bookmarks Menu]\n"
+              "  [Kept] 1600000200 1600000400\n"
+              "    Inside 1600000400 1600000400\n"
+              "  ----\n"
+              "  Menu after 1600000500 1600000500\n"
+              "[Other Bookmarks]\n"
+              "  Plain http 1730000000 1730000000\n");
+    // A folder deleted takes its places along.
+    session->editBookmarks([](BookmarkCollection& collection) { collection.deleteFolder("Bookmarks Menu"); });
+    for (const BookmarkPlace& place : session->bookmarkPlaces.get())
+        EXPECT_FALSE(BookmarkCollection::isInside(place.path, "Bookmarks Menu"));
+}
+
 TEST(NetscapeBookmarks, TheWrittenFileIsTheFormatBrowsersRead) {
     BookmarkCollection collection;
     collection.bookmarks = {
@@ -457,11 +581,13 @@ TEST(NetscapeBookmarks, AFileWhoseBookmarksAreAllSavedChangesNothing) {
     NetscapeBookmarks::import(*session, NetscapeBookmarks::read(fixture("chromium-export.html")), "file/a.html");
     session->editBookmarks([](BookmarkCollection& collection) { collection.deleteFolder("Empty"); });
     auto before = session->bookmarkFolders.get();
+    auto places = session->bookmarkPlaces.get();
     auto count =
         NetscapeBookmarks::import(*session, NetscapeBookmarks::read(fixture("chromium-export.html")), "file/b.html");
     EXPECT_EQ(count.added, 0);
     EXPECT_EQ(NetscapeBookmarks::importSummary(count, "b.html"), "Every bookmark in b.html is already saved.");
     EXPECT_EQ(session->bookmarkFolders.get(), before);
+    EXPECT_EQ(session->bookmarkPlaces.get(), places);
 }
 
 TEST(NetscapeBookmarks, ExportAndImportThroughFiles) {

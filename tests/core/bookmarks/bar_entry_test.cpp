@@ -34,6 +34,13 @@ TEST(BarEntry, TopLevelBookmarksThenTopLevelFolders) {
     EXPECT_EQ(entries[3].width(measure), 40 + 48);
     BarEntry longTitle{Bookmark{"id", std::string(200, 'x'), "u", std::nullopt, std::nullopt}};
     EXPECT_EQ(longTitle.width(measure), BarEntry::titleLimit + 36);
+
+    // Where a file placed them: a folder before the first bookmark, another after "s"; a separator is not shown.
+    c.places = {{false, "Reading", std::nullopt, std::nullopt, std::nullopt},
+                {true, std::nullopt, "a", std::nullopt, std::nullopt},
+                {false, "Later", "s", std::nullopt, std::nullopt}};
+    EXPECT_EQ(idsOf(BarEntry::entries(c)),
+              (std::vector<std::string>{"folder:Reading", "a", "s", "folder:Later", "b", "folder:Work"}));
 }
 
 TEST(BarEntry, FittingKeepsRoomForTheOverflowWhileMoreFollow) {

@@ -74,6 +74,31 @@ TEST(BookmarkFile, DatesFromAnotherBrowserAreKeptAndUnreadableOnesLeftOut) {
     EXPECT_EQ(read[0].modified, std::nullopt);
 }
 
+TEST(BookmarkFile, PlacesAreKeptAndUnreadableOnesLeftOut) {
+    TempFolder folder;
+    BookmarkFile file{folder / "bookmarks.json"};
+    BookmarkCollection placed;
+    placed.bookmarks = {
+        {"7A8B9C0D-1E2F-4A3B-9C4D-5E6F7A8B9C0D", "A", "https://a.example/", std::nullopt, std::nullopt}};
+    placed.places = {
+        {true, std::nullopt, "7A8B9C0D-1E2F-4A3B-9C4D-5E6F7A8B9C0D", std::nullopt, std::nullopt},
+        {false, "Reading", std::nullopt, dateFromUnixSeconds(1650001000), dateFromUnixSeconds(1700000000)}};
+    EXPECT_EQ(
+        BookmarkFile::encoded(placed),
+        R"({"version":1,"bookmarks":[{"id":"7A8B9C0D-1E2F-4A3B-9C4D-5E6F7A8B9C0D","title":"A","url":"https://a.example/"}],)"
+        R"("places":[{"separator":true,"after":"7A8B9C0D-1E2F-4A3B-9C4D-5E6F7A8B9C0D"},)"
+        R"({"path":"Reading","added":"2022-04-15T05:36:40.000Z","modified":"2023-11-14T22:13:20.000Z"}]})");
+    file.write(placed);
+    EXPECT_EQ(file.read().places, placed.places);
+
+    // A place of the wrong shape is left out; the bookmarks stay.
+    private_files::write(R"({"version":1,"bookmarks":[],"places":[7,{"separator":"yes"},{"path":3},{"path":"Kept"}]})",
+                         file.url);
+    auto read = file.read();
+    ASSERT_EQ(read.places.size(), 1u);
+    EXPECT_EQ(read.places[0].path, "Kept");
+}
+
 TEST(BookmarkFile, ReadsOtherVersionsAndLowerCaseIdsAndRefusesBrokenFiles) {
     TempFolder folder;
     BookmarkFile file{folder / "bookmarks.json"};

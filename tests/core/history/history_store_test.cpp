@@ -590,12 +590,17 @@ TEST(HistoryStoreSummaries, RemovalsPruneAndDeleteTimelines) {
     auto a = s.record("https://a.example/", "2025-03-01T08:00:00Z");
     auto b = s.record("https://b.example/", "2025-03-01T09:00:00Z");
     auto late = s.record("https://late.example/", "2025-03-01T23:00:00Z");  // 1 March local 01:00 of the 2nd
+    auto c = s.record("https://c.example/", "2025-03-01T09:30:00Z");
     auto episode = [](const char* id, std::vector<std::string> visits) {
         return TimelineEpisode{id, "Title", "Summary", std::move(visits), at("2025-03-01T08:00:00Z"),
                                at("2025-03-01T09:00:00.700Z")};
     };
-    DaySummary first{1, "2025-03-01", "Africa/Cairo", at("2025-03-01T10:00:00.500Z"),
-                     {episode("e1", {a.id}), episode("e2", {b.id})}, DayHeadline{"A day.", "sig", at("2025-03-01T10:00:00Z")}};
+    DaySummary first{1,
+                     "2025-03-01",
+                     "Africa/Cairo",
+                     at("2025-03-01T10:00:00.500Z"),
+                     {episode("e1", {a.id}), episode("e2", {b.id}), episode("e4", {a.id, c.id})},
+                     DayHeadline{"A day.", "sig", at("2025-03-01T10:00:00Z")}};
     s.store.saveDaySummary(first);
     s.store.saveDaySummary({1, "2025-03-02", "Africa/Cairo", at("2025-03-02T10:00:00Z"), {episode("e3", {late.id})}, {}});
     testing::writeFile(s.temp / "Library" / "index" / "days" / "2025-02-27.json", "{ broken " + a.id);
@@ -612,8 +617,10 @@ TEST(HistoryStoreSummaries, RemovalsPruneAndDeleteTimelines) {
     EXPECT_EQ(removal.removal.timelines, 2);  // 1 March pruned, the broken file naming the id deleted
     read = s.store.daySummary(at("2025-03-01T12:00:00Z"), twoAhead);
     ASSERT_TRUE(read);
-    ASSERT_EQ(read->episodes.size(), 1u);
+    ASSERT_EQ(read->episodes.size(), 2u);
     EXPECT_EQ(read->episodes[0].id, "e2");
+    EXPECT_EQ(read->episodes[1].id, "e4") << "an episode keeps the pages that stay";
+    EXPECT_EQ(read->episodes[1].visitIDs, std::vector<std::string>{c.id});
     EXPECT_EQ(read->headline, first.headline);
     EXPECT_EQ(s.store.timelineKeys(), (std::vector<std::string>{"2025-02-26", "2025-03-01", "2025-03-02"}));
 

@@ -199,6 +199,45 @@ TEST(KeychainCredentialStore, ReadsPortZeroAsNoneAndStoresItsLabel) {
               0);
 }
 
+TEST(KeychainCredentialStore, AKeyringRestartedMeanwhileIsReachedAgain) {
+    ASSERT_TRUE(testing::keyringSession().failure.empty()) << testing::keyringSession().failure;
+    KeychainCredentialStore store;
+    for (const auto& login : store.allLogins()) store.remove(login);
+    LoginOrigin site = *LoginOrigin::make("https", "before.test", std::nullopt);
+    ASSERT_EQ(store.save(site, "ada", "one"), CredentialSaveResult::added);
+
+    ASSERT_EQ(testing::restartKeyring(), "");
+    LoginOrigin after = *LoginOrigin::make("https", "after.test", std::nullopt);
+    EXPECT_EQ(store.save(after, "ada", "two"), CredentialSaveResult::added);
+    EXPECT_EQ(store.password(SavedLogin{site, "ada", {}, {}}), "one");
+    EXPECT_EQ(store.allLogins().size(), 2u);
+}
+
+TEST(KeychainCredentialStore, AKeyringWithoutItsDefaultCollectionIsSaidInVesksWords) {
+    // In a fresh process with a keyring of its own: the others keep their login keyring.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (!testing::keyringSession().failure.empty()) std::exit(2);
+            // The login keyring deleted, as Passwords and Keys deletes it: the default alias names nothing.
+            if (testing::runInSession("gdbus call --session --dest org.freedesktop.secrets --object-path "
+                                      "/org/freedesktop/secrets/collection/login --method "
+                                      "org.freedesktop.Secret.Collection.Delete >/dev/null") != 0)
+                std::exit(3);
+            try {
+                KeychainCredentialStore().save(*LoginOrigin::make("https", "shop.example.com", std::nullopt), "ada",
+                                               "pw");
+            } catch (const CredentialStoreError& error) {
+                std::fprintf(stderr, "%s\n", error.what());
+                std::exit(error.kind() == CredentialStoreError::Kind::keyring ? 0 : 4);
+            }
+            std::exit(5);
+        },
+        ::testing::ExitedWithCode(0),
+        "There is no default keyring to keep passwords in: the login keyring may have been deleted. Make a keyring "
+        "in Passwords and Keys and set it as the default, then try again.");
+}
+
 TEST(KeychainCredentialStore, NoServiceGivesItsSentence) {
     // In a fresh process (the session bus connection is made once per process), on a bus nobody serves.
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -16,6 +16,10 @@ struct KeyringSession {
 // Starts the session on first call and points DBUS_SESSION_BUS_ADDRESS at it.
 const KeyringSession& keyringSession();
 
+// Stops the keyring's daemon and starts a new one on the same bus and keyring files, as a desktop
+// does when the daemon dies; why it did not come back, or empty.
+std::string restartKeyring();
+
 // Runs a command with the private session's environment; its exit status.
 int runInSession(const std::string& command);
 

@@ -248,6 +248,19 @@ TEST_F(PaneTest, ImportShowsItsSentenceUntilTheFileIsTrashed) {
     ASSERT_TRUE(press(*pane, "Show in Files"));
     EXPECT_EQ(revealed, std::vector<std::filesystem::path>{exported});
 
+    // A cancelled choice takes the last import's sentence and advice away too.
+    bool cancel = true;
+    pane->chooseFile = [&](Gtk::Window*, std::function<void(std::optional<std::filesystem::path>)> chosen) {
+        chosen(cancel ? std::nullopt : std::optional(next));
+    };
+    ASSERT_TRUE(press(*pane, "Import CSV…"));
+    ASSERT_TRUE(runUntil([&] { return !pane->importResult().has_value(); }));
+    EXPECT_FALSE(shows("Imported 1 password."));
+    EXPECT_FALSE(shows("Delete Chrome Passwords.csv now: it holds your passwords unencrypted."));
+    cancel = false;
+    ASSERT_TRUE(press(*pane, "Import CSV…"));
+    ASSERT_TRUE(runUntil([&] { return pane->importResult().has_value(); }));
+
     // Gone already: the reason shows and the block stays.
     std::filesystem::remove(exported);
     ASSERT_TRUE(press(*pane, "Move to Trash"));

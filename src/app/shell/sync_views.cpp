@@ -35,14 +35,15 @@ void VeskAppDelegate::followSync(LibrarySync::Start start) {
     if (librarySync_) return;
     std::shared_ptr<BrowserSession> bookmarks = session();
     std::vector<std::unique_ptr<SyncedStore>> stores;
-    stores.push_back(bookmarkStore(
-        {[bookmarks] {
-             return BookmarkCollection{bookmarks->bookmarks.get(), bookmarks->bookmarkFolders.get()};
-         },
-         [bookmarks](BookmarkCollection merged) {
-             bookmarks->editBookmarks([&](BookmarkCollection& collection) { collection = std::move(merged); });
-         },
-         {&bookmarks->bookmarks.changed(), &bookmarks->bookmarkFolders.changed()}}));
+    stores.push_back(bookmarkStore({[bookmarks] { return bookmarks->bookmarkCollection(); },
+                                    [bookmarks](BookmarkCollection merged) {
+                                        // Where folders and separators stand is this machine's own layout.
+                                        bookmarks->editBookmarks([&](BookmarkCollection& collection) {
+                                            merged.places = std::move(collection.places);
+                                            collection = std::move(merged);
+                                        });
+                                    },
+                                    {&bookmarks->bookmarks.changed(), &bookmarks->bookmarkFolders.changed()}}));
     stores.push_back(preferenceObjectStore(preferences_, SiteZoom::kSitesKey, "zoom"));
     stores.push_back(preferenceListStore(preferences_, user_search_engines::kListKey, "engines"));
     stores.push_back(permissionSyncStore(bookmarks->permissions()));

@@ -186,6 +186,15 @@ GtkWidget* WebContentHost::shownPage() const {
     return shown_ && gtk_widget_get_visible(gtk_widget_get_parent(shown_)) ? shown_ : nullptr;
 }
 
+GtkWidget* WebContentHost::focusedPage() const {
+    GtkRoot* root = gtk_widget_get_root(const_cast<GtkWidget*>(GTK_WIDGET(gobj())));
+    GtkWidget* focus = root ? gtk_root_get_focus(root) : nullptr;
+    for (GtkWidget* page : pages()) {
+        if (focus && (focus == page || gtk_widget_is_ancestor(focus, page))) return page;
+    }
+    return nullptr;
+}
+
 GtkWidget* WebContentHost::activeSide() const {
     if (!shownSplit_) return nullptr;
     GtkPaned* paned = const_cast<Gtk::Paned&>(split_).gobj();
@@ -225,6 +234,8 @@ void WebContentHost::show(const std::optional<std::string>& id) {
         if (onSwitch) onSwitch(id, (g_get_monotonic_time() - started) / 1e6);
         return;
     }
+    // A page of a split ending keeps the keys it had.
+    GtkWidget* splitFocus = shownSplit_ ? focusedPage() : nullptr;
     leaveSplit();
     GtkWidget* page = nullptr;
     if (showsWeb_ && tab && tab->showsPage()) {
@@ -232,6 +243,8 @@ void WebContentHost::show(const std::optional<std::string>& id) {
         page = pageWidget_ ? pageWidget_(tab) : nullptr;
     }
     switchTo(page);
+    // Taken at once, before the toolkit hands the focus of a page it saw hidden to another widget.
+    if (page && page == splitFocus) gtk_widget_grab_focus(page);
     if (onSwitch) onSwitch(id, (g_get_monotonic_time() - started) / 1e6);
 }
 

@@ -62,6 +62,8 @@ private:
     void observe(const TabPointer& tab);
     void tabChanged();
     void switchTo(GtkWidget* page);
+    // The page holding the keyboard focus, if any.
+    GtkWidget* focusedPage() const;
     // Focus follows the page once the switch is drawn.
     void focusLater(GtkWidget* page);
     void showSplit(BrowserModel& model, const TabSplit& split, const std::string& selectedID);

@@ -177,6 +177,22 @@ TEST_F(SplitView, TwoPagesShareTheCardTheDividerMovesAndTheSplitComesBackAfterAR
     width = laidOutWidth();
     EXPECT_TRUE(shows({{ratio * width - 50, kLeft}, {ratio * width + 50, kRight}}));
 
+    // View > Split View ends the split: both tabs stay, and the page that had the keys keeps them.
+    testing::xdotoolLive(*entry->window, "mousemove --window %1 " + onSurface(side(true), 100, 100) + " click 1");
+    GtkWidget* leftPage = host().shownPage();
+    ASSERT_TRUE(leftPage);
+    ASSERT_TRUE(runUntil([&] { return gtk_widget_has_focus(leftPage); }, 10000));
+    testing::testApplication().activate_action("splitView");
+    EXPECT_TRUE(browser().splits.get().empty());
+    EXPECT_EQ(browser().tabs.get().size(), 2u);
+    EXPECT_TRUE(shows({{width / 4, kLeft}, {width * 3 / 4, kLeft}}));
+    EXPECT_TRUE(runUntil([&] { return gtk_widget_has_focus(leftPage); }, 10000)) << "the page keeps the keys";
+
+    // The tab menu's Open in Split View puts the other tab back beside it.
+    browser().openInSplit(browser().tab(rightID));
+    EXPECT_TRUE(shows({{width / 4, kLeft}, {width * 3 / 4, kRight}})) << "a new split shares the card evenly";
+    browser().select(browser().tab(leftID));
+
     // Closing the selected side leaves the other, across the card.
     browser().close(browser().active());
     EXPECT_EQ(browser().selected.get(), rightID);

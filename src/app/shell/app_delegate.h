@@ -84,6 +84,7 @@ public:
     MemoryMenuState& memoryMenu() { return memoryMenu_; }
     CompactMenuState& compactMenu() { return compactMenu_; }
     LayoutMenuState& layoutMenu() { return layoutMenu_; }
+    SplitMenuState& splitMenu() { return splitMenu_; }
     ReopenMenuState& reopenMenu() { return reopenMenu_; }
     KeyWindowEvents& keyWindowEvents() { return keyWindowEvents_; }
     DefaultBrowser& defaultBrowser() { return defaultBrowser_; }
@@ -223,6 +224,7 @@ private:
     MemoryMenuState memoryMenu_;
     CompactMenuState compactMenu_;
     LayoutMenuState layoutMenu_;
+    SplitMenuState splitMenu_;
     ReopenMenuState reopenMenu_;
     KeyWindowEvents keyWindowEvents_;
     RunMarker runMarker_;

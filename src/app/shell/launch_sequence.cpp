@@ -118,6 +118,7 @@ void VeskAppDelegate::activate() {
     };
     compactMenu_.bind(keyWindowEvents_, keyBrowserOf);
     layoutMenu_.bind(keyWindowEvents_, keyBrowserOf);
+    splitMenu_.bind(keyWindowEvents_, keyBrowserOf);
     reopenMenu_.bind(
         keyWindowEvents_, windows().closedWindows.changed(),
         [this, alive] { return alive.isOver() ? std::nullopt : windows().lastClosedAt(); },

@@ -312,6 +312,16 @@ void MainMenu::buildViewMenu() {
         for (const auto& each : app.privateWindows().entries()) windows.push_back(each->model);
         tab_pages::restyleReaders(windows, app.preferences());
     });
+    auto split = Gio::SimpleAction::create_bool("splitView", false);
+    split->signal_activate().connect([&app](const Glib::VariantBase&) {
+        if (auto model = app.keyBrowser()) model->toggleSplitView();
+    });
+    application_->add_action(split);
+    auto followSplit = [&app, split] {
+        split->set_state(Glib::Variant<bool>::create(app.splitMenu().showsSplit().get()));
+    };
+    observations_ += app.splitMenu().showsSplit().observe(followSplit);
+    followSplit();
     command(C::zoomIn, [&app] { app.zoomCommand(1); });
     command(C::zoomOut, [&app] { app.zoomCommand(-1); });
     command(C::actualSize, [&app] { app.zoomCommand(0); });
@@ -352,7 +362,7 @@ void MainMenu::buildViewMenu() {
     menu->append_section(compact);
     menu->append_section(section({item("Zoom In", C::zoomIn), item("Zoom Out", C::zoomOut),
                                   item("Actual Size", C::actualSize)}));
-    menu->append_section(section({item("Reader View", C::readerView)}));
+    menu->append_section(section({item("Reader View", C::readerView), item("Split View", "app.splitView")}));
     menu->append_section(section({item("Full Screen", C::fullScreen), item("Caret Browsing", C::caretBrowsing)}));
     menu->append_section(section({item("Show as Map", C::projectsMap), item("Show as List", C::projectsList),
                                   item("Rearrange Areas", "app.rearrangeAreas"),

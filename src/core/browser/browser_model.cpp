@@ -130,6 +130,7 @@ void BrowserModel::start(Options& options) {
         raiseLayout();
         manualGroups.set(validGroups(saved->groups.value_or(std::vector<ManualTabGroup>{}), tabs.get()));
         raiseLayout();
+        splits.set(validSplits(saved->splits.value_or(std::vector<TabSplit>{})));
         std::optional<std::string> selection;
         if (saved->selected && tab(*saved->selected)) {
             selection = saved->selected;
@@ -238,6 +239,8 @@ void BrowserModel::setSelected(const std::optional<std::string>& id) {
         if (!shown->agentOwner) lastPersonalSelection = shown->id();
     }
     if (old != id) selectionDidChange();
+    showsSplit.set(id && splitOf(*id));
+    updateShownPartner();
 }
 
 void BrowserModel::selectionDidChange() {
@@ -329,6 +332,11 @@ SavedWindow BrowserModel::windowSnapshot() {
         if (!group.tabIDs.empty()) groups.push_back(std::move(group));
     }
     if (!groups.empty()) record.groups = std::move(groups);
+    std::vector<TabSplit> shownSplits;
+    for (const auto& split : validSplits(splits.get())) {
+        if (kept.contains(split.leading) && kept.contains(split.trailing)) shownSplits.push_back(split);
+    }
+    if (!shownSplits.empty()) record.splits = std::move(shownSplits);
     auto live = window.lock();
     if (live && !compact.get() && !live->isFullScreen()) {
         lastFrame = live->frame();
@@ -389,6 +397,7 @@ void BrowserModel::setSurface(BrowserSurface next) {
     if (next == surface.get()) return;
     surface.set(next);
     updateSelectionFlags(false);
+    updateShownPartner();
     updateForeground();
 }
 

@@ -154,6 +154,10 @@ public:
     std::optional<std::string> lastPersonalSelection;
     Published<std::vector<ClosedTabSummary>> recentlyClosed;
     Published<std::vector<FoldedTabGroup>> foldedGroups;
+    // Pairs of tabs shown side by side; a tab is in one split at most.
+    Published<std::vector<TabSplit>> splits;
+    // The selected tab is one side of a split.
+    Published<bool> showsSplit{false};
 
     Published<TabLayout> tabLayout{TabLayout::vertical};
     Published<bool> sidebarVisible{true};
@@ -253,6 +257,19 @@ public:
     void select(TabPointer tab);
     void selectRelative(int offset);
     void selectNumber(int number);
+
+    // Split view. The selected tab is the active side: the card's bars follow it.
+    std::optional<TabSplit> splitOf(const std::string& tabID) const;
+    // Whether `openInSplit(tab)` would make a split: neither it nor the selected tab is in one.
+    bool canOpenInSplit(const TabPointer& tab) const;
+    // Shows `tab` beside the selected tab and selects it; the selected tab itself gets a new tab
+    // beside it.
+    void openInSplit(TabPointer tab);
+    // The split of the tab ends; both stay open.
+    void separate(const std::string& tabID);
+    // View > Split View: ends the selected tab's split, or opens a new tab beside it.
+    void toggleSplitView();
+    void setSplitRatio(const std::string& tabID, double ratio);
 
     // Closing and the closed-tab stack.
     void close(TabPointer tab, bool preferOpener = false);
@@ -375,6 +392,11 @@ private:
     // Takes the tab out of the list and its groups, forgets it as an opener and selects the next tab.
     void takeOut(TabPointer tab, const std::vector<TabPointer>& visible, bool preferOpener);
     void insertRestored(const std::vector<SavedTab>& records);
+    void setSplits(std::vector<TabSplit> next);
+    // Splits whose two tabs are both still in the window, of the user's own.
+    std::vector<TabSplit> validSplits(const std::vector<TabSplit>& candidates) const;
+    // The selected tab's partner stays awake while shown; a partner no longer shown starts its hidden time.
+    void updateShownPartner();
 
     void observeAppActivity();
     void searchAgainAfterLoads();
@@ -393,6 +415,7 @@ private:
     std::function<SiteIconPointer(const std::string& url)> cachedIcons_;
 
     std::weak_ptr<BrowserTab> flaggedTab_;
+    std::weak_ptr<BrowserTab> shownPartner_;
     std::vector<double> recentSelections_;
     std::vector<ClosedTab> closed_;
     bool revisionScheduled_ = false;

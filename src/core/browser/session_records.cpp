@@ -1,5 +1,6 @@
 #include "core/browser/session_records.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -123,6 +124,11 @@ SavedTab SavedTab::fresh() {
     return tab;
 }
 
+double TabSplit::clampRatio(double ratio) {
+    if (!std::isfinite(ratio)) return 0.5;
+    return std::clamp(ratio, kNarrowest, 1 - kNarrowest);
+}
+
 SavedWindow SavedWindow::fresh() {
     SavedWindow window;
     window.id = newUUID();
@@ -166,6 +172,14 @@ OrderedJson toJson(const SavedTab& tab) {
     return out;
 }
 
+OrderedJson toJson(const TabSplit& split) {
+    OrderedJson out;
+    out["leading"] = split.leading;
+    out["trailing"] = split.trailing;
+    out["ratio"] = finite(split.ratio, "ratio");
+    return out;
+}
+
 OrderedJson toJson(const SavedFrame& frame) {
     OrderedJson out;
     out["x"] = finite(frame.x, "x");
@@ -185,6 +199,7 @@ OrderedJson toJson(const SavedWindow& window) {
     if (window.wallWidth) out["wallWidth"] = finite(*window.wallWidth, "wallWidth");
     if (window.wallVisible) out["wallVisible"] = *window.wallVisible;
     if (window.tabLayout) out["tabLayout"] = *window.tabLayout;
+    if (window.splits) out["splits"] = list(*window.splits);
     return out;
 }
 
@@ -241,6 +256,14 @@ SavedTab savedTabFromJson(const Json& value) {
     return tab;
 }
 
+TabSplit tabSplitFromJson(const Json& value) {
+    TabSplit split;
+    split.leading = uuidValue(required(value, "leading"), "leading");
+    split.trailing = uuidValue(required(value, "trailing"), "trailing");
+    if (const Json* ratio = present(value, "ratio")) split.ratio = TabSplit::clampRatio(numberValue(*ratio, "ratio"));
+    return split;
+}
+
 namespace {
 
 SavedFrame frameValue(const Json& value, std::string_view) {
@@ -268,6 +291,9 @@ SavedWindow savedWindowFromJson(const Json& value, int* skipped) {
     window.wallWidth = optional(value, "wallWidth", numberValue);
     window.wallVisible = optional(value, "wallVisible", boolValue);
     window.tabLayout = optional(value, "tabLayout", stringValue);
+    if (const Json* splits = present(value, "splits")) {
+        window.splits = readEach(listValue(*splits, "splits"), tabSplitFromJson, skipped);
+    }
     return window;
 }
 

@@ -47,6 +47,23 @@ struct SavedTab {
     static SavedTab fresh();
 };
 
+// Two tabs of a window shown side by side in its card: `leading` on the left, taking `ratio` of
+// the width.
+struct TabSplit {
+    static constexpr double kNarrowest = 0.2;  // the least share either side keeps
+
+    std::string leading;
+    std::string trailing;
+    double ratio = 0.5;
+
+    bool operator==(const TabSplit&) const = default;
+    bool holds(const std::string& tabID) const { return tabID == leading || tabID == trailing; }
+    // The other side of `tabID`, one of the two.
+    const std::string& partner(const std::string& tabID) const { return tabID == leading ? trailing : leading; }
+    // A ratio kept within both sides' least share; one that is not a number is even.
+    static double clampRatio(double ratio);
+};
+
 // A window frame in screen points. GTK cannot place windows: x and y are only written back.
 using SavedFrame = Rect;
 
@@ -59,6 +76,7 @@ struct SavedWindow {
     std::optional<double> wallWidth;
     std::optional<bool> wallVisible;
     std::optional<std::string> tabLayout;
+    std::optional<std::vector<TabSplit>> splits;
 
     bool operator==(const SavedWindow&) const = default;
     static SavedWindow fresh();
@@ -92,6 +110,7 @@ struct Session {
 // Encoding throws RecordError for a number that is not finite.
 OrderedJson toJson(const ManualTabGroup& group);
 OrderedJson toJson(const SavedTab& tab);
+OrderedJson toJson(const TabSplit& split);
 OrderedJson toJson(const SavedFrame& frame);
 OrderedJson toJson(const SavedWindow& window);
 OrderedJson toJson(const FoldedTabGroup& group);
@@ -101,6 +120,7 @@ OrderedJson toJson(const Session& session);
 // document; `skipped`, when given, counts the elements left out.
 ManualTabGroup manualTabGroupFromJson(const Json& value);
 SavedTab savedTabFromJson(const Json& value);
+TabSplit tabSplitFromJson(const Json& value);
 SavedWindow savedWindowFromJson(const Json& value, int* skipped = nullptr);
 FoldedTabGroup foldedTabGroupFromJson(const Json& value, int* skipped = nullptr);
 Session sessionFromJson(const Json& value, int* skipped = nullptr);

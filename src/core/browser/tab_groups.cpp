@@ -292,6 +292,7 @@ std::optional<std::string> BrowserModel::foldAway(const std::vector<std::string>
         if (selected.get() == each->id()) selectedCandidate = each;
     }
     for (const auto& each : candidates) each->stopLoading();
+    for (const auto& id : ids) separate(id);
     removeFromGroups(ids);
     auto next = tabs.get();
     std::erase_if(next, [&](const TabPointer& each) { return ids.contains(each->id()); });

@@ -207,7 +207,8 @@ void BrowserModel::newTab(const std::optional<std::string>& text) {
             const auto grouped = groupedTabIDs();
             TabPointer idle;
             for (const auto& each : tabs.get()) {
-                if (each->isEmptyStartTab() && !each->holdsStartText && !grouped.contains(each->id())) {
+                if (each->isEmptyStartTab() && !each->holdsStartText && !grouped.contains(each->id()) &&
+                    !splitOf(each->id())) {
                     idle = each;
                     break;
                 }
@@ -332,6 +333,10 @@ void BrowserModel::close(TabPointer tab, bool preferOpener) {
 
 void BrowserModel::takeOut(TabPointer tab, const std::vector<TabPointer>& visible, bool preferOpener) {
     bool wasSelected = selected.get() == tab->id();
+    // The other side of a split stays, and shows in its place.
+    std::optional<std::string> partner;
+    if (auto split = splitOf(tab->id())) partner = split->partner(tab->id());
+    if (partner) separate(tab->id());
     removeFromGroups({tab->id()});
     auto next = tabs.get();
     std::erase_if(next, [&](const TabPointer& each) { return each->id() == tab->id(); });
@@ -340,7 +345,7 @@ void BrowserModel::takeOut(TabPointer tab, const std::vector<TabPointer>& visibl
     for (const auto& each : tabs.get()) {
         if (each->openerID == tab->id()) each->openerID.reset();
     }
-    if (wasSelected) setSelected(nextSelection(tab, visible, preferOpener));
+    if (wasSelected) setSelected(partner ? partner : nextSelection(tab, visible, preferOpener));
     if (tabs.get().empty()) appendEmptyTab();
 }
 

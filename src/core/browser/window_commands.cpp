@@ -49,7 +49,7 @@ void BrowserModel::adopt(TabPointer tab) {
     const auto grouped = groupedTabIDs();
     std::vector<TabPointer> next;
     for (const auto& each : tabs.get()) {
-        if (!each->isEmptyStartTab() || grouped.contains(each->id())) next.push_back(each);
+        if (!each->isEmptyStartTab() || grouped.contains(each->id()) || splitOf(each->id())) next.push_back(each);
     }
     int index = 0;
     if (tab->pinned.get()) {

@@ -1,6 +1,6 @@
 #pragma once
-// Values the menus draw from the key window: whether it is private, its compact flag and tab
-// layout, and whether the reopen command would reopen a window or a tab. The application layer
+// Values the menus draw from the key window: whether it is private, its compact flag, tab
+// layout and split, and whether the reopen command would reopen a window or a tab. The application layer
 // emits `keyWindowChanged` whenever a window becomes or stops being the key window.
 
 #include <functional>
@@ -82,6 +82,14 @@ public:
         : KeyWindowFollower(TabLayout::vertical,
                             [](BrowserModel& model) -> Published<TabLayout>& { return model.tabLayout; }) {}
     Published<TabLayout>& layout() { return value; }
+};
+
+// Whether the key window's selected tab is a side of a split: View > Split View's check.
+class SplitMenuState : public KeyWindowFollower<bool> {
+public:
+    SplitMenuState()
+        : KeyWindowFollower(false, [](BrowserModel& model) -> Published<bool>& { return model.showsSplit; }) {}
+    Published<bool>& showsSplit() { return value; }
 };
 
 class ReopenMenuState {

@@ -15,6 +15,8 @@ constexpr const char* kStatic = R"css(
 .vesk-card-surface { background-color: @vesk_paper; }
 .vesk-web-host.rounded { border-radius: 10px; }
 .vesk-web-host.rounded-bottom { border-radius: 0 0 10px 10px; }
+.vesk-split > separator { background-color: @vesk_line2; min-width: 1px; }
+.vesk-split-active { outline: 2px solid @vesk_focus; outline-offset: -2px; }
 .vesk-card-bar { background-color: @vesk_paperSunk; border-bottom: 1px solid @vesk_line; padding: 0 8px 0 14px; }
 .vesk-card-bar.asks { background-color: @vesk_paperRaised; padding: 8px 10px 8px 14px; }
 .vesk-card-bar.find { padding: 0 12px; }

@@ -1,8 +1,11 @@
 #include "ui/card/card_view.h"
 
+#include <cmath>
 #include <functional>
 
 #include <gtkmm/eventcontrollerkey.h>
+
+#include "core/base/next_turn.h"
 
 #include "core/browser/failure_codes.h"
 #include "core/toasts/toast_place.h"
@@ -161,6 +164,17 @@ CardView::CardView(std::shared_ptr<BrowserModel> browser, Options options)
     surfaces_.add(history_, "history");
     surfaces_.set_transition_type(Gtk::StackTransitionType::CROSSFADE);
     page_.add_overlay(surfaces_);
+    page_.signal_get_child_position().connect(
+        [this](Gtk::Widget* child, Gdk::Rectangle& where) { return placeSurfaces(child, where); }, false);
+    // The divider moved or a split came or went: the surfaces follow the selected side.
+    auto replace = [this] {
+        replace_.cut();
+        replace_ += main_loop::soon(life_, [this] { page_.queue_allocate(); });
+    };
+    observations_ += host_.split().property_position().signal_changed().connect(replace);
+    observations_ += host_.split().property_visible().signal_changed().connect(replace);
+    observations_ += browser_->splits.observe(replace);
+    observations_ += browser_->selected.observe(replace);
     // Before the page sees it: Escape answers a permission prompt over it.
     auto keys = Gtk::EventControllerKey::create();
     keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
@@ -178,9 +192,23 @@ CardView::CardView(std::shared_ptr<BrowserModel> browser, Options options)
 }
 
 CardView::~CardView() {
+    life_.end();
     observations_.cut();
     // Taken out through the stack: its page for a surface would keep the surface and all in it.
     for (auto* surface : {&nothing_, &coverBox_, &startPage_, &projects_, &history_}) surfaces_.remove(*surface);
+}
+
+bool CardView::placeSurfaces(Gtk::Widget* child, Gdk::Rectangle& where) {
+    if (child != &surfaces_ || focus_->surface.get() != BrowserSurface::browse) return false;
+    GtkWidget* side = host_.activeSide();
+    graphene_rect_t bounds;
+    if (!side || !gtk_widget_compute_bounds(side, GTK_WIDGET(page_.gobj()), &bounds)) return false;
+    // Set in place: the rectangle is the toolkit's own.
+    where.set_x(static_cast<int>(std::lround(bounds.origin.x)));
+    where.set_y(static_cast<int>(std::lround(bounds.origin.y)));
+    where.set_width(static_cast<int>(std::lround(bounds.size.width)));
+    where.set_height(static_cast<int>(std::lround(bounds.size.height)));
+    return true;
 }
 
 void CardView::carryBookmarkEditor(bool carry) {

@@ -79,6 +79,8 @@ public:
 private:
     void update();
     void showCover(const CardPageState& state);
+    // In a split, the start page and error pages cover only the selected tab's side.
+    bool placeSurfaces(Gtk::Widget* child, Gdk::Rectangle& where);
 
     std::shared_ptr<BrowserModel> browser_;
     Options options_;
@@ -114,6 +116,8 @@ private:
     BrowserSurface titledSurface_ = BrowserSurface::browse;
     std::string hostLabel_;  // what screen readers call the page
     Subscriptions observations_;
+    Subscriptions replace_;
+    Lifetime life_;
 };
 
 }  // namespace vesk

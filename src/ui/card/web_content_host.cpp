@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <cmath>
+
+#include <gtkmm/gestureclick.h>
+
 #include "core/base/main_loop.h"
 #include "core/base/next_turn.h"
 #include "ui/pageoverlay/page_overlay_view.h"
@@ -10,9 +14,20 @@ namespace vesk {
 namespace {
 
 constexpr const char* kWrapperKey = "vesk-page-wrapper";
+constexpr const char* kActiveSide = "vesk-split-active";
+constexpr double kDividerReach = 8;
 constexpr const char* kHomeKey = "vesk-home-window";
 
 GtkWidget* pageOf(GtkWidget* wrapper) { return gtk_overlay_get_child(GTK_OVERLAY(wrapper)); }
+
+// A side of a split whose tab shows no page yet.
+GtkWidget* blankSide() {
+    GtkWidget* blank = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_widget_add_css_class(blank, "vesk-card-surface");
+    gtk_widget_set_hexpand(blank, TRUE);
+    gtk_widget_set_vexpand(blank, TRUE);
+    return blank;
+}
 
 bool isWrapper(GtkWidget* widget) { return widget && g_object_get_data(G_OBJECT(widget), kWrapperKey); }
 
@@ -55,6 +70,22 @@ WebContentHost::WebContentHost(PageWidget pageWidget)
     set_overflow(Gtk::Overflow::HIDDEN);
     set_hexpand(true);
     set_vexpand(true);
+    split_.set_wide_handle(false);
+    split_.set_shrink_start_child(false);
+    split_.set_shrink_end_child(false);
+    split_.set_hexpand(true);
+    split_.set_vexpand(true);
+    split_.set_visible(false);
+    split_.add_css_class("vesk-split");
+    split_.property_position().signal_changed().connect([this] { ratioMoved(); });
+    split_.property_max_position().signal_changed().connect([this] { applyRatio(); });
+    // Before the page sees it: a press on a side makes that side's tab the selected one.
+    auto press = Gtk::GestureClick::create();
+    press->set_button(0);
+    press->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    press->signal_pressed().connect([this](int, double x, double y) { sideClicked(x, y); });
+    split_.add_controller(press);
+    append(split_);
 }
 
 WebContentHost::~WebContentHost() {
@@ -62,6 +93,8 @@ WebContentHost::~WebContentHost() {
     life_.end();
     selection_.cut();
     tabObservation_.cut();
+    leaveSplit();
+    remove(split_);
     while (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(gobj()))) release(child);
 }
 
@@ -112,6 +145,18 @@ void WebContentHost::attach(const std::shared_ptr<BrowserModel>& browser) {
     selection_ += browser->selected.observe([this] {
         if (auto model = browser_.lock()) show(model->selected.get());
     });
+    selection_ += browser->splits.observe([this] {
+        auto model = browser_.lock();
+        auto id = model ? model->selected.get() : std::nullopt;
+        auto split = model && id ? model->splitOf(*id) : std::nullopt;
+        // A drag of the divider changes only the share: the sides stay as they are.
+        if (split && shownSplit_ && split->leading == shownSplit_->leading &&
+            split->trailing == shownSplit_->trailing) {
+            shownSplit_ = split;
+            return;
+        }
+        show(id);
+    });
     // A tab moved leaves the list and comes back in one change: pages go once the list has settled.
     selection_ += browser->tabs.observe([this] {
         if (pruneQueued_) return;
@@ -141,10 +186,40 @@ GtkWidget* WebContentHost::shownPage() const {
     return shown_ && gtk_widget_get_visible(gtk_widget_get_parent(shown_)) ? shown_ : nullptr;
 }
 
-std::vector<GtkWidget*> WebContentHost::pages() const {
+GtkWidget* WebContentHost::focusedPage() const {
+    GtkRoot* root = gtk_widget_get_root(const_cast<GtkWidget*>(GTK_WIDGET(gobj())));
+    GtkWidget* focus = root ? gtk_root_get_focus(root) : nullptr;
+    for (GtkWidget* page : pages()) {
+        if (focus && (focus == page || gtk_widget_is_ancestor(focus, page))) return page;
+    }
+    return nullptr;
+}
+
+GtkWidget* WebContentHost::activeSide() const {
+    if (!shownSplit_) return nullptr;
+    GtkPaned* paned = const_cast<Gtk::Paned&>(split_).gobj();
+    for (GtkWidget* side : {gtk_paned_get_start_child(paned), gtk_paned_get_end_child(paned)}) {
+        if (side && gtk_widget_has_css_class(side, kActiveSide)) return side;
+    }
+    return nullptr;
+}
+
+std::vector<GtkWidget*> WebContentHost::wrappers() const {
     std::vector<GtkWidget*> list;
     for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(gobj())); child; child = gtk_widget_get_next_sibling(child)) {
-        if (isWrapper(child) && pageOf(child)) list.push_back(pageOf(child));
+        if (isWrapper(child)) list.push_back(child);
+    }
+    GtkPaned* paned = const_cast<Gtk::Paned&>(split_).gobj();
+    for (GtkWidget* side : {gtk_paned_get_start_child(paned), gtk_paned_get_end_child(paned)}) {
+        if (isWrapper(side)) list.push_back(side);
+    }
+    return list;
+}
+
+std::vector<GtkWidget*> WebContentHost::pages() const {
+    std::vector<GtkWidget*> list;
+    for (GtkWidget* wrapper : wrappers()) {
+        if (pageOf(wrapper)) list.push_back(pageOf(wrapper));
     }
     return list;
 }
@@ -154,12 +229,22 @@ void WebContentHost::show(const std::optional<std::string>& id) {
     auto model = browser_.lock();
     TabPointer tab = model && id ? model->tab(*id) : nullptr;
     observe(tab);
+    if (auto split = showsWeb_ && tab ? model->splitOf(tab->id()) : std::nullopt) {
+        showSplit(*model, *split, tab->id());
+        if (onSwitch) onSwitch(id, (g_get_monotonic_time() - started) / 1e6);
+        return;
+    }
+    // A page of a split ending keeps the keys it had.
+    GtkWidget* splitFocus = shownSplit_ ? focusedPage() : nullptr;
+    leaveSplit();
     GtkWidget* page = nullptr;
     if (showsWeb_ && tab && tab->showsPage()) {
         tab->materialize(true);
         page = pageWidget_ ? pageWidget_(tab) : nullptr;
     }
     switchTo(page);
+    // Taken at once, before the toolkit hands the focus of a page it saw hidden to another widget.
+    if (page && page == splitFocus) gtk_widget_grab_focus(page);
     if (onSwitch) onSwitch(id, (g_get_monotonic_time() - started) / 1e6);
 }
 
@@ -229,7 +314,7 @@ GtkWidget* WebContentHost::wrap(GtkWidget* page) {
 
 void WebContentHost::release(GtkWidget* wrapper) {
     g_object_ref(wrapper);
-    gtk_box_remove(GTK_BOX(gobj()), wrapper);
+    takeFromHolder(wrapper);
     GtkWidget* page = isWrapper(wrapper) ? pageOf(wrapper) : nullptr;
     if (page == shown_) shown_ = nullptr;
     if (page) {
@@ -274,23 +359,147 @@ void WebContentHost::switchTo(GtkWidget* page) {
         gtk_widget_set_visible(gtk_widget_get_parent(shown_), FALSE);
     }
     shown_ = page;
-    if (page && (focusInPage || (newlyAttached && !typingElsewhere))) {
-        // Focus follows the page once the switch is drawn.
-        auto alive = life_.watch();
-        auto* slot = new gpointer(page);
-        g_object_add_weak_pointer(G_OBJECT(page), slot);
-        main_loop::post([this, alive, slot] {
-            auto* target = static_cast<GtkWidget*>(*slot);
-            if (target) g_object_remove_weak_pointer(G_OBJECT(target), slot);
-            delete slot;
-            if (alive.isOver() || !target || target != shownPage()) return;
-            GtkRoot* window = gtk_widget_get_root(GTK_WIDGET(gobj()));
-            if (!window) return;
-            GtkWidget* now = gtk_root_get_focus(window);
-            if (now && (now == target || gtk_widget_is_ancestor(now, target))) return;
-            gtk_widget_grab_focus(target);
-        });
+    if (page && (focusInPage || (newlyAttached && !typingElsewhere))) focusLater(page);
+}
+
+void WebContentHost::focusLater(GtkWidget* page) {
+    auto alive = life_.watch();
+    auto* slot = new gpointer(page);
+    g_object_add_weak_pointer(G_OBJECT(page), slot);
+    main_loop::post([this, alive, slot] {
+        auto* target = static_cast<GtkWidget*>(*slot);
+        if (target) g_object_remove_weak_pointer(G_OBJECT(target), slot);
+        delete slot;
+        if (alive.isOver() || !target || target != shownPage()) return;
+        GtkRoot* window = gtk_widget_get_root(GTK_WIDGET(gobj()));
+        if (!window) return;
+        GtkWidget* now = gtk_root_get_focus(window);
+        if (now && (now == target || gtk_widget_is_ancestor(now, target))) return;
+        gtk_widget_grab_focus(target);
+    });
+}
+
+void WebContentHost::showSplit(BrowserModel& model, const TabSplit& split, const std::string& selectedID) {
+    GtkWidget* host = GTK_WIDGET(gobj());
+    GtkRoot* root = gtk_widget_get_root(host);
+    GtkWidget* focus = root ? gtk_root_get_focus(root) : nullptr;
+    bool focusInHost = focus && gtk_widget_is_ancestor(focus, host);
+    bool same = shownSplit_ && shownSplit_->leading == split.leading && shownSplit_->trailing == split.trailing;
+    GtkWidget* activePage = nullptr;
+    for (bool leading : {true, false}) {
+        const std::string& id = leading ? split.leading : split.trailing;
+        TabPointer tab = model.tab(id);
+        GtkWidget* page = nullptr;
+        if (tab && tab->showsPage()) {
+            tab->materialize(true);
+            page = pageWidget_ ? pageWidget_(tab) : nullptr;
+        }
+        GtkWidget* side = page ? wrap(page) : nullptr;
+        GtkWidget* placed = leading ? gtk_paned_get_start_child(split_.gobj()) : gtk_paned_get_end_child(split_.gobj());
+        if (!side) side = placed && !isWrapper(placed) ? placed : blankSide();
+        placeSide(side, leading);
+        gtk_widget_set_visible(side, TRUE);
+        if (id == selectedID) {
+            gtk_widget_add_css_class(side, kActiveSide);
+            activePage = page;
+        } else {
+            gtk_widget_remove_css_class(side, kActiveSide);
+        }
     }
+    for (GtkWidget* child = gtk_widget_get_first_child(host); child; child = gtk_widget_get_next_sibling(child)) {
+        if (child != GTK_WIDGET(split_.gobj())) gtk_widget_set_visible(child, FALSE);
+    }
+    split_.set_visible(true);
+    shownSplit_ = split;
+    if (!same) {
+        ratioPending_ = true;
+        applyRatio();
+    }
+    shown_ = activePage;
+    if (activePage && (focusInHost || !isTyping(focus))) focusLater(activePage);
+}
+
+void WebContentHost::takeFromHolder(GtkWidget* widget) {
+    GtkWidget* holder = gtk_widget_get_parent(widget);
+    if (!holder) return;
+    if (holder == GTK_WIDGET(split_.gobj())) {
+        if (gtk_paned_get_start_child(split_.gobj()) == widget) gtk_paned_set_start_child(split_.gobj(), nullptr);
+        if (gtk_paned_get_end_child(split_.gobj()) == widget) gtk_paned_set_end_child(split_.gobj(), nullptr);
+    } else if (GTK_IS_BOX(holder)) {
+        gtk_box_remove(GTK_BOX(holder), widget);
+    } else {
+        gtk_widget_unparent(widget);
+    }
+}
+
+void WebContentHost::placeSide(GtkWidget* side, bool leading) {
+    GtkPaned* paned = split_.gobj();
+    GtkWidget* placed = leading ? gtk_paned_get_start_child(paned) : gtk_paned_get_end_child(paned);
+    if (placed == side) return;
+    g_object_ref(side);
+    takeFromHolder(side);
+    if (placed) setAside(placed);
+    leading ? gtk_paned_set_start_child(paned, side) : gtk_paned_set_end_child(paned, side);
+    g_object_unref(side);
+}
+
+void WebContentHost::setAside(GtkWidget* side) {
+    g_object_ref(side);
+    takeFromHolder(side);
+    if (isWrapper(side)) {
+        gtk_widget_remove_css_class(side, kActiveSide);
+        gtk_widget_set_visible(side, FALSE);
+        gtk_box_append(GTK_BOX(gobj()), side);
+    }
+    g_object_unref(side);
+}
+
+void WebContentHost::leaveSplit() {
+    if (!shownSplit_ && !gtk_paned_get_start_child(split_.gobj()) && !gtk_paned_get_end_child(split_.gobj())) return;
+    shownSplit_.reset();
+    ratioPending_ = false;
+    for (GtkWidget* side : {gtk_paned_get_start_child(split_.gobj()), gtk_paned_get_end_child(split_.gobj())}) {
+        if (side) setAside(side);
+    }
+    split_.set_visible(false);
+    if (shown_ && !gtk_widget_get_visible(gtk_widget_get_parent(shown_))) shown_ = nullptr;
+}
+
+void WebContentHost::applyRatio() {
+    int width = split_.get_width();
+    if (!ratioPending_ || !shownSplit_ || width <= 0) return;
+    ratioPending_ = false;
+    applyingRatio_ = true;
+    split_.set_position(static_cast<int>(std::lround(shownSplit_->ratio * width)));
+    applyingRatio_ = false;
+}
+
+void WebContentHost::ratioMoved() {
+    int width = split_.get_width();
+    auto model = browser_.lock();
+    if (applyingRatio_ || ratioPending_ || !shownSplit_ || !model || width <= 0) return;
+    double ratio = static_cast<double>(split_.get_position()) / width;
+    // The toolkit keeps the share as the window resizes, to the pixel.
+    if (std::abs(ratio - shownSplit_->ratio) < 0.002) return;
+    model->setSplitRatio(shownSplit_->leading, ratio);
+}
+
+void WebContentHost::sideClicked(double x, double y) {
+    auto model = browser_.lock();
+    GtkWidget* leading = gtk_paned_get_start_child(split_.gobj());
+    GtkWidget* trailing = gtk_paned_get_end_child(split_.gobj());
+    if (!shownSplit_ || !model || !leading || !trailing) return;
+    // A press on the divider, or beside it where the toolkit takes it for the divider, drags it.
+    auto inside = [&](GtkWidget* side) {
+        graphene_rect_t bounds;
+        if (!gtk_widget_compute_bounds(side, GTK_WIDGET(split_.gobj()), &bounds)) return false;
+        return x >= bounds.origin.x + kDividerReach && x <= bounds.origin.x + bounds.size.width - kDividerReach &&
+               y >= bounds.origin.y && y <= bounds.origin.y + bounds.size.height;
+    };
+    std::optional<std::string> id;
+    if (inside(leading)) id = shownSplit_->leading;
+    if (inside(trailing)) id = shownSplit_->trailing;
+    if (id && id != model->selected.get()) model->select(model->tab(*id));
 }
 
 void WebContentHost::prune() {
@@ -301,12 +510,9 @@ void WebContentHost::prune() {
             if (GtkWidget* page = pageWidget_ ? pageWidget_(tab) : nullptr) keep.push_back(page);
         }
     }
-    GtkWidget* host = GTK_WIDGET(gobj());
-    for (GtkWidget* child = gtk_widget_get_first_child(host); child;) {
-        GtkWidget* next = gtk_widget_get_next_sibling(child);
-        GtkWidget* page = isWrapper(child) ? pageOf(child) : nullptr;
-        if (page && std::find(keep.begin(), keep.end(), page) == keep.end()) release(child);
-        child = next;
+    for (GtkWidget* wrapper : wrappers()) {
+        GtkWidget* page = pageOf(wrapper);
+        if (page && std::find(keep.begin(), keep.end(), page) == keep.end()) release(wrapper);
     }
 }
 

@@ -2,8 +2,10 @@
 // The card's host of the tabs' pages. It follows the window model by itself: the selected tab's
 // page is the one visible child, pages shown before stay as hidden children while their tab stays
 // in the window (so switching back only shows them again), and pages of tabs that left the window
-// leave the host. Each page sits in a wrapper with its overlay above it. The host never makes or
-// releases pages: making is the tab's `materialize`, releasing the tab model's.
+// leave the host. Each page sits in a wrapper with its overlay above it. A selected tab of a split
+// shows beside its partner, the two wrappers on either side of a divider, the selected side
+// marked. The host never makes or releases pages: making is the tab's `materialize`, releasing
+// the tab model's.
 
 #include <functional>
 #include <memory>
@@ -13,6 +15,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/paned.h>
 #include <sigc++/connection.h>
 
 #include "core/base/lifetime.h"
@@ -42,6 +45,10 @@ public:
     GtkWidget* shownPage() const;
     // The page widgets the host holds, shown or hidden.
     std::vector<GtkWidget*> pages() const;
+    // The divider between a split's sides; shown only with a split.
+    Gtk::Paned& split() { return split_; }
+    // The selected tab's side while a split shows, else none.
+    GtkWidget* activeSide() const;
 
     void show(const std::optional<std::string>& id);
 
@@ -55,6 +62,23 @@ private:
     void observe(const TabPointer& tab);
     void tabChanged();
     void switchTo(GtkWidget* page);
+    // The page holding the keyboard focus, if any.
+    GtkWidget* focusedPage() const;
+    // Focus follows the page once the switch is drawn.
+    void focusLater(GtkWidget* page);
+    void showSplit(BrowserModel& model, const TabSplit& split, const std::string& selectedID);
+    void placeSide(GtkWidget* side, bool leading);
+    // Takes a wrapper or side out of the box, the divider or whatever holds it.
+    void takeFromHolder(GtkWidget* widget);
+    // A page that leaves its side waits among the hidden pages; a blank side goes.
+    void setAside(GtkWidget* side);
+    // The split's sides go back among the hidden pages.
+    void leaveSplit();
+    void applyRatio();
+    void ratioMoved();
+    void sideClicked(double x, double y);
+    // The host's wrappers, the split's sides among them.
+    std::vector<GtkWidget*> wrappers() const;
     void prune();
     GtkWidget* wrap(GtkWidget* page);
     void release(GtkWidget* wrapper);
@@ -63,6 +87,10 @@ private:
     std::weak_ptr<BrowserModel> browser_;
     GtkWidget* shown_ = nullptr;  // a page widget, held by its wrapper
     bool showsWeb_ = true;
+    Gtk::Paned split_{Gtk::Orientation::HORIZONTAL};
+    std::optional<TabSplit> shownSplit_;
+    bool ratioPending_ = false;  // the divider goes to the split's share once the host has a width
+    bool applyingRatio_ = false;
     std::weak_ptr<BrowserTab> observedTab_;
     Subscriptions selection_;
     Subscriptions tabObservation_;

@@ -83,6 +83,13 @@ std::string swatchID(SealPigment pigment) { return std::string("colour-") + pigm
 
 bool comparable(const BrowserTab& tab) { return !tab.url.get().empty() && !tab.agentOwner; }
 
+// "Open in Split View": the tab beside the selected one, or a new tab beside the selected one.
+Glib::RefPtr<Gio::Menu> splitSection(const TabPointer& tab, const BrowserModel& browser) {
+    auto section = Gio::Menu::create();
+    if (browser.canOpenInSplit(tab)) section->append_item(item("Open in Split View", "open-in-split", tab->id()));
+    return section;
+}
+
 }  // namespace
 
 std::string pigmentTitle(SealPigment pigment) {
@@ -138,6 +145,7 @@ Glib::RefPtr<Gio::Menu> tabRowMenu(const TabPointer& tab, WallModel& wall, const
         }
     }
     menu->append_section(first);
+    menu->append_section(splitSection(tab, browser));
 
     auto middle = Gio::Menu::create();
     if (tab->agentOwner) {
@@ -248,6 +256,7 @@ Glib::RefPtr<Gio::SimpleActionGroup> actions(WallModel& wall) {
         model->clearMultiSelection();
     });
     add("compare-disabled", [](const std::string&) {})->set_enabled(false);
+    add("open-in-split", withTab([](BrowserModel& b, const TabPointer& t) { b.openInSplit(t); }));
     add("take-over", withTab([](BrowserModel& b, const TabPointer& t) { b.takeOver(t); }));
     add("duplicate", withTab([](BrowserModel& b, const TabPointer& t) { b.newTab(t->url.get()); }));
     add("move-to-new-window", withTab([](BrowserModel& b, const TabPointer& t) {

@@ -250,7 +250,7 @@ TEST(RowMenu, ItemsFollowTheTabTheGroupAndThePickedTabs) {
         for (std::string name; in >> name;) out.insert(root.window.id(name));
         return out;
     };
-    const std::string page = " — /Duplicate Tab /Move Tab to New Window /Copy Link — /Close Tab";
+    const std::string page = " — /Open in Split View — /Duplicate Tab /Move Tab to New Window /Copy Link — /Close Tab";
     struct Case {
         const char* name;
         const char* tab;
@@ -262,9 +262,12 @@ TEST(RowMenu, ItemsFollowTheTabTheGroupAndThePickedTabs) {
         {"a pinned tab", "P", std::nullopt, "", "/Unpin Tab" + page},
         {"a loose tab", "a", std::nullopt, "", "/Pin Tab /Add to New Group /Add to Group[G,my__group]" + page},
         {"a grouped tab", "c", G, "", "/Pin Tab /Add to New Group /Add to Group[my__group] /Remove from Group" + page},
-        {"a blank tab", "-", std::nullopt, "", "/Pin Tab /Add to New Group /Add to Group[G,my__group] — — /Close Tab"},
-        {"a picked tab", "a", std::nullopt, "a b e", "/Pin Tab /New Group from 3 Tabs /Add to Group[G,my__group] /Compare 3 tabs" + page},
-        {"outside the picked tabs", "e", std::nullopt, "a b", "/Pin Tab /Add to New Group /Add to Group[G,my__group]" + page},
+        {"a blank tab", "-", std::nullopt, "",
+         "/Pin Tab /Add to New Group /Add to Group[G,my__group] — /Open in Split View — — /Close Tab"},
+        {"a picked tab", "a", std::nullopt, "a b e",
+         "/Pin Tab /New Group from 3 Tabs /Add to Group[G,my__group] /Compare 3 tabs" + page},
+        {"outside the picked tabs", "e", std::nullopt, "a b",
+         "/Pin Tab /Add to New Group /Add to Group[G,my__group]" + page},
         {"seven to compare", "a", std::nullopt, "a b c d e f g",
          "/Pin Tab /New Group from 7 Tabs /Add to Group[G,my__group] /Compare up to 6 tabs" + page},
     };
@@ -277,13 +280,13 @@ TEST(RowMenu, ItemsFollowTheTabTheGroupAndThePickedTabs) {
     wall.multiSelection.set({});
     root.window.tab("b")->audioMuted.set(true);
     EXPECT_EQ(outline(wall_menus::tabRowMenu(root.window.tab("b"), wall, std::nullopt)),
-              "/Pin Tab /Add to New Group /Add to Group[G,my__group] — /Duplicate Tab /Move Tab to New Window /Copy Link "
-              "/Unmute Tab — /Close Tab");
+              "/Pin Tab /Add to New Group /Add to Group[G,my__group] — /Open in Split View — /Duplicate Tab "
+              "/Move Tab to New Window /Copy Link /Unmute Tab — /Close Tab");
     browser.reconcileAgentTabs({BackgroundAgentTab{.id = "agent-1", .owner = "Claude", .url = "https://x.example/", .title = "X"}});
     TabPointer agent = browser.tab("agent-1");
     ASSERT_TRUE(agent);
     EXPECT_EQ(outline(wall_menus::tabRowMenu(agent, wall, std::nullopt)),
-              "/Pin Tab /Add to New Group /Add to Group[G,my__group] — /Take Over /Copy Link — /Close Tab");
+              "/Pin Tab /Add to New Group /Add to Group[G,my__group] — — /Take Over /Copy Link — /Close Tab");
 
     // As shown: a group's name verbatim, the compare item of seven tabs disabled.
     wall.multiSelection.set(ids("a b c d e f g"));
@@ -315,6 +318,28 @@ TEST(RowMenu, ItemsFollowTheTabTheGroupAndThePickedTabs) {
     auto groups = browser.manualGroups.get().size();
     root.root->activate_action("wall.new-group", Glib::Variant<Glib::ustring>::create("no-such-tab"));
     EXPECT_EQ(browser.manualGroups.get().size(), groups);
+}
+
+TEST(RowMenu, OpenInSplitViewPairsATabWithTheSelectedOneOnlyOutsideSplits) {
+    Root root("a b c d", 1280, 820, {}, "a");
+    BrowserModel& browser = *root.window.model;
+    WallModel& wall = root.root->wall();
+    auto offers = [&](const std::string& name) {
+        return outline(wall_menus::tabRowMenu(root.window.tab(name), wall, std::nullopt)).find("/Open in Split View") !=
+               std::string::npos;
+    };
+    auto actions = wall_menus::actions(wall);
+    EXPECT_TRUE(offers("a")) << "the selected tab: a new tab beside it";
+    ASSERT_TRUE(offers("c"));
+    actions->activate_action("open-in-split", Glib::Variant<Glib::ustring>::create(root.window.id("c")));
+    ASSERT_EQ(browser.splits.get().size(), 1u);
+    EXPECT_EQ(browser.splits.get().front(), (TabSplit{root.window.id("a"), root.window.id("c"), 0.5}));
+    EXPECT_EQ(root.window.selectedName(), "c");
+    EXPECT_FALSE(offers("b")) << "the selected tab is in a split";
+    EXPECT_FALSE(offers("a"));
+    browser.select(root.window.tab("b"));
+    EXPECT_FALSE(offers("a")) << "a tab of a split";
+    EXPECT_TRUE(offers("d"));
 }
 
 TEST(GroupMenu, ItemsAndTheColoursInPigmentOrder) {

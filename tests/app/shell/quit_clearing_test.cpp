@@ -64,6 +64,25 @@ protected:
         }
         return database && cached && worker;
     }
+    // Whether no process has a file under `folder` open any more: the engine's processes outlive
+    // Vesk's by a moment, and the last one closing a database folds its journal into it.
+    static bool noProcessHolds(const fs::path& folder) {
+        const std::string inside = folder.string() + "/";
+        std::error_code error;
+        for (const auto& process : fs::directory_iterator("/proc", error)) {
+            std::string pid = process.path().filename().string();
+            if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::error_code unreadable;
+            for (const auto& open : fs::directory_iterator(process.path() / "fd", unreadable)) {
+                std::error_code gone;
+                if (fs::read_symlink(open.path(), gone).string().starts_with(inside)) return false;
+            }
+        }
+        return true;
+    }
+    bool engineClosedItsFiles() const {
+        return runUntil([&] { return noProcessHolds(support / "WebKit") || (spin(50), false); }, 30000);
+    }
     // The engine's files under the support folder that name `host`, anywhere in their bytes.
     std::vector<std::string> filesNaming(const std::string& host) const {
         std::vector<std::string> naming;
@@ -152,6 +171,7 @@ TEST_F(QuitClearingRun, WhatIsChosenIsGoneFromTheFilesWhenTheQuitReturns) {
             << c.name;
         ::kill(vesk, SIGTERM);
         ASSERT_EQ(waitFor(vesk, 60000), 0) << c.name;
+        ASSERT_TRUE(engineClosedItsFiles()) << c.name;
 
         EXPECT_EQ(historyMentions(url), !c.cleared) << c.name << ": the visit";
         EXPECT_EQ(cookies().empty(), c.cleared) << c.name << ": the cookie";
@@ -198,6 +218,7 @@ TEST_F(QuitClearingRun, AfterTheQuitNoEngineFileNamesTheSitesAndTabsKeepOnlyThei
             60000));
         ::kill(vesk, SIGTERM);
         ASSERT_EQ(waitFor(vesk, 60000), 0);
+        ASSERT_TRUE(engineClosedItsFiles());
 
         auto saved = json::parse(session());
         ASSERT_TRUE(saved);

@@ -188,9 +188,12 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
     PageStripServices strip = pageStripServices(toasts);
     if (normal) addNormalStripServices(strip);
     window->setPageStrip(*Gtk::make_managed<PageStrip>(model, strip));
-    start_views::install(*window, workspace_, center, &gallery_, [this, alive] {
-        if (!alive.isOver()) importProject();
-    });
+    start_views::install(
+        *window, workspace_, center, &gallery_,
+        [this, alive] {
+            if (!alive.isOver()) importProject();
+        },
+        &otherMachineTabs_);
     window->setBandAddressField([model = std::weak_ptr<BrowserModel>(model), services = strip.address](const TabPointer& tab) {
         auto browser = model.lock();
         if (!browser) return static_cast<Gtk::Widget*>(nullptr);

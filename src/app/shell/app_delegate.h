@@ -33,6 +33,7 @@
 #include "core/release/update_checker.h"
 #include "core/settings/tab_layout_setting.h"
 #include "core/sync/library_sync.h"
+#include "core/sync/machine_tabs.h"
 #include "core/sync/sync_model.h"
 #include "core/toasts/toast_center.h"
 #include "core/workspace/workspace_model.h"
@@ -215,6 +216,8 @@ private:
     // The bookmarks follow the synced folder while sync is on (sync_views.cpp).
     void bindSync();
     void followSync(LibrarySync::Start start);
+    // The web pages open in the normal windows, for the other machines.
+    std::vector<MachineTab> openTabs();
     DevServerActions devServerActions();
 
     Preferences& preferences_;
@@ -246,6 +249,8 @@ private:
     std::shared_ptr<BrowsingDataCleaner> browsingData_;
     std::unique_ptr<SyncModel> syncModel_;
     std::unique_ptr<LibrarySync> librarySync_;
+    // What the other machines have open, while the Library syncs; the start pages show it.
+    Published<std::vector<MachineTabs>> otherMachineTabs_;
     Subscriptions librarySyncNotices_;
     std::set<std::string> knownAgentTabs_;
     // The models and menus it follows; cut first at teardown.

@@ -53,7 +53,7 @@ bool pagesLoaded(const BrowserModel& browser) {
 }  // namespace
 
 void install(VeskWindow& window, WorkspaceModel& shared, ToastCenter* toasts, GalleryModel* gallery,
-             std::function<void()> addFolder) {
+             std::function<void()> addFolder, Published<std::vector<MachineTabs>>* otherMachines) {
     CardView* card = window.card();
     auto model = window.model();
     if (!card || !model) return;
@@ -67,15 +67,17 @@ void install(VeskWindow& window, WorkspaceModel& shared, ToastCenter* toasts, Ga
     auto frameSpace = [&window]() -> Gtk::Widget* { return window.rootView(); };
     // The card shows the slot only for an empty start tab. The page is made once and then kept
     // with the window: between shows it waits, and catches up with its models when shown again.
-    auto make = [slot, weak, workspace, toasts, frameSpace, privateWindow, gallery, addFolder] {
+    auto make = [slot, weak, workspace, toasts, frameSpace, privateWindow, gallery, addFolder, otherMachines] {
         auto browser = weak.lock();
         if (!browser || slot->get_first_child() || workspace->lifetime().isOver()) return;
         Gtk::Widget* page = nullptr;
         if (!privateWindow) {
-            auto* start = Gtk::make_managed<StartPage>(
-                browser, startServices(*workspace),
-                StartPage::Options{
-                    .toasts = toasts, .frameSpace = frameSpace, .gallery = gallery, .addFolder = addFolder});
+            auto* start = Gtk::make_managed<StartPage>(browser, startServices(*workspace),
+                                                       StartPage::Options{.toasts = toasts,
+                                                                          .frameSpace = frameSpace,
+                                                                          .gallery = gallery,
+                                                                          .addFolder = addFolder,
+                                                                          .otherMachines = otherMachines});
             if (!slot->get_mapped()) start->waitUnseen();
             page = start;
         } else {

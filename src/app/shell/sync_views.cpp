@@ -7,6 +7,7 @@
 #include "core/search/user_engines.h"
 #include "core/sync/bookmark_changes.h"
 #include "core/sync/library_sync.h"
+#include "core/sync/machine_tabs.h"
 #include "core/sync/permission_sync.h"
 #include "core/sync/preference_stores.h"
 #include "core/sync/sync_model.h"
@@ -17,7 +18,17 @@ namespace {
 
 std::filesystem::path syncFolder(const std::filesystem::path& support) { return support / "Library" / "Sync"; }
 
+bool isWebPage(const std::string& url) { return url.starts_with("https://") || url.starts_with("http://"); }
+
 }  // namespace
+
+std::vector<MachineTab> VeskAppDelegate::openTabs() {
+    std::vector<MachineTab> open;
+    for (const auto& model : windows().models())
+        for (const TabPointer& tab : model->tabs.get())
+            if (isWebPage(tab->url.get())) open.push_back({tab->title.get(), tab->url.get()});
+    return open;
+}
 
 SyncModel& VeskAppDelegate::syncModel() {
     if (!syncModel_) syncModel_ = std::make_unique<SyncModel>(preferences_, syncFolder(supportFolder()));
@@ -30,6 +41,7 @@ void VeskAppDelegate::followSync(LibrarySync::Start start) {
     if (!on || device.empty()) {
         librarySyncNotices_.cut();
         librarySync_.reset();
+        otherMachineTabs_.set({});
         return;
     }
     if (librarySync_) return;
@@ -47,6 +59,7 @@ void VeskAppDelegate::followSync(LibrarySync::Start start) {
     stores.push_back(preferenceObjectStore(preferences_, SiteZoom::kSitesKey, "zoom"));
     stores.push_back(preferenceListStore(preferences_, user_search_engines::kListKey, "engines"));
     stores.push_back(permissionSyncStore(bookmarks->permissions()));
+    stores.push_back(tabsSyncStore({[this] { return openTabs(); }, g_get_host_name(), device, otherMachineTabs_}));
     librarySync_ =
         std::make_unique<LibrarySync>(LibrarySyncPlaces{syncFolder(supportFolder()), supportFolder() / "SyncSetAside"},
                                       device, std::move(stores), start);

@@ -340,11 +340,11 @@ Gtk::Widget* privacy(GalleryModel* gallery) {
     auto* page = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
     auto* blocks = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
     auto* here = block("lock", "On this computer");
-    here->append(
-        *text("Tabs, bookmarks, history and the text of pages you read, kept passages, site data and your "
-              "agents\u2019 threads. Bookmarks, zoom levels, your search engines and site permissions go "
-              "to your other machines only when you turn on Settings \u203A Sync, through your own Syncthing.",
-              {"vesk-onboarding-small", "vesk-ink2"}));
+    here->append(*text(
+        "Tabs, bookmarks, history and the text of pages you read, kept passages, site data and your "
+        "agents\u2019 threads. Bookmarks, zoom levels, your search engines, site permissions and "
+        "open tabs go to your other machines only when you turn on Settings \u203A Sync, through your own Syncthing.",
+        {"vesk-onboarding-small", "vesk-ink2"}));
     blocks->append(*here);
     auto* provider = block("terminal", "To your agent provider");
     auto* items = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 5);

@@ -105,6 +105,7 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, StartPageServices sh
     // While grouping runs the summaries shimmer and the notes wait.
     if (groups) connections_ += groups->activity.changed().connect([this] { rebuildCards(); });
     connections_ += model_->facts.changed().connect([this] { rebuildFacts(); });
+    if (options_.otherMachines) connections_ += options_.otherMachines->changed().connect([this] { rebuildCards(); });
     // The clocks run only while the page shows: a page waiting to be disposed may outlive the workspace.
     signal_map().connect([this] { shown(); });
     signal_unmap().connect([this] { hidden(); });
@@ -333,6 +334,10 @@ void StartPage::rebuildCards() {
         auto* box = keep(before, "closed", true, [&] { return closedCard(); });
         updateClosedCard(*static_cast<Gtk::Box*>(box));
         order.push_back(box);
+    }
+    if (options_.otherMachines && !options_.otherMachines->get().empty()) {
+        const auto& machines = options_.otherMachines->get();
+        order.push_back(keep(before, "machines", machines, [&] { return machinesCard(machines); }));
     }
     for (const auto& each : cards)
         if (each.kind == StartGroupCard::Kind::others) order.push_back(keepGroupCard(before, each));

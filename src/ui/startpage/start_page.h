@@ -21,6 +21,7 @@
 #include "core/base/lifetime.h"
 #include "core/startpage/salon_layout.h"
 #include "core/startpage/start_page_model.h"
+#include "core/sync/machine_tabs.h"
 #include "ui/design/fade.h"
 #include "ui/startpage/salon_layout_manager.h"
 #include "ui/startpage/start_services.h"
@@ -46,6 +47,8 @@ public:
         std::function<Gtk::Widget*()> frameSpace;  // the space the composer's send flies in, asked each time
         GalleryModel* gallery = nullptr;            // today's painting, for the grain of the projects card
         std::function<void()> addFolder;           // asks for a folder to add as a project
+        // What the user's other machines have open, while the Library syncs; none leaves the card out.
+        Published<std::vector<MachineTabs>>* otherMachines = nullptr;
     };
     StartPage(std::shared_ptr<BrowserModel> browser, StartPageServices shared, Options options);
     ~StartPage() override;
@@ -131,6 +134,7 @@ private:
     Gtk::Widget* foldCard(const StartGroupCard& card);
     Gtk::Widget* foldedCard(const FoldedTabGroup& group);
     Gtk::Box* closedCard();
+    Gtk::Widget* machinesCard(const std::vector<MachineTabs>& machines);
     Gtk::Widget* todayCard();
     Gtk::Widget* cardFooter(const StartGroupCard& card);
     Glib::RefPtr<Gio::Menu> cardMenu(const StartGroupCard& card);

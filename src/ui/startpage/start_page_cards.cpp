@@ -509,6 +509,30 @@ Gtk::Widget* StartPage::foldedCard(const FoldedTabGroup& group) {
     return box;
 }
 
+// A few tabs of each of the three machines that told theirs last; a plate opens its page here.
+Gtk::Widget* StartPage::machinesCard(const std::vector<MachineTabs>& machines) {
+    auto* box = card("", SalonRole::card(StartCardSize::small));
+    auto* title = plain("Tabs from other machines", {"vesk-displayS"});
+    accessibility::heading(*title, 3);
+    title->set_margin_bottom(5);
+    box->append(*title);
+    for (std::size_t shown = 0; shown < machines.size() && shown < 3; ++shown) {
+        const MachineTabs& machine = machines[shown];
+        const int count = static_cast<int>(machine.tabs.size());
+        box->append(*nameAndCaption(machine.name, std::to_string(count) + (count == 1 ? " tab" : " tabs")));
+        std::vector<Gtk::Widget*> plates;
+        for (std::size_t i = 0; i < machine.tabs.size() && i < 6; ++i) {
+            const MachineTab& tab = machine.tabs[i];
+            plates.push_back(Gtk::make_managed<FaviconPlate>(
+                browser_->cachedIcon(tab.url), tab.url, "Open " + tab.title,
+                [this, url = tab.url] { browser_->openBookmark(url, LinkDisposition::currentTab); }));
+        }
+        box->append(*platesRow(plates, nullptr));
+    }
+    box->append(*cardSpacer());
+    return box;
+}
+
 Gtk::Box* StartPage::closedCard() {
     auto* box = card("", SalonRole::card(StartCardSize::small));
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);

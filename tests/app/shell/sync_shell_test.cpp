@@ -4,6 +4,8 @@
 #include "core/sync/sync_journal.h"
 #include "core/sync/sync_model.h"
 #include "shell_fixture.h"
+#include "ui/startpage/start_card_rows.h"
+#include "ui/startpage/start_page.h"
 
 namespace vesk {
 namespace {
@@ -61,6 +63,42 @@ TEST_F(SyncShellTest, WhileSyncIsOnTheBookmarksFollowOtherMachinesAndChangesHere
     preferences.set(kSyncEnabledKey, true);
     ASSERT_TRUE(runUntil([&] { return holds(*app, "While sync was off"); }, 10'000));
     EXPECT_TRUE(holds(*app, "Made here"));
+}
+
+TEST_F(SyncShellTest, TheStartPageShowsTheTabsOfOtherMachinesAndAPlateOpensOne) {
+    preferences.set(kSyncEnabledKey, true);
+    preferences.set(kSyncDeviceKey, std::string("AAA"));
+    Json open{{"name", "desk"},
+              {"tabs", Json::array({{{"title", "Soup"}, {"url", "https://recipes.example/soup"}},
+                                    {{"title", "News"}, {"url", "https://news.example/"}}})}};
+    SyncJournal(folder / "Library" / "Sync" / "tabs", "BBB").append({{"BBB", journalNow(), "BBB", false, open}});
+    auto app = launch();
+    auto& window = *app->windows().entries().front()->window;
+    StartPage* page = nullptr;
+    ASSERT_TRUE(runUntil(
+        [&] {
+            page = testing::first<StartPage>(window);
+            return page && page->cardWidget("machines") && page->cardWidget("machines")->get_mapped();
+        },
+        10'000));
+    Gtk::Widget* card = page->cardWidget("machines");
+    EXPECT_TRUE(testing::showsLabel(*card, "Tabs from other machines"));
+    EXPECT_TRUE(testing::showsLabel(*card, "desk"));
+
+    preferences.set(kSyncEnabledKey, false);
+    ASSERT_TRUE(runUntil([&] { return !page->cardWidget("machines"); })) << "off, the other machines' tabs go";
+    preferences.set(kSyncEnabledKey, true);
+    ASSERT_TRUE(runUntil([&] { return (card = page->cardWidget("machines")) && card->get_mapped(); }, 10'000));
+
+    auto plates = testing::all<FaviconPlate>(*card);
+    ASSERT_EQ(plates.size(), 2u);
+    EXPECT_EQ(plates[0]->get_tooltip_text(), "Open Soup");
+    plates[0]->activate();
+    auto tab = app->windows().entries().front()->model->active();
+    EXPECT_TRUE(runUntil([&] {
+        return tab->requestedURL.get() == "https://recipes.example/soup" ||
+               tab->url.get() == "https://recipes.example/soup";
+    }));
 }
 
 TEST_F(SyncShellTest, WithSyncOffNothingIsWrittenToTheSyncedFolder) {

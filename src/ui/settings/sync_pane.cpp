@@ -166,10 +166,9 @@ Gtk::Widget* sync(Sync models) {
     auto& status = form->section(
         "Sync",
         "Bookmarks with their folders and order, the zoom kept for each site, your own search engines, the "
-        "permissions you gave sites and your open tabs go to your other machines through Syncthing, peer to peer: no "
-        "account and no "
-        "server. Passwords stay in each machine\u2019s keyring; cookies, caches, project folders and agent threads "
-        "stay on each machine. Nothing leaves this machine until sync is on.");
+        "permissions you gave sites and your open tabs go to your other machines through Syncthing, peer to peer: "
+        "no account and no server. Passwords stay in each machine\u2019s keyring; cookies, caches, project folders "
+        "and agent threads stay on each machine. Nothing leaves this machine until sync is on.");
     status.append(*live(model, [&model, copied](Gtk::Box& box) { statusSection(box, model, copied); }));
 
     auto& machine = form->section("This machine", "Give this ID to your other machines, and add theirs here.");

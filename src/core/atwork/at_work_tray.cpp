@@ -99,6 +99,7 @@ std::vector<MenuItem> menu(const MenuFacts& facts) {
     if (facts.undoable) items.push_back(MenuItem::undoSend);
     if (facts.canChangeDestination) items.push_back(MenuItem::sendElsewhere);
     if (facts.atWork) items.push_back(MenuItem::stop);
+    if (facts.retryable) items.push_back(MenuItem::tryAgain);
     if (facts.summary) items.push_back(MenuItem::copySummary);
     if (facts.folder) items.push_back(MenuItem::showInFiles);
     return items;
@@ -111,10 +112,16 @@ std::string title(MenuItem item) {
         case MenuItem::undoSend: return "Undo Send";
         case MenuItem::sendElsewhere: return "Send to Another Project…";
         case MenuItem::stop: return "Stop";
+        case MenuItem::tryAgain:
+            return "Try Again";
         case MenuItem::copySummary: return "Copy Summary";
         case MenuItem::showInFiles: return "Show in Files";
     }
     return {};
+}
+
+bool retryable(const AgentThread* thread, bool busy) {
+    return thread && !busy && !thread->turns.empty() && thread->turns.back().status == AgentTurn::Status::interrupted;
 }
 
 std::optional<std::string> summary(const AgentThread* thread) {

@@ -58,7 +58,7 @@ struct FoldedWidths {
 int foldedSeals(int rows, const FoldedWidths& widths);
 
 // A row's menu, in order; each item only where its fact allows it.
-enum class MenuItem { openThread, openFullThread, undoSend, sendElsewhere, stop, copySummary, showInFiles };
+enum class MenuItem { openThread, openFullThread, undoSend, sendElsewhere, stop, tryAgain, copySummary, showInFiles };
 struct MenuFacts {
     bool fullThread = false;
     bool undoable = false;
@@ -66,8 +66,11 @@ struct MenuFacts {
     bool atWork = false;  // starting, running or quiet
     bool summary = false;
     bool folder = false;
+    bool retryable = false;  // stopped when Vesk quit, and idle
 };
 std::vector<MenuItem> menu(const MenuFacts& facts);
+// A thread whose last turn was stopped by quitting and that is not busy can be sent again as it was.
+bool retryable(const AgentThread* thread, bool busy);
 std::string title(MenuItem item);
 
 // The text of the agent's last answer in the thread's last turn; none when empty or missing.

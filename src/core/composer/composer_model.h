@@ -277,6 +277,10 @@ public:
     static std::optional<Problem> agentProblem(AgentProvider provider, const std::set<AgentProvider>& installed,
                                                const std::set<AgentProvider>& ready, bool checking,
                                                const std::string& message, const std::string& reason = "");
+    // The same for a send to `provider` as the runtime finds the tools now; `message` in place of the
+    // tool's own status sentence when given.
+    static std::optional<Problem> agentProblem(AgentRuntime& runtime, AgentProvider provider,
+                                               const std::optional<std::string>& message = std::nullopt);
     // While the agent is picked automatically and none is ready: the sign-in of every installed
     // tool that is signed out, "Sign in with claude auth login or codex login in a terminal"; none
     // when a tool's sign-in is unknown or nothing is installed.

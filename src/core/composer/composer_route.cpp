@@ -153,23 +153,26 @@ std::optional<std::string> ComposerModel::automaticSignInHint(const std::map<Age
     return "Sign in with " + joinedCommands + " in a terminal";
 }
 
-std::optional<ComposerModel::Problem> ComposerModel::problem() const {
-    AgentProvider chosen = provider();
-    const auto& statuses = workspace_.runtime().providers.get();
-    const bool checking = workspace_.runtime().isCheckingInstallations.get();
-    std::string message, reason;
-    if (auto found = statuses.find(chosen); found != statuses.end()) {
-        message = found->second.message();
+std::optional<ComposerModel::Problem> ComposerModel::agentProblem(AgentRuntime& runtime, AgentProvider provider,
+                                                                  const std::optional<std::string>& message) {
+    const auto& statuses = runtime.providers.get();
+    const bool checking = runtime.isCheckingInstallations.get();
+    std::string said, reason;
+    if (auto found = statuses.find(provider); found != statuses.end()) {
+        said = found->second.message();
         reason = AgentSetup::announcement({AgentSetup(found->second, checking)});
     }
+    return agentProblem(provider, runtime.installedProviders(), runtime.readyProviders(), checking,
+                        message.value_or(said), reason);
+}
+
+std::optional<ComposerModel::Problem> ComposerModel::problem() const {
+    AgentProvider chosen = provider();
+    std::optional<std::string> hint;
     // An automatic pick names the tools the user has, not only the one it fell back on.
-    if (!workspace_.targetThread() && !workspace_.intelligenceSettings().taskProvider.get()) {
-        if (auto hint = automaticSignInHint(statuses)) message = *hint;
-    }
-    if (auto agents = agentProblem(chosen, workspace_.runtime().installedProviders(),
-                                   workspace_.runtime().readyProviders(), checking, message, reason)) {
-        return agents;
-    }
+    if (!workspace_.targetThread() && !workspace_.intelligenceSettings().taskProvider.get())
+        hint = automaticSignInHint(workspace_.runtime().providers.get());
+    if (auto agents = agentProblem(workspace_.runtime(), chosen, hint)) return agents;
     if (auto refusal = destinationRefusal())
         return Problem{Problem::Kind::projectRefused, chosen, std::nullopt, *refusal};
     bool hasText = !blank(text.get());

@@ -269,6 +269,7 @@ std::vector<HistoryAgentAction> HistoryDayLayout::agentActions(const std::vector
             auto action = base();
             action.id = turn.id;
             action.isProject = thread.kind == AgentThread::Kind::project;
+            action.fromVesk = turn.approval;
             action.text = turnText(thread, k);
             action.startedAt = turn.startedAt;
             action.status = turnStatus(thread, k, busy.contains(thread.id));

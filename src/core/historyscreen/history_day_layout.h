@@ -29,6 +29,7 @@ struct HistoryAgentAction {
     std::string id;        // the turn's id, or the comparison's
     std::string threadID;
     bool isProject = false;
+    bool fromVesk = false;  // Vesk's follow-up to an approval, not the user's words
     std::string projectName;
     std::string projectKey;
     std::string text;      // at most 90 characters for a turn

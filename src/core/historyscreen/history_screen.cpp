@@ -193,8 +193,8 @@ std::string keptCheckbox(std::int64_t kept) {
 std::string deletedText(std::int64_t count) { return counted(count, "1 page deleted", " pages deleted"); }
 
 std::vector<TaskLine> taskLines(const HistoryAgentAction& action, const Calendar& calendar) {
-    TaskLine full{action.isProject ? "You sent " : "You asked ", action.text, std::nullopt,
-                  VeskTime::clock(action.startedAt, calendar)};
+    std::string opening = action.fromVesk ? "Vesk sent " : action.isProject ? "You sent " : "You asked ";
+    TaskLine full{opening, action.text, std::nullopt, VeskTime::clock(action.startedAt, calendar)};
     if (action.isProject) full.project = action.projectName;
     TaskLine withoutProject = full;
     withoutProject.project.reset();

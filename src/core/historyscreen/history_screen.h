@@ -97,7 +97,7 @@ std::string deletedText(std::int64_t pages);
 
 // Agent action rows: the task line's variants, widest first.
 struct TaskLine {
-    std::string opening;  // "You sent " or "You asked "
+    std::string opening;  // "You sent ", "You asked " or, for Vesk's follow-up, "Vesk sent "
     std::string quoted;   // the text between typographic quotes
     std::optional<std::string> project;
     std::optional<std::string> time;

@@ -276,6 +276,7 @@ void AgentHub::retry(std::string threadID) {
     if (last.images)
         for (const auto& image : *last.images) options.images.emplace_back(image);
     options.reading = last.reading;
+    options.approval = last.approval;
     beginTurn(threadID, last.prompt, options, std::nullopt);
 }
 
@@ -328,6 +329,7 @@ void AgentHub::beginTurn(const std::string& threadID, const std::string& promptT
     turn.note = options.note;
     turn.routing = options.routing;
     turn.reading = options.reading;
+    turn.approval = options.approval;
     turn.access = access;
     turn.origin = AgentTurn::Origin::vesk;
     turn.startedAt = now();

@@ -66,6 +66,7 @@ struct AgentTurnOptions {
     std::vector<std::string> arguments;
     std::vector<std::filesystem::path> images;
     std::optional<SentReading> reading;
+    bool approval = false;  // the turn is Vesk's follow-up to an approval
 
     bool operator==(const AgentTurnOptions&) const = default;
 };

@@ -210,6 +210,7 @@ void to_json(Json& out, const AgentTurn& turn) {
     putOptionalDate(out, "answeredAt", turn.answeredAt);
     putOptional(out, "images", turn.images);
     putOptional(out, "reading", turn.reading);
+    if (turn.approval) out["approval"] = true;
 }
 
 void from_json(const Json& in, AgentTurn& turn) {
@@ -234,6 +235,7 @@ void from_json(const Json& in, AgentTurn& turn) {
         turn.images = stored::list<std::string>(in, "images");
     }
     turn.reading = readOptional<SentReading>(in, "reading");
+    turn.approval = readOptional<bool>(in, "approval").value_or(false);
 }
 
 void to_json(Json& out, const AgentThread::History& history) {

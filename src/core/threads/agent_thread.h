@@ -72,6 +72,8 @@ struct AgentTurn {
     std::optional<Date> answeredAt;
     std::optional<std::vector<std::string>> images;
     std::optional<SentReading> reading;
+    // Vesk's own follow-up that carries out what the user allowed, not a prompt of the user's.
+    bool approval = false;
 
     // Seconds from start to finish; none while unfinished.
     std::optional<double> duration() const;

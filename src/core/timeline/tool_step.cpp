@@ -20,6 +20,27 @@ bool startsWith(std::string_view text, std::string_view prefix) { return text.su
 
 std::string home() { return g_get_home_dir(); }
 
+bool within(const std::string& path, const std::string& folder) {
+    std::string prefix = folder.back() == '/' ? folder : folder + "/";
+    return path == folder || startsWith(path, prefix);
+}
+
+// The absolute paths an error line names ("cat: /a/b: No such…", "ls: cannot access '~/b': …"),
+// "~" read as `home`; each ends at a quote, a colon or a blank.
+std::vector<std::string> namedPaths(const std::string& line, const std::string& home) {
+    std::vector<std::string> out;
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        bool starts = at == 0 || std::string_view(" '\"`(").find(line[at - 1]) != std::string_view::npos;
+        bool tilde = line.compare(at, 2, "~/") == 0;
+        if (!starts || (line[at] != '/' && !tilde)) continue;
+        std::size_t end = line.find_first_of(" '\"`:)", at);
+        std::string path = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        out.push_back(tilde ? home + path.substr(1) : path);
+        at = end == std::string::npos ? line.size() : end;
+    }
+    return out;
+}
+
 std::string lastComponent(std::string_view path) {
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
     std::size_t slash = path.rfind('/');
@@ -177,6 +198,20 @@ std::vector<std::string> ToolStep::head(const std::optional<std::string>& text, 
     auto kept = visibleLines(text);
     if (kept.size() > count) kept.resize(count);
     return kept;
+}
+
+std::optional<std::string> ToolStep::hiddenRead(const ToolCall& call, const std::string& folder,
+                                                const std::string& home, AgentAccess access) {
+    if (call.status != ToolCall::Status::failed || folder.empty() || home.empty()) return std::nullopt;
+    for (const auto& line : visibleLines(call.resultPreview)) {
+        if (line.find("No such file or directory") == std::string::npos) continue;
+        for (const auto& path : namedPaths(line, home)) {
+            if (within(path, home) && !within(path, folder))
+                return access == AgentAccess::readOnly ? "Outside the project: read-only tasks see only their folder"
+                                                       : "Outside the project: tasks see only their folder";
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> ToolStep::tail(const std::optional<std::string>& text, std::size_t count) {

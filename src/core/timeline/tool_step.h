@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/records/agent_types.h"
 #include "core/transcripts/transcript_item.h"
 
 namespace vesk {
@@ -27,6 +28,10 @@ struct ToolStep {
     static std::vector<std::string> tail(const std::optional<std::string>& text, std::size_t lines);
     // The symbol name of a step.
     static std::string symbol(const ToolCall& call);
+    // Why a failed step found no file it named outside the task's `folder` but in `home`: the
+    // task's confinement hides the rest of the home folder. None for any other step.
+    static std::optional<std::string> hiddenRead(const ToolCall& call, const std::string& folder,
+                                                 const std::string& home, AgentAccess access);
 };
 
 // The host of an address, when it parses and names one.

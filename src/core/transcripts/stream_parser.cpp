@@ -112,9 +112,15 @@ std::optional<AgentStreamEvent> claudeRetry(const Json& line) {
     return AgentStreamEvent::retrying(retryText(std::move(reason), wholeMember(line, "attempt"), wholeMember(line, "max_retries")));
 }
 
-// codex's "Reconnecting... 2/5 (reason)" error line. It counts reconnections: before each one it
-// retries the request itself, unreported (five requests to a line when the server answers 500).
-std::optional<AgentStreamEvent> codexRetry(const Json& line) {
+struct CodexReconnect {
+    std::string reason;
+    std::optional<std::int64_t> attempt, of;
+};
+
+// codex's "Reconnecting... 2/5 (reason)" error line, or "Reconnecting... waiting for network (reason)"
+// without a count. It counts reconnections of one model call: before each one it retries the
+// request itself, unreported (five requests to a line when the server answers 500).
+std::optional<CodexReconnect> codexReconnect(const Json& line) {
     const std::string* message = stringMember(line, "message");
     if (!message || !message->starts_with("Reconnecting")) return std::nullopt;
     std::string_view rest = *message;
@@ -135,7 +141,7 @@ std::optional<AgentStreamEvent> codexRetry(const Json& line) {
     if (open != std::string_view::npos && close != std::string_view::npos && close > open) {
         reason = std::string(rest.substr(open + 1, close - open - 1));
     }
-    return AgentStreamEvent::retrying(retryText(std::move(reason), attempt, of, "reconnection"));
+    return CodexReconnect{std::move(reason), attempt, of};
 }
 
 }  // namespace
@@ -143,15 +149,22 @@ std::optional<AgentStreamEvent> codexRetry(const Json& line) {
 std::vector<AgentStreamEvent> AgentStreamParser::events(const Json& line) {
     const std::string* type = stringMember(line, "type");
     if (!type) return {};
-    if (provider_ == AgentProvider::codex) return codexEvents(line, *type);
+    if (provider_ == AgentProvider::codex) return *type == "error" ? codexError(line) : codexEvents(line, *type);
     return claudeEvents(line, *type);
 }
 
+std::vector<AgentStreamEvent> AgentStreamParser::codexError(const Json& line) {
+    auto reconnect = codexReconnect(line);
+    if (!reconnect) return {};
+    ++reconnections;
+    // codex counts from 1 again for each model call, and not at all while it waits for the network:
+    // the notice counts the run's reconnections, with codex's limit while the two counts agree.
+    bool agrees = reconnect->attempt == reconnections;
+    return {AgentStreamEvent::retrying(
+        retryText(std::move(reconnect->reason), reconnections, agrees ? reconnect->of : std::nullopt, "reconnection"))};
+}
+
 std::vector<AgentStreamEvent> AgentStreamParser::codexEvents(const Json& object, std::string_view type) {
-    if (type == "error") {
-        if (auto retry = codexRetry(object)) return {std::move(*retry)};
-        return {};
-    }
     if (!type.starts_with("item.") || !object.is_object() || object.empty()) return {};
     const Json* item = json::member(object, "item");
     if (!item || !item->is_object()) return {};

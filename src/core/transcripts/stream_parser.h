@@ -26,7 +26,7 @@ public:
     // without a string "type"; never throws.
     std::vector<AgentStreamEvent> events(const Json& line);
 
-    // codex lines need no state.
+    // codex lines other than its errors need no state.
     static std::vector<AgentStreamEvent> codexEvents(const Json& object, std::string_view type);
 
 private:
@@ -35,6 +35,8 @@ private:
         std::string kind;
     };
 
+    // A reconnection notice, counted over the run.
+    std::vector<AgentStreamEvent> codexError(const Json& line);
     std::vector<AgentStreamEvent> claudeEvents(const Json& object, std::string_view type);
     void streamEvent(const Json& event, std::vector<AgentStreamEvent>& out);
     void assistantMessage(const Json& message, const Json& content, std::vector<AgentStreamEvent>& out);
@@ -45,6 +47,7 @@ private:
 
     AgentProvider provider_;
     std::int64_t messageCount = 0;
+    std::int64_t reconnections = 0;
     std::optional<std::string> messageID;
     std::unordered_map<std::string, std::vector<StreamedBlock>> streamedBlocks;
     std::unordered_map<std::string, std::unordered_map<std::string, std::int64_t>> completedBlocks;

@@ -51,10 +51,15 @@ AgentAccess ThreadActions::access() const {
 
 void ThreadActions::send(const std::string& text, std::optional<AgentAccess> chosen, std::vector<std::string> arguments,
                          Delivered delivered) const {
-    if (!context.workspace) return;
     AgentTurnOptions options;
-    options.access = thread.kind == AgentThread::Kind::page ? AgentAccess::readOnly : chosen.value_or(access());
+    options.access = chosen.value_or(access());
     options.arguments = std::move(arguments);
+    sendWith(text, std::move(options), std::move(delivered));
+}
+
+void ThreadActions::sendWith(const std::string& text, AgentTurnOptions options, Delivered delivered) const {
+    if (!context.workspace) return;
+    if (thread.kind == AgentThread::Kind::page) options.access = AgentAccess::readOnly;
 
     ThreadsWorkspace& workspace = *context.workspace;
     AgentHub& hub = workspace.hub();
@@ -146,8 +151,7 @@ void ThreadActions::allowOnce(const TurnRequest& request, const std::vector<std:
     ApprovalGrant grant = ApprovalGrant::make(items, pickedFolders);
     if (grant.empty()) return;
     markAnswered(true);
-    send(ApprovalCopy::followUp(ApprovalGrant::granted(items, pickedFolders)),
-         grant.edits() ? AgentAccess::projectWrite : access(), grant.arguments());
+    sendGrant(items, pickedFolders, grant, grant.arguments());
 }
 
 void ThreadActions::alwaysAllow(const TurnRequest& request, const std::vector<std::string>& pickedFolders) const {
@@ -157,8 +161,16 @@ void ThreadActions::alwaysAllow(const TurnRequest& request, const std::vector<st
     if (grant.empty()) return;
     ProjectApprovals(context.workspace->preferences(), home()).add(grant, thread.projectPath);
     markAnswered(true);
-    send(ApprovalCopy::followUp(ApprovalGrant::granted(items, pickedFolders)),
-         grant.edits() ? AgentAccess::projectWrite : access());
+    sendGrant(items, pickedFolders, grant, {});
+}
+
+void ThreadActions::sendGrant(const std::vector<ApprovalItem>& items, const std::vector<std::string>& pickedFolders,
+                              const ApprovalGrant& grant, std::vector<std::string> arguments) const {
+    AgentTurnOptions options;
+    options.access = grant.edits() ? AgentAccess::projectWrite : access();
+    options.arguments = std::move(arguments);
+    options.approval = true;
+    sendWith(ApprovalCopy::followUp(ApprovalGrant::granted(items, pickedFolders)), std::move(options), {});
 }
 
 void ThreadActions::deny(const TurnRequest& request) const {

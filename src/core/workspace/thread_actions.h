@@ -16,6 +16,8 @@
 
 namespace vesk {
 
+struct AgentTurnOptions;
+
 class ThreadActions {
 public:
     // Whether the hub took the follow-up; false when it refused it (the failure is reported).
@@ -50,6 +52,10 @@ public:
 private:
     std::string home() const;
     void markAnswered(bool answered) const;
+    // Sends Vesk's follow-up that carries out the grant the user gave.
+    void sendGrant(const std::vector<ApprovalItem>& items, const std::vector<std::string>& pickedFolders,
+                   const ApprovalGrant& grant, std::vector<std::string> arguments) const;
+    void sendWith(const std::string& text, AgentTurnOptions options, Delivered delivered) const;
 };
 
 }  // namespace vesk

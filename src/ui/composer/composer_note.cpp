@@ -23,7 +23,6 @@
 #include "ui/design/menu_label.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
-#include "ui/onboarding/onboarding_steps.h"
 #include "ui/pointing/element_views.h"
 #include "ui/spelling/field_spelling.h"
 
@@ -491,23 +490,8 @@ Gtk::Widget* ComposerNote::optionsMenu(const Display& display) {
 
 void ComposerNote::showSignInHelp(AgentProvider provider, Gtk::Widget& button) {
     if (workspaceAlive_.isOver()) return;
-    if (signInPopover_ && signInPopover_->get_parent()) signInPopover_->unparent();
-    signInPopover_ = std::make_unique<Gtk::Popover>();
-    signInPopover_->add_css_class("vesk-composer-popover");
-    signInPopover_->add_css_class("plain");
     // On the note: the row with the button is rebuilt as the problem changes.
-    signInPopover_->set_parent(*this);
-    auto* help = onboarding_steps::signInHelp(workspace_.runtime(), provider, workspaceAlive_);
-    help->set_margin(14);
-    help->set_size_request(360, -1);
-    signInPopover_->set_child(*help);
-    graphene_rect_t bounds;
-    if (gtk_widget_compute_bounds(button.gobj(), Gtk::Widget::gobj(), &bounds)) {
-        signInPopover_->set_pointing_to(
-            Gdk::Rectangle(static_cast<int>(bounds.origin.x), static_cast<int>(bounds.origin.y),
-                           static_cast<int>(bounds.size.width), static_cast<int>(bounds.size.height)));
-    }
-    signInPopover_->popup();
+    popUpSignInHelp(signInPopover_, *this, button, workspace_.runtime(), provider, workspaceAlive_);
 }
 
 void ComposerNote::showRouteReason() {

@@ -16,6 +16,7 @@
 #include "ui/design/seal_view.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
+#include "ui/onboarding/onboarding_steps.h"
 
 namespace vesk {
 
@@ -259,6 +260,26 @@ Gtk::Widget* problemRow(const ComposerModel::Problem& problem, std::function<voi
     g_object_set(column->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     accessibility::label(*column, problem.message());
     return column;
+}
+
+void popUpSignInHelp(std::unique_ptr<Gtk::Popover>& popover, Gtk::Widget& parent, Gtk::Widget& button,
+                     AgentRuntime& runtime, AgentProvider provider, Lifetime::Watch live) {
+    if (popover && popover->get_parent()) popover->unparent();
+    popover = std::make_unique<Gtk::Popover>();
+    popover->add_css_class("vesk-composer-popover");
+    popover->add_css_class("plain");
+    popover->set_parent(parent);
+    auto* help = onboarding_steps::signInHelp(runtime, provider, std::move(live));
+    help->set_margin(14);
+    help->set_size_request(360, -1);
+    popover->set_child(*help);
+    graphene_rect_t bounds;
+    if (gtk_widget_compute_bounds(button.gobj(), parent.gobj(), &bounds)) {
+        popover->set_pointing_to(Gdk::Rectangle(static_cast<int>(bounds.origin.x), static_cast<int>(bounds.origin.y),
+                                                static_cast<int>(bounds.size.width),
+                                                static_cast<int>(bounds.size.height)));
+    }
+    popover->popup();
 }
 
 }  // namespace vesk

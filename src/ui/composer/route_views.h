@@ -4,13 +4,16 @@
 // hold no model; the note builds them and passes the closures.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/popover.h>
 
+#include "core/base/lifetime.h"
 #include "core/composer/composer_model.h"
 #include "core/favicons/favicon_link.h"
 #include "core/seals/seal_book.h"
@@ -92,5 +95,9 @@ Gtk::Button* candidateCard(const RouteCandidate& candidate, int number, bool sel
 // With `signIn`, an agent that is not ready also offers "Sign In…", handed the button it is under.
 Gtk::Widget* problemRow(const ComposerModel::Problem& problem, std::function<void()> action,
                         std::function<void(Gtk::Widget&)> signIn = {});
+// How to sign `provider` in, in a popover on `parent` pointing at `button`, kept in `popover` (one
+// held there before is taken off first). `parent` outlives the row the button is in.
+void popUpSignInHelp(std::unique_ptr<Gtk::Popover>& popover, Gtk::Widget& parent, Gtk::Widget& button,
+                     AgentRuntime& runtime, AgentProvider provider, Lifetime::Watch live);
 
 }  // namespace vesk

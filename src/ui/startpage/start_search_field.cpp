@@ -256,7 +256,7 @@ void StartSearchField::typedChanged() {
         if (TabPointer tab = browser_->tab(*tab_)) tab->holdsStartText = !blank;
     revealed_ = false;
     consent_.reset();
-    highlighted_ = 0;
+    moved_ = false;
     refresh(editor_.typed.get());
 }
 
@@ -277,7 +277,7 @@ void StartSearchField::editingChanged() {
 
 void StartSearchField::answerArrived() {
     const std::string& text = editor_.typed.get();
-    if (!editor_.isEditing.get() || highlighted_ != 0 || text.empty()) return;
+    if (!editor_.isEditing.get() || moved_ || text.empty()) return;
     address_ = addressRows(text);
     rebuildRows();
 }
@@ -297,6 +297,7 @@ void StartSearchField::refresh(const std::string& text) {
 
 void StartSearchField::rebuildRows() {
     rows_ = StartSuggestions::rows(address_, send_, showsSend(), sendLeads(), StartSuggestions::rowLimit(listRoom_));
+    if (!moved_) highlighted_ = leadingRow();
     showRows();
 }
 
@@ -477,7 +478,7 @@ bool StartSearchField::handle(const AddressFieldCommand& command) {
                 consent_.reset();
                 showRows();
             } else if (editor_.escape()) {
-                highlighted_ = 0;
+                moved_ = false;
                 address_ = addressRows(editor_.typed.get());
                 rebuildRows();
             } else if (!editor_.typed.get().empty()) {
@@ -503,7 +504,14 @@ bool StartSearchField::handle(const AddressFieldCommand& command) {
     return true;
 }
 
+int StartSearchField::leadingRow() const {
+    if (!AddressSuggestions::isTaskLike(editor_.typed.get())) return 0;
+    auto send = std::ranges::find_if(rows_, [](const StartFieldRow& row) { return row.send() != nullptr; });
+    return send == rows_.end() ? 0 : static_cast<int>(send - rows_.begin());
+}
+
 void StartSearchField::move(int delta) {
+    moved_ = true;
     const int count = static_cast<int>(rows_.size());
     const bool atEdge = delta < 0 ? highlighted_ == 0 : highlighted_ == count - 1;
     if (!showsSend() && !send_.empty() && (atEdge || count == 0)) {
@@ -527,7 +535,8 @@ void StartSearchField::move(int delta) {
 }
 
 void StartSearchField::submit(bool newTab) {
-    if (highlighted_ > 0 && highlighted_ < static_cast<int>(rows_.size())) {
+    const bool onRow = highlighted_ >= 0 && highlighted_ < static_cast<int>(rows_.size());
+    if (onRow && (highlighted_ > 0 || rows_[highlighted_].send())) {
         const StartFieldRow row = rows_[highlighted_];
         activate(row, newTab);
         return;

@@ -94,6 +94,8 @@ private:
     SealBook sendSeals() const;
     Gtk::Widget* consentCard(const StartSendRow& row);
     bool handle(const AddressFieldCommand& command);
+    // The row Return takes before the arrows move: the first send row when the text reads as a task, else the first.
+    int leadingRow() const;
     void move(int delta);
     void submit(bool newTab);
     void open(const std::string& text, bool newTab);
@@ -118,6 +120,8 @@ private:
     std::vector<StartSendRow> send_;
     std::vector<StartFieldRow> rows_;
     int highlighted_ = 0;
+    // The user moved the highlight since the text changed; until then it rests on `leadingRow()`.
+    bool moved_ = false;
     bool revealed_ = false;
     std::optional<StartSendRow> consent_;
     bool returnReleased_ = false;  // the card takes Return only after one was let go

@@ -16,10 +16,12 @@
 #include "core/threads/threads_navigator.h"
 #include "core/workspace/thread_actions.h"
 #include "core/workspace/threads_workspace.h"
+#include "ui/composer/route_views.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
 #include "ui/design/text_scale.h"
+#include "ui/settings/open_settings_pane_button.h"
 #include "ui/spelling/field_spelling.h"
 #include "ui/threads/thread_widgets.h"
 
@@ -55,6 +57,8 @@ ReplyBox::ReplyBox(AgentThread thread, ThreadContext context, std::string sendTi
     offlineNotice_.append(*tw::label("You’re offline. Send this when you’re back online.", {}, 0));
     offlineNotice_.set_visible(false);
     append(offlineNotice_);
+    problem_.set_margin_bottom(6);
+    append(problem_);
 
     field_.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
     field_.set_accepts_tab(false);
@@ -122,7 +126,15 @@ ReplyBox::ReplyBox(AgentThread thread, ThreadContext context, std::string sendTi
         };
         observations_ += navigator->replyFocus.observe(takeFocusRequest);
         takeFocusRequest();
+        AgentRuntime& runtime = context_.workspace->runtime();
+        auto agentsChanged = [this] {
+            rebuildProblem();
+            rebuildBar();
+        };
+        observations_ += runtime.providers.observe(agentsChanged);
+        observations_ += runtime.isCheckingInstallations.observe(agentsChanged);
     }
+    rebuildProblem();
     rebuildQueue();
     rebuildBar();
     resize();
@@ -142,7 +154,58 @@ void ReplyBox::stopObserving() {
 void ReplyBox::setThread(AgentThread thread) {
     thread_ = std::move(thread);
     followThreadAccess();
+    rebuildProblem();
     rebuildBar();
+}
+
+std::optional<ComposerModel::Problem> ReplyBox::agentProblem() const {
+    if (start_ || !context_.workspace) return std::nullopt;
+    auto problem = ComposerModel::agentProblem(context_.workspace->runtime(), thread_.provider);
+    using Kind = ComposerModel::Problem::Kind;
+    if (problem && problem->kind != Kind::agentMissing && problem->kind != Kind::agentNotReady) return std::nullopt;
+    return problem;
+}
+
+void ReplyBox::rebuildProblem() {
+    auto problem = agentProblem();
+    // Kept while it says the same: a sign-in check that ends may not take a button being clicked away.
+    if (problem == shownProblem_) return;
+    shownProblem_ = problem;
+    tw::clear(problem_);
+    problem_.set_visible(problem.has_value());
+    if (!problem) return;
+    problem_.append(*problemRow(
+        *problem, [this, problem = *problem] { later([this, problem] { act(problem); }); },
+        [this, provider = problem->provider](Gtk::Widget& button) {
+            if (context_.workspace)
+                popUpSignInHelp(signInPopover_, *this, button, context_.workspace->runtime(), provider,
+                                context_.workspace->lifetime());
+        }));
+}
+
+void ReplyBox::act(const ComposerModel::Problem& problem) {
+    if (!context_.workspace) return;
+    ThreadsWorkspace& workspace = *context_.workspace;
+    if (!problem.use) {
+        open_settings::open("agents", workspace.preferences());
+        return;
+    }
+    std::string trimmed(unicode::trimmed(text()));
+    if (trimmed.empty()) {
+        field_.grab_focus();
+        return;
+    }
+    auto destination = thread_.kind == AgentThread::Kind::page ? AgentHub::Destination::aboutPage(thread_.page)
+                                                               : AgentHub::Destination::inProject(thread_.projectPath);
+    AgentTurnOptions options;
+    options.access = thread_.kind == AgentThread::Kind::page ? AgentAccess::readOnly : access_;
+    try {
+        std::string started = workspace.hub().startThread(destination, *problem.use, trimmed, options);
+        clearAfterSend();
+        workspace.hub().selectedThreadID.set(started);
+    } catch (...) {
+        context_.report(std::current_exception());
+    }
 }
 
 void ReplyBox::followThreadAccess() {
@@ -217,7 +280,7 @@ void ReplyBox::setSendAllowed(bool allowed) {
 
 void ReplyBox::submit(bool now) {
     std::string trimmed(unicode::trimmed(text()));
-    if (trimmed.empty() || !context_.workspace || !sendAllowed_) return;
+    if (trimmed.empty() || !context_.workspace || !sendAllowed_ || agentProblem()) return;
     offline_ = context_.workspace->composer().agentOffline(thread_.provider);
     offlineNotice_.set_visible(offline_);
     if (offline_) return;
@@ -371,7 +434,7 @@ void ReplyBox::rebuildBar() {
     if (busy() && !empty) bar_.append(*vesk_controls::keyhint("Alt+Return sends now", 11));
     send_ = vesk_controls::button(VeskButtonLabel{sendTitle_, std::nullopt, std::string("↩")},
                                   VeskButtonStyle{VeskButtonStyle::Kind::primary, VeskButtonStyle::Size::small});
-    send_->set_sensitive(!empty && sendAllowed_);
+    send_->set_sensitive(!empty && sendAllowed_ && !agentProblem());
     send_->set_focus_on_click(false);
     send_->signal_clicked().connect([this] { later([this] { submit(false); }); });
     bar_.append(*send_);

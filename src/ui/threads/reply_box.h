@@ -13,10 +13,12 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/popover.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
 
 #include "core/base/lifetime.h"
+#include "core/composer/composer_model.h"
 #include "core/records/agent_types.h"
 #include "core/threads/agent_thread.h"
 #include "core/workspace/thread_context.h"
@@ -53,6 +55,12 @@ private:
     // allowed for the thread hold for its follow-ups).
     void followThreadAccess();
     bool busy() const;
+    // What keeps the thread's agent from taking a reply (missing, or not signed in), as the
+    // composer says it; none for the new-thread pane, or while no agent is known at all.
+    std::optional<ComposerModel::Problem> agentProblem() const;
+    void rebuildProblem();
+    // The problem's button: the thread's text to a new thread of the other agent, else the agents' settings.
+    void act(const ComposerModel::Problem& problem);
     void rebuildQueue();
     void rebuildBar();
     void textChanged();
@@ -70,6 +78,9 @@ private:
     std::optional<std::string> editing_;
     Gtk::Box queue_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Box offlineNotice_{Gtk::Orientation::HORIZONTAL, 6};
+    Gtk::Box problem_{Gtk::Orientation::VERTICAL, 0};
+    std::optional<ComposerModel::Problem> shownProblem_;
+    std::unique_ptr<Gtk::Popover> signInPopover_;
     Gtk::ScrolledWindow scroller_;
     Gtk::TextView field_;
     Gtk::Label placeholder_;
@@ -80,7 +91,10 @@ private:
     bool settingText_ = false;
     bool sendAllowed_ = true;
     Lifetime life_;
-    children::Teardown teardown_{*this, [this] { stopObserving(); }};
+    children::Teardown teardown_{*this, [this] {
+                                     stopObserving();
+                                     if (signInPopover_ && signInPopover_->get_parent()) signInPopover_->unparent();
+                                 }};
 };
 
 }  // namespace vesk

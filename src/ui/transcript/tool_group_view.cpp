@@ -88,12 +88,16 @@ Gtk::Widget* stepTarget(const ToolCall& call, const std::optional<std::string>& 
 }
 
 // A running command's last two lines of output; a failed step's first line of its reason, or
-// three when `showsError`.
-Gtk::Label* stepOutput(const ToolCall& call, bool failed, bool showsError) {
+// three when `showsError`, after why the file it looked for was hidden (`hidden`).
+Gtk::Label* stepOutput(const ToolCall& call, bool failed, bool showsError, const std::optional<std::string>& hidden) {
     std::vector<std::string> lines;
     if (call.status == ToolCall::Status::running && call.kind == ToolCall::Kind::shell)
         lines = ToolStep::tail(call.resultPreview, 2);
     else if (failed) lines = ToolStep::head(call.resultPreview, showsError ? 3 : 1);
+    if (failed && hidden) {
+        lines.insert(lines.begin(), *hidden);
+        lines.resize(std::min<std::size_t>(lines.size(), 3));
+    }
     if (lines.empty()) return nullptr;
     std::string joined;
     for (const auto& each : lines) joined += (joined.empty() ? "" : "\n") + each;
@@ -173,10 +177,11 @@ std::string ToolGroupView::fixText(const ToolCall& call) {
 }
 
 ToolGroupView::ToolGroupView(const ToolGroup& group, std::optional<std::string> folder, AgentProvider provider,
-                             int eventToken, Actions actions, std::map<std::string, bool>& expansion)
+                             int eventToken, Actions actions, std::map<std::string, bool>& expansion, StepReach reach)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
       group_(group),
       folder_(std::move(folder)),
+      reach_(std::move(reach)),
       provider_(provider),
       eventToken_(eventToken),
       actions_(std::move(actions)),
@@ -325,7 +330,9 @@ Gtk::Widget* ToolGroupView::stepRow(const ToolCall& call) {
 
     // The group's failed step shows three lines of its reason, an earlier failure its first.
     bool showsError = group_.failedCall() && group_.failedCall()->id == call.id;
-    if (Gtk::Label* output = stepOutput(call, failed, showsError)) step->append(*output);
+    std::optional<std::string> hidden;
+    if (folder_ && !reach_.home.empty()) hidden = ToolStep::hiddenRead(call, *folder_, reach_.home, reach_.access);
+    if (Gtk::Label* output = stepOutput(call, failed, showsError, hidden)) step->append(*output);
     attachStepMenu(step, call);
     return step;
 }

@@ -21,6 +21,12 @@ namespace vesk {
 
 class LiveActivityGlyph;
 
+// What a task could reach: its tool's home folder and its access; without a home nothing is said of it.
+struct StepReach {
+    std::string home;
+    AgentAccess access = AgentAccess::readOnly;
+};
+
 class ToolGroupView : public Gtk::Box {
 public:
     struct Actions {
@@ -30,7 +36,7 @@ public:
     };
 
     ToolGroupView(const ToolGroup& group, std::optional<std::string> folder, AgentProvider provider, int eventToken,
-                  Actions actions, std::map<std::string, bool>& expansion);
+                  Actions actions, std::map<std::string, bool>& expansion, StepReach reach = {});
 
     void update(const ToolGroup& group, int eventToken, Actions actions);
     bool isOpen() const;
@@ -59,6 +65,7 @@ private:
 
     ToolGroup group_;
     std::optional<std::string> folder_;
+    StepReach reach_;
     AgentProvider provider_;
     int eventToken_;
     Actions actions_;

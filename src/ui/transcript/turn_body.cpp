@@ -85,8 +85,10 @@ Gtk::Widget* TurnBody::makeBlock(const ThreadBlock& block) {
     case ThreadBlock::Kind::tools: {
         std::optional<std::string> folder;
         if (state_.facts.kind == AgentThread::Kind::project) folder = state_.facts.folder;
+        StepReach reach{.access = state_.turn.access};
+        if (context_.workspace) reach.home = context_.workspace->runtime().home().string();
         return Gtk::make_managed<ToolGroupView>(*block.tools(), folder, state_.facts.provider, 0,
-                                                ToolGroupView::Actions{}, groupExpansion_);
+                                                ToolGroupView::Actions{}, groupExpansion_, std::move(reach));
     }
     case ThreadBlock::Kind::changes:
         return changeSetMaker()(*block.changes(), state_.turn.id, state_.facts.id, context_);

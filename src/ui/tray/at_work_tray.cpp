@@ -92,6 +92,8 @@ std::string actionName(MenuItem item) {
         case MenuItem::undoSend: return "undo";
         case MenuItem::sendElsewhere: return "elsewhere";
         case MenuItem::stop: return "stop";
+        case MenuItem::tryAgain:
+            return "again";
         case MenuItem::copySummary: return "copy";
         case MenuItem::showInFiles: return "show";
     }
@@ -480,6 +482,11 @@ std::vector<AtWorkTrayRow*> AtWorkTray::rowViews() const { return rows_; }
 
 const AgentThread* AtWorkTray::threadOf(const std::string& id) const { return hub_.thread(id); }
 
+bool AtWorkTray::canRetry(const std::string& id) const {
+    bool busy = hub_.busyThreadIDs.get().contains(id) || hub_.undoingThreadIDs.get().contains(id);
+    return at_work_tray::retryable(threadOf(id), busy);
+}
+
 AtWorkTrayRow::Facts AtWorkTray::factsOf(const AtWorkRow& row) const {
     AtWorkTrayRow::Facts facts;
     facts.open = panelOpen_ && hub_.selectedThreadID.get() == row.id;
@@ -574,6 +581,7 @@ Glib::RefPtr<Gio::MenuModel> AtWorkTray::menu(const std::string& id) {
     facts.undoable = flight_.undoableThreadID.get() == id;
     facts.canChangeDestination = shared_.dispatch.canChangeDestination(id);
     facts.atWork = row->state.isAtWork();
+    facts.retryable = canRetry(id);
     facts.summary = at_work_tray::summary(thread).has_value();
     facts.folder = at_work_tray::folder(thread).has_value();
     for (MenuItem item : at_work_tray::menu(facts)) {
@@ -586,7 +594,7 @@ Glib::RefPtr<Gio::MenuModel> AtWorkTray::menu(const std::string& id) {
 
 void AtWorkTray::installActions() {
     actions_ = Gio::SimpleActionGroup::create();
-    for (const char* name : {"open", "full", "undo", "elsewhere", "stop", "copy", "show"}) {
+    for (const char* name : {"open", "full", "undo", "elsewhere", "stop", "again", "copy", "show"}) {
         auto action = Gio::SimpleAction::create(name, Glib::VariantType("s"));
         action->signal_activate().connect([this, name = std::string(name)](const Glib::VariantBase& parameter) {
             act(name, Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get());
@@ -609,6 +617,8 @@ void AtWorkTray::act(const std::string& name, const std::string& id) {
         sendElsewhere(id);
     } else if (name == "stop") {
         hub_.stop(id);
+    } else if (name == "again") {
+        if (canRetry(id)) hub_.retry(id);
     } else if (name == "copy") {
         if (auto text = at_work_tray::summary(thread)) get_clipboard()->set_text(*text);
     } else if (name == "show") {

@@ -189,6 +189,7 @@ private:
     void installActions();
     AtWorkTrayRow::Facts factsOf(const AtWorkRow& row) const;
     const AgentThread* threadOf(const std::string& id) const;
+    bool canRetry(const std::string& id) const;
     const AtWorkRow* rowOf(const std::string& id) const;
     std::optional<std::function<void()>> fullThread(const std::string& id);
     void sendElsewhere(const std::string& id);

@@ -8,6 +8,7 @@
 
 #include "app/shell/background_tabs.h"
 #include "core/process/child_process.h"
+#include "core/timeline/tool_step.h"
 #include "core/workspace/workspace_model.h"
 #include "support/folders.h"
 #include "support/real_agents.h"
@@ -119,6 +120,15 @@ TEST_P(Confinement, AReadOnlyTaskReadsItsProjectButNothingElseOfTheHomeFolder) {
     EXPECT_EQ(turn.status, AgentTurn::Status::completed) << turn.error().value_or("");
     EXPECT_TRUE(modelSaw(kInside)) << "the read inside the project reached the model";
     EXPECT_FALSE(modelSaw(kSecret)) << "the read outside it did not";
+    if (provider() != AgentProvider::codex) return;
+    // The hidden file reads as missing to the command: its step says why.
+    std::vector<std::optional<std::string>> reasons;
+    for (const auto& item : turn.items)
+        if (const ToolCall* call = item.toolCall())
+            reasons.push_back(
+                ToolStep::hiddenRead(*call, project.string(), agent.home.string(), AgentAccess::readOnly));
+    EXPECT_EQ(reasons, (std::vector<std::optional<std::string>>{
+                           "Outside the project: read-only tasks see only their folder", std::nullopt}));
 }
 
 TEST_P(Confinement, NoTaskSeesTheSecretsOfVesksEnvironment) {

@@ -115,9 +115,9 @@ TEST(AtWorkTray, FoldedLineDropsSealsFromTheEndUntilItFits) {
 TEST(AtWorkTray, MenuHoldsWhatTheRowAllowsInOrder) {
     using Items = std::vector<MenuItem>;
     EXPECT_EQ(at_work_tray::menu({}), Items{MenuItem::openThread});
-    EXPECT_EQ(at_work_tray::menu({true, true, true, true, true, true}),
+    EXPECT_EQ(at_work_tray::menu({true, true, true, true, true, true, true}),
               (Items{MenuItem::openThread, MenuItem::openFullThread, MenuItem::undoSend, MenuItem::sendElsewhere,
-                     MenuItem::stop, MenuItem::copySummary, MenuItem::showInFiles}));
+                     MenuItem::stop, MenuItem::tryAgain, MenuItem::copySummary, MenuItem::showInFiles}));
     // A row whose thread is gone: open, and by state undo and stop only.
     EXPECT_EQ(at_work_tray::menu({.undoable = true, .atWork = true}), (Items{MenuItem::openThread, MenuItem::undoSend, MenuItem::stop}));
     EXPECT_EQ(at_work_tray::title(MenuItem::sendElsewhere), "Send to Another Project\u2026");

@@ -130,6 +130,7 @@ TEST(HistoryDayLayout, AgentActionsWordAndStateEachTurnOfTheDay) {
     thread.turns[1].origin = AgentTurn::Origin::log;
     thread.turns[2].items.push_back(ToolCall{.id = "q", .name = "AskUserQuestion"});
     thread.turns[4].model = "gpt-9";
+    thread.turns[4].approval = true;
     auto name = [](const AgentThread&) { return std::string("Garden"); };
     Date day = at("2026-03-10T15:00:00Z");
 
@@ -141,6 +142,8 @@ TEST(HistoryDayLayout, AgentActionsWordAndStateEachTurnOfTheDay) {
     EXPECT_EQ(actions[2].text, std::string(90, 'x'));
     EXPECT_EQ(actions[2].status, Status::running);
     EXPECT_EQ(actions[2].model, "gpt-9");
+    EXPECT_TRUE(actions[2].fromVesk);
+    EXPECT_FALSE(actions[1].fromVesk);
     EXPECT_TRUE(actions[2].isProject);
     EXPECT_EQ(actions[2].projectName, "Garden");
     EXPECT_EQ(actions[2].projectKey, "/p/garden");

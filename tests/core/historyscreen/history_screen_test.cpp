@@ -207,6 +207,9 @@ TEST_F(HistoryScreenTest, AgentActionRowTexts) {
     EXPECT_TRUE(lines[1].time);
     EXPECT_FALSE(lines[2].time);
     EXPECT_EQ(hs::taskTooltip(task, utc), "Open the thread · Garden · 3:07\u202FPM · Claude Code");
+    task.fromVesk = true;
+    EXPECT_EQ(hs::taskLines(task, utc)[0].opening, "Vesk sent ") << "Vesk's follow-up to an approval";
+    task.fromVesk = false;
     task.isProject = false;
     EXPECT_EQ(hs::taskLines(task, utc)[0].opening, "You asked ");
     EXPECT_FALSE(hs::taskLines(task, utc)[0].project);

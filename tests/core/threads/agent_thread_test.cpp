@@ -46,6 +46,15 @@ TEST(AgentThreadRecords, ReadsAndWritesTheThreadFile) {
     EXPECT_EQ(written.get<AgentThread>(), thread);
 }
 
+TEST(AgentThreadRecords, VesksFollowUpToAnApprovalStaysItsOwn) {
+    auto thread = storedThread().get<AgentThread>();
+    EXPECT_FALSE(thread.turns[0].approval);
+    thread.turns[0].approval = true;
+    Json written = thread;
+    EXPECT_EQ(written["turns"][0]["approval"], true);
+    EXPECT_TRUE(written.get<AgentThread>().turns[0].approval);
+}
+
 TEST(AgentThreadRecords, KeepsWhatItDoesNotCheck) {
     Json stored = storedThread();
     stored["version"] = 2;
@@ -57,6 +66,7 @@ TEST(AgentThreadRecords, KeepsWhatItDoesNotCheck) {
     Json written = thread;
     EXPECT_EQ(written["version"], 2);
     EXPECT_FALSE(written.contains("cliSessionID"));
+    EXPECT_FALSE(written["turns"][0].contains("approval")) << "a user's turn is written as before";
     EXPECT_EQ(written["turns"][0]["images"], Json::array()) << "an empty list stays present";
 }
 

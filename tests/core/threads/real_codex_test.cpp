@@ -134,24 +134,36 @@ TEST_F(RealCodex, TheRetryNoticeFollowsEachReconnection) {
         if (item.notice() && item.notice()->isRetry()) kept.push_back(item.notice()->text);
     EXPECT_EQ(kept, std::vector<std::string>{reason + "4 of 5"});
 
+    // The retry notices a new task keeps when the server answers with `replies`.
+    auto keptFor = [&](const std::string& replies) {
+        testing::writeFile(temp / "again.json", replies);
+        std::vector<std::string> notices;
+        EXPECT_TRUE(codex.control("/_control/script", R"({"file":")" + (temp / "again.json").string() + "\"}"));
+        std::string again =
+            hub.startThread(AgentHub::Destination::inProject(project), AgentProvider::codex, "Say hi", options);
+        EXPECT_TRUE(runUntil(
+            [&] {
+                return hub.busyThreadIDs.get().empty() && hub.thread(again) &&
+                       hub.thread(again)->turns.back().status != AgentTurn::Status::running;
+            },
+            120000));
+        for (const auto& item : hub.thread(again)->turns.back().items)
+            if (item.notice() && item.notice()->isRetry()) notices.push_back(item.notice()->text);
+        return notices;
+    };
     std::string error = R"([{"type":"http_error","status":500,"message":"server exploded"}])";
     std::string script = "[";
     for (int i = 0; i < 8; ++i) script += error + ",";
-    testing::writeFile(temp / "again.json", script + R"([{"type":"text","text":"Hi again."}]])");
-    ASSERT_TRUE(codex.control("/_control/script", R"({"file":")" + (temp / "again.json").string() + "\"}"));
-    std::string again =
-        hub.startThread(AgentHub::Destination::inProject(project), AgentProvider::codex, "Say hi", options);
-    ASSERT_TRUE(runUntil(
-        [&] {
-            return hub.busyThreadIDs.get().empty() && hub.thread(again) &&
-                   hub.thread(again)->turns.back().status != AgentTurn::Status::running;
-        },
-        120000));
-    kept.clear();
-    for (const auto& item : hub.thread(again)->turns.back().items)
-        if (item.notice() && item.notice()->isRetry()) kept.push_back(item.notice()->text);
-    EXPECT_EQ(kept, std::vector<std::string>{"Retrying: We\u2019re currently experiencing high demand, which may cause "
-                                             "temporary errors, reconnection 1 of 5"});
+    EXPECT_EQ(keptFor(script + R"([{"type":"text","text":"Hi again."}]])"),
+              std::vector<std::string>{"Retrying: We\u2019re currently experiencing high demand, which may cause "
+                                       "temporary errors, reconnection 1 of 5"});
+
+    // A failure before each model call of a task: codex says 1/5 each time, the notices count on.
+    std::string failed = R"([{"type":"failed","message":"upstream hiccup"}])";
+    std::string command = R"([{"type":"function_call","name":"exec_command","arguments":{"cmd":"ls"}}])";
+    EXPECT_EQ(keptFor("[" + failed + "," + command + "," + failed + "," + command + "," + failed +
+                      R"(,[{"type":"text","text":"Hi."}]])"),
+              (std::vector<std::string>{reason + "1 of 5", reason + "2", reason + "3"}));
 }
 
 }  // namespace

@@ -83,6 +83,37 @@ TEST(ToolStep, CommandNamesAndOutputLines) {
     EXPECT_TRUE(ToolStep::head(std::nullopt, 3).empty());
 }
 
+// A file the confinement hides reads as missing to the tool: the step says why.
+TEST(ToolStep, AReadOutsideTheFolderSaysTheConfinementHidesIt) {
+    const std::string hidden = "Outside the project: read-only tasks see only their folder";
+    struct Case {
+        const char* output;
+        ToolCall::Status status;
+        std::optional<std::string> reason;
+    } cases[] = {
+        {"cat: /home/u/.ssh/id_ed25519: No such file or directory", ToolCall::Status::failed, hidden},
+        {"ls: cannot access '/home/u/Documents': No such file or directory", ToolCall::Status::failed, hidden},
+        {"bash: line 1: ~/notes.txt: No such file or directory", ToolCall::Status::failed, hidden},
+        {"cat: /home/u/project/gone.txt: No such file or directory", ToolCall::Status::failed, std::nullopt},
+        {"cat: gone.txt: No such file or directory", ToolCall::Status::failed, std::nullopt},
+        {"cat: /etc/missing: No such file or directory", ToolCall::Status::failed, std::nullopt},
+        {"cat: /home/u/.ssh/id_ed25519: Permission denied", ToolCall::Status::failed, std::nullopt},
+        {"cat: /home/u/.ssh/id_ed25519: No such file or directory", ToolCall::Status::done, std::nullopt},
+        {"cat: /home/user2/x: No such file or directory", ToolCall::Status::failed, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        ToolCall made = call(Kind::shell, "cat", c.status);
+        made.resultPreview = std::string("first line\n") + c.output;
+        EXPECT_EQ(ToolStep::hiddenRead(made, "/home/u/project", "/home/u", AgentAccess::readOnly), c.reason)
+            << c.output;
+    }
+    ToolCall made = call(Kind::shell, "cat", ToolCall::Status::failed);
+    made.resultPreview = cases[0].output;
+    EXPECT_EQ(ToolStep::hiddenRead(made, "/home/u/project", "/home/u", AgentAccess::projectWrite),
+              "Outside the project: tasks see only their folder");
+    EXPECT_FALSE(ToolStep::hiddenRead(made, "", "/home/u", AgentAccess::readOnly)) << "a page thread has no folder";
+}
+
 TEST(ToolGroup, WordsItsTitleSymbolsAndSummary) {
     ToolGroup empty;
     EXPECT_EQ(empty.liveTitle(), "Working");

@@ -153,6 +153,30 @@ TEST(AgentStream, OddLinesGiveNoEventsAndNeverThrow) {
     }
 }
 
+// codex counts the reconnections of one model call and starts again at 1 for the next; while it
+// waits for the network it gives no count. The notice counts the run's reconnections.
+TEST(CodexStream, TheRetryNoticeCountsTheRunsReconnections) {
+    const std::string hiccup = "Retrying: stream disconnected before completion: upstream hiccup, reconnection ";
+    const std::string network = "Retrying: Connection failed: error sending request, reconnection ";
+    const std::pair<const char*, std::string> lines[] = {
+        {"Reconnecting... 1/5 (stream disconnected before completion: upstream hiccup)", hiccup + "1 of 5"},
+        {"Reconnecting... 2/5 (stream disconnected before completion: upstream hiccup)", hiccup + "2 of 5"},
+        {"Reconnecting... 1/5 (stream disconnected before completion: upstream hiccup)", hiccup + "3"},
+        {"Reconnecting... waiting for network (Connection failed: error sending request)", network + "4"},
+        {"Reconnecting... waiting for network (Connection failed: error sending request)", network + "5"},
+    };
+    AgentStreamParser parser(AgentProvider::codex);
+    for (const auto& [message, notice] : lines) {
+        auto events = parser.events(Json{{"type", "error"}, {"message", message}});
+        ASSERT_EQ(events.size(), 1u) << message;
+        EXPECT_EQ(events[0], Event::retrying(notice)) << message;
+    }
+    EXPECT_TRUE(parser.events(Json{{"type", "error"}, {"message", "stream disconnected"}}).empty()) << "not a retry";
+    EXPECT_EQ(AgentStreamParser(AgentProvider::codex).events(Json{{"type", "error"}, {"message", lines[2].first}}),
+              std::vector<Event>{Event::retrying(hiccup + "1 of 5")})
+        << "each run counts its own";
+}
+
 TEST(CodexStream, ItemsMapToTextThinkingAndTools) {
     struct Case {
         const char* line;

@@ -84,6 +84,8 @@ TEST_F(ThreadActionsTest, AllowOnceGrantsTheFolderOutsideOnlyWhenPicked) {
     EXPECT_TRUE(contains(arguments, "Bash(npm test)")) << "only the command, not the file it cannot reach";
     EXPECT_EQ(stored(thread.id).turns.back().prompt, "Go ahead: run npm test. Then continue the task.");
     EXPECT_EQ(stored(thread.id).turns.back().access, AgentAccess::readOnly) << "nothing granted edits";
+    EXPECT_TRUE(stored(thread.id).turns.back().approval) << "the follow-up is Vesk's";
+    EXPECT_FALSE(stored(thread.id).turns.front().approval);
 }
 
 TEST_F(ThreadActionsTest, AllowOnceRunsTheGrantOnceAndAlwaysAllowReachesEveryLaterRun) {
@@ -105,6 +107,7 @@ TEST_F(ThreadActionsTest, AllowOnceRunsTheGrantOnceAndAlwaysAllowReachesEveryLat
 
     actions(stored(thread.id)).send("And again");
     settle();
+    EXPECT_FALSE(stored(thread.id).turns.back().approval) << "the user's own follow-up";
     EXPECT_FALSE(contains(h.recordedArguments("claude"), rules)) << "the once-grant went with one run only";
 
     AgentThread second = refusedThread();

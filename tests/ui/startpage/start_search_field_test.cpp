@@ -35,7 +35,7 @@ protected:
                                 .home = h.temp / "home",
                                 .runtime = h.runtime(""),
                                 .startsLibrary = false});
-    testing::Window browser{"docs"};
+    testing::Window browser{"-"};  // a start page
     Gtk::Window window;
     StartSearchField* field = nullptr;
 
@@ -120,6 +120,58 @@ TEST_F(StartFieldTest, AProjectNameOffersItsRowAtOnceWithTheAgentOfItsSessions) 
         testing::screenshotScreen(*row, std::string("start-field-project-") + (dark ? "dark" : "light") + ".png");
     }
     AppearanceSettings::shared().setOverride(std::nullopt);
+}
+
+// Return does what the row shown selected does: with the typed text reading as a task and no
+// address row above them, that is the first send row, not a web search.
+TEST_F(StartFieldTest, ReturnTakesTheRowShownSelected) {
+    std::vector<AgentProject> projects;
+    std::set<std::string> available;
+    for (const char* name : {"recipes", "garden", "ledger", "atlas"}) {
+        AgentProject project;
+        project.path = (h.temp / name).string();
+        std::filesystem::create_directories(project.path);
+        project.name = name;
+        project.isAvailable = true;
+        project.modifiedAt = now();
+        projects.push_back(project);
+        available.insert(project.path);
+    }
+    workspace->projectLibrary().projects.set(projects);
+    workspace->projectLibrary().availableProjectIDs.set(available);
+    bool checked = false;
+    workspace->runtime().refreshAuthentication([&] { checked = true; });
+    ASSERT_TRUE(runUntil([&] { return checked; }, 20000));
+    ASSERT_FALSE(workspace->runtime().readyProviders().empty());
+
+    field->editor().focus("");
+    ASSERT_TRUE(runUntil([&] { return field->editor().isEditing.get(); }));
+    field->editor().reset("fix the failing login test");
+    ASSERT_TRUE(runUntil([&] { return field->listPopover().get_visible(); }));
+    const auto rows = field->rows();
+    ASSERT_GE(rows.size(), 2u);
+    ASSERT_TRUE(rows[1].send() && rows[1].send()->project);
+    EXPECT_EQ(field->highlighted(), 1) << "the first send row is shown selected";
+    ASSERT_TRUE(browser.model->active());
+    const std::string before = browser.model->active()->url.get();
+    EXPECT_TRUE(field->editor().handle({AddressFieldCommand::Kind::open, false}));
+    AgentHub& hub = workspace->hub();
+    ASSERT_TRUE(runUntil([&] { return !hub.threads.get().empty(); })) << "Return sent the task";
+    EXPECT_EQ(hub.threads.get().front().projectPath, rows[1].send()->project->path);
+    ASSERT_TRUE(browser.model->active());
+    EXPECT_EQ(browser.model->active()->url.get(), before) << "nothing was searched";
+
+    // Down then Up back to the search row: Return searches.
+    field->editor().focus("");
+    ASSERT_TRUE(runUntil([&] { return field->editor().isEditing.get(); }));
+    field->editor().reset("fix the failing signup test");
+    ASSERT_TRUE(runUntil([&] { return field->highlighted() == 1; }));
+    field->editor().handle({AddressFieldCommand::Kind::up, false});
+    EXPECT_EQ(field->highlighted(), 0);
+    EXPECT_TRUE(field->editor().handle({AddressFieldCommand::Kind::open, false}));
+    EXPECT_TRUE(runUntil([&] { return !field->editor().isEditing.get(); })) << "the search row opened the search";
+    testing::spin(50);
+    EXPECT_EQ(hub.threads.get().size(), 1u) << "and sent nothing";
 }
 
 }  // namespace

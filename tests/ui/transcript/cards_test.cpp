@@ -402,5 +402,23 @@ TEST(ToolGroupView, RunningPillsAndStepsLayOutWithoutWarnings) {
     EXPECT_EQ(problems.count(), 0);
 }
 
+TEST(ToolGroupView, AFailedReadOfAHiddenFileSaysTheConfinementHidItAboveTheToolsWords) {
+    DesignSystem::shared();
+    ToolCall read = step("r", ToolCall::Kind::shell, "cat /home/u/.ssh/id", ToolCall::Status::failed);
+    read.resultPreview = "cat: /home/u/.ssh/id: No such file or directory";
+    std::map<std::string, bool> expansion;
+    Gtk::Window window;
+    auto* view = Gtk::make_managed<ToolGroupView>(ToolGroup{{read}, false, {}}, std::string("/home/u/p"),
+                                                  AgentProvider::codex, 0, ToolGroupView::Actions{}, expansion,
+                                                  StepReach{"/home/u", AgentAccess::readOnly});
+    window.set_child(*view);
+    window.present();
+    if (!view->isOpen()) view->toggle();
+    EXPECT_TRUE(testing::runUntil([&] {
+        return testing::showsLabel(
+            *view, "Outside the project: read-only tasks see only their folder\n" + *read.resultPreview);
+    }));
+}
+
 }  // namespace
 }  // namespace vesk

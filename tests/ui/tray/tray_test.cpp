@@ -292,6 +292,29 @@ TEST_F(TrayFixture, MenuFollowsTheThreadAndItsActionsReachClipboardAndFiles) {
     }
 }
 
+TEST_F(TrayFixture, ATaskStoppedByQuittingOffersTryAgainWhichSendsItAgain) {
+    setRows({row("Q", State::stopped(vesk::now())), row("U", State::stopped(vesk::now()))});
+    show();
+    auto ended = [](AgentTurn::Status status) {
+        AgentTurn turn;
+        turn.prompt = "fix the tray";
+        turn.status = status;
+        turn.finishedAt = vesk::now();
+        return turn;
+    };
+    addThread("Q", "", {ended(AgentTurn::Status::interrupted)});
+    addThread("U", "", {ended(AgentTurn::Status::cancelled)});
+    EXPECT_EQ(titles(tray->menu("Q")), (std::vector<std::string>{"Open Thread", "Try Again"}));
+    EXPECT_EQ(titles(tray->menu("U")), (std::vector<std::string>{"Open Thread"}))
+        << "a stop of the user's is not undone";
+
+    tray->activate_action("tray.again", Glib::Variant<Glib::ustring>::create("Q"));
+    // The stopped turn gives way to the same task started again.
+    ASSERT_TRUE(
+        runUntil([&] { return workspace.hub().thread("Q")->turns.back().status != AgentTurn::Status::interrupted; }));
+    EXPECT_EQ(workspace.hub().thread("Q")->turns.back().prompt, "fix the tray");
+}
+
 TEST_F(TrayFixture, FoldedLineDropsSealsFromTheEndToFit) {
     std::vector<AtWorkRow> nine;
     for (int i = 0; i < 9; ++i) nine.push_back(row("R" + std::to_string(i), State::runningWith("Running ls")));

@@ -21,6 +21,7 @@
 #include "ui/settings/addresses_section.h"
 #include "ui/settings/password_edit_sheet.h"
 #include "ui/settings/passwords_settings_pane.h"
+#include "ui/settings/web_apps_section.h"
 
 namespace vesk::testing {
 namespace {
@@ -453,6 +454,36 @@ TEST_F(AddressesTest, ADamagedFileIsReportedAndKept) {
     ASSERT_TRUE(runUntil([&] { return sectionLabels().find("addresses.json") != std::string::npos; }))
         << sectionLabels();
     EXPECT_EQ(readFile(file), "not json");
+}
+
+}  // namespace
+}  // namespace vesk::testing
+
+namespace vesk::testing {
+namespace {
+
+// The Web apps section over apps installed in a folder of its own, shown in a pane's window.
+TEST_F(PaneTest, WebAppsSectionListsTheInstalledAppsAndRemoveTakesOneAway) {
+    WebApps apps(folder / "WebApps", folder / "applications", "vesk");
+    auto mail = *apps.install("Mail", "https://mail.example/inbox", "").value;
+    auto board = *apps.install("Planning Board", "http://127.0.0.1:8080/", "").value;
+    show();
+    auto* section = Gtk::make_managed<WebAppsSection>(apps);
+    pane->append(*section);
+    ASSERT_TRUE(runUntil([&] { return section->get_mapped(); }));
+    EXPECT_EQ(shownLabels(*section).find(
+                  "Web apps|Mail|https://mail.example|Remove|Planning Board|http://127.0.0.1:8080|Remove|"),
+              0u)
+        << shownLabels(*section);
+    screenshotScreen(*section, "web-apps-section-light.png");
+    darken();
+    screenshotScreen(*section, "web-apps-section-dark.png");
+
+    ASSERT_TRUE(press(*section, "Remove"));
+    ASSERT_TRUE(runUntil([&] { return shownLabels(*section).find("Mail|") == std::string::npos; }));
+    EXPECT_FALSE(std::filesystem::exists(apps.entryOf(mail.id)));
+    EXPECT_FALSE(std::filesystem::exists(apps.folderOf(mail.id)));
+    EXPECT_TRUE(std::filesystem::exists(apps.entryOf(board.id)));
 }
 
 }  // namespace

@@ -187,6 +187,9 @@ void MainMenu::buildFileMenu() {
     action("printPreview", [&app] {
         if (auto browser = app.keyBrowser()) tab_pages::printPreview(*browser);
     });
+    action("installAsApp", [&app] {
+        if (auto browser = app.keyBrowser()) tab_pages::installAsApp(*browser);
+    });
 
     auto reopen = Gio::Menu::create();
     auto followReopen = [this, reopen, &app] {
@@ -200,10 +203,10 @@ void MainMenu::buildFileMenu() {
     menu->append_section(section({item("New Window", C::newWindow), item("New Private Window", C::newPrivateWindow),
                                   item("New Tab", C::newTab), item("New Thread", C::newThread)}));
     menu->append_section(reopen);
-    menu->append_section(
-        section({item("New Tab Group", C::newTabGroup), item("Close Window", C::closeWindow),
-                 item("Close Tab", C::closeTab), item("Save Page As…", C::savePage),
-                 item("Export as PDF…", "app.exportPDF"), item("Save Screenshot…", "app.saveScreenshot")}));
+    menu->append_section(section(
+        {item("New Tab Group", C::newTabGroup), item("Close Window", C::closeWindow), item("Close Tab", C::closeTab),
+         item("Save Page As…", C::savePage), item("Export as PDF…", "app.exportPDF"),
+         item("Save Screenshot…", "app.saveScreenshot"), item("Install as App…", "app.installAsApp")}));
     menu->append_section(section({item("Print Preview…", "app.printPreview"), item("Print…", C::print)}));
     menubar_->append_submenu("File", menu);
 }

@@ -5,6 +5,7 @@
 #include "app/shell/privacy_pane_factory.h"
 #include "core/spelling/spell_checker.h"
 #include "ui/import/import_settings_pane.h"
+#include "ui/settings/web_apps_section.h"
 
 namespace vesk::settings_host {
 namespace {
@@ -26,8 +27,16 @@ std::function<Gtk::Widget*()> passwordsPane() {
 std::function<Gtk::Widget*()> importPane(VeskAppDelegate& app) {
     return [&app] { return Gtk::make_managed<ImportSettingsPane>(app.importer()); };
 }
+// The downloads' sections, then the installed web apps.
 SectionsFactory downloadSections(VeskAppDelegate& app) {
-    return [&app] { return privacy_settings::makeDownloadSettingsSections(*app.session()->downloads()); };
+    return [&app] {
+        auto* sections = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 18);
+        if (Gtk::Widget* downloads = privacy_settings::makeDownloadSettingsSections(*app.session()->downloads())) {
+            sections->append(*downloads);
+        }
+        sections->append(*Gtk::make_managed<WebAppsSection>(WebApps::forThisUser()));
+        return sections;
+    };
 }
 SectionsFactory historyRetentionSections(VeskAppDelegate& app) {
     return [&app] {

@@ -8,6 +8,7 @@
 #include "app/shell/download_notices.h"
 #include "app/shell/key_window.h"
 #include "core/files/library_paths.h"
+#include "core/webapps/web_apps.h"
 #include "ui/design/design_system.h"
 #include "ui/pageoverlay/page_overlay_view.h"
 #include "ui/pages/save_page_panel.h"
@@ -16,6 +17,7 @@
 #include "web/browsingdata/network_session.h"
 #include "web/browsingdata/session_cookies.h"
 #include "web/tab/page_commands.h"
+#include "web/webapps/web_app_pages.h"
 
 namespace vesk::tab_pages {
 namespace {
@@ -189,6 +191,26 @@ void savePageAs(const BrowserModel& browser) {
 }
 
 void exportAsPDF(const BrowserModel& browser) { savePage(pageForCommands(browser), {PageSaveFormat::pdf}); }
+
+void installAsApp(const BrowserModel& browser) {
+    TabPointer tab = pageForCommands(browser);
+    auto page = tab ? web::WebTab::of(*tab) : nullptr;
+    if (!page) return;
+    if (browser.mode() != BrowsingMode::normal) {
+        tab->post(TabNotice::make("Apps are installed from a window that is not private."));
+        return;
+    }
+    std::weak_ptr<BrowserTab> weak = tab;
+    web::largestIcon(page->view(), [weak, url = tab->url.get(), name = tab->title.get()](std::string icon) {
+        auto installed = WebApps::forThisUser().install(name, url, icon);
+        auto owner = weak.lock();
+        if (!owner) return;
+        owner->post(TabNotice::make(installed.ok() ? installed.value->name +
+                                                         " is installed as an app: start it from your applications, or "
+                                                         "remove it in Settings › General."
+                                                   : installed.error));
+    });
+}
 
 void printPreview(const BrowserModel& browser) {
     TabPointer tab = pageForCommands(browser);

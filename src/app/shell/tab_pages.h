@@ -71,6 +71,8 @@ void exportAsPDF(const BrowserModel& browser);
 void saveScreenshot(const BrowserModel& browser);
 // The page as it prints, in the toolkit's print preview; a notice on the tab when it cannot be shown.
 void printPreview(const BrowserModel& browser);
+// The page's site as an app of its own, with its name and largest icon; the tab says how it went.
+void installAsApp(const BrowserModel& browser);
 
 }  // namespace tab_pages
 }  // namespace vesk

@@ -58,7 +58,7 @@ private:
 TabPasswords& BrowserTab::passwords() {
     if (!passwords_) {
         passwordHost_ = std::make_unique<BrowserPasswordTab>(*this);
-        passwords_ = std::make_unique<TabPasswords>(*passwordHost_, PasswordManager::shared());
+        passwords_ = std::make_unique<TabPasswords>(*passwordHost_, PasswordManager::shared(), AddressBook::shared());
     }
     return *passwords_;
 }

@@ -69,8 +69,11 @@ CredentialStoreError CredentialStoreError::keyring(int code, const std::string& 
 }
 
 CredentialStoreError CredentialStoreError::noService(int code) {
-    return CredentialStoreError(Kind::keyring, code,
-                                "No keyring service is running. Start GNOME Keyring or another Secret Service, then try again.");
+    CredentialStoreError error(
+        Kind::keyring, code,
+        "No keyring service is running. Start GNOME Keyring or another Secret Service, then try again.");
+    error.serviceMissing_ = true;
+    return error;
 }
 
 CredentialStoreError CredentialStoreError::noCollection(int code) {

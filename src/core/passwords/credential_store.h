@@ -70,12 +70,15 @@ public:
 
     Kind kind() const { return kind_; }
     int code() const { return code_; }
+    // Made by noService: nothing answers for the keyring.
+    bool isServiceMissing() const { return serviceMissing_; }
 
 private:
     CredentialStoreError(Kind kind, int code, const std::string& message)
         : std::runtime_error(message), kind_(kind), code_(code) {}
     Kind kind_;
     int code_;
+    bool serviceMissing_ = false;
 };
 
 // Blocking calls, made off the main thread; failures throw CredentialStoreError.

@@ -152,6 +152,14 @@ GList* search(GHashTable* attributes, SecretSearchFlags flags) {
 
 }  // namespace
 
+void throwIfKeyringFailed(GError* error) {
+    try {
+        check(error);
+    } catch (const ServiceGone& gone) {
+        throw CredentialStoreError::noService(gone.code);
+    }
+}
+
 std::vector<SavedLogin> KeychainCredentialStore::allLogins() {
     return reconnecting([&] {
         Attributes none(g_hash_table_new(g_str_hash, g_str_equal), &g_hash_table_unref);

@@ -3,9 +3,14 @@
 // the schema "org.vesk.Password" (server, protocol, port 0 for none, account), labelled "Vesk", in
 // the default collection. Searches go by the schema, so other programs' items are never touched.
 
+#include <glib.h>
+
 #include "core/passwords/credential_store.h"
 
 namespace vesk {
+
+// Throws the CredentialStoreError for the error a failed keyring call left, if any, and frees it.
+void throwIfKeyringFailed(GError* error);
 
 class KeychainCredentialStore : public CredentialStore {
 public:

@@ -77,6 +77,7 @@ std::optional<PasswordMessage::Kind> PasswordMessage::kindFrom(const Json& body)
         if (*role == "username") named = PasswordFieldRole::username;
         if (*role == "password") named = PasswordFieldRole::password;
         if (*role == "newPassword") named = PasswordFieldRole::newPassword;
+        if (*role == "address") named = PasswordFieldRole::address;
         if (!named) return std::nullopt;
         return Focus{*token, *named, *box, hasPassword, rules(body)};
     }
@@ -88,6 +89,20 @@ std::optional<PasswordMessage::Kind> PasswordMessage::kindFrom(const Json& body)
     if (*type == "filled") {
         auto filled = flag(body, "filled");
         return Filled{filled.value_or(false)};
+    }
+    if (*type == "addressSubmitted") {
+        auto fields = body.find("address");
+        if (fields == body.end() || !fields->is_object()) return std::nullopt;
+        SavedAddress address;
+        for (auto field : addressParts) {
+            auto value = text(*fields, SavedAddress::key(field).data(), SavedAddress::fieldLimit);
+            if (!value && fields->contains(std::string(SavedAddress::key(field))))
+                return std::nullopt;  // not text, or too long
+            address[field] = value.value_or("");
+        }
+        auto cleaned = SavedAddress::cleaned(std::move(address));
+        if (!cleaned) return std::nullopt;
+        return AddressSubmitted{*cleaned};
     }
     if (*type == "formGone") return FormGone{};
     if (*type == "blur") return Blur{};

@@ -11,6 +11,7 @@
 #include "core/base/json.h"
 #include "core/passwords/credential_store.h"
 #include "core/passwords/password_generator.h"
+#include "core/passwords/saved_address.h"
 
 namespace vesk {
 
@@ -22,7 +23,8 @@ public:
 };
 
 // A new password field is one marked "new-password", or one of a sign-up form's two password fields.
-enum class PasswordFieldRole { username, password, newPassword };
+// An address field is one of a form without password fields that asks for an address or contact.
+enum class PasswordFieldRole { username, password, newPassword, address };
 
 struct PasswordMessage {
     struct Submitted {
@@ -45,6 +47,10 @@ struct PasswordMessage {
     struct FrameFocus {
         Rect rect;
     };
+    // An address form was sent with these fields filled.
+    struct AddressSubmitted {
+        SavedAddress address;
+    };
     struct FormGone {};
     struct Blur {};
     struct Moved {};
@@ -52,7 +58,8 @@ struct PasswordMessage {
     struct Filled {
         bool filled = false;
     };
-    using Kind = std::variant<Submitted, Identifier, Ready, Focus, FrameFocus, FormGone, Blur, Moved, Filled>;
+    using Kind =
+        std::variant<Submitted, Identifier, Ready, Focus, FrameFocus, FormGone, Blur, Moved, Filled, AddressSubmitted>;
 
     Kind kind;
     std::optional<LoginOrigin> origin;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "core/base/identifiers.h"
 #include "core/passwords/registrable_domain.h"
 
 namespace vesk {
 
-TabPasswords::TabPasswords(PasswordTab& tab, PasswordManager& manager) : tab_(tab), manager_(manager) {}
+TabPasswords::TabPasswords(PasswordTab& tab, PasswordManager& manager, AddressBook& addresses)
+    : tab_(tab), manager_(manager), addresses_(addresses) {}
 
 TabPasswords::~TabPasswords() {
     life_.end();
@@ -27,6 +29,8 @@ void TabPasswords::received(const PasswordMessage& message) {
             using Report = std::decay_t<decltype(report)>;
             if constexpr (std::is_same_v<Report, PasswordMessage::Submitted>) {
                 submitted(message, report);
+            } else if constexpr (std::is_same_v<Report, PasswordMessage::AddressSubmitted>) {
+                addressSubmitted(message, report);
             } else if constexpr (std::is_same_v<Report, PasswordMessage::Identifier>) {
                 if (message.origin) identifier_ = Identifier{*message.origin, report.username, clock()};
             } else if constexpr (std::is_same_v<Report, PasswordMessage::Ready>) {
@@ -37,7 +41,8 @@ void TabPasswords::received(const PasswordMessage& message) {
                 focus(message, report);
             } else if constexpr (std::is_same_v<Report, PasswordMessage::FrameFocus>) {
                 frameRect_ = report.rect;
-            } else if constexpr (std::is_same_v<Report, PasswordMessage::Blur> || std::is_same_v<Report, PasswordMessage::Moved>) {
+            } else if constexpr (std::is_same_v<Report, PasswordMessage::Blur> ||
+                                 std::is_same_v<Report, PasswordMessage::Moved>) {
                 ++focusSerial_;
                 releaseFieldFrame();
                 hideAutofill();
@@ -102,6 +107,7 @@ void TabPasswords::focus(const PasswordMessage& message, const PasswordMessage::
                               message.document,
                               !message.isMainFrame && pageOrigin_ != message.origin};
     if (report.role == PasswordFieldRole::newPassword) return offerStrongPassword(message, field, anchor, report.rules);
+    if (report.role == PasswordFieldRole::address) return offerAddresses(message, std::move(field), anchor);
     std::shared_ptr<PasswordFrame> frame = message.frame;
     auto alive = life_.watch();
     manager_.accounts(*message.origin, [this, alive, serial, field, anchor, frame](std::vector<AutofillAccount> accounts) {
@@ -172,6 +178,10 @@ void TabPasswords::mainFrameCommitted(const std::optional<std::string>& url) {
     pageOrigin_ = url ? LoginOrigin::fromURL(*url) : std::nullopt;
     releaseFieldFrame();
     hideAutofill();
+    if (addressOffer.get() && !(url && sameSiteOrHost(*url, addressOffer.get()->site))) {
+        addressOfferExpiry_.cancel();
+        addressOffer.set(std::nullopt);
+    }
     if (!offer.get() || !url) return;
     auto origin = LoginOrigin::fromURL(*url);
     if (!origin || origin->host == offer.get()->origin.host) return;
@@ -272,7 +282,10 @@ void TabPasswords::useStrongPassword(std::function<void(bool)> done) {
     if (!done) done = [](bool) {};
     const auto& shown = autofill.get();
     if (!shown || !shown->strongPassword || !tab_.hasPage()) return done(false);
-    PasswordFill fill{shown->field.token, shown->field.origin, "", *shown->strongPassword, true};
+    fillShown(PasswordFill{shown->field.token, shown->field.origin, "", *shown->strongPassword, true}, std::move(done));
+}
+
+void TabPasswords::fillShown(PasswordFill fill, std::function<void(bool)> done) {
     std::shared_ptr<PasswordFrame> frame = fieldFrame_;
     fieldFrame_.reset();  // the fill answers it
     hideAutofill();
@@ -281,6 +294,78 @@ void TabPasswords::useStrongPassword(std::function<void(bool)> done) {
         if (!alive.isOver() && ok) tab_.focusPage();
         done(ok && !alive.isOver());
     });
+}
+
+void TabPasswords::offerAddresses(const PasswordMessage& message, AutofillMenu::Field field, Rect anchor) {
+    std::shared_ptr<PasswordFrame> frame = message.frame;
+    // A private window is offered nothing it could leave a trace of.
+    if (tab_.isPrivate()) {
+        if (frame) frame->reply(nullptr);
+        return hideAutofill();
+    }
+    std::uint64_t serial = focusSerial_;
+    auto show = [this, serial, field, anchor, frame] {
+        if (serial != focusSerial_ || addresses_.addresses.get().empty()) {
+            if (frame) frame->reply(nullptr);
+            if (serial == focusSerial_) hideAutofill();
+            return;
+        }
+        releaseFieldFrame();
+        fieldFrame_ = frame;
+        AutofillMenu menu{{}, field, anchor};
+        menu.addresses = addresses_.addresses.get();
+        showAutofill(std::move(menu));
+    };
+    if (addresses_.loaded()) return show();
+    addresses_.reload(life_.guard(show));
+}
+
+void TabPasswords::chooseAddress(const SavedAddress& chosen, std::function<void(bool)> done) {
+    SavedAddress address = chosen;  // the list it may come from closes below
+    if (!done) done = [](bool) {};
+    const auto& shown = autofill.get();
+    if (!shown || std::find(shown->addresses.begin(), shown->addresses.end(), address) == shown->addresses.end() ||
+        !tab_.hasPage() || tab_.isPrivate()) {
+        return done(false);
+    }
+    PasswordFill fill{shown->field.token, shown->field.origin, "", std::nullopt};
+    fill.address = std::move(address);
+    fillShown(std::move(fill), std::move(done));
+}
+
+void TabPasswords::addressSubmitted(const PasswordMessage& message, const PasswordMessage::AddressSubmitted& report) {
+    if (tab_.isPrivate() || !message.origin) return;
+    std::string site = message.origin->host;
+    auto decide = [this, site, address = report.address] {
+        if (tab_.isPrivate() || addresses_.holding(address)) return;
+        std::string id = newUUID();
+        addressOffer.set(AddressOffer{id, address, site});
+        addressOfferExpiry_.once(offerLifetime, life_.guard([this, id] {
+            if (addressOffer.get() && addressOffer.get()->id == id) addressOffer.set(std::nullopt);
+        }));
+    };
+    if (addresses_.loaded()) return decide();
+    addresses_.reload(life_.guard(decide));
+}
+
+void TabPasswords::answerAddress(Choice choice) {
+    if (!addressOffer.get()) return;
+    SavedAddress address = addressOffer.get()->address;
+    addressOfferExpiry_.cancel();
+    addressOffer.set(std::nullopt);
+    if (choice != Choice::save || tab_.isPrivate()) return;
+    addresses_.save(std::move(address), life_.guard([this](Outcome<SavedAddress> saved) {
+        if (saved.ok()) {
+            tab_.postNotice("Address saved. Vesk offers it when you fill in an address form.");
+        } else {
+            tab_.postNotice("The address was not saved. " + saved.error);
+        }
+    }));
+}
+
+bool TabPasswords::sameSiteOrHost(const std::string& url, const std::string& host) const {
+    auto origin = LoginOrigin::fromURL(url);
+    return origin && (origin->host == host || sameSite(origin->host, host));
 }
 
 }  // namespace vesk

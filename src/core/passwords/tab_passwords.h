@@ -13,6 +13,7 @@
 #include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/timer.h"
+#include "core/passwords/address_book.h"
 #include "core/passwords/password_manager.h"
 #include "core/passwords/password_message.h"
 
@@ -35,6 +36,8 @@ struct AutofillMenu {
     Rect anchor;  // in the top document's viewport, CSS pixels
     // For a new password field: a strong password to fill it with, in place of the accounts.
     std::optional<std::string> strongPassword;
+    // For an address field: the saved addresses, in place of the accounts.
+    std::vector<SavedAddress> addresses;
     bool operator==(const AutofillMenu&) const = default;
 };
 
@@ -46,6 +49,16 @@ struct PasswordFill {
     std::string username;
     std::optional<std::string> password;
     bool newPassword = false;
+    // Goes into the form's address fields, each its part, in place of a login.
+    std::optional<SavedAddress> address;
+};
+
+// "Save this address for filling forms?" after an address form was sent.
+struct AddressOffer {
+    std::string id;  // new for each offer
+    SavedAddress address;
+    std::string site;  // the host of the page that sent it; the offer goes when the tab leaves its site
+    bool operator==(const AddressOffer& other) const { return id == other.id; }
 };
 
 // What the flow needs of its tab; the web layer implements it.
@@ -79,12 +92,13 @@ public:
     static constexpr std::chrono::seconds identifierLifetime{600};
 
     // `tab` outlives the flow (the tab owns it).
-    TabPasswords(PasswordTab& tab, PasswordManager& manager);
+    TabPasswords(PasswordTab& tab, PasswordManager& manager, AddressBook& addresses);
     ~TabPasswords();
     TabPasswords(const TabPasswords&) = delete;
     TabPasswords& operator=(const TabPasswords&) = delete;
 
     Published<std::optional<PasswordOffer>> offer;
+    Published<std::optional<AddressOffer>> addressOffer;
     Published<std::optional<AutofillMenu>> autofill;
     std::unique_ptr<AutofillPresenting> presenter;
     // The clock the flow reads; tests replace it.
@@ -96,6 +110,10 @@ public:
     void choose(const AutofillAccount& account, std::function<void(bool)> done = {});
     // Fills the new password fields with the menu's strong password; answers true when the page was filled.
     void useStrongPassword(std::function<void(bool)> done = {});
+    // Fills the form's address fields with a listed address; answers true when the page was filled.
+    void chooseAddress(const SavedAddress& address, std::function<void(bool)> done = {});
+    // Saves the offered address (`save`) or lets it go (anything else).
+    void answerAddress(Choice choice);
     void hideAutofill();
     void mainFrameCommitted(const std::optional<std::string>& url);
 
@@ -114,11 +132,17 @@ private:
     void showAutofill(AutofillMenu menu);
     void offerStrongPassword(const PasswordMessage& message, AutofillMenu::Field field, Rect anchor,
                              const PasswordRules& rules);
+    void offerAddresses(const PasswordMessage& message, AutofillMenu::Field field, Rect anchor);
+    void addressSubmitted(const PasswordMessage& message, const PasswordMessage::AddressSubmitted& report);
+    // Fills the shown menu's field in its frame; answers whether the page was filled.
+    void fillShown(PasswordFill fill, std::function<void(bool)> done);
     void releaseFieldFrame();
     bool sameSite(const std::string& a, const std::string& b) const;
+    bool sameSiteOrHost(const std::string& url, const std::string& host) const;
 
     PasswordTab& tab_;
     PasswordManager& manager_;
+    AddressBook& addresses_;
     std::optional<PasswordSubmission> pending_;
     std::optional<Identifier> identifier_;
     std::optional<Rect> frameRect_;
@@ -127,6 +151,7 @@ private:
     std::uint64_t focusSerial_ = 0;
     OwnedTimer pendingExpiry_;
     OwnedTimer offerExpiry_;
+    OwnedTimer addressOfferExpiry_;
     Lifetime life_;
 };
 

@@ -223,6 +223,21 @@ void PermissionPromptBar::rebuild() {
 
 // Password save bar.
 
+namespace {
+
+// A bar's row that asks, led by its symbol in `ink`.
+Gtk::Box* askingRow(const char* symbolName, const char* ink) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+    barLook(*row, 44, "asks");
+    auto* symbol = symbolImage(symbolName, 14);
+    symbol->add_css_class(ink);
+    symbol->set_size_request(20, -1);
+    row->append(*symbol);
+    return row;
+}
+
+}  // namespace
+
 PasswordSaveBar::PasswordSaveBar() : Gtk::Box(Gtk::Orientation::VERTICAL) {
     set_name("password-save-bar");
     rebuild();
@@ -234,25 +249,27 @@ void PasswordSaveBar::setPasswords(TabPasswords* passwords) {
     // An answer still on its way was for the tab shown before.
     life_.renew();
     passwords_ = passwords;
-    if (passwords_) observation_ += passwords_->offer.observe([this] { rebuild(); });
+    if (passwords_) {
+        observation_ += passwords_->offer.observe([this] { rebuild(); });
+        observation_ += passwords_->addressOffer.observe([this] { rebuild(); });
+    }
     rebuild();
 }
 
 void PasswordSaveBar::rebuild() {
     static const std::optional<PasswordOffer> none;
+    static const std::optional<AddressOffer> noAddress;
     const auto& offer = passwords_ ? passwords_->offer.get() : none;
-    if (offer == shown_ && (get_first_child() || !offer)) return;
+    const auto& address = passwords_ && !offer ? passwords_->addressOffer.get() : noAddress;
+    if (offer == shown_ && address == shownAddress_ && (get_first_child() || (!offer && !address))) return;
     shown_ = offer;
+    shownAddress_ = address;
     while (Gtk::Widget* child = get_first_child()) remove(*child);
-    set_visible(offer.has_value());
+    set_visible(offer.has_value() || address.has_value());
+    if (address) return showAddress(*address);
     if (!offer) return;
     bool confirming = offer->confirmingInsecure;
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
-    barLook(*row, 44, "asks");
-    auto* symbol = symbolImage(confirming ? "exclamationmark.triangle" : "key", 14);
-    symbol->add_css_class(confirming ? "bad" : "ink2");
-    symbol->set_size_request(20, -1);
-    row->append(*symbol);
+    auto* row = askingRow(confirming ? "exclamationmark.triangle" : "key", confirming ? "bad" : "ink2");
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
     texts->set_valign(Gtk::Align::CENTER);
     auto* question = label(offer->question(), "question ink");
@@ -284,6 +301,34 @@ void PasswordSaveBar::rebuild() {
     row->append(*save);
     g_object_set(row->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
     accessibility::label(*row, offer->question());
+    append(*row);
+}
+
+void PasswordSaveBar::showAddress(const AddressOffer& offer) {
+    auto* row = askingRow("person.crop.circle", "ink2");
+    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+    texts->set_valign(Gtk::Align::CENTER);
+    const std::string question = "Save this address for filling forms?";
+    texts->append(*label(question, "question ink"));
+    std::string detail = offer.address.title();
+    if (std::string summary = offer.address.summary(); !summary.empty()) detail += " · " + summary;
+    auto* name = label(detail, "detail ink3");
+    name->set_ellipsize(Pango::EllipsizeMode::END);
+    texts->append(*name);
+    row->append(*texts);
+    row->append(*spacer(8));
+    auto answer = [this](TabPasswords::Choice choice) {
+        // The bar may be rebuilt by the answer: answer once the click has returned.
+        main_loop::post(life_.guard([passwords = passwords_, choice] { passwords->answerAddress(choice); }));
+    };
+    auto* later = textButton("Not Now", VeskButtonStyle::Kind::secondary);
+    later->signal_clicked().connect([answer] { answer(TabPasswords::Choice::notNow); });
+    row->append(*later);
+    auto* save = textButton("Save", VeskButtonStyle::Kind::primary);
+    save->signal_clicked().connect([answer] { answer(TabPasswords::Choice::save); });
+    row->append(*save);
+    g_object_set(row->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
+    accessibility::label(*row, question);
     append(*row);
 }
 

@@ -63,7 +63,8 @@ private:
     Subscriptions observations_;
 };
 
-// "Save password for …?" with Never for This Site, Not Now and Save; nothing without an offer.
+// "Save password for …?" with Never for This Site, Not Now and Save; else "Save this address for
+// filling forms?" with Not Now and Save; nothing without an offer.
 class PasswordSaveBar : public Gtk::Box {
 public:
     PasswordSaveBar();
@@ -73,9 +74,11 @@ public:
 
 private:
     void rebuild();
+    void showAddress(const AddressOffer& offer);
 
     TabPasswords* passwords_ = nullptr;
     std::optional<PasswordOffer> shown_;
+    std::optional<AddressOffer> shownAddress_;
     Subscriptions observation_;
     Lifetime life_;
 };

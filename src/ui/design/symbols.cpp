@@ -16,6 +16,7 @@ constexpr std::pair<std::string_view, std::string_view> kTable[] = {
     {"text.quote", "format-justify-left-symbolic"},
     {"terminal", "utilities-terminal-symbolic"},
     {"key", "dialog-password-symbolic"},
+    {"person.crop.circle", "avatar-default-symbolic"},
     {"paintpalette", "preferences-desktop-appearance-symbolic"},
     {"hand.raised", "security-high-symbolic"},
     {"square.and.arrow.down", "folder-download-symbolic"},

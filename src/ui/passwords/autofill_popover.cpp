@@ -61,11 +61,12 @@ std::string accountName(const AutofillAccount& account, const AutofillMenu::Fiel
     return name;
 }
 
-// A row with a key, its name and, below, a smaller second line when there is one.
-Gtk::Button* keyRow(const std::string& name, const std::string& second, const char* secondKind) {
+// A row with a symbol (a key unless told), its name and, below, a smaller second line when there is one.
+Gtk::Button* keyRow(const std::string& name, const std::string& second, const char* secondKind,
+                    const char* symbol = "key") {
     auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     auto* key = Gtk::make_managed<Gtk::Image>();
-    key->set_from_icon_name(symbols::iconName("key"));
+    key->set_from_icon_name(symbols::iconName(symbol));
     key->set_pixel_size(static_cast<int>(std::lround(vesk_text_scale::pt(12))));
     key->set_size_request(16, -1);
     key->set_valign(Gtk::Align::CENTER);
@@ -92,6 +93,17 @@ Gtk::Button* accountRow(const AutofillAccount& account, const AutofillMenu::Fiel
     return row;
 }
 
+// The address's name, and the frame's site when the field lies in a frame of another origin, so
+// nothing goes into another site's frame unnamed.
+Gtk::Button* addressRow(const SavedAddress& address, const AutofillMenu::Field& field) {
+    std::string name = address.title();
+    if (field.otherOrigin) name += " on " + field.origin.hostLabel();
+    std::string summary = address.summary();
+    auto* row = keyRow(name, summary, "from", "person.crop.circle");
+    accessibility::label(*row, summary.empty() ? name : name + ", " + summary);
+    return row;
+}
+
 // The strong password shown in full, so the user sees what the form gets.
 Gtk::Button* strongPasswordRow(const std::string& password) {
     auto* row = keyRow("Use a strong password", password, "suggested");
@@ -103,12 +115,14 @@ Gtk::Button* strongPasswordRow(const std::string& password) {
 
 std::string AutofillList::header(const AutofillMenu::Field& field) {
     if (field.role == PasswordFieldRole::newPassword) return "New password";
+    if (field.role == PasswordFieldRole::address) return "Fill an address";
     bool password = field.role == PasswordFieldRole::password || field.hasPassword;
     return password ? "Fill a saved password" : "Fill a saved account";
 }
 
 AutofillList::AutofillList(const AutofillMenu& menu, std::function<void(const AutofillAccount&)> choose,
-                           std::function<void()> manage, std::function<void()> useStrong)
+                           std::function<void()> manage, std::function<void()> useStrong,
+                           std::function<void(const SavedAddress&)> chooseAddress)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 2) {
     installStyles();
     add_css_class("vesk-autofill");
@@ -124,8 +138,16 @@ AutofillList::AutofillList(const AutofillMenu& menu, std::function<void(const Au
         row->signal_clicked().connect([choose, account] { choose(account); });
         append(*row);
     }
+    if (chooseAddress) {
+        for (const auto& address : menu.addresses) {
+            auto* row = addressRow(address, menu.field);
+            row->signal_clicked().connect([chooseAddress, address] { chooseAddress(address); });
+            append(*row);
+        }
+    }
     append(*Gtk::make_managed<Gtk::Separator>());
-    auto* more = Gtk::make_managed<Gtk::Button>("Manage Passwords…");
+    bool addresses = menu.field.role == PasswordFieldRole::address;
+    auto* more = Gtk::make_managed<Gtk::Button>(addresses ? "Manage Addresses…" : "Manage Passwords…");
     more->add_css_class("manage");
     more->set_focus_on_click(false);
     if (auto* label = dynamic_cast<Gtk::Label*>(more->get_child())) label->set_xalign(0);
@@ -176,6 +198,11 @@ void AutofillPopover::show(const AutofillMenu& menu, TabPasswords& passwords) {
         [alive, &passwords] {
             main_loop::post([alive, &passwords] {
                 if (!alive.isOver()) passwords.useStrongPassword();
+            });
+        },
+        [alive, &passwords](const SavedAddress& address) {
+            main_loop::post([alive, &passwords, address] {
+                if (!alive.isOver()) passwords.chooseAddress(address);
             });
         });
     if (popover_ && parent_ == parent && popover_->get_visible()) {

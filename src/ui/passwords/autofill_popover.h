@@ -1,5 +1,6 @@
 #pragma once
-// The saved accounts for a focused login field, in a popover below the field; choosing one fills
+// The saved accounts for a focused login field, or the saved addresses for an address field, in a
+// popover below the field; choosing one fills
 // the page through the tab's password flow. The popover leaves the keyboard to the page and closes
 // on a click elsewhere.
 
@@ -21,12 +22,14 @@ namespace vesk {
 
 class AutofillList : public Gtk::Box {
 public:
-    // `useStrong` answers "Use a strong password", the row of a new password field.
+    // `useStrong` answers "Use a strong password", the row of a new password field; `chooseAddress`
+    // a saved address's row, those of an address field.
     AutofillList(const AutofillMenu& menu, std::function<void(const AutofillAccount&)> choose,
-                 std::function<void()> manage, std::function<void()> useStrong = {});
+                 std::function<void()> manage, std::function<void()> useStrong = {},
+                 std::function<void(const SavedAddress&)> chooseAddress = {});
 
     // "Fill a saved password", or "Fill a saved account" for a user-name field without a password
-    // field; "New password" for a new password field.
+    // field; "New password" for a new password field; "Fill an address" for an address field.
     static std::string header(const AutofillMenu::Field& field);
 };
 

@@ -32,6 +32,17 @@ Gtk::Label* header(const std::string& words) {
     return made;
 }
 
+Gtk::Box* sheetField(const std::string& title, Gtk::Widget& input) {
+    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+    auto* label = Gtk::make_managed<Gtk::Label>(title);
+    label->set_xalign(1);
+    label->set_size_request(100, -1);
+    line->append(*label);
+    input.set_hexpand(true);
+    line->append(input);
+    return line;
+}
+
 Gtk::ScrolledWindow* scrolled(Gtk::Widget& pane) {
     auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
     scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);

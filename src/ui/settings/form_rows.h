@@ -32,6 +32,8 @@ Gtk::Widget* spacer();
 void clear(Gtk::Box& box);
 // A sheet's Escape and its window's close button both run `cancel` (which closes it or not).
 void cancelOnEscapeAndClose(Gtk::Window& sheet, std::function<void()> cancel);
+// A sheet's input after its title, the title end-aligned in a column 100 points wide.
+Gtk::Box* sheetField(const std::string& title, Gtk::Widget& input);
 // A sheet's Cancel and Save at the end of a row; Save is the suggested action.
 Gtk::Box* cancelAndSave(Gtk::Button& cancel, Gtk::Button& save, std::function<void()> onCancel,
                         std::function<void()> onSave);

@@ -8,21 +8,6 @@
 #include "ui/settings/form_rows.h"
 
 namespace vesk {
-namespace {
-
-Gtk::Box* field(const std::string& title, Gtk::Widget& input) {
-    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
-    auto* label = Gtk::make_managed<Gtk::Label>(title);
-    label->set_xalign(1);
-    label->set_size_request(100, -1);
-    line->append(*label);
-    input.set_hexpand(true);
-    line->append(input);
-    return line;
-}
-
-}  // namespace
-
 PasswordEditSheet::PasswordEditSheet(const SavedLogin& login, PasswordManager& manager, std::function<void()> done)
     : login_(login), manager_(manager), done_(std::move(done)) {
     set_modal(true);
@@ -39,8 +24,8 @@ PasswordEditSheet::PasswordEditSheet(const SavedLogin& login, PasswordManager& m
     username_.set_activates_default(true);
     g_object_set(password_.gobj(), "activates-default", TRUE, nullptr);
     password_.set_show_peek_icon(true);
-    form_.append(*field("Account name", username_));
-    form_.append(*field("Password", password_));
+    form_.append(*form_rows::sheetField("Account name", username_));
+    form_.append(*form_rows::sheetField("Password", password_));
     form_.set_sensitive(false);
     column_.append(form_);
     column_.append(problemSlot_);

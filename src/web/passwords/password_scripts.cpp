@@ -108,6 +108,11 @@ void PasswordPage::fill(const PasswordFill& fill, std::shared_ptr<PasswordFrame>
                 {"fillUsername", !fill.username.empty()},
                 {"fillPassword", fill.password.has_value()}};
     if (fill.newPassword) answer["newPassword"] = true;
+    if (fill.address) {
+        Json fields = *fill.address;
+        fields.erase("id");
+        answer["address"] = std::move(fields);
+    }
     frame->reply(answer);
     fillTimeout_.once(std::chrono::milliseconds(fillTimeoutMs), [weak = weak_from_this()] {
         if (auto self = weak.lock()) self->finishFill(false);

@@ -1,5 +1,6 @@
-// Reports sign-in forms to the browser (submissions, loaded forms, focused login fields) and fills a
-// field when the browser answers a focus report. Runs in the browser's own world, out of the page's reach.
+// Reports sign-in and address forms to the browser (submissions, loaded forms, focused login and
+// address fields) and fills a form when the browser answers a focus report. Runs in the browser's own world, out of the
+// page's reach.
 (() => {
   if (window.__veskPasswords) return;
   const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.veskPasswords;
@@ -34,6 +35,62 @@
     const opacity = style.opacity === "" ? 1 : parseFloat(style.opacity);
     return opacity > 0.05;
   };
+
+  // An address field: by its autocomplete token, else by a guess from its type, name and id.
+  const ADDRESS_TOKENS = {
+      'name': 'name',
+      'given-name': 'givenName',
+      'family-name': 'familyName',
+      'organization': 'organisation',
+      'street-address': 'street',
+      'address-line1': 'street',
+      'address-level2': 'city',
+      'postal-code': 'postcode',
+      'country': 'country',
+      'country-name': 'country',
+      'email': 'email',
+      'tel': 'phone',
+      'tel-national': 'phone',
+  };
+  const ADDRESS_GUESSES = [
+      [/e-?mail/i, 'email'],
+      [/phone|^tel$|^tel[-_]|mobile/i, 'phone'],
+      [/^(full[-_ ]?name|your[-_ ]?name|name|contact[-_ ]?name)$/i, 'name'],
+      [/first[-_ ]?name|given[-_ ]?name|fore[-_ ]?name/i, 'givenName'],
+      [/last[-_ ]?name|family[-_ ]?name|sur[-_ ]?name/i, 'familyName'],
+      [/organi[sz]ation|company|business/i, 'organisation'],
+      [/street|address[-_ ]?(line)?[-_ ]?1|^addr(ess)?$/i, 'street'],
+      [/city|town|locality/i, 'city'],
+      [/zip|post[-_ ]?code|postal/i, 'postcode'],
+      [/country/i, 'country'],
+  ];
+  const addressKind = (element) => {
+      if (!element || element.nodeType !== 1) return null;
+      const name = element.localName;
+      if (name === 'input' && !['text', 'email', 'tel', 'search'].includes(typeOf(element))) return null;
+      if (name !== 'input' && name !== 'select' && name !== 'textarea') return null;
+      const marked = words(element).map((word) => ADDRESS_TOKENS[word]).filter(Boolean);
+      if (marked.length) return marked[marked.length - 1];
+      if (name === 'input' && typeOf(element) === 'email') return 'email';
+      if (name === 'input' && typeOf(element) === 'tel') return 'phone';
+      const said = `${element.name || ''} ${element.id || ''}`.trim();
+      if (!said) return null;
+      for (const [pattern, kind] of ADDRESS_GUESSES)
+          if (said.split(/\s+/).some((word) => pattern.test(word))) return kind;
+      return null;
+  };
+  // A form's address fields with their kinds; an address form asks for three kinds or more and no password.
+  const addressFieldsOf = (scope, focused) => {
+      const fields = [];
+      for (const element of scope.querySelectorAll('input, select, textarea')) {
+          if (isPassword(element) && (element === focused || visible(element))) return [];
+          const kind = addressKind(element);
+          if (kind && (element === focused || visible(element))) fields.push([element, kind]);
+      }
+      return new Set(fields.map(([, kind]) => kind)).size >= 3 ? fields : [];
+  };
+  const isAddressField = (element) =>
+      !!addressKind(element) && addressFieldsOf(scopeOf(element), element).some(([field]) => field === element);
 
   const tokens = new WeakMap();
   const elements = new Map();
@@ -104,8 +161,31 @@
     }, 400);
   };
 
+  // The address a sent form holds: two fields or more filled.
+  const addressOf = (scope) => {
+      const address = {};
+      for (const [element, kind] of addressFieldsOf(scope, null)) {
+          let value = element.localName === 'select' ? (element.selectedOptions[0] || {}).text || '' : element.value;
+          value = (value || '').trim();
+          if (value && !address[kind]) address[kind] = value;
+      }
+      const name = [address.givenName, address.familyName].filter(Boolean).join(' ');
+      if (!address.name && name) address.name = name;
+      delete address.givenName;
+      delete address.familyName;
+      return Object.keys(address).length >= 2 ? address : null;
+  };
+
   const capture = (scope, how) => {
     if (!scope) return;
+    const address = addressOf(scope);
+    if (address) {
+        const key = 'addr:' + JSON.stringify(address);
+        if (key === lastKey) return;
+        lastKey = key;
+        post({type: 'addressSubmitted', address, how});
+        return;
+    }
     const form = describe(scope, null);
     const withValue = (list) => list.filter((input) => input.value);
     const freshFilled = withValue(form.fresh);
@@ -139,7 +219,7 @@
   document.addEventListener("keydown", (event) => {
     if (event.key !== "Enter" || event.isComposing) return;
     const target = innermost(event);
-    if (isPassword(target) || isTextLike(target)) capture(scopeOf(target), "enter");
+    if (isPassword(target) || isTextLike(target) || isAddressField(target)) capture(scopeOf(target), 'enter');
   }, true);
   window.addEventListener("pagehide", () => {
     if (!typedPassword) return;
@@ -155,12 +235,13 @@
   else ready();
 
   const roleOf = (element) => {
-    if (!isInput(element)) return null;
-    if (isPassword(element))
-        return describe(scopeOf(element), element).fresh.includes(element) ? 'newPassword' : 'password';
-    if (!isTextLike(element)) return null;
-    const form = describe(scopeOf(element), element);
-    return form.user === element && (form.current.length || !form.passwords.length) ? "username" : null;
+      if (isAddressField(element)) return 'address';
+      if (!isInput(element)) return null;
+      if (isPassword(element))
+          return describe(scopeOf(element), element).fresh.includes(element) ? 'newPassword' : 'password';
+      if (!isTextLike(element)) return null;
+      const form = describe(scopeOf(element), element);
+      return form.user === element && (form.current.length || !form.passwords.length) ? 'username' : null;
   };
   const box = (element) => {
     const rect = element.getBoundingClientRect();
@@ -172,10 +253,11 @@
     if (!reply || typeof reply.then !== "function") return;
     reply.then((fill) => {
       if (!fill || typeof fill !== "object") return;
-      const filled = fill.newPassword ? kit.fillNew(fill.token, fill.scheme, fill.host, fill.port, fill.password) :
-                                        kit.fill(
-                                            fill.token, fill.scheme, fill.host, fill.port, fill.username, fill.password,
-                                            fill.fillUsername, fill.fillPassword);
+      const filled = fill.address ? kit.fillAddress(fill.token, fill.scheme, fill.host, fill.port, fill.address) :
+          fill.newPassword        ? kit.fillNew(fill.token, fill.scheme, fill.host, fill.port, fill.password) :
+                                    kit.fill(
+                                        fill.token, fill.scheme, fill.host, fill.port, fill.username, fill.password,
+                                        fill.fillUsername, fill.fillPassword);
       post({type: 'filled', filled});
     }, () => {});
   };
@@ -239,6 +321,31 @@
     input.dispatchEvent(new Event("change", { bubbles: true }));
   };
 
+  const textAreaSetter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set;
+  const selectSetter = Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set;
+  // Writes an address part into an input, a text area or a list (the option named or valued so).
+  const setAddressPart = (element, value) => {
+      if (element.localName === 'input') {
+          setField(element, value.split(/\s*\n\s*/).join(', '));
+          return true;
+      }
+      element.focus();
+      if (element.localName === 'textarea') {
+          textAreaSetter.call(element, value);
+      } else {
+          const wanted = value.toLowerCase();
+          const option =
+              Array.from(element.options)
+                  .find(
+                      (option) => option.value.toLowerCase() === wanted || option.text.trim().toLowerCase() === wanted);
+          if (!option) return false;
+          selectSetter.call(element, option.value);
+      }
+      element.dispatchEvent(new Event('input', {bubbles: true, composed: true}));
+      element.dispatchEvent(new Event('change', {bubbles: true}));
+      return true;
+  };
+
   // The field the browser's answer is for, while this document still shows it at that origin.
   const answeredField = (token, scheme, host, port) => {
       // A document the frame has left keeps its elements: nothing shown would change.
@@ -252,6 +359,28 @@
   };
 
   const kit = Object.freeze({
+      // An address goes into each address field of the form, by its kind.
+      fillAddress(token, scheme, host, port, address) {
+          const element = answeredField(token, scheme, host, port);
+          if (!element || !address || typeof address !== 'object') return false;
+          filling = true;
+          try {
+              const parts = String(address.name || '').trim().split(/\s+/).filter(Boolean);
+              const values = Object.assign({}, address, {
+                  givenName: parts.length > 1 ? parts.slice(0, -1).join(' ') : parts.join(''),
+                  familyName: parts.length > 1 ? parts[parts.length - 1] : '',
+              });
+              let filled = false;
+              for (const [field, kind] of addressFieldsOf(scopeOf(element), element)) {
+                  const value = values[kind];
+                  if (typeof value === 'string' && value && setAddressPart(field, value)) filled = true;
+              }
+              element.focus();
+              return filled;
+          } finally {
+              filling = false;
+          }
+      },
       // A new password goes into the field and the form's other new password fields, its repeat.
       fillNew(token, scheme, host, port, password) {
           const element = answeredField(token, scheme, host, port);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "web/tab/client_certificate.h"
+
 namespace vesk::web {
 namespace {
 
@@ -33,6 +35,7 @@ SignInRequest SignInRequest::from(WebKitAuthenticationRequest* request) {
     if (!realmText.empty()) made.realm = realmText;
     made.secure = protocolOf(request) == "https";
     made.retry = webkit_authentication_request_is_retry(request);
+    made.certificate = asksForCertificate(request);
     if (WebKitCredential* proposed = webkit_authentication_request_get_proposed_credential(request)) {
         if (const char* user = webkit_credential_get_username(proposed); user && *user) made.user = user;
         webkit_credential_free(proposed);
@@ -60,7 +63,18 @@ bool SignInRequest::asksForPassword(WebKitAuthenticationRequest* request) {
     }
 }
 
+bool SignInRequest::asksForCertificate(WebKitAuthenticationRequest* request) {
+    return webkit_authentication_request_get_scheme(request) ==
+           WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_REQUESTED;
+}
+
 std::string SignInRequest::message() const {
+    if (certificate) {
+        return host +
+               " asks for a certificate that identifies you. Choose its PKCS #12 file (.p12 or .pfx) and type "
+               "the file\u2019s passphrase, or cancel to go on without one. Vesk uses it for this site until you "
+               "quit and keeps neither the file nor the passphrase.";
+    }
     std::vector<std::string> sentences;
     if (retry) sentences.push_back("That name and password weren\u2019t accepted. Enter them again.");
     sentences.push_back(realm ? host + " asks for your name and password for \u201c" + *realm + "\u201d."
@@ -72,7 +86,7 @@ std::string SignInRequest::message() const {
     return text;
 }
 
-SignIns::SignIns() : present(presentSignInSheet) {}
+SignIns::SignIns() : present(presentSignInSheet), presentCertificate(presentCertificateSheet) {}
 
 SignIns::~SignIns() { cancelAll(); }
 
@@ -97,7 +111,8 @@ void SignIns::presentNext() {
     auto [key, request] = queue_.front();
     auto alive = life_.watch();
     sheet_ = Sheet{key, nullptr};
-    GtkWindow* shown = present(parent, request, [this, alive, key](std::optional<Credentials> credentials) {
+    const Present& show = request.certificate ? presentCertificate : present;
+    GtkWindow* shown = show(parent, request, [this, alive, key](std::optional<Credentials> credentials) {
         if (!alive.isOver()) answer(key, std::move(credentials));
     });
     if (sheet_ && sheet_->key == key) sheet_->sheet = shown;
@@ -109,10 +124,14 @@ void SignIns::answer(const std::string& key, std::optional<Credentials> credenti
     std::erase_if(queue_, [&](const auto& entry) { return entry.first == key; });
     auto requests = std::move(replies_[key]);
     replies_.erase(key);
-    WebKitCredential* credential =
-        credentials ? webkit_credential_new(credentials->user.c_str(), credentials->password.c_str(),
-                                            WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION)
-                    : nullptr;
+    WebKitCredential* credential = nullptr;
+    if (credentials && credentials->certificate) {
+        credential = webkit_credential_new_for_certificate(credentials->certificate.get(),
+                                                           WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
+    } else if (credentials) {
+        credential = webkit_credential_new(credentials->user.c_str(), credentials->password.c_str(),
+                                           WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
+    }
     for (auto* request : requests) {
         // Without a credential the load goes on and shows what the server sends.
         webkit_authentication_request_authenticate(request, credential);

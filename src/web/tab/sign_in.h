@@ -1,9 +1,10 @@
 #pragma once
-// HTTP sign-in requests of a tab: queued per protection space, shown one at a time, only while
-// the tab is selected; every request is answered exactly once.
+// HTTP sign-in and client certificate requests of a tab: queued per protection space, shown one at a
+// time, only while the tab is selected; every request is answered exactly once.
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,12 +23,15 @@ struct SignInRequest {
     bool secure = false;
     bool retry = false;
     std::optional<std::string> user;
+    bool certificate = false;  // the site asks for a client certificate
 
     static SignInRequest from(WebKitAuthenticationRequest* request);
     // Requests with one key share one sheet.
     static std::string key(WebKitAuthenticationRequest* request);
     // Whether the request's method gets a sheet (Basic, Digest, NTLM).
     static bool asksForPassword(WebKitAuthenticationRequest* request);
+    // Whether the site asks for a client certificate, which gets the certificate sheet.
+    static bool asksForCertificate(WebKitAuthenticationRequest* request);
     // The sheet's explanation.
     std::string message() const;
     bool operator==(const SignInRequest&) const = default;
@@ -36,6 +40,8 @@ struct SignInRequest {
 struct Credentials {
     std::string user;
     std::string password;
+    // A client certificate with its key, in place of the name and password.
+    std::shared_ptr<GTlsCertificate> certificate;
 };
 
 class SignIns {
@@ -52,6 +58,8 @@ public:
     std::function<bool()> isSelected;
     std::function<GtkWindow*()> window;
     Present present;
+    // For a client certificate request.
+    Present presentCertificate;
 
     // Queues a request (taking a reference); a request with a waiting key joins that sheet.
     void ask(WebKitAuthenticationRequest* request);

@@ -285,15 +285,17 @@ void WebTab::connectNavigation() {
 
 // What the page asks of the user: sign-ins, dialogs, permissions, notifications; and its end.
 void WebTab::connectPageRequests() {
-    handlers_.emplace_back(view_,
-                           connect(
-                               view_, "authenticate",
-                               +[](WebKitWebView*, WebKitAuthenticationRequest* request, WebTab* self) -> gboolean {
-                                   if (self->tab_.agentOwner || !SignInRequest::asksForPassword(request)) return FALSE;
-                                   self->signIns_.ask(request);
-                                   return TRUE;
-                               },
-                               this));
+    handlers_.emplace_back(
+        view_, connect(
+                   view_, "authenticate",
+                   +[](WebKitWebView*, WebKitAuthenticationRequest* request, WebTab* self) -> gboolean {
+                       if (self->tab_.agentOwner) return FALSE;
+                       if (!SignInRequest::asksForPassword(request) && !SignInRequest::asksForCertificate(request))
+                           return FALSE;
+                       self->signIns_.ask(request);
+                       return TRUE;
+                   },
+                   this));
     handlers_.emplace_back(
         view_, connect(
                    view_, "script-dialog",

@@ -56,8 +56,9 @@ protected:
     std::shared_ptr<MemoryCredentialStore> store = std::make_shared<MemoryCredentialStore>();
     std::shared_ptr<CountingAuthenticator> authenticator = std::make_shared<CountingAuthenticator>();
     PasswordManager manager{store, authenticator, preferences, nullptr};
+    AddressBook addresses{std::make_shared<FileAddressStore>(folder / "addresses.json")};
     FakeTab tab;
-    TabPasswords passwords{tab, manager};
+    TabPasswords passwords{tab, manager, addresses};
     Date clock = now();
 
     void SetUp() override {
@@ -149,7 +150,7 @@ TEST_F(TabPasswordsTest, NothingIsOfferedWhenItShouldNotBe) {
     for (const auto& c : cases) {
         tab = FakeTab{};
         manager.allowSaving("a.test");
-        TabPasswords fresh{tab, manager};
+        TabPasswords fresh{tab, manager, addresses};
         fresh.clock = [this] { return clock; };
         clock = now();
         fresh.received(message(PasswordMessage::Submitted{"ada", "pw"}, "https://a.test/login", "doc-1"));
@@ -174,7 +175,7 @@ TEST_F(TabPasswordsTest, ReadyWithin89SecondsAndFormGoneEvaluate) {
 
 TEST_F(TabPasswordsTest, TwoStepSignInKeepsTheFirstStepsName) {
     for (auto [age, expected] : {std::pair{599s, "ada"}, std::pair{600s, ""}}) {
-        TabPasswords fresh{tab, manager};
+        TabPasswords fresh{tab, manager, addresses};
         Date at = now();
         fresh.clock = [&] { return at; };
         fresh.received(message(PasswordMessage::Identifier{"ada"}, "https://id.example.com/", "doc-0"));
@@ -364,6 +365,75 @@ TEST(PasswordMessage, ParsesBodiesWithinLimits) {
     EXPECT_FALSE(kind(R"([1])"));
     EXPECT_FALSE(PasswordMessage::originFrom(Json::parse(R"({"origin":"null"})")));
     EXPECT_EQ(PasswordMessage::originFrom(Json::parse(R"({"origin":"http://127.0.0.1:8000"})"))->hostLabel(), "127.0.0.1:8000");
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+TEST_F(TabPasswordsTest, AddressFieldsListSavedAddressesAndASentNewAddressIsOffered) {
+    SavedAddress home{.name = "Ada Lovelace", .street = "12 St James's Square", .city = "London"};
+    bool saved = false;
+    addresses.save(home, [&](Outcome<SavedAddress> outcome) { saved = outcome.ok(); });
+    ASSERT_TRUE(testing::runUntil([&] { return saved; }));
+    home = addresses.addresses.get().at(0);
+    passwords.mainFrameCommitted("https://shop.test/checkout");
+
+    passwords.received(message(PasswordMessage::Focus{"a1", PasswordFieldRole::address, Rect{}, false},
+                               "https://shop.test/checkout", "doc-1"));
+    ASSERT_TRUE(testing::runUntil([&] { return passwords.autofill.get().has_value(); }, 1000));
+    EXPECT_TRUE(passwords.autofill.get()->accounts.empty());
+    EXPECT_EQ(passwords.autofill.get()->addresses, std::vector<SavedAddress>{home});
+    std::optional<bool> filled;
+    passwords.chooseAddress(home, [&](bool ok) { filled = ok; });
+    ASSERT_EQ(filled, true);
+    ASSERT_EQ(tab.fills.size(), 1u);
+    EXPECT_EQ(tab.fills[0].address, home);
+    EXPECT_FALSE(tab.fills[0].password) << "no password goes with an address";
+    EXPECT_EQ(authenticator->asked, 0) << "an address asks for no unlock";
+
+    auto send = [&](SavedAddress address, const char* origin = "https://shop.test/checkout") {
+        passwords.received(message(PasswordMessage::AddressSubmitted{std::move(address)}, origin, "doc-1"));
+    };
+    send(SavedAddress{.name = "ada lovelace", .city = "London"});
+    settle();
+    EXPECT_FALSE(passwords.addressOffer.get()) << "already saved";
+
+    send(SavedAddress{.name = "Grace Hopper", .city = "Arlington"});
+    ASSERT_TRUE(testing::runUntil([&] { return passwords.addressOffer.get().has_value(); }, 1000));
+    passwords.mainFrameCommitted("https://www.shop.test/thanks");
+    EXPECT_TRUE(passwords.addressOffer.get()) << "kept within its site";
+    passwords.answerAddress(TabPasswords::Choice::save);
+    ASSERT_TRUE(testing::runUntil([&] { return addresses.addresses.get().size() == 2; }, 1000));
+    EXPECT_EQ(tab.notices.back(), "Address saved. Vesk offers it when you fill in an address form.");
+
+    send(SavedAddress{.name = "Katherine Johnson", .city = "Hampton"});
+    ASSERT_TRUE(testing::runUntil([&] { return passwords.addressOffer.get().has_value(); }, 1000));
+    passwords.mainFrameCommitted("https://elsewhere.test/");
+    EXPECT_FALSE(passwords.addressOffer.get()) << "gone with its site";
+}
+
+TEST_F(TabPasswordsTest, APrivateTabIsOfferedNoAddressAndSavesNone) {
+    bool saved = false;
+    addresses.save(SavedAddress{.name = "Ada Lovelace", .city = "London"},
+                   [&](Outcome<SavedAddress> outcome) { saved = outcome.ok(); });
+    ASSERT_TRUE(testing::runUntil([&] { return saved; }));
+    tab.privateTab = true;
+    auto frame = std::make_shared<RecordingFrame>();
+    PasswordMessage focus =
+        message(PasswordMessage::Focus{"a1", PasswordFieldRole::address, Rect{}, false}, "https://shop.test/", "doc-1");
+    focus.frame = frame;
+    passwords.received(focus);
+    passwords.received(
+        message(PasswordMessage::AddressSubmitted{SavedAddress{.name = "Grace Hopper", .city = "Arlington"}},
+                "https://shop.test/", "doc-1"));
+    settle();
+    EXPECT_FALSE(passwords.autofill.get());
+    EXPECT_EQ(frame->replies, std::vector<Json>{nullptr}) << "the page's report is answered with nothing";
+    EXPECT_FALSE(passwords.addressOffer.get());
+    EXPECT_EQ(addresses.addresses.get().size(), 1u);
 }
 
 }  // namespace

@@ -402,5 +402,28 @@ TEST(CardBars, PasswordSaveBarAsksAgainWhenUnencrypted) {
     EXPECT_FALSE(shows(bars, "Save Anyway"));
 }
 
+TEST(CardBars, PasswordSaveBarOffersASentAddressAndSavesIt) {
+    CardWindow window({.tabs = 1, .pages = quietPages(), .title = "vesk-card-addresses"});
+    auto tab = window.tab(0);
+    auto& bars = window.card->bars();
+    SavedAddress sent{.name = "Grace Hopper", .street = "1 Navy Yard", .city = "Arlington"};
+    tab->passwords().received(PasswordMessage{PasswordMessage::AddressSubmitted{sent},
+                                              LoginOrigin::fromURL("https://shop.example/checkout"), true, "doc-1",
+                                              nullptr});
+    ASSERT_TRUE(runUntil([&] { return shows(bars, "Save this address for filling forms?"); }));
+    EXPECT_TRUE(shows(bars, "Grace Hopper · 1 Navy Yard, Arlington"));
+    EXPECT_FALSE(shows(bars, "Never for This Site"));
+    spin(100);
+    render(*window.card, screenshotPath("card-address-bar-light.png"));
+    AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true});
+    spin(200);
+    render(*window.card, screenshotPath("card-address-bar-dark.png"));
+    AppearanceSettings::shared().setOverride(std::nullopt);
+    EXPECT_TRUE(press(bars, "Save"));
+    ASSERT_TRUE(
+        runUntil([&] { return shows(bars, "Address saved. Vesk offers it when you fill in an address form."); }));
+    EXPECT_TRUE(AddressBook::shared().holding(sent));
+}
+
 }  // namespace
 }  // namespace vesk::testing

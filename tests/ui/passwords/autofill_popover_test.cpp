@@ -63,6 +63,23 @@ TEST(AutofillPopover, ListSaysWhatItFillsAndWhoseAccountsItHolds) {
     EXPECT_EQ(chosen, std::vector<std::string>{"grace"});
 }
 
+// Shows the list in a window of its own and takes its picture light, then dark ("<name>-light.png").
+void screenshotLightAndDark(AutofillList& list, const std::string& name) {
+    Gtk::Window window;
+    window.set_child(list);
+    window.present();
+    ASSERT_TRUE(runUntil([&] { return list.get_mapped() && list.get_width() > 0; }));
+    screenshotScreen(list, name + "-light.png");
+    bool restyled = false;
+    auto restyle = DesignSystem::shared().changed().connect([&] { restyled = true; });
+    AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true});
+    EXPECT_TRUE(runUntil([&] { return restyled; }));
+    restyle.disconnect();
+    screenshotScreen(list, name + "-dark.png");
+    AppearanceSettings::shared().setOverride(std::nullopt);
+    window.destroy();
+}
+
 TEST(AutofillPopover, NewPasswordFieldOffersTheStrongPasswordItShows) {
     AutofillMenu::Field fresh{"t1", PasswordFieldRole::newPassword, *LoginOrigin::fromURL("https://example.com"),
                               false};
@@ -74,19 +91,46 @@ TEST(AutofillPopover, NewPasswordFieldOffersTheStrongPasswordItShows) {
     ASSERT_TRUE(press(*list, "Use a strong password"));
     EXPECT_EQ(used, 1);
 
-    Gtk::Window window;
-    window.set_child(*list);
-    window.present();
-    ASSERT_TRUE(runUntil([&] { return list->get_mapped() && list->get_width() > 0; }));
-    screenshotScreen(*list, "autofill-strong-password-light.png");
-    bool restyled = false;
-    auto restyle = DesignSystem::shared().changed().connect([&] { restyled = true; });
-    AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true});
-    EXPECT_TRUE(runUntil([&] { return restyled; }));
-    restyle.disconnect();
-    screenshotScreen(*list, "autofill-strong-password-dark.png");
-    AppearanceSettings::shared().setOverride(std::nullopt);
-    window.destroy();
+    screenshotLightAndDark(*list, "autofill-strong-password");
+}
+
+TEST(AutofillPopover, AddressFieldListsTheSavedAddressesAndNamesTheSiteOfAFrameOfAnotherOrigin) {
+    SavedAddress home{.id = "a", .name = "Ada Lovelace", .street = "12 St James's Square\nFlat 2", .city = "London"};
+    SavedAddress work{.id = "b", .organisation = "Analytical Engines", .email = "ada@example.com"};
+    struct Case {
+        bool otherOrigin;
+        std::string labels;
+    };
+    const Case cases[] = {
+        {false,
+         "Fill an address|Ada Lovelace|12 St James's Square, London|Analytical Engines|ada@example.com|Manage "
+         "Addresses…|"},
+        {true,
+         "Fill an address|Ada Lovelace on shop.example|12 St James's Square, London|Analytical Engines on shop.example|"
+         "ada@example.com|Manage Addresses…|"},
+    };
+    for (const auto& each : cases) {
+        AutofillMenu::Field field{"t1", PasswordFieldRole::address, *LoginOrigin::fromURL("https://shop.example"),
+                                  false};
+        field.isMainFrame = !each.otherOrigin;
+        field.otherOrigin = each.otherOrigin;
+        AutofillMenu menu{{}, field, {}};
+        menu.addresses = {home, work};
+        std::vector<std::string> chosen;
+        AutofillList list(
+            menu, [](const AutofillAccount&) {}, [] {}, [] {},
+            [&](const SavedAddress& picked) { chosen.push_back(picked.id); });
+        EXPECT_EQ(shownLabels(list), each.labels);
+        ASSERT_TRUE(press(list, each.otherOrigin ? "Analytical Engines on shop.example" : "Analytical Engines"));
+        EXPECT_EQ(chosen, std::vector<std::string>{"b"});
+    }
+
+    AutofillMenu::Field field{"t1", PasswordFieldRole::address, *LoginOrigin::fromURL("https://shop.example"), false};
+    AutofillMenu menu{{}, field, {}};
+    menu.addresses = {home, work};
+    auto* list = Gtk::make_managed<AutofillList>(
+        menu, [](const AutofillAccount&) {}, [] {}, [] {}, [](const SavedAddress&) {});
+    screenshotLightAndDark(*list, "autofill-addresses");
 }
 
 void saveLogin(const std::string& url, const std::string& username, const std::string& password) {

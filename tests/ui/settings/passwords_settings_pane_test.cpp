@@ -18,8 +18,10 @@
 #include "ui/card/card_fixture.h"
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
+#include "ui/settings/addresses_section.h"
 #include "ui/settings/password_edit_sheet.h"
 #include "ui/settings/passwords_settings_pane.h"
+#include "ui/settings/web_apps_section.h"
 
 namespace vesk::testing {
 namespace {
@@ -380,6 +382,108 @@ TEST_F(PaneTest, EditSheetLoadsSavesAndClosesOnEscape) {
     xdotoolOnWindowNamed("Edit password for mail.example.com", "key Escape");
     ASSERT_TRUE(runUntil([&] { return pane->editSheet() == nullptr; }));
     EXPECT_EQ(store->password(login("https://mail.example.com", "ada.l")), "changed-secret");
+}
+
+}  // namespace
+}  // namespace vesk::testing
+
+namespace vesk::testing {
+namespace {
+
+// The Addresses section over a book of its own, in the pane as the settings window shows it.
+class AddressesTest : public PaneTest {
+protected:
+    std::filesystem::path file = folder / "addresses.json";
+    AddressBook book{std::make_shared<FileAddressStore>(file)};
+    AddressesSection* section = nullptr;
+
+    void showAddresses() {
+        show();
+        section = Gtk::make_managed<AddressesSection>(book);
+        pane->append(*section);
+        ASSERT_TRUE(runUntil([&] { return section->get_mapped() && book.loaded(); }));
+    }
+    std::string sectionLabels() { return shownLabels(*section); }
+};
+
+TEST_F(AddressesTest, AddsEditsAndDeletesAnAddress) {
+    showAddresses();
+    EXPECT_NE(sectionLabels().find("Addresses you save or add appear here.|"), std::string::npos);
+    GtkWidget* add = findButton(GTK_WIDGET(section->gobj()), "Add Address…");
+    ASSERT_TRUE(add);
+    g_signal_emit_by_name(add, "clicked");
+    ASSERT_TRUE(runUntil([&] { return section->sheet() && section->sheet()->get_mapped(); }));
+    AddressEditSheet& sheet = *section->sheet();
+    EXPECT_FALSE(sheet.saveButton().get_sensitive()) << "an empty address cannot be saved";
+    sheet.entry(AddressPart::name).set_text("Ada Lovelace");
+    sheet.entry(AddressPart::street).set_text("12 St James's Square");
+    sheet.entry(AddressPart::city).set_text("London");
+    sheet.entry(AddressPart::email).set_text("ada@example.com");
+    screenshotScreen(sheet, "address-sheet-light.png");
+    sheet.save();
+    ASSERT_TRUE(runUntil([&] { return !section->sheet() && book.addresses.get().size() == 1; }));
+    ASSERT_TRUE(runUntil([&] {
+        return sectionLabels().find("Ada Lovelace|12 St James's Square, London|") != std::string::npos;
+    })) << sectionLabels();
+    screenshotScreen(*section, "addresses-section-light.png");
+    darken();
+    screenshotScreen(*section, "addresses-section-dark.png");
+
+    GtkWidget* edit = findButton(GTK_WIDGET(section->gobj()), "Edit Ada Lovelace");
+    ASSERT_TRUE(edit);
+    g_signal_emit_by_name(edit, "clicked");
+    ASSERT_TRUE(runUntil([&] { return section->sheet() && section->sheet()->get_mapped(); }));
+    EXPECT_EQ(section->sheet()->entry(AddressPart::city).get_text(), "London");
+    section->sheet()->entry(AddressPart::city).set_text("Bath");
+    section->sheet()->save();
+    ASSERT_TRUE(runUntil([&] { return !section->sheet() && book.addresses.get().at(0).city == "Bath"; }));
+    EXPECT_EQ(book.addresses.get().size(), 1u) << "edited in place";
+
+    GtkWidget* remove = findButton(GTK_WIDGET(section->gobj()), "Delete Ada Lovelace");
+    ASSERT_TRUE(remove);
+    g_signal_emit_by_name(remove, "clicked");
+    ASSERT_TRUE(runUntil([&] { return book.addresses.get().empty(); }));
+}
+
+TEST_F(AddressesTest, ADamagedFileIsReportedAndKept) {
+    {
+        std::ofstream out(file);
+        out << "not json";
+    }
+    showAddresses();
+    ASSERT_TRUE(runUntil([&] { return sectionLabels().find("addresses.json") != std::string::npos; }))
+        << sectionLabels();
+    EXPECT_EQ(readFile(file), "not json");
+}
+
+}  // namespace
+}  // namespace vesk::testing
+
+namespace vesk::testing {
+namespace {
+
+// The Web apps section over apps installed in a folder of its own, shown in a pane's window.
+TEST_F(PaneTest, WebAppsSectionListsTheInstalledAppsAndRemoveTakesOneAway) {
+    WebApps apps(folder / "WebApps", folder / "applications", "vesk");
+    auto mail = *apps.install("Mail", "https://mail.example/inbox", "").value;
+    auto board = *apps.install("Planning Board", "http://127.0.0.1:8080/", "").value;
+    show();
+    auto* section = Gtk::make_managed<WebAppsSection>(apps);
+    pane->append(*section);
+    ASSERT_TRUE(runUntil([&] { return section->get_mapped(); }));
+    EXPECT_EQ(shownLabels(*section).find(
+                  "Web apps|Mail|https://mail.example|Remove|Planning Board|http://127.0.0.1:8080|Remove|"),
+              0u)
+        << shownLabels(*section);
+    screenshotScreen(*section, "web-apps-section-light.png");
+    darken();
+    screenshotScreen(*section, "web-apps-section-dark.png");
+
+    ASSERT_TRUE(press(*section, "Remove"));
+    ASSERT_TRUE(runUntil([&] { return shownLabels(*section).find("Mail|") == std::string::npos; }));
+    EXPECT_FALSE(std::filesystem::exists(apps.entryOf(mail.id)));
+    EXPECT_FALSE(std::filesystem::exists(apps.folderOf(mail.id)));
+    EXPECT_TRUE(std::filesystem::exists(apps.entryOf(board.id)));
 }
 
 }  // namespace

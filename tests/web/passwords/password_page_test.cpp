@@ -6,6 +6,7 @@
 #include "core/browser/browser_model.h"
 #include "core/browser/browser_session.h"
 #include "core/files/library_paths.h"
+#include "core/passwords/address_book.h"
 #include "core/passwords/device_owner.h"
 #include "core/passwords/password_manager.h"
 #include "support/fake_authority.h"
@@ -342,6 +343,160 @@ TEST_F(PasswordScript, FillNobodyConfirmsFailsAndANewerOneReplacesIt) {
     EXPECT_EQ(second->replies.at(0)["fillPassword"], false);
     ASSERT_TRUE(runUntil([&] { return outcomes.size() == 2; }, 5000));
     EXPECT_EQ(outcomes[1], "second not filled");
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+SavedAddress adaAddress() {
+    return SavedAddress{.name = "Ada Lovelace",
+                        .organisation = "Analytical Engines",
+                        .street = "12 St James's Square\nFlat 2",
+                        .city = "London",
+                        .postcode = "SW1Y 4JH",
+                        .country = "United Kingdom",
+                        .email = "ada@example.com",
+                        .phone = "+44 20 7946 0000"};
+}
+
+// The shared address book holds `address` alone; answers it as saved.
+SavedAddress onlySaved(const SavedAddress& address) {
+    auto& book = AddressBook::shared();
+    bool loaded = false;
+    book.reload([&] { loaded = true; });
+    EXPECT_TRUE(runUntil([&] { return loaded; }));
+    for (const auto& saved : std::vector<SavedAddress>(book.addresses.get())) {
+        bool removed = false;
+        book.remove(saved.id, [&](Outcome<Done>) { removed = true; });
+        EXPECT_TRUE(runUntil([&] { return removed; }));
+    }
+    std::optional<SavedAddress> kept;
+    book.save(address, [&](Outcome<SavedAddress> saved) { kept = saved.value; });
+    EXPECT_TRUE(runUntil([&] { return kept.has_value(); }));
+    return kept.value_or(address);
+}
+
+const std::string kFormValues =
+    "Array.from(document.querySelectorAll('input, select, textarea')).map((e) => e.value).join('|')";
+
+std::optional<bool> chooseAddress(PasswordWindow& window) {
+    std::optional<bool> filled;
+    window.passwords().chooseAddress(window.passwords().autofill.get()->addresses.at(0), [&](bool ok) { filled = ok; });
+    runUntil([&] { return filled.has_value(); }, 10000);
+    return filled;
+}
+
+TEST_F(PasswordScript, AddressFormIsFilledFromTheSavedAddressAndASentNewOneIsOffered) {
+    struct Case {
+        const char* why;
+        std::string form;
+        std::string filled;
+        std::string sentName;
+    };
+    const Case cases[] = {
+        {"autocomplete tokens",
+         "<input id=first autocomplete=name><input autocomplete=organization>"
+         "<textarea autocomplete='shipping street-address'></textarea><input autocomplete=address-level2>"
+         "<input autocomplete=postal-code><select autocomplete=country><option value=''>-</option>"
+         "<option value=FR>France</option><option value=GB>United Kingdom</option></select>"
+         "<input id=mail type=email autocomplete=email><input type=tel autocomplete=tel>",
+         "Ada Lovelace|Analytical Engines|12 St James's Square\nFlat 2|London|SW1Y 4JH|GB|ada@example.com|+44 20 7946 "
+         "0000",
+         "Ada Lovelace"},
+        {"names and ids guessed",
+         "<input id=first name=first_name><input name=last_name><input id=address1><input name=city>"
+         "<input name=zip><input name=country><input id=mail name=email><input name=phone>",
+         "Ada|Lovelace|12 St James's Square, Flat 2|London|SW1Y 4JH|United Kingdom|ada@example.com|+44 20 7946 0000",
+         "Ada Lovelace"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.why);
+        SavedAddress saved = onlySaved(adaAddress());
+        LocalServer server;
+        server.route("/", html("<title>Checkout</title><form method=post action=/thanks>" + each.form +
+                               "<button id=go>Place order</button></form>"));
+        server.route("/thanks", html("<title>Thanks</title><p>Ordered</p>"));
+        PasswordWindow window;
+        ASSERT_TRUE(window.open(server.url("/", "127.0.0.1")));
+        window.page("first.focus(); true");
+        ASSERT_TRUE(runUntil([&] { return window.passwords().autofill.get().has_value(); }, 10000));
+        EXPECT_EQ(window.passwords().autofill.get()->field.role, PasswordFieldRole::address);
+        EXPECT_EQ(window.passwords().autofill.get()->addresses, std::vector<SavedAddress>{saved});
+        EXPECT_EQ(chooseAddress(window), true);
+        EXPECT_EQ(window.page(kFormValues), each.filled);
+
+        window.page("mail.value = 'ada@work.example'; go.click(); true");
+        ASSERT_TRUE(runUntil([&] { return window.passwords().addressOffer.get().has_value(); }, 10000));
+        const SavedAddress& sent = window.passwords().addressOffer.get()->address;
+        EXPECT_EQ(sent.name, each.sentName);
+        EXPECT_EQ(sent.email, "ada@work.example");
+        EXPECT_EQ(sent.country, "United Kingdom");
+        EXPECT_TRUE(sent.id.empty());
+        window.passwords().answerAddress(TabPasswords::Choice::save);
+        ASSERT_TRUE(runUntil([&] { return AddressBook::shared().addresses.get().size() == 2; }, 10000));
+    }
+}
+
+TEST_F(PasswordScript, ASignInFormAndAPrivateWindowAreOfferedNoAddress) {
+    onlySaved(adaAddress());
+    const std::string form =
+        "<form method=post action=/thanks><input id=first autocomplete=name>"
+        "<input autocomplete=address-level2><input id=mail type=email autocomplete=email>"
+        "<button id=go>Send</button></form>";
+    LocalServer server;
+    server.route("/", html(form));
+    server.route("/signin", html(kSignIn));
+    server.route("/thanks", html("<p>Sent</p>"));
+
+    PasswordWindow window;
+    ASSERT_TRUE(window.open(server.url("/signin", "127.0.0.1")));
+    window.page("user.focus(); true");
+    testing::spin(600);
+    EXPECT_FALSE(window.passwords().autofill.get() &&
+                 window.passwords().autofill.get()->field.role == PasswordFieldRole::address)
+        << "a sign-in form's account field is no address";
+
+    PasswordWindow hidden(BrowsingMode::private_);
+    ASSERT_TRUE(hidden.open(server.url("/", "127.0.0.1")));
+    hidden.page("first.focus(); true");
+    hidden.page("first.value = 'Grace Hopper'; mail.value = 'grace@example.com'; go.click(); true");
+    ASSERT_TRUE(runUntil([&] { return server.hits("/thanks") == 1 && !hidden.tab().loading.get(); }, 10000));
+    testing::spin(400);
+    EXPECT_FALSE(hidden.passwords().autofill.get());
+    EXPECT_FALSE(hidden.passwords().addressOffer.get());
+}
+
+TEST_F(PasswordScript, AnAddressFormInAFrameOfAnotherPortIsMarkedAndFilled) {
+    onlySaved(adaAddress());
+    LocalServer server, frames;
+    frames.route(
+        "/form",
+        html("<body style='margin:0'><input id=first autocomplete=name "
+             "style='position:absolute;left:10px;top:10px;width:300px;height:40px'>"
+             "<input autocomplete=address-level2><input id=mail type=email autocomplete=email>"
+             "<script>mail.addEventListener('change', () => parent.postMessage(first.value + '|' + mail.value, '*'));"
+             "parent.postMessage('ready', '*');</script>"));
+    server.route("/", html("<input id=search name=q><iframe "
+                           "style='position:absolute;left:20px;top:200px;width:400px;height:150px;border:0' src='" +
+                           frames.url("/form", "127.0.0.1") +
+                           "'></iframe>"
+                           "<script>addEventListener('message', (e) => { document.title = e.data; });</script>"));
+    PasswordWindow window;
+    gtk_window_set_title(window.host, "vesk-address-frame");
+    ASSERT_TRUE(window.open(server.url("/", "127.0.0.1")));
+    ASSERT_TRUE(runUntil([&] { return window.tab().title.get() == "ready"; }, 10000)) << "the frame is loaded";
+    window.page("search.focus(); true");
+    ASSERT_EQ(testing::runXdotool(testing::windowNamed("vesk-address-frame"), "mousemove --window %1 60 230 click 1"),
+              0);
+    ASSERT_TRUE(runUntil([&] { return window.passwords().autofill.get().has_value(); }, 10000));
+    EXPECT_TRUE(window.passwords().autofill.get()->field.otherOrigin) << "the list names the frame's site";
+    EXPECT_EQ(window.passwords().autofill.get()->field.origin, *LoginOrigin::fromURL(frames.url("/", "127.0.0.1")));
+    EXPECT_EQ(chooseAddress(window), true);
+    EXPECT_TRUE(runUntil([&] { return window.tab().title.get() == "Ada Lovelace|ada@example.com"; }, 5000))
+        << window.tab().title.get();
 }
 
 }  // namespace

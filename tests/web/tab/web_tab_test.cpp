@@ -9,8 +9,11 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/base/main_loop.h"
 #include "core/base/timer.h"
 #include "core/browser/browser_model.h"
 #include "core/browser/browser_session.h"
@@ -27,12 +30,14 @@
 #include "support/certificate_loads.h"
 #include "support/certificates.h"
 #include "support/local_server.h"
+#include "support/rendering.h"
 #include "support/testing.h"
 #include "support/web_testing.h"
 #include "support/xdotool.h"
 #include "web/page/bounded_script.h"
 #include "web/runtime/page_scripts.h"
 #include "web/spelling/page_spelling.h"
+#include "web/tab/client_certificate.h"
 #include "web/tab/web_tab.h"
 
 namespace vesk {
@@ -2423,3 +2428,174 @@ TEST(WebTab, APageLinkingItsSearchEngineOffersItAndItsDescriptionAddsIt) {
 
 }  // namespace
 }  // namespace vesk
+
+namespace vesk::web {
+namespace {
+
+// openssl's test server, which asks every connection for a client certificate its authority
+// issued and shows the one it got ("Subject: CN=…") on its status page.
+class CertificateAskingServer {
+public:
+    CertificateAskingServer(const testing::certificates::Pair& own, const std::filesystem::path& clients,
+                            const std::filesystem::path& log) {
+        std::string command = "exec openssl s_server -accept 0 -www -Verify 1 -cert '" + own.certificate.string() +
+                              "' -key '" + own.key.string() + "' -CAfile '" + clients.string() + "' >'" + log.string() +
+                              "' 2>&1";
+        const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+        EXPECT_TRUE(g_spawn_async(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                                  nullptr, &pid_, nullptr));
+        testing::runUntil(
+            [&] {
+                std::string text = testing::readFile(log);
+                auto accept = text.find("ACCEPT ");
+                auto end = text.find('\n', accept);
+                if (accept == std::string::npos || end == std::string::npos) return false;
+                port_ = std::stoi(text.substr(text.rfind(':', end) + 1, end));
+                return true;
+            },
+            10000);
+    }
+    ~CertificateAskingServer() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        g_spawn_close_pid(pid_);
+    }
+    std::string url() const { return "https://localhost:" + std::to_string(port_) + "/"; }
+    int port() const { return port_; }
+
+private:
+    GPid pid_ = 0;
+    int port_ = 0;
+};
+
+class ClientCertificates : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder = new testing::TempFolder();
+        const auto& f = folder->path();
+        server = testing::certificates::selfSigned(f, "server", "localhost", "DNS:localhost");
+        clients = testing::certificates::authority(f, "Vesk Test Clients");
+        auto ada = testing::certificates::issued(f, "ada", clients, "Ada Client", "email:ada@example.com");
+        auto pkcs12 = [&](const std::string& name, const std::string& options) {
+            std::string command = "openssl pkcs12 -export " + options + " -in '" + ada.certificate.string() +
+                                  "' -passout pass:sesame -out '" + (f / name).string() + "' >/dev/null 2>&1";
+            ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        };
+        pkcs12("ada.p12", "-inkey '" + ada.key.string() + "'");
+        pkcs12("no-key.p12", "-nokeys");
+    }
+    static void TearDownTestSuite() { delete folder; }
+    static std::filesystem::path file(const std::string& name) { return folder->path() / name; }
+
+    static inline testing::TempFolder* folder = nullptr;
+    static inline testing::certificates::Pair server, clients;
+};
+
+TEST_F(ClientCertificates, APkcs12FileOpensWithItsPassphraseOrSaysWhyNot) {
+    struct Case {
+        std::string file;
+        std::string passphrase;
+        std::string error;  // empty: opened
+    };
+    const Case cases[] = {
+        {"ada.p12", "sesame", ""},
+        {"ada.p12", "open sesame", "That passphrase does not open ada.p12. Type it again."},
+        {"no-key.p12", "sesame", "no-key.p12 is not a PKCS #12 file holding a certificate and its key."},
+        {"ada.pem", "sesame", "ada.pem is not a PKCS #12 file holding a certificate and its key."},
+        {"missing.p12", "sesame", "missing.p12 cannot be read."},
+    };
+    for (const auto& each : cases) {
+        std::string passphrase = each.passphrase;
+        auto opened = ClientCertificate::fromPkcs12(file(each.file), passphrase);
+        EXPECT_EQ(opened.error, each.error) << each.file;
+        EXPECT_EQ(opened.certificate != nullptr, each.error.empty()) << each.file;
+        EXPECT_TRUE(passphrase.empty()) << "the passphrase is wiped after " << each.file;
+    }
+}
+
+TEST_F(ClientCertificates, ASiteAskingGetsTheCertificateThePickOpensOrNoneOnCancel) {
+    struct Case {
+        bool picks;
+        const char* why;
+    };
+    for (const Case& each : {Case{true, "the file is picked"}, Case{false, "the sheet is cancelled"}}) {
+        SCOPED_TRACE(each.why);
+        // A server of its own: the network process resumes a TLS session it has with a server.
+        auto log = file(std::string(each.picks ? "picked" : "cancelled") + ".log");
+        CertificateAskingServer site(server, clients.certificate, log);
+        ASSERT_GT(site.port(), 0) << testing::readFile(log);
+        // A session of its own: the engine keeps a chosen certificate for its session.
+        WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
+        GTlsCertificate* known = g_tls_certificate_new_from_file(server.certificate.c_str(), nullptr);
+        webkit_network_session_allow_tls_certificate_for_host(session, known, "localhost");
+        g_object_unref(known);
+        Window window(1, BrowsingMode::normal, session);
+        auto tab = window.tab(0);
+        tab->load(site.url(), VisitTransition::typed);
+        std::vector<SignInRequest> asked;
+        window.page(0)->signIns().presentCertificate = [&](GtkWindow*, const SignInRequest& request,
+                                                           SignIns::Answer answer) -> GtkWindow* {
+            asked.push_back(request);
+            std::string passphrase = "sesame";
+            auto opened = ClientCertificate::fromPkcs12(file("ada.p12"), passphrase);
+            main_loop::post([answer, opened, picks = each.picks] {
+                answer(picks ? std::optional(Credentials{{}, {}, opened.certificate}) : std::nullopt);
+            });
+            return nullptr;
+        };
+        window.page(0)->presentNextSignIn();
+        if (each.picks) {
+            ASSERT_TRUE(testing::runUntil([&] { return !tab->loading.get() && tab->url.get() == site.url(); }, 20000));
+            auto text = window.run(0, "return document.body.innerText;");
+            ASSERT_TRUE(text && text->is_string());
+            EXPECT_NE(text->get<std::string>().find("Subject: CN=Ada Client"), std::string::npos)
+                << text->get<std::string>();
+        } else {
+            EXPECT_TRUE(testing::runUntil([&] { return tab->pageFailure.get().has_value(); }, 20000))
+                << "the site refuses a connection without a certificate";
+        }
+        ASSERT_FALSE(asked.empty());
+        EXPECT_TRUE(asked[0].certificate);
+        EXPECT_EQ(asked[0].host, "localhost:" + std::to_string(site.port()));
+        EXPECT_EQ(asked[0].message().rfind("localhost:" + std::to_string(site.port()) + " asks for a certificate", 0),
+                  0u);
+        g_object_unref(session);
+    }
+}
+
+GtkWidget* buttonLabelled(GtkWidget* widget, const std::string& label) {
+    if (GTK_IS_BUTTON(widget) && gtk_button_get_label(GTK_BUTTON(widget)) &&
+        label == gtk_button_get_label(GTK_BUTTON(widget)))
+        return widget;
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (GtkWidget* found = buttonLabelled(child, label)) return found;
+    }
+    return nullptr;
+}
+
+TEST_F(ClientCertificates, TheSheetNamesTheSiteWaitsForAFileAndCancelAnswersNone) {
+    GtkWindow* parent = GTK_WINDOW(gtk_window_new());
+    gtk_window_present(parent);
+    SignInRequest request{"bank.example", std::nullopt, true, false, std::nullopt, true};
+    std::optional<std::optional<Credentials>> answered;
+    GtkWindow* sheet =
+        presentCertificateSheet(parent, request, [&](std::optional<Credentials> got) { answered = got; });
+    ASSERT_TRUE(testing::runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(sheet)); }));
+    EXPECT_EQ(gtk_window_get_title(sheet), std::string("Certificate for bank.example"));
+    GtkWidget* use = buttonLabelled(GTK_WIDGET(sheet), "Use Certificate");
+    ASSERT_TRUE(use);
+    EXPECT_FALSE(gtk_widget_get_sensitive(use)) << "no file chosen yet";
+    testing::screenshotScreen(*Glib::wrap(GTK_WIDGET(sheet)), "certificate-sheet-light.png");
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    testing::spin(200);
+    testing::screenshotScreen(*Glib::wrap(GTK_WIDGET(sheet)), "certificate-sheet-dark.png");
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
+    g_signal_emit_by_name(buttonLabelled(GTK_WIDGET(sheet), "Cancel"), "clicked");
+    ASSERT_TRUE(testing::runUntil([&] { return answered.has_value(); }));
+    EXPECT_FALSE(*answered);
+    gtk_window_destroy(parent);
+}
+
+}  // namespace
+}  // namespace vesk::web

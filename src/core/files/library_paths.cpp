@@ -15,6 +15,11 @@ std::atomic<bool> testRun{false};
 
 std::string folderName() { return isBundled() ? "Vesk" : "Vesk-unbundled"; }
 
+std::optional<std::string>& running() {
+    static std::optional<std::string> name;
+    return name;
+}
+
 }  // namespace
 
 bool isBundled() {
@@ -42,7 +47,14 @@ fs::path support() {
     return fs::path(g_get_user_data_dir()) / folderName();
 }
 
+void useProfile(std::string name) { running() = std::move(name); }
+
+const std::optional<std::string>& profile() { return running(); }
+
+fs::path profileFolder() { return running() ? support() / "Profiles" / *running() : support(); }
+
 fs::path config() {
+    if (running()) return profileFolder();
     if (isTestRun()) return testSupport();
     return fs::path(g_get_user_config_dir()) / folderName();
 }

@@ -2,6 +2,8 @@
 // Where the browser keeps its files: the support folder and the preferences folder.
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace vesk::library_paths {
 
@@ -12,8 +14,16 @@ namespace fs = std::filesystem;
 fs::path support();
 
 // The folder of the preferences file: "$XDG_CONFIG_HOME/Vesk" (or "Vesk-unbundled"); in tests,
-// the test support folder.
+// the test support folder; the profile's folder for a named profile.
 fs::path config();
+
+// The profile this run keeps its browsing data in: none for the default profile. Set once, by
+// main, before anything asks for a path; the name is one profile_names::problem() accepts.
+void useProfile(std::string name);
+const std::optional<std::string>& profile();
+// The running profile's browsing data (cookies, site data, history, bookmarks, permissions,
+// settings): the support folder for the default profile, "Profiles/<name>" in it for another.
+fs::path profileFolder();
 
 // Files that can be made again (fetched images): "$XDG_CACHE_HOME/Vesk" (or "Vesk-unbundled"); in
 // tests, "cache" in the test support folder. Nothing is created.

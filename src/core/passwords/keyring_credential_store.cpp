@@ -8,8 +8,12 @@
 namespace vesk {
 namespace {
 
-const SecretSchema* schema() {
-    static const SecretSchema value = {
+using Profile = std::optional<std::string>;
+
+// The default profile's logins keep the schema they always had; another profile's have a schema of
+// their own, so a search of one never reaches the other's.
+const SecretSchema* schema(const Profile& profile) {
+    static const SecretSchema standard = {
         KeychainCredentialStore::schemaName,
         SECRET_SCHEMA_NONE,
         {
@@ -20,13 +24,32 @@ const SecretSchema* schema() {
             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
         },
     };
-    return &value;
+    static const SecretSchema ofProfile = {
+        KeychainCredentialStore::profileSchemaName,
+        SECRET_SCHEMA_NONE,
+        {
+            {"profile", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"server", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"protocol", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"port", SECRET_SCHEMA_ATTRIBUTE_INTEGER},
+            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+        },
+    };
+    return profile ? &ofProfile : &standard;
 }
 
 using Attributes = std::unique_ptr<GHashTable, decltype(&g_hash_table_unref)>;
 
-Attributes itemAttributes(const LoginOrigin& origin, const std::string& username) {
+// Only the profile's own attribute: what every login of the profile has.
+Attributes profileAttributes(const Profile& profile) {
     Attributes attributes(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free), &g_hash_table_unref);
+    if (profile) g_hash_table_insert(attributes.get(), g_strdup("profile"), g_strdup(profile->c_str()));
+    return attributes;
+}
+
+Attributes itemAttributes(const Profile& profile, const LoginOrigin& origin, const std::string& username) {
+    Attributes attributes = profileAttributes(profile);
     auto put = [&](const char* key, const std::string& value) {
         g_hash_table_insert(attributes.get(), g_strdup(key), g_strdup(value.c_str()));
     };
@@ -90,10 +113,10 @@ auto reconnecting(Calls calls) {
     }
 }
 
-std::optional<std::string> lookup(const LoginOrigin& origin, const std::string& username) {
+std::optional<std::string> lookup(const Profile& profile, const LoginOrigin& origin, const std::string& username) {
     GError* error = nullptr;
-    auto attributes = itemAttributes(origin, username);
-    gchar* found = secret_password_lookupv_sync(schema(), attributes.get(), nullptr, &error);
+    auto attributes = itemAttributes(profile, origin, username);
+    gchar* found = secret_password_lookupv_sync(schema(profile), attributes.get(), nullptr, &error);
     check(error);
     if (!found) return std::nullopt;
     // Replace what is not UTF-8 rather than hand on broken text.
@@ -104,11 +127,12 @@ std::optional<std::string> lookup(const LoginOrigin& origin, const std::string& 
     return password;
 }
 
-void store(const LoginOrigin& origin, const std::string& username, const std::string& password) {
+void store(const Profile& profile, const LoginOrigin& origin, const std::string& username,
+           const std::string& password) {
     GError* error = nullptr;
-    auto attributes = itemAttributes(origin, username);
-    secret_password_storev_sync(schema(), attributes.get(), SECRET_COLLECTION_DEFAULT, KeychainCredentialStore::label,
-                                password.c_str(), nullptr, &error);
+    auto attributes = itemAttributes(profile, origin, username);
+    secret_password_storev_sync(schema(profile), attributes.get(), SECRET_COLLECTION_DEFAULT,
+                                KeychainCredentialStore::label, password.c_str(), nullptr, &error);
     check(error);
 }
 
@@ -143,9 +167,9 @@ std::optional<SavedLogin> loginFromItem(SecretItem* item) {
 }
 
 // The items of the schema matching `attributes` (all of them for an empty table).
-GList* search(GHashTable* attributes, SecretSearchFlags flags) {
+GList* search(const Profile& profile, GHashTable* attributes, SecretSearchFlags flags) {
     GError* error = nullptr;
-    GList* items = secret_password_searchv_sync(schema(), attributes, flags, nullptr, &error);
+    GList* items = secret_password_searchv_sync(schema(profile), attributes, flags, nullptr, &error);
     check(error);
     return items;
 }
@@ -160,10 +184,13 @@ void throwIfKeyringFailed(GError* error) {
     }
 }
 
+KeychainCredentialStore::KeychainCredentialStore(std::optional<std::string> profile) : profile_(std::move(profile)) {}
+
 std::vector<SavedLogin> KeychainCredentialStore::allLogins() {
     return reconnecting([&] {
-        Attributes none(g_hash_table_new(g_str_hash, g_str_equal), &g_hash_table_unref);
-        GList* items = search(none.get(), static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK));
+        auto mine = profileAttributes(profile_);
+        GList* items =
+            search(profile_, mine.get(), static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK));
         std::vector<SavedLogin> logins;
         for (GList* entry = items; entry; entry = entry->next) {
             if (auto login = loginFromItem(SECRET_ITEM(entry->data))) logins.push_back(std::move(*login));
@@ -175,7 +202,7 @@ std::vector<SavedLogin> KeychainCredentialStore::allLogins() {
 
 std::string KeychainCredentialStore::password(const SavedLogin& login) {
     return reconnecting([&] {
-        auto found = lookup(login.origin, login.username);
+        auto found = lookup(profile_, login.origin, login.username);
         if (!found) throw CredentialStoreError::notFound();
         return *found;
     });
@@ -185,13 +212,13 @@ CredentialSaveResult KeychainCredentialStore::save(const LoginOrigin& origin, co
     return reconnecting([&] {
         std::optional<std::string> stored;
         try {
-            stored = lookup(origin, username);
+            stored = lookup(profile_, origin, username);
         } catch (const CredentialStoreError&) {
             stored.reset();
         }
         if (stored && *stored == password) return CredentialSaveResult::unchanged;
         // Storing under the same attributes replaces the item's secret.
-        store(origin, username, password);
+        store(profile_, origin, username, password);
         return stored ? CredentialSaveResult::updated : CredentialSaveResult::added;
     });
 }
@@ -201,19 +228,19 @@ void KeychainCredentialStore::update(const SavedLogin& login, const std::string&
         if (username != login.username) {
             bool taken = false;
             try {
-                taken = lookup(login.origin, username).has_value();
+                taken = lookup(profile_, login.origin, username).has_value();
             } catch (const CredentialStoreError&) {
                 taken = false;
             }
             if (taken) throw CredentialStoreError::duplicate();
         }
-        auto attributes = itemAttributes(login.origin, login.username);
-        GList* items = search(attributes.get(), static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK));
+        auto attributes = itemAttributes(profile_, login.origin, login.username);
+        GList* items = search(profile_, attributes.get(), static_cast<SecretSearchFlags>(SECRET_SEARCH_UNLOCK));
         if (!items) throw CredentialStoreError::notFound();
         SecretItem* item = SECRET_ITEM(items->data);
         GError* error = nullptr;
-        auto renamed = itemAttributes(login.origin, username);
-        if (secret_item_set_attributes_sync(item, schema(), renamed.get(), nullptr, &error)) {
+        auto renamed = itemAttributes(profile_, login.origin, username);
+        if (secret_item_set_attributes_sync(item, schema(profile_), renamed.get(), nullptr, &error)) {
             SecretValue* value = secret_value_new(password.c_str(), -1, "text/plain");
             secret_item_set_secret_sync(item, value, nullptr, &error);
             secret_value_unref(value);
@@ -226,8 +253,17 @@ void KeychainCredentialStore::update(const SavedLogin& login, const std::string&
 void KeychainCredentialStore::remove(const SavedLogin& login) {
     return reconnecting([&] {
         GError* error = nullptr;
-        auto attributes = itemAttributes(login.origin, login.username);
-        secret_password_clearv_sync(schema(), attributes.get(), nullptr, &error);
+        auto attributes = itemAttributes(profile_, login.origin, login.username);
+        secret_password_clearv_sync(schema(profile_), attributes.get(), nullptr, &error);
+        check(error);
+    });
+}
+
+void KeychainCredentialStore::removeProfile(const std::string& profile) {
+    return reconnecting([&] {
+        GError* error = nullptr;
+        auto attributes = profileAttributes(profile);
+        secret_password_clearv_sync(schema(profile), attributes.get(), nullptr, &error);
         check(error);
     });
 }

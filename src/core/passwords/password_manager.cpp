@@ -83,7 +83,8 @@ PasswordManager& PasswordManager::shared() {
         }
         auto events = std::make_shared<LockEvents>();
         events->start();
-        return new PasswordManager(std::make_shared<KeychainCredentialStore>(), authenticator, Preferences::shared(), events);
+        return new PasswordManager(std::make_shared<KeychainCredentialStore>(library_paths::profile()), authenticator,
+                                   Preferences::shared(), events);
     }();
     return *manager;
 }

@@ -184,6 +184,34 @@ TEST(KeychainCredentialStore, LeavesOtherProgramsItemsAlone) {
     secret_password_free(theirs);
 }
 
+TEST(KeychainCredentialStore, EachProfileKeepsItsOwnLoginsAndLosesThemWithTheProfile) {
+    ASSERT_TRUE(testing::keyringSession().failure.empty()) << testing::keyringSession().failure;
+    KeychainCredentialStore standard, work("Work"), home("Home");
+    for (auto* store : {&standard, &work, &home}) {
+        for (const auto& login : store->allLogins()) store->remove(login);
+    }
+    LoginOrigin site = *LoginOrigin::make("https", "mail.test", std::nullopt);
+    EXPECT_EQ(standard.save(site, "ada", "default's"), CredentialSaveResult::added);
+    EXPECT_EQ(work.save(site, "ada", "work's"), CredentialSaveResult::added) << "the same login, another profile";
+    EXPECT_EQ(home.save(site, "bob", "home's"), CredentialSaveResult::added);
+
+    EXPECT_EQ(standard.password(SavedLogin{site, "ada", {}, {}}), "default's");
+    EXPECT_EQ(work.password(SavedLogin{site, "ada", {}, {}}), "work's");
+    EXPECT_THROW(home.password(SavedLogin{site, "ada", {}, {}}), CredentialStoreError);
+    ASSERT_EQ(work.allLogins().size(), 1u);
+    ASSERT_EQ(standard.allLogins().size(), 1u);
+    EXPECT_EQ(home.allLogins().at(0).username, "bob");
+
+    // Removing a login of one profile or a whole profile leaves the others' logins.
+    standard.remove(SavedLogin{site, "ada", {}, {}});
+    EXPECT_EQ(work.password(SavedLogin{site, "ada", {}, {}}), "work's");
+    EXPECT_EQ(standard.save(site, "ada", "default's"), CredentialSaveResult::added);
+    KeychainCredentialStore::removeProfile("Work");
+    EXPECT_TRUE(work.allLogins().empty());
+    EXPECT_EQ(standard.password(SavedLogin{site, "ada", {}, {}}), "default's");
+    EXPECT_EQ(home.allLogins().size(), 1u);
+}
+
 TEST(KeychainCredentialStore, ReadsPortZeroAsNoneAndStoresItsLabel) {
     ASSERT_TRUE(testing::keyringSession().failure.empty()) << testing::keyringSession().failure;
     KeychainCredentialStore store;

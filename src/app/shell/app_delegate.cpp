@@ -46,6 +46,11 @@ std::filesystem::path supportOf(const VeskAppDelegate::Options& options) {
     return options.support.empty() ? library_paths::support() : options.support;
 }
 
+// The running profile's folder; the support given to a test is its only folder.
+std::filesystem::path browsingOf(const VeskAppDelegate::Options& options) {
+    return options.support.empty() ? library_paths::profileFolder() : options.support;
+}
+
 std::filesystem::path homeOf(const VeskAppDelegate::Options& options) {
     return options.home.empty() ? std::filesystem::path(g_get_home_dir()) : options.home;
 }
@@ -69,6 +74,7 @@ VeskAppDelegate::VeskAppDelegate(Options options)
                                                                        : web::BackgroundBrowser::shared())),
       workspace_(WorkspaceModel::Options{
           .support = supportOf(options),
+          .browsing = browsingOf(options),
           .preferences = &preferences_,
           .home = homeOf(options),
           .background = agentTabs_,
@@ -78,12 +84,14 @@ VeskAppDelegate::VeskAppDelegate(Options options)
           .startsLibrary = options.startsLibrary,
           .routingClient = options.routingClient,
           .inputIdleTime = input_idle::seconds,
-          .comparisonPages = std::make_shared<web::WebComparisonPages>(tab_pages::normalSession, SensitivePageDetector::shared()),
-          .focusColor = [](bool dark) { return vesk_color::value(VeskColor::Token::focus, VeskAppearance{.dark = dark}); }}),
-      runMarker_(supportOf(options)),
+          .comparisonPages =
+              std::make_shared<web::WebComparisonPages>(tab_pages::normalSession, SensitivePageDetector::shared()),
+          .focusColor =
+              [](bool dark) { return vesk_color::value(VeskColor::Token::focus, VeskAppearance{.dark = dark}); }}),
+      runMarker_(browsingOf(options)),
       defaultBrowser_(makeDesktopRegistry(), desktopIdentifier()),
       updates_(installedVersion(), update_feed::Site{}, preferences_, UpdateChecker::systemVersion(), &vesk::now,
-              options.fetch),
+               options.fetch),
       gallery_(preferences_),
       options_(std::move(options)) {
     // Transcripts show each turn's change set as the change-set card.

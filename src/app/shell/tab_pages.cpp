@@ -61,13 +61,13 @@ IconLookup iconsOf(std::shared_ptr<web::FaviconStore> favicons) {
 }  // namespace
 
 std::shared_ptr<web::FaviconStore> normalFavicons() {
-    static auto favicons = web::FaviconStore::make(library_paths::support() / "Favicons", true);
+    static auto favicons = web::FaviconStore::make(library_paths::profileFolder() / "Favicons", true);
     return favicons;
 }
 
 namespace {
 
-std::filesystem::path normalSessionFolder() { return library_paths::support() / "WebKit"; }
+std::filesystem::path normalSessionFolder() { return library_paths::profileFolder() / "WebKit"; }
 
 std::unique_ptr<web::SessionCookies>& sessionCookies() {
     static std::unique_ptr<web::SessionCookies> keeper;
@@ -101,7 +101,7 @@ IconLookup normalIcons() { return iconsOf(normalFavicons()); }
 
 PrivatePages privatePages(WebKitNetworkSession* session, Preferences& preferences,
                           std::shared_ptr<HTTPSOnlyMode> httpsOnly) {
-    auto favicons = web::FaviconStore::make(library_paths::support() / "Favicons", false);
+    auto favicons = web::FaviconStore::make(library_paths::profileFolder() / "Favicons", false);
     ContentBlocking::followSession(session, preferences);
     web::network_session::followProxy(session, preferences);
     return {web::WebTab::maker(context(session, favicons, preferences, std::move(httpsOnly))), iconsOf(favicons)};

@@ -25,7 +25,7 @@ namespace tab_pages {
 // The stored site icon of an address, if any.
 using IconLookup = std::function<SiteIconPointer(const std::string& url)>;
 
-// Pages of normal windows: one persistent network session with its data and cookies in the support
+// Pages of normal windows: one persistent network session with its data and cookies in the profile's
 // folder, and site icons stored on disk. `preferences` are those the settings window reads;
 // `httpsOnly` is the run's one HTTPS-Only Mode, shared with private windows.
 PageViewMaker normalPages(Preferences& preferences, std::shared_ptr<HTTPSOnlyMode> httpsOnly);
@@ -37,7 +37,7 @@ void keepSessionCookies(bool restoring);
 // Writes the session cookies not yet kept (at quit).
 void saveSessionCookies();
 IconLookup normalIcons();
-// The site icons of normal windows, stored in the support folder.
+// The site icons of normal windows, stored in the running profile's folder.
 std::shared_ptr<web::FaviconStore> normalFavicons();
 // Pages of a private window: its own ephemeral session; site icons stay in memory.
 struct PrivatePages {

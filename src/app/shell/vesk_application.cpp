@@ -22,6 +22,8 @@ VeskApplication::VeskApplication(const std::string& identifier)
     Glib::set_application_name("Vesk");
     add_main_option_entry(OptionType::BOOL, "new-window", '\0', "Open a new window");
     add_main_option_entry(OptionType::BOOL, "new-private-window", '\0', "Open a new private window");
+    // Read by main before the application is made: it chooses the application's id.
+    add_main_option_entry(OptionType::STRING, "profile", '\0', "Browse in the profile NAME", "NAME");
     signal_handle_local_options().connect(sigc::mem_fun(*this, &VeskApplication::handleLocalOptions), false);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The GTK application: one instance per user. Addresses and files given on the command line, or
-// by the desktop while Vesk runs, open in the front window; --new-window and
-// --new-private-window reach the running instance as actions.
+// The GTK application: one instance per user and profile (--profile NAME). Addresses and files
+// given on the command line, or by the desktop while Vesk runs, open in the front window;
+// --new-window and --new-private-window reach the running instance as actions.
 
 #include <memory>
 

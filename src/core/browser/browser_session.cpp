@@ -77,7 +77,7 @@ std::string describe(const std::exception& error) {
 
 }  // namespace
 
-SessionFile SessionFile::standard() { return SessionFile{library_paths::support() / "session.json"}; }
+SessionFile SessionFile::standard() { return SessionFile{library_paths::profileFolder() / "session.json"}; }
 
 std::shared_ptr<BrowserSession> BrowserSession::make(Contents contents) {
     return std::shared_ptr<BrowserSession>(new BrowserSession(std::move(contents)));

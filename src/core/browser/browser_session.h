@@ -24,7 +24,7 @@ namespace vesk {
 
 struct SessionFile {
     std::filesystem::path url;
-    // "session.json" in the support folder.
+    // "session.json" in the running profile's folder.
     static SessionFile standard();
     // The folder the store's other files lie in.
     std::filesystem::path folder() const { return url.parent_path(); }

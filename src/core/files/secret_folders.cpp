@@ -86,7 +86,7 @@ const std::vector<std::string>& veskOwn() {
             made.push_back(".config/" + name);
             for (const char* store :
                  {"WebKit", "session.json", "permissions.json", "Threads", "ImportCopies", "Drafts", "downloads.json",
-                  "Favicons", "strict-transport.json", "SensitiveSites.json", "Intelligence"}) {
+                  "Favicons", "strict-transport.json", "SensitiveSites.json", "Intelligence", "Profiles"}) {
                 made.push_back(".local/share/" + name + "/" + store);
             }
         }

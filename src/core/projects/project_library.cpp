@@ -183,9 +183,18 @@ std::optional<AgentProject> ProjectLibrary::importDirectory(const std::string& f
     if (auto refusal = project_folders::refusal(path, homeDirectory_.string())) throw AgentRuntimeError(*refusal);
     if (!importsWritable_) throw AgentRuntimeError(storageError.get().value_or(kImportFailure));
     Date current = now();
-    bool known = std::any_of(imports_.begin(), imports_.end(),
-                             [&](const ProjectImport& entry) { return paths::composed(entry.path) == paths::composed(path); });
-    if (!known) imports_.push_back({path, current});
+    auto listedHere = [&](const std::string& each) {
+        return std::any_of(imports_.begin(), imports_.end(), [&](const ProjectImport& entry) {
+            return paths::composed(entry.path) == paths::composed(each);
+        });
+    };
+    // Another profile's instance may have added folders to the file since it was read.
+    if (auto text = private_files::read(storageFile_)) {
+        for (auto& stored : imports_file::parse(*text).value_or(std::vector<ProjectImport>{})) {
+            if (!listedHere(stored.path)) imports_.push_back(std::move(stored));
+        }
+    }
+    if (!listedHere(path)) imports_.push_back({path, current});
     private_files::write(imports_file::encode(imports_), storageFile_);
 
     auto listed = [&] {

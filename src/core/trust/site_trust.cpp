@@ -100,7 +100,7 @@ SiteTrust::~SiteTrust() {
 
 std::shared_ptr<SiteTrust> SiteTrust::shared() {
     static auto instance =
-        std::make_shared<SiteTrust>(nullptr, vesk::now, library_paths::support() / "strict-transport.json");
+        std::make_shared<SiteTrust>(nullptr, vesk::now, library_paths::profileFolder() / "strict-transport.json");
     return instance;
 }
 

@@ -31,7 +31,7 @@ public:
     SiteTrust(const SiteTrust&) = delete;
     SiteTrust& operator=(const SiteTrust&) = delete;
 
-    // The instance of normal windows; its strict hosts live in "strict-transport.json" of the support folder.
+    // The instance of normal windows; its strict hosts live in "strict-transport.json" of the running profile's folder.
     static std::shared_ptr<SiteTrust> shared();
 
     // Records an exception for the problem's leaf certificate; false for a strict host.

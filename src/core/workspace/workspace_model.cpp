@@ -39,6 +39,10 @@ public:
     void clearSource(const TabPointer&) override {}
 };
 
+std::filesystem::path browsingFolder(const WorkspaceModel::Options& options) {
+    return options.browsing.empty() ? options.support : options.browsing;
+}
+
 std::filesystem::path draftsFolder(const WorkspaceModel::Options& options) {
     if (options.draftsDirectory) return *options.draftsDirectory;
     if (options.threadsDirectory) return options.threadsDirectory->parent_path() / "Drafts";
@@ -100,7 +104,7 @@ private:
 WorkspaceModel::WorkspaceModel(Options options)
     : preferences_(options.preferences ? *options.preferences : Preferences::shared()),
       settings_(preferences_),
-      historyLibrary_(options.support / "Library"),
+      historyLibrary_(browsingFolder(options) / "Library"),
       anywhere_(options.support / "Anywhere"),
       library_(libraryOf(options)),
       runtime_(runtimeOf(options)),
@@ -204,7 +208,7 @@ void WorkspaceModel::providersDidChange() {
 
 void WorkspaceModel::makeTabGroups() {
     TabGroupingCoordinator::Options grouping;
-    grouping.file = options_.groupingFile.value_or(options_.support / "Intelligence" / "tab-groups.json");
+    grouping.file = options_.groupingFile.value_or(browsingFolder(options_) / "Intelligence" / "tab-groups.json");
     grouping.idleInterval = kGroupingIdleInterval;
     grouping.inputIdleTime = options_.inputIdleTime;
     grouping.inputFilter = &inputFilter_;

@@ -81,7 +81,10 @@ public:
 class WorkspaceModel final : public ComposerWorkspace, public ThreadsWorkspace, public ProjectsWorkspace {
 public:
     struct Options {
-        std::filesystem::path support;        // the support folder
+        std::filesystem::path support;  // the support folder: threads, projects and agents
+        // The running profile's folder: its history, kept passages and tab groups; the support
+        // folder when empty.
+        std::filesystem::path browsing;
         Preferences* preferences = nullptr;   // Preferences::shared() when none
         std::filesystem::path home;           // the user's home folder
         std::optional<std::filesystem::path> threadsDirectory;

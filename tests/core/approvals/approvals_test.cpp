@@ -303,6 +303,10 @@ TEST(ApprovalGrant, RefusalsSayWhatToDo) {
         "Vesk does not hand ~/.local/share/Vesk-unbundled to an agent, because it holds "
         "~/.local/share/Vesk-unbundled/WebKit, which keeps Vesk\u2019s own private data. Copy what the task needs "
         "into the project folder, then ask again.");
+    EXPECT_EQ(refusal("Read", "~/.local/share/Vesk/Profiles/Work/WebKit/Data/cookies.sqlite"),
+              "Vesk never lets an agent reach ~/.local/share/Vesk/Profiles, which keeps Vesk\u2019s own private data. "
+              "Copy what the task needs into the project folder, then ask again.")
+        << "another profile's cookies and history";
     EXPECT_EQ(
         refusal("Read", "/etc/hosts"),
         "Vesk does not hand /etc to an agent as a whole. Copy what the task needs into the project folder, then ask "

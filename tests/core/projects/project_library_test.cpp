@@ -162,6 +162,19 @@ TEST(ProjectLibrary, ImportingFolders) {
     EXPECT_EQ(paths(*again), std::vector<std::string>{f.home.path("work/real")});
 }
 
+TEST(ProjectLibrary, AFolderAddedByAnotherInstanceStaysWhenThisOneAddsOne) {
+    Fixture f;
+    fs::create_directories(f.home.home() / "work" / "a");
+    fs::create_directories(f.home.home() / "work" / "b");
+    auto first = f.library();
+    auto second = f.library();  // another profile's instance over the same file
+    first->importDirectory(f.home.path("work/a"));
+    second->importDirectory(f.home.path("work/b"));
+    std::vector<std::string> stored;
+    for (const auto& entry : imports_file::load(f.storage).imports) stored.push_back(entry.path);
+    EXPECT_EQ(stored, (std::vector<std::string>{f.home.path("work/a"), f.home.path("work/b")}));
+}
+
 TEST(ProjectLibrary, DamagedImportsFileIsKeptAsideAndNeverReplacedByAShorterList) {
     Fixture f;
     fs::create_directories(f.home.home() / "work");

@@ -28,6 +28,7 @@
 #include "core/import/browser_importer.h"
 #include "core/menus/menu_bar_state.h"
 #include "core/menus/menu_states.h"
+#include "core/profiles/profiles.h"
 #include "core/release/default_browser.h"
 #include "core/release/run_marker.h"
 #include "core/release/update_checker.h"
@@ -108,6 +109,8 @@ public:
     BrowserImporter& importer();
     // Ad and tracker blocking, made on first use (content_blocking.cpp).
     ContentBlocking& contentBlocking();
+    // The profiles, made on first use; walls made after name the running one (profile_views.cpp).
+    Profiles& profiles();
 
     // Launch (launch_sequence.cpp) and quit.
     void startup();
@@ -260,6 +263,7 @@ private:
     std::unique_ptr<TabLayoutSetting> tabLayoutSetting_;
     std::unique_ptr<BrowserImporter> importer_;
     std::unique_ptr<ContentBlocking> contentBlocking_;
+    std::unique_ptr<Profiles> profiles_;
     // Last, so they go first: their views hold the models above.
     std::unique_ptr<SettingsWindow> settingsWindow_;
     OnboardingWindows onboarding_;

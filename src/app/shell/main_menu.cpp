@@ -15,6 +15,7 @@
 #include "ui/bookmarks/bookmark_menus.h"
 #include "ui/design/design_system.h"
 #include "ui/reading/reading_commands.h"
+#include "ui/settings/profiles_section.h"
 
 namespace vesk {
 namespace {
@@ -154,9 +155,43 @@ void MainMenu::buildApplicationMenu() {
 
     auto menu = Gio::Menu::create();
     menu->append_section(section({item("About Vesk", "app.about"), item("Check for Updates…", "app.checkForUpdates")}));
-    menu->append_section(section({item("Settings…", C::settings)}));
+    auto settings = section({item("Settings…", C::settings)});
+    settings->append_submenu("Profiles", profilesMenu());
+    menu->append_section(settings);
     menu->append_section(section({item("Quit Vesk", "app.quit")}));
     menubar_->append_submenu("Vesk", menu);
+}
+
+// The profiles under "Open in Window", the running one checked, and New Profile…; the list follows
+// profiles made or removed here, and those of other instances once a window comes forward.
+Glib::RefPtr<Gio::Menu> MainMenu::profilesMenu() {
+    auto& app = delegate_;
+    Profiles& profiles = app.profiles();
+    auto open = Gio::SimpleAction::create("openProfile", Glib::VARIANT_TYPE_STRING,
+                                          Glib::Variant<Glib::ustring>::create(profiles.runningMark().name));
+    open->signal_activate().connect([&app](const Glib::VariantBase& chosen) {
+        auto name = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(chosen).get();
+        if (auto failed = app.profiles().openInWindow(name)) app.frontToasts().show(*failed, ToastCenter::Kind::error);
+    });
+    application_->add_action(open);
+    action("newProfile", [&app] { profiles_section::askNewProfile(app.profiles(), app.keyWindow()); });
+
+    auto list = Gio::Menu::create();
+    auto fill = [list, &profiles] {
+        list->remove_all();
+        for (const auto& mark : profiles.all()) {
+            auto entry = Gio::MenuItem::create(mark.name, "");
+            entry->set_action_and_target("app.openProfile", Glib::Variant<Glib::ustring>::create(mark.name));
+            list->append_item(entry);
+        }
+    };
+    fill();
+    observations_ += profiles.changed().connect(fill);
+    observations_ += app.keyWindowEvents().keyWindowChanged.connect(fill);
+    auto menu = Gio::Menu::create();
+    menu->append_section("Open in Window", list);
+    menu->append_section(section({item("New Profile…", "app.newProfile")}));
+    return menu;
 }
 
 void MainMenu::buildFileMenu() {

@@ -41,6 +41,7 @@ private:
     void titledItem(const Glib::RefPtr<Gio::Menu>& section, const std::string& title, VeskCommand command);
 
     void buildApplicationMenu();
+    Glib::RefPtr<Gio::Menu> profilesMenu();
     void buildFileMenu();
     void buildEditMenu();
     void buildViewMenu();

@@ -61,7 +61,7 @@ std::vector<SettingsPaneEntry> panes(VeskAppDelegate& app) {
         {SettingsPane::general,
          [&app] {
              return settings_panes::general(
-                 {app.defaultBrowser(), app.preferences(), &app.updates(), downloadSections(app)});
+                 {app.defaultBrowser(), app.preferences(), &app.updates(), downloadSections(app), &app.profiles()});
          }},
         {SettingsPane::appearance,
          [&app] {

@@ -9,6 +9,7 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
 #include "ui/design/live_view.h"
+#include "ui/settings/profiles_section.h"
 #include "ui/settings/proxy_section.h"
 #include "ui/settings/search_engine_sheet.h"
 #include "ui/settings/setting_form.h"
@@ -224,6 +225,7 @@ Gtk::Widget* general(General models) {
     if (models.downloads) {
         if (Gtk::Widget* sections = models.downloads()) form->content().append(*sections);
     }
+    if (models.profiles) profiles_section::add(*form, *models.profiles);
     if (auto* updates = models.updates) {
         auto& section = form->section("Updates");
         SettingsForm::toggle(section, "Check for updates once a day",

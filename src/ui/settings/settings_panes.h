@@ -19,6 +19,7 @@ class HistoryModel;
 class IntelligenceSettings;
 class KeptPassagesModel;
 class Preferences;
+class Profiles;
 class SinceVisitModel;
 class SyncModel;
 class TabGroupingCoordinator;
@@ -41,6 +42,7 @@ struct General {
     Preferences& preferences;
     UpdateChecker* updates = nullptr;
     SectionsFactory downloads;
+    Profiles* profiles = nullptr;  // no Profiles section when none
 };
 Gtk::Widget* general(General models);
 

@@ -46,6 +46,9 @@ popover.menu button.vesk-menu-swatch { min-height: 30px; padding: 0 12px; border
 .vesk-launcher .vesk-keyhint { font-size: 11.5px; letter-spacing: 0.25px; }
 .vesk-private-label { border-radius: 10px; border: 1px dashed @vesk_wallLine; color: @vesk_onWall2; padding: 0 12px 0 13px;
   font-weight: 500; }
+.vesk-profile-mark { border-radius: 11px; background-color: alpha(@vesk_wall, 0.82); color: @vesk_onWall;
+  padding: 0 10px 0 8px; font-size: 12px; font-weight: 500; }
+.vesk-profile-dot { border-radius: 4px; min-width: 8px; min-height: 8px; box-shadow: 0 0 0 1px alpha(@vesk_onWall, 0.35); }
 .vesk-card-slot { border-radius: 10px; background-color: @vesk_paper; color: @vesk_ink; }
 .vesk-card-slot.full-screen { border-radius: 0; }
 .vesk-panel-slot { border-radius: 10px; background-color: @vesk_paper; color: @vesk_ink; }

@@ -7,9 +7,10 @@
 #include <gdkmm/contentformats.h>
 #include <giomm/inputstream.h>
 #include <gtkmm/box.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/droptargetasync.h>
-#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/overlay.h>
@@ -28,6 +29,7 @@
 #include "ui/design/children.h"
 #include "ui/design/context_menu.h"
 #include "ui/design/controls.h"
+#include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
 #include "ui/design/symbols.h"
@@ -83,6 +85,11 @@ std::optional<std::string> text(const std::string& bytes) {
 }  // namespace launcher_drops
 
 namespace {
+
+std::optional<ProfileMark>& markedProfile() {
+    static std::optional<ProfileMark> mark;
+    return mark;
+}
 
 std::string shortcutOf(VeskCommand command) {
     auto combos = vesk_command::shortcuts(command);
@@ -301,6 +308,7 @@ WallView::WallView(WallModel& wall, GalleryModel* gallery) : Glib::ObjectBase("V
     }
     list_ = Gtk::make_managed<TabListView>(wall, *this);
     list_->set_parent(*this);
+    if (markedProfile()) makeProfileMark(*markedProfile());
     if (paintingLabel_) paintingLabel_->insert_at_end(*this);  // over the launcher and the list
     links_ += wall.pins.observe([this] { rebuildPins(); });
     links_ += wall.browser().tabs.observe([this] { rebuildPins(); });
@@ -310,6 +318,32 @@ WallView::WallView(WallModel& wall, GalleryModel* gallery) : Glib::ObjectBase("V
         plate_->setPainting(gallery_->painting());
     }
     rebuildPins();
+}
+
+void WallView::markProfile(std::optional<ProfileMark> mark) { markedProfile() = std::move(mark); }
+
+// The profile's colour as a dot before its name, read as one element.
+void WallView::makeProfileMark(const ProfileMark& mark) {
+    auto* badge = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 7);
+    badge->add_css_class("vesk-profile-mark");
+    auto* dot = Gtk::make_managed<Gtk::Box>();
+    dot->add_css_class("vesk-profile-dot");
+    dot->set_size_request(8, 8);
+    dot->set_valign(Gtk::Align::CENTER);
+    auto colour = Gtk::CssProvider::create();
+    colour->load_from_data("box { background-color: " + css::colour(seal_pigment::rgba(mark.pigment)) + "; }");
+    dot->get_style_context()->add_provider(colour, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    auto* name = Gtk::make_managed<Gtk::Label>(mark.name);
+    name->set_ellipsize(Pango::EllipsizeMode::END);
+    badge->append(*dot);
+    badge->append(*name);
+    accessibility::hide(*dot);
+    accessibility::hide(*name);
+    badge->set_tooltip_text("Profile: " + mark.name);
+    g_object_set(badge->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
+    accessibility::label(*badge, "Profile " + mark.name);
+    badge->set_parent(*this);
+    profileMark_ = badge;
 }
 
 void WallView::release() {
@@ -599,6 +633,19 @@ void WallView::size_allocate_vfunc(int, int height, int) {
         allocate(*hide_, {full - 44, 16, 28, 24});
     }
     wall_.plateFrame = layout.plate.value_or(Rect{});
+    if (profileMark_) {
+        // In the plate's foot, clear of the window controls along its top; else beside the toggle.
+        int minimum = 0, natural = 0, b1 = 0, b2 = 0;
+        profileMark_->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
+        const double markHeight = 22;
+        if (layout.plate) {
+            double width = std::min<double>(natural, layout.plate->width - 20);
+            allocate(*profileMark_, {layout.plate->x + 10, layout.plate->maxY() - 10 - markHeight, width, markHeight});
+        } else {
+            double width = std::max(std::min<double>(natural, full - 76), 0.0);
+            allocate(*profileMark_, {16, 17, width, markHeight});
+        }
+    }
 
     placePins(layout);
 

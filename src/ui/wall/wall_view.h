@@ -19,6 +19,7 @@
 
 #include "core/base/lifetime.h"
 #include "core/base/timer.h"
+#include "core/profiles/profile_folders.h"
 #include "core/wall/wall_model.h"
 #include "core/wall/window_layout.h"
 #include "ui/design/children.h"
@@ -88,6 +89,10 @@ public:
     // The launcher of a normal window; a private window shows its label there instead.
     Launcher* launcher() { return launcher_; }
     Gtk::Widget* privateLabel() { return privateLabel_; }
+    // Whose profile the window browses in, shown in the wall's header of every wall made after:
+    // set once the application knows it, none where only the default profile exists.
+    static void markProfile(std::optional<ProfileMark> mark);
+    Gtk::Widget* profileMark() { return profileMark_; }
     TabListView& list() { return *list_; }
     Gtk::Widget* floatingRow() const { return floating_; }
     std::function<void()> summonComposer;
@@ -123,6 +128,7 @@ private:
     void placePin(PinTile& tile, const Rect& frame);
     void animatePins();
     void makePaintingLabel();
+    void makeProfileMark(const ProfileMark& mark);
     void fadeLabel(bool shown);
     void followTray();
 
@@ -140,6 +146,7 @@ private:
     bool pinsBuilt_ = false;
     Launcher* launcher_ = nullptr;
     Gtk::Widget* privateLabel_ = nullptr;
+    Gtk::Widget* profileMark_ = nullptr;
     TabListView* list_ = nullptr;
     Gtk::Widget* floating_ = nullptr;
     std::optional<WallModel::Drag::Subject> floatingSubject_;

@@ -7,6 +7,7 @@
 #include "core/files/preferences.h"
 #include "core/release/default_browser.h"
 #include "core/search/user_engines.h"
+#include "pane_controls.h"
 #include "support/rendering.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
@@ -16,30 +17,10 @@
 namespace vesk {
 namespace {
 
+using testing::buttonNamed;
+using testing::NoRegistry;
 using testing::runUntil;
 using testing::showsLabel;
-
-struct NoRegistry : DefaultAppRegistry {
-    std::optional<Handler> handler(const std::string&) override { return std::nullopt; }
-    bool knows(const std::string&) override { return false; }
-    std::optional<std::string> makeDefault(const std::string&, const std::string&) override { return "No."; }
-};
-
-// What a screen reader reads for the widget is `name`.
-bool spoken(Gtk::Widget& widget, const std::string& name) {
-    char* wrong =
-        gtk_test_accessible_check_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str());
-    const bool same = wrong == nullptr;
-    g_free(wrong);
-    return same;
-}
-
-Gtk::Button* buttonNamed(Gtk::Widget& root, const std::string& name) {
-    for (auto* button : testing::all<Gtk::Button>(root)) {
-        if (button->get_visible() && (showsLabel(*button, name) || spoken(*button, name))) return button;
-    }
-    return nullptr;
-}
 
 SearchEngineSheet* openSheet() {
     for (auto* window : Gtk::Window::list_toplevels()) {

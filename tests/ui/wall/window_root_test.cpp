@@ -288,6 +288,41 @@ TEST(WindowRoot, PrivateWindowsShowTheirLabelInTheLaunchersPlace) {
     EXPECT_FALSE(root.window.model->sidebarVisible.get()) << "the wall toggle works in private windows too";
 }
 
+TEST(WindowRoot, TheWallsHeaderNamesTheProfileInItsColour) {
+    WallView::markProfile(ProfileMark::of("Work"));
+    struct Unmark {
+        ~Unmark() { WallView::markProfile(std::nullopt); }
+    } unmark;
+    Root root("a", 1280, 820, {}, "a");
+    Gtk::Widget* mark = root.root->wallView().profileMark();
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(showsLabel(*mark, "Work"));
+    EXPECT_TRUE(propertyIs(*mark, GTK_ACCESSIBLE_PROPERTY_LABEL, "Profile Work"));
+    // In the plate's foot, clear of the window controls and the wall toggle along its top.
+    ASSERT_TRUE(root.root->layout()->plate);
+    Rect plate = *root.root->layout()->plate;
+    Rect placed = frameOf(*mark, root.root->wallView());
+    EXPECT_GE(placed.x, plate.x);
+    EXPECT_LE(placed.maxX(), plate.maxX());
+    EXPECT_NEAR(placed.maxY(), plate.maxY() - 10, 0.5);
+    EXPECT_GT(placed.width, 30);
+    inLightAndDark("profile-mark", [&](bool, const std::string& file) {
+        if (!screenshotPath(file).empty()) render(root.host, screenshotPath(file));
+    });
+
+    // With the painting hidden it stands at the wall's head.
+    root.root->chrome().paintingHidden.set(true);
+    ASSERT_TRUE(root.laidOut([](const WindowLayout& l) { return !l.plate; }));
+    root.settle();
+    placed = frameOf(*mark, root.root->wallView());
+    EXPECT_NEAR(placed.y, 17, 0.5);
+    EXPECT_LT(placed.maxY(), root.root->layout()->launcher.y);
+
+    WallView::markProfile(std::nullopt);
+    Root plain("a", 1280, 820, {}, "a");
+    EXPECT_FALSE(plain.root->wallView().profileMark()) << "only the default profile: nothing to name";
+}
+
 TEST(WindowRoot, RowsShowLoadingAndStoppedPages) {
     Root root("a b", 1280, 820, {}, "a");
     auto slow = root.window.tab("b");

@@ -65,6 +65,7 @@ std::vector<Row> rows() {
         {"Full screen", keys({C::fullScreen})},
         {"Caret browsing", keys({C::caretBrowsing})},
         {"Mute or unmute the tab", keys({C::muteTab})},
+        {"Start in another profile", "vesk --profile NAME"},
     };
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 TEST(ShortcutRows, ListEachActionOnceInOrder) {
     auto rows = shortcut_rows::rows();
-    ASSERT_EQ(rows.size(), 36u);
+    ASSERT_EQ(rows.size(), 37u);
     std::set<std::string> actions;
     for (const auto& [action, keys] : rows) {
         EXPECT_TRUE(actions.insert(action).second) << action;
@@ -19,7 +19,7 @@ TEST(ShortcutRows, ListEachActionOnceInOrder) {
     }
     EXPECT_EQ(rows.front().first, "Send a task or ask");
     EXPECT_EQ(rows[13].first, "Open from the address field in a new tab");
-    EXPECT_EQ(rows.back().first, "Mute or unmute the tab");
+    EXPECT_EQ(rows.back().first, "Start in another profile");
 }
 
 TEST(ShortcutRows, KeysComeFromTheFirstShortcutOrTheRowsOwnCombinations) {
@@ -44,6 +44,7 @@ TEST(ShortcutRows, KeysComeFromTheFirstShortcutOrTheRowsOwnCombinations) {
         {"Full screen", "F11"},
         {"Caret browsing", "F7"},
         {"Mute or unmute the tab", "Ctrl+M"},
+        {"Start in another profile", "vesk --profile NAME"},
     };
     for (const auto& [action, keys] : expected) EXPECT_EQ(shown[action], keys) << action;
     EXPECT_EQ(shown["Previous or next tab"], "Shift+Ctrl+[  Shift+Ctrl+]");

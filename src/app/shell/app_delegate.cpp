@@ -119,6 +119,8 @@ VeskAppDelegate::~VeskAppDelegate() {
 
 std::filesystem::path VeskAppDelegate::supportFolder() const { return supportOf(options_); }
 
+std::filesystem::path VeskAppDelegate::profileFolder() const { return browsingOf(options_); }
+
 std::shared_ptr<BrowserSession> VeskAppDelegate::session() {
     if (!session_) session_ = options_.session ? options_.session : BrowserSession::load(std::nullopt, &preferences_);
     return session_;

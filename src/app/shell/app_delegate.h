@@ -182,6 +182,8 @@ public:
 private:
     // The support folder: the one given, or library_paths::support().
     std::filesystem::path supportFolder() const;
+    // The running profile's folder: the support folder given, or library_paths::profileFolder().
+    std::filesystem::path profileFolder() const;
     std::unique_ptr<VeskWindow> makeBrowserWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts);
     // Steps of makeBrowserWindow, in its order.
     // Typed text and the page go to the composer, and the address field reaches the dev servers;

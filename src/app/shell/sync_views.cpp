@@ -31,7 +31,7 @@ std::vector<MachineTab> VeskAppDelegate::openTabs() {
 }
 
 SyncModel& VeskAppDelegate::syncModel() {
-    if (!syncModel_) syncModel_ = std::make_unique<SyncModel>(preferences_, syncFolder(supportFolder()));
+    if (!syncModel_) syncModel_ = std::make_unique<SyncModel>(preferences_, syncFolder(profileFolder()));
     return *syncModel_;
 }
 
@@ -61,7 +61,7 @@ void VeskAppDelegate::followSync(LibrarySync::Start start) {
     stores.push_back(permissionSyncStore(bookmarks->permissions()));
     stores.push_back(tabsSyncStore({[this] { return openTabs(); }, g_get_host_name(), device, otherMachineTabs_}));
     librarySync_ =
-        std::make_unique<LibrarySync>(LibrarySyncPlaces{syncFolder(supportFolder()), supportFolder() / "SyncSetAside"},
+        std::make_unique<LibrarySync>(LibrarySyncPlaces{syncFolder(profileFolder()), profileFolder() / "SyncSetAside"},
                                       device, std::move(stores), start);
     librarySyncNotices_ += librarySync_->notice.observe([this] {
         const std::string& notice = librarySync_->notice.get();

@@ -100,6 +100,10 @@ VeskWindow::VeskWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts,
     });
     add_controller(buttons);
     pageHasEditableFocus = [this] { return focusIsInEditablePage(); };
+    focus_ = std::make_unique<WindowFocus>(
+        *this, WindowFocus::Page{.focus = [this] { return card_ && card_->focusPage(); },
+                                 .inView = [this](GtkWidget* widget) { return card_ && card_->inSurface(widget); }});
+    followSurface();
 
     property_is_active().signal_changed().connect([this] {
         if (is_active() && onBecomeKey) onBecomeKey();
@@ -113,11 +117,27 @@ VeskWindow::~VeskWindow() {
 
 void VeskWindow::release() {
     if (!card_) return;
+    surfaceWatch_.cut();
+    focus_.reset();
     if (rootView_) rootView_->release();  // lets go of the card before it goes
     unset_child();
     rootView_ = nullptr;
     card_.reset();
     toastStack_ = nullptr;
+}
+
+// Projects and History stand over the page: the focus leaves with them.
+void VeskWindow::followSurface() {
+    surfaceWatch_ += model_->surface.observe([this] {
+        BrowserSurface now = model_->surface.get();
+        if (now == surface_) return;
+        if (surface_ == BrowserSurface::browse) {
+            focus_->viewOpened();
+        } else {
+            focus_->viewClosed(now == BrowserSurface::browse);
+        }
+        surface_ = now;
+    });
 }
 
 void VeskWindow::setBandAddressField(std::function<Gtk::Widget*(const TabPointer&)> maker) {

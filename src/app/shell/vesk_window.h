@@ -16,6 +16,7 @@
 #include <gtkmm/overlay.h>
 #include <sigc++/connection.h>
 
+#include "app/shell/window_focus.h"
 #include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
 #include "core/commands/vesk_command.h"
@@ -88,6 +89,7 @@ private:
     void installComposer();
     // The strip's wall toggle counts the workspace's tasks at work.
     void followTasksAtWork();
+    void followSurface();
 
     std::shared_ptr<BrowserModel> model_;
     ToastCenter& toasts_;
@@ -103,6 +105,9 @@ private:
     std::function<Gtk::Widget*()> panelMaker_;
     std::function<Gtk::Widget*(const TabPointer&)> bandAddressField_;
     Subscriptions tasksAtWork_;
+    std::unique_ptr<WindowFocus> focus_;
+    BrowserSurface surface_ = BrowserSurface::browse;
+    Subscriptions surfaceWatch_;
     Lifetime life_;
 };
 

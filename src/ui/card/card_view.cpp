@@ -286,6 +286,18 @@ void CardView::update() {
     }
 }
 
+bool CardView::focusPage() {
+    Gtk::Widget* view = surfaces_.get_visible_child();
+    if (view && view != &nothing_ && view->child_focus(Gtk::DirectionType::TAB_FORWARD)) return true;
+    GtkWidget* page = host_.shownPage();
+    return page && gtk_widget_grab_focus(page);
+}
+
+bool CardView::inSurface(GtkWidget* widget) const {
+    return gtk_widget_is_ancestor(widget, GTK_WIDGET(projects_.gobj())) ||
+           gtk_widget_is_ancestor(widget, GTK_WIDGET(history_.gobj()));
+}
+
 void CardView::setStoppedServerPages(std::function<bool(const PageFailure&)> isStopped,
                                      std::function<Gtk::Widget*(const TabPointer&, const PageFailure&)> page) {
     options_.isStoppedServer = std::move(isStopped);

@@ -56,6 +56,11 @@ public:
     card_rules::PageCover cover() const { return cover_; }
     Gtk::Widget* coverView() const { return coverView_; }
     const std::string& windowTitle() const { return title_; }
+    // Gives the keyboard focus to what the card shows: the first stop of a view over the page, else
+    // the page; false when nothing there takes it.
+    bool focusPage();
+    // Whether a widget belongs to the Projects or History surface.
+    bool inSurface(GtkWidget* widget) const;
 
     Gtk::Box& stripSlot() { return strip_; }
     // While no page strip holds the window's bookmark editor, the card carries it on a clear

@@ -1,0 +1,187 @@
+// Where the keyboard focus lands, by real keys in a managed window: a field, view, menu or window
+// that closes hands it back to where it came from, else to the page, and the window shows its ring.
+#include <gtest/gtest.h>
+
+#include "app/shell/main_menu.h"
+#include "app/shell/tab_pages.h"
+#include "app/shell/vesk_window.h"
+#include "shell_fixture.h"
+#include "support/local_server.h"
+#include "support/window_manager.h"
+#include "support/xdotool.h"
+#include "ui/card/card_view.h"
+#include "ui/design/design_system.h"
+#include "ui/design/text_scale.h"
+#include "ui/settings/settings_window.h"
+#include "ui/tray/wall_dock.h"
+#include "ui/wall/tab_row.h"
+#include "web/page/bounded_script.h"
+
+namespace vesk {
+namespace {
+
+using testing::runUntil;
+
+class FocusReturn : public testing::ShellFixture {
+protected:
+    testing::WindowManager manager;
+    testing::LocalServer server;
+    std::unique_ptr<VeskAppDelegate> delegate;
+    std::unique_ptr<MainMenu> menu;
+    std::shared_ptr<BrowserWindows::Entry> entry;
+
+    // A window of two tabs, the first showing a long article, focused on its page.
+    void launch() {
+        ASSERT_TRUE(manager.running) << "openbox did not start";
+        std::string essay = "<title>Essay</title><article><h1>Essay</h1>";
+        for (int i = 0; i < 40; ++i)
+            essay +=
+                "<p>The ferrymen counted the nights by the oil they burned, writing each tally on the wall of "
+                "the customs house where anyone could read it, winter after winter.</p>";
+        server.route("/essay", testing::ServerResponse{200, "text/html; charset=utf-8", essay + "</article>", {}});
+        writeSession({{"Alpha", "Beta"}});
+        delegate = makeDelegate();
+        menu = std::make_unique<MainMenu>(testing::testApplication(), *delegate);
+        delegate->startup();
+        delegate->activate();
+        entry = delegate->windows().entries().front();
+        ASSERT_TRUE(testing::waitUntilViewable(*entry->window));
+        entry->model->active()->load(server.url("/essay"), VisitTransition::typed);
+        ASSERT_TRUE(runUntil([&] { return page() && entry->model->active()->isReadable.get(); }, 20000));
+        gtk_widget_grab_focus(page());
+    }
+
+    void TearDown() override {
+        if (delegate) delegate->shutdown();
+    }
+
+    GtkWidget* page() const { return tab_pages::widgetOf(entry->model->active()); }
+    GtkWidget* focus() const { return gtk_root_get_focus(GTK_ROOT(entry->window->gobj())); }
+    static std::string nameOf(GtkWidget* widget) { return widget ? G_OBJECT_TYPE_NAME(widget) : "nothing"; }
+
+    // Presses keys and waits until the window's focus is on `expected`, shown with its ring.
+    bool pressUntilFocused(const std::string& keys, GtkWidget* expected) {
+        testing::xdotoolLive(*entry->window, "key --delay 120 " + keys);
+        return runUntil([&] { return focus() == expected && entry->window->get_focus_visible(); }, 5000);
+    }
+
+    int scrolledBy() {
+        int scrolled = -1;
+        bool done = false;
+        web::bounded_script::call(WEBKIT_WEB_VIEW(page()), "return window.scrollY;", Json::object(), nullptr, 5,
+                                  [&](web::ScriptAnswer answer) {
+                                      if (answer && *answer && (*answer)->is_number()) scrolled = (*answer)->get<int>();
+                                      done = true;
+                                  });
+        runUntil([&] { return done; });
+        return scrolled;
+    }
+};
+
+TEST_F(FocusReturn, WhatClosesGivesTheFocusBackToThePage) {
+    launch();
+    struct Case {
+        const char* what;
+        const char* open;  // keys, then waits for the surface
+        BrowserSurface shows;
+        const char* close;
+    };
+    const Case cases[] = {
+        {"the address field", "ctrl+l", BrowserSurface::browse, "Escape"},
+        {"a menu of the menu bar", "F10", BrowserSurface::browse, "Escape"},
+        {"a menu of the menu bar, and the next", "F10 Right", BrowserSurface::browse, "Escape"},
+        {"History", "ctrl+y", BrowserSurface::history, "ctrl+w"},
+        {"Projects", "ctrl+shift+p", BrowserSurface::projects, "ctrl+w"},
+        {"History, then Projects", "ctrl+y ctrl+shift+p", BrowserSurface::projects, "ctrl+w"},
+    };
+    for (const Case& each : cases) {
+        testing::xdotoolLive(*entry->window, std::string("key --delay 120 ") + each.open);
+        auto taken = [&] {
+            if (each.shows == BrowserSurface::browse) return focus() != page();
+            return focus() && entry->window->card()->inSurface(focus());
+        };
+        EXPECT_TRUE(runUntil([&] { return entry->model->surface.get() == each.shows && taken(); }, 10000))
+            << each.what << " takes the focus";
+        EXPECT_TRUE(pressUntilFocused(each.close, page())) << each.what << " leaves the focus on " << nameOf(focus());
+    }
+}
+
+TEST_F(FocusReturn, ReaderViewKeepsTheKeysOnTheArticle) {
+    launch();
+    // The address field given up with Escape, as a user leaves it.
+    ASSERT_TRUE(pressUntilFocused("ctrl+l Escape", page())) << nameOf(focus());
+    testing::xdotoolLive(*entry->window, "key ctrl+alt+r");
+    ASSERT_TRUE(runUntil([&] { return entry->model->active()->showsReader.get(); }, 10000));
+    EXPECT_EQ(focus(), page()) << nameOf(focus());
+    testing::xdotoolLive(*entry->window, "key Next");
+    int scrolled = 0;
+    EXPECT_TRUE(runUntil([&] { return (scrolled = scrolledBy()) > 0; }, 5000)) << "Page Down scrolls the article";
+    testing::xdotoolLive(*entry->window, "key space");
+    EXPECT_TRUE(runUntil([&] { return scrolledBy() > scrolled; }, 5000)) << "and so does Space";
+    EXPECT_TRUE(entry->model->sidebarVisible.get()) << "no key reached the wall";
+}
+
+TEST_F(FocusReturn, AWallBuiltAgainForANewTextSizeLeavesTheFocusOnThePage) {
+    launch();
+    auto* row = testing::firstMapped<TabRowView>(*entry->window);
+    ASSERT_TRUE(row);
+    row->grab_focus();
+    ASSERT_TRUE(row->has_focus());
+    testing::xdotoolLive(*entry->window, "key ctrl+comma");
+    ASSERT_TRUE(runUntil([&] { return delegate->settingsWindow() && delegate->settingsWindow()->is_active(); }, 10000));
+    // What the Appearance pane's Text size picker writes.
+    double before = vesk_text_scale::factor();
+    Preferences::shared().set(DesignSystem::kTextScaleKey, 1.25);
+    ASSERT_TRUE(runUntil([&] { return vesk_text_scale::factor() != before; }));
+    testing::xdotoolLive(*delegate->settingsWindow(), "key ctrl+w");
+    ASSERT_TRUE(runUntil([&] { return entry->window->is_active(); }, 10000));
+    EXPECT_TRUE(runUntil([&] { return focus() == page() && entry->window->get_focus_visible(); }, 5000))
+        << "the row that had the focus was built again; the focus is on " << nameOf(focus());
+    Preferences::shared().set(DesignSystem::kTextScaleKey, 1.0);
+}
+
+TEST_F(FocusReturn, TabThroughTheDockStopsAtProjectsThenHistory) {
+    launch();
+    struct Case {
+        const char* what;
+        const char* keys;  // from the page
+        double textScale;
+    };
+    const Case cases[] = {
+        {"over the page", "", 1.0},
+        {"over History", "ctrl+y", 1.0},
+        {"over Projects", "ctrl+shift+p", 1.0},
+        {"over the page at 130 %", "", 1.3},
+        {"over History at 130 %", "ctrl+y", 1.3},
+    };
+    for (const Case& each : cases) {
+        Preferences::shared().set(DesignSystem::kTextScaleKey, each.textScale);
+        ASSERT_TRUE(runUntil([&] { return vesk_text_scale::factor() == each.textScale; }));
+        gtk_widget_grab_focus(page());
+        if (*each.keys) {
+            testing::xdotoolLive(*entry->window, std::string("key ") + each.keys);
+            ASSERT_TRUE(runUntil([&] { return focus() && entry->window->card()->inSurface(focus()); }, 10000));
+        }
+        WallDock* dock = nullptr;
+        ASSERT_TRUE(runUntil([&] { return (dock = testing::firstMapped<WallDock>(*entry->window)); })) << each.what;
+        dock->projects().grab_focus();
+        ASSERT_TRUE(dock->projects().has_focus()) << each.what;
+        EXPECT_TRUE(pressUntilFocused("Tab", GTK_WIDGET(dock->history().gobj())))
+            << each.what << ": Tab from Projects reaches " << nameOf(focus());
+        if (*each.keys) testing::xdotoolLive(*entry->window, "key ctrl+w");
+        ASSERT_TRUE(runUntil([&] { return entry->model->surface.get() == BrowserSurface::browse; }, 10000));
+    }
+    // A view opened from the dock leaves the focus there, for the next button.
+    auto* dock = testing::firstMapped<WallDock>(*entry->window);
+    dock->projects().grab_focus();
+    testing::xdotoolLive(*entry->window, "key Return");
+    ASSERT_TRUE(runUntil([&] { return entry->model->surface.get() == BrowserSurface::projects; }, 10000));
+    EXPECT_TRUE(pressUntilFocused("Tab", GTK_WIDGET(dock->history().gobj()))) << nameOf(focus());
+    testing::xdotoolLive(*entry->window, "key Return");
+    EXPECT_TRUE(runUntil([&] { return entry->model->surface.get() == BrowserSurface::history; }, 10000));
+    EXPECT_TRUE(dock->history().has_focus()) << nameOf(focus());
+    Preferences::shared().set(DesignSystem::kTextScaleKey, 1.0);
+}
+
+}  // namespace
+}  // namespace vesk

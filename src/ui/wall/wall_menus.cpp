@@ -90,6 +90,14 @@ Glib::RefPtr<Gio::Menu> splitSection(const TabPointer& tab, const BrowserModel& 
     return section;
 }
 
+// The tabs Close Other Tabs closes beside `kept`: the window's own, unpinned.
+std::vector<TabPointer> othersOf(const BrowserModel& browser, const TabPointer& kept) {
+    std::vector<TabPointer> others;
+    for (const auto& each : browser.tabs.get())
+        if (each != kept && !each->agentOwner && !each->pinned.get()) others.push_back(each);
+    return others;
+}
+
 }  // namespace
 
 std::string pigmentTitle(SealPigment pigment) {
@@ -151,6 +159,7 @@ Glib::RefPtr<Gio::Menu> tabRowMenu(const TabPointer& tab, WallModel& wall, const
     if (tab->agentOwner) {
         middle->append_item(item("Take Over", "take-over", id));
     } else if (hasAddress) {
+        middle->append_item(item("Reload Tab", "reload", id));
         middle->append_item(item("Duplicate Tab", "duplicate", id));
         if (browser.moveToNewWindow && ownTabs >= 2) middle->append_item(item("Move Tab to New Window", "move-to-new-window", id));
     }
@@ -160,6 +169,7 @@ Glib::RefPtr<Gio::Menu> tabRowMenu(const TabPointer& tab, WallModel& wall, const
 
     auto last = Gio::Menu::create();
     last->append_item(item("Close Tab", "close", id));
+    if (!othersOf(browser, tab).empty()) last->append_item(item("Close Other Tabs", "close-others", id));
     menu->append_section(last);
     return menu;
 }
@@ -258,6 +268,7 @@ Glib::RefPtr<Gio::SimpleActionGroup> actions(WallModel& wall) {
     add("compare-disabled", [](const std::string&) {})->set_enabled(false);
     add("open-in-split", withTab([](BrowserModel& b, const TabPointer& t) { b.openInSplit(t); }));
     add("take-over", withTab([](BrowserModel& b, const TabPointer& t) { b.takeOver(t); }));
+    add("reload", withTab([](BrowserModel&, const TabPointer& t) { t->reload(); }));
     add("duplicate", withTab([](BrowserModel& b, const TabPointer& t) { b.newTab(t->url.get()); }));
     add("move-to-new-window", withTab([](BrowserModel& b, const TabPointer& t) {
             if (b.moveToNewWindow) b.moveToNewWindow(t);
@@ -267,6 +278,10 @@ Glib::RefPtr<Gio::SimpleActionGroup> actions(WallModel& wall) {
         }));
     add("toggle-mute", withTab([](BrowserModel&, const TabPointer& t) { t->toggleAudioMuted(); }));
     add("close", withTab([](BrowserModel& b, const TabPointer& t) { b.close(t, false); }));
+    add("close-others", withTab([](BrowserModel& b, const TabPointer& t) {
+            b.select(t);
+            for (const auto& other : othersOf(b, t)) b.close(other, false);
+        }));
 
     add("rename-group", [model](const std::string& id) { model->renamingGroupID.set(id); });
     add("group-colour", [model](const std::string& target) {

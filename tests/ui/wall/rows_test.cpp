@@ -250,7 +250,9 @@ TEST(RowMenu, ItemsFollowTheTabTheGroupAndThePickedTabs) {
         for (std::string name; in >> name;) out.insert(root.window.id(name));
         return out;
     };
-    const std::string page = " — /Open in Split View — /Duplicate Tab /Move Tab to New Window /Copy Link — /Close Tab";
+    const std::string page =
+        " — /Open in Split View — /Reload Tab /Duplicate Tab /Move Tab to New Window /Copy Link — /Close Tab "
+        "/Close Other Tabs";
     struct Case {
         const char* name;
         const char* tab;
@@ -263,7 +265,8 @@ TEST(RowMenu, ItemsFollowTheTabTheGroupAndThePickedTabs) {
         {"a loose tab", "a", std::nullopt, "", "/Pin Tab /Add to New Group /Add to Group[G,my__group]" + page},
         {"a grouped tab", "c", G, "", "/Pin Tab /Add to New Group /Add to Group[my__group] /Remove from Group" + page},
         {"a blank tab", "-", std::nullopt, "",
-         "/Pin Tab /Add to New Group /Add to Group[G,my__group] — /Open in Split View — — /Close Tab"},
+         "/Pin Tab /Add to New Group /Add to Group[G,my__group] — /Open in Split View — — /Close Tab /Close Other "
+         "Tabs"},
         {"a picked tab", "a", std::nullopt, "a b e",
          "/Pin Tab /New Group from 3 Tabs /Add to Group[G,my__group] /Compare 3 tabs" + page},
         {"outside the picked tabs", "e", std::nullopt, "a b",
@@ -279,20 +282,29 @@ TEST(RowMenu, ItemsFollowTheTabTheGroupAndThePickedTabs) {
     // Sound, and an agent's tab.
     wall.multiSelection.set({});
     root.window.tab("b")->audioMuted.set(true);
-    EXPECT_EQ(outline(wall_menus::tabRowMenu(root.window.tab("b"), wall, std::nullopt)),
-              "/Pin Tab /Add to New Group /Add to Group[G,my__group] — /Open in Split View — /Duplicate Tab "
-              "/Move Tab to New Window /Copy Link /Unmute Tab — /Close Tab");
+    EXPECT_EQ(
+        outline(wall_menus::tabRowMenu(root.window.tab("b"), wall, std::nullopt)),
+        "/Pin Tab /Add to New Group /Add to Group[G,my__group] — /Open in Split View — /Reload Tab /Duplicate Tab "
+        "/Move Tab to New Window /Copy Link /Unmute Tab — /Close Tab /Close Other Tabs");
     browser.reconcileAgentTabs({BackgroundAgentTab{.id = "agent-1", .owner = "Claude", .url = "https://x.example/", .title = "X"}});
     TabPointer agent = browser.tab("agent-1");
     ASSERT_TRUE(agent);
     EXPECT_EQ(outline(wall_menus::tabRowMenu(agent, wall, std::nullopt)),
-              "/Pin Tab /Add to New Group /Add to Group[G,my__group] — — /Take Over /Copy Link — /Close Tab");
+              "/Pin Tab /Add to New Group /Add to Group[G,my__group] — — /Take Over /Copy Link — /Close Tab /Close "
+              "Other Tabs");
 
     // As shown: a group's name verbatim, the compare item of seven tabs disabled.
     wall.multiSelection.set(ids("a b c d e f g"));
     Gtk::PopoverMenu* shown = opened(*root.row("a"), wall_menus::tabRowMenu(root.window.tab("a"), wall, std::nullopt));
     ASSERT_TRUE(shown);
     render(*shown, screenshotPath("row-menu.png"));
+    if (!screenshotPath("row-menu-dark.png").empty()) {
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
+        spin(200);
+        render(*shown, screenshotPath("row-menu-dark.png"));
+        Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
+        spin(50);
+    }
     EXPECT_TRUE(showsLabel(*shown, "my_group"));
     for (auto* label : all<Gtk::Label>(*shown)) {
         if (label->get_text() == "Compare up to 6 tabs") {
@@ -318,6 +330,15 @@ TEST(RowMenu, ItemsFollowTheTabTheGroupAndThePickedTabs) {
     auto groups = browser.manualGroups.get().size();
     root.root->activate_action("wall.new-group", Glib::Variant<Glib::ustring>::create("no-such-tab"));
     EXPECT_EQ(browser.manualGroups.get().size(), groups);
+
+    // Close Other Tabs keeps the pinned tab and the agent's, and shows the tab it was asked on.
+    root.root->activate_action("wall.close-others", Glib::Variant<Glib::ustring>::create(root.window.id("e")));
+    EXPECT_EQ(root.window.layout(), "P | X e");
+    EXPECT_EQ(browser.active(), root.window.tab("e"));
+    EXPECT_EQ(outline(wall_menus::tabRowMenu(root.window.tab("e"), wall, std::nullopt)),
+              "/Pin Tab /Add to New Group — /Open in Split View — /Reload Tab /Duplicate Tab /Move Tab to New Window "
+              "/Copy Link — /Close Tab")
+        << "with no other tab to close";
 }
 
 TEST(RowMenu, OpenInSplitViewPairsATabWithTheSelectedOneOnlyOutsideSplits) {

@@ -360,7 +360,7 @@ TEST(WindowRoot, RowMenuAndGroupMenu) {
     auto menu = wall_menus::tabRowMenu(root.window.tab("a"), root.root->wall(), std::nullopt);
     EXPECT_EQ(titles(menu),
               (std::vector<std::string>{"Pin Tab", "Add to New Group", "Add to Group", "Open in Split View",
-                                        "Duplicate Tab", "Copy Link", "Close Tab"}));
+                                        "Reload Tab", "Duplicate Tab", "Copy Link", "Close Tab", "Close Other Tabs"}));
     auto group = root.window.model->manualGroups.get().front();
     EXPECT_EQ(titles(wall_menus::groupMenu(group, root.root->wall())),
               (std::vector<std::string>{"Rename\u2026", "Colour", "New Tab in Group", "Collapse Group", "Ungroup", "Close Group"}));

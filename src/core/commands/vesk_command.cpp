@@ -131,7 +131,9 @@ std::vector<KeyCombo> shortcuts(VeskCommand command) {
         case C::showAllBookmarks: return {altCmd('b')};
         case C::bookmarksBar: return {shiftCmd('b')};
         case C::history: return {cmd('y')};
-        case C::viewSource: return {altCmd('u')};
+        // Ctrl+U as GNOME Web, Firefox and Chromium have it.
+        case C::viewSource:
+            return {cmd('u'), altCmd('u')};
         case C::webInspector: return {altCmd('i'), altCmd('j')};
         case C::settings: return {cmd(',')};
         case C::help: return {cmd('?')};

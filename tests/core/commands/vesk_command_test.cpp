@@ -20,7 +20,7 @@ TEST(VeskCommand, EveryCombinationBelongsToOneCommandOnly) {
                                   << vesk_command::rawValue(command);
         }
     }
-    EXPECT_EQ(owners.size(), 69u);
+    EXPECT_EQ(owners.size(), 70u);
     for (const auto& key : {vesk_command::previousFileKey(), vesk_command::nextFileKey()})
         EXPECT_FALSE(owners.contains(key.accelerator())) << key.description() << " is " << owners[key.accelerator()];
     EXPECT_EQ(vesk_command::nextFileKey().description(), "Ctrl+Down");
@@ -52,6 +52,7 @@ TEST(VeskCommand, ShowsCombinationsTheGtkWay) {
         {VeskCommand::fullScreen, {"F11"}},
         {VeskCommand::caretBrowsing, {"F7"}},
         {VeskCommand::muteTab, {"Ctrl+M"}},
+        {VeskCommand::viewSource, {"Ctrl+U", "Ctrl+Alt+U"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> texts;
@@ -71,7 +72,7 @@ TEST(VeskCommand, DerivedListsHoldExactlyTheirCombinations) {
     EXPECT_EQ(window, (std::vector<std::string>{"F5 reload", "Ctrl+F5 reloadIgnoringCache", "Alt+Left back",
                                                 "Alt+Right forward", "Ctrl+Alt+Right nextTab", "Ctrl+Page Down nextTab",
                                                 "Ctrl+Alt+Left previousTab", "Ctrl+Page Up previousTab",
-                                                "Ctrl+= zoomIn", "Ctrl+Alt+J webInspector"}));
+                                                "Ctrl+= zoomIn", "Ctrl+Alt+U viewSource", "Ctrl+Alt+J webInspector"}));
     auto menuFirst = vesk_command::menuFirstShortcuts();
     ASSERT_EQ(menuFirst.size(), 15u);
     EXPECT_EQ(menuFirst.front().second, VeskCommand::sendTask);

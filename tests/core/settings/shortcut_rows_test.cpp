@@ -45,6 +45,7 @@ TEST(ShortcutRows, KeysComeFromTheFirstShortcutOrTheRowsOwnCombinations) {
         {"Caret browsing", "F7"},
         {"Mute or unmute the tab", "Ctrl+M"},
         {"Start in another profile", "vesk --profile NAME"},
+        {"View source", "Ctrl+U"},
     };
     for (const auto& [action, keys] : expected) EXPECT_EQ(shown[action], keys) << action;
     EXPECT_EQ(shown["Previous or next tab"], "Shift+Ctrl+[  Shift+Ctrl+]");

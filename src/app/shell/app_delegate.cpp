@@ -300,6 +300,7 @@ PageStripServices VeskAppDelegate::pageStripServices(ToastCenter& toasts) {
             gtk_widget_grab_focus(page);
         }
     };
+    services.address.showCertificate = [](const TabPointer& tab) { tab_pages::showCertificate(tab); };
     services.goForward = [](const TabPointer& tab) { tab_pages::goForward(tab); };
     services.openExternally = [](const std::string& url) { g_app_info_launch_default_for_uri(url.c_str(), nullptr, nullptr); };
     return services;

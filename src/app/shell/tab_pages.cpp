@@ -134,6 +134,10 @@ void viewSource(const TabPointer& tab) {
     if (auto page = tab ? web::WebTab::of(*tab) : nullptr) page->viewSource([](TabPointer) {});
 }
 
+void showCertificate(const TabPointer& tab) {
+    if (auto page = tab ? web::WebTab::of(*tab) : nullptr) page->showCertificate();
+}
+
 void toggleReader(const TabPointer& tab, Preferences& preferences) {
     if (auto page = tab ? web::WebTab::of(*tab) : nullptr)
         page->toggleReader(readerLook(preferences.get<double>(DesignSystem::kTextScaleKey, 1.0)));

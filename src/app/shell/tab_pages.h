@@ -55,6 +55,8 @@ void goForward(const TabPointer& tab);
 void showInspector(const TabPointer& tab);
 // Opens the page's source in a read-only tab after it.
 void viewSource(const TabPointer& tab);
+// The certificate of the tab's page or of its failure, in a window of its own.
+void showCertificate(const TabPointer& tab);
 // Shows the tab's article in Reader View at the user's text size, or its page again.
 void toggleReader(const TabPointer& tab, Preferences& preferences);
 // The articles shown in the windows' tabs take the user's text size.

@@ -108,6 +108,8 @@ AddressField::AddressField(std::shared_ptr<BrowserModel> browser, AddressBarServ
         if (presses != 1 || editor_.isEditing.get()) return;
         if (onButton(x, y)) return;
         gesture->set_state(Gtk::EventSequenceState::CLAIMED);
+        // The lock shows the certificate the page came with.
+        if (onPadlock(x, y) && services_.showCertificate) return services_.showCertificate(tab_);
         editor_.focus(url());
     });
     add_controller(click);
@@ -146,6 +148,12 @@ bool AddressField::onButton(double x, double y) {
             return true;
     }
     return false;
+}
+
+bool AddressField::onPadlock(double x, double y) {
+    double px = 0, py = 0;
+    return padlock_ && tab_ && padlock_->get_mapped() && translate_coordinates(*padlock_, x, y, px, py) &&
+           padlock_->contains(px, py);
 }
 
 void AddressField::updatePageButtons() {
@@ -558,9 +566,13 @@ void AddressField::updateResting() {
 void AddressField::buildResting(const RestingLook& look) {
     restingLook_ = look;
     words_ = nullptr;
+    padlock_ = nullptr;
     while (auto* child = resting_.get_first_child()) resting_.remove(*child);
     switch (look.security) {
-        case AddressDisplay::Security::secure: resting_.append(*mark("lock.fill", 10.5, 13)); break;
+        case AddressDisplay::Security::secure:
+            padlock_ = mark("lock.fill", 10.5, 13);
+            resting_.append(*padlock_);
+            break;
         case AddressDisplay::Security::local:
             resting_.append(*mark("globe", 12, 13));
             break;

@@ -54,6 +54,8 @@ struct AddressBarServices {
     std::function<void(bool editing)> editingChanged;
     // Gives a tab's page the keyboard focus after the field opened something in it.
     std::function<void(const TabPointer&)> focusPage;
+    // Shows the certificate of a tab's page, for a click on the lock.
+    std::function<void(const TabPointer&)> showCertificate;
 };
 
 class AddressField : public Gtk::Box {
@@ -128,6 +130,7 @@ private:
     void updateChip();
     void updatePageButtons();
     bool onButton(double x, double y);
+    bool onPadlock(double x, double y);
     AddressDisplay restingDisplay() const;
     void followPreferences();
     bool privateWindow() const { return browser_->mode() == BrowsingMode::private_; }
@@ -147,6 +150,7 @@ private:
     Gtk::Box resting_{Gtk::Orientation::HORIZONTAL, 8};
     std::optional<RestingLook> restingLook_;  // none: built anew at the next update
     AddressWords* words_ = nullptr;           // in resting_ while it shows an address
+    Gtk::Widget* padlock_ = nullptr;          // in resting_ while the page came over a verified connection
     AddressChip chip_;
     PopupsButton popups_;
     ReaderButton reader_;

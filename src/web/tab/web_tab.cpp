@@ -531,10 +531,19 @@ void WebTab::visitDespiteCertificate() {
     tab_.retry();
 }
 
+// The refused certificate of a failure, else the one the shown page came with over https.
 void WebTab::showCertificate() {
-    auto failure = tab_.pageFailure.get();
-    if (!failure || !failure->certificate) return;
-    showCertificatePanel(*failure->certificate, signIns_.window ? signIns_.window() : nullptr);
+    GtkWindow* parent = signIns_.window ? signIns_.window() : nullptr;
+    if (auto failure = tab_.pageFailure.get()) {
+        if (failure->certificate) showCertificatePanel(*failure->certificate, parent);
+        return;
+    }
+    GTlsCertificate* certificate = nullptr;
+    GTlsCertificateFlags errors = G_TLS_CERTIFICATE_NO_FLAGS;
+    std::string address = viewURI(view_);
+    auto host = hostOf(address);
+    if (schemeOf(address) != "https" || !host || !webkit_web_view_get_tls_info(view_, &certificate, &errors)) return;
+    if (auto shown = CertificateProblem::make(*host, certificate, errors, false)) showCertificatePanel(*shown, parent);
 }
 
 // Page state.

@@ -104,6 +104,7 @@ public:
     // Certificate failure commands.
     void confirmVisitDespiteCertificate();
     void visitDespiteCertificate();
+    // The certificate of a failure or of the shown https page, in a window over the tab's.
     void showCertificate();
 
     // Loads of the shown page the content filters blocked.

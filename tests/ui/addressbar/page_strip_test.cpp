@@ -47,6 +47,7 @@ protected:
     ToastCenter toasts;
     std::vector<std::string> removed;
     int undone = 0;
+    std::vector<TabPointer> certificatesShown;
     Gtk::Window host;
     PageStrip* strip = nullptr;
 
@@ -65,6 +66,7 @@ protected:
             return std::function<void()>([this] { ++undone; });
         };
         services.address.suggestionSource = std::make_shared<NoSuggestions>();
+        services.address.showCertificate = [this](const TabPointer& tab) { certificatesShown.push_back(tab); };
         strip = Gtk::make_managed<PageStrip>(window.model, services);
         host.set_default_size(900, 120);
         host.set_child(*strip);
@@ -587,6 +589,22 @@ TEST_F(PageStripTest, AClickAnywhereOnTheFieldStartsEditingSaveOnTheChip) {
     // The chip keeps its click: it opens its popover, and the field stays at rest.
     click(field().chip().button(), field().chip().button().get_width() / 2.0, field().chip().button().get_height() / 2.0);
     EXPECT_TRUE(testing::runUntil([&] { return field().chip().isOpen(); }));
+    EXPECT_FALSE(field().editor().isEditing.get());
+    field().chip().setOpen(false);
+    ASSERT_TRUE(testing::runUntil([&] { return !field().chip().isOpen() && !field().chip().popover().get_mapped(); }));
+
+    // So does the lock of a page that came over a verified connection: it shows the certificate.
+    docs->verifiedOrigin.set(SiteOrigin::fromURL(docs->url.get()));
+    Gtk::Image* lock = nullptr;
+    ASSERT_TRUE(testing::runUntil([&] {
+        for (auto* image : testing::all<Gtk::Image>(field().restingLabel()))
+            if (image->get_mapped() && image->get_icon_name().raw() == symbols::iconName("lock.fill")) lock = image;
+        return lock != nullptr;
+    })) << docs->url.get();
+    ASSERT_TRUE(testing::paintedFrames(field()));  // where the lock stands once the address beside it is laid out
+    click(*lock, lock->get_width() / 2.0, lock->get_height() / 2.0);
+    EXPECT_TRUE(testing::runUntil([&] { return !certificatesShown.empty(); }));
+    EXPECT_EQ(certificatesShown, std::vector<TabPointer>{docs});
     EXPECT_FALSE(field().editor().isEditing.get());
 }
 

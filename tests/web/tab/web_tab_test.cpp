@@ -656,6 +656,46 @@ TEST_F(CertificateFailures, ShowCertificateListsTheChainAndDoneClosesIt) {
     g_object_unref(session);
 }
 
+TEST_F(CertificateFailures, ShowCertificateOfAShownHttpsPageListsItsChain) {
+    WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
+    auto secure = site(expiredPair);
+    // The engine takes the server's certificate: the page shows, with no failure.
+    GTlsCertificate* known = g_tls_certificate_new_from_file(expiredPair.certificate.c_str(), nullptr);
+    webkit_network_session_allow_tls_certificate_for_host(session, known, "localhost");
+    g_object_unref(known);
+    Window window(1, BrowsingMode::normal, session);
+    auto tab = window.tab(0);
+    // A first load the engine fails by itself on a busy machine is made again.
+    auto shown = [&] { return tab->title.get() == "Secure" && !tab->loading.get(); };
+    for (int attempt = 0; attempt < 3 && !shown(); ++attempt) {
+        tab->load(secure.url, VisitTransition::typed);
+        testing::runUntil(shown, 20000);
+    }
+    ASSERT_TRUE(shown()) << tab->url.get();
+    ASSERT_FALSE(tab->pageFailure.get());
+    window.page(0)->showCertificate();
+    GtkWindow* panel = nullptr;
+    ASSERT_TRUE(testing::runUntil([&] { return (panel = windowOver(window.host)) != nullptr; }));
+    EXPECT_STREQ(gtk_window_get_title(panel), "localhost");
+    std::vector<std::string> texts;
+    GtkWidget* done = nullptr;
+    collectTexts(GTK_WIDGET(panel), texts, &done);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), opensslFingerprint(expiredPair.certificate)), texts.end())
+        << ::testing::PrintToString(texts);
+    ASSERT_TRUE(done);
+    gtk_widget_activate(done);
+    EXPECT_TRUE(testing::runUntil([&] { return windowOver(window.host) == nullptr; }));
+
+    // A page that came over http has no certificate to show.
+    LocalServer plain;
+    plain.route("/", html("<title>Plain</title>plain"));
+    window.open(0, plain.url("/"));
+    window.page(0)->showCertificate();
+    testing::spin(200);
+    EXPECT_FALSE(windowOver(window.host));
+    g_object_unref(session);
+}
+
 TEST(WebTab, SignInRequestsShareASheetAndRetriesSayWhy) {
     LocalServer server;
     std::string expected = "Basic " + std::string(g_base64_encode(reinterpret_cast<const guchar*>("ann:right"), 9));

@@ -86,7 +86,8 @@ constexpr std::pair<std::string_view, std::string_view> kTable[] = {
     {"arrow.uturn.forward", "edit-redo-symbolic"},
     {"rectangle.topthird.inset.filled", "focus-top-bar-symbolic"},
     {"chevron.up.chevron.down", "pan-down-symbolic"},
-    {"arrow.up.forward.app", "document-open-symbolic"},
+    // Not document-open: Adwaita draws it as an open folder, which Show in Files would be.
+    {"arrow.up.forward.app", "send-to-symbolic"},
 };
 
 }  // namespace

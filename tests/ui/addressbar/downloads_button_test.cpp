@@ -115,6 +115,12 @@ TEST(DownloadsButtonRows, AFinishedDownloadOpensTheSavedFile) {
     button->popover().popup();
     ASSERT_TRUE(testing::runUntil([&] { return buttonNamed(button->list(), "Open") != nullptr; }));
     EXPECT_NE(buttonNamed(button->list(), "Show in Files"), nullptr);
+    // Open opens the file, and looks it: Adwaita's document-open is an open folder.
+    auto* openIcon = testing::first<Gtk::Image>(*buttonNamed(button->list(), "Open"));
+    ASSERT_TRUE(openIcon);
+    std::string openIconName = openIcon->get_icon_name();
+    EXPECT_EQ(openIconName.find("folder"), std::string::npos) << openIconName;
+    EXPECT_NE(openIconName, "document-open-symbolic");
     if (!testing::screenshotPath("downloads-open-light.png").empty()) {
         for (bool dark : {false, true}) {
             bool restyled = false;

@@ -23,4 +23,15 @@ void install(View& view) {
     };
 }
 
+// Makes each view of `view`'s type one stop of Tab, as a button is: a box of the toolkit hands the
+// focus to its children only, and is passed over when none of them takes it. The type must be a
+// custom one (named through Glib::ObjectBase), or every box would become a stop.
+template <class View>
+void oneStop(View& view) {
+    auto* type = GTK_WIDGET_CLASS(G_OBJECT_GET_CLASS(view.gobj()));
+    type->focus = [](GtkWidget* widget, GtkDirectionType) -> gboolean {
+        return !gtk_widget_is_focus(widget) && gtk_widget_grab_focus(widget);
+    };
+}
+
 }  // namespace vesk::focus_hook

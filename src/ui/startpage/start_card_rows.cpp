@@ -23,6 +23,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
+#include "ui/design/focus_hook.h"
 #include "ui/design/vesk_color.h"
 
 namespace vesk {
@@ -78,9 +79,16 @@ SealState sealState(StartTaskLink::State state) {
 }  // namespace
 
 StartTabRowView::StartTabRowView(TabPointer tab, int depth, bool afterKid, std::shared_ptr<BrowserModel> browser)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 9), tab_(std::move(tab)), browser_(browser), depth_(depth),
+    : Glib::ObjectBase("VeskStartTabRow"),
+      Gtk::Box(Gtk::Orientation::HORIZONTAL, 9),
+      tab_(std::move(tab)),
+      browser_(browser),
+      depth_(depth),
       afterKid_(afterKid) {
     add_css_class("vesk-start-tab-row");
+    add_css_class("vesk-focusable");
+    set_focusable(true);
+    focus_hook::oneStop(*this);
     set_size_request(-1, 28);
     auto* favicon = Gtk::make_managed<FaviconView>(16, VeskColor{VeskColor::Token::paperRaised});
     favicon->set_valign(Gtk::Align::CENTER);
@@ -120,6 +128,7 @@ StartTabRowView::StartTabRowView(TabPointer tab, int depth, bool afterKid, std::
         if (shown && window) window->close(shown, false);
     };
     close_.signal_clicked().connect(closeTab);
+    vesk_controls::activateOnKeys(*this, select);
     auto click = Gtk::GestureClick::create();
     click->set_button(GDK_BUTTON_PRIMARY);
     click->signal_released().connect([select](int, double, double) { select(); });

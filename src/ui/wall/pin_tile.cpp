@@ -17,11 +17,12 @@
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
+#include "ui/design/focus_hook.h"
 #include "ui/design/live_view.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
-#include "ui/design/window_root.h"
 #include "ui/design/wall_drawing.h"
+#include "ui/design/window_root.h"
 #include "ui/plate/painting_plate.h"
 #include "ui/wall/wall_menus.h"
 
@@ -38,6 +39,7 @@ PinTile::PinTile(TabPointer tab, WallModel& wall, Gtk::Widget& wallSpace)
     add_css_class("vesk-pin-tile");
     add_css_class("vesk-focusable");  // the wall's focus ring
     set_focusable(true);
+    focus_hook::oneStop(*this);
     auto* icons = Gtk::make_managed<Gtk::Overlay>();
     icons->set_child(loading_);
     icons->add_overlay(loadingOnLabel_);

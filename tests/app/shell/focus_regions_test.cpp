@@ -10,6 +10,9 @@
 #include "app/shell/vesk_window.h"
 #include "support/rendering.h"
 #include "support/xdotool.h"
+#include "ui/design/appearance_settings.h"
+#include "ui/startpage/start_card_rows.h"
+#include "ui/wall/pin_tile.h"
 #include "ui/wall/tab_list.h"
 #include "ui/wall/tab_row.h"
 #include "ui/wall/wall_view.h"
@@ -53,6 +56,17 @@ protected:
     }
 
     Gtk::Widget* focus() const { return entry->window->get_focus(); }
+
+    // The window as it stands, light and dark, when pictures are asked for.
+    void pictures(const std::string& name) {
+        if (testing::screenshotPath(name + "-light.png").empty()) return;
+        for (bool dark : {false, true}) {
+            AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+            testing::spin(300);
+            testing::render(*entry->window, testing::screenshotPath(name + (dark ? "-dark.png" : "-light.png")));
+        }
+        AppearanceSettings::shared().setOverride(std::nullopt);
+    }
 
     Region regionOf(Gtk::Widget* widget) const {
         if (!widget) return Region::none;
@@ -145,6 +159,39 @@ TEST_F(FocusRegions, TheArrowKeysMoveAlongTheTabList) {
     EXPECT_TRUE(runUntil([&] { return focusedTab() == tabs.back()->id(); }, 10000)) << focusedTab();
     press("Down");
     EXPECT_EQ(focusedTab(), tabs.back()->id()) << "the focus stays at the end";
+}
+
+// A pinned tab's tile and the start page's tab rows are stops of Tab; Return shows their tab.
+TEST_F(FocusRegions, PinnedTilesAndTheStartPagesTabRowsAreStops) {
+    launch();
+    BrowserModel& browser = *entry->model;
+    TabPointer pinned = browser.orderedTabs()[3];
+    browser.togglePin(pinned);
+    auto reach = [&]<class Stop>(const char* key, Stop*) -> Stop* {
+        for (int i = 0; i < 40; ++i)
+            if (auto* stop = dynamic_cast<Stop*>(press(key))) return stop;
+        return nullptr;
+    };
+    for (const char* key : {"Tab", "shift+Tab"}) {
+        ASSERT_TRUE(editLocation(*entry->window, browser));
+        PinTile* tile = reach(key, static_cast<PinTile*>(nullptr));
+        ASSERT_TRUE(tile) << key << " reaches the pinned tile";
+        EXPECT_EQ(tile->tab(), pinned);
+    }
+    pictures("pin-tile-focus");
+    press("Return");
+    EXPECT_TRUE(runUntil([&] { return browser.active() == pinned; })) << "Return shows the pinned tab";
+
+    // The start page lists the window's tabs on its cards.
+    browser.newTab();
+    ASSERT_TRUE(runUntil([&] { return testing::firstMapped<StartTabRowView>(*entry->window) != nullptr; }, 10000));
+    ASSERT_TRUE(editLocation(*entry->window, browser));
+    StartTabRowView* row = reach("Tab", static_cast<StartTabRowView*>(nullptr));
+    ASSERT_TRUE(row) << "Tab reaches a tab row of the start page";
+    TabPointer listed = row->tab();
+    pictures("start-row-focus");
+    press("Return");
+    EXPECT_TRUE(runUntil([&] { return browser.active() == listed; })) << "Return shows the row's tab";
 }
 
 }  // namespace

@@ -552,6 +552,8 @@ void WebTab::syncTitle() {
     if (tab_.reloadsWhenShown) return;
     std::string title;
     if (auto failure = tab_.pageFailure.get()) {
+        // A form's page that was not sent again stands for that page: it keeps its title.
+        if (failure->code == failure_code::formNotResent && !tab_.title.get().empty()) return;
         title = hostOf(failure->url).value_or(failure->url);
     } else if (const char* pageTitle = webkit_web_view_get_title(view_); pageTitle && *pageTitle) {
         title = pageTitle;

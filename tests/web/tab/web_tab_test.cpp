@@ -1157,11 +1157,13 @@ TEST_F(SentForms, ARestoredFormPageIsNotSentAgainUntilTheUserAsks) {
     ASSERT_TRUE(testing::runUntil([&] { return tab->pageFailure.get().has_value(); }, 20000));
     EXPECT_EQ(tab->pageFailure.get()->code, failure_code::formNotResent);
     EXPECT_EQ(tab->url.get(), server.url("/signin"));
+    EXPECT_EQ(tab->title.get(), "Signed in") << "the page keeps its title";
     next.model->select(next.tab(1));
     next.model->select(tab);
     settle(*tab);
     EXPECT_EQ(posts(), 1) << "neither the restore nor selecting the tab sends the form";
     EXPECT_TRUE(tab->canGoBack.get()) << "the history came back with it";
+    EXPECT_EQ(tab->title.get(), "Signed in") << "shown, the page still keeps its title";
 
     // The error page's Reload asks first, then sends.
     tab->retry();

@@ -98,6 +98,14 @@ button.vesk-icon-button:disabled { opacity: 0.55; }
 .vesk-keyhint { color: @vesk_ink3; letter-spacing: 0.2px; font-weight: 500; font-feature-settings: "tnum"; }
 .vesk-on-wall .vesk-keyhint { color: @vesk_onWall3; }
 
+/* Alerts: the theme runs their buttons edge to edge along the bottom; here they stand apart,
+   clear of the edges. */
+window.dialog.message box.dialog-action-area { border-top: none; margin: 4px 18px 18px; border-spacing: 8px; }
+window.dialog.message box.dialog-action-area > button { border: none; border-radius: 8px; padding: 5px 14px;
+  box-shadow: none; background-image: image(alpha(currentColor, 0.1)); }
+window.dialog.message box.dialog-action-area > button:hover { background-image: image(alpha(currentColor, 0.15)); }
+window.dialog.message box.dialog-action-area > button:active { background-image: image(alpha(currentColor, 0.25)); }
+
 /* One-line fields and the multi-line text area. */
 .vesk-field { background-color: @vesk_paperSunk; color: @vesk_ink; border-radius: 8px; min-height: 30px;
   padding: 0 10px; box-shadow: inset 0 0 0 0.5px @vesk_line; caret-color: @vesk_caret;

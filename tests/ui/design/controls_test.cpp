@@ -10,6 +10,7 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/icontheme.h>
 #include <gtkmm/image.h>
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/switch.h>
 #include <gtkmm/window.h>
@@ -622,6 +623,54 @@ TEST(VeskSymbols, SymbolsTheViewsNameAreIconsOfTheTheme) {
                                "doc.text", "tablecells", "chevron.left", "arrow.clockwise"}) {
         EXPECT_TRUE(theme->has_icon(symbols::iconName(symbol))) << symbol << " → " << symbols::iconName(symbol);
     }
+}
+
+}  // namespace
+}  // namespace vesk::testing
+
+namespace vesk::testing {
+namespace {
+
+// An alert's buttons stand clear of its edges, in light and dark.
+TEST(VeskControls, AnAlertsButtonsStandClearOfItsEdges) {
+    DesignSystem::shared();
+    for (bool dark : {false, true}) {
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        Gtk::MessageDialog alert("Send the form again?", false, Gtk::MessageType::QUESTION, Gtk::ButtonsType::NONE,
+                                 true);
+        alert.set_secondary_text("The site gets what you entered once more.");
+        alert.add_button("Send", 0);
+        alert.add_button("Cancel", 1);
+        alert.present();
+        std::vector<Gtk::Button*> buttons;
+        ASSERT_TRUE(runUntil([&] {
+            buttons.clear();
+            for (auto* each : all<Gtk::Button>(alert))
+                if (each->get_mapped() && each->get_width() > 0) buttons.push_back(each);
+            return buttons.size() == 2;
+        }));
+        // Border boxes: a button's padding is outside its width.
+        auto bounds = [&](Gtk::Widget& widget) {
+            graphene_rect_t box;
+            EXPECT_TRUE(gtk_widget_compute_bounds(widget.gobj(), GTK_WIDGET(alert.gobj()), &box));
+            return box;
+        };
+        for (auto* button : buttons) {
+            graphene_rect_t box = bounds(*button);
+            const double right = alert.get_width() - (box.origin.x + box.size.width);
+            const double bottom = alert.get_height() - (box.origin.y + box.size.height);
+            const std::string name = button->get_label() + (dark ? ", dark" : "");
+            EXPECT_GE(box.origin.x, 12) << name;
+            EXPECT_GE(right, 12) << name;
+            EXPECT_GE(bottom, 12) << name;
+        }
+        graphene_rect_t first = bounds(*buttons[0]), second = bounds(*buttons[1]);
+        EXPECT_GE(second.origin.x - (first.origin.x + first.size.width), 6) << "the buttons stand apart";
+        spin(100);
+        render(alert, screenshotPath(dark ? "alert-dark.png" : "alert-light.png"));
+        alert.set_visible(false);
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
 }
 
 }  // namespace

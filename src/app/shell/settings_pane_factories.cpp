@@ -1,8 +1,11 @@
 #include "app/shell/settings_pane_factories.h"
 
+#include <algorithm>
+
 #include "app/shell/app_delegate.h"
 #include "app/shell/passwords_pane_factory.h"
 #include "app/shell/privacy_pane_factory.h"
+#include "app/shell/window_registry.h"
 #include "core/spelling/spell_checker.h"
 #include "ui/import/import_settings_pane.h"
 #include "ui/settings/web_apps_section.h"
@@ -123,6 +126,18 @@ void VeskAppDelegate::showSettings() {
     // Hidden on close, the window leaves the application, and with it the application's keys.
     if (options_.application && !settingsWindow_->get_application()) options_.application->add_window(*settingsWindow_);
     tabLayoutSetting().reload();
+    // Over the window it was asked from, where the window manager centres it, and no larger than
+    // that window's screen has room for.
+    if (Gtk::Window* over = keyWindow(); over && over != settingsWindow_.get() && !settingsWindow_->get_visible()) {
+        settingsWindow_->set_transient_for(*over);
+        if (auto area = screenAreaOf(*over)) {
+            constexpr int kMargin = 24;
+            int width = 0, height = 0;
+            settingsWindow_->get_default_size(width, height);
+            settingsWindow_->set_default_size(std::min(width, static_cast<int>(area->width) - 2 * kMargin),
+                                              std::min(height, static_cast<int>(area->height) - 2 * kMargin));
+        }
+    }
     settingsWindow_->present();
 }
 

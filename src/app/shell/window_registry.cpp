@@ -40,18 +40,7 @@ public:
         }
     }
     void setFloating(bool floating) override { keepAbove(floating); }
-    // The work area of the window's monitor on X11 (its whole geometry elsewhere).
-    std::optional<SavedFrame> visibleArea() const override {
-        GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_.gobj()));
-        GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_.gobj()));
-        GdkMonitor* monitor = display && surface ? gdk_display_get_monitor_at_surface(display, surface) : nullptr;
-        if (!monitor) return std::nullopt;
-        GdkRectangle area{};
-        if (GDK_IS_X11_MONITOR(monitor)) gdk_x11_monitor_get_workarea(monitor, &area);
-        else gdk_monitor_get_geometry(monitor, &area);
-        if (area.width <= 0 || area.height <= 0) return std::nullopt;
-        return SavedFrame{double(area.x), double(area.y), double(area.width), double(area.height)};
-    }
+    std::optional<SavedFrame> visibleArea() const override { return screenAreaOf(window_); }
     std::string title() const override { return window_.get_title(); }
     void setTitle(const std::string& title) override { window_.set_title(title); }
     bool hasAttachedSheet() const override {
@@ -99,6 +88,19 @@ private:
 };
 
 }  // namespace
+
+std::optional<SavedFrame> screenAreaOf(const Gtk::Window& window) {
+    auto* widget = GTK_WIDGET(const_cast<GtkWindow*>(window.gobj()));
+    GdkDisplay* display = gtk_widget_get_display(widget);
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
+    GdkMonitor* monitor = display && surface ? gdk_display_get_monitor_at_surface(display, surface) : nullptr;
+    if (!monitor) return std::nullopt;
+    GdkRectangle area{};
+    if (GDK_IS_X11_MONITOR(monitor)) gdk_x11_monitor_get_workarea(monitor, &area);
+    else gdk_monitor_get_geometry(monitor, &area);
+    if (area.width <= 0 || area.height <= 0) return std::nullopt;
+    return SavedFrame{double(area.x), double(area.y), double(area.width), double(area.height)};
+}
 
 std::shared_ptr<PlatformWindow> makeWindowFrame(Gtk::Window& window) { return std::make_shared<WindowFrame>(window); }
 

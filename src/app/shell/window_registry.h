@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <gtkmm/window.h>
@@ -18,6 +19,9 @@ namespace vesk {
 
 // What a window model knows of its GTK window.
 std::shared_ptr<PlatformWindow> makeWindowFrame(Gtk::Window& window);
+
+// The work area of a shown window's monitor on X11 (its whole geometry elsewhere); none before it shows.
+std::optional<SavedFrame> screenAreaOf(const Gtk::Window& window);
 
 struct WindowEntry {
     using MakeWindow = std::function<std::unique_ptr<VeskWindow>(std::shared_ptr<BrowserModel>, ToastCenter&)>;

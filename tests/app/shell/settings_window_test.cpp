@@ -11,7 +11,9 @@
 #include "support/gtk_warnings.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
+#include "support/window_manager.h"
 #include "support/xdotool.h"
+#include "ui/design/appearance_settings.h"
 #include "ui/design/text_scale.h"
 #include "ui/settings/open_settings_pane_button.h"
 
@@ -405,6 +407,63 @@ TEST_F(SettingsWindowTest, CtrlWClosesTheActiveSettingsWindowWhenGtksWindowOrder
     EXPECT_TRUE(runUntil([&] { return !settings->get_visible(); }, 3000)) << "the settings window is still open";
     EXPECT_EQ(browser.model->tabs.get().size(), 2u) << "Ctrl+W closed a tab of the browser window instead";
     if (settings->get_visible()) settings->close();
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+// Settings opens over the window it was asked from, inside the screen.
+TEST_F(SettingsWindowTest, OpensOverTheBrowserWindowInsideTheScreen) {
+    testing::WindowManager manager;
+    ASSERT_TRUE(manager.running) << "openbox did not start";
+    auto app = launch({{"Alpha"}});
+    MainMenu menu(testing::testApplication(), *app);
+    auto& window = *app->windows().entries().front()->window;
+    ASSERT_TRUE(testing::waitUntilViewable(window));
+    // Away from the corner a window manager puts a new window in.
+    testing::xdotool(window, "windowmove %1 600 300");
+    ASSERT_TRUE(runUntil(
+        [&] {
+            auto at = testing::screenPosition(window);
+            return at && (*at)[0] >= 560 && (*at)[1] >= 260;
+        },
+        5000));
+    testing::xdotoolLive(window, "key ctrl+comma");
+    ASSERT_TRUE(runUntil([&] { return app->settingsWindow() && app->settingsWindow()->is_active(); }, 10000));
+    Gtk::Window& settings = *app->settingsWindow();
+    std::optional<std::array<int, 2>> at, browser;
+    ASSERT_TRUE(runUntil([&] {
+        return settings.get_width() > 0 && (at = testing::screenPosition(settings)) &&
+               (browser = testing::screenPosition(window));
+    }));
+    const int width = settings.get_width(), height = settings.get_height();
+    GdkRectangle screen{};
+    auto* monitor = GDK_MONITOR(g_list_model_get_item(gdk_display_get_monitors(gdk_display_get_default()), 0));
+    gdk_monitor_get_geometry(monitor, &screen);
+    g_object_unref(monitor);
+    EXPECT_GE((*at)[0], 0);
+    EXPECT_GE((*at)[1], 0);
+    EXPECT_LE((*at)[0] + width, screen.width);
+    EXPECT_LE((*at)[1] + height, screen.height);
+    const int middleX = (*at)[0] + width / 2, middleY = (*at)[1] + height / 2;
+    EXPECT_GT(middleX, (*browser)[0]);
+    EXPECT_LT(middleX, (*browser)[0] + window.get_width());
+    EXPECT_GT(middleY, (*browser)[1]);
+    EXPECT_LT(middleY, (*browser)[1] + window.get_height())
+        << "Settings at " << (*at)[0] << "," << (*at)[1] << " over the window at " << (*browser)[0] << ","
+        << (*browser)[1];
+    if (!testing::screenshotPath("settings-over-window-light.png").empty()) {
+        for (bool dark : {false, true}) {
+            AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+            testing::screenshotScreen(settings,
+                                      dark ? "settings-over-window-dark.png" : "settings-over-window-light.png");
+        }
+        AppearanceSettings::shared().setOverride(std::nullopt);
+    }
+    app->shutdown();
 }
 
 }  // namespace

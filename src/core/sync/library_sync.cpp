@@ -1,8 +1,8 @@
 #include "core/sync/library_sync.h"
 
 #include <chrono>
-#include <fstream>
 #include <set>
+#include <sstream>
 
 #include <gio/gio.h>
 
@@ -20,8 +20,9 @@ constexpr std::size_t kCompactAfterLines = 2000;
 // Keeps the damaged lines not kept before in "<setAside>/<store>.jsonl"; answers how many were new.
 std::size_t setAside(const std::filesystem::path& file, const std::vector<JournalDamage>& damaged) {
     if (damaged.empty()) return 0;
+    std::string before = private_files::read(file).value_or("");
     std::set<std::string> kept;
-    std::ifstream existing(file);
+    std::istringstream existing(before);
     for (std::string line; std::getline(existing, line);) kept.insert(line);
     std::string added;
     std::size_t count = 0;
@@ -33,8 +34,6 @@ std::size_t setAside(const std::filesystem::path& file, const std::vector<Journa
         }
     }
     if (count == 0) return 0;
-    std::ifstream whole(file, std::ios::binary);
-    std::string before((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
     private_files::createFolder(file.parent_path());
     private_files::write(before + added, file);
     return count;

@@ -3,9 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "core/files/private_files.h"
@@ -22,15 +21,6 @@ bool isJournal(const fs::path& file) {
     return !name.starts_with('.') && name.ends_with(kTail);
 }
 
-std::optional<std::string> contents(const fs::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << stream.rdbuf();
-    if (stream.bad()) return std::nullopt;
-    return std::move(bytes).str();
-}
-
 void keep(SyncedRecords& latest, SyncRecord record) {
     auto place = latest.find(record.key);
     if (place == latest.end()) {
@@ -44,7 +34,7 @@ void keep(SyncedRecords& latest, SyncRecord record) {
 // Calls `take` with each record of the file, `damaged` with each line that is none.
 template <class Take, class Damaged>
 bool readLines(const fs::path& file, Take take, Damaged damaged) {
-    std::optional<std::string> bytes = contents(file);
+    std::optional<std::string> bytes = private_files::read(file);
     if (!bytes) return false;
     std::size_t number = 0;
     std::string_view rest = *bytes;

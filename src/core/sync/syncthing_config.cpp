@@ -1,11 +1,10 @@
 #include "core/sync/syncthing_config.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <glib.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+
+#include "core/files/private_files.h"
 
 namespace vesk {
 
@@ -78,11 +77,9 @@ std::optional<SyncthingAccess> syncthingAccessFromConfig(const std::string& conf
 
 std::optional<SyncthingAccess> findSyncthing() {
     for (const std::filesystem::path& candidate : syncthingConfigCandidates()) {
-        std::ifstream stream(candidate, std::ios::binary);
-        if (!stream) continue;
-        std::ostringstream bytes;
-        bytes << stream.rdbuf();
-        if (std::optional<SyncthingAccess> access = syncthingAccessFromConfig(bytes.str())) return access;
+        std::optional<std::string> text = private_files::read(candidate);
+        if (!text) continue;
+        if (std::optional<SyncthingAccess> access = syncthingAccessFromConfig(*text)) return access;
     }
     return std::nullopt;
 }

@@ -25,13 +25,7 @@ struct PaneState {
     setting_form::CopiedCommands copied = std::make_shared<std::set<std::string>>();
 };
 
-Gtk::Label* secondary(const std::string& text) {
-    auto* label = setting_form::text(text, {"vesk-settings-secondary", "vesk-ink2"});
-    label->set_wrap(true);
-    label->set_max_width_chars(1);
-    label->set_hexpand(true);
-    return label;
-}
+using setting_form::secondary;
 
 Gtk::Widget* commandRow(const std::string& command, const std::shared_ptr<PaneState>& state, LiveBox& owner) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);

@@ -77,6 +77,14 @@ Gtk::Label* text(const std::string& text, std::initializer_list<const char*> cla
     return label;
 }
 
+Gtk::Label* secondary(const std::string& line) {
+    auto* label = text(line, {"vesk-settings-secondary", "vesk-ink2"});
+    label->set_wrap(true);
+    label->set_max_width_chars(1);
+    label->set_hexpand(true);
+    return label;
+}
+
 // A tree taken out of its window may be kept alive by a stray reference; its models may be gone.
 static std::function<void()> whileInWindow(Gtk::Widget& owner, std::function<void()> work) {
     return [&owner, work = std::move(work)] {

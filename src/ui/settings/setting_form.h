@@ -30,6 +30,8 @@ namespace setting_form {
 void installStyles();
 // A label of fixed text: no markup, no mnemonics.
 Gtk::Label* text(const std::string& text, std::initializer_list<const char*> classes = {});
+// A secondary line under a row's title, wrapping to the width it is given.
+Gtk::Label* secondary(const std::string& text);
 // Connects `slot` to `signal` until `owner` is destroyed; it runs only while `owner` is in a window.
 void follow(Gtk::Widget& owner, sigc::signal<void()>& signal, std::function<void()> slot);
 // `work`, which does nothing once `owner` is destroyed or deleted, or while it is out of a window.

@@ -17,13 +17,7 @@ using Reach = SyncPaneState::Reach;
 
 constexpr const char* kInstallCommand = "sudo apt install syncthing";
 
-Gtk::Label* secondary(const std::string& text) {
-    auto* label = setting_form::text(text, {"vesk-settings-secondary", "vesk-ink2"});
-    label->set_wrap(true);
-    label->set_max_width_chars(1);
-    label->set_hexpand(true);
-    return label;
-}
+using setting_form::secondary;
 
 std::string reachSentence(const SyncPaneState& state) {
     switch (state.reach) {

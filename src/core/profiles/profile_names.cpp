@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include "core/desktop/desktop_entry.h"
+
 namespace vesk::profile_names {
 namespace {
 
@@ -19,29 +21,6 @@ std::string hex(std::string_view bytes) {
 
 bool caselessEqual(std::string_view a, std::string_view b) {
     return a.size() == b.size() && g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-// One argument of Exec, quoted when it holds anything the specification reserves.
-std::string execArgument(const std::string& argument) {
-    bool plain = !argument.empty() && argument.find_first_of(" \t\n\"'\\><~|&;$*?#()`%=") == std::string::npos;
-    if (plain) return argument;
-    std::string quoted = "\"";
-    for (char c : argument) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-        if (c == '%') quoted += '%';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
-// A string value of the key file: its backslashes doubled.
-std::string keyValue(const std::string& text) {
-    std::string escaped;
-    for (char c : text) {
-        if (c == '\\') escaped += '\\';
-        escaped += c;
-    }
-    return escaped;
 }
 
 }  // namespace
@@ -89,12 +68,13 @@ std::string applicationID(const std::optional<std::string>& profile) {
 std::string desktopFileID(const std::string& profile) { return applicationID(profile) + ".desktop"; }
 
 std::string desktopEntry(const std::string& profile, const std::string& executable) {
-    std::string exec = execArgument(executable) + " --profile " + execArgument(profile) + " %U";
+    std::string exec =
+        desktop_entry::execArgument(executable) + " --profile " + desktop_entry::execArgument(profile) + " %U";
     std::string entry = "[Desktop Entry]\n";
     entry += "Type=Application\n";
-    entry += "Name=" + keyValue("Vesk (" + profile + ")") + "\n";
-    entry += "Comment=Browse the web in the profile " + keyValue(profile) + "\n";
-    entry += "Exec=" + keyValue(exec) + "\n";
+    entry += "Name=" + desktop_entry::stringValue("Vesk (" + profile + ")") + "\n";
+    entry += "Comment=Browse the web in the profile " + desktop_entry::stringValue(profile) + "\n";
+    entry += "Exec=" + desktop_entry::stringValue(exec) + "\n";
     entry += "Icon=app.vesk.Vesk\n";
     entry += "Terminal=false\n";
     entry += "Categories=Network;WebBrowser;\n";

@@ -34,8 +34,7 @@ std::string applicationID(const std::optional<std::string>& profile);
 // The desktop file id of a profile's own entry: "<application id>.desktop".
 std::string desktopFileID(const std::string& profile);
 
-// A desktop entry that starts `executable --profile <name>`, its arguments quoted as the desktop
-// entry specification asks.
+// A desktop entry that starts `executable --profile <name>`, each argument quoted where it must be.
 std::string desktopEntry(const std::string& profile, const std::string& executable);
 
 }  // namespace vesk::profile_names

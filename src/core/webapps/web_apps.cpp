@@ -6,6 +6,7 @@
 #include <glib.h>
 
 #include "core/base/json.h"
+#include "core/desktop/desktop_entry.h"
 #include "core/files/library_paths.h"
 #include "core/files/private_files.h"
 #include "core/site/address.h"
@@ -18,30 +19,6 @@ bool wellFormedID(std::string_view id) {
     if (id.empty() || id.size() > 80 || !g_ascii_isalpha(id.front())) return false;
     return std::all_of(id.begin(), id.end(),
                        [](char c) { return g_ascii_islower(c) || g_ascii_isdigit(c) || c == '-'; });
-}
-
-// A desktop entry's string value: backslashes, line breaks and tabs escaped.
-std::string entryValue(const std::string& text) {
-    std::string escaped;
-    for (char c : text) {
-        if (c == '\\') escaped += "\\\\";
-        else if (c == '\n') escaped += "\\n";
-        else if (c == '\r') escaped += "\\r";
-        else if (c == '\t') escaped += "\\t";
-        else escaped += c;
-    }
-    return escaped;
-}
-
-// One argument of an Exec line, quoted as the desktop entry specification asks, with "%" doubled.
-std::string execArgument(const std::string& text) {
-    std::string quoted = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-        if (c == '%') quoted += '%';
-        quoted += c;
-    }
-    return entryValue(quoted + "\"");
 }
 
 std::optional<WebApp> readApp(const std::filesystem::path& folder) {
@@ -98,10 +75,15 @@ std::string WebApps::desktopEntry(const WebApp& app) const {
     std::error_code missing;
     auto icon = folderOf(app.id) / "icon.png";
     std::string entry = "[Desktop Entry]\nType=Application\nVersion=1.0\n";
-    entry += "Name=" + entryValue(app.name) + "\n";
-    entry += "Comment=" + entryValue(app.origin) + " in a window of its own\n";
-    entry += "Exec=" + execArgument(program_.string()) + " " + std::string(argument) + " " + app.id + "\n";
-    entry += "Icon=" + entryValue(std::filesystem::exists(icon, missing) ? icon.string() : "app.vesk.Vesk") + "\n";
+    entry += "Name=" + desktop_entry::stringValue(app.name) + "\n";
+    entry += "Comment=" + desktop_entry::stringValue(app.origin) + " in a window of its own\n";
+    entry += "Exec=" +
+             desktop_entry::stringValue(desktop_entry::execArgument(program_.string()) + " " + std::string(argument) +
+                                        " " + app.id) +
+             "\n";
+    entry +=
+        "Icon=" + desktop_entry::stringValue(std::filesystem::exists(icon, missing) ? icon.string() : "app.vesk.Vesk") +
+        "\n";
     entry += "Terminal=false\nCategories=Network;\nStartupNotify=true\n";
     entry += "StartupWMClass=app.vesk.Vesk.WebApp." + app.id + "\n";
     return entry;

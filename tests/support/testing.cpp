@@ -1,11 +1,14 @@
 #include "support/testing.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include <sys/stat.h>
+#include <sys/sysinfo.h>
 
 #include "core/base/identifiers.h"
 #include "core/files/library_paths.h"
@@ -75,6 +78,12 @@ fs::path leaveTemporary(const fs::path& target) {
     writeFile(temporary, "half", fs::perms(0600));
     fs::last_write_time(temporary, fs::file_time_type::clock::now() - std::chrono::minutes(5));
     return temporary;
+}
+
+double patience() {
+    double load = 0;
+    if (getloadavg(&load, 1) != 1) return 1;
+    return std::clamp(load / std::max(1, get_nprocs()), 1.0, 6.0);
 }
 
 void spin(int ms) {

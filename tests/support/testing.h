@@ -44,9 +44,14 @@ void writeFile(const fs::path& path, const std::string& content, fs::perms mode 
 // Leaves the temporary file a write of `target` killed midway would leave (five minutes old); answers its path.
 fs::path leaveTemporary(const fs::path& target);
 
-// Spins the main loop until `done` holds; false when `timeoutMs` passed first.
+// How many times longer than on an idle machine a wait may last: the machine's runnable processes
+// per core over the last minute, from 1 to 6. A wait is a bound on failure, never a pause, so a
+// loaded machine gets the time it needs and an idle one loses nothing.
+double patience();
+
+// Spins the main loop until `done` holds; false when `timeoutMs` (times `patience()`) passed first.
 inline bool runUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    return main_loop::runUntil(done, timeoutMs);
+    return main_loop::runUntil(done, static_cast<int>(timeoutMs * patience()));
 }
 
 // Spins the main loop for about `ms` milliseconds.

@@ -8,6 +8,8 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include "support/testing.h"
+
 // X11 last: its macros clash with the C++ headers.
 #include <gdk/x11/gdkx.h>
 
@@ -127,7 +129,8 @@ std::string windowID(Gtk::Window& window) {
 bool waitUntilViewable(Gtk::Window& window, int timeoutMs) {
     Display* display = gdk_x11_display_get_xdisplay(window.get_display()->gobj());
     ::Window id = gdk_x11_surface_get_xid(window.get_surface()->gobj());
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(timeoutMs * patience()));
     while (!isViewable(display, id) && std::chrono::steady_clock::now() < deadline) turn();
     return isViewable(display, id);
 }

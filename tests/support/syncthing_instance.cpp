@@ -34,9 +34,9 @@ void replace(std::string& text, const std::string& from, const std::string& to) 
 
 }  // namespace
 
-SyncthingInstance::SyncthingInstance(const std::filesystem::path& home) : home_(home) {
+SyncthingInstance::SyncthingInstance(const std::filesystem::path& home, bool https) : home_(home) {
     std::filesystem::create_directories(home_);
-    guiAddress_ = "http://127.0.0.1:" + std::to_string(freePort());
+    guiAddress_ = (https ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(freePort());
     syncAddress_ = "tcp://127.0.0.1:" + std::to_string(freePort());
     gchar* key = g_uuid_string_random();
     apiKey_ = key;

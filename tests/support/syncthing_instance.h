@@ -11,7 +11,8 @@ namespace vesk::testing {
 
 class SyncthingInstance {
 public:
-    explicit SyncthingInstance(const std::filesystem::path& home);
+    // `https`: the GUI answers over TLS with the certificate Syncthing makes in its folder.
+    explicit SyncthingInstance(const std::filesystem::path& home, bool https = false);
     ~SyncthingInstance();
     SyncthingInstance(const SyncthingInstance&) = delete;
     SyncthingInstance& operator=(const SyncthingInstance&) = delete;
@@ -19,7 +20,9 @@ public:
     // False when the program could not be started (the reason in `problem()`).
     bool started() const { return process_ > 0; }
     const std::string& problem() const { return problem_; }
-    const std::string& guiAddress() const { return guiAddress_; }  // "http://127.0.0.1:<port>"
+    const std::string& guiAddress() const { return guiAddress_; }  // "http://127.0.0.1:<port>" or "https://…"
+    // Syncthing's folder: config.xml, the GUI's "https-cert.pem", the device's "cert.pem".
+    std::filesystem::path configFolder() const { return home_ / "config"; }
     const std::string& apiKey() const { return apiKey_; }
     // Where other instances reach this one: "tcp://127.0.0.1:<port>".
     const std::string& syncAddress() const { return syncAddress_; }

@@ -3,6 +3,7 @@
 // folder while sync is on, and the Sync settings' model.
 
 #include "app/shell/app_delegate.h"
+#include "core/files/library_paths.h"
 #include "core/pagezoom/site_zoom.h"
 #include "core/search/user_engines.h"
 #include "core/sync/bookmark_changes.h"
@@ -31,7 +32,9 @@ std::vector<MachineTab> VeskAppDelegate::openTabs() {
 }
 
 SyncModel& VeskAppDelegate::syncModel() {
-    if (!syncModel_) syncModel_ = std::make_unique<SyncModel>(preferences_, syncFolder(profileFolder()));
+    if (!syncModel_)
+        syncModel_ = std::make_unique<SyncModel>(preferences_, syncFolder(profileFolder()),
+                                                 libraryFolderFor(library_paths::profile()));
     return *syncModel_;
 }
 

@@ -50,8 +50,8 @@ void startUserService() {
 
 }  // namespace
 
-SyncModel::SyncModel(Preferences& preferences, std::filesystem::path syncFolder)
-    : preferences_(preferences), syncFolder_(std::move(syncFolder)) {
+SyncModel::SyncModel(Preferences& preferences, std::filesystem::path syncFolder, LibraryFolder folder)
+    : preferences_(preferences), syncFolder_(std::move(syncFolder)), folder_(std::move(folder)) {
     change([&](SyncPaneState& next) { next.enabled = preferences_.get<bool>(kSyncEnabledKey, false); });
 }
 
@@ -79,7 +79,7 @@ void SyncModel::connect(const SyncthingAccess& access) {
     if (client_ && client_->access() == access) return;
     setup_.reset();
     client_ = std::make_unique<SyncthingClient>(access);
-    setup_ = std::make_unique<SyncthingSetup>(*client_);
+    setup_ = std::make_unique<SyncthingSetup>(*client_, folder_);
 }
 
 void SyncModel::look() {
@@ -101,14 +101,18 @@ void SyncModel::read() {
     setup_->readStatus(life_.guard([this](Outcome<SyncthingStatus> answer) {
         change([&](SyncPaneState& next) {
             if (answer.ok()) {
+                if (next.reach == SyncPaneState::Reach::refused) next.problem.clear();
                 next.reach = SyncPaneState::Reach::running;
                 next.status = std::move(*answer.value);
+                startWait_.cancel();
+            } else if (isRefusal(answer.error)) {
+                next.reach = SyncPaneState::Reach::refused;
+                next.status = {};
+                next.problem = answer.error;
                 startWait_.cancel();
             } else if (next.reach != SyncPaneState::Reach::starting) {
                 next.reach = installed() ? SyncPaneState::Reach::notRunning : SyncPaneState::Reach::notInstalled;
                 next.status = {};
-                // Running but refusing: the key in its config no longer matches.
-                if (answer.error == kSyncthingRefusedKey) next.problem = answer.error;
             }
         });
     }));

@@ -22,7 +22,8 @@ inline constexpr const char* kSyncEnabledKey = "VeskSyncEnabled";
 inline constexpr const char* kSyncDeviceKey = "VeskSyncDevice";
 
 struct SyncPaneState {
-    enum class Reach { looking, notInstalled, notRunning, starting, running };
+    // `refused`: Syncthing's config names a GUI Vesk will not send its key to, or Syncthing refuses the key.
+    enum class Reach { looking, notInstalled, notRunning, starting, running, refused };
     Reach reach = Reach::looking;
     SyncthingStatus status;
     bool enabled = false;
@@ -33,8 +34,11 @@ struct SyncPaneState {
 
 class SyncModel {
 public:
-    SyncModel(Preferences& preferences, std::filesystem::path syncFolder);
+    // `folder` is how Syncthing knows `syncFolder`: one of the profile's own.
+    SyncModel(Preferences& preferences, std::filesystem::path syncFolder, LibraryFolder folder);
     ~SyncModel();
+
+    const LibraryFolder& folder() const { return folder_; }
 
     Published<SyncPaneState> state;
 
@@ -57,6 +61,7 @@ private:
 
     Preferences& preferences_;
     std::filesystem::path syncFolder_;
+    LibraryFolder folder_;
     std::unique_ptr<SyncthingClient> client_;
     std::unique_ptr<SyncthingSetup> setup_;
     OwnedTimer poll_;

@@ -79,7 +79,11 @@ std::optional<SyncthingAccess> findSyncthing() {
     for (const std::filesystem::path& candidate : syncthingConfigCandidates()) {
         std::optional<std::string> text = private_files::read(candidate);
         if (!text) continue;
-        if (std::optional<SyncthingAccess> access = syncthingAccessFromConfig(*text)) return access;
+        std::optional<SyncthingAccess> access = syncthingAccessFromConfig(*text);
+        if (!access) continue;
+        if (access->baseAddress.starts_with("https://"))
+            access->certificate = private_files::read(candidate.parent_path() / "https-cert.pem").value_or("");
+        return access;
     }
     return std::nullopt;
 }

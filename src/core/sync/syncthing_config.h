@@ -11,6 +11,7 @@ namespace vesk {
 struct SyncthingAccess {
     std::string baseAddress;  // "http://127.0.0.1:8384", no trailing slash
     std::string apiKey;       // a secret: never logged or shown
+    std::string certificate;  // for https, the PEM of the GUI's certificate in Syncthing's folder; the one accepted
     bool operator==(const SyncthingAccess&) const = default;
 };
 
@@ -22,7 +23,8 @@ std::vector<std::filesystem::path> syncthingConfigCandidates();
 // listens on a Unix socket. An address on every interface is reached on loopback.
 std::optional<SyncthingAccess> syncthingAccessFromConfig(const std::string& configText);
 
-// The first candidate that reads; nothing when Syncthing was never set up for this user.
+// The first candidate that reads, with the GUI's certificate ("https-cert.pem" beside it) when the
+// GUI uses TLS; nothing when Syncthing was never set up for this user.
 std::optional<SyncthingAccess> findSyncthing();
 
 }  // namespace vesk

@@ -8,8 +8,6 @@ namespace vesk {
 
 namespace {
 
-const std::string kFolderPath = "/rest/config/folders/" + std::string(kLibraryFolderId);
-
 std::string escaped(const std::string& text) {
     char* escapedText = g_uri_escape_string(text.c_str(), nullptr, false);
     std::string result = escapedText;
@@ -39,7 +37,38 @@ std::vector<SyncMachine> machinesFrom(const Json& devices, const std::string& ow
     return machines;
 }
 
+constexpr std::size_t kLongestNamePart = 32;
+
+// Lower-case ASCII letters and digits, anything else one dash between them.
+std::string idLetters(const std::string& name) {
+    std::string letters;
+    for (char character : name) {
+        char lower = g_ascii_tolower(character);
+        if (g_ascii_isalnum(lower)) letters += lower;
+        else if (!letters.empty() && letters.back() != '-') letters += '-';
+        if (letters.size() == kLongestNamePart) break;
+    }
+    while (!letters.empty() && letters.back() == '-') letters.pop_back();
+    return letters;
+}
+
 }  // namespace
+
+LibraryFolder libraryFolderFor(const std::optional<std::string>& profile) {
+    if (!profile) return {std::string(kLibraryFolderId), "Vesk Library"};
+    std::string letters = idLetters(*profile);
+    if (letters != *profile) {
+        gchar* hash = g_compute_checksum_for_string(G_CHECKSUM_SHA256, profile->c_str(), -1);
+        letters += (letters.empty() ? "" : "-") + std::string(hash, 8);
+        g_free(hash);
+    }
+    return {std::string(kLibraryFolderId) + "-" + letters, "Vesk Library (" + *profile + ")"};
+}
+
+SyncthingSetup::SyncthingSetup(SyncthingClient& client, LibraryFolder folder)
+    : client_(client), folder_(std::move(folder)) {}
+
+std::string SyncthingSetup::folderPath() const { return "/rest/config/folders/" + escaped(folder_.id); }
 
 std::optional<std::string> normalDeviceId(const std::string& typed) {
     std::string letters;
@@ -74,11 +103,12 @@ namespace {
 // Each step reads one answer into the status and asks the next question.
 struct StatusReading : std::enable_shared_from_this<StatusReading> {
     SyncthingClient& client;
+    std::string folderId;
     SyncthingSetup::Done<SyncthingStatus> done;
     SyncthingStatus status;
 
-    StatusReading(SyncthingClient& to, SyncthingSetup::Done<SyncthingStatus> answer)
-        : client(to), done(std::move(answer)) {}
+    StatusReading(SyncthingClient& to, std::string folder, SyncthingSetup::Done<SyncthingStatus> answer)
+        : client(to), folderId(std::move(folder)), done(std::move(answer)) {}
 
     template <class Step>
     void ask(const std::string& path, Step step) {
@@ -111,12 +141,12 @@ struct StatusReading : std::enable_shared_from_this<StatusReading> {
     }
     void readFolders(const Json& folders) {
         for (const Json& folder : folders.is_array() ? folders : Json::array())
-            if (json::string(folder, "id") == kLibraryFolderId) {
+            if (json::string(folder, "id") == folderId) {
                 status.library.shared = true;
                 status.library.paused = json::boolean(folder, "paused");
             }
         if (!status.library.shared) return done(Outcome<SyncthingStatus>::success(status));
-        ask("/rest/db/status?folder=" + std::string(kLibraryFolderId), &StatusReading::readLibrary);
+        ask("/rest/db/status?folder=" + escaped(folderId), &StatusReading::readLibrary);
     }
     void readLibrary(const Json& database) {
         status.library.state = json::string(database, "state");
@@ -129,14 +159,13 @@ struct StatusReading : std::enable_shared_from_this<StatusReading> {
 }  // namespace
 
 void SyncthingSetup::readStatus(Done<SyncthingStatus> done) {
-    std::make_shared<StatusReading>(client_, std::move(done))->start();
+    std::make_shared<StatusReading>(client_, folder_.id, std::move(done))->start();
 }
 
 void SyncthingSetup::shareLibrary(const std::filesystem::path& folder, Done<bool> done) {
-    Json config{{"id", kLibraryFolderId}, {"label", "Vesk Library"}, {"path", folder.string()},
-                {"type", "sendreceive"},  {"paused", false},         {"fsWatcherEnabled", true},
-                {"fsWatcherDelayS", 1},   {"rescanIntervalS", 60}};
-    client_.request("PUT", kFolderPath, config, then<bool>(std::move(done), [this](Json, Done<bool> shared) {
+    Json config{{"id", folder_.id}, {"label", folder_.label},   {"path", folder.string()}, {"type", "sendreceive"},
+                {"paused", false},  {"fsWatcherEnabled", true}, {"fsWatcherDelayS", 1},    {"rescanIntervalS", 60}};
+    client_.request("PUT", folderPath(), config, then<bool>(std::move(done), [this](Json, Done<bool> shared) {
                         shareWithEveryMachine(std::move(shared));
                     }));
 }
@@ -146,13 +175,13 @@ void SyncthingSetup::shareWithEveryMachine(Done<bool> done) {
                     Json withDevices = Json::array();
                     for (const Json& device : devices.is_array() ? devices : Json::array())
                         withDevices.push_back({{"deviceID", json::string(device, "deviceID")}});
-                    client_.request("PATCH", kFolderPath, Json{{"devices", withDevices}},
+                    client_.request("PATCH", folderPath(), Json{{"devices", withDevices}},
                                     then<bool>(std::move(shared), succeed));
                 }));
 }
 
 void SyncthingSetup::pauseLibrary(bool paused, Done<bool> done) {
-    client_.request("PATCH", kFolderPath, Json{{"paused", paused}}, then<bool>(std::move(done), succeed));
+    client_.request("PATCH", folderPath(), Json{{"paused", paused}}, then<bool>(std::move(done), succeed));
 }
 
 void SyncthingSetup::addMachine(const std::string& deviceId, const std::string& name, Done<bool> done) {
@@ -162,7 +191,7 @@ void SyncthingSetup::addMachine(const std::string& deviceId, const std::string& 
                         client_.get("/rest/config/folders",
                                     then<bool>(std::move(added), [this](Json folders, Done<bool> listed) {
                                         for (const Json& folder : folders.is_array() ? folders : Json::array())
-                                            if (json::string(folder, "id") == kLibraryFolderId)
+                                            if (json::string(folder, "id") == folder_.id)
                                                 return shareWithEveryMachine(std::move(listed));
                                         listed(Outcome<bool>::success(true));
                                     }));

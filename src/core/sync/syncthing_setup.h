@@ -1,6 +1,6 @@
 #pragma once
 // What Vesk asks of the user's Syncthing: this machine's ID, the machines it syncs with, and the one
-// folder it shares with them, the Library's "Sync" folder, under the ID "vesk-library".
+// folder it shares with them, the profile's "Library/Sync" folder, under the profile's folder ID.
 
 #include <cstdint>
 #include <filesystem>
@@ -14,7 +14,20 @@
 
 namespace vesk {
 
+// The default profile's folder ID, as setups made before profiles had their own keep it.
 inline constexpr std::string_view kLibraryFolderId = "vesk-library";
+
+// How Syncthing knows a profile's synced folder; the same profile name gives the same folder on
+// every machine, and two profiles of one machine never share one.
+struct LibraryFolder {
+    std::string id;     // "vesk-library", "vesk-library-work", "vesk-library-travel-plans-3f9a0c1e"
+    std::string label;  // "Vesk Library", "Vesk Library (Work)"
+    bool operator==(const LibraryFolder&) const = default;
+};
+
+// The default profile's folder for none, else "vesk-library-" and the name in lower-case ASCII
+// letters, digits and dashes, with a short hash of the name whenever that form is not the name.
+LibraryFolder libraryFolderFor(const std::optional<std::string>& profile);
 
 struct SyncMachine {
     std::string deviceId;
@@ -52,7 +65,9 @@ public:
     template <class T>
     using Done = std::function<void(Outcome<T>)>;
 
-    explicit SyncthingSetup(SyncthingClient& client) : client_(client) {}
+    SyncthingSetup(SyncthingClient& client, LibraryFolder folder);
+
+    const LibraryFolder& folder() const { return folder_; }
 
     void readStatus(Done<SyncthingStatus> done);
     // Shares `folder` as the library folder with every machine Syncthing knows, unpaused.
@@ -64,7 +79,9 @@ public:
 
 private:
     void shareWithEveryMachine(Done<bool> done);
+    std::string folderPath() const;
     SyncthingClient& client_;
+    LibraryFolder folder_;
 };
 
 }  // namespace vesk

@@ -29,6 +29,8 @@ std::string reachSentence(const SyncPaneState& state) {
             return "Syncthing is installed but not running.";
         case Reach::starting:
             return "Starting Syncthing\u2026";
+        case Reach::refused:
+            return "Vesk cannot use this Syncthing yet.";
         case Reach::running:
             return state.enabled ? "Library folder: " + folderStateSentence(state.status.library)
                                  : "Syncthing is running.";
@@ -57,6 +59,11 @@ void statusSection(Gtk::Box& box, SyncModel& model, const setting_form::CopiedCo
         setting_form::afterSignal(*toggle, [&model, on] { model.setEnabled(on); });
     });
     SettingsForm::row(box, "Sync this Library", reachSentence(state), toggle);
+    const LibraryFolder& folder = model.folder();
+    auto* shared = secondary("Shared in Syncthing as \u201C" + folder.label + "\u201D, folder ID " + folder.id);
+    shared->set_name("sync-folder");
+    shared->set_selectable(true);
+    SettingsForm::add(box, *shared);
 
     if (state.reach == Reach::notRunning) {
         auto* start = vesk_controls::button({"Start Syncthing"}, {});

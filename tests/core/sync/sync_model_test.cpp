@@ -2,6 +2,8 @@
 
 #include "core/sync/sync_model.h"
 
+#include <map>
+
 #include <glib.h>
 #include <gtest/gtest.h>
 
@@ -29,10 +31,16 @@ protected:
     }
     // The user's config.xml names the private instance's GUI and key.
     void pointAt(const testing::SyncthingInstance& syncthing) {
-        std::string address = syncthing.guiAddress().substr(std::string("http://").size());
+        bool tls = syncthing.guiAddress().starts_with("https://");
+        std::string address = syncthing.guiAddress().substr(syncthing.guiAddress().find("//") + 2);
         testing::writeFile(home / "state/syncthing/config.xml",
-                           "<configuration version=\"36\"><gui enabled=\"true\" tls=\"false\"><address>" + address +
-                               "</address><apikey>" + syncthing.apiKey() + "</apikey></gui></configuration>");
+                           "<configuration version=\"36\"><gui enabled=\"true\" tls=\"" +
+                               std::string(tls ? "true" : "false") + "\"><address>" + address + "</address><apikey>" +
+                               syncthing.apiKey() + "</apikey></gui></configuration>");
+    }
+    // The GUI's certificate as the user's Syncthing folder holds it, or another in its place.
+    void pinCertificate(const fs::path& pem) {
+        fs::copy_file(pem, home / "state/syncthing/https-cert.pem", fs::copy_options::overwrite_existing);
     }
     bool reaches(SyncModel& model, SyncPaneState::Reach reach) {
         return runUntil(
@@ -53,7 +61,7 @@ protected:
 };
 
 TEST_F(SyncModelTest, WithoutAConfigSyncthingIsNotRunningOrNotInstalled) {
-    SyncModel model(preferences, home / "Library/Sync");
+    SyncModel model(preferences, home / "Library/Sync", libraryFolderFor(std::nullopt));
     model.look();
     gchar* program = g_find_program_in_path("syncthing");
     EXPECT_EQ(model.state.get().reach, program ? SyncPaneState::Reach::notRunning : SyncPaneState::Reach::notInstalled);
@@ -68,7 +76,7 @@ TEST_F(SyncModelTest, TurningSyncOnSharesTheFolderAndMachinesComeAndGo) {
     testing::SyncthingInstance syncthing(home / "syncthing");
     ASSERT_TRUE(syncthing.started()) << syncthing.problem();
     pointAt(syncthing);
-    SyncModel model(preferences, home / "Library/Sync");
+    SyncModel model(preferences, home / "Library/Sync", libraryFolderFor(std::nullopt));
     ASSERT_TRUE(reaches(model, SyncPaneState::Reach::running));
     std::string own = model.state.get().status.ownDeviceId;
     ASSERT_TRUE(normalDeviceId(own));
@@ -104,7 +112,7 @@ TEST_F(SyncModelTest, AKeyThatNoLongerMatchesIsSaidSo) {
     testing::writeFile(home / "state/syncthing/config.xml",
                        "<configuration><gui><address>" + syncthing.guiAddress().substr(7) +
                            "</address><apikey>wrong</apikey></gui></configuration>");
-    SyncModel model(preferences, home / "Library/Sync");
+    SyncModel model(preferences, home / "Library/Sync", libraryFolderFor(std::nullopt));
     ASSERT_TRUE(runUntil(
         [&] {
             model.look();
@@ -113,7 +121,75 @@ TEST_F(SyncModelTest, AKeyThatNoLongerMatchesIsSaidSo) {
         },
         30'000));
     EXPECT_EQ(model.state.get().problem, "Syncthing refused Vesk's key. Check the API key in Syncthing's settings.");
-    EXPECT_NE(model.state.get().reach, SyncPaneState::Reach::running);
+    EXPECT_EQ(model.state.get().reach, SyncPaneState::Reach::refused) << "it runs: starting it again would not help";
+}
+
+// The folders Syncthing shares: id to path.
+std::map<std::string, std::string> sharedFolders(const testing::SyncthingInstance& syncthing) {
+    SyncthingClient client({syncthing.guiAddress(), syncthing.apiKey()});
+    std::optional<Outcome<Json>> answer;
+    client.get("/rest/config/folders", [&](Outcome<Json> outcome) { answer = std::move(outcome); });
+    EXPECT_TRUE(runUntil([&] { return answer.has_value(); }, 20'000));
+    std::map<std::string, std::string> folders;
+    if (answer && answer->ok())
+        for (const Json& folder : *answer->value)
+            folders[json::string(folder, "id")] = json::string(folder, "label") + " at " + json::string(folder, "path");
+    return folders;
+}
+
+TEST_F(SyncModelTest, TwoProfilesOfOneMachineShareTwoFoldersOfTheirOwn) {
+    testing::SyncthingInstance syncthing(home / "syncthing");
+    ASSERT_TRUE(syncthing.started()) << syncthing.problem();
+    pointAt(syncthing);
+    Preferences workPreferences{home / "Profiles/Work/preferences.json"};
+    SyncModel standard(preferences, home / "Library/Sync", libraryFolderFor(std::nullopt));
+    SyncModel work(workPreferences, home / "Profiles/Work/Library/Sync", libraryFolderFor("Work"));
+    for (SyncModel* model : {&standard, &work}) {
+        ASSERT_TRUE(reaches(*model, SyncPaneState::Reach::running));
+        model->setEnabled(true);
+        ASSERT_TRUE(settled(*model, [](const SyncPaneState& state) { return state.status.library.shared; }));
+    }
+    std::string workId = libraryFolderFor("Work").id;
+    EXPECT_EQ(sharedFolders(syncthing),
+              (std::map<std::string, std::string>{
+                  {"vesk-library", "Vesk Library at " + (home / "Library/Sync").string()},
+                  {workId, "Vesk Library (Work) at " + (home / "Profiles/Work/Library/Sync").string()}}));
+
+    // Each reads and pauses its own folder.
+    work.setEnabled(false);
+    ASSERT_TRUE(settled(work, [](const SyncPaneState& state) { return state.status.library.paused; }));
+    standard.look();
+    ASSERT_TRUE(settled(standard, [](const SyncPaneState& state) { return !state.busy; }));
+    EXPECT_TRUE(standard.state.get().enabled);
+    EXPECT_FALSE(standard.state.get().status.library.paused);
+}
+
+TEST_F(SyncModelTest, OverTlsOnlyTheGuiHoldingThePinnedCertificateIsSentTheKey) {
+    testing::SyncthingInstance syncthing(home / "syncthing", true);
+    ASSERT_TRUE(syncthing.started()) << syncthing.problem();
+    ASSERT_TRUE(runUntil(
+        [&] { return fs::exists(syncthing.configFolder() / "https-cert.pem") || (testing::spin(50), false); }, 30'000));
+    pointAt(syncthing);
+    SyncModel model(preferences, home / "Library/Sync", libraryFolderFor(std::nullopt));
+
+    struct Case {
+        const char* pinned;  // in Syncthing's folder, else none there
+        SyncPaneState::Reach reach;
+        std::string_view problem;
+    } cases[] = {
+        // Syncthing makes the certificate as it starts: none there reads as not started yet.
+        {nullptr, SyncPaneState::Reach::notRunning, ""},
+        {"https-cert.pem", SyncPaneState::Reach::running, ""},
+        // The device's own certificate is a well-formed one, but not the GUI's.
+        {"cert.pem", SyncPaneState::Reach::refused, kSyncthingWrongCertificate},
+        {"https-cert.pem", SyncPaneState::Reach::running, ""},
+    };
+    for (const Case& c : cases) {
+        if (c.pinned) pinCertificate(syncthing.configFolder() / c.pinned);
+        EXPECT_TRUE(reaches(model, c.reach)) << (c.pinned ? c.pinned : "none");
+        EXPECT_EQ(model.state.get().problem, c.problem) << (c.pinned ? c.pinned : "none");
+    }
+    EXPECT_TRUE(normalDeviceId(model.state.get().status.ownDeviceId));
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "core/sync/syncthing_client.h"
 #include "core/sync/syncthing_setup.h"
 #include "support/testing.h"
 
@@ -48,6 +51,74 @@ TEST(SyncthingConfig, TheStateFolderIsLookedAtBeforeTheConfigFolder) {
     EXPECT_EQ(findSyncthing()->apiKey, "NEW");
     g_unsetenv("XDG_STATE_HOME");
     g_unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(SyncthingConfig, AnHttpsGuiBringsTheCertificateBesideItsConfig) {
+    testing::TempFolder home;
+    g_setenv("XDG_STATE_HOME", (home / "state").c_str(), true);
+    g_setenv("XDG_CONFIG_HOME", (home / "config").c_str(), true);
+    testing::writeFile(home / "state/syncthing/config.xml",
+                       config(R"(<gui tls="true"><address>127.0.0.1:8384</address><apikey>K</apikey></gui>)"));
+    EXPECT_EQ(findSyncthing(), (SyncthingAccess{"https://127.0.0.1:8384", "K", ""})) << "no certificate yet";
+    testing::writeFile(home / "state/syncthing/https-cert.pem", "PEM");
+    EXPECT_EQ(findSyncthing(), (SyncthingAccess{"https://127.0.0.1:8384", "K", "PEM"}));
+    testing::writeFile(home / "state/syncthing/config.xml",
+                       config(R"(<gui><address>127.0.0.1:8384</address><apikey>K</apikey></gui>)"));
+    EXPECT_EQ(findSyncthing(), (SyncthingAccess{"http://127.0.0.1:8384", "K", ""})) << "plain http pins nothing";
+    g_unsetenv("XDG_STATE_HOME");
+    g_unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(SyncthingConfig, TheKeyGoesInPlainTextOnlyToLoopbackAndOverTlsOnlyWithACertificate) {
+    struct Case {
+        SyncthingAccess access;
+        std::optional<std::string_view> exposure;
+    } cases[] = {
+        {{"http://127.0.0.1:8384", "K"}, std::nullopt},
+        {{"http://127.4.5.6:8384", "K"}, std::nullopt},
+        {{"http://[::1]:8384", "K"}, std::nullopt},
+        {{"http://localhost:8384", "K"}, std::nullopt},
+        {{"http://192.168.1.20:8384", "K"}, kSyncthingPlainAway},
+        {{"http://[2001:db8::1]:8384", "K"}, kSyncthingPlainAway},
+        {{"http://nas.home.example:8384", "K"}, kSyncthingPlainAway},
+        {{"http://localhost.example:8384", "K"}, kSyncthingPlainAway},
+        {{"https://192.168.1.20:8384", "K", "PEM"}, std::nullopt},
+        {{"https://127.0.0.1:8384", "K", ""}, kSyncthingNoCertificate},
+    };
+    for (const Case& c : cases) EXPECT_EQ(keyExposure(c.access), c.exposure) << c.access.baseAddress;
+}
+
+TEST(SyncthingFolder, EachProfileHasAFolderIdOfItsOwnInSyncthingsLetters) {
+    struct Case {
+        std::optional<std::string> profile;
+        std::string id;
+        std::string label;
+    } cases[] = {
+        {std::nullopt, "vesk-library", "Vesk Library"},
+        {"work", "vesk-library-work", "Vesk Library (work)"},
+        {"kids-2", "vesk-library-kids-2", "Vesk Library (kids-2)"},
+        {"Work", "vesk-library-work-", "Vesk Library (Work)"},
+        {"Travel plans / 2027", "vesk-library-travel-plans-2027-", "Vesk Library (Travel plans / 2027)"},
+        {"Été", "vesk-library-t-", "Vesk Library (Été)"},
+        {"日本", "vesk-library-", "Vesk Library (日本)"},
+        {std::string(64, 'a'), "vesk-library-" + std::string(32, 'a') + "-",
+         "Vesk Library (" + std::string(64, 'a') + ")"},
+    };
+    std::set<std::string> ids;
+    for (const Case& c : cases) {
+        LibraryFolder folder = libraryFolderFor(c.profile);
+        std::string name = c.profile.value_or("(default)");
+        // A form that is not the name itself ends in eight hex digits of the name's hash.
+        bool hashed = c.id.ends_with('-');
+        EXPECT_EQ(folder.id.substr(0, c.id.size()), c.id) << name;
+        EXPECT_EQ(folder.id.size(), c.id.size() + (hashed ? 8 : 0)) << name;
+        EXPECT_EQ(folder.label, c.label) << name;
+        EXPECT_EQ(folder, libraryFolderFor(c.profile)) << name << ": the same on every machine";
+        for (char character : folder.id)
+            EXPECT_TRUE(g_ascii_islower(character) || g_ascii_isdigit(character) || character == '-') << folder.id;
+        ids.insert(folder.id);
+    }
+    EXPECT_EQ(ids.size(), std::size(cases)) << "no two profiles share a folder";
 }
 
 TEST(SyncthingDeviceId, WhatTheUserPastedBecomesSyncthingsForm) {

@@ -39,7 +39,7 @@ struct Machine {
         : syncthing(root / name),
           library(root / name / "Library" / "Sync"),
           client({syncthing.guiAddress(), syncthing.apiKey()}),
-          setup(client) {
+          setup(client, libraryFolderFor(std::nullopt)) {
         fs::create_directories(library);
     }
     bool answers() {

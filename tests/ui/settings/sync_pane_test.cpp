@@ -17,13 +17,15 @@
 namespace vesk {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::runUntil;
 using testing::showsLabel;
 
 const std::string kDesktop = "WNGMWCV-JK54UCF-JCFBV2Z-MJC2VA7-XFDKUPT-MV4FBES-KLESDZN-STLZ6QA";
 
 struct Shown {
-    Shown() {
+    explicit Shown(std::optional<std::string> profile = std::nullopt)
+        : model(preferences, folder / "Library/Sync", libraryFolderFor(profile)) {
         g_setenv("XDG_STATE_HOME", (folder / "state").c_str(), true);
         g_setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), true);
     }
@@ -55,7 +57,7 @@ struct Shown {
 
     testing::TempFolder folder;
     Preferences preferences{folder / "preferences.json"};
-    SyncModel model{preferences, folder / "Library/Sync"};
+    SyncModel model;
     Gtk::Window window;
     Gtk::Widget* pane = nullptr;
 };
@@ -105,6 +107,31 @@ TEST(SyncPane, TheUserAddsAMachineTurnsSyncOnAndRemovesTheMachine) {
 
     shown.named<Gtk::Button>("remove-" + kDesktop)->activate();
     ASSERT_TRUE(shown.shows("No other machine yet. Add one by the ID its Sync settings show."));
+}
+
+TEST(SyncPane, AGuiHoldingAnotherCertificateIsNamedAndTheProfilesOwnFolderShown) {
+    Shown shown("Work");
+    testing::SyncthingInstance syncthing(shown.folder / "syncthing", true);
+    ASSERT_TRUE(syncthing.started()) << syncthing.problem();
+    ASSERT_TRUE(runUntil(
+        [&] { return fs::exists(syncthing.configFolder() / "https-cert.pem") || (testing::spin(50), false); }, 30'000));
+    testing::writeFile(shown.folder / "state/syncthing/config.xml",
+                       "<configuration><gui tls=\"true\"><address>" + syncthing.guiAddress().substr(8) +
+                           "</address><apikey>" + syncthing.apiKey() + "</apikey></gui></configuration>");
+    // The device's certificate where the GUI's should be.
+    fs::copy_file(syncthing.configFolder() / "cert.pem", shown.folder / "state/syncthing/https-cert.pem");
+    shown.show();
+    ASSERT_TRUE(shown.shows("Vesk cannot use this Syncthing yet."));
+    EXPECT_TRUE(showsLabel(*shown.pane, std::string(kSyncthingWrongCertificate)));
+    EXPECT_FALSE(shown.named<Gtk::Button>("start-syncthing")) << "it runs: starting it is no help";
+    EXPECT_FALSE(shown.named<Gtk::Switch>("sync-switch")->get_sensitive());
+    EXPECT_TRUE(showsLabel(*shown.pane, "Shared in Syncthing as \u201CVesk Library (Work)\u201D, folder ID " +
+                                            libraryFolderFor("Work").id));
+
+    fs::copy_file(syncthing.configFolder() / "https-cert.pem", shown.folder / "state/syncthing/https-cert.pem",
+                  fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(shown.shows("Syncthing is running."));
+    EXPECT_FALSE(shown.named<Gtk::Label>("sync-problem"));
 }
 
 }  // namespace

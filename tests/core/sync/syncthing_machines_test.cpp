@@ -1,8 +1,16 @@
 // Two machines on loopback, each with Debian's Syncthing of its own, keeping the Library's journals in step.
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <set>
+
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include "core/sync/bookmark_changes.h"
+#include "core/sync/library_sync.h"
 #include "core/sync/sync_journal.h"
 #include "core/sync/syncthing_setup.h"
 #include "support/syncthing_instance.h"
@@ -16,6 +24,22 @@ namespace fs = std::filesystem;
 using testing::runUntil;
 
 constexpr int kSyncTimeoutMs = 60'000;
+
+// What the process of KilledMachine is told: its synced folder, device ID and first bookmark's number.
+constexpr const char* kKilledFolder = "VESK_TEST_KILLED_FOLDER";
+constexpr const char* kKilledDevice = "VESK_TEST_KILLED_DEVICE";
+constexpr const char* kKilledFirst = "VESK_TEST_KILLED_FIRST";
+
+std::string madeTitle(int index) { return "Made " + std::to_string(index); }
+
+// The numbers "made" holds, one a line, once their bookmark's journal line was written.
+int lastMade(const fs::path& made) {
+    std::ifstream lines(made);
+    int last = -1;
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && lines.good()) last = std::stoi(line);
+    return last;
+}
 
 template <class T>
 T waitFor(const std::function<void(SyncthingSetup::Done<T>)>& ask) {
@@ -151,6 +175,118 @@ TEST_F(SyncthingMachines, BookmarksMadeOnBothWhilePausedConvergeAndTheLaterChang
         titles.push_back(bookmark.title);
     std::sort(titles.begin(), titles.end());
     EXPECT_EQ(titles, (std::vector<std::string>{"From the desktop", "From the laptop", "Recipes, renamed later"}));
+}
+
+// The Vesk the test below kills, in a process of its own: its LibrarySync adds bookmarks one by one
+// and merges what the other machine sends meanwhile, until it is killed.
+TEST(KilledMachine, AddsBookmarksUntilKilled) {
+    if (!g_getenv(kKilledFolder)) GTEST_SKIP() << "runs only in the process AVeskKilledWhileWritingAndMerging starts";
+    fs::path library = g_getenv(kKilledFolder);
+    BookmarkCollection bookmarks;
+    sigc::signal<void()> changed;
+    std::vector<std::unique_ptr<SyncedStore>> stores;
+    stores.push_back(bookmarkStore({[&] { return bookmarks; },
+                                    [&](BookmarkCollection next) {
+                                        bookmarks = std::move(next);
+                                        changed.emit();
+                                    },
+                                    {&changed}}));
+    LibrarySync sync({library, library.parent_path() / "SyncSetAside"}, g_getenv(kKilledDevice), std::move(stores),
+                     LibrarySync::Start::resume);
+    ASSERT_TRUE(runUntil([&] { return sync.merges.get() > 0; }, 20'000));
+    std::ofstream made(library.parent_path() / "made", std::ios::app);
+    for (int index = std::atoi(g_getenv(kKilledFirst));; ++index) {
+        bookmarks.add("https://made" + std::to_string(index) + ".example/", madeTitle(index));
+        changed.emit();
+        sync.flush();
+        made << index << '\n' << std::flush;
+        // Now and then a pause long enough for the folder's changes to be merged.
+        testing::spin(index % 100 == 99 ? 400 : 0);
+    }
+}
+
+TEST_F(SyncthingMachines, AVeskKilledWhileWritingAndMergingLosesNothing) {
+    fs::path made = laptop->library.parent_path() / "made";
+    fs::path snapshot = laptop->bookmarks().ownSnapshot(), tail_ = laptop->bookmarks().ownTail();
+    gchar* self = g_file_read_link("/proc/self/exe", nullptr);
+    ASSERT_TRUE(self);
+    std::string program = self;
+    g_free(self);
+    int theirs = 0;
+    // Killed after some bookmarks, just as it compacts its journal, then soon after it started again.
+    struct Round {
+        int atLeast;
+        bool atCompaction;
+    } rounds[] = {{150, false}, {0, true}, {20, false}};
+    for (const Round& round : rounds) {
+        int first = lastMade(made) + 1;
+        std::string filter = "--gtest_filter=KilledMachine.AddsBookmarksUntilKilled";
+        std::vector<const char*> command{program.c_str(), filter.c_str(), nullptr};
+        gchar** environment = g_get_environ();
+        environment = g_environ_setenv(environment, kKilledFolder, laptop->library.c_str(), true);
+        environment = g_environ_setenv(environment, kKilledDevice, laptop->id.c_str(), true);
+        environment = g_environ_setenv(environment, kKilledFirst, std::to_string(first).c_str(), true);
+        GPid child = 0;
+        GError* error = nullptr;
+        bool spawned = g_spawn_async(nullptr, const_cast<char**>(command.data()), environment,
+                                     static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL),
+                                     nullptr, nullptr, &child, &error);
+        g_strfreev(environment);
+        ASSERT_TRUE(spawned) << (error ? error->message : "");
+        // Compaction rewrites the snapshot and empties the tail: the first sign of either.
+        std::error_code none;
+        auto snapshotBefore = fs::last_write_time(snapshot, none);
+        std::uintmax_t tailBefore = 0;
+        auto compacting = [&] {
+            std::uintmax_t tail = fs::file_size(tail_, none);
+            if (none) tail = 0;
+            bool shrank = tail < tailBefore;
+            tailBefore = tail;
+            return shrank || fs::last_write_time(snapshot, none) != snapshotBefore;
+        };
+        // Meanwhile the desktop adds bookmarks of its own, which reach the laptop and are merged there.
+        bool due = runUntil(
+            [&] {
+                BookmarkCollection one;
+                one.add("https://theirs" + std::to_string(theirs) + ".example/", "Theirs " + std::to_string(theirs));
+                desktop->bookmarks().append(bookmarkChanges({}, one, desktop->id, journalNow()));
+                ++theirs;
+                for (int tick = 0; tick < 50; ++tick) {
+                    if (round.atCompaction ? compacting() : lastMade(made) >= first + round.atLeast) return true;
+                    testing::spin(1);
+                }
+                return false;
+            },
+            120'000);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        g_spawn_close_pid(child);
+        ASSERT_TRUE(due) << "the killed machine made " << lastMade(made) << " bookmarks";
+
+        JournalState own = laptop->bookmarks().read();
+        std::set<std::string> titles;
+        for (const Bookmark& bookmark : bookmarksFromRecords(own.latest).bookmarks) titles.insert(bookmark.title);
+        for (int index = 0; index <= lastMade(made); ++index)
+            ASSERT_TRUE(titles.contains(madeTitle(index))) << madeTitle(index) << " was lost";
+        // A line the kill tore is the last of the laptop's tail, and set aside.
+        for (const JournalDamage& damage : own.damaged)
+            EXPECT_EQ(damage.file, laptop->bookmarks().ownTail().filename());
+        EXPECT_LE(own.damaged.size(), 1u);
+    }
+
+    rescan(*laptop);
+    rescan(*desktop);
+    int made_ = lastMade(made);
+    ASSERT_TRUE(converged([&](const JournalState& state) {
+        std::set<std::string> titles;
+        for (const Bookmark& bookmark : bookmarksFromRecords(state.latest).bookmarks) titles.insert(bookmark.title);
+        for (int index = 0; index <= made_; ++index)
+            if (!titles.contains(madeTitle(index))) return false;
+        for (int index = 0; index < theirs; ++index)
+            if (!titles.contains("Theirs " + std::to_string(index))) return false;
+        return true;
+    })) << "made "
+        << made_ << ", theirs " << theirs;
 }
 
 TEST_F(SyncthingMachines, ASyncthingKilledMidTransferLosesNothing) {

@@ -70,7 +70,9 @@ StepTexts textsOf(OnboardingStep step) {
             return {"Default browser \u00B7 optional", "Make Vesk your default browser",
                     "Links you open in other apps open in Vesk, each in its own tab."};
         case OnboardingStep::privacy:
-            return {"Your data", "What stays on this computer", "Vesk has no account, no telemetry and no sync."};
+            return {"Your data", "What stays on this computer",
+                    "Vesk has no account and no telemetry, and nothing goes to your other machines until you turn on "
+                    "Sync."};
         default: return {"", "", ""};
     }
 }

@@ -368,6 +368,15 @@ TEST_F(OnboardingViewTest, ThePrivacyStepNamesThePaintingsFetchWithASwitchThatTu
     EXPECT_FALSE(preferences.get<bool>(GalleryModel::kFetchesPaintingsKey, true));
 }
 
+TEST_F(OnboardingViewTest, ThePrivacyStepSaysNothingGoesToOtherMachinesUntilSyncIsTurnedOn) {
+    walkTo(4);
+    std::string shownText = testing::shownLabels(shown());
+    for (const char* sentence :
+         {"nothing goes to your other machines until you turn on Sync", "only when you turn on Settings \u203A Sync"})
+        EXPECT_NE(shownText.find(sentence), std::string::npos) << sentence << " in " << shownText;
+    EXPECT_EQ(shownText.find("no sync"), std::string::npos) << "Vesk does sync, once asked to";
+}
+
 ImportSource madeSource(const std::string& id, bool bookmarks, bool history, ImportAccess access = ImportAccess::ready()) {
     ImportSource source;
     source.id = "chromium/" + id;

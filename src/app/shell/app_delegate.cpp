@@ -258,7 +258,7 @@ void VeskAppDelegate::installNormalViews(VeskWindow& window, const std::shared_p
                                                               [](const std::string& folder) { desktop_folder::openTerminal(folder); });
             });
     }
-    history_views::install(window, workspace_);
+    history_views::install(window, workspace_, &otherMachineTabs_);
     projects_views::install(window, workspace_, [this, alive] {
         if (!alive.isOver()) importProject();
     });

@@ -10,18 +10,19 @@ namespace vesk::history_views {
 
 namespace {
 
-HistoryServices historyServices(WorkspaceModel& workspace) {
+HistoryServices historyServices(WorkspaceModel& workspace, Published<std::vector<MachineTabs>>* otherMachines) {
     return {.history = workspace.history(),
             .hub = workspace.hub(),
             .runtime = workspace.runtime(),
             .kept = workspace.kept(),
             .preferences = workspace.preferences(),
-            .destinationName = [&workspace](const AgentThread& thread) { return workspace.destinationName(thread); }};
+            .destinationName = [&workspace](const AgentThread& thread) { return workspace.destinationName(thread); },
+            .otherMachines = otherMachines};
 }
 
 }  // namespace
 
-void install(VeskWindow& window, WorkspaceModel& workspace) {
+void install(VeskWindow& window, WorkspaceModel& workspace, Published<std::vector<MachineTabs>>* otherMachines) {
     CardView* card = window.card();
     if (!card) return;
     Gtk::Box* slot = &card->historySlot();
@@ -32,13 +33,14 @@ void install(VeskWindow& window, WorkspaceModel& workspace) {
     clearance.leading = [shell] { return shell->buttonsLeadingRoom(); };
     clearance.trailing = [shell] { return shell->buttonsTrailingRoom(); };
     ToastCenter* toasts = &window.toasts();
-    auto follow = [slot, model, &workspace, clearance, toasts] {
+    auto follow = [slot, model, &workspace, clearance, toasts, otherMachines] {
         auto browser = model.lock();
         if (!browser) return;
         bool shows = browser->surface.get() == BrowserSurface::history;
         Gtk::Widget* view = slot->get_first_child();
         if (shows && !view) {
-            auto* made = Gtk::make_managed<HistoryView>(historyServices(workspace), browser, clearance, toasts);
+            auto* made =
+                Gtk::make_managed<HistoryView>(historyServices(workspace, otherMachines), browser, clearance, toasts);
             made->set_vexpand(true);
             made->set_hexpand(true);
             slot->append(*made);

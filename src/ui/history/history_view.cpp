@@ -189,7 +189,7 @@ void HistoryView::buildRecall() {
         [this, life](const HistoryVisit& visit, bool isAI) {
             if (!life.isOver()) showInDay(visit, isAI);
         },
-        shared_.preferences);
+        shared_.preferences, shared_.otherMachines);
     recallBox_.set_child(*recall_);
     backToDay_ = vesk_controls::iconButton("xmark", "Back to the day", std::nullopt, 28, 15);
     backToDay_->set_halign(Gtk::Align::END);

@@ -27,6 +27,7 @@
 #include "core/historyscreen/history_context.h"
 #include "core/historyscreen/history_records.h"
 #include "core/historyscreen/history_screen.h"
+#include "core/sync/machine_tabs.h"
 #include "ui/design/children.h"
 #include "ui/design/frame_tick.h"
 #include "ui/history/day_slide.h"
@@ -53,6 +54,8 @@ struct HistoryServices {
     KeptPassagesModel& kept;
     Preferences& preferences;
     std::function<std::string(const AgentThread&)> destinationName;
+    // What the other machines have open, while the Library syncs.
+    Published<std::vector<MachineTabs>>* otherMachines = nullptr;
 };
 
 class HistoryView : public Gtk::Widget {

@@ -126,9 +126,15 @@ Gtk::Widget* resultSkeleton(bool wide) {
 }  // namespace
 
 RecallColumn::RecallColumn(HistoryModel& history, IntelligenceAvailability availability, HistoryRowContext rows,
-                           KeptPassagesModel* kept, ShowInDay showInDay, Preferences& preferences)
-    : history_(history), availability_(availability), rows_(std::move(rows)), kept_(kept),
-      showInDay_(std::move(showInDay)), preferences_(preferences) {
+                           KeptPassagesModel* kept, ShowInDay showInDay, Preferences& preferences,
+                           Published<std::vector<MachineTabs>>* otherMachines)
+    : history_(history),
+      availability_(availability),
+      rows_(std::move(rows)),
+      kept_(kept),
+      showInDay_(std::move(showInDay)),
+      preferences_(preferences),
+      otherMachines_(otherMachines) {
     history_styles::install();
     add_css_class("vesk-history");
     add_css_class("vesk-history-recall");
@@ -170,6 +176,7 @@ RecallColumn::RecallColumn(HistoryModel& history, IntelligenceAvailability avail
         observations_ += signal->connect(redraw);
     }
     observations_ += history_.aiSearch.observe([this] { scheduleResults(); });
+    if (otherMachines_) observations_ += otherMachines_->changed().connect(redraw);
     observations_ += DesignSystem::shared().changed().connect([this, life = history_.lifetime()] {
         if (life.isOver()) return stopObserving();
         scheduleResults();
@@ -462,8 +469,9 @@ void RecallColumn::buildResults() {
                                                            : describeEmpty);
             }
             wordCards(std::nullopt);
-        } else if (!history_.recentSearches.get().empty()) {
-            results_.append(*recent());
+        } else {
+            if (!history_.recentSearches.get().empty()) results_.append(*recent());
+            if (otherMachines_ && !otherMachines_->get().empty()) results_.append(*machines(otherMachines_->get()));
         }
         break;
     }
@@ -688,6 +696,55 @@ Gtk::Widget* RecallColumn::recent() {
             return Glib::RefPtr<Gio::MenuModel>(menu);
         });
         block->append(*button);
+    }
+    return block;
+}
+
+Gtk::Widget* RecallColumn::machines(const std::vector<MachineTabs>& others) {
+    auto* block = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    block->set_name("other-machines");
+    block->set_margin_top(18);
+    auto* heading = text("Tabs from other machines", {"vesk-eyebrow", "ink3"});
+    accessibility::heading(*heading, 2);
+    heading->set_margin_bottom(4);
+    block->append(*heading);
+    for (const MachineTabs& machine : others) {
+        const int count = static_cast<int>(machine.tabs.size());
+        auto* name =
+            text(machine.name + " \u00B7 " + std::to_string(count) + (count == 1 ? " tab" : " tabs"), {"ink2", "s115"});
+        name->set_margin_top(8);
+        name->set_margin_bottom(2);
+        block->append(*name);
+        for (const MachineTab& tab : machine.tabs) {
+            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+            row->set_margin_top(5);
+            row->set_margin_bottom(5);
+            auto* icon = Gtk::make_managed<FaviconView>(16, VeskColor{Token::paper});
+            if (parseAddress(tab.url)) {
+                icon->setPageURL(tab.url);
+                if (rows_.icon) icon->setIcon(rows_.icon(tab.url));
+            }
+            row->append(*icon);
+            std::string title =
+                TitleCleaner::clean(tab.title.empty() ? tab.url : tab.title, std::optional<std::string_view>(tab.url));
+            auto* label = text(title, {"s125"});
+            label->set_ellipsize(Pango::EllipsizeMode::END);
+            label->set_single_line_mode(true);
+            label->set_hexpand(true);
+            row->append(*label);
+            auto* button = Gtk::make_managed<Gtk::Button>();
+            button->add_css_class("vesk-history-row-button");
+            button->add_css_class("vesk-history-recent");
+            button->set_child(*row);
+            accessibility::label(*button, "Open " + title + " from " + machine.name);
+            history_widgets::tooltip(*button, tab.url);
+            button->signal_clicked().connect([this, tab] {
+                later([this, tab] {
+                    if (rows_.actions.open) rows_.actions.open(HistoryVisit{.url = tab.url, .title = tab.title});
+                });
+            });
+            block->append(*button);
+        }
     }
     return block;
 }

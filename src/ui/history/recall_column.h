@@ -1,7 +1,8 @@
 #pragma once
 // The find-a-page column: one query field searched by the words on a page or by a description an
 // agent reads, narrowed by a day range and a site, with result cards and recent searches. The
-// query, the results and the recent searches are the history model's.
+// query, the results and the recent searches are the history model's. Before a search it also
+// lists what the user's other machines have open, while the Library syncs.
 
 #include <functional>
 #include <optional>
@@ -17,11 +18,13 @@
 #include <sigc++/connection.h>
 
 #include "core/base/lifetime.h"
+#include "core/base/published.h"
 #include "core/base/timer.h"
 #include "core/files/preferences.h"
 #include "core/history/history_model.h"
 #include "core/historyscreen/history_day_layout.h"
 #include "core/historyscreen/history_screen.h"
+#include "core/sync/machine_tabs.h"
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
 #include "ui/design/frame_tick.h"
@@ -36,8 +39,10 @@ public:
     static constexpr const char* kModeKey = "VeskHistoryRecallMode";
     using ShowInDay = std::function<void(const HistoryVisit&, bool isAI)>;
 
+    // `otherMachines`: what the other machines have open; none leaves the list out.
     RecallColumn(HistoryModel& history, IntelligenceAvailability availability, HistoryRowContext rows,
-                 KeptPassagesModel* kept, ShowInDay showInDay, Preferences& preferences);
+                 KeptPassagesModel* kept, ShowInDay showInDay, Preferences& preferences,
+                 Published<std::vector<MachineTabs>>* otherMachines = nullptr);
 
     void setAvailability(IntelligenceAvailability availability);
     history_screen::RecallMode mode() const;
@@ -64,6 +69,8 @@ private:
     Gtk::Widget* card(const HistoryVisit& visit, std::optional<std::string> reason, bool isTop, bool isAI,
                       const std::vector<std::string>& terms);
     Gtk::Widget* recent();
+    // "Tabs from other machines": each machine's name and its tabs, a button each that opens it.
+    Gtk::Widget* machines(const std::vector<MachineTabs>& others);
     Gtk::Widget* searchingBlock(std::int64_t total);
     Gtk::Widget* failedRow(const std::string& message);
     Gtk::Widget* resultHead(const HistoryVisit& visit);
@@ -80,6 +87,7 @@ private:
     KeptPassagesModel* kept_;
     ShowInDay showInDay_;
     Preferences& preferences_;
+    Published<std::vector<MachineTabs>>* otherMachines_;
     HistoryDayLayout::DayFilter dayFilter_ = HistoryDayLayout::DayFilter::any;
     std::optional<std::string> siteFilter_;
 

@@ -6,6 +6,9 @@
 #include "app/shell/browser_windows.h"
 #include "app/shell/main_menu.h"
 #include "app/shell/vesk_window.h"
+#include "core/sync/library_sync.h"
+#include "core/sync/sync_journal.h"
+#include "core/sync/sync_model.h"
 #include "shell_fixture.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
@@ -17,6 +20,7 @@
 #include "ui/history/history_day.h"
 #include "ui/history/history_view.h"
 #include "ui/history/recall_column.h"
+#include "ui/startpage/start_page.h"
 
 namespace vesk {
 namespace {
@@ -34,10 +38,11 @@ protected:
         std::unique_ptr<MainMenu> menu;
     };
 
-    Launch launch() {
+    Launch launch(const std::function<void(Preferences&)>& settle = {}) {
         Launch made;
         made.preferences = std::make_unique<Preferences>(folder / "relaunch-preferences.json");
         made.preferences->set(OnboardingRecord::kCompletedKey, 1);
+        if (settle) settle(*made.preferences);
         made.delegate = makeDelegate(made.preferences.get());
         made.delegate->startup();
         made.delegate->activate();
@@ -324,6 +329,95 @@ TEST_F(HistoryInTheBrowser, EveryTimelineStopShowsAFocusRing) {
                                             << (now->get_first_child() ? testing::shownLabels(*now) : std::string());
     }
     EXPECT_GE(stops, 4) << "the day's navigation, its ribbon and its cards take the focus";
+    quit(launched);
+}
+
+// How far the lightest and darkest pixels within a widget's box lie apart, 0 to 255, as drawn in `view`.
+int inkSpread(Gtk::Widget& widget, Gtk::Widget& view) {
+    graphene_rect_t at;
+    if (!gtk_widget_compute_bounds(widget.gobj(), view.gobj(), &at)) return 0;
+    auto shown = testing::render(view);
+    int lightest = 0, darkest = 255;
+    for (int y = std::max(0, int(at.origin.y)); y < std::min(shown.height, int(at.origin.y + at.size.height)); ++y)
+        for (int x = std::max(0, int(at.origin.x)); x < std::min(shown.width, int(at.origin.x + at.size.width)); ++x) {
+            auto pixel = shown.premultiplied(x, y);
+            int grey = (pixel[0] + pixel[1] + pixel[2]) / 3;
+            lightest = std::max(lightest, grey);
+            darkest = std::min(darkest, grey);
+        }
+    return lightest - darkest;
+}
+
+TEST_F(HistoryInTheBrowser, TheTabsOfOtherMachinesAreListedReachedByTabAndOpenedInLightAndDark) {
+    writeSession({{""}});
+    Json open{{"name", "desk"},
+              {"tabs", Json::array({{{"title", "Soup"}, {"url", "https://recipes.example/soup"}},
+                                    {{"title", "News"}, {"url", "https://news.example/"}}})}};
+    SyncJournal(folder / "Library" / "Sync" / "tabs", "BBB").append({{"BBB", journalNow(), "BBB", false, open}});
+    auto launched = launch([](Preferences& preferences) {
+        preferences.set(kSyncEnabledKey, true);
+        preferences.set(kSyncDeviceKey, std::string("AAA"));
+    });
+    auto entry = launched.delegate->windows().entries().front();
+    Gtk::Window& window = *entry->window;
+    window.set_default_size(1200, 860);
+    ASSERT_TRUE(openHistory(launched));
+    Gtk::Widget* block = nullptr;
+    auto listed = [&] {
+        for (auto* column : testing::all<RecallColumn>(window))
+            for (auto* box : testing::all<Gtk::Box>(*column))
+                if (box->get_name() == "other-machines" && box->get_mapped()) return (block = box) != nullptr;
+        return false;
+    };
+    ASSERT_TRUE(runUntil(listed, 15'000)) << "the list shows beside the day";
+    EXPECT_EQ(shownLabels(*block), "Tabs from other machines|desk \u00B7 2 tabs|Soup|News|");
+
+    for (bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
+        // A change of look builds the list again, and History may still be fading in.
+        ASSERT_TRUE(runUntil(
+            [&] {
+                if (!testing::paintedFrames(window) || !listed()) return false;
+                HistoryView* view = first<HistoryView>(window);
+                for (auto* label : testing::all<Gtk::Label>(*block))
+                    if (inkSpread(*label, *view) <= 90) return false;
+                return true;
+            },
+            10'000))
+            << "each line of the list stands out of its ground";
+        ASSERT_TRUE(runUntil([&] { return !first<StartPage>(window) || !first<StartPage>(window)->get_mapped(); }));
+        testing::render(
+            window, testing::screenshotPath(std::string("history-other-machines") + (dark ? "-dark" : "") + ".png"));
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+
+    // From the search field, Tab reaches the first tab of the other machine, and Return opens it.
+    ASSERT_TRUE(runUntil(listed, 10'000));
+    ASSERT_TRUE(testing::waitUntilViewable(window));
+    first<RecallColumn>(window)->field().grab_focus();
+    auto onSoup = [&] {
+        Gtk::Widget* focus = window.get_focus();
+        return focus && listed() && focus->is_ancestor(*block) && dynamic_cast<Gtk::Button*>(focus) &&
+               testing::shownLabels(*focus) == "Soup|";
+    };
+    for (int press = 0; press < 30 && !onSoup(); ++press) {
+        Gtk::Widget* before = window.get_focus();
+        testing::xdotoolLive(window, "key Tab");
+        ASSERT_TRUE(runUntil([&] { return window.get_focus() != before; }));
+    }
+    ASSERT_TRUE(onSoup()) << "Tab reaches the other machine's tabs";
+    testing::xdotoolLive(window, "key Return");
+    // A blank tab takes the page; else a new one does.
+    EXPECT_TRUE(runUntil(
+        [&] {
+            for (const TabPointer& tab : entry->model->tabs.get())
+                if (tab->requestedURL.get() == "https://recipes.example/soup" ||
+                    tab->url.get() == "https://recipes.example/soup")
+                    return true;
+            return false;
+        },
+        10'000));
     quit(launched);
 }
 

@@ -1,15 +1,20 @@
-// Ad and tracker filters at work: the same page load (100 images and scripts from a local server,
-// none of them listed) in a view with an EasyList-sized filter and in a view without one, in
-// turns; and loading the compiled filter from the store as a launch does. Anchor: the view
+// Ad and tracker filters at work: the same page load in a view with a filter and in a view without
+// one, in turns; and loading the compiled filter from the store as a launch does. Anchor: the view
 // without a filter. Reports medians in ms and the ratio of the loads.
-// The filter is made here: 30,000 rules shaped like EasyList's (host blocks and element hiding),
-// the size of its content blocker build; tests and benchmarks never reach the internet.
+// Two filters. 30,000 rules made here in EasyList's shape (host blocks, element hiding limited to
+// sites other than the page's), on a page of 100 images and scripts from a local server, none of
+// them listed. And EasyList itself as Debian ships it with uBlock Origin
+// (webext-ublock-origin-firefox), each filter written as a rule in the engine's format and the whole
+// prepared as a downloaded list is, so its generic element hiding applies to every page: on the
+// same page, and on an article of about 50 KB of text with three images. Where the package is
+// missing those rows are skipped and say so. Tests and benchmarks never reach the internet.
 // Needs a display: xvfb-run build/bench/bench_content_blocking
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +26,7 @@
 #include <libsoup/soup.h>
 #include <webkit/webkit.h>
 
+#include "core/base/json.h"
 #include "core/base/main_loop.h"
 #include "web/contentblocking/content_filters.h"
 
@@ -48,6 +54,138 @@ std::string easyListShapedRules() {
     return rules + "]";
 }
 
+// EasyList as Debian's uBlock Origin packages ship it.
+const std::filesystem::path kEasyList =
+    "/usr/share/mozilla/extensions/{ec8030f7-c20a-464f-9b0e-13a3a9e97384}/uBlock0@raymondhill.net/assets/"
+    "thirdparties/easylist/easylist.txt";
+
+// An address pattern of a filter as the engine's regular expression; nothing for what the engine's
+// expressions cannot say (regular expression filters, text beyond ASCII).
+std::optional<std::string> urlFilter(std::string_view pattern) {
+    if (pattern.empty() || (pattern.size() > 1 && pattern.front() == '/' && pattern.back() == '/')) return std::nullopt;
+    std::string out;
+    if (pattern.starts_with("||")) {
+        out = "^[^:]+:(//)?([^/]+\\.)?";
+        pattern.remove_prefix(2);
+    } else if (pattern.starts_with("|")) {
+        out = "^";
+        pattern.remove_prefix(1);
+    }
+    bool anchoredEnd = pattern.ends_with("|");
+    if (anchoredEnd) pattern.remove_suffix(1);
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        char c = pattern[i];
+        if (static_cast<unsigned char>(c) >= 0x80) return std::nullopt;
+        if (c == '*') {
+            if (!out.ends_with(".*")) out += ".*";
+        } else if (c == '^') {
+            out += i + 1 == pattern.size() ? "([^a-zA-Z0-9_.%-].*)?$" : "[^a-zA-Z0-9_.%-]";
+        } else if (std::string_view(".+?$(){}[]\\|").find(c) != std::string_view::npos) {
+            out += '\\';
+            out += c;
+        } else {
+            out += c;
+        }
+    }
+    if (anchoredEnd) out += "$";
+    return out.empty() || out == "^" ? ".*" : out;
+}
+
+// Domains of a filter ("a.example|~b.example" or "a.example,b.example") into the engine's
+// if-domain or unless-domain; false for a mix, which one rule cannot say.
+bool addDomains(Json& trigger, std::string_view list, char separator) {
+    Json included = Json::array(), excluded = Json::array();
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = std::min(list.find(separator, start), list.size());
+        std::string_view domain = list.substr(start, end - start);
+        if (!domain.empty()) {
+            bool negated = domain.front() == '~';
+            if (negated) domain.remove_prefix(1);
+            (negated ? excluded : included).push_back("*" + std::string(domain));
+        }
+        start = end + 1;
+    }
+    if (!included.empty() && !excluded.empty()) return false;
+    if (!included.empty()) trigger["if-domain"] = included;
+    if (!excluded.empty()) trigger["unless-domain"] = excluded;
+    return true;
+}
+
+// One blocking or exception filter as a rule; nothing for options the engine has no words for.
+std::optional<Json> networkRule(std::string_view line) {
+    bool exception = line.starts_with("@@");
+    if (exception) line.remove_prefix(2);
+    Json trigger = Json::object();
+    Json types = Json::array();
+    if (auto dollar = line.rfind('$'); dollar != std::string_view::npos) {
+        std::string_view options = line.substr(dollar + 1);
+        line = line.substr(0, dollar);
+        std::size_t start = 0;
+        while (start <= options.size()) {
+            std::size_t end = std::min(options.find(',', start), options.size());
+            std::string_view option = options.substr(start, end - start);
+            start = end + 1;
+            static const std::pair<std::string_view, std::string_view> kTypes[] = {{"script", "script"},
+                                                                                   {"image", "image"},
+                                                                                   {"stylesheet", "style-sheet"},
+                                                                                   {"subdocument", "document"},
+                                                                                   {"xmlhttprequest", "raw"},
+                                                                                   {"media", "media"},
+                                                                                   {"font", "font"},
+                                                                                   {"popup", "popup"},
+                                                                                   {"websocket", "raw"},
+                                                                                   {"ping", "raw"},
+                                                                                   {"other", "raw"}};
+            auto type = std::find_if(std::begin(kTypes), std::end(kTypes),
+                                     [&](const auto& each) { return each.first == option; });
+            if (type != std::end(kTypes)) {
+                types.push_back(type->second);
+            } else if (option == "third-party" || option == "3p") {
+                trigger["load-type"] = Json::array({"third-party"});
+            } else if (option == "~third-party" || option == "1p") {
+                trigger["load-type"] = Json::array({"first-party"});
+            } else if (option.starts_with("domain=")) {
+                if (!addDomains(trigger, option.substr(7), '|')) return std::nullopt;
+            } else if (option != "match-case") {
+                return std::nullopt;
+            }
+        }
+    }
+    auto filter = urlFilter(line);
+    if (!filter) return std::nullopt;
+    trigger["url-filter"] = *filter;
+    if (!types.empty()) trigger["resource-type"] = types;
+    return Json{{"trigger", trigger}, {"action", {{"type", exception ? "ignore-previous-rules" : "block"}}}};
+}
+
+// An element hiding filter ("##.ad", "a.example,b.example##.ad") as a rule; exceptions and the
+// extended syntaxes ("#@#", "#?#", "#$#") have no rule of their own.
+std::optional<Json> hidingRule(std::string_view line, std::size_t marker) {
+    std::string_view selector = line.substr(marker + 2);
+    if (selector.empty()) return std::nullopt;
+    Json trigger{{"url-filter", ".*"}};
+    if (!addDomains(trigger, line.substr(0, marker), ',')) return std::nullopt;
+    return Json{{"trigger", trigger}, {"action", {{"type", "css-display-none"}, {"selector", std::string(selector)}}}};
+}
+
+// EasyList's filters as the engine's rules, in their order, each filter a rule.
+std::string easyListRules(std::istream& list) {
+    Json rules = Json::array();
+    std::string line;
+    while (std::getline(list, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line.front() == '!' || line.front() == '[') continue;
+        if (line.find("#@#") != std::string::npos || line.find("#?#") != std::string::npos ||
+            line.find("#$#") != std::string::npos)
+            continue;
+        auto marker = line.find("##");
+        auto rule = marker != std::string::npos ? hidingRule(line, marker) : networkRule(line);
+        if (rule) rules.push_back(std::move(*rule));
+    }
+    return json::dump(rules);
+}
+
 // A page server on its own thread: "/page" asks for 100 resources of its own, none cached.
 class PageServer {
 public:
@@ -66,8 +204,9 @@ public:
             loop_);
         thread_.join();
     }
-    std::string url(int serial) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + "/page?" + std::to_string(serial);
+    // "/page": 100 images and scripts; "/article": text and three images.
+    std::string url(const char* page, int serial) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + page + "?" + std::to_string(serial);
     }
 
 private:
@@ -81,6 +220,14 @@ private:
             for (int i = 0; i < 80; ++i) body += "<img src='/img" + std::to_string(i) + ".png'>";
             for (int i = 0; i < 20; ++i) body += "<script src='/s" + std::to_string(i) + ".js'></script>";
             body += "</body>";
+        } else if (std::string_view(path) == "/article") {
+            // About 50 KB of text in paragraphs of their own classes, and three images.
+            body = "<!doctype html><body><article>";
+            for (int i = 0; i < 600; ++i)
+                body += "<p class='para p" + std::to_string(i) + "'>Paragraph " + std::to_string(i) +
+                        " of the article, a line of words to read.</p>";
+            for (int i = 0; i < 3; ++i) body += "<img src='/img" + std::to_string(i) + ".png'>";
+            body += "</article></body>";
         } else {
             type = std::string_view(path).ends_with(".js") ? "text/javascript" : "image/png";
             body = type == "text/javascript" ? "var x = 1;" : "x";
@@ -157,34 +304,37 @@ std::filesystem::path storeFolder() {
     return folder;
 }
 
-// Compiles the filter once into the store, prepared as downloaded lists are; the engine compiles
-// on a thread of its own.
+// Compiles `rules` into the store under `identifier`, prepared as downloaded lists are; the engine
+// compiles on a thread of its own.
+std::shared_ptr<web::ContentFilters> compileFilters(const std::string& identifier, std::string_view rules) {
+    auto made = std::make_shared<web::ContentFilters>(storeFolder());
+    bool done = false;
+    auto prepared = filter_lists::prepare(rules);
+    if (prepared.refusal) std::fprintf(stderr, "%s: %s\n", identifier.c_str(), prepared.refusal->c_str());
+    made->compile(identifier, std::make_shared<const std::string>(std::move(prepared.rules)), [&](auto error) {
+        if (error) std::fprintf(stderr, "%s: compile failed: %s\n", identifier.c_str(), error->c_str());
+        done = true;
+    });
+    main_loop::runUntil([&] { return done; }, 300000);
+    return made;
+}
+
 std::shared_ptr<web::ContentFilters> compiledFilters() {
-    static auto filters = [] {
-        auto made = std::make_shared<web::ContentFilters>(storeFolder());
-        bool done = false;
-        auto rules = filter_lists::prepare(easyListShapedRules()).rules;
-        made->compile("list-bench", std::make_shared<const std::string>(std::move(rules)), [&](auto error) {
-            if (error) std::fprintf(stderr, "compile failed: %s\n", error->c_str());
-            done = true;
-        });
-        main_loop::runUntil([&] { return done; }, 300000);
-        return made;
-    }();
+    static auto filters = compileFilters("list-bench", easyListShapedRules());
     return filters;
 }
 
-void PageLoadWithFilter(benchmark::State& state) {
+// The same page loaded in turns in a view with `filters` and in one without.
+void comparePageLoads(benchmark::State& state, web::ContentFilters& filters, const char* page) {
     PageServer server;
-    auto filters = compiledFilters();
     WebKitUserContentManager* filtered = webkit_user_content_manager_new();
-    filters->attach(filtered);
+    filters.attach(filtered);
     WebKitUserContentManager* plain = webkit_user_content_manager_new();
     View with(filtered), without(plain);
     GtkWindow* window = showSideBySide(with, without);
     int serial = 0;
-    with.load(server.url(serial++));
-    without.load(server.url(serial++));
+    with.load(server.url(page, serial++));
+    without.load(server.url(page, serial++));
     std::vector<double> withTimes, withoutTimes;
     for (auto _ : state) {
         for (int i = 0; i < kLoadsEach; ++i) {
@@ -192,8 +342,8 @@ void PageLoadWithFilter(benchmark::State& state) {
             bool filteredFirst = i % 2 == 0;
             View& first = filteredFirst ? with : without;
             View& second = filteredFirst ? without : with;
-            (filteredFirst ? withTimes : withoutTimes).push_back(first.load(server.url(serial++)));
-            (filteredFirst ? withoutTimes : withTimes).push_back(second.load(server.url(serial++)));
+            (filteredFirst ? withTimes : withoutTimes).push_back(first.load(server.url(page, serial++)));
+            (filteredFirst ? withoutTimes : withTimes).push_back(second.load(server.url(page, serial++)));
         }
     }
     gtk_window_destroy(window);
@@ -202,7 +352,40 @@ void PageLoadWithFilter(benchmark::State& state) {
     state.counters["plain_ms"] = anchor;
     state.counters["ratio"] = anchor > 0 ? ours / anchor : 0;
 }
+
+void PageLoadWithFilter(benchmark::State& state) { comparePageLoads(state, *compiledFilters(), "/page"); }
 BENCHMARK(PageLoadWithFilter)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// EasyList compiled once; nothing, with the reason in `missing`, where the package is not installed.
+std::shared_ptr<web::ContentFilters> easyListFilters(std::string& missing) {
+    static std::shared_ptr<web::ContentFilters> filters;
+    if (filters) return filters;
+    std::ifstream list(kEasyList);
+    if (!list) {
+        missing = "no EasyList at " + kEasyList.string() + ": apt-get install webext-ublock-origin-firefox";
+        return nullptr;
+    }
+    filters = compileFilters("list-easylist", easyListRules(list));
+    return filters;
+}
+
+void PageLoadWithEasyList(benchmark::State& state, const char* page) {
+    std::string missing;
+    auto filters = easyListFilters(missing);
+    if (!filters) {
+        state.SkipWithError(missing.c_str());
+        return;
+    }
+    comparePageLoads(state, *filters, page);
+}
+BENCHMARK_CAPTURE(PageLoadWithEasyList, resources, "/page")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(PageLoadWithEasyList, article, "/article")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void LoadCompiledFilter(benchmark::State& state) {
     compiledFilters();

@@ -255,6 +255,68 @@ TEST(ContentFilters, ARefusedListLeavesTheLastGoodFilter) {
     EXPECT_EQ(site.listedHits(), 0);
 }
 
+// A list in EasyList's shape: thousands of generic hiding rules by class and id, some of them in
+// selector groups as its content blocker build writes them, hiding for other sites and host blocks.
+std::string easyListShapedList() {
+    Json rules = Json::array();
+    std::string group;
+    for (int i = 0; i < 6000; ++i) {
+        std::string name = "ad-slot-" + std::to_string(i);
+        rules.push_back({{"trigger", {{"url-filter", ".*"}}},
+                         {"action", {{"type", "css-display-none"}, {"selector", (i % 2 ? "#" : ".") + name}}}});
+        rules.push_back({{"trigger",
+                          {{"url-filter", "^[^:]+:(//)?([^/]+\\.)?adhost" + std::to_string(i) + "\\.example[/:]"},
+                           {"load-type", {"third-party"}}}},
+                         {"action", {{"type", "block"}}}});
+        if (i % 3 == 0)
+            rules.push_back(
+                {{"trigger", {{"url-filter", ".*"}, {"if-domain", {"*site" + std::to_string(i) + ".example"}}}},
+                 {"action", {{"type", "css-display-none"}, {"selector", ".local-" + name}}}});
+        group += (group.empty() ? "" : ", ") + std::string(".banner-") + std::to_string(i);
+    }
+    rules.push_back(
+        {{"trigger", {{"url-filter", "^https?://"}}}, {"action", {{"type", "css-display-none"}, {"selector", group}}}});
+    return json::dump(rules);
+}
+
+TEST(ContentFilters, GenericHidingOfARealShapedListHidesItsElementsOnEveryPage) {
+    testing::TempFolder folder;
+    auto filters = std::make_shared<ContentFilters>(folder / "Store");
+    auto prepared = filter_lists::prepare(easyListShapedList());
+    ASSERT_EQ(prepared.refusal, std::nullopt);
+    ASSERT_EQ(compile(*filters, prepared.rules), std::nullopt);
+    LocalServer server;
+    // The last element comes once the page has loaded, as ads do.
+    server.route("/page", html("<div class='story ad-slot-4'>a</div><div id='ad-slot-3001'>b</div>"
+                               "<div class='banner-5999'>c</div><div class='local-ad-slot-0'>d</div>"
+                               "<div class='ad-slot-3001'>e</div><div id='story'>f</div>"
+                               "<script>addEventListener('load', () => { const late = document.createElement('div');"
+                               "late.id = 'late'; late.className = 'ad-slot-5998'; document.body.append(late); })"
+                               "</script>"));
+    Window window(filters);
+    window.open(server.url("/page"));
+    auto* view = WebTab::of(*window.tab())->view();
+    struct Case {
+        const char* element;
+        const char* display;
+    };
+    const Case cases[] = {
+        {".story", "none"},             // a listed class beside one of the page's own
+        {"#ad-slot-3001", "none"},      // a listed id
+        {".banner-5999", "none"},       // the last selector of a group
+        {"#late", "none"},              // added after the load
+        {".local-ad-slot-0", "block"},  // hidden only on another site
+        {".ad-slot-3001", "block"},     // the name is listed as an id, not a class
+        {"#story", "block"},            // not listed
+    };
+    for (const auto& c : cases) {
+        std::string script = std::string("(() => { const e = document.querySelector('") + c.element +
+                             "'); return e ? getComputedStyle(e).display : 'missing'; })()";
+        EXPECT_TRUE(testing::runUntil([&] { return testing::evaluate(view, script) == c.display; }, 10000))
+            << c.element << ": " << testing::evaluate(view, script).value_or("no answer");
+    }
+}
+
 TEST(TrackingSettings, ReachTheSession) {
     using filter_lists::CookiePolicy;
     const std::pair<CookiePolicy, WebKitCookieAcceptPolicy> cases[] = {

@@ -1,23 +1,35 @@
 // Round trip of one "tabs" tool call: client → tool server → private socket → browser (main loop)
-// and back, beside the same line echoed by `cat` (the pipes and the main loop's wake-up alone).
+// and back. Two anchors: the same line echoed by `cat` (the pipes and the main loop's wake-up
+// alone), and the same line through the same hops with no tool behind them: a child that relays
+// each line over a connection of its own to the private socket, whose main-loop handler echoes
+// it. A round trip this short is mostly processes waking, which on an idle machine takes several
+// times as long as on a busy one, so `cat`'s figure moves with the load; the relay wakes as many
+// processes and threads as the call does and moves with it.
 // Reports the median and the 99th percentile in microseconds.
 // Needs no display: run build/bench/bench_browser_tools (under xvfb-run only if GTK asks for one).
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
+#include <cstring>
+#include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <glib-unix.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "core/base/main_loop.h"
 #include "core/files/library_paths.h"
 #include "web/agentbrowser/background_browser.h"
+#include "web/agentbrowser/socket_server.h"
 
 namespace {
 
@@ -124,9 +136,45 @@ void BM_CatRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_CatRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(3.0);
 
+// The second anchor: the same line through a relay child and the private socket to an echo on the
+// main loop.
+void BM_SocketEchoRoundTrip(benchmark::State& state) {
+    vesk::web::BackgroundSocketServer server(vesk::library_paths::privateRuntime(),
+                                             [](const vesk::Json& request, pid_t, vesk::CancelToken,
+                                                vesk::web::BackgroundSocketServer::Reply reply) { reply(request); });
+    ToolServer relay({"/proc/self/exe", "--relay", server.socketPath().c_str()});
+    reportRoundTrips(state, relay, kTabsCall);
+}
+BENCHMARK(BM_SocketEchoRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(3.0);
+
+// The relay child: each line of standard input over a connection of its own to the socket at
+// `path`, and the reply line back, as the tool server sends a call.
+int relay(const char* path) {
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path, sizeof address.sun_path - 1);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return 1;
+        line += '\n';
+        if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return 1;
+        std::string reply;
+        char piece[65536];
+        ssize_t got;
+        while (reply.find('\n') == std::string::npos && (got = ::read(fd, piece, sizeof piece)) > 0)
+            reply.append(piece, static_cast<std::size_t>(got));
+        ::close(fd);
+        if (reply.find('\n') == std::string::npos) return 1;
+        std::cout << reply << std::flush;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "--relay") return relay(argv[2]);
     vesk::main_loop::markMainThread();
     // Keeps the socket folder out of the user's own folders.
     vesk::library_paths::markTestRun();

@@ -559,12 +559,11 @@ void MainMenu::buildLaterMenus() {
     bookmarks->append_section(section({item("Bookmark Page…", C::bookmarkPage)}));
     bookmarks->append_section(section(
         {item("Import from File…", "app.importBookmarksFile"), item("Export to File…", "app.exportBookmarksFile")}));
-    // The generated items: folders, then the top-level bookmarks, from the session once launched.
-    auto folders = Gio::Menu::create(), items = Gio::Menu::create();
-    bookmarks->append_section(folders);
-    bookmarks->append_section(items);
-    observations_ += bookmarksMenu_.tree.observe(
-        [this, folders, items] { bookmark_menus::fillMenu(bookmarksMenu_.tree.get(), folders, items, "app.openBookmark"); });
+    // The generated items: the top level's folders and bookmarks in order, from the session once launched.
+    const int fixed = bookmarks->get_n_items();
+    observations_ += bookmarksMenu_.tree.observe([this, bookmarks, fixed] {
+        bookmark_menus::fillMenu(bookmarksMenu_.tree.get(), bookmarks, fixed, "app.openBookmark");
+    });
     main_loop::soon([this, &app, alive = life_.watch()] {
         if (!alive.isOver()) bookmarksMenu_.bind(app.session());
     });

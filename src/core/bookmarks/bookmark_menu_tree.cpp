@@ -39,6 +39,46 @@ std::vector<std::string> menuNames(const std::optional<std::string>& folder) {
     return names;
 }
 
+// The level's slots in the collection's order; what the collection does not name there (a folder
+// whose name only the menu trims alike) follows in the tree's own order.
+std::vector<BookmarkMenuTree::Slot> arranged(const BookmarkCollection& collection,
+                                             const std::optional<std::string>& path,
+                                             const std::vector<BookmarkMenuTree::Folder>& folders,
+                                             const std::vector<BookmarkMenuTree::Item>& items) {
+    using Slot = BookmarkMenuTree::Slot;
+    std::vector<Slot> order;
+    std::vector<bool> folderShown(folders.size()), itemShown(items.size());
+    auto show = [&](Slot::Kind kind, std::vector<bool>& shown, auto matches) {
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            if (shown[i] || !matches(i)) continue;
+            shown[i] = true;
+            order.push_back({kind, i});
+            return;
+        }
+    };
+    for (const BookmarkEntry& entry : collection.entries(path)) {
+        if (entry.isSeparator()) {
+            order.push_back({Slot::Kind::separator});
+        } else if (const auto* bookmark = std::get_if<Bookmark>(&entry.value)) {
+            show(Slot::Kind::item, itemShown, [&](std::size_t i) { return items[i].id == bookmark->id; });
+        } else {
+            const auto& folder = std::get<std::string>(entry.value);
+            show(Slot::Kind::folder, folderShown,
+                 [&](std::size_t i) { return BookmarkCollection::normalForm(folders[i].id) == folder; });
+        }
+    }
+    for (std::size_t i = 0; i < folders.size(); ++i)
+        if (!folderShown[i]) order.push_back({Slot::Kind::folder, i});
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (!itemShown[i]) order.push_back({Slot::Kind::item, i});
+    return order;
+}
+
+void arrange(const BookmarkCollection& collection, BookmarkMenuTree::Folder& folder) {
+    folder.order = arranged(collection, folder.id, folder.folders, folder.items);
+    for (auto& sub : folder.folders) arrange(collection, sub);
+}
+
 }  // namespace
 
 std::string BookmarkMenuTree::title(const Bookmark& bookmark) {
@@ -52,9 +92,9 @@ std::string BookmarkMenuTree::title(const Bookmark& bookmark) {
     return text;
 }
 
-BookmarkMenuTree BookmarkMenuTree::make(const std::vector<Bookmark>& bookmarks) {
+BookmarkMenuTree BookmarkMenuTree::make(const BookmarkCollection& collection) {
     BookmarkMenuTree tree;
-    for (const Bookmark& bookmark : bookmarks) {
+    for (const Bookmark& bookmark : collection.bookmarks) {
         Item item{bookmark.id, title(bookmark), bookmark.url};
         auto names = menuNames(bookmark.folder);
         if (names.empty()) {
@@ -63,6 +103,8 @@ BookmarkMenuTree BookmarkMenuTree::make(const std::vector<Bookmark>& bookmarks) 
             insert(std::move(item), names.cbegin(), names.cend(), "", tree.folders);
         }
     }
+    tree.order = arranged(collection, std::nullopt, tree.folders, tree.items);
+    for (auto& folder : tree.folders) arrange(collection, folder);
     return tree;
 }
 

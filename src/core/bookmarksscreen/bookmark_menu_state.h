@@ -1,5 +1,6 @@
 #pragma once
-// Keeps the Bookmarks menu's tree in step with the session's bookmarks, 300 ms after the last
+// Keeps the Bookmarks menu's tree in step with the session's bookmarks and where its folders and
+// separators stand, 300 ms after the last
 // change; an unchanged tree is not published again.
 
 #include <memory>

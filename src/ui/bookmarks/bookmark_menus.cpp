@@ -254,25 +254,40 @@ Glib::RefPtr<Gio::MenuItem> treeItem(const BookmarkMenuTree::Item& item, const s
     return made;
 }
 
+Glib::RefPtr<Gio::Menu> folderSubmenu(const BookmarkMenuTree::Folder& folder, const std::string& action);
+
+// A level's folders and bookmarks in their order, a section between each run of separators.
+void appendLevel(const Glib::RefPtr<Gio::Menu>& menu, const std::vector<BookmarkMenuTree::Folder>& folders,
+                 const std::vector<BookmarkMenuTree::Item>& items, const std::vector<BookmarkMenuTree::Slot>& order,
+                 const std::string& action) {
+    using Kind = BookmarkMenuTree::Slot::Kind;
+    auto section = Gio::Menu::create();
+    for (const auto& slot : order) {
+        if (slot.kind == Kind::separator) {
+            if (section->get_n_items() == 0) continue;
+            menu->append_section(section);
+            section = Gio::Menu::create();
+        } else if (slot.kind == Kind::folder) {
+            const auto& folder = folders.at(slot.index);
+            section->append_submenu(menu_label::verbatim(folder.name), folderSubmenu(folder, action));
+        } else {
+            section->append_item(treeItem(items.at(slot.index), action));
+        }
+    }
+    if (section->get_n_items() > 0) menu->append_section(section);
+}
+
 Glib::RefPtr<Gio::Menu> folderSubmenu(const BookmarkMenuTree::Folder& folder, const std::string& action) {
     auto menu = Gio::Menu::create();
-    auto folders = Gio::Menu::create();
-    for (const auto& sub : folder.folders) folders->append_submenu(menu_label::verbatim(sub.name), folderSubmenu(sub, action));
-    auto items = Gio::Menu::create();
-    for (const auto& item : folder.items) items->append_item(treeItem(item, action));
-    menu->append_section(folders);
-    menu->append_section(items);
+    appendLevel(menu, folder.folders, folder.items, folder.order, action);
     return menu;
 }
 
 }  // namespace
 
-void fillMenu(const BookmarkMenuTree& tree, const Glib::RefPtr<Gio::Menu>& folders, const Glib::RefPtr<Gio::Menu>& items,
-              const std::string& action) {
-    folders->remove_all();
-    items->remove_all();
-    for (const auto& folder : tree.folders) folders->append_submenu(menu_label::verbatim(folder.name), folderSubmenu(folder, action));
-    for (const auto& item : tree.items) items->append_item(treeItem(item, action));
+void fillMenu(const BookmarkMenuTree& tree, const Glib::RefPtr<Gio::Menu>& menu, int kept, const std::string& action) {
+    while (menu->get_n_items() > kept) menu->remove(menu->get_n_items() - 1);
+    appendLevel(menu, tree.folders, tree.items, tree.order, action);
 }
 
 }  // namespace vesk::bookmark_menus

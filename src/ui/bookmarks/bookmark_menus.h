@@ -49,9 +49,10 @@ Glib::RefPtr<Gio::Menu> contextMenu(const Bookmark& bookmark);
 
 namespace vesk::bookmark_menus {
 
-// The Bookmarks menu's generated items: one submenu per top-level folder in `folders`, the
-// top-level bookmarks in `items`, each of the action `action` with its address.
-void fillMenu(const BookmarkMenuTree& tree, const Glib::RefPtr<Gio::Menu>& folders, const Glib::RefPtr<Gio::Menu>& items,
-              const std::string& action);
+// The Bookmarks menu's generated items after the first `kept` items of `menu`, which stay: the top
+// level's folders as submenus and its bookmarks as items of the action `action` with their
+// address, in the tree's order, each run between separators a section of its own (the toolkit
+// draws lines only between a menu's own sections); folders' submenus alike.
+void fillMenu(const BookmarkMenuTree& tree, const Glib::RefPtr<Gio::Menu>& menu, int kept, const std::string& action);
 
 }  // namespace vesk::bookmark_menus

@@ -47,6 +47,64 @@ TEST(BookmarkMenuTree, FoldersInOrderOfFirstAppearance) {
     for (const auto& c : cases) EXPECT_EQ(describe(BookmarkMenuTree::make(c.bookmarks)), c.tree) << c.name;
 }
 
+// A level in the order shown: bookmarks by id, folders in brackets with their own lines, "|" a
+// separator.
+template <typename Level>
+std::string shownOrder(const Level& level) {
+    using Kind = BookmarkMenuTree::Slot::Kind;
+    std::string out;
+    for (const auto& slot : level.order) {
+        if (!out.empty()) out += " ";
+        if (slot.kind == Kind::separator) out += "|";
+        else if (slot.kind == Kind::item) out += level.items.at(slot.index).id;
+        else out += "[" + level.folders.at(slot.index).name + ": " + shownOrder(level.folders.at(slot.index)) + "]";
+    }
+    return out;
+}
+
+BookmarkPlace folderAfter(std::string path, std::optional<std::string> after) {
+    return {false, std::move(path), std::move(after), std::nullopt, std::nullopt};
+}
+
+BookmarkPlace separatorAfter(std::optional<std::string> folder, std::optional<std::string> after) {
+    return {true, std::move(folder), std::move(after), std::nullopt, std::nullopt};
+}
+
+TEST(BookmarkMenuTree, KeepsTheStoredOrderOfFoldersBookmarksAndSeparators) {
+    struct Case {
+        const char* name;
+        std::vector<Bookmark> bookmarks;
+        std::vector<BookmarkPlace> places;
+        const char* shown;
+    };
+    const std::vector<Bookmark> marks{mark("a", std::nullopt), mark("f", "F"), mark("b", std::nullopt),
+                                      mark("g", "F \u203A G"), mark("h", "F")};
+    const Case cases[] = {
+        {"a folder with no place after the bookmarks", marks, {}, "a b [F: f h [G: g]]"},
+        {"a folder before them all", marks, {folderAfter("F", std::nullopt)}, "[F: f h [G: g]] a b"},
+        {"a folder between two bookmarks, its subfolder between its own",
+         marks,
+         {folderAfter("F", "a"), folderAfter("F \u203A G", "f")},
+         "a [F: f [G: g] h] b"},
+        {"separators where they stand, at the top and inside a folder",
+         marks,
+         {separatorAfter(std::nullopt, "a"), folderAfter("F", "b"), separatorAfter("F", "f")},
+         "a | b [F: f | h [G: g]]"},
+        {"a folder that follows a bookmark gone from there goes last",
+         marks,
+         {folderAfter("F", "gone")},
+         "a b [F: f h [G: g]]"},
+        {"a place of a folder with no bookmark shows nothing",
+         marks,
+         {folderAfter("Empty", "a")},
+         "a b [F: f h [G: g]]"},
+    };
+    for (const auto& c : cases) {
+        BookmarkCollection collection{c.bookmarks, {"Empty"}, c.places};
+        EXPECT_EQ(shownOrder(BookmarkMenuTree::make(collection)), c.shown) << c.name;
+    }
+}
+
 std::string repeated(const std::string& text, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) out += text;

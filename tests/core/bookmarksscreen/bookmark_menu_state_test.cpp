@@ -38,5 +38,25 @@ TEST(BookmarkMenuState, FollowsRenamesAfterTheDebounceAndIgnoresDeclaredFolders)
     EXPECT_EQ(published, 1) << "nothing the menu shows changed";
 }
 
+TEST(BookmarkMenuState, FollowsAFolderMovedAmongTheBookmarks) {
+    TempFolder folder;
+    auto session = BrowserSession::load(SessionFile{folder / "session.json"});
+    session->editBookmarks([](BookmarkCollection& c) {
+        c.add("https://a.example/", "A");
+        c.add("https://w.example/", "W", "Work");
+    });
+    BookmarkMenuState state;
+    state.bind(session);
+    using Kind = BookmarkMenuTree::Slot::Kind;
+    ASSERT_EQ(state.tree.get().order.size(), 2u);
+    EXPECT_EQ(state.tree.get().order.front().kind, Kind::item);
+
+    // Only the folder's place changes: the bookmarks stay as they were.
+    session->editBookmarks([](BookmarkCollection& c) {
+        c.places.push_back({false, "Work", std::nullopt, std::nullopt, std::nullopt});
+    });
+    ASSERT_TRUE(runUntil([&] { return state.tree.get().order.front().kind == Kind::folder; }));
+}
+
 }  // namespace
 }  // namespace vesk::testing

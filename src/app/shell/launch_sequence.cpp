@@ -100,6 +100,9 @@ void VeskAppDelegate::activate() {
     tab_pages::keepSessionCookies(restoredPage);
     // Filters compiled at an earlier launch load meanwhile; no page waits for them.
     contentBlocking();
+    // The engine asks for the sites' notification decisions as it starts each web process, the
+    // front page's among them.
+    bindSiteNotifications();
     // The front window's page starts loading first: the web process it waits for starts while the
     // menus and views are bound and the windows built around the models.
     BrowserModel& front = windows().makeFrontModel();
@@ -127,7 +130,6 @@ void VeskAppDelegate::activate() {
     bindComposer();
     bindPageMemory();
     bindDevServers();
-    bindSiteNotifications();
     auto restored = windows().restore();
     launch_trace::mark("windows restored");
     launched_ = true;

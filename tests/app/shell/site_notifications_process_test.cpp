@@ -1,0 +1,66 @@
+// A site allowed to notify, as a real process meets it at launch: the first page's own web process
+// knows the decision, and the desktop gets the notification with the site's icon.
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include "process_fixture.h"
+#include "support/fake_notification_server.h"
+#include "support/local_server.h"
+
+namespace vesk {
+namespace {
+
+using testing::runUntil;
+
+// A 16 by 16 PNG, the site's icon.
+std::string iconPNG() {
+    GdkPixbuf* pixels = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 16, 16);
+    gdk_pixbuf_fill(pixels, 0xcc3333ff);
+    gchar* bytes = nullptr;
+    gsize size = 0;
+    gdk_pixbuf_save_to_buffer(pixels, &bytes, &size, "png", nullptr, nullptr);
+    std::string png(bytes, size);
+    g_free(bytes);
+    g_object_unref(pixels);
+    return png;
+}
+
+class SiteNotificationsProcess : public testing::VeskProcesses {};
+
+TEST_F(SiteNotificationsProcess, TheLaunchPageOfAnAllowedSiteNotifiesWithItsIcon) {
+    testing::FakeNotificationServer desktop;
+    ASSERT_TRUE(desktop.start());
+    testing::LocalServer server;
+    server.route("/icon.png", testing::ServerResponse{200, "image/png", iconPNG()});
+    // The page tells what it reads, and notifies until the test has seen enough.
+    server.route("/", testing::ServerResponse{200, "text/html; charset=utf-8", R"html(<!doctype html>
+<title>Geysers</title><link rel="icon" href="/icon.png">
+<script>
+let sent = 0;
+setInterval(() => {
+  document.title = "Geysers " + Notification.permission;
+  if (Notification.permission === "granted") new Notification("Eruption " + ++sent, {body: "Strokkur"});
+}, 200);
+</script>)html"});
+    const std::string origin = "http://127.0.0.1:" + std::to_string(server.port());
+    testing::writeFile(support / "permissions.json",
+                       R"({"sites": [{"origin": ")" + origin +
+                           R"(", "camera": "ask", "microphone": "ask", "notifications": "allow",
+                           "updatedAt": "2027-01-01T00:00:00Z"}], "version": 1})");
+    extraEnvironment.push_back("XDG_CACHE_HOME=" + (folder / "cache").string());
+    start({server.url("/", "127.0.0.1")});
+
+    ASSERT_TRUE(runUntil([&] { return !desktop.shown.empty(); }, 30000))
+        << "no notification reached the desktop: " << testing::readFile(folder / "vesk.log");
+    EXPECT_EQ(desktop.shown.front().body, "127.0.0.1:" + std::to_string(server.port()) + "\nStrokkur");
+    // The icon comes once the tab has it; every notification after carries it.
+    ASSERT_TRUE(runUntil([&] { return !desktop.shown.back().imagePath.empty(); }, 30000)) << "the site's icon";
+    const auto path = desktop.shown.back().imagePath;
+    EXPECT_EQ(path.rfind((folder / "cache").string(), 0), 0u) << path;
+    const std::string png = testing::readFile(path);
+    ASSERT_GE(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+}
+
+}  // namespace
+}  // namespace vesk

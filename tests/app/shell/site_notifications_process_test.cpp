@@ -1,29 +1,15 @@
 // A site allowed to notify, as a real process meets it at launch: the first page's own web process
 // knows the decision, and the desktop gets the notification with the site's icon.
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
 #include "process_fixture.h"
 #include "support/fake_notification_server.h"
 #include "support/local_server.h"
+#include "support/png_bytes.h"
 
 namespace vesk {
 namespace {
 
 using testing::runUntil;
-
-// A 16 by 16 PNG, the site's icon.
-std::string iconPNG() {
-    GdkPixbuf* pixels = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 16, 16);
-    gdk_pixbuf_fill(pixels, 0xcc3333ff);
-    gchar* bytes = nullptr;
-    gsize size = 0;
-    gdk_pixbuf_save_to_buffer(pixels, &bytes, &size, "png", nullptr, nullptr);
-    std::string png(bytes, size);
-    g_free(bytes);
-    g_object_unref(pixels);
-    return png;
-}
 
 class SiteNotificationsProcess : public testing::VeskProcesses {};
 
@@ -31,7 +17,7 @@ TEST_F(SiteNotificationsProcess, TheLaunchPageOfAnAllowedSiteNotifiesWithItsIcon
     testing::FakeNotificationServer desktop;
     ASSERT_TRUE(desktop.start());
     testing::LocalServer server;
-    server.route("/icon.png", testing::ServerResponse{200, "image/png", iconPNG()});
+    server.route("/icon.png", testing::ServerResponse{200, "image/png", testing::solidPNG(16, 16, 0xcc3333ff)});
     // The page tells what it reads, and notifies until the test has seen enough.
     server.route("/", testing::ServerResponse{200, "text/html; charset=utf-8", R"html(<!doctype html>
 <title>Geysers</title><link rel="icon" href="/icon.png">

@@ -8,6 +8,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/window.h>
 
+#include "support/png_bytes.h"
 #include "support/rendering.h"
 #include "support/testing.h"
 #include "ui/design/appearance_settings.h"
@@ -29,13 +30,7 @@ std::string png(int side, const std::function<Pixel(int, int)>& paint) {
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) std::copy_n(paint(x, y).begin(), 4, pixels + y * stride + x * 4);
     }
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    gdk_pixbuf_save_to_buffer(image, &buffer, &size, "png", nullptr, nullptr);
-    std::string bytes(buffer, size);
-    g_free(buffer);
-    g_object_unref(image);
-    return bytes;
+    return pngOf(image);
 }
 
 // Dark glyph: a black 6 × 6 square in the middle of a clear 16 × 16 icon.

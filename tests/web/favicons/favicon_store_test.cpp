@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/local_server.h"
+#include "support/png_bytes.h"
 #include "support/testing.h"
 #include "web/favicons/favicon_store.h"
 
@@ -14,17 +15,7 @@ using testing::TempFolder;
 using web::FaviconStore;
 
 // A PNG of one opaque colour.
-std::string png(int width, int height) {
-    GdkPixbuf* image = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
-    gdk_pixbuf_fill(image, 0xff0000ff);
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    gdk_pixbuf_save_to_buffer(image, &buffer, &size, "png", nullptr, nullptr);
-    std::string bytes(buffer, size);
-    g_free(buffer);
-    g_object_unref(image);
-    return bytes;
-}
+std::string png(int width, int height) { return testing::solidPNG(width, height, 0xff0000ff); }
 
 struct Decoded {
     int width = 0, height = 0;

@@ -9,6 +9,7 @@
 #include "core/files/library_paths.h"
 #include "support/fake_notification_server.h"
 #include "support/local_server.h"
+#include "support/png_bytes.h"
 #include "support/private_bus.h"
 #include "support/testing.h"
 #include "support/web_testing.h"
@@ -363,19 +364,6 @@ navigator.mediaDevices.getDisplayMedia().then(() => { window.shared = 'shared'; 
     EXPECT_TRUE(notices.front().starts_with("To share your screen, ")) << notices.front();
 }
 
-// A 16 by 16 PNG, as a tab's stored site icon.
-std::string iconPNG() {
-    GdkPixbuf* pixels = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 16, 16);
-    gdk_pixbuf_fill(pixels, 0x3366ccff);
-    gchar* bytes = nullptr;
-    gsize size = 0;
-    gdk_pixbuf_save_to_buffer(pixels, &bytes, &size, "png", nullptr, nullptr);
-    std::string png(bytes, size);
-    g_free(bytes);
-    g_object_unref(pixels);
-    return png;
-}
-
 // The application a desktop notification's click reaches: it records the tab to bring forward.
 struct ClickedApplication {
     ClickedApplication() {
@@ -431,7 +419,7 @@ function notify(title) {
     EXPECT_TRUE(window.pageSays(0, "result", "granted"));
     EXPECT_EQ(window.store->decision(PermissionKind::notifications, origin), PermissionDecision::allow);
 
-    const std::string png = iconPNG();
+    const std::string png = testing::solidPNG(16, 16, 0x3366ccff);
     window.tab(0)->favicon.set(std::make_shared<SiteIcon>(SiteIcon{png}));
     evaluate(window.view(0), "notify('Build finished'); true");
     ASSERT_TRUE(runUntil([&] { return desktop.shown.size() == 1; }, 10000));

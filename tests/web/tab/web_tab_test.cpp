@@ -30,6 +30,7 @@
 #include "support/certificate_loads.h"
 #include "support/certificates.h"
 #include "support/local_server.h"
+#include "support/png_bytes.h"
 #include "support/rendering.h"
 #include "support/testing.h"
 #include "support/web_testing.h"
@@ -818,14 +819,7 @@ TEST(WebTab, APDFIsTitledByItsFileName) {
 TEST(WebTab, SiteIconsFollowThePage) {
     testing::TempFolder temp;
     LocalServer server;
-    GdkPixbuf* image = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 20, 20);
-    gdk_pixbuf_fill(image, 0x00ff00ff);
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    gdk_pixbuf_save_to_buffer(image, &buffer, &size, "png", nullptr, nullptr);
-    std::string png(buffer, size);
-    g_free(buffer);
-    g_object_unref(image);
+    const std::string png = testing::solidPNG(20, 20, 0x00ff00ff);
     server.route("/", html("<title>Icons</title><link rel=icon sizes=32x32 href=/missing.png>"
                            "<link rel=icon sizes=32x32 href=/page.html><link rel=icon sizes=16x16 href=/icon.png>"));
     server.route("/page.html", html("<p>not an icon</p>"));

@@ -88,6 +88,8 @@ ComposerNote::ComposerNote(ComposerModel& model, ComposerWorkspace& workspace, b
     elementPopover_ = notePopover(*this, false);
     readingPopover_ = notePopover(*this, false);
     readingPopover_->add_css_class("vesk-reading-popover");
+    for (auto* popover : {pickerPopover_.get(), elementPopover_.get(), readingPopover_.get()})
+        keepCaretOnClose(*popover);
     // Opened from the keyboard or a click it holds the focus; Escape or a click outside closes it
     // and gives the focus back to the text.
     readingPopover_->signal_closed().connect([this] {
@@ -232,6 +234,7 @@ void ComposerNote::watchMenu(Gtk::MenuButton& button) {
     rowMenus_.push_back(&button);
     auto* menu = button.get_popover();
     if (!menu) return;
+    keepCaretOnClose(*menu);
     auto alive = life_.watch();
     menu->signal_closed().connect([this, alive] {
         if (alive.isOver()) return;
@@ -517,6 +520,10 @@ void ComposerNote::showRouteReason() {
     });
     column->append(*other);
     reasonPopover_->set_child(*column);
+    auto alive = life_.watch();
+    reasonPopover_->signal_closed().connect([this, alive] {
+        if (!alive.isOver()) returnFocusAfterMenu();
+    });
     reasonPopover_->popup();
 }
 
@@ -623,14 +630,29 @@ void ComposerNote::followPicker() {
     pickerPopover_->popup();
 }
 
+// The focus asked for as one of the note's popovers closes goes back to the caret the text kept;
+// any other request puts the caret at the end.
+void ComposerNote::keepCaretOnClose(Gtk::Popover& popover) {
+    auto alive = life_.watch();
+    popover.signal_closed().connect([this, alive] {
+        if (alive.isOver()) return;
+        keepsCaret_ = true;
+        main_loop::soon([this, alive] {
+            if (!alive.isOver()) keepsCaret_ = false;
+        });
+    });
+}
+
 void ComposerNote::followFocusRequest() {
     std::int64_t request = model_.focusRequest.get();
     if (request == servedFocus_) return;
     servedFocus_ = request;
+    bool keepsCaret = keepsCaret_;
     auto alive = life_.watch();
-    main_loop::soon([this, alive] {
+    main_loop::soon([this, alive, keepsCaret] {
         if (alive.isOver() || !field_->view().get_root()) return;
         field_->view().grab_focus();
+        if (keepsCaret) return;
         auto buffer = field_->view().get_buffer();
         buffer->place_cursor(buffer->end());
     });

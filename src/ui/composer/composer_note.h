@@ -87,6 +87,7 @@ private:
     void observe();
     void act(const ComposerModel::Problem& problem);
     void followPicker();
+    void keepCaretOnClose(Gtk::Popover& popover);
     void followFocusRequest();
     void followReadingSheet();
     void placePopover(Gtk::Popover& popover, Gtk::Widget* anchor, double popoverWidth, bool alignRight = false);
@@ -127,6 +128,7 @@ private:
     std::string rowsSignature_ = "-";
     std::optional<std::string> routeKey_;
     std::int64_t servedFocus_ = 0;
+    bool keepsCaret_ = false;  // a popover of the note has just closed: the focus comes back to the caret
     bool refreshPending_ = false;
     std::vector<Gtk::MenuButton*> rowMenus_;  // the menus of the rows as built
     bool pickerWaits_ = false;                // asked for while a menu of the rows was open

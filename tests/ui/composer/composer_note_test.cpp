@@ -53,6 +53,12 @@ std::string freshTitle() {
     return "vesk-composer-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
 }
 
+// The router's answer that sends the task to `path`, with its reason.
+std::string routedTo(const std::string& path) {
+    return R"({"mode":"project","project_id":")" + path +
+           R"(","confidence":0.9,"reason":"Its code has the export job.","candidates":[],"title":"Rename the export job"})";
+}
+
 bool hasLabel(Gtk::Widget& widget, const std::string& text) {
     GValue value = G_VALUE_INIT;
     g_value_init(&value, G_TYPE_STRING);
@@ -745,6 +751,133 @@ TEST_F(ComposerNoteTest, APickInTheTaskOptionsGivesTheKeysBackToTheTextAtItsCare
         EXPECT_TRUE(runUntil([&] { return composer().text.get() == expected; }, 3000)) << composer().text.get();
     }
     EXPECT_EQ(workspace->access().get(), AgentAccess::readOnly);
+}
+
+// Every popover and menu of the note, opened and left with real keys and clicks under a window
+// manager, gives the keys back to the text at the caret it left, whether a pick closed it or Escape.
+TEST_F(ComposerNoteTest, EveryPopoverOfTheNoteGivesTheKeysBackToTheTextAtItsCaret) {
+    testing::WindowManager manager;
+    ASSERT_TRUE(manager.running) << "openbox did not start";
+    build();
+    const std::string answer = routedTo(project.path);
+    auto click = [&](Gtk::Widget& widget) {
+        double x = 0, y = 0;
+        ASSERT_TRUE(widget.translate_coordinates(window, widget.get_width() / 2.0, widget.get_height() / 2.0, x, y));
+        testing::xdotoolLive(window, "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " +
+                                         std::to_string(static_cast<int>(y)) + " click 1");
+    };
+    auto menuOf = [](Gtk::Widget* button) -> Gtk::Popover* {
+        auto* menu = button ? dynamic_cast<Gtk::MenuButton*>(button) : nullptr;
+        return menu ? menu->get_popover() : nullptr;
+    };
+    // Down through an open menu until `item` has the focus, then Return.
+    auto choose = [&](Gtk::Popover& menu, const std::string& item) {
+        auto focused = [&] {
+            auto* root = menu.get_root();
+            Gtk::Widget* focus = root ? root->get_focus() : nullptr;
+            return focus && testing::showsLabel(*focus, item);
+        };
+        for (int step = 0; step < 16 && !focused(); ++step) {
+            testing::xdotoolLive(window, "key Down");
+            spin(60);
+        }
+        ASSERT_TRUE(focused()) << item;
+        testing::xdotoolLive(window, "key Return");
+    };
+    auto pickerShows = [&] { return note->picker() && note->picker()->search().has_focus(); };
+    auto attachments = [&] { return byLabel(*note, "Add context"); };
+    struct Case {
+        const char* name;
+        bool routed;                 // the router has answered with its reason
+        std::function<void()> open;  // shows the popover and leaves it
+    };
+    const Case cases[] = {
+        {"a project picked in the picker Ctrl+P opened", false,
+         [&] {
+             testing::xdotoolLive(window, "key ctrl+p");
+             ASSERT_TRUE(runUntil(pickerShows, 3000));
+             testing::xdotoolLive(window, "key Down Return");
+         }},
+        {"the picker Ctrl+P opened, left by Escape", false,
+         [&] {
+             testing::xdotoolLive(window, "key ctrl+p");
+             ASSERT_TRUE(runUntil(pickerShows, 3000));
+             testing::xdotoolLive(window, "key Escape");
+         }},
+        {"a project picked in the picker the destination opened", true,
+         [&] {
+             click(*note->destinationRow());
+             ASSERT_TRUE(runUntil(pickerShows, 3000));
+             testing::xdotoolLive(window, "type web");
+             testing::xdotoolLive(window, "key Return");
+         }},
+        {"Why this destination?, left by Escape", true,
+         [&] {
+             click(*note->optionsButton());
+             ASSERT_TRUE(runUntil([&] { return menuOf(note->optionsButton())->get_visible(); }, 3000));
+             choose(*menuOf(note->optionsButton()), "Why this destination?");
+             ASSERT_TRUE(
+                 runUntil([&] { return testing::showsLabel(*note->optionsButton(), "Why this destination?"); }, 3000));
+             testing::xdotoolLive(window, "key Escape");
+         }},
+        {"Choose another project in Why this destination?, the picker left by Escape", true,
+         [&] {
+             click(*note->optionsButton());
+             ASSERT_TRUE(runUntil([&] { return menuOf(note->optionsButton())->get_visible(); }, 3000));
+             choose(*menuOf(note->optionsButton()), "Why this destination?");
+             Gtk::Widget* other = nullptr;
+             ASSERT_TRUE(
+                 runUntil([&] { return (other = byLabel(*note->optionsButton(), "Choose another project")); }, 3000));
+             for (int step = 0; step < 4 && !other->has_focus(); ++step) testing::xdotoolLive(window, "key Tab");
+             ASSERT_TRUE(other->has_focus());
+             testing::xdotoolLive(window, "key space");
+             ASSERT_TRUE(runUntil(pickerShows, 3000));
+             testing::xdotoolLive(window, "key Escape");
+         }},
+        {"the attachment menu, left by Escape", false,
+         [&] {
+             click(*attachments());
+             ASSERT_TRUE(runUntil([&] { return menuOf(attachments())->get_visible(); }, 3000));
+             testing::xdotoolLive(window, "key Escape");
+         }},
+        {"Start a new thread in the task options", false,
+         [&] {
+             click(*note->optionsButton());
+             ASSERT_TRUE(runUntil([&] { return menuOf(note->optionsButton())->get_visible(); }, 3000));
+             choose(*menuOf(note->optionsButton()), "New thread");
+             testing::xdotoolLive(window, "key Right");
+             spin(200);
+             choose(*menuOf(note->optionsButton()), "Start a new thread");
+         }},
+    };
+    int round = 0;
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        composer().setDestination(Destination::automatic());
+        ASSERT_TRUE(runUntil([&] { return field().has_focus() || field().grab_focus(); }, 3000));
+        // A new text each round, so that the router is asked again.
+        const std::string typed = "rename export job " + std::to_string(++round);
+        std::string expected = typed;
+        expected.insert(expected.size() - 1, "x");
+        std::size_t calls = client.calls.size();
+        testing::xdotoolLive(window, "key ctrl+a BackSpace type '" + typed + "'");
+        ASSERT_TRUE(runUntil([&] { return composer().text.get() == typed; }, 3000));
+        if (each.routed) {
+            ASSERT_TRUE(runUntil([&] { return client.calls.size() > calls; }, 3000));
+            client.answer(client.calls.size() - 1, answer);
+            ASSERT_TRUE(runUntil([&] { return !composer().candidates.get().empty(); }, 3000));
+        }
+        ASSERT_TRUE(runUntil([&] { return note->optionsButton() && note->optionsButton()->get_mapped(); }, 3000));
+        spin(150);
+        testing::xdotoolLive(window, "key Left");
+        each.open();
+        EXPECT_TRUE(runUntil([&] { return field().has_focus(); }, 3000))
+            << "the text has the keys, not "
+            << (window.get_focus() ? G_OBJECT_TYPE_NAME(window.get_focus()->gobj()) : "none")
+            << (composer().pickerOpen.get() ? " with the picker open" : "");
+        testing::xdotoolLive(window, "type x");
+        EXPECT_TRUE(runUntil([&] { return composer().text.get() == expected; }, 3000)) << composer().text.get();
+    }
 }
 
 TEST_F(ComposerNoteTest, TheRoutersFailureAsTheTaskOptionsAreClickedLeavesTheWindowWorking) {

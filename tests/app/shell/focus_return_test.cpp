@@ -5,11 +5,15 @@
 #include "app/shell/main_menu.h"
 #include "app/shell/tab_pages.h"
 #include "app/shell/vesk_window.h"
+#include "core/composer/composer_model.h"
+#include "core/composer/composer_services.h"
+#include "core/workspace/workspace_model.h"
 #include "shell_fixture.h"
 #include "support/local_server.h"
 #include "support/window_manager.h"
 #include "support/xdotool.h"
 #include "ui/card/card_view.h"
+#include "ui/composer/composer_note.h"
 #include "ui/design/design_system.h"
 #include "ui/design/text_scale.h"
 #include "ui/settings/settings_window.h"
@@ -181,6 +185,75 @@ TEST_F(FocusReturn, TabThroughTheDockStopsAtProjectsThenHistory) {
     EXPECT_TRUE(runUntil([&] { return entry->model->surface.get() == BrowserSurface::history; }, 10000));
     EXPECT_TRUE(dock->history().has_focus()) << nameOf(focus());
     Preferences::shared().set(DesignSystem::kTextScaleKey, 1.0);
+}
+
+// Ctrl+E on Projects shows the docked note and gives it the keys, however the screen was reached,
+// in either mode and whatever held the focus: what is typed lands in the note that shows.
+TEST_F(FocusReturn, CtrlEOnProjectsTypesIntoTheNoteThatShows) {
+    launch();
+    using Mode = ProjectsScreenState::Mode;
+    ComposerModel& composer = delegate->workspace().composer();
+    auto& screen = delegate->workspace().projectsScreen();
+    struct Case {
+        const char* what;
+        const char* before;  // keys on the page before Projects opens
+        bool byPointer;      // Projects opened by a click on the dock, else by its key
+        Mode mode;
+        bool leftByEscape = false;  // the note had the keys and gave them up
+    };
+    const Case cases[] = {
+        {"the map, by the key", "", false, Mode::map},
+        {"the list, by the key", "", false, Mode::list},
+        {"the map, by the dock", "", true, Mode::map},
+        {"the list, by the dock", "", true, Mode::list},
+        {"the map, a draft over the page", "ctrl+e type --delay 60 page", false, Mode::map},
+        {"the list, the note left by Escape", "", false, Mode::list, true},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        gtk_widget_grab_focus(page());
+        if (*each.before) {
+            testing::xdotoolLive(*entry->window, std::string("key ") + each.before);
+            ASSERT_TRUE(runUntil([&] { return composer.text.get() == "page"; }, 5000));
+        }
+        if (each.byPointer) {
+            WallDock* dock = nullptr;
+            ASSERT_TRUE(runUntil([&] { return (dock = testing::firstMapped<WallDock>(*entry->window)); }));
+            Gtk::Widget& button = dock->projects();
+            double x = 0, y = 0;
+            ASSERT_TRUE(button.translate_coordinates(*entry->window, button.get_width() / 2.0,
+                                                     button.get_height() / 2.0, x, y));
+            testing::xdotoolLive(*entry->window, "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " +
+                                                     std::to_string(static_cast<int>(y)) + " click 1");
+        } else {
+            testing::xdotoolLive(*entry->window, "key ctrl+shift+p");
+        }
+        ASSERT_TRUE(runUntil([&] { return entry->model->surface.get() == BrowserSurface::projects; }, 10000));
+        screen.mode.set(each.mode);
+        ComposerNote* note = nullptr;
+        ASSERT_TRUE(runUntil(
+            [&] { return (note = testing::firstMapped<ComposerNote>(entry->window->card()->projectsSlot())); }, 10000));
+        if (each.leftByEscape) {
+            testing::xdotoolLive(*entry->window, "key ctrl+e");
+            ASSERT_TRUE(runUntil([&] { return note->field().view().has_focus(); }, 5000));
+            testing::xdotoolLive(*entry->window, "key Escape");
+            ASSERT_TRUE(runUntil([&] { return !note->field().view().has_focus(); }, 5000));
+        }
+        testing::xdotoolLive(*entry->window, "key ctrl+e");
+        EXPECT_TRUE(runUntil([&] { return note->field().view().has_focus(); }, 5000))
+            << "the keys are on " << nameOf(focus());
+        EXPECT_TRUE(note->is_drawable()) << "the note shows";
+        EXPECT_EQ(composer.presentation.get(), ComposerModel::Presentation::docked);
+        EXPECT_FALSE(delegate->workspace().composerOverlay().isPresented.get()) << "no note floats out of sight";
+        testing::xdotoolLive(*entry->window, "type --delay 60 xyz");
+        EXPECT_TRUE(runUntil([&] { return note->field().text().ends_with("xyz"); }, 5000))
+            << "the shown note has " << note->field().text();
+        EXPECT_EQ(composer.text.get(), note->field().text());
+        composer.setText("");
+        testing::xdotoolLive(*entry->window, "key ctrl+w");
+        ASSERT_TRUE(runUntil([&] { return entry->model->surface.get() == BrowserSurface::browse; }, 10000));
+        composer.setText("");
+    }
 }
 
 }  // namespace

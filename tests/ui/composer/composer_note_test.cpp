@@ -917,6 +917,61 @@ TEST_F(ComposerNoteTest, TheRowsChangeOnlyOnceAnOpenMenuHasClosed) {
     EXPECT_NE(note->optionsButton(), options);
 }
 
+// The router's answer or failure lands while the picker opened from the destination is being typed
+// in, with real keys under a window manager: the picker keeps its field, every letter and the list
+// those letters filter.
+TEST_F(ComposerNoteTest, TheRoutersWordWhileThePickerIsTypedInKeepsItsSearch) {
+    testing::WindowManager manager;
+    ASSERT_TRUE(manager.running) << "openbox did not start";
+    build();
+    const std::string answer = routedTo(project.path);
+    struct Landing {
+        const char* name;
+        bool fails;
+        unsigned after;  // ms after the typing starts; letters go every 120 ms
+    };
+    const Landing landings[] = {{"the answer before the letters", false, 0},
+                                {"the answer between the letters", false, 170},
+                                {"the failure before the letters", true, 0},
+                                {"the failure between the letters", true, 170},
+                                {"the failure after the letters", true, 600}};
+    for (const Landing& each : landings) {
+        SCOPED_TRACE(each.name);
+        composer().setText("rename the export job");
+        ASSERT_TRUE(runUntil([&] { return composer().waitingForRoute.get() || !client.calls.empty(); }, 3000));
+        std::size_t call = client.calls.size() - 1;
+        ASSERT_TRUE(runUntil([&] { return note->destinationRow() && note->destinationRow()->get_mapped(); }));
+        spin(150);
+        Gtk::Widget& chip = *note->destinationRow();
+        double x = 0, y = 0;
+        ASSERT_TRUE(chip.translate_coordinates(window, chip.get_width() / 2.0, chip.get_height() / 2.0, x, y));
+        testing::xdotoolLive(window, "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " +
+                                         std::to_string(static_cast<int>(y)) + " click 1");
+        ASSERT_TRUE(runUntil([&] { return note->picker() && note->picker()->search().has_focus(); }, 3000));
+        ProjectPicker* picker = note->picker();
+        bool landed = false;
+        auto land = [this, call, fails = each.fails, &answer, &landed] {
+            landed = true;
+            if (fails) client.fail(call, std::make_exception_ptr(std::runtime_error("The router is away.")));
+            else client.answer(call, answer);
+        };
+        Glib::signal_timeout().connect_once(land, each.after);
+        testing::xdotoolLive(window, "type --delay 120 web");
+        ASSERT_TRUE(runUntil([&] { return landed; }, 3000));
+        spin(150);
+        ASSERT_EQ(note->picker(), picker) << "the open picker is not replaced";
+        EXPECT_TRUE(composer().pickerOpen.get());
+        EXPECT_EQ(picker->search().get_text(), "web") << "every letter is kept";
+        EXPECT_TRUE(picker->search().has_focus());
+        ASSERT_FALSE(picker->rows().empty());
+        for (const AgentProject& row : picker->rows()) EXPECT_EQ(row.name, "web-app") << "the list follows the letters";
+        testing::xdotoolLive(window, "key Escape");
+        ASSERT_TRUE(runUntil([&] { return !composer().pickerOpen.get() && field().has_focus(); }, 3000));
+        composer().setText("");
+        ASSERT_TRUE(runUntil([&] { return !composer().problem(); }, 3000));
+    }
+}
+
 TEST_F(ComposerNoteTest, Screenshots) {
     if (!std::getenv("VESK_SCREENSHOTS")) GTEST_SKIP() << "no screenshot folder";
     build(620);

@@ -55,6 +55,14 @@ std::string StartTexts::changes(const ProjectsToday::Finished& row, bool counts)
     return text + " +" + number_words::grouped(row.additions) + " \u2212" + number_words::grouped(row.deletions) + failed;
 }
 
+std::string StartTexts::finishedName(const ProjectsToday::Finished& row) {
+    // The separators drawn between the parts are read as pauses.
+    static const std::string dot = " \u00B7 ";
+    std::string parts = changes(row, true);
+    for (std::size_t at = 0; (at = parts.find(dot, at)) != std::string::npos;) parts.replace(at, dot.size(), ", ");
+    return row.title + ", " + row.projectName + parts;
+}
+
 std::string StartTexts::allProjects(int count) {
     return count == 1 ? "All projects" : "All " + number_words::grouped(count) + " projects";
 }

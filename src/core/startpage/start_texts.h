@@ -39,6 +39,8 @@ struct StartTexts {
     // " · Done", " · 3 files", or with counts " · 3 files +12 −4"; failed steps follow
     // (" · Done · 2 steps failed"); " · Failed" for a task that failed.
     static std::string changes(const ProjectsToday::Finished& row, bool counts);
+    // A finished row as a screen reader names it: "Fix the export, Shop, Done, 2 steps failed".
+    static std::string finishedName(const ProjectsToday::Finished& row);
     // "All projects" for one, else "All 1,024 projects".
     static std::string allProjects(int count);
     // A name longer than `keep` + `tail` + 1 characters as its first `keep`, "…" and its last `tail`.

@@ -330,10 +330,12 @@ Gtk::Widget* TodayCard::finishedRow(const ProjectsToday::Finished& row) {
     facts->append(*age);
     lines->append(*facts);
     line->append(*lines);
-    return rowButton(*line, "Open the thread \u00B7 " + agent_model_name::help(row.provider, row.model),
-                     [this, id = row.id] {
-                         if (actions_.openThread) actions_.openThread(id);
-                     });
+    auto* button = rowButton(*line, "Open the thread \u00B7 " + agent_model_name::help(row.provider, row.model),
+                             [this, id = row.id] {
+                                 if (actions_.openThread) actions_.openThread(id);
+                             });
+    accessibility::label(*button, StartTexts::finishedName(row));
+    return button;
 }
 
 Gtk::Widget* TodayCard::recentRow(const ProjectsToday::Recent& row) {

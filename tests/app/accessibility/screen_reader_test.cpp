@@ -132,6 +132,8 @@ TEST_F(ScreenReader, EveryControlOfEachViewHasANameAndEachViewsTitleIsAHeading) 
          {{"a recently closed row", [](const std::string& name) { return name.starts_with("Delta, "); }, pressed},
           {"the finished task's link", [](const std::string& name) { return name.starts_with("invoices finished "); },
            pressed},
+          {"the finished task's row, each part once",
+           [](const std::string& name) { return name == "List the files, invoices, Done"; }, pressed},
           {"a card's title",
            [](const std::string& name) { return name == "Recently closed" || name == "Today in your projects"; },
            {"heading"}}}},

@@ -59,6 +59,33 @@ TEST(StartTexts, WaitingAndFinishedRows) {
     EXPECT_EQ(StartTexts::changes(done, false), " \u00B7 1 file");
 }
 
+// A finished row's name reads its parts once each, with no separator of its own.
+TEST(StartTexts, AFinishedRowIsNamedByItsPartsOnce) {
+    ProjectsToday::Finished row;
+    row.title = "Fix the export";
+    row.projectName = "recipes-web";
+    struct Case {
+        std::optional<int> files;
+        int failedSteps;
+        bool failed;
+        const char* name;
+    };
+    const Case cases[] = {
+        {std::nullopt, 0, false, "Fix the export, recipes-web, Done"},
+        {std::nullopt, 1, false, "Fix the export, recipes-web, Done, 1 step failed"},
+        {2, 3, false, "Fix the export, recipes-web, 2 files +12 \u22124, 3 steps failed"},
+        {std::nullopt, 0, true, "Fix the export, recipes-web, Failed"},
+    };
+    for (const Case& each : cases) {
+        row.files = each.files;
+        row.additions = 12;
+        row.deletions = 4;
+        row.failedSteps = each.failedSteps;
+        row.failure = each.failed ? std::optional<std::string>("The tool stopped.") : std::nullopt;
+        EXPECT_EQ(StartTexts::finishedName(row), each.name);
+    }
+}
+
 }  // namespace
 }  // namespace vesk
 

@@ -162,6 +162,29 @@ protected:
         spin(200);
     }
 
+    // Clicks the middle of a widget of the window with the real pointer.
+    void click(Gtk::Widget& widget) {
+        double x = 0, y = 0;
+        ASSERT_TRUE(widget.translate_coordinates(window, widget.get_width() / 2.0, widget.get_height() / 2.0, x, y));
+        testing::xdotoolLive(window, "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " +
+                                         std::to_string(static_cast<int>(y)) + " click 1");
+    }
+
+    // Down through an open menu until `item` has the focus, then Return.
+    void chooseInMenu(Gtk::Popover& menu, const std::string& item) {
+        auto focused = [&] {
+            auto* root = menu.get_root();
+            Gtk::Widget* focus = root ? root->get_focus() : nullptr;
+            return focus && testing::showsLabel(*focus, item);
+        };
+        for (int step = 0; step < 16 && !focused(); ++step) {
+            testing::xdotoolLive(window, "key Down");
+            spin(60);
+        }
+        ASSERT_TRUE(focused()) << item;
+        testing::xdotoolLive(window, "key Return");
+    }
+
     // Clicks the task options as the router's failure lands at moments round the click.
     void clickTheTaskOptionsAsTheRouterFails();
 };
@@ -726,23 +749,9 @@ TEST_F(ComposerNoteTest, APickInTheTaskOptionsGivesTheKeysBackToTheTextAtItsCare
         auto* button = dynamic_cast<Gtk::MenuButton*>(note->optionsButton());
         ASSERT_TRUE(button && button->get_popover());
         Gtk::Popover& menu = *button->get_popover();
-        double x = 0, y = 0;
-        ASSERT_TRUE(button->translate_coordinates(window, button->get_width() / 2.0, button->get_height() / 2.0, x, y));
-        testing::xdotoolLive(window, "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " +
-                                         std::to_string(static_cast<int>(y)) + " click 1");
+        click(*button);
         ASSERT_TRUE(runUntil([&] { return menu.get_visible(); }, 3000));
-        // Down through the menu until the pick has the focus, then Return.
-        auto focused = [&] {
-            auto* root = menu.get_root();
-            Gtk::Widget* focus = root ? root->get_focus() : nullptr;
-            return focus && testing::showsLabel(*focus, pick);
-        };
-        for (int step = 0; step < 16 && !focused(); ++step) {
-            testing::xdotoolLive(window, "key Down");
-            spin(60);
-        }
-        ASSERT_TRUE(focused());
-        testing::xdotoolLive(window, "key Return");
+        chooseInMenu(menu, pick);
         ASSERT_TRUE(runUntil([&] { return !menu.get_visible() || !note->optionsButton(); }, 3000));
         EXPECT_TRUE(runUntil([&] { return field().has_focus(); }, 3000)) << "the text has the keys";
         testing::xdotoolLive(window, "type x");
@@ -760,29 +769,15 @@ TEST_F(ComposerNoteTest, EveryPopoverOfTheNoteGivesTheKeysBackToTheTextAtItsCare
     ASSERT_TRUE(manager.running) << "openbox did not start";
     build();
     const std::string answer = routedTo(project.path);
-    auto click = [&](Gtk::Widget& widget) {
-        double x = 0, y = 0;
-        ASSERT_TRUE(widget.translate_coordinates(window, widget.get_width() / 2.0, widget.get_height() / 2.0, x, y));
-        testing::xdotoolLive(window, "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " +
-                                         std::to_string(static_cast<int>(y)) + " click 1");
-    };
     auto menuOf = [](Gtk::Widget* button) -> Gtk::Popover* {
         auto* menu = button ? dynamic_cast<Gtk::MenuButton*>(button) : nullptr;
         return menu ? menu->get_popover() : nullptr;
     };
-    // Down through an open menu until `item` has the focus, then Return.
-    auto choose = [&](Gtk::Popover& menu, const std::string& item) {
-        auto focused = [&] {
-            auto* root = menu.get_root();
-            Gtk::Widget* focus = root ? root->get_focus() : nullptr;
-            return focus && testing::showsLabel(*focus, item);
-        };
-        for (int step = 0; step < 16 && !focused(); ++step) {
-            testing::xdotoolLive(window, "key Down");
-            spin(60);
-        }
-        ASSERT_TRUE(focused()) << item;
-        testing::xdotoolLive(window, "key Return");
+    // Opens the task options with a click and chooses `item` by the keys.
+    auto fromTheTaskOptions = [&](const std::string& item) {
+        click(*note->optionsButton());
+        ASSERT_TRUE(runUntil([&] { return menuOf(note->optionsButton())->get_visible(); }, 3000));
+        chooseInMenu(*menuOf(note->optionsButton()), item);
     };
     auto pickerShows = [&] { return note->picker() && note->picker()->search().has_focus(); };
     auto attachments = [&] { return byLabel(*note, "Add context"); };
@@ -813,18 +808,14 @@ TEST_F(ComposerNoteTest, EveryPopoverOfTheNoteGivesTheKeysBackToTheTextAtItsCare
          }},
         {"Why this destination?, left by Escape", true,
          [&] {
-             click(*note->optionsButton());
-             ASSERT_TRUE(runUntil([&] { return menuOf(note->optionsButton())->get_visible(); }, 3000));
-             choose(*menuOf(note->optionsButton()), "Why this destination?");
+             fromTheTaskOptions("Why this destination?");
              ASSERT_TRUE(
                  runUntil([&] { return testing::showsLabel(*note->optionsButton(), "Why this destination?"); }, 3000));
              testing::xdotoolLive(window, "key Escape");
          }},
         {"Choose another project in Why this destination?, the picker left by Escape", true,
          [&] {
-             click(*note->optionsButton());
-             ASSERT_TRUE(runUntil([&] { return menuOf(note->optionsButton())->get_visible(); }, 3000));
-             choose(*menuOf(note->optionsButton()), "Why this destination?");
+             fromTheTaskOptions("Why this destination?");
              Gtk::Widget* other = nullptr;
              ASSERT_TRUE(
                  runUntil([&] { return (other = byLabel(*note->optionsButton(), "Choose another project")); }, 3000));
@@ -842,12 +833,11 @@ TEST_F(ComposerNoteTest, EveryPopoverOfTheNoteGivesTheKeysBackToTheTextAtItsCare
          }},
         {"Start a new thread in the task options", false,
          [&] {
-             click(*note->optionsButton());
-             ASSERT_TRUE(runUntil([&] { return menuOf(note->optionsButton())->get_visible(); }, 3000));
-             choose(*menuOf(note->optionsButton()), "New thread");
+             fromTheTaskOptions("New thread");
              testing::xdotoolLive(window, "key Right");
-             spin(200);
-             choose(*menuOf(note->optionsButton()), "Start a new thread");
+             ASSERT_TRUE(runUntil(
+                 [&] { return testing::showsLabel(*menuOf(note->optionsButton()), "Start a new thread"); }, 3000));
+             chooseInMenu(*menuOf(note->optionsButton()), "Start a new thread");
          }},
     };
     int round = 0;
@@ -942,11 +932,7 @@ TEST_F(ComposerNoteTest, TheRoutersWordWhileThePickerIsTypedInKeepsItsSearch) {
         std::size_t call = client.calls.size() - 1;
         ASSERT_TRUE(runUntil([&] { return note->destinationRow() && note->destinationRow()->get_mapped(); }));
         spin(150);
-        Gtk::Widget& chip = *note->destinationRow();
-        double x = 0, y = 0;
-        ASSERT_TRUE(chip.translate_coordinates(window, chip.get_width() / 2.0, chip.get_height() / 2.0, x, y));
-        testing::xdotoolLive(window, "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " +
-                                         std::to_string(static_cast<int>(y)) + " click 1");
+        click(*note->destinationRow());
         ASSERT_TRUE(runUntil([&] { return note->picker() && note->picker()->search().has_focus(); }, 3000));
         ProjectPicker* picker = note->picker();
         bool landed = false;

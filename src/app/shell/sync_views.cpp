@@ -1,14 +1,16 @@
-// The Library's bookmarks, the zoom kept for each site, the user's own search engines and the site
-// permissions kept in step with the synced
-// folder while sync is on, and the Sync settings' model.
+// The Library's bookmarks, history, kept passages, the zoom kept for each site, the user's own search
+// engines and the site permissions kept in step with the synced folder while sync is on, and the
+// Sync settings' model.
 
 #include "app/shell/app_delegate.h"
 #include "core/files/library_paths.h"
 #include "core/pagezoom/site_zoom.h"
 #include "core/search/user_engines.h"
 #include "core/sync/bookmark_changes.h"
+#include "core/sync/history_changes.h"
 #include "core/sync/library_sync.h"
 #include "core/sync/machine_tabs.h"
+#include "core/sync/passage_changes.h"
 #include "core/sync/permission_sync.h"
 #include "core/sync/preference_stores.h"
 #include "core/sync/sync_model.h"
@@ -59,6 +61,8 @@ void VeskAppDelegate::followSync(LibrarySync::Start start) {
                                         });
                                     },
                                     {&bookmarks->bookmarks.changed(), &bookmarks->bookmarkFolders.changed()}}));
+    stores.push_back(historySyncStore(workspace_.history(), device));
+    stores.push_back(passageSyncStore(workspace_.kept()));
     stores.push_back(preferenceObjectStore(preferences_, SiteZoom::kSitesKey, "zoom"));
     stores.push_back(preferenceListStore(preferences_, user_search_engines::kListKey, "engines"));
     stores.push_back(permissionSyncStore(bookmarks->permissions()));

@@ -119,8 +119,12 @@ std::string jsonLine(const HistoryVisit& visit) {
 
 std::optional<HistoryVisit> decodeLine(std::string_view line) {
     auto parsed = json::parse(line);
-    if (!parsed || !parsed->is_object()) return std::nullopt;
-    const Json& object = *parsed;
+    if (!parsed) return std::nullopt;
+    return decodeObject(*parsed);
+}
+
+std::optional<HistoryVisit> decodeObject(const Json& object) {
+    if (!object.is_object()) return std::nullopt;
     HistoryVisit visit;
     auto id = object.find("id");
     if (id == object.end()) return std::nullopt;

@@ -292,6 +292,7 @@ void HistoryModel::record(const PageVisit& visit) {
                if (addressHistory) addressHistory->record(*outcome.value);
                apply(*outcome.value);
                lastStorageMessage_.reset();
+               recordedHere.emit({*outcome.value});
            });
 }
 
@@ -381,6 +382,7 @@ void HistoryModel::markSensitive(const SiteOrigin& origin) {
                for (const auto& visit : *outcome.value) ids.insert(visit.id);
                purgeEmbeddings(ids);
                replace(*outcome.value);
+               recordedHere.emit(*outcome.value);
            });
 }
 
@@ -423,6 +425,7 @@ void HistoryModel::purgeEmbeddings(const std::set<std::string>& ids) {
 
 // The handlers one after the other, each awaited; then `then`, unless the model is gone.
 void HistoryModel::notify(const HistoryPurge& purge, std::function<void()> then) {
+    purgedHere.emit(purge);
     auto next = std::make_shared<std::function<void(std::size_t)>>();
     auto life = life_.watch();
     *next = [this, life, purge, then = std::move(then), weakNext = std::weak_ptr(next)](std::size_t index) {
@@ -451,6 +454,7 @@ std::function<void()> HistoryModel::removeFromHistory(const std::string& address
                if (outcome.failed())
                    return report("Couldn’t remove this page from History.", outcome.error, outcome.outOfSpace);
                *removed = outcome.value->visits;
+               removedHere.emit(*removed);
                const auto& ids = outcome.value->removal.ids;
                purgeEmbeddings(ids);
                auto gone = [&](const HistoryVisit& v) { return ids.count(v.id) > 0; };
@@ -473,6 +477,7 @@ std::function<void()> HistoryModel::removeFromHistory(const std::string& address
                    if (restoring->empty()) return;
                    if (addressHistory) addressHistory->restore(*restoring);
                    for (const auto& visit : *restoring) scheduleEmbedding(visit);
+                   recordedHere.emit(*restoring);
                    removed->clear();
                });
         reload();
@@ -489,6 +494,7 @@ std::function<void()> HistoryModel::removeVisit(const HistoryVisit& visit) {
                    return report("Couldn’t remove this page from History.", outcome.error, outcome.outOfSpace);
                }
                *removed = outcome.value->visits;
+               removedHere.emit(*removed);
                const auto& ids = outcome.value->removal.ids;
                purgeEmbeddings(ids);
                textResults.update([&](auto& list) {
@@ -509,6 +515,7 @@ std::function<void()> HistoryModel::removeVisit(const HistoryVisit& visit) {
                        return report("Couldn’t put this page back in History.", outcome.error, outcome.outOfSpace);
                    if (removed->empty()) return;
                    for (const auto& each : *removed) scheduleEmbedding(each);
+                   recordedHere.emit(*removed);
                    removed->clear();
                    rebuildAddressIndex();
                    reload();
@@ -565,6 +572,21 @@ void HistoryModel::cleanUpAfterRemoval(const HistoryRemoval& removal, bool all) 
     }
     clearSearch();
     rebuildAddressIndex();
+}
+
+void HistoryModel::mergeSynced(std::function<std::optional<SyncedVisits>()> next, std::function<void()> done) {
+    std::optional<SyncedVisits> batch = next();
+    if (!batch) {
+        rebuildAddressIndex();
+        return reload(std::move(done));
+    }
+    serial(guarded([batch = std::move(*batch)](HistoryStore& store) mutable { return store.mergeSynced(std::move(batch)); }),
+           [this, next = std::move(next), done = std::move(done)](Outcome<HistoryRemoval> outcome) mutable {
+               if (outcome.failed()) report("Couldn’t add visits from your other machines to History.", outcome.error,
+                                            outcome.outOfSpace);
+               else purgeEmbeddings(outcome.value->ids);
+               mergeSynced(std::move(next), std::move(done));
+           });
 }
 
 void HistoryModel::hostsVisitedSince(Date since, std::function<void(std::optional<std::set<std::string>>)> done) {

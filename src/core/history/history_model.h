@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sigc++/signal.h>
+
 #include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/serial_queue.h"
@@ -186,6 +188,15 @@ public:
     // The same from the list of sites not saved: the number removed, none after a reported failure.
     void removeVisits(const std::string& site, std::function<void(std::optional<std::int64_t>)> done = {});
     void enforceRetention(bool reloading, std::function<void()> done = {});
+
+    // Changes made on this machine, as they are stored: visits recorded, revisited, put back or
+    // marked sensitive; visits removed one by one; removals of a day, a time on or a site.
+    sigc::signal<void(const std::vector<HistoryVisit>&)> recordedHere;
+    sigc::signal<void(const std::vector<HistoryVisit>&)> removedHere;
+    sigc::signal<void(const HistoryPurge&)> purgedHere;
+    // Merges what `next` hands out, one batch on the store's queue at a time so the shown day, the
+    // search and the address field are read between batches; then reads them again and calls `done`.
+    void mergeSynced(std::function<std::optional<SyncedVisits>()> next, std::function<void()> done = {});
 
     // The one way storage failures reach the user.
     void reportStorage(const std::string& message, const std::exception& error);

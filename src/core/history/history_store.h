@@ -66,6 +66,12 @@ struct HistoryImportBatch {
     bool operator==(const HistoryImportBatch&) const = default;
 };
 
+// Visits another machine added, changed or removed, merged here as one batch.
+struct SyncedVisits {
+    std::vector<HistoryVisit> putting;                      // each over the visit of its id in its day file
+    std::map<std::string, std::set<std::string>> removing;  // ids by day file name
+};
+
 class HistoryStore {
 public:
     struct Visit {
@@ -130,6 +136,8 @@ public:
     // The one visit from its day file; nothing when that file does not hold it.
     AddressRemoval removeVisit(const HistoryVisit& visit);
     void restoreVisits(const std::vector<HistoryVisit>& visits);
+    // Rewrites only the day files the batch changes; answers the visits it took out.
+    HistoryRemoval mergeSynced(SyncedVisits visits);
     HistoryRemoval removeDay(Date day, const Calendar& calendar);
     HistoryRemoval removeAll();
 
@@ -220,6 +228,9 @@ private:
                               const Calendar& calendar);
     void writeMerged(MergedDay& day) const;
     void keepMerged(MergedDay day, DayLookup& days, HistoryImportBatch& result);
+    // One day file of a synced batch; true when it changed.
+    bool mergeSyncedDay(const std::string& name, std::vector<HistoryVisit> putting, const std::set<std::string>& removing,
+                        std::set<std::string>& removed);
     bool mentions(const std::string& name, const std::string& needle);
     std::map<Date, std::int64_t> countDays(const std::vector<HistoryVisit>& visits, const Calendar& calendar) const;
 

@@ -1,6 +1,7 @@
 // Removing visits from the day files and keeping the day summaries and timelines in step.
 
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <glib.h>
@@ -261,6 +262,70 @@ void HistoryStore::restoreVisits(const std::vector<HistoryVisit>& visits) {
         shard.latest = latestRows(shard.visits);
         store(std::move(shard), name);
     }
+}
+
+HistoryRemoval HistoryStore::mergeSynced(SyncedVisits visits) {
+    prepare();
+    std::map<std::string, std::vector<HistoryVisit>> putting;
+    for (auto& visit : visits.putting) putting[archive::fileName(visit.visitedAt)].push_back(std::move(visit));
+    std::set<std::string> names;
+    for (const auto& [name, group] : putting) names.insert(name);
+    for (const auto& [name, ids] : visits.removing) names.insert(name);
+    HistoryRemoval removal;
+    static const std::set<std::string> none;
+    for (const auto& name : names) {
+        auto put = putting.find(name);
+        auto gone = visits.removing.find(name);
+        try {
+            mergeSyncedDay(name, put == putting.end() ? std::vector<HistoryVisit>{} : std::move(put->second),
+                           gone == visits.removing.end() ? none : gone->second, removal.ids);
+        } catch (const std::exception& error) {
+            removal.problems.push_back(dayOf(name) + ": " + error.what());
+        }
+    }
+    removal.visits = std::int64_t(removal.ids.size());
+    if (!removal.ids.empty())
+        removal.timelines = pruneTimelines(removal.ids, [](const std::string&) { return true; });
+    return removal;
+}
+
+bool HistoryStore::mergeSyncedDay(const std::string& name, std::vector<HistoryVisit> putting,
+                                  const std::set<std::string>& removing, std::set<std::string>& removed) {
+    if (!archive::isFileName(name)) return false;
+    Shard shard = loadShard(name, false);
+    bool changed = false;
+    std::erase_if(shard.visits, [&](const HistoryVisit& visit) {
+        if (!removing.contains(visit.id)) return false;
+        removed.insert(visit.id);
+        return changed = true;
+    });
+    std::unordered_map<std::string, std::size_t> byID;
+    for (std::size_t index = 0; index < shard.visits.size(); ++index) byID.emplace(shard.visits[index].id, index);
+    for (auto& visit : putting) {
+        if (removing.contains(visit.id)) continue;
+        auto found = byID.find(visit.id);
+        if (found == byID.end()) {
+            byID.emplace(visit.id, shard.visits.size());
+            shard.visits.push_back(std::move(visit));
+        } else if (shard.visits[found->second] != visit) {
+            shard.visits[found->second] = std::move(visit);
+        } else {
+            continue;
+        }
+        changed = true;
+    }
+    if (!changed) return false;
+    if (shard.visits.empty() && shard.skipped.empty()) {
+        deleteArchive(name);
+        return true;
+    }
+    sortByVisit(shard.visits);
+    private_files::createFolder(folder());
+    rewrite(shard, name);
+    shard.latest = latestRows(shard.visits);
+    store(std::move(shard), name);
+    dayCounts_.erase(name);
+    return true;
 }
 
 HistoryRemoval HistoryStore::removeDay(Date day, const Calendar& calendar) {

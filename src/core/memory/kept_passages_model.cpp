@@ -73,6 +73,7 @@ void KeptPassagesModel::start(std::function<void()> done) {
                 if (!damaged->empty()) storageError.set(damagedSentence(*damaged));
             } else {
                 storageError.set("Couldn’t read your kept passages. " + error);
+                loadFailed_ = true;
             }
             loaded_ = true;
             for (const auto& [id, weak] : std::map(tabs_)) {

@@ -67,6 +67,8 @@ public:
     // Loads the passages once; `done` runs when the load ended (also for later callers).
     void start(std::function<void()> done = {});
     bool loaded() const { return loaded_; }
+    // Whether the load could not read the passages: what is shown then is not what is kept.
+    bool loadFailed() const { return loadFailed_; }
 
     // Keeps the selection of the tab's page.
     void keep(const TabPointer& tab, std::function<void()> done = {});
@@ -94,6 +96,9 @@ public:
     void removePassages(const std::set<std::string>& visits, Calendar::Interval keptDuring, std::function<void()> done = {});
     void removePassages(std::optional<Date> since, std::function<void()> done = {});
     void removePassagesOfSite(const std::string& site, std::function<void()> done = {});
+
+    // Passages another machine kept, changed or removed: shown at once, then written.
+    void mergeSynced(std::vector<KeptPassage> putting, const std::set<std::string>& removing);
 
     // Finding.
     std::vector<KeptPassage> passagesOn(const std::string& address) const;
@@ -135,6 +140,7 @@ private:
     std::map<std::string, std::string> pendingReveal_;
     bool loading_ = false;
     bool loaded_ = false;
+    bool loadFailed_ = false;
     bool todayAsked_ = false;
     void followToday();
     void chooseToday();

@@ -62,6 +62,34 @@ void KeptPassagesModel::removeIDs(const std::set<std::string>& ids, std::functio
             });
 }
 
+void KeptPassagesModel::mergeSynced(std::vector<KeptPassage> putting, const std::set<std::string>& removing) {
+    if (putting.empty() && removing.empty()) return;
+    std::set<std::string> pages;
+    auto list = passages.get();
+    std::erase_if(list, [&](const KeptPassage& passage) {
+        if (!removing.contains(passage.id)) return false;
+        pages.insert(passage.url);
+        return true;
+    });
+    for (const auto& passage : putting) {
+        pages.insert(passage.url);
+        auto same = std::find_if(list.begin(), list.end(), [&](const KeptPassage& each) { return each.id == passage.id; });
+        if (same != list.end()) *same = passage;
+        else list.push_back(passage);
+    }
+    setPassages(std::move(list));
+    if (today.get() && removing.contains(today.get()->id)) today.set(std::nullopt);
+    onStore(
+        [putting = std::move(putting), removing](KeptPassages& store) {
+            if (!removing.empty()) store.remove(removing);
+            for (const auto& passage : putting) store.restore(passage);
+        },
+        [this, pages](const std::string& failure) {
+            if (!failure.empty()) storageError.set("Couldn’t save the passages from your other machines. " + failure);
+            for (const auto& page : pages) refreshTabs(page, [] {});
+        });
+}
+
 void KeptPassagesModel::restore(const KeptPassage& passage, std::function<void()> done) {
     auto finish = [done] {
         if (done) done();

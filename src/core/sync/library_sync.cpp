@@ -123,6 +123,8 @@ private:
             owner_.notice.set("Vesk set aside " + std::to_string(result.setAsideLines) +
                               (result.setAsideLines == 1 ? " line" : " lines") + " of the synced " + store_->name() +
                               " it could not read, in " + setAsideFile_.string() + ".");
+        // The first read is moved whole: a store such as history has hundreds of thousands of records.
+        if (known_.empty()) known_ = std::move(result.state.latest);
         for (auto& [key, record] : result.state.latest) {
             auto [place, added] = known_.try_emplace(key, record);
             if (!added && record.supersedes(place->second)) place->second = record;

@@ -1,1 +1,1 @@
-vesk_benchmark(bench_sync_merge ${CMAKE_CURRENT_SOURCE_DIR}/sync_merge.cpp DEPENDS vesk_core_sync vesk_core_bookmarks)
+vesk_benchmark(bench_sync_merge ${CMAKE_CURRENT_SOURCE_DIR}/sync_merge.cpp DEPENDS vesk_core_sync vesk_core_bookmarks vesk_core_history)

@@ -1,7 +1,9 @@
-// Sync at launch: 10,000 bookmarks in 300 folders that a second machine wrote to its journal,
-// read and merged into the collection shown, beside reading the same bookmarks from bookmarks.json.
+// Sync at launch: what a second machine wrote to its journals, read and merged into what is shown,
+// beside reading the same data from Vesk's own files: 10,000 bookmarks in 300 folders
+// (bookmarks.json), and with them 200,000 visits over 400 days (the history's day files).
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -9,11 +11,34 @@
 
 #include "core/base/identifiers.h"
 #include "core/bookmarks/bookmark_file.h"
+#include "core/history/history_archive.h"
 #include "core/sync/bookmark_changes.h"
+#include "core/sync/history_changes.h"
 #include "core/sync/sync_journal.h"
 
 namespace vesk {
 namespace {
+
+constexpr int kVisits = 200'000;
+constexpr int kDays = 400;
+
+std::vector<HistoryVisit> visitsOfDay(int day) {
+    std::vector<HistoryVisit> visits;
+    Date start = *parseISO8601("2025-06-01T00:00:00Z") + std::chrono::hours(24 * day);
+    for (int index = 0; index < kVisits / kDays; ++index) {
+        int page = day * (kVisits / kDays) + index;
+        HistoryVisit visit;
+        visit.id = newUUID();
+        visit.url = "https://site" + std::to_string(page % 900) + ".example/article/" + std::to_string(page);
+        visit.title = "An article on topic " + std::to_string(page % 3000);
+        visit.textExcerpt = "The first lines of article " + std::to_string(page) +
+                            ", as the page showed them: a paragraph or two of plain words kept for search.";
+        visit.visitedAt = visit.lastVisitedAt = start + std::chrono::seconds(index * 150);
+        visit.transition = VisitTransition::link;
+        visits.push_back(std::move(visit));
+    }
+    return visits;
+}
 
 struct Machines {
     std::filesystem::path root;
@@ -36,8 +61,20 @@ struct Machines {
         file.write(collection);
         SyncJournal(root / "bookmarks", "BBBBBBB")
             .append(bookmarkChanges({}, collection, "BBBBBBB", 1'800'000'000'000));
+
+        std::filesystem::create_directories(history());
+        SyncJournal visitJournal(root / "history", "BBBBBBB");
+        for (int day = 0; day < kDays; ++day) {
+            std::vector<HistoryVisit> visits = visitsOfDay(day);
+            std::vector<SyncRecord> records;
+            for (const HistoryVisit& visit : visits) records.push_back(visitRecord(visit, "BBBBBBB", 1'800'000'000'000));
+            visitJournal.append(records);
+            std::ofstream(history() / history_archive::fileName(visits.front().visitedAt))
+                << history_archive::encode(visits);
+        }
     }
     ~Machines() { std::filesystem::remove_all(root); }
+    std::filesystem::path history() const { return root / "Own" / "history"; }
 };
 
 Machines& machines() {
@@ -45,16 +82,75 @@ Machines& machines() {
     return shared;
 }
 
+// What a launch keeps in memory is let go with the clock stopped, on both sides.
+template <class Kept>
+void release(benchmark::State& state, Kept& kept) {
+    state.PauseTiming();
+    kept = {};
+    state.ResumeTiming();
+}
+
+BookmarkCollection mergedBookmarks() {
+    return bookmarksFromRecords(SyncJournal(machines().root / "bookmarks", "AAAAAAA").read().latest);
+}
+
 void MergeSecondMachine(benchmark::State& state) {
-    SyncJournal journal(machines().root / "bookmarks", "AAAAAAA");
-    for (auto _ : state) benchmark::DoNotOptimize(bookmarksFromRecords(journal.read().latest));
+    machines();  // made before the clock starts
+    BookmarkCollection kept;
+    for (auto _ : state) {
+        kept = mergedBookmarks();
+        benchmark::DoNotOptimize(kept.bookmarks.data());
+        release(state, kept);
+    }
 }
 BENCHMARK(MergeSecondMachine)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void ReadOwnFile(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(machines().file.read());
+    machines();  // made before the clock starts
+    BookmarkCollection kept;
+    for (auto _ : state) {
+        kept = machines().file.read();
+        benchmark::DoNotOptimize(kept.bookmarks.data());
+        release(state, kept);
+    }
 }
 BENCHMARK(ReadOwnFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The history's part of a launch: the journals read, what differs planned, every visit read for the store.
+void MergeSecondMachineWithHistory(benchmark::State& state) {
+    machines();  // made before the clock starts
+    struct Kept {
+        BookmarkCollection bookmarks;
+        JournalState journals;
+        MergedVisits done;
+        SyncedVisits visits;
+    } kept;
+    for (auto _ : state) {
+        kept.bookmarks = mergedBookmarks();
+        kept.journals = SyncJournal(machines().root / "history", "AAAAAAA").read();
+        VisitWork work = plannedVisits(kept.journals.latest, kept.done, "AAAAAAA");
+        kept.visits = syncedVisits(work.putting, work.removing);
+        benchmark::DoNotOptimize(kept.visits.putting.data());
+        release(state, kept);
+    }
+}
+BENCHMARK(MergeSecondMachineWithHistory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void ReadOwnFilesWithHistory(benchmark::State& state) {
+    machines();  // made before the clock starts
+    struct Kept {
+        BookmarkCollection bookmarks;
+        std::vector<std::vector<HistoryVisit>> days;
+    } kept;
+    for (auto _ : state) {
+        kept.bookmarks = machines().file.read();
+        HistoryStore store{VeskLibrary(machines().root / "Own")};
+        for (const std::string& name : store.archiveNames()) kept.days.push_back(store.records(name));
+        benchmark::DoNotOptimize(kept.days.data());
+        release(state, kept);
+    }
+}
+BENCHMARK(ReadOwnFilesWithHistory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vesk

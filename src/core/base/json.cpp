@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <simdjson.h>
@@ -70,6 +71,16 @@ const Json& emptyObject() {
 }  // namespace
 
 bool nestsDeeperThan(std::string_view text, std::size_t limit) {
+    // Text with no more brackets than the limit cannot nest deeper: a quick count settles most.
+    auto count = [&](char bracket) {
+        std::size_t found = 0;
+        for (const char* at = text.data(), *end = at + text.size();
+             found <= limit && (at = static_cast<const char*>(std::memchr(at, bracket, std::size_t(end - at))));
+             ++at)
+            ++found;
+        return found;
+    };
+    if (count('{') + count('[') <= limit) return false;
     std::size_t depth = 0;
     bool inString = false;
     for (std::size_t i = 0; i < text.size(); ++i) {

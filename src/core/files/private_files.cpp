@@ -223,10 +223,19 @@ void removeStaleTemporariesIn(const fs::path& folder) {
 std::optional<std::string> read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    std::ostringstream content;
-    content << in.rdbuf();
+    // Read in one go at the size the file has, then whatever it grew by meanwhile.
+    std::string content;
+    std::error_code error;
+    std::uintmax_t size = fs::file_size(path, error);
+    if (!error && size > 0) {
+        content.resize(static_cast<std::size_t>(size));
+        in.read(content.data(), static_cast<std::streamsize>(size));
+        content.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    char more[65536];
+    while (in.read(more, sizeof more), in.gcount() > 0) content.append(more, static_cast<std::size_t>(in.gcount()));
     if (in.bad()) return std::nullopt;
-    return std::move(content).str();
+    return content;
 }
 
 bool writeIfChanged(std::string_view bytes, const fs::path& target) {

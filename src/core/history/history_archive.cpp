@@ -119,12 +119,8 @@ std::string jsonLine(const HistoryVisit& visit) {
 
 std::optional<HistoryVisit> decodeLine(std::string_view line) {
     auto parsed = json::parse(line);
-    if (!parsed) return std::nullopt;
-    return decodeObject(*parsed);
-}
-
-std::optional<HistoryVisit> decodeObject(const Json& object) {
-    if (!object.is_object()) return std::nullopt;
+    if (!parsed || !parsed->is_object()) return std::nullopt;
+    const Json& object = *parsed;
     HistoryVisit visit;
     auto id = object.find("id");
     if (id == object.end()) return std::nullopt;

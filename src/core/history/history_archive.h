@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/json.h"
 #include "core/records/history_visit.h"
 #include "core/wording/calendar.h"
 
@@ -53,8 +52,6 @@ using Cancelled = std::function<bool()>;
 
 std::string jsonLine(const HistoryVisit& visit);
 std::optional<HistoryVisit> decodeLine(std::string_view line);
-// The same for a line already parsed.
-std::optional<HistoryVisit> decodeObject(const Json& object);
 
 // Reads a day file. A line that does not decode, a repeated id (the first wins) and a last line
 // without its line feed are skipped and kept; throws HistoryCancelled when asked to stop.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cmath>
 #include <functional>
 
 #include "core/base/identifiers.h"
@@ -23,23 +25,41 @@ std::string visitKey(const HistoryVisit& visit) {
 }
 
 struct KeyParts {
-    std::string dayFile;
-    std::string id;
+    std::string_view day;  // "YYYY-MM-DD"
+    std::string_view id;
+    std::chrono::sys_days start;
 };
 
 std::optional<KeyParts> keyParts(std::string_view key) {
     if (!key.starts_with(kVisit) || key.size() <= kVisit.size() + kDayLength + 1) return std::nullopt;
     std::string_view rest = key.substr(kVisit.size());
-    if (rest[kDayLength] != '/') return std::nullopt;
-    std::string dayFile = std::string(rest.substr(0, kDayLength)) + ".jsonl";
-    if (!history_archive::isFileName(dayFile)) return std::nullopt;
-    return KeyParts{std::move(dayFile), std::string(rest.substr(kDayLength + 1))};
+    std::string_view day = rest.substr(0, kDayLength);
+    if (rest[kDayLength] != '/' || !history_archive::isFileName(std::string(day) + ".jsonl")) return std::nullopt;
+    auto number = [&](std::size_t from, std::size_t count) {
+        int value = 0;
+        for (char digit : day.substr(from, count)) value = value * 10 + (digit - '0');
+        return value;
+    };
+    std::chrono::year_month_day date{std::chrono::year(number(0, 4)), std::chrono::month(unsigned(number(5, 2))),
+                                     std::chrono::day(unsigned(number(8, 2)))};
+    if (!date.ok()) return std::nullopt;
+    return KeyParts{day, rest.substr(kDayLength + 1), std::chrono::sys_days(date)};
+}
+
+std::chrono::sys_days utcDay(Date date) {
+    auto seconds = std::chrono::seconds(static_cast<std::int64_t>(std::floor(unixSeconds(date))));
+    return std::chrono::floor<std::chrono::days>(std::chrono::sys_seconds(seconds));
 }
 
 std::optional<Date> dateMember(const Json& value, std::string_view key) {
     const Json* member = json::member(value, key);
     if (!member || !member->is_string()) return std::nullopt;
     return parseISO8601(member->get_ref<const std::string&>());
+}
+
+std::optional<HistoryVisit> visitOf(const SyncRecord& record) {
+    if (record.deleted || !record.value.is_string()) return std::nullopt;
+    return history_archive::decodeLine(record.value.get_ref<const std::string&>());
 }
 
 // A removal of history by another record: what it spans, and when it was made.
@@ -63,13 +83,12 @@ std::vector<Clear> clearsOf(const SyncedRecords& merged) {
 bool covers(const Clear& clear, const SyncRecord& visit) {
     if (!clear.record->supersedes(visit)) return false;
     if (clear.spansAll()) return true;
-    std::optional<Date> visited = dateMember(visit.value, "visitedAt");
+    std::optional<HistoryVisit> visited = visitOf(visit);
     if (!visited) return false;
-    Date last = dateMember(visit.value, "lastVisitedAt").value_or(*visited);
-    if (clear.from && last < *clear.from) return false;
-    if (clear.until && *visited >= *clear.until) return false;
+    if (clear.from && visited->lastVisitedAt < *clear.from) return false;
+    if (clear.until && visited->visitedAt >= *clear.until) return false;
     if (clear.site.empty()) return true;
-    return SiteKey::matchingRule(json::string(visit.value, "url"), std::array{clear.site}).has_value();
+    return SiteKey::matchingRule(visited->url, std::array{clear.site}).has_value();
 }
 
 std::int64_t journalTime(Date date) { return static_cast<std::int64_t>(unixSeconds(date) * 1000); }
@@ -140,7 +159,6 @@ public:
     bool holds(const SyncedRecords&) const override { return false; }
 
     void apply(const SyncedRecords& merged) override {
-        merged_ = &merged;
         VisitWork work = plannedVisits(merged, done_, device_);
         std::move(work.putting.begin(), work.putting.end(), std::back_inserter(putting_));
         std::move(work.removing.begin(), work.removing.end(), std::back_inserter(removing_));
@@ -162,7 +180,7 @@ private:
         }
         std::size_t puts = std::min(putting_.size(), kMergeBatch);
         std::size_t removals = std::min(removing_.size(), kMergeBatch - puts);
-        SyncedVisits batch = syncedVisits(*merged_, std::span(putting_).first(puts), std::span(removing_).first(removals));
+        SyncedVisits batch = syncedVisits(std::span(putting_).first(puts), std::span(removing_).first(removals));
         putting_.erase(putting_.begin(), putting_.begin() + static_cast<std::ptrdiff_t>(puts));
         removing_.erase(removing_.begin(), removing_.begin() + static_cast<std::ptrdiff_t>(removals));
         return batch;
@@ -173,8 +191,7 @@ private:
     mutable std::vector<SyncRecord> pending_;  // handed out once, by `changes`
     mutable sigc::signal<void()> changed_;
     MergedVisits done_;
-    const SyncedRecords* merged_ = nullptr;  // the sync's records, which outlive the store's batches
-    std::vector<std::string> putting_, removing_;
+    std::vector<const SyncRecord*> putting_, removing_;
     bool merging_ = false;
     Subscriptions subscriptions_;
     Lifetime life_;
@@ -183,7 +200,7 @@ private:
 }  // namespace
 
 SyncRecord visitRecord(const HistoryVisit& visit, const std::string& device, std::int64_t at) {
-    return {visitKey(visit), at, device, false, json::parse(history_archive::jsonLine(visit)).value_or(Json::object())};
+    return {visitKey(visit), at, device, false, history_archive::jsonLine(visit)};
 }
 
 SyncRecord visitRemoval(const HistoryVisit& visit, const std::string& device, std::int64_t at) {
@@ -203,41 +220,46 @@ std::optional<SyncRecord> purgeRecord(const HistoryPurge& purge, const std::stri
 
 VisitWork plannedVisits(const SyncedRecords& merged, MergedVisits& done, const std::string& device) {
     std::vector<Clear> clears = clearsOf(merged);
-    std::hash<std::string> hash;
+    done.reserve(merged.size());
+    // Most records come from a few machines: each machine's hash is worked out once.
+    std::string lastDevice;
+    std::size_t lastHash = std::hash<std::string>{}(lastDevice);
     VisitWork work;
     for (const auto& [key, record] : merged) {
         if (!key.starts_with(kVisit)) continue;
         bool held = !record.deleted &&
                     std::none_of(clears.begin(), clears.end(), [&](const Clear& clear) { return covers(clear, record); });
-        MergedVisit state{record.changedAt, hash(record.device), held};
-        auto [place, added] = done.try_emplace(key, state);
+        if (record.device != lastDevice) {
+            lastDevice = record.device;
+            lastHash = std::hash<std::string>{}(lastDevice);
+        }
+        MergedVisit state{record.changedAt, lastHash, held};
+        auto [place, added] = done.try_emplace(&record, state);
         if (!added) {
             if (place->second == state) continue;
             place->second = state;
         }
         bool own = record.device == device;
-        if (held && !own) work.putting.push_back(key);
-        else if (!held && !(own && record.deleted)) work.removing.push_back(key);
+        if (held && !own) work.putting.push_back(&record);
+        else if (!held && !(own && record.deleted)) work.removing.push_back(&record);
     }
     return work;
 }
 
-SyncedVisits syncedVisits(const SyncedRecords& merged, std::span<const std::string> putting,
-                          std::span<const std::string> removing) {
+SyncedVisits syncedVisits(std::span<const SyncRecord* const> putting, std::span<const SyncRecord* const> removing) {
     SyncedVisits visits;
-    for (const std::string& key : putting) {
-        auto found = merged.find(key);
-        std::optional<KeyParts> parts = keyParts(key);
-        if (found == merged.end() || found->second.deleted || !parts) continue;
-        std::optional<HistoryVisit> visit = history_archive::decodeObject(found->second.value);
+    visits.putting.reserve(putting.size());
+    for (const SyncRecord* record : putting) {
+        std::optional<KeyParts> parts = keyParts(record->key);
+        if (!parts) continue;
+        std::optional<HistoryVisit> visit = visitOf(*record);
         // A visit that another day or id than its key names could not be found again to remove.
-        if (!visit || visit->id != parts->id || !history_archive::hasDay(visit->visitedAt) ||
-            history_archive::fileName(visit->visitedAt) != parts->dayFile)
-            continue;
+        if (!visit || visit->id != parts->id || utcDay(visit->visitedAt) != parts->start) continue;
         visits.putting.push_back(std::move(*visit));
     }
-    for (const std::string& key : removing)
-        if (std::optional<KeyParts> parts = keyParts(key)) visits.removing[parts->dayFile].insert(parts->id);
+    for (const SyncRecord* record : removing)
+        if (std::optional<KeyParts> parts = keyParts(record->key))
+            visits.removing[std::string(parts->day) + ".jsonl"].insert(std::string(parts->id));
     return visits;
 }
 

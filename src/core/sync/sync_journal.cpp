@@ -22,13 +22,8 @@ bool isJournal(const fs::path& file) {
 }
 
 void keep(SyncedRecords& latest, SyncRecord record) {
-    auto place = latest.find(record.key);
-    if (place == latest.end()) {
-        std::string key = record.key;
-        latest.emplace(std::move(key), std::move(record));
-    } else if (record.supersedes(place->second)) {
-        place->second = std::move(record);
-    }
+    auto [place, added] = latest.try_emplace(record.key);
+    if (added || record.supersedes(place->second)) place->second = std::move(record);
 }
 
 // Calls `take` with each record of the file, `damaged` with each line that is none.

@@ -23,9 +23,14 @@ std::optional<SyncRecord> recordFromLine(std::string_view line) {
 
 std::optional<SyncRecord> recordFromJson(Json line) {
     if (!line.is_object()) return std::nullopt;
+    // The strings are moved out of the parsed line: a merge reads hundreds of thousands.
+    auto take = [&](const char* name) {
+        auto found = line.find(name);
+        return found != line.end() && found->is_string() ? std::move(found->get_ref<std::string&>()) : std::string();
+    };
     SyncRecord record;
-    record.key = json::string(line, "key");
-    record.device = json::string(line, "device");
+    record.key = take("key");
+    record.device = take("device");
     std::optional<std::int64_t> at = json::optionalInteger(line, "at");
     if (record.key.empty() || record.device.empty() || !at) return std::nullopt;
     record.changedAt = *at;

@@ -29,6 +29,8 @@ public:
                                             std::int64_t at) const = 0;
     // Whether the store already holds what `merged` says.
     virtual bool holds(const SyncedRecords& merged) const = 0;
+    // `merged` keeps each record where it is while the sync runs: a later change of a key is written
+    // over its record, and none is taken out.
     virtual void apply(const SyncedRecords& merged) = 0;
     // Emitted when what the store holds changes, here or through `apply`.
     virtual std::vector<sigc::signal<void()>*> changedSignals() = 0;

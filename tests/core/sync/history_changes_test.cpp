@@ -54,7 +54,7 @@ struct Laptop {
     // Plans and merges what the records ask; answers how many visits the plan named.
     std::size_t merge() {
         VisitWork work = plannedVisits(merged, done, kLaptop);
-        HistoryRemoval removal = store.mergeSynced(syncedVisits(merged, work.putting, work.removing));
+        HistoryRemoval removal = store.mergeSynced(syncedVisits(work.putting, work.removing));
         EXPECT_TRUE(removal.problems.empty());
         return work.putting.size() + work.removing.size();
     }

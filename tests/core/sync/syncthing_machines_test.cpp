@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/sync/bookmark_changes.h"
+#include "core/sync/history_changes.h"
 #include "core/sync/library_sync.h"
 #include "core/sync/sync_journal.h"
 #include "core/sync/syncthing_setup.h"
@@ -80,12 +81,36 @@ struct Machine {
             30'000);
     }
     SyncJournal bookmarks() const { return SyncJournal(library / "bookmarks", id); }
+    SyncJournal visits() const { return SyncJournal(library / "history", id); }
+
+    // A visit made here: kept in this machine's history and journaled.
+    HistoryVisit visit(const std::string& url, const char* time) {
+        HistoryVisit made = history.append(
+            {url, "Title", "Words of " + url, *parseISO8601(time), std::nullopt, std::nullopt, {}, false});
+        visits().append({visitRecord(made, id, journalNow())});
+        return made;
+    }
+    // What every machine's journals say, merged into this machine's history.
+    void mergeVisits() {
+        JournalState state = visits().read();
+        MergedVisits done;
+        VisitWork work = plannedVisits(state.latest, done, id);
+        EXPECT_TRUE(history.mergeSynced(syncedVisits(work.putting, work.removing)).problems.empty());
+    }
+    std::vector<std::string> visited() {
+        std::vector<std::string> urls;
+        for (const std::string& name : history.archiveNames())
+            for (const HistoryVisit& each : history.records(name)) urls.push_back(each.url);
+        std::sort(urls.begin(), urls.end());
+        return urls;
+    }
 
     testing::SyncthingInstance syncthing;
     fs::path library;
     SyncthingClient client;
     SyncthingSetup setup;
     std::string id;
+    HistoryStore history{VeskLibrary(library.parent_path())};  // Library/history beside Library/Sync
 };
 
 class SyncthingMachines : public ::testing::Test {
@@ -123,10 +148,11 @@ protected:
     }
 
     // Both machines read the same merged records, with no conflict copy left.
-    bool converged(const std::function<bool(const JournalState&)>& holds) {
+    bool converged(const std::function<bool(const JournalState&)>& holds,
+                   SyncJournal (Machine::*journal)() const = &Machine::bookmarks) {
         return runUntil(
             [&] {
-                JournalState one = laptop->bookmarks().read(), two = desktop->bookmarks().read();
+                JournalState one = ((*laptop).*journal)().read(), two = ((*desktop).*journal)().read();
                 if (one.latest == two.latest && holds(one) && one.conflictCopies.empty() && two.conflictCopies.empty())
                     return true;
                 testing::spin(250);
@@ -287,6 +313,35 @@ TEST_F(SyncthingMachines, AVeskKilledWhileWritingAndMergingLosesNothing) {
         return true;
     })) << "made "
         << made_ << ", theirs " << theirs;
+}
+
+TEST_F(SyncthingMachines, VisitsMadeOnBothWhilePausedEndInBothHistories) {
+    HistoryVisit shared = laptop->visit("https://shared.example/", "2026-12-01T08:00:00Z");
+    rescan(*laptop);
+    ASSERT_TRUE(converged([](const JournalState& state) { return state.latest.size() == 1; }, &Machine::visits));
+    desktop->mergeVisits();
+    ASSERT_EQ(desktop->visited(), std::vector<std::string>{"https://shared.example/"});
+
+    pause(*laptop, true);
+    pause(*desktop, true);
+    laptop->visit("https://laptop.example/morning", "2026-12-01T09:00:00Z");
+    laptop->visit("https://laptop.example/evening", "2026-12-02T19:00:00Z");
+    desktop->visit("https://desktop.example/noon", "2026-12-01T12:00:00Z");
+    desktop->history.removeVisit(shared);
+    desktop->visits().append({visitRemoval(shared, desktop->id, journalNow())});
+    pause(*laptop, false);
+    pause(*desktop, false);
+    rescan(*laptop);
+    rescan(*desktop);
+
+    ASSERT_TRUE(converged([](const JournalState& state) { return state.latest.size() == 4; }, &Machine::visits));
+    laptop->mergeVisits();
+    desktop->mergeVisits();
+    std::vector<std::string> expected = {"https://desktop.example/noon", "https://laptop.example/evening",
+                                         "https://laptop.example/morning"};
+    EXPECT_EQ(laptop->visited(), expected);
+    EXPECT_EQ(desktop->visited(), expected);
+    EXPECT_EQ(laptop->history.lexicalSearch("noon", 5).size(), 1u) << "the page's words came along";
 }
 
 TEST_F(SyncthingMachines, ASyncthingKilledMidTransferLosesNothing) {

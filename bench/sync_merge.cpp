@@ -67,7 +67,8 @@ struct Machines {
         for (int day = 0; day < kDays; ++day) {
             std::vector<HistoryVisit> visits = visitsOfDay(day);
             std::vector<SyncRecord> records;
-            for (const HistoryVisit& visit : visits) records.push_back(visitRecord(visit, "BBBBBBB", 1'800'000'000'000));
+            for (const HistoryVisit& visit : visits)
+                records.push_back(visitRecord(visit, "BBBBBBB", 1'800'000'000'000));
             visitJournal.append(records);
             std::ofstream(history() / history_archive::fileName(visits.front().visitedAt))
                 << history_archive::encode(visits);
@@ -82,73 +83,63 @@ Machines& machines() {
     return shared;
 }
 
-// What a launch keeps in memory is let go with the clock stopped, on both sides.
-template <class Kept>
-void release(benchmark::State& state, Kept& kept) {
-    state.PauseTiming();
-    kept = {};
-    state.ResumeTiming();
-}
-
 BookmarkCollection mergedBookmarks() {
     return bookmarksFromRecords(SyncJournal(machines().root / "bookmarks", "AAAAAAA").read().latest);
 }
 
-void MergeSecondMachine(benchmark::State& state) {
+// Times `launch` filling what a launch keeps in memory; that is let go with the clock stopped, on both sides.
+template <class Kept, class Launch>
+void measure(benchmark::State& state, Launch launch) {
     machines();  // made before the clock starts
-    BookmarkCollection kept;
+    Kept kept;
     for (auto _ : state) {
-        kept = mergedBookmarks();
-        benchmark::DoNotOptimize(kept.bookmarks.data());
-        release(state, kept);
+        launch(kept);
+        benchmark::DoNotOptimize(&kept);
+        state.PauseTiming();
+        kept = {};
+        state.ResumeTiming();
     }
+}
+
+void MergeSecondMachine(benchmark::State& state) {
+    measure<BookmarkCollection>(state, [](BookmarkCollection& kept) { kept = mergedBookmarks(); });
 }
 BENCHMARK(MergeSecondMachine)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void ReadOwnFile(benchmark::State& state) {
-    machines();  // made before the clock starts
-    BookmarkCollection kept;
-    for (auto _ : state) {
-        kept = machines().file.read();
-        benchmark::DoNotOptimize(kept.bookmarks.data());
-        release(state, kept);
-    }
+    measure<BookmarkCollection>(state, [](BookmarkCollection& kept) { kept = machines().file.read(); });
 }
 BENCHMARK(ReadOwnFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The history's part of a launch: the journals read, what differs planned, every visit read for the store.
+struct MergedLaunch {
+    BookmarkCollection bookmarks;
+    JournalState journals;
+    MergedVisits done;
+    SyncedVisits visits;
+};
+
 void MergeSecondMachineWithHistory(benchmark::State& state) {
-    machines();  // made before the clock starts
-    struct Kept {
-        BookmarkCollection bookmarks;
-        JournalState journals;
-        MergedVisits done;
-        SyncedVisits visits;
-    } kept;
-    for (auto _ : state) {
+    measure<MergedLaunch>(state, [](MergedLaunch& kept) {
         kept.bookmarks = mergedBookmarks();
         kept.journals = SyncJournal(machines().root / "history", "AAAAAAA").read();
         VisitWork work = plannedVisits(kept.journals.latest, kept.done, "AAAAAAA");
         kept.visits = syncedVisits(work.putting, work.removing);
-        benchmark::DoNotOptimize(kept.visits.putting.data());
-        release(state, kept);
-    }
+    });
 }
 BENCHMARK(MergeSecondMachineWithHistory)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+struct OwnLaunch {
+    BookmarkCollection bookmarks;
+    std::vector<std::vector<HistoryVisit>> days;
+};
+
 void ReadOwnFilesWithHistory(benchmark::State& state) {
-    machines();  // made before the clock starts
-    struct Kept {
-        BookmarkCollection bookmarks;
-        std::vector<std::vector<HistoryVisit>> days;
-    } kept;
-    for (auto _ : state) {
+    measure<OwnLaunch>(state, [](OwnLaunch& kept) {
         kept.bookmarks = machines().file.read();
         HistoryStore store{VeskLibrary(machines().root / "Own")};
         for (const std::string& name : store.archiveNames()) kept.days.push_back(store.records(name));
-        benchmark::DoNotOptimize(kept.days.data());
-        release(state, kept);
-    }
+    });
 }
 BENCHMARK(ReadOwnFilesWithHistory)->Unit(benchmark::kMillisecond)->UseRealTime();
 

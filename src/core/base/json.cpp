@@ -74,9 +74,8 @@ bool nestsDeeperThan(std::string_view text, std::size_t limit) {
     // Text with no more brackets than the limit cannot nest deeper: a quick count settles most.
     auto count = [&](char bracket) {
         std::size_t found = 0;
-        for (const char* at = text.data(), *end = at + text.size();
-             found <= limit && (at = static_cast<const char*>(std::memchr(at, bracket, std::size_t(end - at))));
-             ++at)
+        for (const char *at = text.data(), *end = at + text.size();
+             found <= limit && (at = static_cast<const char*>(std::memchr(at, bracket, std::size_t(end - at)))); ++at)
             ++found;
         return found;
     };
@@ -105,6 +104,23 @@ std::optional<Json> parse(std::string_view text) {
     Json value = Json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded()) return std::nullopt;
     return value;
+}
+
+bool forEachMember(std::string_view text, const std::function<void(std::string_view key, Json value)>& take) {
+    if (nestsDeeperThan(text, maxDepth)) return false;
+    bool object = false;
+    auto fast = parseFast(text, [&](simdjson::dom::element root) {
+        if (root.type() != simdjson::dom::element_type::OBJECT) return Json();
+        object = true;
+        simdjson::dom::object source = root.get_object().value_unsafe();
+        for (auto [key, value] : source) take(key, fromTape(value));
+        return Json();
+    });
+    if (fast) return object;
+    std::optional<Json> value = parse(text);
+    if (!value || !value->is_object()) return false;
+    for (auto& [key, member] : value->items()) take(key, std::move(member));
+    return true;
 }
 
 std::optional<Json> parseMembers(std::string_view text, std::span<const std::string_view> keys) {
@@ -158,11 +174,14 @@ std::int64_t integer(const Json& value, std::string_view key, std::int64_t fallb
 
 std::optional<std::int64_t> optionalInteger(const Json& value, std::string_view key) {
     const Json* found = member(value, key);
-    if (!found) return std::nullopt;
-    if (found->is_number_integer()) return found->get<std::int64_t>();
-    if (found->is_number_unsigned()) return static_cast<std::int64_t>(found->get<std::uint64_t>());
-    if (found->is_number_float()) {
-        double d = found->get<double>();
+    return found ? integer(*found) : std::nullopt;
+}
+
+std::optional<std::int64_t> integer(const Json& value) {
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (value.is_number_unsigned()) return static_cast<std::int64_t>(value.get<std::uint64_t>());
+    if (value.is_number_float()) {
+        double d = value.get<double>();
         if (d >= -9.2e18 && d <= 9.2e18) return static_cast<std::int64_t>(d);
     }
     return std::nullopt;

@@ -3,8 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,10 @@ std::optional<Json> parse(std::string_view text);
 // As `parse`, keeping of an object only the top-level members named: quicker when the rest is large.
 std::optional<Json> parseMembers(std::string_view text, std::span<const std::string_view> keys);
 
+// As `parse` for an object, handing `take` each top-level member in turn instead of keeping them:
+// quicker for many small records. False, having handed nothing, when the text is no object.
+bool forEachMember(std::string_view text, const std::function<void(std::string_view key, Json value)>& take);
+
 // Whether arrays and objects in the text nest beyond `limit`; strings are skipped.
 bool nestsDeeperThan(std::string_view text, std::size_t limit);
 
@@ -38,6 +43,8 @@ std::string dump(const OrderedJson& value, int indent = -1);
 const Json* member(const Json& value, std::string_view key);
 
 std::string string(const Json& value, std::string_view key, std::string fallback = {});
+// A number as a whole number, as `optionalInteger` reads a member.
+std::optional<std::int64_t> integer(const Json& value);
 std::optional<std::string> optionalString(const Json& value, std::string_view key);
 std::int64_t integer(const Json& value, std::string_view key, std::int64_t fallback = 0);
 std::optional<std::int64_t> optionalInteger(const Json& value, std::string_view key);

@@ -580,13 +580,15 @@ void HistoryModel::mergeSynced(std::function<std::optional<SyncedVisits>()> next
         rebuildAddressIndex();
         return reload(std::move(done));
     }
-    serial(guarded([batch = std::move(*batch)](HistoryStore& store) mutable { return store.mergeSynced(std::move(batch)); }),
-           [this, next = std::move(next), done = std::move(done)](Outcome<HistoryRemoval> outcome) mutable {
-               if (outcome.failed()) report("Couldn’t add visits from your other machines to History.", outcome.error,
-                                            outcome.outOfSpace);
-               else purgeEmbeddings(outcome.value->ids);
-               mergeSynced(std::move(next), std::move(done));
-           });
+    serial(
+        guarded(
+            [batch = std::move(*batch)](HistoryStore& store) mutable { return store.mergeSynced(std::move(batch)); }),
+        [this, next = std::move(next), done = std::move(done)](Outcome<HistoryRemoval> outcome) mutable {
+            if (outcome.failed())
+                report("Couldn’t add visits from your other machines to History.", outcome.error, outcome.outOfSpace);
+            else purgeEmbeddings(outcome.value->ids);
+            mergeSynced(std::move(next), std::move(done));
+        });
 }
 
 void HistoryModel::hostsVisitedSince(Date since, std::function<void(std::optional<std::set<std::string>>)> done) {

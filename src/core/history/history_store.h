@@ -229,8 +229,8 @@ private:
     void writeMerged(MergedDay& day) const;
     void keepMerged(MergedDay day, DayLookup& days, HistoryImportBatch& result);
     // One day file of a synced batch; true when it changed.
-    bool mergeSyncedDay(const std::string& name, std::vector<HistoryVisit> putting, const std::set<std::string>& removing,
-                        std::set<std::string>& removed);
+    bool mergeSyncedDay(const std::string& name, std::vector<HistoryVisit> putting,
+                        const std::set<std::string>& removing, std::set<std::string>& removed);
     bool mentions(const std::string& name, const std::string& needle);
     std::map<Date, std::int64_t> countDays(const std::vector<HistoryVisit>& visits, const Calendar& calendar) const;
 

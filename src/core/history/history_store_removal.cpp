@@ -284,8 +284,7 @@ HistoryRemoval HistoryStore::mergeSynced(SyncedVisits visits) {
         }
     }
     removal.visits = std::int64_t(removal.ids.size());
-    if (!removal.ids.empty())
-        removal.timelines = pruneTimelines(removal.ids, [](const std::string&) { return true; });
+    if (!removal.ids.empty()) removal.timelines = pruneTimelines(removal.ids, [](const std::string&) { return true; });
     return removal;
 }
 

@@ -73,7 +73,8 @@ void KeptPassagesModel::mergeSynced(std::vector<KeptPassage> putting, const std:
     });
     for (const auto& passage : putting) {
         pages.insert(passage.url);
-        auto same = std::find_if(list.begin(), list.end(), [&](const KeptPassage& each) { return each.id == passage.id; });
+        auto same =
+            std::find_if(list.begin(), list.end(), [&](const KeptPassage& each) { return each.id == passage.id; });
         if (same != list.end()) *same = passage;
         else list.push_back(passage);
     }

@@ -34,7 +34,10 @@ std::optional<KeyParts> keyParts(std::string_view key) {
     if (!key.starts_with(kVisit) || key.size() <= kVisit.size() + kDayLength + 1) return std::nullopt;
     std::string_view rest = key.substr(kVisit.size());
     std::string_view day = rest.substr(0, kDayLength);
-    if (rest[kDayLength] != '/' || !history_archive::isFileName(std::string(day) + ".jsonl")) return std::nullopt;
+    auto digitAt = [&](std::size_t index) { return day[index] >= '0' && day[index] <= '9'; };
+    for (std::size_t index = 0; index < kDayLength; ++index)
+        if (index == 4 || index == 7 ? day[index] != '-' : !digitAt(index)) return std::nullopt;
+    if (rest[kDayLength] != '/') return std::nullopt;
     auto number = [&](std::size_t from, std::size_t count) {
         int value = 0;
         for (char digit : day.substr(from, count)) value = value * 10 + (digit - '0');
@@ -65,7 +68,7 @@ std::optional<HistoryVisit> visitOf(const SyncRecord& record) {
 // A removal of history by another record: what it spans, and when it was made.
 struct Clear {
     const SyncRecord* record;
-    std::optional<Date> from;  // visits last made from then on
+    std::optional<Date> from;   // visits last made from then on
     std::optional<Date> until;  // visits first made before then
     std::string site;           // visits of this site or under it; empty for any
     bool spansAll() const { return !from && !until && site.empty(); }
@@ -124,8 +127,8 @@ public:
         std::vector<SyncRecord> changes;
         for (SyncRecord& record : std::exchange(pending_, {})) {
             auto found = known.find(record.key);
-            bool same = found != known.end() && found->second.deleted == record.deleted &&
-                        found->second.value == record.value;
+            bool same =
+                found != known.end() && found->second.deleted == record.deleted && found->second.value == record.value;
             if (same) continue;
             record.device = device;
             if (record.changedAt == 0) record.changedAt = at;
@@ -227,8 +230,8 @@ VisitWork plannedVisits(const SyncedRecords& merged, MergedVisits& done, const s
     VisitWork work;
     for (const auto& [key, record] : merged) {
         if (!key.starts_with(kVisit)) continue;
-        bool held = !record.deleted &&
-                    std::none_of(clears.begin(), clears.end(), [&](const Clear& clear) { return covers(clear, record); });
+        bool held = !record.deleted && std::none_of(clears.begin(), clears.end(),
+                                                    [&](const Clear& clear) { return covers(clear, record); });
         if (record.device != lastDevice) {
             lastDevice = record.device;
             lastHash = std::hash<std::string>{}(lastDevice);

@@ -15,32 +15,47 @@ std::string journalLine(const SyncRecord& record) {
     return json::dump(line);
 }
 
+namespace {
+
+// A record read member by member.
+struct RecordReader {
+    SyncRecord record;
+    std::optional<std::int64_t> at;
+    bool hasValue = false;
+
+    void take(std::string_view key, Json value) {
+        if (key == "key" && value.is_string()) record.key = std::move(value.get_ref<std::string&>());
+        else if (key == "device" && value.is_string()) record.device = std::move(value.get_ref<std::string&>());
+        else if (key == "at") at = json::integer(value);
+        else if (key == "deleted") record.deleted = value.is_boolean() && value.get<bool>();
+        else if (key == "value") {
+            record.value = std::move(value);
+            hasValue = true;
+        }
+    }
+    std::optional<SyncRecord> finish() {
+        if (record.key.empty() || record.device.empty() || !at) return std::nullopt;
+        record.changedAt = *at;
+        if (record.deleted) record.value = nullptr;
+        else if (!hasValue) return std::nullopt;
+        return std::move(record);
+    }
+};
+
+}  // namespace
+
 std::optional<SyncRecord> recordFromLine(std::string_view line) {
-    std::optional<Json> parsed = json::parse(line);
-    if (!parsed) return std::nullopt;
-    return recordFromJson(std::move(*parsed));
+    RecordReader reader;
+    if (!json::forEachMember(line, [&](std::string_view key, Json value) { reader.take(key, std::move(value)); }))
+        return std::nullopt;
+    return reader.finish();
 }
 
 std::optional<SyncRecord> recordFromJson(Json line) {
     if (!line.is_object()) return std::nullopt;
-    // The strings are moved out of the parsed line: a merge reads hundreds of thousands.
-    auto take = [&](const char* name) {
-        auto found = line.find(name);
-        return found != line.end() && found->is_string() ? std::move(found->get_ref<std::string&>()) : std::string();
-    };
-    SyncRecord record;
-    record.key = take("key");
-    record.device = take("device");
-    std::optional<std::int64_t> at = json::optionalInteger(line, "at");
-    if (record.key.empty() || record.device.empty() || !at) return std::nullopt;
-    record.changedAt = *at;
-    record.deleted = json::boolean(line, "deleted");
-    if (!record.deleted) {
-        auto value = line.find("value");
-        if (value == line.end()) return std::nullopt;
-        record.value = std::move(*value);
-    }
-    return record;
+    RecordReader reader;
+    for (auto& [key, value] : line.items()) reader.take(key, std::move(value));
+    return reader.finish();
 }
 
 }  // namespace vesk

@@ -66,11 +66,12 @@ TEST(PassageSync, WorkBringsThisMachineToTheLaterChanges) {
     const std::vector<Case> cases = {
         {"nothing new", {}, {}, {}},
         {"a passage kept there", passageChanges({}, {there}, true, "DESKTOP", 20), {"there"}, {}},
-        {"a passage changed there later", passageChanges(merged(own), {renamed, gone}, true, "DESKTOP", 20),
-         {"here, resurfaced there"}, {}},
+        {"a passage changed there later",
+         passageChanges(merged(own), {renamed, gone}, true, "DESKTOP", 20),
+         {"here, resurfaced there"},
+         {}},
         {"a passage removed there later", passageChanges(merged(own), {here}, true, "DESKTOP", 20), {}, {gone.id}},
-        {"a removal there older than the passage here",
-         {{"passage/" + gone.id, 5, "DESKTOP", true, nullptr}}, {}, {}},
+        {"a removal there older than the passage here", {{"passage/" + gone.id, 5, "DESKTOP", true, nullptr}}, {}, {}},
         {"an unreadable record", {{"passage/" + there.id, 20, "DESKTOP", false, Json{{"quote", "no date"}}}}, {}, {}},
     };
     for (const Case& test : cases) {

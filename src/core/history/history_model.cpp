@@ -580,6 +580,9 @@ void HistoryModel::mergeSynced(std::function<std::optional<SyncedVisits>()> next
         rebuildAddressIndex();
         return reload(std::move(done));
     }
+    // Visits older than this machine keeps stay out, as its own old visits go.
+    if (std::optional<Date> cutoff = retentionCutoff())
+        std::erase_if(batch->putting, [&](const HistoryVisit& visit) { return visit.lastVisitedAt < *cutoff; });
     serial(
         guarded(
             [batch = std::move(*batch)](HistoryStore& store) mutable { return store.mergeSynced(std::move(batch)); }),
@@ -660,18 +663,25 @@ void HistoryModel::stopWorkBeforeRemoving(std::function<void()> next) {
     });
 }
 
+std::optional<Date> HistoryModel::retentionCutoff() const {
+    int period = periodDays(retention.get());
+    if (period == 0) return std::nullopt;
+    return calendar_.startOfDay(calendar_.addingDays(startOfToday() + std::chrono::hours(12), -period));
+}
+
 void HistoryModel::enforceRetention(bool reloading, std::function<void()> done) {
     Date today = startOfToday();
-    int period = periodDays(retention.get());
-    if (period == 0) {
+    std::optional<Date> cutoff = retentionCutoff();
+    if (!cutoff) {
         lastRetentionDay.set(today);
         if (done) done();
         return;
     }
-    Date cutoff = calendar_.startOfDay(calendar_.addingDays(today + std::chrono::hours(12), -period));
     Calendar calendar = calendar_;
-    serial(guarded([cutoff, calendar](HistoryStore& store) { return store.removeVisitsBefore(cutoff, calendar); }),
-           [this, cutoff, today, reloading, done = std::move(done)](Outcome<HistoryRemoval> outcome) {
+    serial(guarded([cutoff = *cutoff, calendar](HistoryStore& store) {
+               return store.removeVisitsBefore(cutoff, calendar);
+           }),
+           [this, cutoff = *cutoff, today, reloading, done = std::move(done)](Outcome<HistoryRemoval> outcome) {
                if (outcome.failed()) {
                    storageError.set("Old history could not be removed. " + outcome.error);
                    if (done) done();

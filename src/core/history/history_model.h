@@ -256,6 +256,8 @@ private:
     void finishRemoval(const HistoryPurge& purge, const HistoryRemoval& removal, bool all, std::function<void()> done);
     void cleanUpAfterRemoval(const HistoryRemoval& removal, bool all);
     Date startOfToday() const;
+    // The start of the oldest day the history setting keeps; none when it keeps every day.
+    std::optional<Date> retentionCutoff() const;
 
     std::shared_ptr<HistoryStore> store_;
     Preferences& preferences_;

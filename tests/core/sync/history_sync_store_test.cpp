@@ -75,5 +75,19 @@ TEST(HistorySyncStore, VisitsAndAClearedDayReachTheOtherMachinesHistory) {
     EXPECT_TRUE(laptop.holds({})) << "the cleared day stays cleared once the desktop's visit is read again";
 }
 
+TEST(HistorySyncStore, VisitsOlderThanThisMachineKeepsStayOut) {
+    testing::TempFolder shared;
+    Machine laptop(shared.path(), "LAPTOP"), desktop(shared.path(), "DESKTOP");
+    laptop.history.model->setRetention(HistoryRetention::thirtyDays);
+    desktop.history.clock = at("2025-01-01T12:00:00Z");
+    desktop.history.model->record(page("https://old.example/"));
+    desktop.history.clock = at("2025-03-01T12:00:00Z");
+    desktop.history.model->record(page("https://recent.example/", "00000000-0000-4000-8000-00000000000B"));
+    desktop.history.settle();
+    desktop.sync.flush();
+    ASSERT_TRUE(laptop.holds({"https://recent.example/"}));
+    EXPECT_TRUE(laptop.history.stored("2025-01-01T12:00:00Z").empty());
+}
+
 }  // namespace
 }  // namespace vesk

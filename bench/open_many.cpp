@@ -1,8 +1,10 @@
-// Many addresses given at launch: time to the shown page's `load` and to the last page's `load`,
-// for Vesk beside a bare window of web views in a notebook (which loads them all at once), in
-// turns, and GNOME Web where it is installed. All show the last address given. The memory bench sums
-// the proportional memory of each program's process tree (UI, web and network processes) a while
-// after every page loaded.
+// Many addresses given at launch, each page of a real page's weight (50 KB of text, three images),
+// all from one host or each from a site of its own: time to the shown page's `load`, to the first
+// frame of the window that shows that page (its background over much of the window, read back from
+// the display server), and to the last page's `load`, for Vesk beside a bare window of web views in
+// a notebook (which loads them all at once), in turns, and GNOME Web where it is installed. All show
+// the last address given. The memory bench sums the proportional memory of each program's process
+// tree (UI, web and network processes) a while after every page loaded.
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -16,6 +18,7 @@
 #include <thread>
 
 #include "support/browser_runs.h"
+#include "support/screen.h"
 
 namespace {
 
@@ -23,8 +26,31 @@ using namespace vesk::bench;
 
 struct Times {
     double shown = -1;
+    double shownFrame = -1;
     double last = -1;
 };
+
+constexpr Pages pagesOf(std::int64_t hosts) {
+    return {hosts ? Pages::Hosts::many : Pages::Hosts::one, Pages::Weight::real};
+}
+
+// A frame shows the page when its background covers this share of the window's samples.
+constexpr double kShownShare = 0.25;
+
+// A program that has not drawn the shown page this long after every page loaded never will.
+constexpr std::chrono::seconds kDrawnAfterLoads{5};
+
+bool showsPage(const Frame& frame) {
+    auto near = [](std::uint32_t pixel) {
+        for (int shift : {0, 8, 16}) {
+            int a = static_cast<int>((pixel >> shift) & 0xff), b = static_cast<int>((kPageColour >> shift) & 0xff);
+            if (std::abs(a - b) > 2) return false;
+        }
+        return true;
+    };
+    auto count = std::count_if(frame.samples.begin(), frame.samples.end(), near);
+    return static_cast<double>(count) >= kShownShare * static_cast<double>(frame.samples.size());
+}
 
 // Whether the program still runs; when it ended, says how.
 bool stillRunning(const std::string& program, pid_t pid) {
@@ -52,13 +78,28 @@ void reportMissing(Harness& harness, const Harness::Launched& launched, const st
     std::fprintf(stderr, "%s said last:\n%s", program.c_str(), harness.outputTail(launched).c_str());
 }
 
-Times openMany(Harness& harness, const std::string& program, int pages) {
-    auto launched = harness.launch(program, pages);
-    auto loads = harness.server().waitForLoads(launched.run, pages, std::chrono::seconds(60 + pages));
+Times openMany(Harness& harness, const std::string& program, int pages, Pages kind) {
+    const auto limit = std::chrono::seconds(60 + pages);
+    auto launched = harness.launch(program, pages, kind);
+    auto seconds = [&](Clock::time_point at) { return std::chrono::duration<double>(at - launched.started).count(); };
+    Times times;
+    {
+        // Until the page is drawn, or a while after the last page loaded without it.
+        WindowOnScreen screen(harness.display());
+        const auto end = launched.started + limit;
+        std::optional<Clock::time_point> allLoaded;
+        while (times.shownFrame < 0 && Clock::now() < end &&
+               (!allLoaded || Clock::now() < *allLoaded + kDrawnAfterLoads)) {
+            if (screen.findWindow(std::chrono::seconds(1))) {
+                if (auto shown = screen.waitFor(showsPage, std::chrono::seconds(1))) times.shownFrame = seconds(*shown);
+            }
+            if (!allLoaded && static_cast<int>(harness.server().waitForLoads(launched.run, pages, {}).size()) == pages)
+                allLoaded = Clock::now();
+        }
+    }
+    auto loads = harness.server().waitForLoads(launched.run, pages, limit);
     if (static_cast<int>(loads.size()) < pages) reportMissing(harness, launched, program, pages, loads);
     harness.finish(launched);
-    Times times;
-    auto seconds = [&](Clock::time_point at) { return std::chrono::duration<double>(at - launched.started).count(); };
     if (auto shown = loads.find(pages - 1); shown != loads.end()) times.shown = seconds(shown->second);
     if (static_cast<int>(loads.size()) == pages) {
         for (const auto& [page, at] : loads) times.last = std::max(times.last, seconds(at));
@@ -66,36 +107,70 @@ Times openMany(Harness& harness, const std::string& program, int pages) {
     return times;
 }
 
+// Medians over a repetition's launches of each program.
+struct Launches {
+    std::vector<double> shown, shownFrame, last;
+    void add(const Times& times) {
+        shown.push_back(times.shown);
+        shownFrame.push_back(times.shownFrame);
+        last.push_back(times.last);
+    }
+};
+
+double ratio(double measured, double anchor) { return measured > 0 && anchor > 0 ? measured / anchor : 0; }
+
+// Launches of each program a repetition, in turns.
+constexpr int kRounds = 2;
+
+// range(0): pages; range(1): 0 for one host, 1 for a site each.
 void OpenManyAtLaunch(benchmark::State& state) {
     const int pages = static_cast<int>(state.range(0));
+    const Pages kind = pagesOf(state.range(1));
     Harness harness("open-many");
-    openMany(harness, VESK_BROWSER, 1);  // warms the shared cache
-    openMany(harness, VESK_BARE_WINDOW, 1);
+    openMany(harness, VESK_BROWSER, 1, kind);  // warms the shared cache
+    openMany(harness, VESK_BARE_WINDOW, 1, kind);
     auto web = gnomeWeb();
-    if (web) openMany(harness, *web, 1);
-    Times vesk, bare, single, gnome;
+    if (web) openMany(harness, *web, 1, kind);
+    Launches vesk, bare, single, gnome;
     for (auto _ : state) {
-        single = openMany(harness, VESK_BROWSER, 1);
-        vesk = openMany(harness, VESK_BROWSER, pages);
-        bare = openMany(harness, VESK_BARE_WINDOW, pages);
-        if (web) gnome = openMany(harness, *web, pages);
+        for (int round = 0; round < kRounds; ++round) {
+            single.add(openMany(harness, VESK_BROWSER, 1, kind));
+            vesk.add(openMany(harness, VESK_BROWSER, pages, kind));
+            bare.add(openMany(harness, VESK_BARE_WINDOW, pages, kind));
+            if (web) gnome.add(openMany(harness, *web, pages, kind));
+        }
     }
-    std::fprintf(stderr, "%d pages: vesk shown %.2f s last %.2f s; bare shown %.2f s last %.2f s; single %.2f s\n",
-                 pages, vesk.shown, vesk.last, bare.shown, bare.last, single.shown);
+    const char* hosts = state.range(1) ? "a site each" : "one host";
+    std::fprintf(stderr,
+                 "%d pages, %s: vesk shown %.2f s, drawn %.2f s, last %.2f s; bare shown %.2f s, drawn %.2f s, "
+                 "last %.2f s; single shown %.2f s, drawn %.2f s\n",
+                 pages, hosts, median(vesk.shown), median(vesk.shownFrame), median(vesk.last), median(bare.shown),
+                 median(bare.shownFrame), median(bare.last), median(single.shown), median(single.shownFrame));
     if (web) {
-        std::fprintf(stderr, "%d pages: gnome web shown %.2f s last %.2f s\n", pages, gnome.shown, gnome.last);
-        state.counters["gnome_web_shown_s"] = gnome.shown;
-        state.counters["gnome_web_last_s"] = gnome.last;
-        state.counters["last_vs_gnome_web"] = gnome.last > 0 ? vesk.last / gnome.last : 0;
+        std::fprintf(stderr, "%d pages, %s: gnome web shown %.2f s, drawn %.2f s, last %.2f s\n", pages, hosts,
+                     median(gnome.shown), median(gnome.shownFrame), median(gnome.last));
+        state.counters["gnome_web_shown_s"] = median(gnome.shown);
+        state.counters["gnome_web_drawn_s"] = median(gnome.shownFrame);
+        state.counters["gnome_web_last_s"] = median(gnome.last);
+        state.counters["last_vs_gnome_web"] = ratio(median(vesk.last), median(gnome.last));
     }
-    state.counters["vesk_shown_s"] = vesk.shown;
-    state.counters["vesk_last_s"] = vesk.last;
-    state.counters["bare_shown_s"] = bare.shown;
-    state.counters["bare_last_s"] = bare.last;
-    state.counters["shown_vs_single"] = single.shown > 0 ? vesk.shown / single.shown : 0;
-    state.counters["last_vs_bare"] = bare.last > 0 ? vesk.last / bare.last : 0;
+    state.counters["vesk_shown_s"] = median(vesk.shown);
+    state.counters["vesk_drawn_s"] = median(vesk.shownFrame);
+    state.counters["vesk_last_s"] = median(vesk.last);
+    state.counters["bare_shown_s"] = median(bare.shown);
+    state.counters["bare_drawn_s"] = median(bare.shownFrame);
+    state.counters["bare_last_s"] = median(bare.last);
+    state.counters["single_drawn_s"] = median(single.shownFrame);
+    state.counters["shown_vs_single"] = ratio(median(vesk.shown), median(single.shown));
+    state.counters["drawn_vs_single"] = ratio(median(vesk.shownFrame), median(single.shownFrame));
+    state.counters["drawn_vs_bare"] = ratio(median(vesk.shownFrame), median(bare.shownFrame));
+    state.counters["last_vs_bare"] = ratio(median(vesk.last), median(bare.last));
 }
-BENCHMARK(OpenManyAtLaunch)->Arg(1)->Arg(10)->Arg(50)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(OpenManyAtLaunch)
+    ->ArgNames({"pages", "sites"})
+    ->ArgsProduct({{1, 10, 50, 100}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 constexpr std::chrono::seconds kSettle{60};
 
@@ -104,8 +179,8 @@ struct Memory {
     double ui = -1;
 };
 
-Memory memoryWhenLoaded(Harness& harness, const std::string& program, int pages) {
-    auto launched = harness.launch(program, pages);
+Memory memoryWhenLoaded(Harness& harness, const std::string& program, int pages, Pages kind) {
+    auto launched = harness.launch(program, pages, kind);
     auto loads = harness.server().waitForLoads(launched.run, pages, std::chrono::seconds(60 + pages));
     Memory memory;
     if (static_cast<int>(loads.size()) == pages) {
@@ -122,16 +197,17 @@ Memory memoryWhenLoaded(Harness& harness, const std::string& program, int pages)
 
 void MemoryWithManyLoaded(benchmark::State& state) {
     const int pages = static_cast<int>(state.range(0));
+    const Pages kind = pagesOf(state.range(1));
     Harness harness("open-many-memory");
-    openMany(harness, VESK_BROWSER, 1);  // warms the shared cache
-    openMany(harness, VESK_BARE_WINDOW, 1);
+    openMany(harness, VESK_BROWSER, 1, kind);  // warms the shared cache
+    openMany(harness, VESK_BARE_WINDOW, 1, kind);
     auto web = gnomeWeb();
-    if (web) openMany(harness, *web, 1);
+    if (web) openMany(harness, *web, 1, kind);
     Memory vesk, bare, gnome;
     for (auto _ : state) {
-        vesk = memoryWhenLoaded(harness, VESK_BROWSER, pages);
-        bare = memoryWhenLoaded(harness, VESK_BARE_WINDOW, pages);
-        if (web) gnome = memoryWhenLoaded(harness, *web, pages);
+        vesk = memoryWhenLoaded(harness, VESK_BROWSER, pages, kind);
+        bare = memoryWhenLoaded(harness, VESK_BARE_WINDOW, pages, kind);
+        if (web) gnome = memoryWhenLoaded(harness, *web, pages, kind);
     }
     std::fprintf(stderr, "%d pages loaded: vesk %.0f MB (UI %.0f MB); bare %.0f MB (UI %.0f MB)\n", pages, vesk.tree,
                  vesk.ui, bare.tree, bare.ui);
@@ -146,56 +222,12 @@ void MemoryWithManyLoaded(benchmark::State& state) {
     state.counters["bare_ui_pss_MB"] = bare.ui;
     state.counters["pss_vs_bare"] = bare.tree > 0 ? vesk.tree / bare.tree : 0;
 }
-BENCHMARK(MemoryWithManyLoaded)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
-
-// 100 tabs left ten minutes: the proportional memory ten minutes after launch, when tab sleep has put
-// the pages not shown to sleep. Vesk's tab sleep runs `kSleepSpeedup` times faster through its
-// VESK_TAB_SLEEP_SPEEDUP setting, so the ten minutes pass in two; GNOME Web (which
-// keeps every page) is measured after the same wall time.
-constexpr double kSleepSpeedup = 5;
-constexpr std::chrono::seconds kLeftFor{600};
-
-double memoryWhenLeft(Harness& harness, const std::string& program, int pages) {
-    auto launched = harness.launch(program, pages);
-    auto loads = harness.server().waitForLoads(launched.run, pages, std::chrono::seconds(60 + pages));
-    double memory = -1;
-    if (static_cast<int>(loads.size()) == pages) {
-        std::this_thread::sleep_until(launched.started +
-                                      std::chrono::duration_cast<Clock::duration>(kLeftFor / kSleepSpeedup));
-        if (stillRunning(program, launched.pid)) memory = Harness::pssMegabytes(launched.pid);
-    } else {
-        reportMissing(harness, launched, program, pages, loads);
-    }
-    harness.finish(launched);
-    return memory;
-}
-
-void MemoryWithManyLeftTenMinutes(benchmark::State& state) {
-    const int pages = static_cast<int>(state.range(0));
-    Harness harness("open-many-left");
-    auto web = gnomeWeb();
-    // Only the Vesk runs inherit the faster sleep.
-    auto vesk = [&] {
-        ::setenv("VESK_TAB_SLEEP_SPEEDUP", std::to_string(kSleepSpeedup).c_str(), 1);
-        double memory = memoryWhenLeft(harness, VESK_BROWSER, pages);
-        ::unsetenv("VESK_TAB_SLEEP_SPEEDUP");
-        return memory;
-    };
-    openMany(harness, VESK_BROWSER, 1);  // warms the shared cache
-    if (web) openMany(harness, *web, 1);
-    double ours = -1, gnome = -1;
-    for (auto _ : state) {
-        ours = vesk();
-        if (web) gnome = memoryWhenLeft(harness, *web, pages);
-    }
-    std::fprintf(stderr, "%d pages left ten minutes: vesk %.0f MB; gnome web %.0f MB\n", pages, ours, gnome);
-    state.counters["vesk_left_pss_MB"] = ours;
-    if (web) {
-        state.counters["gnome_web_left_pss_MB"] = gnome;
-        state.counters["left_pss_vs_gnome_web"] = gnome > 0 ? ours / gnome : 0;
-    }
-}
-BENCHMARK(MemoryWithManyLeftTenMinutes)->Arg(100)->Iterations(1)->Unit(benchmark::kSecond);
+// range(0): pages; range(1): 0 for one host, 1 for a site each.
+BENCHMARK(MemoryWithManyLoaded)
+    ->ArgNames({"pages", "sites"})
+    ->ArgsProduct({{100}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -22,11 +25,78 @@ namespace fs = std::filesystem;
 namespace vesk::bench {
 namespace {
 
+constexpr auto kReportLoad = "<script>addEventListener('load', () => fetch('/loaded' + location.search));</script>";
+constexpr int kImages = 3;
+constexpr int kTextBytes = 50 * 1024;
+
 // Each page has a title of its own, so a window's title changes from one page to the next.
 std::string pageText(int page) {
     return "<!doctype html><html><head><title>Launch " + std::to_string(page) +
-           "</title></head><body><h1>Launch</h1><p>A page for launch timing.</p>"
-           "<script>addEventListener('load', () => fetch('/loaded' + location.search));</script></body></html>";
+           "</title></head><body><h1>Launch</h1><p>A page for launch timing.</p>" + kReportLoad + "</body></html>";
+}
+
+// Paragraphs of words, some 50 KB, the same for every page.
+const std::string& articleText() {
+    static const std::string text = [] {
+        const char* words[] = {"harbour", "lantern", "meadow", "quarry", "orchard", "ferry",  "thimble", "gravel",
+                               "cinder",  "willow",  "pebble", "saddle", "marble",  "kettle", "bramble", "tundra"};
+        std::string out;
+        for (unsigned i = 0; out.size() < kTextBytes; ++i) {
+            if (i % 80 == 0) out += i ? "</p><p>" : "<p>";
+            out += words[(i * 7 + i / 5) % std::size(words)];
+            out += ' ';
+        }
+        return out + "</p>";
+    }();
+    return text;
+}
+
+// A page of a real page's weight: its text, three images and a background that tells it on screen.
+std::string realPageText(int page, const std::string& query) {
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%06x", kPageColour);
+    std::string images;
+    for (int image = 0; image < kImages; ++image)
+        images += "<img width=320 height=200 src='/image?" + query + "&image=" + std::to_string(image) + "'>";
+    return "<!doctype html><html><head><title>Article " + std::to_string(page) +
+           "</title><style>body{background:" + colour +
+           ";color:#e8f0ea;font:15px/1.5 sans-serif;margin:24px}</style>"
+           "</head><body><h1>Article " +
+           std::to_string(page) + "</h1>" + images + articleText() + kReportLoad + "</body></html>";
+}
+
+// An uncompressed 320×200 bitmap, some 190 KB, its colour from `seed`.
+std::string imageBytes(int seed) {
+    constexpr int width = 320, height = 200, rowBytes = width * 3;
+    constexpr std::uint32_t pixels = rowBytes * height, header = 54;
+    std::string out(header + pixels, '\0');
+    auto put = [&](std::size_t at, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put(2, header + pixels, 4);
+    put(10, header, 4);
+    put(14, 40, 4);
+    put(18, width, 4);
+    put(22, height, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, pixels, 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::size_t at = header + static_cast<std::size_t>(y * rowBytes + x * 3);
+            out[at] = static_cast<char>((x + seed * 37) & 0xff);
+            out[at + 1] = static_cast<char>((y + seed * 11) & 0xff);
+            out[at + 2] = static_cast<char>((x ^ y) & 0xff);
+        }
+    }
+    return out;
+}
+
+std::string reply(const std::string& type, const std::string& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: " + type +
+           "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
 // Starts a program in its own process group with the given extra environment; returns its id.
@@ -92,7 +162,9 @@ std::map<pid_t, pid_t> parents() {
     return result;
 }
 
-std::vector<pid_t> tree(pid_t root) {
+}  // namespace
+
+std::vector<pid_t> Harness::tree(pid_t root) {
     auto parentOf = parents();
     std::vector<pid_t> found{root};
     for (std::size_t i = 0; i < found.size(); ++i) {
@@ -103,8 +175,10 @@ std::vector<pid_t> tree(pid_t root) {
     return found;
 }
 
+namespace {
+
 void stop(pid_t pid) {
-    auto members = tree(pid);
+    auto members = Harness::tree(pid);
     ::kill(-pid, SIGTERM);
     for (int i = 0; i < 50; ++i) {
         pid_t ended = ::waitpid(pid, nullptr, WNOHANG);
@@ -128,20 +202,31 @@ std::pair<int, int> runAndPage(const std::string& query) {
 }  // namespace
 
 PageServer::PageServer() {
-    socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(socket_, 256);
-    socklen_t length = sizeof address;
-    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    // One port on every host of the loopback addresses taken, each address a socket of its own.
+    for (int host = 1; host <= kHosts; ++host) {
+        int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK - 1 + static_cast<unsigned>(host));
+        address.sin_port = htons(static_cast<std::uint16_t>(port_));
+        if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(socket, 256) != 0) {
+            std::fprintf(stderr, "the page server could not listen on 127.0.0.%d:%d: %s\n", host, port_,
+                         std::strerror(errno));
+            ::close(socket);
+            break;
+        }
+        socklen_t length = sizeof address;
+        ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        sockets_.push_back(socket);
+    }
     std::thread([this] { serve(); }).detach();
 }
 
-std::string PageServer::url(int run, int page) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/?run=" + std::to_string(run) + "&page=" + std::to_string(page);
+std::string PageServer::url(int run, int page, Pages pages) const {
+    const int host = pages.hosts == Pages::Hosts::many ? page % kHosts + 1 : 1;
+    return "http://127.0.0." + std::to_string(host) + ":" + std::to_string(port_) + "/?run=" + std::to_string(run) +
+           "&page=" + std::to_string(page) + (pages.weight == Pages::Weight::real ? "&weight=real" : "");
 }
 
 std::optional<Clock::time_point> PageServer::waitForLoad(int run, int page, std::chrono::seconds limit) {
@@ -174,10 +259,15 @@ std::set<int> PageServer::asked(int run) {
 }
 
 void PageServer::serve() {
+    std::vector<pollfd> waiting;
+    for (int socket : sockets_) waiting.push_back({socket, POLLIN, 0});
     while (true) {
-        int client = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) continue;
-        std::thread([this, client] { answer(client); }).detach();
+        if (::poll(waiting.data(), waiting.size(), -1) <= 0) continue;
+        for (auto& entry : waiting) {
+            if (!(entry.revents & POLLIN)) continue;
+            int client = ::accept4(entry.fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0) std::thread([this, client] { answer(client); }).detach();
+        }
     }
 }
 
@@ -185,7 +275,7 @@ void PageServer::answer(int client) {
     char buffer[4096];
     ssize_t count = ::recv(client, buffer, sizeof buffer - 1, 0);
     std::string request(buffer, count > 0 ? static_cast<std::size_t>(count) : 0);
-    std::string reply;
+    std::string answer;
     if (request.rfind("GET /loaded?", 0) == 0) {
         auto key = runAndPage(request.substr(12));
         {
@@ -193,20 +283,28 @@ void PageServer::answer(int client) {
             loaded_.emplace(key, Clock::now());
         }
         changed_.notify_all();
-        reply = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
+        answer = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
     } else if (request.rfind("GET /?", 0) == 0) {
-        auto key = runAndPage(request.substr(6));
+        auto query = request.substr(6, request.find(' ', 6) - 6);
+        auto key = runAndPage(query);
         {
             std::lock_guard lock(mutex_);
             asked_.insert(key);
         }
-        std::string page = pageText(key.second);
-        reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
-                std::to_string(page.size()) + "\r\n\r\n" + page;
+        const bool real = query.find("&weight=real") != std::string::npos;
+        answer = reply("text/html", real ? realPageText(key.second, query) : pageText(key.second));
+    } else if (request.rfind("GET /image?", 0) == 0) {
+        auto key = runAndPage(request.substr(11));
+        static const std::vector<std::string> images = [] {
+            std::vector<std::string> made;
+            for (int seed = 0; seed < 16; ++seed) made.push_back(imageBytes(seed));
+            return made;
+        }();
+        answer = reply("image/bmp", images[static_cast<std::size_t>(key.second) % images.size()]);
     } else {
-        reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
     }
-    ::send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
+    ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
     ::close(client);
 }
 
@@ -245,7 +343,7 @@ Harness::~Harness() {
     fs::remove_all(folder_, ignored);
 }
 
-Harness::Launched Harness::launch(const std::string& program, int pages) {
+Harness::Launched Harness::launch(const std::string& program, int pages, Pages kind) {
     int run = next_++;
     fs::path fresh = folder_ / ("run-" + std::to_string(run));
     fs::create_directories(fresh / "data");
@@ -263,7 +361,7 @@ Harness::Launched Harness::launch(const std::string& program, int pages) {
                                                    {"XDG_CACHE_HOME", (folder_ / "cache").string()},
                                                    {"XDG_RUNTIME_DIR", (fresh / "runtime").string()}};
     std::vector<std::string> arguments{program};
-    for (int page = 0; page < pages; ++page) arguments.push_back(server_.url(run, page));
+    for (int page = 0; page < pages; ++page) arguments.push_back(server_.url(run, page, kind));
     // What the program says, kept while the run lasts.
     int output = ::open((fresh / "output.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     auto started = Clock::now();
@@ -294,6 +392,18 @@ double Harness::pssMegabytes(pid_t root) {
     double megabytes = 0;
     for (pid_t pid : tree(root)) megabytes += processPssMegabytes(pid);
     return megabytes;
+}
+
+std::string Harness::treeNames(pid_t root) {
+    std::map<std::string, int> counts;
+    for (pid_t pid : tree(root)) {
+        auto name = readProcFile("/proc/" + std::to_string(pid) + "/comm").value_or("gone\n");
+        if (!name.empty() && name.back() == '\n') name.pop_back();
+        ++counts[name];
+    }
+    std::string out;
+    for (const auto& [name, count] : counts) out += (out.empty() ? "" : ", ") + name + " ×" + std::to_string(count);
+    return out;
 }
 
 double Harness::processPssMegabytes(pid_t pid) {

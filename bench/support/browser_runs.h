@@ -20,11 +20,27 @@ namespace vesk::bench {
 
 using Clock = std::chrono::steady_clock;
 
+// What a run's pages are: from one host (127.0.0.1) or each from a host of its own (127.0.0.N, so
+// each is a site of its own), a few lines or of a real page's weight: some 50 KB of text and three
+// images, on a background of `kPageColour` that tells a frame showing the page.
+struct Pages {
+    enum class Hosts { one, many };
+    enum class Weight { light, real };
+    Hosts hosts = Hosts::one;
+    Weight weight = Weight::light;
+};
+
+// A real page's background, as 0xRRGGBB.
+constexpr unsigned kPageColour = 0x2f7a4d;
+
 // Serves "/?run=R&page=P" pages and records when each reported its `load`.
 class PageServer {
 public:
+    // Hosts a run of many hosts may use: 127.0.0.1 to 127.0.0.kHosts.
+    static constexpr int kHosts = 128;
+
     PageServer();
-    std::string url(int run, int page = 0) const;
+    std::string url(int run, int page = 0, Pages pages = {}) const;
     std::optional<Clock::time_point> waitForLoad(int run, int page, std::chrono::seconds limit);
     // Every page's load time once `count` pages of the run loaded, or what arrived by the limit.
     std::map<int, Clock::time_point> waitForLoads(int run, int count, std::chrono::seconds limit);
@@ -35,7 +51,7 @@ private:
     void serve();
     void answer(int client);
 
-    int socket_ = -1;
+    std::vector<int> sockets_;
     int port_ = 0;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -63,7 +79,7 @@ public:
         Clock::time_point started;
     };
     // Starts the program with `pages` addresses of a new run.
-    Launched launch(const std::string& program, int pages = 1);
+    Launched launch(const std::string& program, int pages = 1, Pages kind = {});
     // Ends the program and everything it started, and removes its folders.
     void finish(const Launched& launched);
     // The last lines the program wrote to its standard error, until the run is finished.
@@ -77,6 +93,10 @@ public:
     static double pssMegabytes(pid_t root);
     // Proportional memory of the process alone.
     static double processPssMegabytes(pid_t pid);
+    // The process and its descendants.
+    static std::vector<pid_t> tree(pid_t root);
+    // The process and its descendants, each as its count of processes of a name: "bwrap ×4, …".
+    static std::string treeNames(pid_t root);
 
 private:
     std::filesystem::path folder_;

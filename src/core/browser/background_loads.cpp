@@ -8,7 +8,10 @@
 
 namespace vesk {
 
-BackgroundLoads::~BackgroundLoads() { preparing_.disconnect(); }
+BackgroundLoads::~BackgroundLoads() {
+    preparing_.disconnect();
+    startingLater_.disconnect();
+}
 
 void BackgroundLoads::holdFor(const std::shared_ptr<BrowserTab>& shown) {
     if (!shown || !shown->requestedURL.get()) return;
@@ -87,7 +90,16 @@ void BackgroundLoads::add(const std::shared_ptr<BrowserTab>& tab) {
 }
 
 void BackgroundLoads::startNext() {
+    if (startingLater_.connected()) return;
+    const auto turnEnds = std::chrono::steady_clock::now() + kStartsATurn;
     while (!held_ && running_.size() < bound() && !waiting_.empty()) {
+        if (std::chrono::steady_clock::now() >= turnEnds) {
+            startingLater_ = main_loop::idle(life_, [this] {
+                startingLater_ = {};
+                startNext();
+            });
+            return;
+        }
         auto tab = waiting_.front().lock();
         waiting_.pop_front();
         // A tab selected meanwhile has started its own load; a closed one is gone.

@@ -6,7 +6,9 @@
 // tab's page has not answered yet, none start: its request goes out first, and the waiting tabs'
 // pages are made meanwhile, one a turn, so that each start is its load alone (a page its maker does
 // not make ahead is made when its load starts): the first few at once, enough to fill the shown
-// page's web process and start the next beside it, the rest when idle.
+// page's web process and start the next beside it, the rest when idle. Starts that together take
+// longer than `kStartsATurn` go on after the window's next frame, so a page that has just loaded is
+// drawn while the rest start.
 
 #include <chrono>
 #include <cstddef>
@@ -31,6 +33,8 @@ class BackgroundLoads {
 public:
     static constexpr std::size_t kRunningWhileShownLoads = 4;
     static constexpr std::chrono::milliseconds kTimeLimit{4000};
+    // Main-thread time the starts of one turn may take before the rest wait for a frame.
+    static constexpr std::chrono::milliseconds kStartsATurn{8};
     // Loads at once when the shown tab is not loading, by default every waiting one.
     static constexpr std::size_t kEveryLoad = std::numeric_limits<std::size_t>::max();
     // A browser window's pages made at once while the hold lasts: the shown page's process takes
@@ -89,6 +93,7 @@ private:
     std::optional<Hold> held_;
     unsigned holds_ = 0;
     sigc::connection preparing_;
+    sigc::connection startingLater_;  // the starts left for after a frame
     // Made ahead, or not, in this hold; by owner, so a tab made where a freed one was is not taken for it.
     std::set<std::weak_ptr<BrowserTab>, std::owner_less<>> tried_;
     Lifetime life_;

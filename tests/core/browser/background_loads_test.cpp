@@ -3,6 +3,8 @@
 #include "core/browser/window_fixture.h"
 #include "support/testing.h"
 
+#include <algorithm>
+#include <set>
 #include <thread>
 
 namespace vesk {
@@ -217,6 +219,40 @@ TEST(BackgroundLoads, AHoldMakesTheFirstWaitingPagesAheadOfIdleWork) {
     EXPECT_EQ(atIdle, "Lppp..");
     shown->requestedURL.set(std::nullopt);
     ASSERT_TRUE(testing::runUntil([&] { return burst.started() == "LLLLLp"; })) << burst.started();
+}
+
+// Starts that take long together go on over several turns of the main loop, so a frame is drawn
+// between them: the page that has just loaded shows while the rest start, and every one still starts.
+TEST(BackgroundLoads, LongStartsLeaveTheMainLoopTurnsBetweenThem) {
+    std::vector<std::string> names;
+    for (int k = 0; k < 12; ++k) names.push_back("t" + std::to_string(k));
+    Burst burst(names);
+    // Each page is made when its load starts, which then takes a few milliseconds.
+    for (const auto& tab : burst.tabs) {
+        tab->makePageView = [made = tab->makePageView](BrowserTab& page) -> std::shared_ptr<PageView> {
+            if (page.isWaitingToLoad()) return nullptr;
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+            return made(page);
+        };
+    }
+    BackgroundLoads loads;
+    auto shown = burst.tabs[0];
+    shown->startWaitingLoad();
+    loads.holdFor(shown);
+    for (std::size_t k = 1; k < burst.tabs.size(); ++k) loads.add(burst.tabs[k]);
+    shown->loading.set(true);
+    shown->loading.set(false);
+    const std::string all(burst.tabs.size(), 'L');
+    std::set<std::string> seen;
+    ASSERT_TRUE(testing::runUntil([&] {
+        seen.insert(burst.started());
+        return burst.started() == all;
+    })) << burst.started();
+    auto partly = std::count_if(seen.begin(), seen.end(), [](const std::string& state) {
+        auto started = std::count(state.begin() + 1, state.end(), 'L');
+        return started > 0 && started < static_cast<long>(state.size()) - 1;
+    });
+    EXPECT_GT(partly, 0) << "every start ran in one turn";
 }
 
 }  // namespace

@@ -71,9 +71,10 @@ void TabsLeft35Minutes(benchmark::State& state) {
         gnome = theirs.get();
     }
     for (const auto& [who, left] : {std::pair{"vesk", vesk}, std::pair{"gnome web", gnome}})
-        std::fprintf(
-            stderr, "%s: every page loaded at %.1f s; %.0f MB at 60 s after; %.0f MB in %d processes at %ld min\n", who,
-            left.loadedAfter, left.settled, left.left, left.processes, static_cast<long>(kLeftFor.count()));
+        std::fprintf(stderr,
+                     "%s: every page loaded at %.1f s; %.0f MB at 60 s after; %.0f MB in %d processes at %ld min: %s\n",
+                     who, left.loadedAfter, left.settled, left.left, left.processes,
+                     static_cast<long>(kLeftFor.count()), left.names.c_str());
     state.counters["vesk_settled_pss_MB"] = vesk.settled;
     state.counters["vesk_left_pss_MB"] = vesk.left;
     state.counters["vesk_left_processes"] = vesk.processes;

@@ -1,5 +1,7 @@
 #include "support/rendering.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +119,41 @@ bool paintedFrames(Gtk::Widget& widget, int frames) { return countPaints(widget,
 
 bool paintedAsLaidOut(Gtk::Widget& widget, int frames) { return countPaints(widget, frames, false); }
 
+bool laidOutAndDrawn(Gtk::Widget& widget, int timeoutMs) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(timeoutMs * patience()));
+    auto left = [&] {
+        auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return int(std::max<long>(0, rest.count()));
+    };
+    while (true) {
+        if (!runUntilIdle(left())) return false;
+        GdkFrameClock* clock = gtk_widget_get_frame_clock(widget.gobj());
+        if (!clock) return false;
+        struct Frame {
+            bool laidOut = false, painted = false;
+        } frame;
+        // The frame clock lays out only when a layout was queued.
+        gulong layout = g_signal_connect(
+            clock, "layout", G_CALLBACK(+[](GdkFrameClock*, Frame* seen) { seen->laidOut = true; }), &frame);
+        gulong paint = g_signal_connect(clock, "after-paint",
+                                        G_CALLBACK(+[](GdkFrameClock*, Frame* seen) { seen->painted = true; }), &frame);
+        gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_PAINT);
+        bool painted = main_loop::runUntil([&] { return frame.painted; }, left());
+        g_signal_handler_disconnect(clock, layout);
+        g_signal_handler_disconnect(clock, paint);
+        if (!painted) return false;
+        if (!frame.laidOut) return true;
+    }
+}
+
+bool everyWindowLaidOutAndDrawn(int timeoutMs) {
+    bool drawn = true;
+    for (Gtk::Window* window : Gtk::Window::list_toplevels())
+        if (window->get_mapped()) drawn = laidOutAndDrawn(*window, timeoutMs) && drawn;
+    return drawn;
+}
+
 void screenshotScreen(Gtk::Widget& painted, const std::string& name) {
     auto png = screenshotPath(name);
     if (png.empty() || !paintedFrames(painted)) return;
@@ -131,7 +168,7 @@ ShownAlone::ShownAlone(Gtk::Widget& widget, int width, int height) {
     window.set_child(widget);
     window.present();
     testing::runUntil([&] { return widget.get_width() > 0; });
-    testing::spin(80);
+    laidOutAndDrawn(widget);
 }
 
 }  // namespace vesk::testing

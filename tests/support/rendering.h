@@ -48,6 +48,14 @@ bool paintedFrames(Gtk::Widget& widget, int frames = 2);
 // layout the window left undone stays undone. False after 5 s.
 bool paintedAsLaidOut(Gtk::Widget& widget, int frames = 2);
 
+// Waits until `widget`'s window has laid out and drawn all that was queued: the main loop ran what
+// was ready, then a frame painted with no layout left to do. Layouts queued by that work, or by a
+// layout (an idle after an allocation), are waited for too. False after `timeoutMs` (times `patience()`).
+bool laidOutAndDrawn(Gtk::Widget& widget, int timeoutMs = 5000);
+
+// As `laidOutAndDrawn`, for every shown window: after a change of theme or settings that restyles them all.
+bool everyWindowLaidOutAndDrawn(int timeoutMs = 5000);
+
 // Saves the whole screen as `name` in that folder once `painted` has drawn two more frames: for
 // what lives in windows of its own (popovers, dialogs) or is drawn outside GTK (web views).
 void screenshotScreen(Gtk::Widget& painted, const std::string& name);

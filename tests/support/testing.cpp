@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include <glib.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
 
@@ -88,6 +90,32 @@ double patience() {
 
 void spin(int ms) {
     main_loop::runUntil([] { return false; }, ms);
+}
+
+bool runUntilIdle(int timeoutMs) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(timeoutMs * patience()));
+    while (true) {
+        // An idle below every other priority runs only once nothing else is ready.
+        bool reached = false;
+        GSource* last = g_idle_source_new();
+        g_source_set_priority(last, G_PRIORITY_LOW + 100);
+        g_source_set_callback(
+            last,
+            +[](gpointer flag) -> gboolean {
+                *static_cast<bool*>(flag) = true;
+                return G_SOURCE_REMOVE;
+            },
+            &reached, nullptr);
+        g_source_attach(last, nullptr);
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        main_loop::runUntil([&] { return reached; }, int(std::max<long>(0, left.count())));
+        g_source_destroy(last);
+        g_source_unref(last);
+        if (!reached) return false;
+        if (!g_main_context_pending(nullptr)) return true;
+    }
 }
 
 unsigned mode(const fs::path& path) {

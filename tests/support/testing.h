@@ -54,8 +54,14 @@ inline bool runUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
     return main_loop::runUntil(done, static_cast<int>(timeoutMs * patience()));
 }
 
-// Spins the main loop for about `ms` milliseconds.
+// Spins the main loop for about `ms` milliseconds: for a test that measures a time (nothing
+// happens before a delay is up), never to wait for something to happen.
 void spin(int ms);
+
+// Runs the main loop until nothing is ready to run: posted work, idles and the events already
+// queued have been handled, and so has what they set off. Timers set for later are not waited
+// for. False when `timeoutMs` (times `patience()`) passed first.
+bool runUntilIdle(int timeoutMs = 5000);
 
 // Octal permission bits of a path, not following links.
 unsigned mode(const fs::path& path);

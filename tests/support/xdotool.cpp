@@ -8,6 +8,7 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
+#include "support/rendering.h"
 #include "support/testing.h"
 
 // X11 last: its macros clash with the C++ headers.
@@ -165,6 +166,18 @@ void xdotoolLive(Gtk::Window& window, const std::string& actions) {
     const std::string id = windowID(window);
     ASSERT_TRUE(focusWindow(id)) << "the X server did not focus window " << id;
     if (!actions.empty()) runLive("timeout 20 xdotool " + actions, id, actions);
+}
+
+bool inputHandled(int timeoutMs) {
+    // xdotool's connection closed after the server took its input, so the server queued the events
+    // for this connection before it answers here.
+    GdkDisplay* gdk = gdk_display_get_default();
+    if (gdk && GDK_IS_X11_DISPLAY(gdk)) XSync(gdk_x11_display_get_xdisplay(gdk), False);
+    if (!runUntilIdle(timeoutMs)) return false;
+    // Pointer motion and crossings wait in GDK's queue for their window's next frame.
+    for (Gtk::Window* window : Gtk::Window::list_toplevels())
+        if (window->get_mapped() && !paintedAsLaidOut(*window, 1)) return false;
+    return runUntilIdle(timeoutMs);
 }
 
 std::optional<std::array<int, 2>> screenPosition(Gtk::Window& window) {

@@ -37,6 +37,12 @@ void xdotoolOnWindowNamed(const std::string& title, const std::string& actions);
 // as it does under a user's hands.
 void xdotoolLive(Gtk::Window& window, const std::string& actions);
 
+// Waits until the X server has answered a round trip and the main loop has handled what came
+// before the answer, the pointer's motion at each shown window's next frame: the keys and clicks
+// xdotool sent have reached their widgets, and what they set off has run. For a check that input
+// did nothing. False after `timeoutMs`.
+bool inputHandled(int timeoutMs = 5000);
+
 // Where the X server shows a window's top-left corner on the screen; none when unreadable.
 std::optional<std::array<int, 2>> screenPosition(Gtk::Window& window);
 

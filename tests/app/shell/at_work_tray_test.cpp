@@ -70,10 +70,10 @@ TEST_F(AtWorkTrayShell, TasksRunStopAndAskInTheTray) {
     ASSERT_TRUE(gtk_widget_compute_point(GTK_WIDGET(root.wallView().dock()->gobj()), GTK_WIDGET(root.wallView().gobj()), &origin, &at));
     EXPECT_EQ(at.y, height - 44);
     if (auto path = testing::screenshotPath("tray-in-window-light.png"); !path.empty()) {
-        testing::spin(300);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
         testing::render(root, path);
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
-        testing::spin(300);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
         testing::render(root, testing::screenshotPath("tray-in-window-dark.png"));
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
     }

@@ -153,7 +153,7 @@ TEST_F(DevServersShell, ALocalPageKnowsItsProjectActsForItAndComesBackWhereItWas
               (std::vector<std::string>{"Send a task to invoices…", "Open in a terminal", "Show in Files", "Copy URL"}));
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-        testing::spin(300);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
         testing::render(window, testing::screenshotPath(dark ? "devserver-live-chip-dark.png" : "devserver-live-chip-light.png"));
     }
     AppearanceSettings::shared().setOverride(std::nullopt);
@@ -255,7 +255,7 @@ TEST_F(DevServersShell, ALocalPageKnowsItsProjectActsForItAndComesBackWhereItWas
         << testing::shownLabels(*stopped);
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-        testing::spin(300);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
         testing::render(window, testing::screenshotPath(dark ? "devserver-live-stopped-dark.png" : "devserver-live-stopped-light.png"));
     }
     AppearanceSettings::shared().setOverride(std::nullopt);

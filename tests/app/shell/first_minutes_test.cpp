@@ -41,7 +41,7 @@ protected:
             int start = 0, end = 0;
             return text.get_text().empty() || (text.get_selection_bounds(start, end) && start == 0 && end == int(text.get_text().size()));
         }));
-        testing::spin(20);
+        ASSERT_TRUE(testing::runUntilIdle());
         for (char c : characters) {
             text.delete_selection();
             g_signal_emit_by_name(text.gobj(), "insert-at-cursor", std::string(1, c).c_str());
@@ -95,7 +95,7 @@ TEST_F(FirstMinutes, FromAnEmptyTabAddressesLoadAndTasksSend) {
     // Send a Task (Ctrl+E) over a new empty tab: the start page's field takes the keys, no note shows.
     browser.newTab();
     ASSERT_TRUE(runUntil([&] { return browser.tabs.get().size() == 3 && browser.active()->isEmptyStartTab(); }));
-    testing::spin(50);  // the composer follows the new tab on the loop's next turn
+    ASSERT_TRUE(testing::runUntilIdle());  // the composer follows the tab on the loop's next turn
     entry->window->unset_focus();
     delegate->sendTaskCommand();
     StartSearchField* start = nullptr;
@@ -110,10 +110,10 @@ TEST_F(FirstMinutes, FromAnEmptyTabAddressesLoadAndTasksSend) {
     g_signal_emit_by_name(start->editor().text().gobj(), "insert-at-cursor", task.c_str());
     ASSERT_TRUE(runUntil([&] { return start->editor().typed.get() == task; }));
     if (auto path = testing::screenshotPath("first-minutes-start-light.png"); !path.empty()) {
-        testing::spin(400);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
         testing::render(*entry->window->rootView(), path);
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
-        testing::spin(400);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
         testing::render(*entry->window->rootView(), testing::screenshotPath("first-minutes-start-dark.png"));
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
     }
@@ -135,7 +135,7 @@ TEST_F(FirstMinutes, FromAnEmptyTabAddressesLoadAndTasksSend) {
     if (auto path = testing::screenshotPath("first-minutes-sent-light.png"); !path.empty()) {
         testing::render(*entry->window->rootView(), path);
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
-        testing::spin(200);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
         testing::render(*entry->window->rootView(), testing::screenshotPath("first-minutes-sent-dark.png"));
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
     }
@@ -145,7 +145,7 @@ TEST_F(FirstMinutes, FromAnEmptyTabAddressesLoadAndTasksSend) {
     for (const auto& tab : browser.tabs.get())
         if (tab->title.get() == "Page A") browser.select(tab);
     ASSERT_EQ(browser.active()->title.get(), "Page A") << urls(browser).size() << " tabs";
-    testing::spin(50);  // the composer follows the tab on the loop's next turn
+    ASSERT_TRUE(testing::runUntilIdle());  // the composer follows the tab on the loop's next turn
     auto* layer = dynamic_cast<ComposerNoteLayer*>(entry->window->rootView()->composerLayer());
     ASSERT_NE(layer, nullptr);
     browser.openLocation();
@@ -186,7 +186,7 @@ TEST_F(FirstMinutes, SendsFromTheStartPageAndTheNoteFlyToTheirTrayRows) {
     ASSERT_EQ(browser.tabs.get().size(), 2u);
     browser.select(browser.tabs.get().back());
     ASSERT_TRUE(runUntil([&] { return browser.active()->isEmptyStartTab(); }));
-    testing::spin(50);  // the composer follows the tab on the loop's next turn
+    ASSERT_TRUE(testing::runUntilIdle());  // the composer follows the tab on the loop's next turn
 
     std::vector<SendFlightCenter::Flight> flown;
     std::shared_ptr<sigc::connection> watch(new sigc::connection(composer.flight.flight.observe([&] {
@@ -240,7 +240,7 @@ TEST_F(FirstMinutes, SendsFromTheStartPageAndTheNoteFlyToTheirTrayRows) {
     if (auto path = testing::screenshotPath("start-page-flight-landed-light.png"); !path.empty()) {
         testing::render(root, path);
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
-        testing::spin(200);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
         testing::render(root, testing::screenshotPath("start-page-flight-landed-dark.png"));
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
     }
@@ -248,7 +248,7 @@ TEST_F(FirstMinutes, SendsFromTheStartPageAndTheNoteFlyToTheirTrayRows) {
     // From the floating note over a page.
     ASSERT_TRUE(runUntil([&] { return workspace.hub().busyThreadIDs.get().empty(); }, 20000));
     browser.select(browser.tabs.get().front());
-    testing::spin(50);
+    ASSERT_TRUE(testing::runUntilIdle());  // the composer follows the tab on the loop's next turn
     auto* layer = dynamic_cast<ComposerNoteLayer*>(root.composerLayer());
     ASSERT_NE(layer, nullptr);
     entry->window->unset_focus();

@@ -62,7 +62,7 @@ protected:
         if (testing::screenshotPath(name + "-light.png").empty()) return;
         for (bool dark : {false, true}) {
             AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-            testing::spin(300);
+            ASSERT_TRUE(testing::laidOutAndDrawn(*entry->window));
             testing::render(*entry->window, testing::screenshotPath(name + (dark ? "-dark.png" : "-light.png")));
         }
         AppearanceSettings::shared().setOverride(std::nullopt);

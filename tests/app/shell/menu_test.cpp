@@ -190,7 +190,7 @@ TEST_F(Menu, PageCommandsActOnlyOnALivePageOfTheBrowseSurface) {
 
     model->setSurface(BrowserSurface::history);
     testing::testApplication().activate_action("viewSource");
-    testing::spin(300);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_EQ(model->tabs.get().size(), 1u) << "no page while the history surface is shown";
     // The focus went from the hidden page into History. Leaving it drops the view at once: the
     // window does not hold it as its focus until a later frame, which may come after the window's
@@ -480,7 +480,7 @@ TEST_F(Menu, NoMenuOfTheBarOpensByItselfAfterASubmenuItemIsClicked) {
         testing::clickOnItsSurface(*item);
     }
     EXPECT_TRUE(testing::runUntil([&] { return openMenus() == 0; })) << "the menus close after the item";
-    testing::spin(500);
+    ASSERT_TRUE(testing::inputHandled() && testing::everyWindowLaidOutAndDrawn());
     EXPECT_EQ(openMenus(), 0) << "and none opens again";
     delegate->shutdown();
 }

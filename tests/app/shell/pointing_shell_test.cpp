@@ -95,7 +95,7 @@ TEST_F(PointingShell, ThePointerPicksAButtonThatTheTaskCarriesToClaude) {
     ASSERT_TRUE(runUntil([&] { return hoverBox(overlay) != nullptr; }, 5000)) << "the hovered button gets its box";
     EXPECT_EQ(hoverBox(overlay)->tag, "button#buy \u00B7 120 \u00D7 32");
     EXPECT_EQ(hoverBox(overlay)->rect, (PageRect{100, 100, 120, 32}));
-    testing::spin(200);
+    EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
     testing::render(window, testing::screenshotPath("pointing-live-hover-light.png"));
 
     xdotool("key Return");
@@ -107,7 +107,7 @@ TEST_F(PointingShell, ThePointerPicksAButtonThatTheTaskCarriesToClaude) {
               "Element \u00B7 button \u201CBuy\u201D \u00B7 localhost:" + std::to_string(server.port()));
     ASSERT_TRUE(elements.front().imageURL);
     ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(*elements.front().imageURL); }, 5000));
-    testing::spin(200);
+    EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
     testing::render(window, testing::screenshotPath("pointing-live-chip-light.png"));
 
     // A second session from the composer's point chip: a shift-click adds the other button,
@@ -156,7 +156,7 @@ TEST_F(PointingShell, ThePointerPicksAButtonThatTheTaskCarriesToClaude) {
     ASSERT_TRUE(runUntil([&] { return overlay->pageIsDark(); }, 5000)) << "the page background is measured as dark";
     xdotool(to(view, window, 160, 116));
     ASSERT_TRUE(runUntil([&] { return hoverBox(overlay) != nullptr; }, 5000));
-    testing::spin(300);
+    EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
     testing::render(window, testing::screenshotPath("pointing-live-hover-dark.png"));
     xdotool("key Escape");
     ASSERT_TRUE(runUntil([&] { return !composer.picker->isPicking.get(); }, 5000)) << "Escape with none picked cancels";

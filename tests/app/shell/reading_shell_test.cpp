@@ -62,7 +62,7 @@ TEST_F(ReadingShell, F7AsksBeforeCaretBrowsingTurnsOnAndTurnsItOffAtOnce) {
 
     testing::xdotoolLive(window, "key F7");
     EXPECT_TRUE(runUntil([&] { return !caret_browsing::isOn(preferences); })) << "off without a question";
-    testing::spin(200);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_EQ(question(), nullptr);
     EXPECT_FALSE(engineCaret());
     delegate->shutdown();

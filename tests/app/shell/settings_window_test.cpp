@@ -226,7 +226,7 @@ TEST_F(SettingsWindowTest, TextSizeAndWallRebuildTheWindowOnTheSamePaneWithoutWa
     EXPECT_TRUE(runUntil([&] { return caption("Linen")->has_css_class("selected"); }));
     EXPECT_EQ(shared.get<std::string>("VeskWall", ""), "linen");
     EXPECT_FALSE(caption("Gallery")->has_css_class("selected"));
-    testing::spin(100);
+    EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
     EXPECT_EQ(warnings.count(), 0);
     shared.remove("VeskTextScale");
     shared.remove("VeskWall");
@@ -332,7 +332,7 @@ TEST_F(SettingsWindowTest, EscapeAndCtrlWCloseTheWindowAfterAClickOrAPick) {
         auto* window = open();
         click(*window, row(*window, each.pane));
         ASSERT_TRUE(runUntil([&] { return window->shown() == each.pane; }));
-        testing::spin(300);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
         testing::xdotoolLive(*window, std::string("key ") + each.keys);
         EXPECT_TRUE(runUntil([&] { return !window->get_visible(); }, 3000)) << "the window is still open";
         if (window->get_visible()) window->close();
@@ -371,7 +371,7 @@ TEST_F(SettingsWindowTest, EscapeAndCtrlWCloseTheWindowAfterAClickOrAPick) {
         testing::xdotoolLive(*window, "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " +
                                           std::to_string(static_cast<int>(y)) + " click 1");
         ASSERT_TRUE(runUntil([&] { return vesk_text_scale::factor() != before; })) << "the size was picked";
-        testing::spin(300);
+        ASSERT_TRUE(testing::inputHandled());
         Gtk::Widget* focus = window->get_focus();
         EXPECT_TRUE(!focus || gtk_widget_is_ancestor(focus->gobj(), GTK_WIDGET(window->gobj())))
             << "the focus stays inside the window";

@@ -158,7 +158,7 @@ TEST_F(StartField, RowsFollowTheTextAndTasksSendFromTheField) {
     EXPECT_TRUE(runUntil([&] { return field->listMotion().level() == 1 && !field->listMotion().moving(); }))
         << "the list has faded in";
     if (auto path = testing::screenshotPath("start-field-rows-light.png"); !path.empty()) {
-        testing::spin(300);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
         testing::render(*entry->window->rootView(), path);
         testing::render(field->listPopover(), testing::screenshotPath("start-field-list-light.png"));
     }
@@ -196,12 +196,12 @@ TEST_F(StartField, RowsFollowTheTextAndTasksSendFromTheField) {
     ASSERT_TRUE(field->consent());
     EXPECT_TRUE(runUntil([&] { return testing::showsLabel(field->listPopover(), "Allow edits in Anywhere?"); }));
     if (auto path = testing::screenshotPath("start-field-consent-light.png"); !path.empty()) {
-        testing::spin(300);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
         testing::render(field->listPopover(), path);
     }
     EXPECT_FALSE(key(GDK_KEY_Down)) << "the card keeps Up and Down from the list";
     ASSERT_TRUE(key(GDK_KEY_Return));  // the same Return, repeated while held
-    testing::spin(100);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_TRUE(field->consent());
     EXPECT_EQ(workspace.hub().threads.get().size(), 1u);
     ASSERT_TRUE(key(GDK_KEY_Escape));
@@ -299,7 +299,7 @@ TEST_F(StartField, AKeptStartPageShowsWhatChangedWhileHiddenInItsFirstFrame) {
     available.insert(ledger.path);
     library.projects.set(projects);
     library.availableProjectIDs.set(available);
-    testing::spin(200);
+    ASSERT_TRUE(testing::runUntilIdle());
 
     const FirstFrame shown = firstFrame(window, [&] { selectStart(browser); });
     EXPECT_EQ(testing::firstMapped<StartPage>(window), page) << "the same page, kept";
@@ -310,7 +310,7 @@ TEST_F(StartField, AKeptStartPageShowsWhatChangedWhileHiddenInItsFirstFrame) {
     if (auto path = testing::screenshotPath("start-page-shown-again-light.png"); !path.empty()) {
         testing::render(*entry->window->rootView(), path);
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
-        testing::spin(400);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
         testing::render(*entry->window->rootView(), testing::screenshotPath("start-page-shown-again-dark.png"));
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
     }
@@ -420,13 +420,14 @@ TEST_F(StartField, TheTabsCardListsThePagesAndClosesThemAll) {
     ASSERT_TRUE(testing::first<CountingLabel>(*page));
     EXPECT_EQ(testing::first<CountingLabel>(*page)->text(), "3 tabs");
     if (auto path = testing::screenshotPath("start-page-cards-light.png"); !path.empty()) {
-        testing::spin(400);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
         testing::render(*entry->window->rootView(), path);
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
-        testing::spin(400);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
         testing::render(*entry->window->rootView(), testing::screenshotPath("start-page-cards-dark.png"));
         entry->window->set_default_size(540, 900);
-        testing::spin(600);
+        EXPECT_TRUE(testing::runUntil([&] { return entry->window->rootView()->get_width() <= 540; }) &&
+                    testing::everyWindowLaidOutAndDrawn());
         testing::render(*entry->window->rootView(), testing::screenshotPath("start-page-narrow-dark.png"));
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
         entry->window->set_default_size(1280, 900);
@@ -772,11 +773,11 @@ TEST_F(StartField, APrivateWindowsFieldOffersHistoryButNeverSends) {
         for (auto* row : list->rows()) EXPECT_EQ(row->get_height(), 36) << "the start page's rows are large";
     }
     if (auto path = testing::screenshotPath("private-start-light.png"); !path.empty()) {
-        testing::spin(300);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
         testing::render(*entry->window->rootView(), path);
         testing::render(field->listPopover(), testing::screenshotPath("private-start-list-light.png"));
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
-        testing::spin(300);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
         testing::render(*entry->window->rootView(), testing::screenshotPath("private-start-dark.png"));
         testing::render(field->listPopover(), testing::screenshotPath("private-start-list-dark.png"));
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
@@ -897,13 +898,13 @@ TEST_F(StartField, ClosingAGroupCardGoesThroughTheGroupingWithUndo) {
         return closeAll != nullptr;
     }, 10000)) << "the group's card";
     if (auto path = testing::screenshotPath("start-page-groups-light.png"); !path.empty()) {
-        testing::spin(400);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
         testing::render(*entry->window->rootView(), path);
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
-        testing::spin(400);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
         testing::render(*entry->window->rootView(), testing::screenshotPath("start-page-groups-dark.png"));
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
-        testing::spin(400);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
     }
     Gtk::Widget* others = page->cardWidget(work.id);
     ASSERT_TRUE(others);

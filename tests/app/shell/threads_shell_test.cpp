@@ -154,13 +154,13 @@ TEST_F(ThreadsShell, AProjectsPageStartsATaskThatThePanelShowsAndStops) {
     EXPECT_EQ(questions.size(), 1u);
     ASSERT_TRUE(runUntil([&] { return buttonShowing(*panel->header(), "Stop") == nullptr; }));
     if (auto path = testing::screenshotPath("threads-panel-in-window-light.png"); !path.empty()) {
-        testing::spin(200);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
         testing::render(*entry->window->rootView(), path);
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
-        testing::spin(200);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
         testing::render(*entry->window->rootView(), testing::screenshotPath("threads-panel-in-window-dark.png"));
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
-        testing::spin(50);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
     }
 
     // Renaming in place, then Escape closes the panel.

@@ -99,7 +99,7 @@ TEST_F(BrowserWindowRoot, TheWallStandsBesideThePageAndFollowsItsCommands) {
     EXPECT_TRUE(testing::runUntil([&] { return strip->wallToggle().get_visible() && strip->wallToggle().get_mapped(); }));
     // The strip's paper and hairline run under the window controls at both ends; only its row makes room.
     EXPECT_EQ(strip->get_width(), root.card()->get_width());
-    testing::spin(400);
+    EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
     testing::render(root, testing::screenshotPath("browser-hidden-wall-light.png"));
     g_signal_emit_by_name(strip->wallToggle().gobj(), "clicked");
     EXPECT_TRUE(testing::runUntil([&] { return root.layout()->wall == WindowLayout::Wall::full; }));
@@ -118,13 +118,13 @@ TEST_F(BrowserWindowRoot, TheWallStandsBesideThePageAndFollowsItsCommands) {
     ASSERT_TRUE(beta);
     root.wall().pressRow(beta, {});
     EXPECT_TRUE(testing::runUntil([&] { return window.get_title() == "Beta" && !entry->model->active()->loading.get(); }, 20000));
-    testing::spin(200);
+    EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
     testing::render(root, testing::screenshotPath("browser-light.png"));
     Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
-    testing::spin(200);
+    EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
     testing::render(*window.rootView(), testing::screenshotPath("browser-dark.png"));
     Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
-    testing::spin(50);
+    EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
 }
 
 TEST_F(BrowserWindowRoot, FullScreenShowsOnlyThePageUntilThePointerReachesTheTopEdge) {
@@ -155,15 +155,15 @@ TEST_F(BrowserWindowRoot, FullScreenShowsOnlyThePageUntilThePointerReachesTheTop
 
     testing::xdotoolLive(window, "mousemove --sync 900 600 key F11");
     EXPECT_TRUE(testing::runUntil(onlyThePage, 10000)) << "F11 fills the screen with the page";
-    testing::spin(300);
+    EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
     testing::render(root, testing::screenshotPath("full-screen-light.png"));
     testing::xdotoolLive(window, "mousemove --sync 900 0");
     EXPECT_TRUE(testing::runUntil(everything, 10000)) << "the top edge shows the wall, the bars and the menus";
     EXPECT_TRUE(window.is_fullscreen());
-    testing::spin(300);
+    EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
     testing::render(root, testing::screenshotPath("full-screen-revealed-light.png"));
     Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
-    testing::spin(200);
+    EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
     testing::render(root, testing::screenshotPath("full-screen-revealed-dark.png"));
     Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
     testing::xdotoolLive(window, "mousemove --sync 900 700");
@@ -173,7 +173,7 @@ TEST_F(BrowserWindowRoot, FullScreenShowsOnlyThePageUntilThePointerReachesTheTop
     testing::xdotoolLive(window, "mousemove --sync 900 720");
     EXPECT_TRUE(testing::runUntil(onlyThePage, 10000)) << "and go when the pointer moves in the page";
     testing::xdotoolLive(window, "key Escape");
-    testing::spin(300);
+    ASSERT_TRUE(testing::inputHandled());
     EXPECT_TRUE(window.is_fullscreen()) << "Escape stays the page's";
     testing::xdotoolLive(window, "key F11");
     EXPECT_TRUE(testing::runUntil([&] { return !window.is_fullscreen() && everything(); }, 10000))
@@ -278,10 +278,10 @@ TEST_F(BrowserWindowRoot, TheComposerShowsOverItsOwnWindowsCardBehindAScrimThatC
     if (auto path = testing::screenshotPath("composer-scrim-light.png"); !path.empty()) {
         testing::render(rootA, path);
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
-        testing::spin(200);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
         testing::render(*a->window->rootView(), testing::screenshotPath("composer-scrim-dark.png"));
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
-        testing::spin(50);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
     }
 
     ASSERT_TRUE(summonIn(b)) << "the composer moves to the other window";
@@ -371,7 +371,7 @@ TEST_F(BrowserWindowRoot, APrivateWindowsRootHasTheWallHooksButNoComposer) {
     EXPECT_TRUE(secret->model->selectionAnimation);
     EXPECT_FALSE(root.chrome().threadsOpen.get());
     secret->model->threadsPanelVisible.set(true);
-    testing::spin(50);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_FALSE(root.chrome().threadsOpen.get()) << "the panel never opens in a private window";
     delegate->shutdown();
 }

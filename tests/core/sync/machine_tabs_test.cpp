@@ -18,11 +18,16 @@ struct TabsMachine {
           sync({root / "Sync", root / device / "set-aside"}, device, stores(device), LibrarySync::Start::join) {}
     std::vector<std::unique_ptr<SyncedStore>> stores(const std::string& device) {
         std::vector<std::unique_ptr<SyncedStore>> made;
-        made.push_back(
-            tabsSyncStore({[this] { return open; }, "host-" + device, device, others}, std::chrono::milliseconds(50)));
+        made.push_back(tabsSyncStore({[this] {
+                                          ++asked;
+                                          return open;
+                                      },
+                                      "host-" + device, device, others},
+                                     std::chrono::milliseconds(50)));
         return made;
     }
     std::vector<MachineTab> open;
+    int asked = 0;  // how often the store read the open tabs
     Published<std::vector<MachineTabs>> others;
     LibrarySync sync;
 };
@@ -42,7 +47,10 @@ TEST(MachineTabs, EachMachineSeesWhatTheOthersHaveOpenAndNotItsOwn) {
     desktop.open.push_back({"Weather", "https://weather.example/"});
     ASSERT_TRUE(runUntil([&] { return laptop.others.get()[0].tabs.size() == 2; }));
     std::size_t lines = SyncJournal(root / "Sync" / "tabs", "BBB").read().ownTailLines;
-    testing::spin(300);
+    // Polls that read the same tabs, and whatever they queued for the journal.
+    const int askedBefore = desktop.asked;
+    ASSERT_TRUE(runUntil([&] { return desktop.asked >= askedBefore + 3; }));
+    desktop.sync.flush();
     EXPECT_EQ(SyncJournal(root / "Sync" / "tabs", "BBB").read().ownTailLines, lines)
         << "unchanged tabs are not written again";
 }

@@ -89,7 +89,7 @@ protected:
             int start = 0, end = 0;
             return text().get_selection_bounds(start, end) && start == 0 && end == int(text().get_text().size());
         }));
-        testing::spin(20);
+        ASSERT_TRUE(testing::runUntilIdle());
     }
     // Typing as the input method does: at the caret, replacing the selection.
     void type(const std::string& characters) {
@@ -99,11 +99,11 @@ protected:
             // The field reads each change once GtkText is done with it.
             ASSERT_TRUE(testing::runUntil([&] { return field().editor().state.display() == std::string(text().get_text()); }));
         }
-        testing::spin(20);
+        ASSERT_TRUE(testing::runUntilIdle());
     }
     bool key(guint keyval, Gdk::ModifierType modifiers = Gdk::ModifierType(0)) {
         bool consumed = field().editor().key(keyval, modifiers);
-        testing::spin(20);
+        EXPECT_TRUE(testing::runUntilIdle());
         return consumed;
     }
     std::vector<Kind> kinds() {
@@ -336,7 +336,7 @@ TEST_F(PageStripTest, ALetterTypedAsTheFieldTakesFocusIsKept) {
     text().select_region(0, -1);
     text().delete_selection();
     g_signal_emit_by_name(text().gobj(), "insert-at-cursor", "g");
-    testing::spin(20);
+    ASSERT_TRUE(testing::runUntilIdle());
     type("i");
     EXPECT_EQ(field().editor().typed.get(), "gi");
     EXPECT_EQ(std::string(text().get_text()), "github.example");
@@ -407,7 +407,7 @@ TEST_F(PageStripTest, ButtonsFollowThePageAndTheMenuActs) {
     EXPECT_EQ(*copied, "https://docs.example/");
 
     window.model->select(window.model->tabs.get().back());  // the blank start tab
-    testing::spin(20);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_FALSE(strip->share().get_visible());
     EXPECT_FALSE(strip->more().get_visible());
     EXPECT_FALSE(strip->reload().get_sensitive());
@@ -422,7 +422,7 @@ TEST_F(PageStripTest, ButtonsFollowThePageAndTheMenuActs) {
 TEST_F(PageStripTest, KeyedItemsRedrawOnlyForTheirOwnKey) {
     auto docs = window.tab("docs");
     docs->materialize(true);
-    testing::spin(20);
+    ASSERT_TRUE(testing::runUntilIdle());
     struct Item {
         const char* name;
         Gtk::Widget* holder;
@@ -457,7 +457,7 @@ TEST_F(PageStripTest, KeyedItemsRedrawOnlyForTheirOwnKey) {
         // A face drawn again is a new widget, without the mark its predecessor carried.
         for (const Item& item : items) face(item.holder)->add_css_class("drawn-before");
         each.apply();
-        testing::spin(20);
+        ASSERT_TRUE(testing::runUntilIdle());
         for (const Item& item : items) {
             bool expected = std::find(each.redrawn.begin(), each.redrawn.end(), item.name) != each.redrawn.end();
             EXPECT_EQ(!face(item.holder)->has_css_class("drawn-before"), expected) << each.change << ": " << item.name;
@@ -533,7 +533,7 @@ TEST_F(PageStripTest, DownloadsButtonListsEachDownloadWithOneAction) {
     downloads->items.set({std::make_shared<DownloadItem>(record("report.pdf", "finished"), downloads),
                           std::make_shared<DownloadItem>(record("movie.mkv", "cancelled"), downloads),
                           std::make_shared<DownloadItem>(record("data.zip", "failed", "The disk is full."), downloads)});
-    testing::spin(20);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_TRUE(strip->downloads().get_visible());
     std::string shown = testing::shownLabels(strip->downloads().list());
     EXPECT_EQ(shown, "report.pdf|2.5\u00a0MB|movie.mkv|Cancelled|data.zip|The disk is full.|Clear finished|");
@@ -549,7 +549,7 @@ TEST_F(PageStripTest, DownloadsButtonListsEachDownloadWithOneAction) {
     }
     AppearanceSettings::shared().setOverride(std::nullopt);
     downloads->items.set({});
-    testing::spin(20);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_FALSE(strip->downloads().get_visible());
 }
 
@@ -759,7 +759,7 @@ TEST_F(PageStripTest, ScreenshotsInLightAndDark) {
     window.tab("docs")->agentOwner = "Fix login";
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-        testing::spin(50);
+        ASSERT_TRUE(testing::everyWindowLaidOutAndDrawn());
         focus();
         type("git");
         EXPECT_TRUE(testing::runUntil([&] { return testing::drawsSomething(*strip); }, 20000));

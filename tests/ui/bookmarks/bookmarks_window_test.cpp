@@ -379,9 +379,9 @@ TEST_F(BookmarksWindowTest, ASidebarWaitingWhenTheManagerClosesLeavesTheModelAlo
     }));
     manager.window()->close();
     ASSERT_TRUE(testing::runUntil([&] { return !manager.window(); }));
-    testing::spin(200);
+    ASSERT_TRUE(testing::runUntilIdle());
     question->response(Gtk::ResponseType::ACCEPT);
-    testing::spin(200);
+    ASSERT_TRUE(testing::runUntilIdle());
     BookmarkCollection kept{browser.session->bookmarks.get(), browser.session->bookmarkFolders.get()};
     EXPECT_EQ(kept.count("Work \u203A Reports"), 1u) << "nothing deleted once the manager had gone";
 }

@@ -102,7 +102,7 @@ TEST(CardBars, MatchCaseAndWholeWordsNarrowTheMatchesOfThePage) {
     EXPECT_FALSE(option("Whole Words").get_active());
     render(*window.card, screenshotPath("card-find-options-light.png"));
     AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true});
-    spin(100);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*window.card));
     render(*window.card, screenshotPath("card-find-options-dark.png"));
     AppearanceSettings::shared().setOverride(std::nullopt);
 }
@@ -191,7 +191,7 @@ TEST(CardBars, PermissionPromptsOneAtATime) {
     ASSERT_TRUE(check);
     gtk_check_button_set_active(GTK_CHECK_BUTTON(check), TRUE);
     AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true});
-    spin(200);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*window.card));
     render(*window.card, screenshotPath("card-prompt-dark.png"));
     AppearanceSettings::shared().setOverride(std::nullopt);
     EXPECT_TRUE(press(bars, "Allow"));
@@ -386,7 +386,7 @@ TEST(CardBars, PasswordSaveBarAsksAgainWhenUnencrypted) {
     ASSERT_TRUE(runUntil([&] { return shows(bars, "Save password for 192.168.1.20:4321?"); }));
     EXPECT_TRUE(shows(bars, "ada@example.com"));
     EXPECT_TRUE(shows(bars, "Never for This Site"));
-    spin(100);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*window.card));
     render(*window.card, screenshotPath("card-password-bar-light.png"));
     EXPECT_TRUE(press(bars, "Save"));
     ASSERT_TRUE(runUntil([&] {
@@ -394,7 +394,7 @@ TEST(CardBars, PasswordSaveBarAsksAgainWhenUnencrypted) {
     }));
     EXPECT_FALSE(shows(bars, "Never for This Site"));
     AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true});
-    spin(200);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*window.card));
     render(*window.card, screenshotPath("card-password-bar-dark.png"));
     AppearanceSettings::shared().setOverride(std::nullopt);
     EXPECT_TRUE(press(bars, "Save Anyway"));
@@ -413,10 +413,10 @@ TEST(CardBars, PasswordSaveBarOffersASentAddressAndSavesIt) {
     ASSERT_TRUE(runUntil([&] { return shows(bars, "Save this address for filling forms?"); }));
     EXPECT_TRUE(shows(bars, "Grace Hopper · 1 Navy Yard, Arlington"));
     EXPECT_FALSE(shows(bars, "Never for This Site"));
-    spin(100);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*window.card));
     render(*window.card, screenshotPath("card-address-bar-light.png"));
     AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true});
-    spin(200);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*window.card));
     render(*window.card, screenshotPath("card-address-bar-dark.png"));
     AppearanceSettings::shared().setOverride(std::nullopt);
     EXPECT_TRUE(press(bars, "Save"));

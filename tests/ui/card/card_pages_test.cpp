@@ -124,7 +124,7 @@ TEST(CardPages, WindowTitlesFollowTheCard) {
         window.window.property_title().signal_changed().connect([&] { shown.push_back(window.window.get_title()); });
     evaluate(window.page(0)->view(), "document.title = 'One'; setTimeout(() => document.title = 'Two', 10); true");
     EXPECT_TRUE(runUntil([&] { return window.window.get_title() == "Two"; }));
-    spin(200);
+    ASSERT_TRUE(testing::runUntilIdle());
     follow.disconnect();
     EXPECT_EQ(shown, std::vector<std::string>{"Two"});
 

@@ -41,12 +41,12 @@ TEST(CardScreens, PagesAndBarsInLightAndDark) {
         tab->post(TabNotice::make("This page wants to open Files.", TabNotice::OpenExternally{"file:///tmp", "Files"}));
         window.model->showFindBar();
         ASSERT_TRUE(runUntil([&] { return window.card->cover() == card_rules::PageCover::pageError; }));
-        spin(200);
+        ASSERT_TRUE(testing::laidOutAndDrawn(*window.card));
         render(*window.card, screenshotPath("card-error-" + look + ".png"));
 
         window.model->select(window.model->tab(agentID));
         ASSERT_TRUE(runUntil([&] { return shows(window.card->bars(), "Take over"); }));
-        spin(200);
+        ASSERT_TRUE(testing::laidOutAndDrawn(*window.card));
         render(*window.card, screenshotPath("card-agent-" + look + ".png"));
         window.model->hideFindBar();
         tab->clearNotice();
@@ -73,7 +73,7 @@ TEST(PassageQuote, ClampsToItsLinesAndFadesOnlyWhenCut) {
     EXPECT_EQ(shortQuote->get_height(), 17);
     EXPECT_TRUE(longQuote->isCut(longQuote->get_width()));
     EXPECT_EQ(longQuote->get_height(), 3 * 17) << "three lines, the rest cut off";
-    spin(100);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*longQuote));
     Rendered shot = render(*longQuote, screenshotPath("passage-quote.png"));
     // A rule down the leading edge; the end of the last line fades out, the first line's end does not.
     EXPECT_GT(shot.premultiplied(0, shot.height / 2)[3], 0);

@@ -106,7 +106,7 @@ TEST(KeptSection, PaintsKeptPassagesAndListsThemInLightAndDark) {
 
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-        spin(300);
+        ASSERT_TRUE(testing::laidOutAndDrawn(*window.card));
         std::string look = dark ? "dark" : "light";
         render(*window.card, screenshotPath("kept-page-" + look + ".png"));
         render(popover, screenshotPath("kept-section-" + look + ".png"));
@@ -122,7 +122,7 @@ TEST(KeptSection, PaintsKeptPassagesAndListsThemInLightAndDark) {
     EXPECT_EQ(std::count(shown.begin(), shown.end(), "Remove"), 2);
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-        spin(300);
+        ASSERT_TRUE(testing::laidOutAndDrawn(popover));
         render(popover, screenshotPath(std::string("kept-section-missing-") + (dark ? "dark" : "light") + ".png"));
     }
     AppearanceSettings::shared().setOverride(std::nullopt);

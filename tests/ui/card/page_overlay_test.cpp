@@ -59,7 +59,7 @@ TEST(PageOverlay, DrawsAtPageZoomCapturesClicksAndLetsThePageScroll) {
     EXPECT_EQ(overlay->redraws(), redraws) << "the same boxes again change nothing";
     overlay->setBoxes({Box{"k", "", {40, 40, 5, 5}, 0, Box::Mark{std::nullopt, red, 0}}}, "kept", false);
     EXPECT_EQ(overlay->boxes().size(), 2u) << "groups keep their own boxes";
-    spin(100);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*overlay));
     Rendered shot = render(*overlay, screenshotPath("page-overlay.png"));
     auto at = [&](int x, int y) { return shot.premultiplied(x * shot.width / overlay->get_width(), y * shot.height / overlay->get_height()); };
     EXPECT_TRUE(close(at(10, 10), premultiplied(red))) << "the box starts at 2 × 5";
@@ -86,7 +86,7 @@ TEST(PageOverlay, DrawsAtPageZoomCapturesClicksAndLetsThePageScroll) {
                                    "mousemove --window %1 " + std::to_string(int(std::lround(wx + sx))) + " " +
                                        std::to_string(int(std::lround(wy + sy))) + " " + actions);
     };
-    spin(200);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*overlay));
     ASSERT_EQ(xdotool("click 1"), 0);
     ASSERT_TRUE(runUntil([&] { return !clicks.empty(); }));
     EXPECT_NEAR(clicks.front().first, 15, 0.6);

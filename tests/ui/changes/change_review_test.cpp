@@ -118,9 +118,9 @@ TEST_F(ChangeReviewScreen, Screenshots) {
     window.set_default_size(980, 620);
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{dark});
-        spin(100);
+        ASSERT_TRUE(testing::laidOutAndDrawn(host));
         open("src/cart.txt");
-        spin(400);
+        ASSERT_TRUE(testing::laidOutAndDrawn(host));
         render(host, screenshotPath(std::string("review-") + (dark ? "dark" : "light") + ".png"));
     }
     AppearanceSettings::shared().setOverride(std::nullopt);

@@ -113,7 +113,7 @@ TEST_F(ChangeSetCard, ACardThatGoesWhileItsLookSwapsLeavesNoTickBehind) {
     view.setChangeSet(undone);
     ASSERT_LT(view.undoneLevel(), 1) << "still swapping";
     host.remove(view);
-    spin(100);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_EQ(ticks.count(), 0);
 }
 
@@ -233,20 +233,20 @@ TEST_F(ChangeSetCard, Screenshots) {
     if (screenshotPath("x").empty()) GTEST_SKIP() << "VESK_SCREENSHOTS names no folder";
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{dark});
-        spin(100);
+        ASSERT_TRUE(testing::laidOutAndDrawn(host));
         ChangeSetView& view = card();
         view.toggle("src/cart.txt");
-        spin(400);
+        ASSERT_TRUE(testing::laidOutAndDrawn(host));
         render(host, screenshotPath(std::string("card-") + (dark ? "dark" : "light") + ".png"));
         writeFile(project / "src/cart.txt", "edited by hand\n");
         click(*view.undoButton());
         runUntil([&] { return view.problem().has_value(); }, 20000);
-        spin(300);
+        ASSERT_TRUE(testing::laidOutAndDrawn(host));
         render(host, screenshotPath(std::string("card-problem-") + (dark ? "dark" : "light") + ".png"));
         writeFile(project / "src/cart.txt", "let total = items.count + 2\nreturn total\n");
         click(*view.undoButton());
         runUntil([&] { return view.undone(); }, 20000);
-        spin(300);
+        ASSERT_TRUE(testing::laidOutAndDrawn(host));
         render(host, screenshotPath(std::string("card-undone-") + (dark ? "dark" : "light") + ".png"));
         click(*view.redoButton());
         runUntil([&] { return !view.undone(); }, 20000);

@@ -174,7 +174,7 @@ TEST_F(ComparisonViews, AColumnRequestScrollsItsColumnInOnlyForItsThread) {
     auto& model = workspace->comparisons();
     model.columnRequest.set(TabComparisonModel::ColumnRequest{newUUID(), 3, newUUID()});
     model.columnRequest.set(TabComparisonModel::ColumnRequest{threadID, 4, newUUID()});
-    testing::spin(300);
+    ASSERT_TRUE(testing::laidOutAndDrawn(shown));
     EXPECT_EQ(adjustment->get_value(), 0) << "another thread's, or a column outside the table";
     model.columnRequest.set(TabComparisonModel::ColumnRequest{threadID, 2, newUUID()});
     ASSERT_TRUE(runUntil([&] { return std::abs(adjustment->get_value() - (112 + 3 * 132 - 400)) < 0.5; }))
@@ -350,7 +350,7 @@ TEST_F(ComparisonViews, ATableAndHeaderThatOutliveTheWorkspaceLeaveTheModelAlone
     grid.cell({0, 0})->grab_focus();
     EXPECT_TRUE(press(*grid.cell({0, 0}), GDK_KEY_Escape));
     slot->setThread(thread);
-    testing::spin(100);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_EQ(browser.selectedName(), selected) << "no tab was shown for the gone model";
 }
 

@@ -146,7 +146,7 @@ protected:
         ASSERT_TRUE(testing::waitUntilViewable(window));
         ASSERT_TRUE(
             runUntil([&] { return note->get_mapped() && (field().has_focus() || field().grab_focus()); }, 5000));
-        spin(150);
+        ASSERT_TRUE(testing::laidOutAndDrawn(*note));
     }
 
     void TearDown() override {
@@ -159,7 +159,7 @@ protected:
 
     void keys(const std::string& actions) {
         testing::xdotoolOnWindowNamed(title, actions);
-        spin(200);
+        EXPECT_TRUE(testing::inputHandled()) << actions;
     }
 
     // Clicks the middle of a widget of the window with the real pointer.
@@ -179,7 +179,7 @@ protected:
         };
         for (int step = 0; step < 16 && !focused(); ++step) {
             testing::xdotoolLive(window, "key Down");
-            spin(60);
+            EXPECT_TRUE(testing::inputHandled());
         }
         ASSERT_TRUE(focused()) << item;
         testing::xdotoolLive(window, "key Return");
@@ -200,7 +200,7 @@ TEST_F(ComposerNoteTest, FieldGrowsToEightLinesBreaksOnShiftOrAltReturnAndReturn
     keys("key shift+Return shift+Return shift+Return shift+Return shift+Return shift+Return shift+Return");
     EXPECT_EQ(note->field().shownLines(), 8) << "the field stops growing at eight lines";
     composer().setText("fix the export button");
-    spin(50);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_EQ(note->field().text(), "fix the export button");
     composer().choose(project);
     keys("key Return");
@@ -259,7 +259,7 @@ TEST_F(ComposerNoteTest, ARefusedSendKeepsTheTextAndItsUndo) {
     EXPECT_TRUE(field().get_buffer()->get_can_undo()) << "typed";
     keys("key Return");
     EXPECT_TRUE(field().get_buffer()->get_can_undo()) << "after the refused send";
-    spin(300);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_TRUE(workspace->hub().threads.get().empty());
     EXPECT_EQ(note->field().text(), "abc");
     EXPECT_EQ(composer().text.get(), "abc");
@@ -277,7 +277,7 @@ TEST_F(ComposerNoteTest, TextSetFromOutsideCannotBeUndoneAndKeepsTheCaretInRange
     auto buffer = field().get_buffer();
     buffer->place_cursor(buffer->get_iter_at_offset(10));
     composer().setText("four");
-    spin(50);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_EQ(buffer->get_insert()->get_iter().get_offset(), 4);
     EXPECT_FALSE(buffer->get_can_undo());
 }
@@ -561,7 +561,7 @@ TEST_F(ComposerNoteTest, RowsLiftInOnlyWhenTheRouteChanges) {
     ASSERT_TRUE(runUntil([&] { return !note->rows().lifting(); }, 2000));
     composer().setText("a task that can now be sent");
     ASSERT_TRUE(runUntil([&] { return composer().canSend(); }));
-    spin(50);
+    ASSERT_TRUE(testing::runUntilIdle() && testing::paintedAsLaidOut(*note));
     EXPECT_FALSE(note->rows().lifting()) << "the same route redraws in place";
 
     AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = true});
@@ -595,7 +595,7 @@ TEST_F(ComposerNoteTest, TheSentReadingChipShowsTheBlockUntilReturnPressesDone) 
     EXPECT_EQ(chip->sheet()->get_title(), "Pages you read");
     EXPECT_TRUE(chip->sheet()->get_modal());
     ASSERT_TRUE(runUntil([&] { return chip->sheet()->get_mapped(); }));
-    spin(200);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*chip->sheet()));
     testing::xdotoolOnWindowNamed("Pages you read", "key Return");
     EXPECT_TRUE(runUntil([&] { return chip->sheet() == nullptr; })) << "Return presses Done";
     EXPECT_EQ(problems.count(), 0) << "the sheet's hidden title bar takes no size";
@@ -858,7 +858,7 @@ TEST_F(ComposerNoteTest, EveryPopoverOfTheNoteGivesTheKeysBackToTheTextAtItsCare
             ASSERT_TRUE(runUntil([&] { return !composer().candidates.get().empty(); }, 3000));
         }
         ASSERT_TRUE(runUntil([&] { return note->optionsButton() && note->optionsButton()->get_mapped(); }, 3000));
-        spin(150);
+        ASSERT_TRUE(testing::laidOutAndDrawn(*note));
         testing::xdotoolLive(window, "key Left");
         each.open();
         EXPECT_TRUE(runUntil([&] { return field().has_focus(); }, 3000))
@@ -886,7 +886,7 @@ TEST_F(ComposerNoteTest, TheRowsChangeOnlyOnceAnOpenMenuHasClosed) {
     build();
     composer().setText("rename the export job");
     ASSERT_TRUE(runUntil([&] { return !client.calls.empty(); }, 3000)) << "the preview asks the router";
-    spin(200);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*note));
     auto* options = dynamic_cast<Gtk::MenuButton*>(note->optionsButton());
     ASSERT_TRUE(options && options->get_sensitive());
     double x = 0, y = 0;
@@ -897,7 +897,7 @@ TEST_F(ComposerNoteTest, TheRowsChangeOnlyOnceAnOpenMenuHasClosed) {
     ASSERT_TRUE(runUntil([&] { return options->get_popover() && options->get_popover()->get_visible(); }));
     client.fail(client.calls.size() - 1, std::make_exception_ptr(std::runtime_error("The router is away.")));
     ASSERT_TRUE(runUntil([&] { return composer().problem().has_value(); }));
-    spin(200);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*note));
     ASSERT_EQ(note->optionsButton(), options) << "the open menu keeps its button";
     EXPECT_TRUE(options->get_popover()->get_visible());
     testing::xdotoolLive(window, "key Escape");
@@ -931,7 +931,7 @@ TEST_F(ComposerNoteTest, TheRoutersWordWhileThePickerIsTypedInKeepsItsSearch) {
         ASSERT_TRUE(runUntil([&] { return composer().waitingForRoute.get() || !client.calls.empty(); }, 3000));
         std::size_t call = client.calls.size() - 1;
         ASSERT_TRUE(runUntil([&] { return note->destinationRow() && note->destinationRow()->get_mapped(); }));
-        spin(150);
+        ASSERT_TRUE(testing::laidOutAndDrawn(*note));
         click(*note->destinationRow());
         ASSERT_TRUE(runUntil([&] { return note->picker() && note->picker()->search().has_focus(); }, 3000));
         ProjectPicker* picker = note->picker();
@@ -944,7 +944,7 @@ TEST_F(ComposerNoteTest, TheRoutersWordWhileThePickerIsTypedInKeepsItsSearch) {
         Glib::signal_timeout().connect_once(land, each.after);
         testing::xdotoolLive(window, "type --delay 120 web");
         ASSERT_TRUE(runUntil([&] { return landed; }, 3000));
-        spin(150);
+        ASSERT_TRUE(testing::laidOutAndDrawn(*note));
         ASSERT_EQ(note->picker(), picker) << "the open picker is not replaced";
         EXPECT_TRUE(composer().pickerOpen.get());
         EXPECT_EQ(picker->search().get_text(), "web") << "every letter is kept";
@@ -968,7 +968,7 @@ TEST_F(ComposerNoteTest, Screenshots) {
         std::string mode = dark ? "dark" : "light";
         composer().setChips({});
         composer().setText("");
-        spin(300);
+        EXPECT_TRUE(testing::laidOutAndDrawn(window));
         testing::render(window, testing::screenshotPath("composer-empty-" + mode + ".png"));
         ReadingPage page{"P1", "https://example.com/a", "A page", now(), 120, 0, std::nullopt};
         ReadingPage kept{"P2", "https://docs.example/guide", "Export guide - Docs", now(), 400, 0, std::string("Exports run in the background")};
@@ -978,7 +978,7 @@ TEST_F(ComposerNoteTest, Screenshots) {
                              ComposerChip::page(std::string("https://docs.example.com"), "Docs")});
         composer().setText("fix the export button on the docs page");
         composer().choose(project);
-        spin(400);
+        EXPECT_TRUE(testing::laidOutAndDrawn(window));
         testing::render(window, testing::screenshotPath("composer-chips-" + mode + ".png"));
         note->readingHovered(true, std::nullopt);
         runUntil([&] { return note->readingPopoverShown(); }, 1000);
@@ -988,28 +988,28 @@ TEST_F(ComposerNoteTest, Screenshots) {
         runUntil([&] { return !note->readingPopoverShown(); }, 1000);
         composer().readingSheet.set(std::string("<pages_the_user_read>\n<page title=\"A page\" url=\"https://example.com/a\">\n"
                                                 "Read for 2 min at 9:41.\n</page>\n</pages_the_user_read>"));
-        spin(500);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
         for (auto* each : Gtk::Window::list_toplevels())
             if (auto* sheet = dynamic_cast<ReadingBlockSheet*>(each); sheet && sheet->get_mapped())
                 testing::render(*sheet, testing::screenshotPath("composer-reading-sheet-" + mode + ".png"));
         composer().readingSheet.set(std::nullopt);
         composer().setDestination(Destination::page());
-        spin(400);
+        EXPECT_TRUE(testing::laidOutAndDrawn(window));
         testing::render(window, testing::screenshotPath("composer-this-page-" + mode + ".png"));
         composer().choose(project);
-        spin(300);
+        EXPECT_TRUE(testing::laidOutAndDrawn(window));
         composer().pickerOpen.set(true);
-        spin(500);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
         if (note->picker()) testing::render(*note->picker(), testing::screenshotPath("composer-picker-" + mode + ".png"));
         composer().pickerOpen.set(false);
-        spin(200);
+        EXPECT_TRUE(testing::laidOutAndDrawn(window));
         if (auto* options = dynamic_cast<Gtk::MenuButton*>(note->optionsButton())) {
             options->popup();
-            spin(500);
+            EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
             if (auto* menu = options->get_popover()) testing::render(*menu, testing::screenshotPath("composer-routes-" + mode + ".png"));
             options->popdown();
         }
-        spin(200);
+        EXPECT_TRUE(testing::laidOutAndDrawn(window));
     }
     AppearanceSettings::shared().setOverride(std::nullopt);
 }

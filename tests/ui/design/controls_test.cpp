@@ -42,7 +42,7 @@ std::string freshTitle() {
 // Runs xdotool actions on the window with `title`, which is given the keyboard first.
 void xdotool(const std::string& title, const std::string& actions) {
     testing::xdotoolOnWindowNamed(title, actions);
-    spin(150);
+    EXPECT_TRUE(testing::inputHandled()) << actions;
 }
 
 // Repeats pointer actions until `done` holds: other suites share the pointer of this X server.
@@ -98,7 +98,7 @@ struct Controls {
         }));
         window.present();
         EXPECT_TRUE(runUntil([&] { return after->get_mapped() && after->get_width() > 0; }));
-        spin(200);
+        EXPECT_TRUE(testing::laidOutAndDrawn(*after));
     }
 
     // Centre row of a button's own pixels, a few points in from its left edge.
@@ -409,7 +409,7 @@ TEST(VeskField, SubmitsOnReturnHidesItsHintWhileFocusedAndShowsErrors) {
     window.set_child(*column);
     window.present();
     ASSERT_TRUE(runUntil([&] { return field->get_mapped() && field->input().get_width() > 0; }));
-    spin(150);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*field));
     int submitted = 0;
     field->signalSubmit().connect([&] { ++submitted; });
     auto* hint = field->input().get_next_sibling();
@@ -493,7 +493,7 @@ TEST(VeskSegmented, ThePillSlidesToAClickedSegmentAndJumpsOtherwise) {
     EXPECT_EQ(shot.premultiplied(x + static_cast<int>(frameOf(0).x) + 4, y), sunk) << "the track elsewhere";
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-        spin(150);
+        ASSERT_TRUE(testing::laidOutAndDrawn(*column));
         render(*column, screenshotPath(std::string("segmented-") + (dark ? "dark" : "light") + ".png"));
     }
 
@@ -666,7 +666,7 @@ TEST(VeskControls, AnAlertsButtonsStandClearOfItsEdges) {
         }
         graphene_rect_t first = bounds(*buttons[0]), second = bounds(*buttons[1]);
         EXPECT_GE(second.origin.x - (first.origin.x + first.size.width), 6) << "the buttons stand apart";
-        spin(100);
+        ASSERT_TRUE(testing::laidOutAndDrawn(alert));
         render(alert, screenshotPath(dark ? "alert-dark.png" : "alert-light.png"));
         alert.set_visible(false);
     }

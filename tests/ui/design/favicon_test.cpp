@@ -260,7 +260,7 @@ TEST(FaviconView, RealIconsGetTheirPlatesOnTheirSurfaces) {
         tiles.push_back(letter);
         tiles.push_back(globe);
         Tiles row(tiles);
-        spin(100);
+        ASSERT_TRUE(testing::laidOutAndDrawn(row.frame));
         render(row.frame, screenshotPath(c.dark ? "favicons-dark.png" : "favicons-light.png"));
 
         EXPECT_EQ(tiles[0]->treatment(), c.find) << c.dark;
@@ -289,7 +289,7 @@ TEST(FaviconView, WhiteSquareOnLightPaperGetsAHairline) {
     tile->setIcon(white);
     Tiles tiles({tile});
     EXPECT_EQ(tile->treatment(), Treatment::outlined);
-    spin(100);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*tile));
     const auto image = render(*tile);
     EXPECT_EQ(image.premultiplied(16, 16), premultiplied(VeskRGBA::hex(0xFFFFFF))) << "full size, no plate";
     // The hairline lies just outside the tile.

@@ -11,6 +11,7 @@
 #include <gtkmm/window.h>
 
 #include "support/gtk_warnings.h"
+#include "support/rendering.h"
 #include "support/testing.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
@@ -38,7 +39,7 @@ TEST(FrameTick, RunsUntilTheFrameSaysStopAndARestartReplacesIt) {
     tick.stop();
     EXPECT_FALSE(tick.running());
     const int stopped = second;
-    spin(100);
+    ASSERT_TRUE(testing::paintedFrames(*box, 3)) << "frames go on without the tick";
     EXPECT_EQ(second, stopped);
     window.destroy();
 }
@@ -54,7 +55,7 @@ TEST(FrameTick, StopsWithItsHolderAndOutlivesItsWidget) {
     ASSERT_TRUE(runUntil([&] { return ran >= 2; }));
     holder.reset();
     const int held = ran;
-    spin(100);
+    ASSERT_TRUE(testing::paintedFrames(*box, 3)) << "frames go on without the tick";
     EXPECT_EQ(ran, held);
 
     GtkWarnings problems("");

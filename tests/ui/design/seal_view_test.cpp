@@ -46,7 +46,7 @@ TEST(SealView, DrawsPigmentDotAndBadges) {
     window.set_child(*row);
     window.present();
     ASSERT_TRUE(runUntil([&] { return failed->get_mapped() && failed->get_width() == 28; }));
-    spin(100);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*failed));
     auto pixel = [](Gtk::Widget& widget, int x, int y) { return render(widget).premultiplied(x, y); };
     EXPECT_EQ(pixel(*plain, 4, 22), premultiplied(seal_pigment::rgba(SealPigment::madder))) << "pigment below the sheen";
     EXPECT_EQ(pixel(*calling, 26, 2), premultiplied(vesk_color::value(VeskColor::Token::needsYou, {})));
@@ -239,7 +239,7 @@ TEST(SealMarks, RunningSealWearsTheRingUntilItNeedsYou) {
 
     seal->setState(SealState::needsYou);
     ASSERT_TRUE(runUntil([&] { return !seal->marks().ring(); }, 3000)) << "the ring leaves";
-    spin(100);
+    ASSERT_TRUE(testing::laidOutAndDrawn(box));
     const auto after = render(box, screenshotPath("seal-needs-you.png"));
     EXPECT_LT(after.premultiplied(int(x) + 11, int(y) - 5)[3], 10);
     EXPECT_TRUE(close(after.premultiplied(int(x) + 20, int(y) + 1), premultiplied(vesk_color::value(VeskColor::Token::needsYou, {}))));
@@ -256,7 +256,7 @@ TEST(SealMarks, AManagedRunningSealLetsGoOfItsRingWhenItGoes) {
     window.present();
     ASSERT_TRUE(runUntil([&] { return seal->get_width() == 22; }));
     box.remove(*seal);  // the last reference: GTK disposes and finalizes it
-    spin(50);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_EQ(finalizedWithChildren.count(), 0);
 }
 

@@ -117,7 +117,7 @@ struct Swatches {
         window.set_title("Vesk swatches");
         window.present();
         EXPECT_TRUE(runUntil([&] { return boxes.back()->get_mapped() && boxes.back()->get_width() > 0; }));
-        spin(100);
+        EXPECT_TRUE(testing::laidOutAndDrawn(*boxes.back()));
     }
     ~Swatches() { Gtk::StyleContext::remove_provider_for_display(Gdk::Display::get_default(), rules); }
 
@@ -163,22 +163,22 @@ TEST(DesignSystem, SwatchesDrawTheTableAndFollowChangesInAnOpenWindow) {
 
     // The desktop turns dark: the open window restyles.
     Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
-    spin(50);
+    ASSERT_TRUE(testing::laidOutAndDrawn(swatches.window));
     EXPECT_TRUE(DesignSystem::shared().appearance().dark);
     swatches.expectTable(kDark, "dark");
     render(swatches.window, screenshotPath("swatches-dark.png"));
 
     Preferences::shared().set(DesignSystem::kWallKey, std::string("linen"));
-    spin(50);
+    ASSERT_TRUE(testing::laidOutAndDrawn(swatches.window));
     swatches.expectTable(kLinenDark, "linen in dark mode");
     Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
-    spin(50);
+    ASSERT_TRUE(testing::laidOutAndDrawn(swatches.window));
     swatches.expectTable(kLinen, "linen");
     render(swatches.window, screenshotPath("swatches-linen.png"));
 
     Preferences::shared().set(DesignSystem::kWallKey, std::string("Linen"));
     AppearanceSettings::shared().setOverride(AppearanceInputs{.highContrast = true});
-    spin(50);
+    ASSERT_TRUE(testing::laidOutAndDrawn(swatches.window));
     swatches.expectTable(kContrast, "increased contrast");
 }
 

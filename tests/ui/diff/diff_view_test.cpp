@@ -55,7 +55,7 @@ struct Host {
             DiffView::Options{key, [patch] { return DiffParser::parse(patch); }, cap, truncated, false}, expanded);
         box.append(*view);
         EXPECT_TRUE(runUntil([&] { return view->get_mapped(); }));
-        spin(50);
+        EXPECT_TRUE(testing::laidOutAndDrawn(*view));
         return *view;
     }
 };
@@ -265,11 +265,11 @@ void screenshots(const std::string& suffix) {
         "\\ No newline at end of file\n" + hunk(40, 14);
     DiffView& rows = host.show("shot-rows", patch, 12, true);
     runUntil([&] { return !rows.diff().hunks[0].lines[1].emphasis.empty(); });
-    spin(100);
+    EXPECT_TRUE(testing::laidOutAndDrawn(host.box));
     render(host.box, screenshotPath("diff-rows-" + suffix + ".png"));
     DiffView& large = host.show("shot-large", patch + hunk(100, 420, " ", "context"));
     runUntil([&] { return !large.diff().hunks[0].lines[1].emphasis.empty(); });
-    spin(100);
+    EXPECT_TRUE(testing::laidOutAndDrawn(host.box));
     render(host.box, screenshotPath("diff-large-" + suffix + ".png"));
 }
 
@@ -278,7 +278,7 @@ TEST(DiffView, Screenshots) {
     AppearanceSettings::shared().setOverride(AppearanceInputs{});
     screenshots("light");
     AppearanceSettings::shared().setOverride(AppearanceInputs{true});
-    spin(100);
+    EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
     screenshots("dark");
     AppearanceSettings::shared().setOverride(std::nullopt);
 }

@@ -112,7 +112,7 @@ protected:
                                                     std::move(clearance), toasts);
         show(*view, width, 800);
         view->rebuildNow();
-        spin(50);
+        EXPECT_TRUE(testing::laidOutAndDrawn(*view));
         return *view;
     }
 
@@ -280,7 +280,7 @@ TEST_F(HistoryViewTest, EpisodesGapsAndTheFocusOfAChosenResult) {
     EXPECT_EQ(summary->sentence(), "3 pages in two stretches.");
 
     view.showInDay(visits[2], false);
-    spin(100);
+    ASSERT_TRUE(testing::laidOutAndDrawn(view));
     EXPECT_EQ(view.focus(), (HistoryFocus{visits[2].id, false}));
     EXPECT_TRUE(view.expanded().contains("E2")) << "the focus opens its episode";
     ASSERT_TRUE(runUntil([&] { return view.rowWidget("E2") != nullptr; }));
@@ -623,7 +623,7 @@ TEST_F(HistoryViewTest, AnEpisodeCardOpensAndClosesWithItsMotionInPlace) {
         SCOPED_TRACE(dark ? "dark" : "light");
         // A change of appearance builds the rows again.
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-        spin(50);
+        ASSERT_TRUE(testing::laidOutAndDrawn(view));
         ASSERT_TRUE(runUntil([&] { return view.rowWidget("E1") && view.rowWidget("E2") && view.rowWidget("E1")->get_height() > 0; }));
         auto* row = dynamic_cast<history_rows::EpisodeRow*>(view.rowWidget("E1"));
         ASSERT_TRUE(row);
@@ -856,7 +856,7 @@ TEST_F(HistoryViewTest, AViewMadeBeforeItsWindowShowsItsFirstRowsAtTheirHeightsA
         EXPECT_FALSE(holderTakesFocus("E0"));
         EXPECT_EQ(view->rowWidget("E39"), nullptr) << "out of sight, not built";
         window.unset_child();
-        spin(20);
+        ASSERT_TRUE(testing::runUntilIdle());
     }
     show(*view, 1000, 800);
     g_object_unref(view->gobj());
@@ -944,7 +944,7 @@ TEST_F(HistoryViewTest, ShowingALateVisitEndsWithItsEpisodeInView) {
         view.showInDay(visits[visit], false);
         ASSERT_TRUE(runUntil([&] { return view.rowWidget(episode) && view.gliding(); }, 5000));
         ASSERT_TRUE(runUntil([&] { return !view.gliding(); }, 5000));
-        spin(50);
+        ASSERT_TRUE(testing::laidOutAndDrawn(view));
         Gtk::Widget* row = view.rowWidget(episode);
         ASSERT_TRUE(row);
         double x = 0, y = 0;
@@ -1054,7 +1054,7 @@ TEST_F(HistoryViewTest, SitesSheetChecksTheHostAndKeysTheSiteOnce) {
     EXPECT_EQ(history().excludedSites.get(), std::vector<std::string>{"example.com"}) << "one key";
     EXPECT_EQ(sheet.field().text(), "");
     sheet.present();
-    spin(100);
+    ASSERT_TRUE(testing::laidOutAndDrawn(sheet));
     screenshot(sheet, "history-sites-sheet");
     (void)view;
 }
@@ -1071,7 +1071,7 @@ TEST_F(HistoryViewTest, AFailedDeletionKeepsItsButtonAndShowsTheSentence) {
     sheet.removePages("example.com");
     ASSERT_TRUE(runUntil([&] { return shownLabels(sheet).find("Couldn’t delete the saved pages from example.com.") !=
                                        std::string::npos; }));
-    spin(50);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_NE(shownLabels(sheet).find("Delete saved pages"), std::string::npos) << "the row keeps its button";
     EXPECT_EQ(shownLabels(sheet).find("0 pages deleted"), std::string::npos);
     store->queue().flush();
@@ -1082,7 +1082,7 @@ TEST_F(HistoryViewTest, ClearDaySheetConfirmsWithTheCheckboxAndEscapeCancels) {
     ClearDaySheet sheet(&window, history().todayStart(), 3, 1, [&](bool removeKept) { cleared = removeKept; },
                         history().calendar());
     sheet.present();
-    spin(100);
+    ASSERT_TRUE(testing::laidOutAndDrawn(sheet));
     EXPECT_NE(shownLabels(sheet).find("Also remove 1 kept passage"), std::string::npos);
     EXPECT_NE(shownLabels(sheet).find("Clear 3 pages"), std::string::npos);
     screenshot(sheet, "history-clear-sheet");

@@ -23,7 +23,7 @@ struct Shown {
         window.set_child(child);
         window.present();
         runUntil([&] { return child.get_mapped() && child.get_width() > 0; });
-        testing::spin(150);
+        EXPECT_TRUE(testing::laidOutAndDrawn(child));
     }
     ~Shown() { window.destroy(); }
 };

@@ -201,7 +201,7 @@ TEST_F(OnboardingViewTest, TheWelcomeMarkPlaysOnceInAFreshWalk) {
     ASSERT_TRUE(runUntil([&] { return !view->area().moving(); }));
     auto* again = testing::first<VeskMarkInMotion>(shown());
     ASSERT_TRUE(again);
-    testing::spin(100);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*again));
     EXPECT_FALSE(again->playing());
     EXPECT_EQ(again->currentFrame(), vesk_mark_motion::rest);
 }

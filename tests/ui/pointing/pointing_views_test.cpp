@@ -80,7 +80,7 @@ TEST(PointingViews, TheSlipCountsPicksAndSpeaksInWords) {
         EXPECT_FALSE(slip->countNumber().rolling()) << "the first count appears as it is";
         EXPECT_EQ(shownLabels(*slip), "Click what you mean. Shift-click adds more. Esc returns.|2| of 3|");
         EXPECT_EQ(slip->countText(), "2 of 3");
-        spin(50);
+        ASSERT_TRUE(testing::laidOutAndDrawn(*slip));
         render(*slip, screenshotPath(dark ? "point-slip-dark.png" : "point-slip-light.png"));
         EXPECT_EQ(slip->get_height(), 40);
         // Counting up rolls the figures: both show while they pass, then only the new one.
@@ -200,7 +200,7 @@ TEST(PointingViews, ThePopoverShowsThePictureTheChooserAndTheBlock) {
             auto* picture = card->get_first_child();
             return picture && picture->get_height() > 0;
         }));
-        spin(80);
+        ASSERT_TRUE(testing::laidOutAndDrawn(*card));
         render(*card, screenshotPath(dark ? "element-popover-dark.png" : "element-popover-light.png"));
         EXPECT_EQ(card->get_first_child()->get_width(), 320);
         EXPECT_EQ(card->get_first_child()->get_height(), 50);

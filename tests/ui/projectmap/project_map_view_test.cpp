@@ -85,7 +85,7 @@ std::string freshTitle() {
 
 void xdotool(const std::string& title, const std::string& actions) {
     testing::xdotoolOnWindowNamed(title, actions);
-    spin(100);
+    EXPECT_TRUE(testing::inputHandled()) << actions;
 }
 
 class MapViewTest : public ::testing::Test {
@@ -218,7 +218,7 @@ protected:
         ASSERT_TRUE(runUntil([&] { return node(projects[0].path) && node(projects[0].path)->get_mapped(); }));
         // The map fits the window once the window has its size; pointer tests start after that.
         ASSERT_TRUE(runUntil([&] { return view->get_height() > 0 && std::abs(view->magnification() - view->fitMagnification()) < 0.001; }));
-        spin(200);
+        ASSERT_TRUE(testing::laidOutAndDrawn(*view));
     }
     void TearDown() override {
         cardWatch.disconnect();
@@ -392,7 +392,7 @@ TEST_F(MapViewTest, ZoomRequestsFitRestoreAndReveal) {
     double kept = view->magnification();
     xdotool(title, "windowsize %1 1100 700");
     ASSERT_TRUE(runUntil([&] { return window.get_width() == 1100; }));
-    spin(200);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*view));
     EXPECT_EQ(view->magnification(), kept);
 
     state.requestZoom({ProjectsScreenState::ZoomCommand::to(2.0)});
@@ -411,7 +411,7 @@ TEST_F(MapViewTest, ZoomRequestsFitRestoreAndReveal) {
     Rect first = model->scene.get().rects.at(projects[0].path).offsetBy(MapDocument::leading, MapDocument::top);
     xdotool(title, moveTo(model->scene.get().rects.at(projects[3].path).center()) + " click 5");
     view->reveal(first, 40, false);
-    spin(100);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*view));
     EXPECT_FALSE(view->visibleBounds().contains(first.center()));
 
     // A new view over the same state comes back where this one was.
@@ -427,7 +427,7 @@ TEST_F(MapViewTest, ZoomRequestsFitRestoreAndReveal) {
     };
     freshView();
     ASSERT_TRUE(runUntil([&] { return node(projects[0].path) && node(projects[0].path)->get_mapped(); }));
-    spin(300);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*view));
     EXPECT_EQ(view->magnification(), saved.zoom);
 
     // Commands given before a new view's first layout win over the saved viewport.
@@ -448,10 +448,10 @@ TEST_F(MapViewTest, ZoomRequestsFitRestoreAndReveal) {
 
 TEST_F(MapViewTest, WashesMarksAndReadingOrder) {
     workspace->projectsScreen().requestZoom({ProjectsScreenState::ZoomCommand::to(1.0)});
-    spin(200);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*view));
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-        spin(200);
+        ASSERT_TRUE(testing::laidOutAndDrawn(*view));
         auto drawn = testing::render(*view, testing::screenshotPath(dark ? "project-map-dark.png" : "project-map-light.png"));
         const MapScene::Area& web = model->scene.get().areas[0];
         auto [wx, wy] = onWindow({web.frame.x + 30, web.frame.maxY() - 12});
@@ -464,7 +464,7 @@ TEST_F(MapViewTest, WashesMarksAndReadingOrder) {
         EXPECT_NE(wash, street) << (dark ? "dark" : "light") << ": the area's wash shows";
     }
     AppearanceSettings::shared().setOverride(std::nullopt);
-    spin(200);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*view));
 
     // Pans a little, then far across and back: each area's wash shows across its middle.
     auto paper = testing::render(*view).premultiplied(view->get_width() - 4, view->get_height() - 4);
@@ -551,7 +551,7 @@ TEST_F(MapViewTest, ARestOpensTheCardAndItsKeysStayWithTheHost) {
     ASSERT_TRUE(runUntil([&] { return view->cardWidget() && view->cardWidget()->get_mapped(); }, 2000));
     EXPECT_EQ(cards.card.get()->id, projects[2].path);
     if (auto shot = testing::screenshotPath("project-map-card.png"); !shot.empty()) {
-        spin(300);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
         std::system(("import -window root '" + shot.string() + "'").c_str());
     }
 
@@ -595,7 +595,7 @@ TEST_F(MapViewTest, ACardWhoseProjectIsHiddenGoesWithItsNode) {
     EXPECT_FALSE(view->cardWidget()) << "the card closed with its node";
     for (auto* popover : testing::all<Gtk::Popover>(window)) EXPECT_FALSE(popover->get_mapped()) << "nothing left on screen";
     view->setCard(std::nullopt);
-    spin(100);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*view));
     view->setCard(projects[3].path);
     EXPECT_TRUE(runUntil([&] { return view->cardWidget() && view->cardWidget()->get_mapped(); }, 2000)) << "another card opens";
 }
@@ -645,7 +645,7 @@ TEST_F(MapViewTest, TheRouteLineKeepsClearOfEveryNodeAtFullAndHalfZoom) {
     for (double zoom : {1.0, 0.5}) {
         state.requestZoom({ProjectsScreenState::ZoomCommand::to(zoom)});
         ASSERT_TRUE(runUntil([&] { return view->magnification() == zoom; }));
-        spin(200);
+        ASSERT_TRUE(testing::laidOutAndDrawn(*view));
         // The first node of a row is reached from its left; the next, 14 points on, is boxed in.
         for (const auto& target : {projects[0].path, projects[3].path}) {
             state.routePreview.set(MapRoute{target, {}});
@@ -658,7 +658,7 @@ TEST_F(MapViewTest, TheRouteLineKeepsClearOfEveryNodeAtFullAndHalfZoom) {
             if (target == projects[0].path && zoom == 1.0) {
                 for (bool dark : {false, true}) {
                     AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-                    spin(200);
+                    ASSERT_TRUE(testing::laidOutAndDrawn(*view));
                     testing::render(*window.get_child(), testing::screenshotPath(dark ? "route-dark.png" : "route-light.png"));
                 }
                 AppearanceSettings::shared().setOverride(std::nullopt);
@@ -707,7 +707,7 @@ TEST_F(MapViewTest, TheRoutePreviewMarksBestAlternatesAndTheRest) {
             })) << "the best rises on its own spring";
         }
         ASSERT_TRUE(runUntil([&] { return !view->moving(); })) << "the lift and fades come to rest";
-        spin(50);
+        ASSERT_TRUE(testing::laidOutAndDrawn(*view));
         EXPECT_TRUE(node(projects[0].path)->has_css_class("route-best"));
         EXPECT_TRUE(node(projects[2].path)->has_css_class("route-alternate"));
         EXPECT_TRUE(node(projects[1].path)->has_css_class("route-dimmed"));
@@ -725,7 +725,7 @@ TEST_F(MapViewTest, TheRoutePreviewMarksBestAlternatesAndTheRest) {
 
         workspace->projectsScreen().routePreview.set(std::nullopt);
         ASSERT_TRUE(runUntil([&] { return !view->moving(); }));
-        spin(50);
+        ASSERT_TRUE(testing::laidOutAndDrawn(*view));
         for (int i : {0, 1, 2}) {
             EXPECT_EQ(node(projects[i].path)->get_opacity(), 1) << i;
             for (const char* mark : {"route-best", "route-alternate", "route-dimmed"}) EXPECT_FALSE(node(projects[i].path)->has_css_class(mark));
@@ -771,7 +771,7 @@ TEST_F(MapViewTest, WithoutAClearPathTheButtonRevealsTheProject) {
     ProjectsScreenState& state = workspace->projectsScreen();
     state.requestZoom({ProjectsScreenState::ZoomCommand::to(2.0)});
     ASSERT_TRUE(runUntil([&] { return view->magnification() == 2.0; }));
-    spin(200);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*view));
     Rect first = model->scene.get().rects.at(projects[0].path).offsetBy(MapDocument::leading, MapDocument::top);
     view->reveal(first, 40, true);
     Rect far = model->scene.get().rects.at(projects[3].path).offsetBy(MapDocument::leading, MapDocument::top);
@@ -790,7 +790,7 @@ TEST_F(MapViewTest, WithoutAClearPathTheButtonRevealsTheProject) {
     expectArrow(layer->revealButton());
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-        spin(200);
+        ASSERT_TRUE(testing::laidOutAndDrawn(*view));
         testing::render(*window.get_child(), testing::screenshotPath(dark ? "route-fallback-dark.png" : "route-fallback-light.png"));
     }
     AppearanceSettings::shared().setOverride(std::nullopt);
@@ -1185,7 +1185,7 @@ TEST_F(MapViewTest, WorkingProjectsAreLitWithTheirStateSealStatusAndLights) {
         return nodes.at(projects[1].path).tier == MapTier::lit && nodes.at(projects[3].path).tier == MapTier::lit &&
                node(projects[1].path) && node(projects[1].path)->has_css_class("lit");
     }));
-    spin(100);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*view));
     auto* blog = node(projects[1].path);
     auto* status = testing::first<LitStatus>(*blog);
     ASSERT_TRUE(status);
@@ -1224,10 +1224,10 @@ TEST_F(MapViewTest, WorkingProjectsAreLitWithTheirStateSealStatusAndLights) {
     }
 
     workspace->projectsScreen().requestZoom({ProjectsScreenState::ZoomCommand::to(1.0)});
-    spin(200);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*view));
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-        spin(300);
+        ASSERT_TRUE(testing::laidOutAndDrawn(*view));
         auto drawn = testing::render(*view, testing::screenshotPath(dark ? "project-map-lit-dark.png" : "project-map-lit-light.png"));
         graphene_rect_t lit;
         ASSERT_TRUE(gtk_widget_compute_bounds(blog->gobj(), GTK_WIDGET(view->gobj()), &lit));

@@ -154,7 +154,7 @@ protected:
         bool decorated = host.get_titlebar() != nullptr;
         ASSERT_TRUE(runUntil([&] { return view->get_mapped() && (decorated ? view->get_width() > width - 40 : view->get_width() == width); }, 5000))
             << view->get_width();
-        spin(100);
+        ASSERT_TRUE(testing::laidOutAndDrawn(*view));
     }
 
     // The map shown with every project laid out.
@@ -227,7 +227,7 @@ TEST_F(ProjectsViewTest, FindMatchesDimCardsAndAQueryThatMatchesNothingSaysSo) {
     build();
     EXPECT_TRUE(view->findHint()->get_visible()) << "Ctrl+F while nothing counts";
     workspace->projectsScreen().query.set("project3");
-    spin(50);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*view));
     EXPECT_FALSE(view->findHint()->get_visible()) << "the count takes its place";
     ASSERT_TRUE(view->matches());
     EXPECT_EQ(view->matches()->size(), 1u);
@@ -245,7 +245,7 @@ TEST_F(ProjectsViewTest, FindMatchesDimCardsAndAQueryThatMatchesNothingSaysSo) {
     ASSERT_TRUE(runUntil([&] { return view->matches() && view->matches()->size() == 2u; }));
     EXPECT_TRUE(shows(*view, "2 matches"));
     workspace->projectsScreen().query.set("zz");
-    spin(50);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*view));
     EXPECT_TRUE(shows(*view, "No project matches \u201czz\u201d.")) << "map mode shows the no-match row";
     EXPECT_TRUE(shows(*view, "No matches"));
 
@@ -360,22 +360,20 @@ TEST_F(ProjectsViewTest, NoticesAndEmptyStates) {
     EXPECT_EQ(view->subtitleText().text(), "Finding your projects\u2026");
     workspace->projectLibrary().isRefreshing.set(false);
     workspace->projectLibrary().lastIndexed.set(now());
-    spin(50);
-    EXPECT_TRUE(shows(*view, projects_screen::kEmptyText));
+    EXPECT_TRUE(runUntil([&] { return shows(*view, projects_screen::kEmptyText); }));
     EXPECT_EQ(view->subtitleText().text(), "No projects yet");
 
     library(6, 6);
     workspace->areas().activity.set(ProjectAreasModel::Activity::arranging(6, ProjectAreasModel::Reason::first));
-    spin(50);
-    EXPECT_TRUE(shows(*view, "Arranging 6 projects into areas\u2026"));
+    EXPECT_TRUE(runUntil([&] { return shows(*view, "Arranging 6 projects into areas\u2026"); }));
     auto* sweep = testing::first<BrassSweep>(*view);
     ASSERT_TRUE(sweep) << "the arranging notice stands on the brass sheen";
     EXPECT_EQ(sweep->get_next_sibling() ? sweep->get_next_sibling()->has_css_class("vesk-notice") : false, true)
         << "drawn under the notice's words";
     workspace->areas().activity.set(ProjectAreasModel::Activity::idle());
     workspace->projectLibrary().blockedProjectIDs.set({projects[0].path, projects[1].path});
-    spin(50);
-    EXPECT_TRUE(shows(*view, "Vesk can\u2019t open 2 project folders. Check their permissions."));
+    EXPECT_TRUE(
+        runUntil([&] { return shows(*view, "Vesk can\u2019t open 2 project folders. Check their permissions."); }));
     EXPECT_FALSE(testing::first<BrassSweep>(*view)) << "only arranging has the sheen";
 }
 
@@ -389,7 +387,7 @@ TEST_F(ProjectsViewTest, AnArrangementAskedForWithFewProjectsThatFailedSaysWhy) 
     EXPECT_TRUE(shows(*view, "Try again"));
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-        spin(50);
+        ASSERT_TRUE(testing::laidOutAndDrawn(*view));
         testing::render(*view,
                         testing::screenshotPath(dark ? "projects-unknown-dark.png" : "projects-unknown-light.png"));
     }
@@ -545,8 +543,7 @@ TEST_F(ProjectsViewTest, GoingAwayCountsTheScreenHidden) {
     build();
     EXPECT_TRUE(workspace->projectsScreen().isVisible.get());
     window.unset_child();
-    spin(50);
-    EXPECT_FALSE(workspace->projectsScreen().isVisible.get());
+    EXPECT_TRUE(runUntil([&] { return !workspace->projectsScreen().isVisible.get(); }));
 }
 
 TEST_F(ProjectsViewTest, TheMapModeShowsTheMapAndTheListModeDropsIt) {
@@ -742,7 +739,7 @@ TEST_F(ProjectsViewTest, RealKeysOnTheFocusedMapWalkItAndMoveAProjectByItsPopUp)
         menu = testing::first<Gtk::PopoverMenu>(*view->map()->nodeWidget(moved));
         return menu && menu->get_mapped();
     }));
-    spin(100);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*menu));
     xdotool("key Down key Return");
     ASSERT_TRUE(runUntil([&] { return areaOf(moved) != before; }));
     std::string name;
@@ -778,7 +775,7 @@ TEST_F(ProjectsViewTest, EscapeInTheMiddleOfADragLeavesTheCardsFreeToOpen) {
     ASSERT_TRUE(runUntil([&] { return !view->mapModel().drag.get(); }));
     // The button still held, the pointer goes on moving, then lets go.
     xdotool("mousemove_relative -- 20 10 mouseup 1");
-    spin(200);
+    ASSERT_TRUE(testing::inputHandled());
     EXPECT_FALSE(view->hoverCard().state().blocks.contains(HoverCardState::Block::drag));
     xdotool("mousemove --window %1 " + over(order.back()));
     EXPECT_TRUE(runUntil([&] { return view->hoverCard().card.get().has_value(); }, 5000)) << "a rest on a node opens its card";

@@ -151,7 +151,7 @@ TEST_F(PaneTest, RevealAsksOnceHidesOnLockAndCopyMarksTheSecret) {
     authenticator->grants = false;
     ASSERT_TRUE(pressIn("mail.example.com", "Show password"));
     ASSERT_TRUE(runUntil([&] { return authenticator->asked == 1; }));
-    spin(50);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_TRUE(pane->revealed().empty()) << "a declined unlock changes nothing";
     EXPECT_EQ(pane->problem(), std::nullopt);
 
@@ -319,7 +319,7 @@ TEST_F(PaneTest, ExportAsksTheOwnerWritesTheChosenFileAndSaysItIsNotEncrypted) {
     authenticator->grants = false;
     ASSERT_TRUE(press(*pane, "Export CSV…"));
     ASSERT_TRUE(runUntil([&] { return authenticator->asked == 1; }));
-    spin(100);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_FALSE(std::filesystem::exists(target)) << "declined: nothing written";
     EXPECT_FALSE(pane->exportResult());
 

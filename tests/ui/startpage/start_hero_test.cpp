@@ -59,7 +59,7 @@ void screens(Gtk::Window& window, const std::string& name) {
     if (light.empty()) return;
     testing::render(window, light);
     AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true});
-    testing::spin(100);
+    ASSERT_TRUE(testing::laidOutAndDrawn(window));
     testing::render(window, testing::screenshotPath(name + "-dark.png"));
     AppearanceSettings::shared().setOverride(std::nullopt);
 }
@@ -143,7 +143,7 @@ TEST_F(KeptLine, CutsALongLineToTheRoomLeftBesideTheCloseButton) {
     for (const auto& each : cases) {
         model->today.set(passage(each.quote, "https://example.com/", clock));
         ASSERT_TRUE(runUntil([&] { return line.showsPassage() && line.text().get_width() > 0; })) << each.name;
-        testing::spin(50);
+        ASSERT_TRUE(testing::laidOutAndDrawn(line));
         const int textWidth = line.text().textWidth();
         EXPECT_EQ(line.text().fades(), each.fades) << each.name;
         EXPECT_EQ(line.text().get_width(), each.fades ? 300 - KeptPassageLine::kCloseRoom : textWidth) << each.name;
@@ -271,7 +271,7 @@ TEST_F(Organize, RegroupsOnRequestAndOffersToUndoIt) {
     toasts.dismiss(toast.id);
     coordinator().start(TabGroupingCoordinator::Pass::regroup, true);
     g.answer(R"({"clusters":[{"name":"Docs","tab_ids":[1,2]}],"unassigned":[3]})");
-    testing::spin(50);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_TRUE(toasts.toasts().get().empty());
 }
 
@@ -283,7 +283,7 @@ TEST_F(Organize, AFailedRegroupOffersTryAgain) {
     g.answer("I could not decide.");
     ASSERT_TRUE(coordinator().failure.get());
     EXPECT_EQ(caption(control), "Couldn\u2019t organize just now \u00B7|Try again");
-    testing::spin(50);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_TRUE(toasts.toasts().get().empty());
     ASSERT_TRUE(runUntil([&] { return control.caption().get_width() > 0; }));
     screens(shown.window, "start-organize-failed");

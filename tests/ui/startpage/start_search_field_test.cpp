@@ -65,7 +65,7 @@ TEST_F(StartFieldTest, AFieldThatOutlivesItsWorkspaceLeavesItAlone) {
     field->editor().blur();
     EXPECT_TRUE(runUntil([&] { return !field->editor().isEditing.get(); }));
     window.unset_child();
-    testing::spin(50);
+    EXPECT_TRUE(testing::runUntilIdle()) << "what the field had queued ran";
 }
 
 // What a screen reader hears for a widget.
@@ -170,7 +170,7 @@ TEST_F(StartFieldTest, ReturnTakesTheRowShownSelected) {
     EXPECT_EQ(field->highlighted(), 0);
     EXPECT_TRUE(field->editor().handle({AddressFieldCommand::Kind::open, false}));
     EXPECT_TRUE(runUntil([&] { return !field->editor().isEditing.get(); })) << "the search row opened the search";
-    testing::spin(50);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_EQ(hub.threads.get().size(), 1u) << "and sent nothing";
 }
 

@@ -99,7 +99,7 @@ TEST_F(ReplyBoxAgents, ASignedOutAgentOffersSignInAndTheOtherAgentAndTakesNoRepl
     reply->setText("Add a README");
     EXPECT_FALSE(reply->sendButton().get_sensitive());
     reply->submit(false);
-    testing::spin(100);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_EQ(workspace->hub().thread(thread.id)->turns.size(), 1u) << "nothing went to the signed-out agent";
     EXPECT_EQ(reply->text(), "Add a README");
 

@@ -60,7 +60,7 @@ protected:
         window.set_child(widget);
         window.present();
         ASSERT_TRUE(runUntil([&] { return widget.get_mapped() && widget.get_width() > 0; }));
-        spin(100);
+        ASSERT_TRUE(testing::laidOutAndDrawn(widget));
     }
 
     AgentThread& addThread(const std::string& title, const std::string& folderPath, double ageSeconds = 60,
@@ -110,7 +110,7 @@ protected:
     void screenshot(Gtk::Widget& widget, const std::string& name) {
         for (bool dark : {false, true}) {
             AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-            spin(150);
+            EXPECT_TRUE(testing::laidOutAndDrawn(widget));
             render(widget, screenshotPath(name + (dark ? "-dark.png" : "-light.png")));
         }
         AppearanceSettings::shared().setOverride(std::nullopt);

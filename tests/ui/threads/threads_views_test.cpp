@@ -282,7 +282,7 @@ TEST_F(ThreadViews, APageThreadsMarkShowsTheIconTheWindowStoredForItsPage) {
         if (each.icon) {
             EXPECT_TRUE(runUntil([&] { return favicon->treatment().has_value(); })) << *each.page;
         } else {
-            spin(100);
+            ASSERT_TRUE(testing::runUntilIdle());
             EXPECT_FALSE(favicon->treatment().has_value()) << *each.page;
         }
     }
@@ -425,7 +425,7 @@ TEST_F(ThreadViews, FullThreadPageListsThreadsAndSessionsAndStartsThreads) {
     std::string running = addThread("Tighten the login form", appPath, 30, {finishedTurn()}).id;
     workspace.hub().busyThreadIDs.set({running});
     workspace.threadsNavigator().fullThread.set(ThreadsNavigator::FullThread{appPath, running});
-    spin(300);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*layer));
     ThreadListColumn& list = layer->page()->listColumn();
     std::vector<std::string> titles;
     for (const auto& section : list.sections()) titles.push_back(section.title + ":" + std::to_string(section.entries.size()));
@@ -446,7 +446,7 @@ TEST_F(ThreadViews, FullThreadPageListsThreadsAndSessionsAndStartsThreads) {
     }));
     std::string opened = *workspace.threadsNavigator().fullThread.get()->threadID;
     EXPECT_EQ(workspace.hub().selectedThreadID.get(), opened);
-    spin(100);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*layer));
     EXPECT_EQ(list.row("claude:fixture-session"), nullptr) << "the session is listed as its thread now";
     ASSERT_NE(list.row(opened), nullptr);
     EXPECT_TRUE(list.row(opened)->has_css_class("selected"));
@@ -537,13 +537,13 @@ TEST_F(ThreadViews, AWidePageKeepsItsDetailsColumnWhileTheHubPublishes) {
 
     workspace.hub().busyThreadIDs.set({other});
     workspace.hub().rename(other, "Renamed elsewhere");
-    spin(200);
+    ASSERT_TRUE(testing::laidOutAndDrawn(page));
     EXPECT_EQ(testing::first<ThreadDetails>(page), details) << "the same column";
     EXPECT_FALSE(shownColumn.isOver());
     EXPECT_EQ(scroll->get_value(), 40) << "and its scroll";
 
     workspace.hub().rename(id, "Renamed here");
-    spin(200);
+    ASSERT_TRUE(testing::laidOutAndDrawn(page));
     EXPECT_EQ(testing::first<ThreadDetails>(page), details) << "the title is not among its facts";
     EXPECT_FALSE(shownColumn.isOver());
 

@@ -117,9 +117,9 @@ protected:
         stream->scrollToEnd();
         for (bool dark : {false, true}) {
             AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-            testing::spin(800);
+            ASSERT_TRUE(testing::laidOutAndDrawn(paper));
             stream->scrollToEnd();
-            testing::spin(200);
+            ASSERT_TRUE(testing::laidOutAndDrawn(paper));
             testing::render(paper, testing::screenshotPath(name + (dark ? "-dark.png" : "-light.png")));
         }
         AppearanceSettings::shared().setOverride(std::nullopt);
@@ -275,7 +275,7 @@ TEST_F(TranscriptTest, ASentTurnShowsThePagesItCarriedAndOpensTheirBlock) {
     if (std::getenv("VESK_SCREENSHOTS")) {
         for (bool dark : {false, true}) {
             AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-            testing::spin(400);
+            ASSERT_TRUE(testing::laidOutAndDrawn(*chips.front()->sheet()));
             testing::render(*chips.front()->sheet(), testing::screenshotPath(std::string("transcript-sent-sheet-") + (dark ? "dark" : "light") + ".png"));
         }
         AppearanceSettings::shared().setOverride(std::nullopt);

@@ -81,7 +81,7 @@ protected:
         uloc_setDefault("en_US", &status);  // the count's grouping
         rowsHub.load();
         EXPECT_TRUE(runUntil([&] { return rowsHub.isLoaded.get(); }));
-        spin(50);  // the model's first refresh of the empty hub
+        EXPECT_TRUE(testing::runUntilIdle());  // the model's first refresh of the empty hub
     }
     ~TrayFixture() override {
         window.unset_child();
@@ -103,7 +103,7 @@ protected:
     void setRows(std::vector<AtWorkRow> rows) {
         model.rows.set(rows);
         model.count.rows.set(static_cast<int>(rows.size()));
-        spin(30);
+        EXPECT_TRUE(testing::runUntilIdle());
     }
 
     void show(int width = 240, bool collapsed = false) {
@@ -116,7 +116,7 @@ protected:
         window.set_child(*tray);
         window.present();
         ASSERT_TRUE(runUntil([&] { return tray->get_mapped() && tray->get_width() > 0; }));
-        spin(60);
+        ASSERT_TRUE(testing::laidOutAndDrawn(*tray));
     }
 
     // The wall's dock, 232 points wide, shown in the window.
@@ -185,13 +185,13 @@ TEST_F(TrayFixture, HeightHeaderRowsAndOverflowFollowTheRows) {
     auto overflow = AtWorkModel::overflowLabel(five);
     ASSERT_TRUE(overflow && overflow->needsYou);
     EXPECT_TRUE(showsLabel(*tray->overflowLine(), overflow->text));
-    spin(100);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*tray));
     EXPECT_NEAR(tray->overflowLine()->get_height(), 30, 1);
     // The line opens the projects surface, and leaves it shown when it already is.
     tray->overflowLine()->activate();
     EXPECT_TRUE(runUntil([&] { return browser.model->surface.get() == BrowserSurface::projects; }));
     tray->overflowLine()->activate();
-    spin(400);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_EQ(browser.model->surface.get(), BrowserSurface::projects);
     // Clicking a row opens its thread in the threads panel.
     rowView("A")->activate();
@@ -328,7 +328,7 @@ TEST_F(TrayFixture, FoldedLineDropsSealsFromTheEndToFit) {
         tray->set_size_request(width, -1);
         window.set_default_size(width, 400);
         ASSERT_TRUE(runUntil([&] { return tray->get_width() == width; })) << width;
-        spin(60);
+        ASSERT_TRUE(testing::laidOutAndDrawn(*tray));
         EXPECT_LE(tray->foldedLine().shownSeals().size(), most) << width;
     }
     EXPECT_TRUE(tray->foldedLine().shownSeals().empty()) << "only \"At work\" and the count";
@@ -412,7 +412,7 @@ TEST_F(TrayFixture, HeldTaskRowReadsWaitingForTheNetwork) {
     EXPECT_EQ(accessibleLabelIs(shown, "shop, Fix the export button, Claude Code, waiting for the network"), "");
     EXPECT_EQ(tray->menu("H")->get_n_items(), 0);
     shown.activate();
-    spin(100);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_EQ(workspace.hub().selectedThreadID.get(), std::nullopt);
     EXPECT_FALSE(browser.model->threadsPanelVisible.get());
     for (bool dark : {false, true}) {
@@ -430,7 +430,7 @@ TEST_F(TrayFixture, ScreenshotsInLightAndDark) {
     show(232);
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-        spin(200);
+        ASSERT_TRUE(testing::laidOutAndDrawn(*tray));
         render(*tray, screenshotPath(std::string("tray-") + (dark ? "dark.png" : "light.png")));
     }
 }
@@ -479,7 +479,7 @@ TEST_F(TrayFixture, DockCountsProjectsAndSwitchesSurfaces) {
     dock->setWidth(232);
     for (bool dark : {false, true}) {
         AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = dark});
-        spin(200);
+        ASSERT_TRUE(testing::laidOutAndDrawn(*dock));
         render(*dock, screenshotPath(std::string("dock-") + (dark ? "dark.png" : "light.png")));
     }
 }

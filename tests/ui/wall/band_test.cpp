@@ -29,7 +29,7 @@ struct BandRoot : Root {
             fields++;
             return entry;
         };
-        spin(200);
+        settle();
     }
     BandView& band() { return root->bandView(); }
     int fields = 0;
@@ -142,7 +142,7 @@ TEST(Band, ARowRebuiltWhileATabEditsKeepsItsAddressField) {
     // Pinning another tab rebuilds the row.
     root.window.model->togglePin(root.window.tab("b"));
     ASSERT_TRUE(runUntil([&] { return root.band().rowItems().front()->has_css_class("vesk-band-pin"); }));
-    spin(100);
+    root.settle();
     EXPECT_EQ(root.band().tabView(root.window.id("a")), editing) << "the edited tab keeps its view";
     EXPECT_EQ(editing->field(), field);
     EXPECT_EQ(field->get_text(), "half typed");

@@ -279,9 +279,9 @@ TEST(WallView, APinnedTileThatGoesWhileItFadesLeavesCleanly) {
         Root root("P* Q* a", 1280, 820, {}, "a");
         root.window.model->selectionAnimation = [] { return std::any(VeskAnimation{VeskAnimation::Curve::easeInOut, 1.5}); };
         root.window.model->select(root.window.tab("P"));
-        spin(100);
+        EXPECT_TRUE(paintedFrames(root.host));               // the fade under way
         root.window.model->togglePin(root.window.tab("P"));  // the tiles are made again mid-fade
-        spin(100);
+        EXPECT_TRUE(paintedFrames(root.host));
     }
     EXPECT_EQ(stale.count(), 0);
 }

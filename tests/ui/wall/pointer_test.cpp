@@ -41,7 +41,7 @@ struct PointerRoot : Root {
         if (width >= WindowLayout::railBelow) {
             EXPECT_TRUE(runUntil([&] { return row("a"); }));
         }
-        spin(50);
+        settle();
     }
     // Pointer to a point of a row, in window coordinates.
     std::string at(const std::string& name, double dx = 0) {
@@ -50,8 +50,11 @@ struct PointerRoot : Root {
     }
     // Pointer to a point of any widget in the window.
     std::string to(Gtk::Widget& widget, double wx, double wy) { return pointerTo(*this, widget, wx, wy); }
-    // Runs the actions, then lets the window take their events for `settle` ms.
-    void xdotool(const std::string& actions, int settle = 150) { xdotoolOn(*this, actions, settle); }
+    // Runs the actions and waits until the window has handled their events, then for `settle` ms more.
+    void xdotool(const std::string& actions, int settle = 0) {
+        xdotoolOn(*this, actions);
+        if (settle > 0) spin(settle);
+    }
     std::string list() {
         std::string out;
         for (const auto& item : models->wall.items.get()) {
@@ -120,9 +123,9 @@ TEST(WallPointer, RowsAndHeadersDoNotLightUpUnderAPointerTheWallScrolls) {
     auto outside = "mousemove --window %1 900 400";
     // The pointer arrives while the wall has just scrolled (its events are read after the scroll), or not.
     auto arrive = [&](const std::string& to, bool scrolled) {
-        root.xdotool(to, 0);
+        xdotoolOnWindowNamed(root.title, to);
         if (scrolled) root.models->wall.noteScroll();
-        spin(80);
+        EXPECT_TRUE(inputHandled());
     };
     for (bool scrolled : {true, false}) {
         root.xdotool(outside);
@@ -130,7 +133,7 @@ TEST(WallPointer, RowsAndHeadersDoNotLightUpUnderAPointerTheWallScrolls) {
         EXPECT_EQ(root.row("b")->hovered(), !scrolled) << scrolled;
         arrive(root.to(*header, 40, 14), scrolled);
         EXPECT_EQ(header->hovered(), !scrolled) << scrolled;
-        spin(150);  // past the pause
+        EXPECT_TRUE(runUntil([&] { return !root.models->wall.hoverSuppressed(); })) << "past the pause";
     }
     root.xdotool(outside);
     EXPECT_FALSE(header->hovered()) << "leaving always clears it";
@@ -203,7 +206,7 @@ TEST(WallPointer, AClickFoldsAGroupAndADoubleClickOnItsNameRenamesIt) {
     root.xdotool("click 1");
     EXPECT_FALSE(collapsed());
 
-    root.xdotool(root.to(*header, 60, 14) + " click 1", 50);
+    root.xdotool(root.to(*header, 60, 14) + " click 1");
     EXPECT_FALSE(collapsed()) << "on the name it waits for a second click";
     EXPECT_TRUE(runUntil(collapsed, 1500));
     root.window.model->toggleGroupCollapsed(id);
@@ -568,6 +571,7 @@ struct DragSourceWindow {
         source->signal_prepare().connect([mime, payload](double, double) {
             return Gdk::ContentProvider::create(mime, Glib::Bytes::create(payload.data(), payload.size()));
         }, false);
+        source->signal_drag_begin().connect([this](const Glib::RefPtr<Gdk::Drag>&) { dragging = true; });
         handle.add_controller(source);
         handle.set_size_request(120, 60);
         window.set_title(title);
@@ -575,12 +579,16 @@ struct DragSourceWindow {
         window.present();
         runUntil([&] { return handle.get_width() > 0; });
         EXPECT_EQ(runXdotool(windowID(window), "windowmove --sync %1 1380 100"), 0);
-        spin(100);
+        EXPECT_TRUE(laidOutAndDrawn(handle));
     }
-    // Presses the pointer on the handle and starts dragging it away.
-    int grab() {
-        return runXdotool(windowID(window), "mousemove --window %1 60 30 mousedown 1 mousemove_relative 10 10 mousemove_relative 20 20");
+    // Presses the pointer on the handle and starts dragging it away; true once the drag began.
+    bool grab() {
+        return runXdotool(
+                   windowID(window),
+                   "mousemove --window %1 60 30 mousedown 1 mousemove_relative 10 10 mousemove_relative 20 20") == 0 &&
+               runUntil([&] { return dragging; });
     }
+    bool dragging = false;
 };
 
 TEST(WallPointer, LinksFilesAndTextDraggedOntoTheLauncherReachTheComposer) {
@@ -608,8 +616,7 @@ TEST(WallPointer, LinksFilesAndTextDraggedOntoTheLauncherReachTheComposer) {
             text = t;
         });
         DragSourceWindow source(c.mime, c.payload);
-        ASSERT_EQ(source.grab(), 0);
-        spin(150);
+        ASSERT_TRUE(source.grab());
         root.xdotool(root.to(launcher, 40, 10) + " sleep 0.1 " + root.to(launcher, 60, 17));
         EXPECT_TRUE(runUntil([&] { return launcher.has_css_class("active"); }, 2000)) << c.payload << ": brass while over it";
         EXPECT_EQ(launcher.text().get_text(), "Drop to send with this page");
@@ -626,8 +633,7 @@ TEST(WallPointer, ALauncherWithNothingToReceiveDropsRefusesThem) {
     Launcher& launcher = *root.root->wallView().launcher();
     launcher.setDropped(nullptr);
     DragSourceWindow source("text/uri-list", "https://a.example/\r\n");
-    ASSERT_EQ(source.grab(), 0);
-    spin(150);
+    ASSERT_TRUE(source.grab());
     root.xdotool(root.to(launcher, 40, 10) + " sleep 0.1 " + root.to(launcher, 60, 17));
     spin(300);
     EXPECT_FALSE(launcher.has_css_class("active"));
@@ -669,7 +675,7 @@ TEST(WallPointer, ThePlateMovesTheWindowAndItsSecondaryClickStillOpensTheGallery
         };
         EXPECT_TRUE(runUntil([&] { return popover(wall) != nullptr; })) << "the gallery menu opens";
         if (auto* open = popover(wall)) open->popdown();
-        spin(100);
+        EXPECT_TRUE(runUntilIdle());
     }
     EXPECT_EQ(leftovers.count(), 0) << "the closed menu leaves with the plate";
 }
@@ -680,7 +686,7 @@ TEST(WallPointer, TheOverlayWallOverARailClosesWhenThePointerLeavesIt) {
     root.root->chrome().overlayWall.set(true);  // the rail's peek
     ASSERT_TRUE(runUntil([&] { return root.root->overlayWall() && root.root->presence().overlay == 1; }));
     root.xdotool(root.to(*root.root, 120, 400));
-    spin(100);
+    root.settle();
     EXPECT_TRUE(root.root->chrome().overlayWall.get()) << "open while the pointer is on it";
     root.xdotool(root.to(*root.root, 600, 400));
     EXPECT_TRUE(runUntil([&] { return !root.root->chrome().overlayWall.get() && !root.root->overlayWall(); }));

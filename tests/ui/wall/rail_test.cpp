@@ -119,7 +119,7 @@ TEST(Rail, AResizedWindowHidesShowsTheRailOrTheFullWall) {
                                                                               {999, WindowLayout::Wall::rail},
                                                                               {1000, WindowLayout::Wall::full},
                                                                               {760, WindowLayout::Wall::rail}}) {
-        xdotoolOn(root, "windowsize --sync %1 " + std::to_string(width) + " 700", 0);
+        xdotoolOn(root, "windowsize --sync %1 " + std::to_string(width) + " 700");
         EXPECT_TRUE(runUntil([&, width = width] { return root.root->get_width() == width; })) << root.root->get_width();
         EXPECT_TRUE(root.laidOut([wall = wall](const WindowLayout& layout) { return layout.wall == wall; })) << width;
         EXPECT_TRUE(runUntil([&, wall = wall] { return root.root->railView().get_child_visible() == (wall == WindowLayout::Wall::rail); }))

@@ -32,7 +32,7 @@ struct Dark {
     ~Dark() { set(false); }
     static void set(bool on) {
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = on;
-        spin(50);
+        EXPECT_TRUE(testing::everyWindowLaidOutAndDrawn());
     }
 };
 
@@ -232,8 +232,12 @@ std::string outline(const Glib::RefPtr<Gio::MenuModel>& menu) {
 // The menu opened on a widget, as a user sees it.
 Gtk::PopoverMenu* opened(Gtk::Widget& on, const Glib::RefPtr<Gio::MenuModel>& menu) {
     context_menu::popUp(on, menu, 10, 10);
-    spin(300);  // its separators come on an idle
-    return first<Gtk::PopoverMenu>(on);
+    auto* shown = first<Gtk::PopoverMenu>(on);
+    // Its separators come on an idle.
+    if (shown) {
+        EXPECT_TRUE(testing::laidOutAndDrawn(*shown));
+    }
+    return shown;
 }
 
 TEST(RowMenu, ItemsFollowTheTabTheGroupAndThePickedTabs) {
@@ -300,10 +304,10 @@ TEST(RowMenu, ItemsFollowTheTabTheGroupAndThePickedTabs) {
     render(*shown, screenshotPath("row-menu.png"));
     if (!screenshotPath("row-menu-dark.png").empty()) {
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = true;
-        spin(200);
+        ASSERT_TRUE(testing::laidOutAndDrawn(*shown));
         render(*shown, screenshotPath("row-menu-dark.png"));
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
-        spin(50);
+        ASSERT_TRUE(testing::laidOutAndDrawn(*shown));
     }
     EXPECT_TRUE(showsLabel(*shown, "my_group"));
     for (auto* label : all<Gtk::Label>(*shown)) {
@@ -401,7 +405,7 @@ TEST(GroupMenu, ItemsAndTheColoursInPigmentOrder) {
         1, Gio::MenuModel::Link::SUBMENU);
     Gtk::PopoverMenu& swatches = context_menu::popUp(*root.row("a"), colourMenu, 10, 10,
                                                     [&](Gtk::PopoverMenu& popover) { wall_menus::addSwatches(popover, group); });
-    spin(300);
+    ASSERT_TRUE(testing::laidOutAndDrawn(swatches));
     render(swatches, screenshotPath("group-colours.png"));
     // Shown as its swatch beside its name, in pigment order; choosing one colours the group.
     auto items = all<Gtk::Button>(swatches);

@@ -18,7 +18,7 @@ struct Tray {
     Tray() {
         hub.load();
         runUntil([&] { return hub.isLoaded.get(); });
-        spin(50);  // the model's first refresh of the empty hub
+        EXPECT_TRUE(runUntilIdle());  // the model's first refresh of the empty hub
         std::vector<AtWorkRow> rows;
         for (int i = 0; i < 5; ++i) {
             AtWorkRow row;

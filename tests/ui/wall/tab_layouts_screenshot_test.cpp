@@ -38,9 +38,9 @@ TEST(TabLayoutPictures, BandRailAndPlatesInLightAndDark) {
                                                   : WindowLayout::Wall::full;
         root.window.model->setTabLayout(shot.band ? TabLayout::horizontal : TabLayout::vertical);
         ASSERT_TRUE(root.laidOut([wanted](const WindowLayout& layout) { return layout.wall == wanted; })) << shot.name;
-        spin(300);
+        root.settle();
         inLightAndDark(shot.name, [&](bool, const std::string& file) {
-            spin(300);
+            root.settle();
             EXPECT_TRUE(untilPaintedFrame(*root.root, [] { return true; }));
             render(*root.root, screenshotPath(file));
         });

@@ -14,13 +14,15 @@
 
 #include "core/browser/window_fixture.h"
 #include "core/files/preferences.h"
+#include "support/rendering.h"
+#include "support/testing.h"
+#include "support/xdotool.h"
 #include "ui/design/design_system.h"
 #include "ui/wall/group_header.h"
 #include "ui/wall/tab_list.h"
 #include "ui/wall/tab_row.h"
 #include "ui/wall/wall_view.h"
 #include "ui/wall/window_root_view.h"
-#include "support/xdotool.h"
 
 namespace vesk::testing {
 
@@ -63,7 +65,7 @@ struct Animations {
     ~Animations() { set(true); }
     static void set(bool on) {
         Gtk::Settings::get_default()->property_gtk_enable_animations() = on;
-        spin(20);
+        EXPECT_TRUE(runUntilIdle());
     }
 };
 
@@ -72,11 +74,11 @@ struct Animations {
 inline void inLightAndDark(const std::string& stem, const std::function<void(bool dark, const std::string& file)>& body) {
     for (bool dark : {false, true}) {
         Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = dark;
-        spin(50);
+        EXPECT_TRUE(everyWindowLaidOutAndDrawn());
         body(dark, stem + (dark ? "-dark.png" : "-light.png"));
     }
     Gtk::Settings::get_default()->property_gtk_application_prefer_dark_theme() = false;
-    spin(50);
+    EXPECT_TRUE(everyWindowLaidOutAndDrawn());
 }
 
 // Puts the windows' shared tab layout preference back as a test found it: a layout picked in one
@@ -118,7 +120,8 @@ struct Root {
         settle();
     }
     ~Root() { host.unset_child(); }
-    void settle() { spin(30); }
+    // Waits until the window has laid out and drawn all that was queued.
+    void settle() { EXPECT_TRUE(laidOutAndDrawn(host)); }
     // Waits for a layout that satisfies `wanted`.
     bool laidOut(const std::function<bool(const WindowLayout&)>& wanted) {
         return runUntil([&] { return root->layout() && wanted(*root->layout()); }, 2000);
@@ -168,10 +171,10 @@ inline std::string pointerTo(Root& root, Gtk::Widget& widget, double wx, double 
     return "mousemove --window %1 " + std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y));
 }
 
-// Runs xdotool actions on the root's window, then lets it take their events for `settle` ms.
-inline void xdotoolOn(Root& root, const std::string& actions, int settle = 150) {
+// Runs xdotool actions on the root's window and waits until it has handled their events.
+inline void xdotoolOn(Root& root, const std::string& actions) {
     testing::xdotoolOnWindowNamed(root.title, actions);
-    spin(settle);
+    EXPECT_TRUE(inputHandled()) << actions;
 }
 
 // Whether the keys typed into the window go to `field` (an entry's text or the field itself).

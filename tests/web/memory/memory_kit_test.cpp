@@ -211,7 +211,7 @@ TEST(KeptPassagesInAWebTab, APasswordPageWithholdsThisRunsPassagesOfItsOrigin) {
     window.open(server.url("/login"));
     ASSERT_TRUE(testing::runUntil([&] { return window.model->passages.get().at(0).isSensitive(); }, 10000));
     window.model->flush();
-    testing::spin(50);
+    ASSERT_TRUE(testing::runUntilIdle());
     window.model->flush();
     EXPECT_EQ(window.marks("Library"), "");
     EXPECT_NE(window.marks("Withheld").find("Account numbers"), std::string::npos);

@@ -125,7 +125,7 @@ TEST(BoundedScript, TheAnswerOrTheLimitDecidesOnce) {
                                           ++calls;
                                       });
     reply->cancel();
-    testing::spin(150);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(cancelled);
 }

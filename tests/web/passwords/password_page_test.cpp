@@ -2,6 +2,7 @@
 // code can reach, and fills into the main frame and a frame of another port, with the outcome.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "core/browser/browser_model.h"
 #include "core/browser/browser_session.h"
@@ -90,6 +91,36 @@ public:
     std::shared_ptr<BrowserModel> model;
 };
 
+// The password script's ready reports, counted as the browser receives each, just before it handles
+// it. A report comes a while after its document loaded: once counted, all its document sent
+// before it has been handled.
+class ReadyReports {
+public:
+    ReadyReports()
+        : signal_(g_signal_lookup("script-message-with-reply-received", WEBKIT_TYPE_USER_CONTENT_MANAGER)),
+          hook_(g_signal_add_emission_hook(signal_, g_quark_from_static_string(web::PasswordPage::handlerName),
+                                           &ReadyReports::seen, this, nullptr)) {}
+    ~ReadyReports() { g_signal_remove_emission_hook(signal_, hook_); }
+    ReadyReports(const ReadyReports&) = delete;
+    ReadyReports& operator=(const ReadyReports&) = delete;
+
+    int withPassword = 0, withoutPassword = 0;  // by whether the document shows a password field
+
+private:
+    static gboolean seen(GSignalInvocationHint*, guint count, const GValue* values, gpointer data) {
+        auto* self = static_cast<ReadyReports*>(data);
+        auto* message = count > 1 ? static_cast<JSCValue*>(g_value_get_object(&values[1])) : nullptr;
+        char* text = message ? jsc_value_to_json(message, 0) : nullptr;
+        auto body = nlohmann::json::parse(text ? text : "", nullptr, false);
+        g_free(text);
+        if (body.is_object() && body.value("type", "") == "ready")
+            ++(body.value("hasPassword", false) ? self->withPassword : self->withoutPassword);
+        return TRUE;
+    }
+    guint signal_;
+    gulong hook_;
+};
+
 void saveLogin(const std::string& url, const std::string& username, const std::string& password) {
     PasswordOffer offer{"offer-" + username, *LoginOrigin::fromURL(url), username, password, false, false};
     bool done = false;
@@ -125,11 +156,14 @@ TEST_F(PasswordScript, SignInThatNavigatesIsOfferedAndAFailedOneIsNot) {
     window.passwords().answer(TabPasswords::Choice::notNow);
 
     // The sign-in page comes back: the sign-in failed.
+    ReadyReports reports;
     ASSERT_TRUE(window.open(server.url("/again", "127.0.0.1")));
+    ASSERT_TRUE(runUntil([&] { return reports.withPassword == 1; }, 10000));
     window.page("document.querySelector('form').action = '/again'; user.value = 'ada@example.com'; "
                 "pass.value = 'wrong-secret'; go.click(); true");
     ASSERT_TRUE(runUntil([&] { return server.requests("/again").size() == 2 && !window.tab().loading.get(); }, 10000));
-    testing::spin(600);  // past the next document's ready report
+    ASSERT_TRUE(runUntil([&] { return reports.withPassword == 2; }, 10000)) << "the next document's ready report";
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_FALSE(window.passwords().offer.get().has_value());
 }
 
@@ -157,9 +191,11 @@ TEST_F(PasswordScript, PrivateWindowNeverOffers) {
     server.route("/welcome", html("<p>Signed in</p>"));
     PasswordWindow window(BrowsingMode::private_);
     ASSERT_TRUE(window.open(server.url("/", "127.0.0.1")));
+    ReadyReports reports;
     window.page("user.value = 'ada@example.com'; pass.value = 'private-secret'; go.click(); true");
     ASSERT_TRUE(runUntil([&] { return server.hits("/welcome") == 1 && !window.tab().loading.get(); }, 10000));
-    testing::spin(800);  // the welcome page's ready report has come and gone
+    ASSERT_TRUE(runUntil([&] { return reports.withoutPassword == 1; }, 10000)) << "the welcome page's ready report";
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_FALSE(window.passwords().offer.get().has_value());
 }
 
@@ -454,17 +490,20 @@ TEST_F(PasswordScript, ASignInFormAndAPrivateWindowAreOfferedNoAddress) {
     PasswordWindow window;
     ASSERT_TRUE(window.open(server.url("/signin", "127.0.0.1")));
     window.page("user.focus(); true");
-    testing::spin(600);
+    ASSERT_TRUE(testing::runUntilIdle());  // the focus report came before the script's answer
     EXPECT_FALSE(window.passwords().autofill.get() &&
                  window.passwords().autofill.get()->field.role == PasswordFieldRole::address)
         << "a sign-in form's account field is no address";
 
+    ReadyReports reports;
     PasswordWindow hidden(BrowsingMode::private_);
     ASSERT_TRUE(hidden.open(server.url("/", "127.0.0.1")));
+    ASSERT_TRUE(runUntil([&] { return reports.withoutPassword == 1; }, 10000));
     hidden.page("first.focus(); true");
     hidden.page("first.value = 'Grace Hopper'; mail.value = 'grace@example.com'; go.click(); true");
     ASSERT_TRUE(runUntil([&] { return server.hits("/thanks") == 1 && !hidden.tab().loading.get(); }, 10000));
-    testing::spin(400);
+    ASSERT_TRUE(runUntil([&] { return reports.withoutPassword == 2; }, 10000)) << "the thanks page's ready report";
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_FALSE(hidden.passwords().autofill.get());
     EXPECT_FALSE(hidden.passwords().addressOffer.get());
 }

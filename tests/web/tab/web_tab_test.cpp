@@ -198,7 +198,7 @@ TEST(WebTab, PagesOpenTabsAfterTheirOpenerAndCloseBackToIt) {
     auto rect = window.run(0, "const r = document.getElementById('link').getBoundingClientRect(); "
                               "return [Math.round(r.left + 5), Math.round(r.top + r.height / 2)];");
     ASSERT_TRUE(rect && rect->size() == 2);
-    testing::spin(200);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*Glib::wrap(GTK_WIDGET(window.page(0)->view()))));
     std::string click = "mousemove --window %1 " + std::to_string((*rect)[0].get<int>()) + " " +
                         std::to_string((*rect)[1].get<int>()) + " keydown ctrl click 1 keyup ctrl";
     ASSERT_EQ(testing::runXdotool(testing::windowNamed("vesk-ctrl-click"), click), 0) << click;
@@ -257,7 +257,7 @@ TEST(WebTab, DownloadsAndRefusedAddresses) {
     }
     window.run(0, "document.getElementById('data').click(); return true;");
     ASSERT_TRUE(testing::runUntil([&] { return tab->notice.get().has_value(); }, 10000));
-    testing::spin(200);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_EQ(tab->url.get(), server.url("/"));
     EXPECT_EQ(window.run(0, "return location.href;"), Json(server.url("/")));
 }
@@ -614,7 +614,7 @@ TEST_F(CertificateFailures, ShowCertificateListsTheChainAndDoneClosesIt) {
     tab->load("http://127.0.0.1:" + std::to_string(closedPort) + "/", VisitTransition::typed);
     ASSERT_TRUE(testing::runUntil([&] { return tab->pageFailure.get().has_value(); }, 20000));
     window.page(0)->showCertificate();
-    testing::spin(200);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_FALSE(windowOver(window.host));
 
     // The server sends its authority after its leaf.
@@ -692,7 +692,7 @@ TEST_F(CertificateFailures, ShowCertificateOfAShownHttpsPageListsItsChain) {
     plain.route("/", html("<title>Plain</title>plain"));
     window.open(0, plain.url("/"));
     window.page(0)->showCertificate();
-    testing::spin(200);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_FALSE(windowOver(window.host));
     g_object_unref(session);
 }
@@ -767,7 +767,7 @@ TEST(WebTab, BackgroundTabsKeepTheirDialogsAndSignInsUntilSelected) {
         closed();
     };
     ASSERT_TRUE(testing::runUntil([&] { return page->waitingDialogs() == 1; }, 10000));
-    testing::spin(100);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_EQ(presented, 0);
     window.model->select(window.tab(1));
     ASSERT_TRUE(testing::runUntil([&] { return presented == 1; }));
@@ -1003,7 +1003,7 @@ TEST(WebTab, PlayingMediaKeepsATabAwakeEvenWhenSilent) {
                            std::string(playing ? "true" : "false") + "}); return true;";
         bounded_script::call(window.page(0)->view(), body, Json::object(), kScriptWorld, 5, [&](ScriptAnswer) { done = true; });
         EXPECT_TRUE(testing::runUntil([&] { return done; }));
-        testing::spin(100);
+        ASSERT_TRUE(testing::runUntilIdle());
     };
     EXPECT_FALSE(stayAwake());
     report(true);
@@ -1030,7 +1030,7 @@ TEST(WebTab, MutingSilencesEverySourceAcrossPagesAndSleep) {
     tab->toggleAudioMuted();
     EXPECT_TRUE(tab->audioMuted.get());
     EXPECT_TRUE(muted());
-    testing::spin(200);
+    ASSERT_TRUE(window.run(0, "return true;") && testing::runUntilIdle());  // past what the engine sent meanwhile
     EXPECT_TRUE(tab->audioMuted.get() && muted()) << "the engine keeps it muted";
 
     window.open(0, server.url("/next"));
@@ -1442,7 +1442,7 @@ TEST(PageCommands, SavingPrintingAndTheSource) {
     };
     window.run(0, "print(); print(); return true;");
     ASSERT_TRUE(testing::runUntil([&] { return prints == 1; }));
-    testing::spin(100);
+    ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_EQ(prints, 1);
     EXPECT_TRUE(window.tab(0)->isPrinting);
     window.run(0, "window.close(); return true;");
@@ -1684,7 +1684,7 @@ TEST(PageCommands, ThePagesMenuSavesPrintsAndShowsTheSourceThroughTheApplication
     gtk_window_set_child(window.host, GTK_WIDGET(view));
     gtk_window_present(window.host);
     ASSERT_TRUE(testing::runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(view)); }, 10000));
-    testing::spin(200);
+    ASSERT_TRUE(testing::laidOutAndDrawn(*Glib::wrap(GTK_WIDGET(view))));
 
     // Activating each item runs the application's command of the same name.
     std::vector<std::string> ran;
@@ -2219,7 +2219,7 @@ TEST(ConsoleWatch, AtMostFiftyPostsPerDocumentAndTheNewestTwentyStay) {
     auto tab = window.tab(0);
     window.open(0, server.url("/noisy"));
     ASSERT_TRUE(testing::runUntil([&] { return tab->consoleErrors.get().size() == 20; }, 10000));
-    testing::spin(300);
+    ASSERT_TRUE(window.run(0, "return true;") && testing::runUntilIdle());  // past the page's later reports
     const auto& kept = tab->consoleErrors.get();
     ASSERT_EQ(kept.size(), 20u);
     EXPECT_EQ(kept.front(), "e30") << "the first 50 were posted, the newest 20 kept";
@@ -2243,7 +2243,7 @@ TEST(ConsoleWatch, AtMostFiftyPostsPerDocumentAndTheNewestTwentyStay) {
     // A post that names another address than the tab shows is not recorded.
     std::size_t before = tab->consoleErrors.get().size();
     window.run(0, "window.webkit.messageHandlers.veskConsole.postMessage({href: 'http://elsewhere.example/', text: 'stale'}); return true;");
-    testing::spin(300);
+    ASSERT_TRUE(testing::runUntilIdle());  // the post came before the script's answer
     EXPECT_EQ(tab->consoleErrors.get().size(), before);
     window.run(0, "window.webkit.messageHandlers.veskConsole.postMessage({href: location.href, text: 'fresh'}); return true;");
     EXPECT_TRUE(testing::runUntil([&] { return tab->consoleErrors.get().back() == "fresh"; }));

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 namespace vesk::web {
 namespace {
@@ -17,21 +19,70 @@ ClientCertificate failure(std::string sentence) { return ClientCertificate{nullp
 
 struct Sheet {
     SignIns::Answer answer;
+    CertificateKeyring& keyring;
+    GtkWidget* fromKeyring;  // the choice between a kept certificate and a file
+    GtkWidget* kept;
+    GtkWidget* fromFile;
     GtkWidget* fileLabel;
     GtkWidget* passphrase;
+    GtkWidget* remember;
     GtkWidget* problem;
     GtkWidget* use;
+    std::vector<KeptCertificate> keptCertificates;
     std::filesystem::path file;
+    std::optional<ClientCertificate> opened;  // opened, but the keyring did not keep it
     bool answered = false;
+    bool closed = false;
 };
 
 Sheet* sheetOf(GtkWidget* widget) {
     return static_cast<Sheet*>(g_object_get_data(G_OBJECT(gtk_widget_get_root(widget)), "vesk-certificate"));
 }
 
+// The sheet of a window an answer from the keyring comes back to, while it is still shown.
+Sheet* openSheet(GtkWidget* window) {
+    auto* sheet = static_cast<Sheet*>(g_object_get_data(G_OBJECT(window), "vesk-certificate"));
+    return sheet && !sheet->closed && !sheet->answered ? sheet : nullptr;
+}
+
 void showProblem(Sheet& sheet, const std::string& sentence) {
     gtk_label_set_text(GTK_LABEL(sheet.problem), sentence.c_str());
     gtk_widget_set_visible(sheet.problem, !sentence.empty());
+}
+
+bool usesKeyring(const Sheet& sheet) {
+    return gtk_widget_get_visible(sheet.fromKeyring) &&
+           gtk_check_button_get_active(GTK_CHECK_BUTTON(sheet.fromKeyring));
+}
+
+void updateSheet(Sheet& sheet) {
+    bool keyring = usesKeyring(sheet);
+    gtk_widget_set_sensitive(sheet.kept, keyring);
+    gtk_widget_set_sensitive(sheet.passphrase, !keyring);
+    gtk_widget_set_sensitive(sheet.remember, !keyring);
+    gtk_widget_set_sensitive(sheet.use, keyring || !sheet.file.empty());
+}
+
+void choiceToggled(GtkCheckButton* button, gpointer) {
+    if (Sheet* sheet = sheetOf(GTK_WIDGET(button))) updateSheet(*sheet);
+}
+
+void listed(GtkWidget* window, Outcome<std::vector<KeptCertificate>> outcome) {
+    Sheet* sheet = openSheet(window);
+    if (sheet && outcome.ok() && !outcome.value->empty()) {
+        sheet->keptCertificates = std::move(*outcome.value);
+        GtkStringList* names = gtk_string_list_new(nullptr);
+        for (const auto& each : sheet->keptCertificates) gtk_string_list_append(names, each.name.c_str());
+        gtk_drop_down_set_model(GTK_DROP_DOWN(sheet->kept), G_LIST_MODEL(names));
+        g_object_unref(names);
+        for (GtkWidget* widget : {sheet->fromKeyring, sheet->kept, sheet->fromFile})
+            gtk_widget_set_visible(widget, TRUE);
+        if (sheet->file.empty()) gtk_check_button_set_active(GTK_CHECK_BUTTON(sheet->fromKeyring), TRUE);
+        updateSheet(*sheet);
+    }
+    // Without a keyring there is nowhere to remember a certificate.
+    if (sheet && outcome.failed()) gtk_widget_set_visible(sheet->remember, FALSE);
+    g_object_unref(window);
 }
 
 void chosen(GtkNativeDialog* chooser, int response, gpointer data) {
@@ -41,9 +92,11 @@ void chosen(GtkNativeDialog* chooser, int response, gpointer data) {
         GFile* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(chooser));
         if (char* path = file ? g_file_get_path(file) : nullptr) {
             sheet->file = path;
+            sheet->opened.reset();
             g_free(path);
             gtk_label_set_text(GTK_LABEL(sheet->fileLabel), sheet->file.filename().c_str());
-            gtk_widget_set_sensitive(sheet->use, TRUE);
+            gtk_check_button_set_active(GTK_CHECK_BUTTON(sheet->fromFile), TRUE);
+            updateSheet(*sheet);
             showProblem(*sheet, "");
             gtk_widget_grab_focus(sheet->passphrase);
         }
@@ -69,21 +122,97 @@ void chooseFile(GtkButton* button, gpointer) {
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
-void useCertificate(GtkButton* button, gpointer) {
-    Sheet* sheet = sheetOf(GTK_WIDGET(button));
-    if (!sheet || sheet->file.empty()) return;
-    std::string passphrase = gtk_editable_get_text(GTK_EDITABLE(sheet->passphrase));
-    gtk_editable_set_text(GTK_EDITABLE(sheet->passphrase), "");
-    ClientCertificate opened = ClientCertificate::fromPkcs12(sheet->file, passphrase);
+// The sheet goes with its window: what the answer needs is taken first.
+void reply(GtkWidget* window, Sheet& sheet, std::shared_ptr<GTlsCertificate> certificate) {
+    sheet.answered = true;
+    auto answer = std::move(sheet.answer);
+    gtk_window_destroy(GTK_WINDOW(window));
+    answer(Credentials{{}, {}, std::move(certificate)});
+}
+
+void useKept(GtkWidget* window, Sheet& sheet) {
+    auto index = gtk_drop_down_get_selected(GTK_DROP_DOWN(sheet.kept));
+    if (index >= sheet.keptCertificates.size()) return;
+    KeptCertificate chosen = sheet.keptCertificates[index];
+    gtk_widget_set_sensitive(sheet.use, FALSE);
+    sheet.keyring.open(chosen.id, [window = GTK_WIDGET(g_object_ref(window)), chosen](Outcome<std::string> pem) {
+        if (Sheet* shown = openSheet(window)) {
+            ClientCertificate opened =
+                pem.ok() ? ClientCertificate::fromPem(chosen.name, *pem.value) : ClientCertificate{nullptr, pem.error};
+            if (opened.certificate) {
+                reply(window, *shown, opened.certificate);
+            } else {
+                showProblem(*shown, opened.error);
+                updateSheet(*shown);
+            }
+        }
+        if (pem.value) explicit_bzero(pem.value->data(), pem.value->size());
+        g_object_unref(window);
+    });
+}
+
+// A file's certificate goes to the keyring first when it is to be remembered; should that fail,
+// the sheet says so and another Use goes on without remembering.
+void useFile(GtkWidget* window, Sheet& sheet) {
+    if (sheet.opened) return reply(window, sheet, sheet.opened->certificate);
+    std::string passphrase = gtk_editable_get_text(GTK_EDITABLE(sheet.passphrase));
+    gtk_editable_set_text(GTK_EDITABLE(sheet.passphrase), "");
+    ClientCertificate opened = ClientCertificate::fromPkcs12(sheet.file, passphrase);
     if (!opened.certificate) {
-        showProblem(*sheet, opened.error);
-        gtk_widget_grab_focus(sheet->passphrase);
+        showProblem(sheet, opened.error);
+        gtk_widget_grab_focus(sheet.passphrase);
         return;
     }
-    sheet->answered = true;
-    auto reply = std::move(sheet->answer);
-    gtk_window_destroy(GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(button))));
-    reply(Credentials{{}, {}, opened.certificate});
+    bool remember =
+        gtk_widget_get_visible(sheet.remember) && gtk_check_button_get_active(GTK_CHECK_BUTTON(sheet.remember));
+    std::string pem = remember ? opened.pem() : std::string();
+    if (pem.empty()) return reply(window, sheet, opened.certificate);
+    gtk_widget_set_sensitive(sheet.use, FALSE);
+    sheet.keyring.keep(opened.kept(), std::move(pem),
+                       [window = GTK_WIDGET(g_object_ref(window)), opened](Outcome<Done> kept) {
+                           if (Sheet* shown = openSheet(window)) {
+                               if (kept.ok()) {
+                                   reply(window, *shown, opened.certificate);
+                               } else {
+                                   shown->opened = opened;  // the passphrase is wiped: another Use goes on with this
+                                   gtk_check_button_set_active(GTK_CHECK_BUTTON(shown->remember), FALSE);
+                                   showProblem(*shown, "The certificate was not kept in the keyring (" + kept.error +
+                                                           "). Use Certificate again to go on without keeping it.");
+                                   gtk_widget_set_sensitive(shown->use, TRUE);
+                               }
+                           }
+                           g_object_unref(window);
+                       });
+}
+
+void useCertificate(GtkButton* button, gpointer) {
+    GtkWidget* window = GTK_WIDGET(gtk_widget_get_root(GTK_WIDGET(button)));
+    Sheet* sheet = sheetOf(window);
+    if (!sheet || sheet->answered) return;
+    if (usesKeyring(*sheet)) return useKept(window, *sheet);
+    if (!sheet->file.empty()) useFile(window, *sheet);
+}
+
+bool holdsKey(GTlsCertificate* certificate) {
+    GByteArray* key = nullptr;
+    g_object_get(certificate, "private-key", &key, nullptr);
+    if (!key) return false;
+    explicit_bzero(key->data, key->len);
+    g_byte_array_unref(key);
+    return true;
+}
+
+std::string commonName(GTlsCertificate* certificate) {
+    g_autofree char* subject = g_tls_certificate_get_subject_name(certificate);
+    std::string text = subject ? subject : "";
+    for (size_t at = 0; at < text.size();) {
+        size_t comma = text.find(',', at);
+        std::string part = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        if (part.rfind("CN=", 0) == 0) return part.substr(3);
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    return text.empty() ? "Certificate" : text;
 }
 
 }  // namespace
@@ -117,7 +246,42 @@ ClientCertificate ClientCertificate::fromPkcs12(const std::filesystem::path& fil
     return ClientCertificate{std::shared_ptr<GTlsCertificate>(made, g_object_unref), {}};
 }
 
-GtkWindow* presentCertificateSheet(GtkWindow* parent, const SignInRequest& request, SignIns::Answer answer) {
+ClientCertificate ClientCertificate::fromPem(const std::string& name, std::string& pem) {
+    GError* failed = nullptr;
+    GTlsCertificate* made = g_tls_certificate_new_from_pem(pem.c_str(), static_cast<gssize>(pem.size()), &failed);
+    wipe(pem);
+    if (!made || !holdsKey(made)) {
+        g_clear_error(&failed);
+        if (made) g_object_unref(made);
+        return failure("The keyring\u2019s item for " + name + " does not hold a certificate and its key.");
+    }
+    return ClientCertificate{std::shared_ptr<GTlsCertificate>(made, g_object_unref), {}};
+}
+
+KeptCertificate ClientCertificate::kept() const {
+    GByteArray* der = nullptr;
+    g_object_get(certificate.get(), "certificate", &der, nullptr);
+    g_autofree char* fingerprint =
+        der ? g_compute_checksum_for_data(G_CHECKSUM_SHA256, der->data, der->len) : g_strdup("");
+    if (der) g_byte_array_unref(der);
+    return KeptCertificate{fingerprint, commonName(certificate.get())};
+}
+
+std::string ClientCertificate::pem() const {
+    char* own = nullptr;
+    char* key = nullptr;
+    g_object_get(certificate.get(), "certificate-pem", &own, "private-key-pem", &key, nullptr);
+    std::string both = own && key ? std::string(own) + key : std::string();
+    g_free(own);
+    if (key) {
+        explicit_bzero(key, std::strlen(key));
+        g_free(key);
+    }
+    return both;
+}
+
+GtkWindow* presentCertificateSheet(GtkWindow* parent, const SignInRequest& request, SignIns::Answer answer,
+                                   CertificateKeyring& keyring) {
     std::string title = "Certificate for " + request.host;
     GtkWidget* window = gtk_window_new();
     gtk_window_set_transient_for(GTK_WINDOW(window), parent);
@@ -133,18 +297,32 @@ GtkWindow* presentCertificateSheet(GtkWindow* parent, const SignInRequest& reque
     GtkWidget* text = gtk_label_new(request.message().c_str());
     gtk_label_set_wrap(GTK_LABEL(text), TRUE);
     gtk_label_set_max_width_chars(GTK_LABEL(text), 48);
+
+    // Shown once the keyring lists a certificate.
+    GtkWidget* keptRow = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    GtkWidget* fromKeyring = gtk_check_button_new_with_label("From the keyring");
+    GtkWidget* kept = gtk_drop_down_new(nullptr, nullptr);
+    gtk_widget_set_hexpand(kept, TRUE);
+    gtk_box_append(GTK_BOX(keptRow), fromKeyring);
+    gtk_box_append(GTK_BOX(keptRow), kept);
     GtkWidget* fileRow = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    GtkWidget* fromFile = gtk_check_button_new_with_label("From a file");
+    gtk_check_button_set_group(GTK_CHECK_BUTTON(fromFile), GTK_CHECK_BUTTON(fromKeyring));
+    gtk_check_button_set_active(GTK_CHECK_BUTTON(fromFile), TRUE);
     GtkWidget* fileLabel = gtk_label_new("No file chosen");
     gtk_widget_set_hexpand(fileLabel, TRUE);
     gtk_label_set_xalign(GTK_LABEL(fileLabel), 0);
     gtk_label_set_ellipsize(GTK_LABEL(fileLabel), PANGO_ELLIPSIZE_MIDDLE);
     GtkWidget* choose = gtk_button_new_with_label("Choose File\u2026");
+    gtk_box_append(GTK_BOX(fileRow), fromFile);
     gtk_box_append(GTK_BOX(fileRow), fileLabel);
     gtk_box_append(GTK_BOX(fileRow), choose);
+    for (GtkWidget* widget : {fromKeyring, kept, fromFile}) gtk_widget_set_visible(widget, FALSE);
     GtkWidget* passphrase = gtk_password_entry_new();
     g_object_set(passphrase, "placeholder-text", "Passphrase", "activates-default", TRUE, nullptr);
     gtk_widget_set_name(passphrase, "VeskCertificatePassphrase");
     gtk_widget_set_size_request(passphrase, 260, -1);
+    GtkWidget* remember = gtk_check_button_new_with_label("Remember in the keyring");
     GtkWidget* problem = gtk_label_new("");
     gtk_label_set_wrap(GTK_LABEL(problem), TRUE);
     gtk_label_set_max_width_chars(GTK_LABEL(problem), 48);
@@ -159,19 +337,35 @@ GtkWindow* presentCertificateSheet(GtkWindow* parent, const SignInRequest& reque
     gtk_widget_set_sensitive(use, FALSE);
     gtk_box_append(GTK_BOX(buttons), cancel);
     gtk_box_append(GTK_BOX(buttons), use);
-    for (GtkWidget* child : {heading, text, fileRow, passphrase, problem, buttons}) gtk_box_append(GTK_BOX(box), child);
+    for (GtkWidget* child : {heading, text, keptRow, fileRow, passphrase, remember, problem, buttons})
+        gtk_box_append(GTK_BOX(box), child);
     gtk_window_set_child(GTK_WINDOW(window), box);
     gtk_window_set_default_widget(GTK_WINDOW(window), use);
 
-    auto* sheet = new Sheet{std::move(answer), fileLabel, passphrase, problem, use};
+    auto* sheet = new Sheet{std::move(answer), keyring,    fromKeyring, kept,    fromFile,
+                            fileLabel,         passphrase, remember,    problem, use};
     g_object_set_data_full(G_OBJECT(window), "vesk-certificate", sheet, [](gpointer data) {
         auto* s = static_cast<Sheet*>(data);
         if (!s->answered && s->answer) s->answer(std::nullopt);
         delete s;
     });
+    // Closed without an answer: the site goes on without a certificate at once, even while the
+    // keyring still holds a reference to the window.
+    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer) {
+                         auto* s = static_cast<Sheet*>(g_object_get_data(G_OBJECT(widget), "vesk-certificate"));
+                         if (!s) return;
+                         s->closed = true;
+                         if (s->answered || !s->answer) return;
+                         s->answered = true;
+                         auto none = std::move(s->answer);
+                         none(std::nullopt);
+                     }),
+                     nullptr);
     g_signal_connect(choose, "clicked", G_CALLBACK(chooseFile), nullptr);
     g_signal_connect(use, "clicked", G_CALLBACK(useCertificate), nullptr);
+    g_signal_connect(fromKeyring, "toggled", G_CALLBACK(choiceToggled), nullptr);
     g_signal_connect_swapped(cancel, "clicked", G_CALLBACK(gtk_window_destroy), window);
+    keyring.list([window = GTK_WIDGET(g_object_ref(window))](auto outcome) { listed(window, std::move(outcome)); });
     gtk_widget_grab_focus(choose);
     gtk_window_present(GTK_WINDOW(window));
     return GTK_WINDOW(window);

@@ -71,9 +71,10 @@ bool SignInRequest::asksForCertificate(WebKitAuthenticationRequest* request) {
 std::string SignInRequest::message() const {
     if (certificate) {
         return host +
-               " asks for a certificate that identifies you. Choose its PKCS #12 file (.p12 or .pfx) and type "
-               "the file\u2019s passphrase, or cancel to go on without one. Vesk uses it for this site until you "
-               "quit and keeps neither the file nor the passphrase.";
+               " asks for a certificate that identifies you. Choose one kept in the keyring, or its PKCS #12 file "
+               "(.p12 or .pfx) and the file\u2019s passphrase, or cancel to go on without one. Vesk uses it for "
+               "this site until you quit, keeps a file\u2019s certificate in the keyring only when you ask, and "
+               "never keeps the passphrase.";
     }
     std::vector<std::string> sentences;
     if (retry) sentences.push_back("That name and password weren\u2019t accepted. Enter them again.");
@@ -86,7 +87,11 @@ std::string SignInRequest::message() const {
     return text;
 }
 
-SignIns::SignIns() : present(presentSignInSheet), presentCertificate(presentCertificateSheet) {}
+SignIns::SignIns()
+    : present(presentSignInSheet),
+      presentCertificate([](GtkWindow* parent, const SignInRequest& request, Answer answer) {
+          return presentCertificateSheet(parent, request, std::move(answer), CertificateKeyring::shared());
+      }) {}
 
 SignIns::~SignIns() { cancelAll(); }
 

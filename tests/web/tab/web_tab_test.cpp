@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -2600,6 +2601,40 @@ TEST_F(ClientCertificates, ASiteAskingGetsTheCertificateThePickOpensOrNoneOnCanc
     }
 }
 
+// The keyring's part of the sheet, in memory; `refusing` fails every put as a locked keyring would.
+class MemoryCertificateStore : public CertificateStore {
+public:
+    std::vector<KeptCertificate> all() override {
+        std::vector<KeptCertificate> kept;
+        for (const auto& [id, entry] : items) kept.push_back({id, entry.first});
+        return kept;
+    }
+    std::string pem(const std::string& id) override { return items.at(id).second; }
+    void put(const KeptCertificate& certificate, const std::string& pem) override {
+        if (refusing) throw std::runtime_error("the keyring is locked");
+        items[certificate.id] = {certificate.name, pem};
+    }
+    void remove(const std::string& id) override { items.erase(id); }
+
+    std::map<std::string, std::pair<std::string, std::string>> items;  // id: name, PEM
+    bool refusing = false;
+};
+
+GtkWidget* widgetWhere(GtkWidget* widget, const std::function<bool(GtkWidget*)>& matches) {
+    if (matches(widget)) return widget;
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        if (GtkWidget* found = widgetWhere(child, matches)) return found;
+    }
+    return nullptr;
+}
+
+GtkWidget* checkLabelled(GtkWidget* root, const std::string& label) {
+    return widgetWhere(root, [&](GtkWidget* widget) {
+        return GTK_IS_CHECK_BUTTON(widget) && gtk_check_button_get_label(GTK_CHECK_BUTTON(widget)) &&
+               label == gtk_check_button_get_label(GTK_CHECK_BUTTON(widget));
+    });
+}
+
 GtkWidget* buttonLabelled(GtkWidget* widget, const std::string& label) {
     if (GTK_IS_BUTTON(widget) && gtk_button_get_label(GTK_BUTTON(widget)) &&
         label == gtk_button_get_label(GTK_BUTTON(widget)))
@@ -2615,8 +2650,9 @@ TEST_F(ClientCertificates, TheSheetNamesTheSiteWaitsForAFileAndCancelAnswersNone
     gtk_window_present(parent);
     SignInRequest request{"bank.example", std::nullopt, true, false, std::nullopt, true};
     std::optional<std::optional<Credentials>> answered;
-    GtkWindow* sheet =
-        presentCertificateSheet(parent, request, [&](std::optional<Credentials> got) { answered = got; });
+    CertificateKeyring keyring(std::make_shared<MemoryCertificateStore>());
+    GtkWindow* sheet = presentCertificateSheet(
+        parent, request, [&](std::optional<Credentials> got) { answered = got; }, keyring);
     ASSERT_TRUE(testing::runUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(sheet)); }));
     EXPECT_EQ(gtk_window_get_title(sheet), std::string("Certificate for bank.example"));
     GtkWidget* use = buttonLabelled(GTK_WIDGET(sheet), "Use Certificate");
@@ -2631,6 +2667,148 @@ TEST_F(ClientCertificates, TheSheetNamesTheSiteWaitsForAFileAndCancelAnswersNone
     ASSERT_TRUE(testing::runUntil([&] { return answered.has_value(); }));
     EXPECT_FALSE(*answered);
     gtk_window_destroy(parent);
+}
+
+// The labels a sheet shows, one a line.
+std::string shownText(GtkWidget* widget) {
+    std::string text;
+    if (GTK_IS_LABEL(widget) && gtk_widget_get_visible(widget))
+        text = gtk_label_get_text(GTK_LABEL(widget)) + std::string("\n");
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        text += shownText(child);
+    return text;
+}
+
+// Picks the file in the chooser the sheet's Choose File… opens (the toolkit's own dialog here).
+void chooseInSheet(GtkWindow* sheet, const std::filesystem::path& file) {
+    g_signal_emit_by_name(buttonLabelled(GTK_WIDGET(sheet), "Choose File\u2026"), "clicked");
+    GtkWidget* chooser = nullptr;
+    ASSERT_TRUE(testing::runUntil([&] {
+        GListModel* windows = gtk_window_get_toplevels();
+        for (guint i = 0; i < g_list_model_get_n_items(windows) && !chooser; ++i) {
+            auto* each = GTK_WIDGET(g_list_model_get_item(windows, i));
+            if (GTK_IS_FILE_CHOOSER_DIALOG(each) && gtk_widget_get_mapped(each)) chooser = each;
+            g_object_unref(each);
+        }
+        return chooser != nullptr;
+    }));
+    GFile* picked = g_file_new_for_path(file.c_str());
+    gtk_file_chooser_set_file(GTK_FILE_CHOOSER(chooser), picked, nullptr);
+    g_object_unref(picked);
+    // The chooser selects the file once it has read its folder.
+    ASSERT_TRUE(testing::runUntil([&] {
+        GFile* selected = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(chooser));
+        if (selected) g_object_unref(selected);
+        return selected != nullptr;
+    }));
+    gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+    ASSERT_TRUE(
+        testing::runUntil([&] { return shownText(GTK_WIDGET(sheet)).find("\nada.p12\n") != std::string::npos; }));
+}
+
+TEST_F(ClientCertificates, TheSheetServesAKeptCertificateAndKeepsAFileOnlyWhenAsked) {
+    std::string passphrase = "sesame";
+    auto ada = ClientCertificate::fromPkcs12(file("ada.p12"), passphrase);
+    ASSERT_TRUE(ada.certificate) << ada.error;
+    const KeptCertificate adaKept = ada.kept();
+    EXPECT_EQ(adaKept.name, "Ada Client");
+    EXPECT_EQ(adaKept.id.size(), 64u) << "a SHA-256 fingerprint";
+    struct Case {
+        const char* why;
+        bool kept;          // the keyring holds Ada's certificate and the sheet uses it
+        bool remember;      // else the file, remembered or not
+        bool refusing;      // the keyring refuses to keep it
+        std::size_t items;  // what the keyring holds after
+    };
+    const Case cases[] = {
+        {"a kept certificate", true, false, false, 1},
+        {"a file remembered", false, true, false, 1},
+        {"a file not remembered", false, false, false, 0},
+        {"a file the keyring refuses, used again", false, true, true, 0},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.why);
+        auto log = file(std::string("sheet-") + std::to_string(&each - cases) + ".log");
+        CertificateAskingServer site(server, clients.certificate, log);
+        ASSERT_GT(site.port(), 0) << testing::readFile(log);
+        WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
+        GTlsCertificate* known = g_tls_certificate_new_from_file(server.certificate.c_str(), nullptr);
+        webkit_network_session_allow_tls_certificate_for_host(session, known, "localhost");
+        g_object_unref(known);
+        auto store = std::make_shared<MemoryCertificateStore>();
+        if (each.kept) store->items[adaKept.id] = {adaKept.name, ada.pem()};
+        store->refusing = each.refusing;
+        CertificateKeyring keyring(store);
+        Window window(1, BrowsingMode::normal, session);
+        gtk_window_present(window.host);
+        auto tab = window.tab(0);
+        tab->load(site.url(), VisitTransition::typed);
+        GtkWindow* sheet = nullptr;
+        window.page(0)->signIns().presentCertificate = [&](GtkWindow* parent, const SignInRequest& request,
+                                                           SignIns::Answer answer) {
+            sheet = presentCertificateSheet(parent, request, std::move(answer), keyring);
+            g_object_add_weak_pointer(G_OBJECT(sheet), reinterpret_cast<gpointer*>(&sheet));
+            return sheet;
+        };
+        window.page(0)->presentNextSignIn();
+        ASSERT_TRUE(testing::runUntil([&] { return sheet && gtk_widget_get_mapped(GTK_WIDGET(sheet)); }, 20000));
+        GtkWidget* fromKeyring = checkLabelled(GTK_WIDGET(sheet), "From the keyring");
+        GtkWidget* use = buttonLabelled(GTK_WIDGET(sheet), "Use Certificate");
+        if (each.kept) {
+            ASSERT_TRUE(testing::runUntil([&] {
+                return gtk_widget_get_visible(fromKeyring) &&
+                       gtk_check_button_get_active(GTK_CHECK_BUTTON(fromKeyring)) && gtk_widget_get_sensitive(use);
+            })) << "the keyring's certificate is offered first";
+        } else {
+            chooseInSheet(sheet, file("ada.p12"));
+            gtk_editable_set_text(
+                GTK_EDITABLE(
+                    widgetWhere(GTK_WIDGET(sheet), [](GtkWidget* widget) { return GTK_IS_PASSWORD_ENTRY(widget); })),
+                "sesame");
+            gtk_check_button_set_active(GTK_CHECK_BUTTON(checkLabelled(GTK_WIDGET(sheet), "Remember in the keyring")),
+                                        each.remember);
+        }
+        g_signal_emit_by_name(use, "clicked");
+        if (each.refusing) {
+            ASSERT_TRUE(testing::runUntil([&] { return sheet && gtk_widget_get_sensitive(use); }))
+                << "the sheet stays to say the keyring did not keep it";
+            EXPECT_TRUE(widgetWhere(GTK_WIDGET(sheet), [](GtkWidget* widget) {
+                return GTK_IS_LABEL(widget) && gtk_widget_get_visible(widget) &&
+                       std::string(gtk_label_get_text(GTK_LABEL(widget))).find("not kept in the keyring") !=
+                           std::string::npos;
+            }));
+            g_signal_emit_by_name(use, "clicked");
+        }
+        ASSERT_TRUE(testing::runUntil([&] { return !tab->loading.get() && tab->url.get() == site.url(); }, 20000))
+            << (sheet ? "the sheet still shows: " + shownText(GTK_WIDGET(sheet)) : "no sheet");
+        auto text = window.run(0, "return document.body.innerText;");
+        ASSERT_TRUE(text && text->is_string());
+        EXPECT_NE(text->get<std::string>().find("Subject: CN=Ada Client"), std::string::npos)
+            << text->get<std::string>();
+        EXPECT_EQ(sheet, nullptr) << "the sheet closes once the certificate is used";
+        ASSERT_EQ(store->items.size(), each.items);
+        if (each.items) {
+            EXPECT_EQ(store->items.begin()->first, adaKept.id);
+            EXPECT_EQ(store->items.begin()->second.first, "Ada Client");
+            std::string kept = store->items.begin()->second.second;
+            EXPECT_TRUE(ClientCertificate::fromPem("Ada Client", kept).certificate) << "the kept PEM opens again";
+        }
+        g_object_unref(session);
+    }
+}
+
+TEST_F(ClientCertificates, AKeyringItemWithoutAKeyOrCertificateSaysSo) {
+    std::string passphrase = "sesame";
+    auto ada = ClientCertificate::fromPkcs12(file("ada.p12"), passphrase);
+    std::string whole = ada.pem();
+    std::string certificateOnly = whole.substr(0, whole.find("-----BEGIN", 1));
+    ASSERT_NE(certificateOnly, whole) << "the key is in the PEM";
+    for (std::string pem : {certificateOnly, std::string("not a certificate"), std::string()}) {
+        auto opened = ClientCertificate::fromPem("Ada Client", pem);
+        EXPECT_EQ(opened.certificate, nullptr);
+        EXPECT_EQ(opened.error, "The keyring\u2019s item for Ada Client does not hold a certificate and its key.");
+        EXPECT_TRUE(pem.empty()) << "wiped";
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/search/typed_address.h"
+#include "web/popups/popup_watch.h"
 #include "web/tab/page_rules.h"
 #include "web/tab/tab_addresses.h"
 
@@ -148,6 +149,10 @@ bool WebTab::decideResponse(WebKitResponsePolicyDecision* decision) {
         }
     }
     if (webkit_response_policy_decision_is_mime_type_supported(decision) && !attachment) {
+        // The page's process hears whether the site may open windows before the answer that lets
+        // the page load: a script run as it loads finds it so.
+        if (webkit_response_policy_decision_is_main_frame_main_resource(decision))
+            popup_watch::letPagesOpenWindows(view_, popup_watch::allowed(tab_.permissions.get(), url));
         webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
     } else if (!context_.adoptDownload) {
         webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));

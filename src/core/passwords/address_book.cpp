@@ -39,8 +39,8 @@ AddressBook& AddressBook::shared() {
             auto name = "vesk-test-addresses-" + std::to_string(::getpid()) + ".json";
             return new AddressBook(std::make_shared<FileAddressStore>(library_paths::testSupport() / name));
         }
-        return new AddressBook(
-            std::make_shared<KeyringOrFileAddressStore>(library_paths::support() / "addresses.json"));
+        return new AddressBook(std::make_shared<KeyringOrFileAddressStore>(
+            library_paths::profileFolder() / "addresses.json", library_paths::profile()));
     }();
     return *book;
 }

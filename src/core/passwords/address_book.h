@@ -25,7 +25,7 @@ public:
     AddressBook(const AddressBook&) = delete;
     AddressBook& operator=(const AddressBook&) = delete;
 
-    // Over the keyring or "addresses.json" of the support folder; over that file in test runs.
+    // Over the running profile's keyring items or "addresses.json" of its folder; over that file in test runs.
     static AddressBook& shared();
 
     Published<std::vector<SavedAddress>> addresses;

@@ -12,8 +12,10 @@
 namespace vesk {
 namespace {
 
-const SecretSchema* addressSchema() {
-    static const SecretSchema value = {
+// The default profile's addresses keep the schema they always had; another profile's have a
+// schema of their own, so a search of one never reaches the other's.
+const SecretSchema* addressSchema(const std::optional<std::string>& profile) {
+    static const SecretSchema standard = {
         KeyringAddressStore::schemaName,
         SECRET_SCHEMA_NONE,
         {
@@ -21,13 +23,23 @@ const SecretSchema* addressSchema() {
             {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
         },
     };
-    return &value;
+    static const SecretSchema ofProfile = {
+        KeyringAddressStore::profileSchemaName,
+        SECRET_SCHEMA_NONE,
+        {
+            {"profile", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"id", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+        },
+    };
+    return profile ? &ofProfile : &standard;
 }
 
 using Attributes = std::unique_ptr<GHashTable, decltype(&g_hash_table_unref)>;
 
-Attributes idAttributes(const std::string* id) {
+Attributes idAttributes(const std::optional<std::string>& profile, const std::string* id) {
     Attributes attributes(g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free), &g_hash_table_unref);
+    if (profile) g_hash_table_insert(attributes.get(), g_strdup("profile"), g_strdup(profile->c_str()));
     if (id) g_hash_table_insert(attributes.get(), g_strdup("id"), g_strdup(id->c_str()));
     return attributes;
 }
@@ -107,9 +119,9 @@ void FileAddressStore::remove(const std::string& id) {
 
 std::vector<SavedAddress> KeyringAddressStore::all() {
     GError* error = nullptr;
-    auto none = idAttributes(nullptr);
+    auto mine = idAttributes(profile_, nullptr);
     auto flags = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
-    GList* items = secret_password_searchv_sync(addressSchema(), none.get(), flags, nullptr, &error);
+    GList* items = secret_password_searchv_sync(addressSchema(profile_), mine.get(), flags, nullptr, &error);
     throwIfKeyringFailed(error);
     std::vector<SavedAddress> addresses;
     for (GList* entry = items; entry; entry = entry->next) {
@@ -121,19 +133,26 @@ std::vector<SavedAddress> KeyringAddressStore::all() {
 
 void KeyringAddressStore::put(const SavedAddress& address) {
     GError* error = nullptr;
-    auto attributes = idAttributes(&address.id);
+    auto attributes = idAttributes(profile_, &address.id);
     Json fields = address;
     fields.erase("id");
     std::string label = "Vesk address: " + address.title();
-    secret_password_storev_sync(addressSchema(), attributes.get(), SECRET_COLLECTION_DEFAULT, label.c_str(),
+    secret_password_storev_sync(addressSchema(profile_), attributes.get(), SECRET_COLLECTION_DEFAULT, label.c_str(),
                                 fields.dump().c_str(), nullptr, &error);
     throwIfKeyringFailed(error);
 }
 
 void KeyringAddressStore::remove(const std::string& id) {
     GError* error = nullptr;
-    auto attributes = idAttributes(&id);
-    secret_password_clearv_sync(addressSchema(), attributes.get(), nullptr, &error);
+    auto attributes = idAttributes(profile_, &id);
+    secret_password_clearv_sync(addressSchema(profile_), attributes.get(), nullptr, &error);
+    throwIfKeyringFailed(error);
+}
+
+void KeyringAddressStore::removeProfile(const std::string& profile) {
+    GError* error = nullptr;
+    auto attributes = idAttributes(profile, nullptr);
+    secret_password_clearv_sync(addressSchema(profile), attributes.get(), nullptr, &error);
     throwIfKeyringFailed(error);
 }
 

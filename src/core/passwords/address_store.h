@@ -1,11 +1,13 @@
 #pragma once
 // Where saved addresses are kept: the desktop keyring (one item per address under the schema
-// "org.vesk.Address", its fields as the secret), or an owner-only file of the support folder when
+// "org.vesk.Address", a named profile's under "org.vesk.Address.Profile" with its name as
+// "profile", its fields as the secret), or an owner-only file of the support folder when
 // no keyring answers or that file already holds them. Blocking calls, made off the main thread;
 // failures throw std::runtime_error with the sentence to show.
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,17 +41,27 @@ private:
 
 class KeyringAddressStore : public AddressStore {
 public:
+    // The addresses of a profile: the default one's when none.
+    explicit KeyringAddressStore(std::optional<std::string> profile = std::nullopt) : profile_(std::move(profile)) {}
     std::vector<SavedAddress> all() override;
     void put(const SavedAddress& address) override;
     void remove(const std::string& id) override;
 
+    // Every address of a named profile, as the profile is removed.
+    static void removeProfile(const std::string& profile);
+
     static constexpr const char* schemaName = "org.vesk.Address";
+    static constexpr const char* profileSchemaName = "org.vesk.Address.Profile";
+
+private:
+    std::optional<std::string> profile_;
 };
 
-// The keyring, or `file` once it exists or when no Secret Service answers.
+// The profile's keyring items, or `file` once it exists or when no Secret Service answers.
 class KeyringOrFileAddressStore : public AddressStore {
 public:
-    explicit KeyringOrFileAddressStore(std::filesystem::path file) : file_(std::move(file)) {}
+    KeyringOrFileAddressStore(std::filesystem::path file, std::optional<std::string> profile)
+        : file_(std::move(file)), keyring_(std::move(profile)) {}
     std::vector<SavedAddress> all() override;
     void put(const SavedAddress& address) override;
     void remove(const std::string& id) override;

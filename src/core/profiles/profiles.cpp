@@ -4,6 +4,7 @@
 
 #include "core/files/library_paths.h"
 #include "core/files/private_files.h"
+#include "core/passwords/address_store.h"
 #include "core/passwords/certificate_keyring.h"
 #include "core/passwords/keyring_credential_store.h"
 #include "core/profiles/profile_names.h"
@@ -61,6 +62,7 @@ Profiles::Options Profiles::standard(std::function<void()> openHere) {
                     try {
                         KeychainCredentialStore::removeProfile(profile);
                         KeyringCertificateStore::removeProfile(profile);
+                        KeyringAddressStore::removeProfile(profile);
                     } catch (const CredentialStoreError&) {
                         // No keyring answers: nothing was saved in one.
                     }

@@ -11,6 +11,7 @@
 
 #include "core/passwords/address_book.h"
 #include "core/passwords/password_message.h"
+#include "keyring_session.h"
 
 namespace vesk {
 namespace {
@@ -106,6 +107,30 @@ TEST(FileAddressStore, ADamagedFileIsLeftAsItIsAndSaysSoAndABrokenEntryIsSkipped
     }
     EXPECT_THROW(store.put(ada()), std::runtime_error);
     EXPECT_EQ(testing::readFile(file), "{\"addresses\": [") << "nothing written over it";
+}
+
+TEST(KeyringAddressStore, EachProfileKeepsItsOwnAddressesAndLosesThemWithTheProfile) {
+    ASSERT_TRUE(testing::keyringSession().failure.empty()) << testing::keyringSession().failure;
+    KeyringAddressStore standard, work("Work"), home("Home");
+    for (auto* store : {&standard, &work, &home}) {
+        for (const auto& address : store->all()) store->remove(address.id);
+    }
+    SavedAddress mine = ada();
+    mine.id = "one";
+    SavedAddress office{.id = "one", .organisation = "Analytical Engines Ltd", .city = "London"};
+    standard.put(mine);
+    work.put(office);
+
+    EXPECT_EQ(standard.all(), std::vector<SavedAddress>{mine});
+    EXPECT_EQ(work.all(), std::vector<SavedAddress>{office}) << "the same id, another profile";
+    EXPECT_TRUE(home.all().empty());
+    work.remove("one");
+    EXPECT_EQ(standard.all(), std::vector<SavedAddress>{mine}) << "removing Work's leaves the default's";
+    work.put(office);
+    KeyringAddressStore::removeProfile("Work");
+    EXPECT_TRUE(work.all().empty());
+    EXPECT_EQ(standard.all(), std::vector<SavedAddress>{mine});
+    standard.remove("one");
 }
 
 TEST(AddressBook, SavesWithANewIdRemovesAndTellsWhatItHolds) {

@@ -65,6 +65,13 @@ std::vector<Row> rows() {
         {"Full screen", keys({C::fullScreen})},
         {"Caret browsing", keys({C::caretBrowsing})},
         {"Mute or unmute the tab", keys({C::muteTab})},
+        // Reached from the menus and the fill list, with no key of their own.
+        {"Print preview", "File \u203a Print Preview\u2026"},
+        {"Two pages side by side", "View \u203a Split View"},
+        {"Make the site an app", "File \u203a Install as App\u2026"},
+        {"Open an installed app", "vesk --web-app ID"},
+        {"Fill a strong password", "Fill list \u203a Use a strong password"},
+        {"New profile", "Vesk \u203a Profiles \u203a New Profile\u2026"},
         {"Start in another profile", "vesk --profile NAME"},
     };
 }

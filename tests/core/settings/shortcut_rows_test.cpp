@@ -11,7 +11,7 @@ namespace {
 
 TEST(ShortcutRows, ListEachActionOnceInOrder) {
     auto rows = shortcut_rows::rows();
-    ASSERT_EQ(rows.size(), 37u);
+    ASSERT_EQ(rows.size(), 43u);
     std::set<std::string> actions;
     for (const auto& [action, keys] : rows) {
         EXPECT_TRUE(actions.insert(action).second) << action;
@@ -46,6 +46,13 @@ TEST(ShortcutRows, KeysComeFromTheFirstShortcutOrTheRowsOwnCombinations) {
         {"Mute or unmute the tab", "Ctrl+M"},
         {"Start in another profile", "vesk --profile NAME"},
         {"View source", "Ctrl+U"},
+        // What has no key says where it is.
+        {"Print preview", "File \u203a Print Preview\u2026"},
+        {"Two pages side by side", "View \u203a Split View"},
+        {"Make the site an app", "File \u203a Install as App\u2026"},
+        {"Open an installed app", "vesk --web-app ID"},
+        {"Fill a strong password", "Fill list \u203a Use a strong password"},
+        {"New profile", "Vesk \u203a Profiles \u203a New Profile\u2026"},
     };
     for (const auto& [action, keys] : expected) EXPECT_EQ(shown[action], keys) << action;
     EXPECT_EQ(shown["Previous or next tab"], "Shift+Ctrl+[  Shift+Ctrl+]");

@@ -281,7 +281,7 @@ std::string ClientCertificate::pem() const {
 }
 
 GtkWindow* presentCertificateSheet(GtkWindow* parent, const SignInRequest& request, SignIns::Answer answer,
-                                   CertificateKeyring& keyring) {
+                                   CertificateKeyring& keyring, bool mayRemember) {
     std::string title = "Certificate for " + request.host;
     GtkWidget* window = gtk_window_new();
     gtk_window_set_transient_for(GTK_WINDOW(window), parent);
@@ -323,6 +323,7 @@ GtkWindow* presentCertificateSheet(GtkWindow* parent, const SignInRequest& reque
     gtk_widget_set_name(passphrase, "VeskCertificatePassphrase");
     gtk_widget_set_size_request(passphrase, 260, -1);
     GtkWidget* remember = gtk_check_button_new_with_label("Remember in the keyring");
+    gtk_widget_set_visible(remember, mayRemember);
     GtkWidget* problem = gtk_label_new("");
     gtk_label_set_wrap(GTK_LABEL(problem), TRUE);
     gtk_label_set_max_width_chars(GTK_LABEL(problem), 48);

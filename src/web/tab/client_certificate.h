@@ -34,8 +34,9 @@ struct ClientCertificate {
 };
 
 // The certificate sheet: a certificate of the keyring, or a file (Choose File…), its passphrase
-// and "Remember in the keyring"; "Use Certificate" and "Cancel".
+// and "Remember in the keyring" (unless `mayRemember` is false, as in a private window, or no
+// keyring answers); "Use Certificate" and "Cancel".
 GtkWindow* presentCertificateSheet(GtkWindow* parent, const SignInRequest& request, SignIns::Answer answer,
-                                   CertificateKeyring& keyring);
+                                   CertificateKeyring& keyring, bool mayRemember = true);
 
 }  // namespace vesk::web

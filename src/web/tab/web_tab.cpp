@@ -22,6 +22,7 @@
 #include "web/runtime/page_scripts.h"
 #include "web/sensitive/sensitive_fields.h"
 #include "web/tab/certificate_panel.h"
+#include "web/tab/client_certificate.h"
 #include "web/tab/load_errors.h"
 #include "web/tab/tab_addresses.h"
 
@@ -208,6 +209,12 @@ void WebTab::build() {
     session_ = WEBKIT_NETWORK_SESSION(g_object_ref(webkit_web_view_get_network_session(view_)));
 
     signIns_.isSelected = [this] { return isSelected(); };
+    // A private window keeps nothing: its certificate sheet offers no Remember.
+    if (tab_.isPrivate) {
+        signIns_.presentCertificate = [](GtkWindow* parent, const SignInRequest& request, SignIns::Answer answer) {
+            return presentCertificateSheet(parent, request, std::move(answer), CertificateKeyring::shared(), false);
+        };
+    }
     signIns_.window = [this]() -> GtkWindow* {
         if (GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view_)); root && GTK_IS_WINDOW(root)) return GTK_WINDOW(root);
         return context_.hostWindow ? context_.hostWindow() : nullptr;

@@ -2605,6 +2605,7 @@ TEST_F(ClientCertificates, ASiteAskingGetsTheCertificateThePickOpensOrNoneOnCanc
 class MemoryCertificateStore : public CertificateStore {
 public:
     std::vector<KeptCertificate> all() override {
+        if (absent) throw std::runtime_error("no keyring answers");
         std::vector<KeptCertificate> kept;
         for (const auto& [id, entry] : items) kept.push_back({id, entry.first});
         return kept;
@@ -2618,6 +2619,7 @@ public:
 
     std::map<std::string, std::pair<std::string, std::string>> items;  // id: name, PEM
     bool refusing = false;
+    bool absent = false;  // every call fails, as with no keyring
 };
 
 GtkWidget* widgetWhere(GtkWidget* widget, const std::function<bool(GtkWidget*)>& matches) {
@@ -2809,6 +2811,42 @@ TEST_F(ClientCertificates, AKeyringItemWithoutAKeyOrCertificateSaysSo) {
         EXPECT_EQ(opened.error, "The keyring\u2019s item for Ada Client does not hold a certificate and its key.");
         EXPECT_TRUE(pem.empty()) << "wiped";
     }
+}
+
+TEST_F(ClientCertificates, RememberIsOfferedOnlyOutsidePrivateWindowsWithAKeyring) {
+    struct Case {
+        const char* why;
+        bool mayRemember;
+        bool absent;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"a normal window with a keyring", true, false, true},
+        {"a private window", false, false, false},
+        {"no keyring answers", true, true, false},
+    };
+    GtkWindow* parent = GTK_WINDOW(gtk_window_new());
+    gtk_window_present(parent);
+    SignInRequest request{"bank.example", std::nullopt, true, false, std::nullopt, true};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.why);
+        auto store = std::make_shared<MemoryCertificateStore>();
+        store->absent = each.absent;
+        CertificateKeyring keyring(store);
+        bool listed = false;
+        GtkWindow* sheet = presentCertificateSheet(
+            parent, request, [](std::optional<Credentials>) {}, keyring, each.mayRemember);
+        // The keyring answers in order: once a later call is answered, so was the sheet's.
+        keyring.list([&](auto) { listed = true; });
+        ASSERT_TRUE(testing::runUntil([&] { return listed && gtk_widget_get_mapped(GTK_WIDGET(sheet)); }));
+        GtkWidget* remember = checkLabelled(GTK_WIDGET(sheet), "Remember in the keyring");
+        ASSERT_TRUE(remember);
+        EXPECT_EQ(gtk_widget_get_visible(remember), each.offered);
+        EXPECT_FALSE(gtk_widget_get_visible(checkLabelled(GTK_WIDGET(sheet), "From the keyring")))
+            << "the keyring holds none";
+        gtk_window_destroy(sheet);
+    }
+    gtk_window_destroy(parent);
 }
 
 }  // namespace

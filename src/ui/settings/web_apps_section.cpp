@@ -1,7 +1,5 @@
 #include "ui/settings/web_apps_section.h"
 
-#include <gtkmm/separator.h>
-
 #include "core/base/main_loop.h"
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
@@ -11,6 +9,7 @@
 namespace vesk {
 
 WebAppsSection::WebAppsSection(WebApps apps) : Gtk::Box(Gtk::Orientation::VERTICAL, 6), apps_(std::move(apps)) {
+    form_rows::installStyles();
     set_name("web-apps-section");
     append(*form_rows::header("Web apps"));
     auto* list = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
@@ -33,15 +32,10 @@ void WebAppsSection::rebuild() {
     auto installed = apps_.all();
     if (installed.empty()) {
         auto* line = form_rows::text("Sites you install as apps appear here.", "vesk-settings-ink3");
-        line->set_margin_top(8);
-        line->set_margin_bottom(8);
-        rows_.append(*line);
+        SettingsForm::add(rows_, *line);
     }
     for (const auto& app : installed) {
-        if (rows_.get_first_child()) rows_.append(*Gtk::make_managed<Gtk::Separator>());
         auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
-        line->set_margin_top(8);
-        line->set_margin_bottom(8);
         auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
         column->set_hexpand(true);
         auto* name = form_rows::text(app.name);
@@ -59,7 +53,7 @@ void WebAppsSection::rebuild() {
             main_loop::post(children::lifetimeOf(*this).guard([this, id] { this->remove(id); }));
         });
         line->append(*remove);
-        rows_.append(*line);
+        SettingsForm::add(rows_, *line);
     }
 }
 

@@ -475,6 +475,18 @@ TEST_F(PaneTest, WebAppsSectionListsTheInstalledAppsAndRemoveTakesOneAway) {
                   "Web apps|Mail|https://mail.example|Remove|Planning Board|http://127.0.0.1:8080|Remove|"),
               0u)
         << shownLabels(*section);
+    // Each row's text stands clear of its group's edge, as in the other sections.
+    auto inset = [&](const std::string& text) {
+        for (auto* label : testing::all<Gtk::Label>(*section)) {
+            Gtk::Widget* group = label->get_parent();
+            while (group && !group->has_css_class("vesk-settings-group")) group = group->get_parent();
+            double x = 0, y = 0;
+            if (std::string(label->get_text()) == text && group && label->translate_coordinates(*group, 0, 0, x, y))
+                return x;
+        }
+        return -1.0;
+    };
+    EXPECT_TRUE(runUntil([&] { return inset("Mail") >= 12.0; })) << inset("Mail");
     screenshotScreen(*section, "web-apps-section-light.png");
     darken();
     screenshotScreen(*section, "web-apps-section-dark.png");
@@ -484,6 +496,9 @@ TEST_F(PaneTest, WebAppsSectionListsTheInstalledAppsAndRemoveTakesOneAway) {
     EXPECT_FALSE(std::filesystem::exists(apps.entryOf(mail.id)));
     EXPECT_FALSE(std::filesystem::exists(apps.folderOf(mail.id)));
     EXPECT_TRUE(std::filesystem::exists(apps.entryOf(board.id)));
+    ASSERT_TRUE(press(*section, "Remove"));
+    const std::string none = "Sites you install as apps appear here.";
+    EXPECT_TRUE(runUntil([&] { return inset(none) >= 12.0; })) << inset(none);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The result of work that can fail: a value, or the sentence that says why there is none.
 
+#include <exception>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,5 +20,15 @@ struct Outcome {
     static Outcome success(T result) { return {std::move(result), {}}; }
     static Outcome failure(std::string message) { return {std::nullopt, std::move(message)}; }
 };
+
+// What `work` returns, or the sentence of the exception it threw.
+template <class Work>
+auto attempted(Work work) -> Outcome<decltype(work())> {
+    try {
+        return Outcome<decltype(work())>::success(work());
+    } catch (const std::exception& error) {
+        return Outcome<decltype(work())>::failure(error.what());
+    }
+}
 
 }  // namespace vesk

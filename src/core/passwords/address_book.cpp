@@ -11,15 +11,6 @@
 namespace vesk {
 namespace {
 
-template <class Work>
-auto attempt(Work work) -> Outcome<decltype(work())> {
-    try {
-        return Outcome<decltype(work())>::success(work());
-    } catch (const std::exception& error) {
-        return Outcome<decltype(work())>::failure(error.what());
-    }
-}
-
 std::vector<SavedAddress> sorted(std::vector<SavedAddress> addresses) {
     std::stable_sort(addresses.begin(), addresses.end(), [](const SavedAddress& a, const SavedAddress& b) {
         return unicode::lowercased(a.title()) < unicode::lowercased(b.title());
@@ -56,7 +47,7 @@ void AddressBook::changed(Outcome<std::vector<SavedAddress>> outcome) {
 }
 
 void AddressBook::reload(std::function<void()> done) {
-    queue_.async([store = store_] { return attempt([&] { return store->all(); }); },
+    queue_.async([store = store_] { return attempted([&] { return store->all(); }); },
                  life_.guard([this, done = std::move(done)](Outcome<std::vector<SavedAddress>> outcome) {
                      changed(std::move(outcome));
                      if (done) done();
@@ -76,11 +67,11 @@ void AddressBook::save(SavedAddress address, std::function<void(Outcome<SavedAdd
     };
     queue_.async(
         [store = store_, address = *cleaned] {
-            auto saved = attempt([&] {
+            auto saved = attempted([&] {
                 store->put(address);
                 return address;
             });
-            return Saved{saved, attempt([&] { return store->all(); })};
+            return Saved{saved, attempted([&] { return store->all(); })};
         },
         life_.guard([this, done = std::move(done)](Saved result) {
             if (result.saved.ok()) changed(std::move(result.all));
@@ -95,11 +86,11 @@ void AddressBook::remove(const std::string& id, std::function<void(Outcome<Done>
     };
     queue_.async(
         [store = store_, id] {
-            auto removed = attempt([&] {
+            auto removed = attempted([&] {
                 store->remove(id);
                 return Done{};
             });
-            return Removed{removed, attempt([&] { return store->all(); })};
+            return Removed{removed, attempted([&] { return store->all(); })};
         },
         life_.guard([this, done = std::move(done)](Removed result) {
             if (result.removed.ok()) changed(std::move(result.all));

@@ -45,15 +45,6 @@ std::string attribute(SecretItem* item, const char* key) {
 
 constexpr auto unlocking = static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK);
 
-template <class Work>
-auto attempt(Work work) -> Outcome<decltype(work())> {
-    try {
-        return Outcome<decltype(work())>::success(work());
-    } catch (const std::exception& error) {
-        return Outcome<decltype(work())>::failure(error.what());
-    }
-}
-
 }  // namespace
 
 std::vector<KeptCertificate> KeyringCertificateStore::all() {
@@ -112,18 +103,18 @@ CertificateKeyring& CertificateKeyring::shared() {
 }
 
 void CertificateKeyring::list(std::function<void(Outcome<std::vector<KeptCertificate>>)> done) {
-    queue_.async([store = store_] { return attempt([&] { return store->all(); }); }, life_.guard(std::move(done)));
+    queue_.async([store = store_] { return attempted([&] { return store->all(); }); }, life_.guard(std::move(done)));
 }
 
 void CertificateKeyring::open(const std::string& id, std::function<void(Outcome<std::string>)> done) {
-    queue_.async([store = store_, id] { return attempt([&] { return store->pem(id); }); },
+    queue_.async([store = store_, id] { return attempted([&] { return store->pem(id); }); },
                  life_.guard(std::move(done)));
 }
 
 void CertificateKeyring::keep(KeptCertificate certificate, std::string pem, std::function<void(Outcome<Done>)> done) {
     queue_.async(
         [store = store_, certificate = std::move(certificate), pem = std::move(pem)]() mutable {
-            auto kept = attempt([&] {
+            auto kept = attempted([&] {
                 store->put(certificate, pem);
                 return Done{};
             });

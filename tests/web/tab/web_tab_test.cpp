@@ -2524,6 +2524,14 @@ protected:
     }
     static void TearDownTestSuite() { delete folder; }
     static std::filesystem::path file(const std::string& name) { return folder->path() / name; }
+    // A session of its own that trusts the test server: the engine keeps a chosen certificate for its session.
+    static WebKitNetworkSession* trustingSession() {
+        WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
+        GTlsCertificate* known = g_tls_certificate_new_from_file(server.certificate.c_str(), nullptr);
+        webkit_network_session_allow_tls_certificate_for_host(session, known, "localhost");
+        g_object_unref(known);
+        return session;
+    }
 
     static inline testing::TempFolder* folder = nullptr;
     static inline testing::certificates::Pair server, clients;
@@ -2562,11 +2570,7 @@ TEST_F(ClientCertificates, ASiteAskingGetsTheCertificateThePickOpensOrNoneOnCanc
         auto log = file(std::string(each.picks ? "picked" : "cancelled") + ".log");
         CertificateAskingServer site(server, clients.certificate, log);
         ASSERT_GT(site.port(), 0) << testing::readFile(log);
-        // A session of its own: the engine keeps a chosen certificate for its session.
-        WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
-        GTlsCertificate* known = g_tls_certificate_new_from_file(server.certificate.c_str(), nullptr);
-        webkit_network_session_allow_tls_certificate_for_host(session, known, "localhost");
-        g_object_unref(known);
+        WebKitNetworkSession* session = trustingSession();
         Window window(1, BrowsingMode::normal, session);
         auto tab = window.tab(0);
         tab->load(site.url(), VisitTransition::typed);
@@ -2733,10 +2737,7 @@ TEST_F(ClientCertificates, TheSheetServesAKeptCertificateAndKeepsAFileOnlyWhenAs
         auto log = file(std::string("sheet-") + std::to_string(&each - cases) + ".log");
         CertificateAskingServer site(server, clients.certificate, log);
         ASSERT_GT(site.port(), 0) << testing::readFile(log);
-        WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
-        GTlsCertificate* known = g_tls_certificate_new_from_file(server.certificate.c_str(), nullptr);
-        webkit_network_session_allow_tls_certificate_for_host(session, known, "localhost");
-        g_object_unref(known);
+        WebKitNetworkSession* session = trustingSession();
         auto store = std::make_shared<MemoryCertificateStore>();
         if (each.kept) store->items[adaKept.id] = {adaKept.name, ada.pem()};
         store->refusing = each.refusing;

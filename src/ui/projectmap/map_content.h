@@ -132,6 +132,18 @@ private:
     std::optional<graphene_rect_t> cacheRegion() const;
 
     void draw(const Glib::RefPtr<Gtk::Snapshot>& snapshot);
+    // A wash where it is drawn, in widget points.
+    struct PlacedWash {
+        Glib::RefPtr<Gdk::Texture> texture;
+        std::size_t index = 0;
+        graphene_rect_t bounds;
+        double opacity = 1;
+    };
+    static void appendWashes(GtkSnapshot* snapshot, const std::vector<PlacedWash>& washes);
+    // The washes painted into one texture over the region drawn, remade only when they, the region,
+    // the appearance or the scale change; while one fades, or with no region, each is drawn as it is.
+    void drawGround(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const std::vector<PlacedWash>& washes, bool dark,
+                    bool fading);
     // Under the nodes while a project is carried: the dashed hole it came from, the target area's
     // highlight and the rounded slot it would land in.
     template <typename Place>
@@ -362,6 +374,12 @@ private:
     std::map<std::string, Rect> nameBoxes_;  // where each name was placed last
     std::vector<LeavingName> leavingNames_;
     std::map<WashKey, Glib::RefPtr<Gdk::Texture>> washTextures_;
+    // The washes painted into one texture, and what they were painted from.
+    struct Ground {
+        std::vector<double> drawnFrom;
+        Glib::RefPtr<Gdk::Texture> texture;
+    };
+    Ground ground_;
     std::optional<graphene_rect_t> cachedRegion_;  // the part drawn into the texture
     std::optional<graphene_rect_t> drawnRegion_;   // the part drawn at all; none for everything
     std::vector<GskRenderNode*> over_;

@@ -1388,6 +1388,97 @@ TEST_F(MapViewTest, WashesAndAreaNamesEaseInDimForAFindAndFadeOutWhereTheyWere) 
     view->remove_tick_callback(sampling);
 }
 
+// What the map keeps drawn between frames never outlives what changes the washes: after each change
+// they show as a view made afresh draws them.
+TEST_F(MapViewTest, AfterTheAreasTheAppearanceAFindOrTheZoomChangeTheWashesAreAsAFreshViewDrawsThem) {
+    auto& state = workspace->projectsScreen();
+    auto atRest = [&](ProjectMapView& map) {
+        return runUntil([&] { return !map.viewMoving() && !map.moving() && !model->isLayingOut(); }, 4000) &&
+               testing::paintedFrames(map);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const AreasFile original = workspace->areas().file.get();
+    bool reduced = false;
+    std::optional<std::map<std::string, MapSearch::Match>> found;
+    const std::vector<Case> cases = {
+        {"dark",
+         [&] { AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true, .reduceMotion = reduced}); }},
+        {"a project moved into the first area",
+         [&] {
+             AreasFile file = original;
+             file.areas[1].projectIDs.pop_back();
+             file.areas[0].projectIDs.push_back(projects[4].path);
+             workspace->areas().replace(file);
+         }},
+        {"light", [&] { AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = reduced}); }},
+        {"a find that leaves an area out",
+         [&] {
+             found = MapSearch::matches("blog", {{projects[1].path, projects[1].name, projects[1].path}});
+             view->setMatches(found, std::nullopt);
+         }},
+        {"zoomed in", [&] { state.requestZoom({ProjectsScreenState::ZoomCommand::to(1.5)}); }},
+    };
+    // Moving, a change draws a few frames first; with reduced motion the next frame is at rest.
+    for (bool reduce : {false, true}) {
+        reduced = reduce;
+        found.reset();
+        view->setMatches(std::nullopt, std::nullopt);
+        AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = reduced});
+        workspace->areas().replace(original);
+        state.requestZoom({ProjectsScreenState::ZoomCommand::to(1.0)});
+        ASSERT_TRUE(runUntil([&] { return view->magnification() == 1.0 && model->scene.get().areas[0].id == "A1"; }));
+        ASSERT_TRUE(atRest(*view));
+        testing::render(*view);  // the washes kept as drawn now
+        for (const auto& c : cases) {
+            c.change();
+            ASSERT_TRUE(atRest(*view)) << c.what;
+            auto drawn = testing::render(*view);
+            Gtk::Window other;
+            other.set_default_size(view->get_width(), view->get_height());
+            auto* fresh = Gtk::make_managed<ProjectMapView>(*model, state, services(), MapActions{});
+            if (found) fresh->setMatches(found, std::nullopt);
+            other.set_child(*fresh);
+            other.present();
+            ASSERT_TRUE(runUntil([&] {
+                return fresh->get_width() == view->get_width() && fresh->magnification() == view->magnification();
+            })) << c.what;
+            fresh->get_hadjustment()->set_value(view->get_hadjustment()->get_value());
+            fresh->get_vadjustment()->set_value(view->get_vadjustment()->get_value());
+            ASSERT_TRUE(atRest(*fresh)) << c.what;
+            auto afresh = testing::render(*fresh);
+            // Points across each area clear of its nodes and name.
+            int compared = 0;
+            for (const auto& area : model->scene.get().areas)
+                for (double y = area.frame.y + 8; y < area.frame.maxY() - 8; y += 12)
+                    for (double x = area.frame.x + 8; x < area.frame.maxX() - 8; x += 12) {
+                        Point p{x, y};
+                        bool clear =
+                            !ProjectMapLayout::nameBox(area.frame, area.nameWidth).insetBy(-12, -12).contains(p);
+                        for (const auto& [id, rect] : model->scene.get().rects)
+                            clear = clear && !rect.insetBy(-16, -16).contains(p);
+                        auto [wx, wy] = onWindow(p);
+                        double vx = 0, vy = 0;
+                        window.translate_coordinates(*view, wx, wy, vx, vy);
+                        if (!clear || vx < 0 || vy < 0 || vx >= drawn.width || vy >= drawn.height) continue;
+                        ++compared;
+                        auto shown = drawn.premultiplied(static_cast<int>(vx), static_cast<int>(vy));
+                        auto expected = afresh.premultiplied(static_cast<int>(vx), static_cast<int>(vy));
+                        ASSERT_TRUE(testing::close(shown, expected, 2))
+                            << c.what << (reduced ? ", reduced motion: " : ": ") << area.name << " at " << x << "," << y
+                            << " shows " << shown[0] << " " << shown[1] << " " << shown[2] << ", afresh " << expected[0]
+                            << " " << expected[1] << " " << expected[2];
+                    }
+            EXPECT_GT(compared, 20) << c.what;
+            other.unset_child();
+            other.hide();
+        }
+    }
+    AppearanceSettings::shared().setOverride(std::nullopt);
+}
+
 TEST_F(MapViewTest, NewProjectsWaitUnderJustAddedAndAMapWithoutAreasLiesOnStone) {
     AreasFile file = workspace->areas().file.get();
     file.areas = {{"A1", "Web", false, 0, {projects[0].path, projects[1].path}},

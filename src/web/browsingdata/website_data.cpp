@@ -1,5 +1,7 @@
 #include "web/browsingdata/website_data.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -53,6 +55,29 @@ void removeEmptiedSiteFolders(WebKitWebsiteDataManager* manager) {
     for (const auto& entry : fs::directory_iterator(fs::path(base) / "storage", error)) {
         if (entry.is_directory(error) && holdsOnlyOriginNames(entry.path())) fs::remove_all(entry.path(), error);
     }
+}
+
+// The engine's tracking-prevention database keeps the former pages of the rows it deleted in its
+// write-ahead log until it checkpoints, which its network process may never do before it exits: the
+// log is folded into the database and emptied here.
+std::optional<std::string> emptyTrackingLog(WebKitWebsiteDataManager* manager) {
+    const char* base = webkit_website_data_manager_get_base_data_directory(manager);
+    std::error_code error;
+    if (!base || !fs::exists(fs::path(base) / "itp" / "observations.db-wal", error)) return std::nullopt;
+    std::string file = (fs::path(base) / "itp" / "observations.db").string();
+    sqlite3* db = nullptr;
+    int result = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (result == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 2000);
+        // A connection that has read nothing has not opened the log yet, and its checkpoint does nothing.
+        result = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+        if (result == SQLITE_OK)
+            result = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    }
+    std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(result);
+    sqlite3_close(db);
+    if (result == SQLITE_OK) return std::nullopt;
+    return "The web engine's tracking-prevention log still holds what was cleared (" + reason + ").";
 }
 
 void freeSites(GList* sites) {
@@ -150,8 +175,10 @@ void remove(WebKitNetworkSession* session, const std::set<std::string>& names, s
     struct Clearing {
         std::function<void(std::optional<std::string>)> done;
         bool emptiesSiteFolders;
+        bool emptiesTrackingLog;
     };
-    auto* callback = new Clearing{std::move(done), span == 0 && (types & kSiteStores) == kSiteStores};
+    auto* callback = new Clearing{std::move(done), span == 0 && (types & kSiteStores) == kSiteStores,
+                                  (types & WEBKIT_WEBSITE_DATA_ITP) != 0};
     webkit_website_data_manager_clear(
         webkit_network_session_get_website_data_manager(session), types, span, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer data) {
@@ -162,8 +189,9 @@ void remove(WebKitNetworkSession* session, const std::set<std::string>& names, s
             if (!webkit_website_data_manager_clear_finish(manager, result, &error)) {
                 message = error ? error->message : "The web engine did not remove the data.";
                 if (error) g_error_free(error);
-            } else if (finished->emptiesSiteFolders) {
-                removeEmptiedSiteFolders(manager);
+            } else {
+                if (finished->emptiesSiteFolders) removeEmptiedSiteFolders(manager);
+                if (finished->emptiesTrackingLog) message = emptyTrackingLog(manager);
             }
             finished->done(message);
         },

@@ -297,6 +297,11 @@ bool VeskWindow::routeKey(const KeyEvent& event) {
 
 bool VeskWindow::routeUnhandledKey(const KeyEvent& event) {
     if (event.special == KeyEvent::Special::escape && !event.shift && !event.control && !event.alt) {
+        // No field or popover used it: History or Projects in front closes, as Ctrl+W closes it.
+        if (model_->surface.get() != BrowserSurface::browse) {
+            model_->setSurface(BrowserSurface::browse);
+            return true;
+        }
         return perform && perform(VeskCommand::stopLoading);
     }
     bool undo = event.control && !event.shift && !event.alt && event.characters == "z";

@@ -10,12 +10,14 @@
 #include "core/workspace/workspace_model.h"
 #include "shell_fixture.h"
 #include "support/local_server.h"
+#include "support/widget_tree.h"
 #include "support/window_manager.h"
 #include "support/xdotool.h"
 #include "ui/card/card_view.h"
 #include "ui/composer/composer_note.h"
 #include "ui/design/design_system.h"
 #include "ui/design/text_scale.h"
+#include "ui/history/history_day.h"
 #include "ui/settings/settings_window.h"
 #include "ui/tray/wall_dock.h"
 #include "ui/wall/tab_row.h"
@@ -89,6 +91,7 @@ TEST_F(FocusReturn, WhatClosesGivesTheFocusBackToThePage) {
         const char* open;  // keys, then waits for the surface
         BrowserSurface shows;
         const char* close;
+        bool onTheDate = false;  // the keys go to History's date before the close
     };
     const Case cases[] = {
         {"the address field", "ctrl+l", BrowserSurface::browse, "Escape"},
@@ -97,6 +100,9 @@ TEST_F(FocusReturn, WhatClosesGivesTheFocusBackToThePage) {
         {"History", "ctrl+y", BrowserSurface::history, "ctrl+w"},
         {"Projects", "ctrl+shift+p", BrowserSurface::projects, "ctrl+w"},
         {"History, then Projects", "ctrl+y ctrl+shift+p", BrowserSurface::projects, "ctrl+w"},
+        {"History by Escape", "ctrl+y", BrowserSurface::history, "Escape"},
+        {"Projects by Escape", "ctrl+shift+p", BrowserSurface::projects, "Escape"},
+        {"History from its date by Escape", "ctrl+y", BrowserSurface::history, "Escape", true},
     };
     for (const Case& each : cases) {
         testing::xdotoolLive(*entry->window, std::string("key --delay 120 ") + each.open);
@@ -106,6 +112,11 @@ TEST_F(FocusReturn, WhatClosesGivesTheFocusBackToThePage) {
         };
         EXPECT_TRUE(runUntil([&] { return entry->model->surface.get() == each.shows && taken(); }, 10000))
             << each.what << " takes the focus";
+        if (each.onTheDate) {
+            DayNavigator* navigator = nullptr;
+            ASSERT_TRUE(runUntil([&] { return (navigator = testing::first<DayNavigator>(*entry->window)); }, 10000));
+            ASSERT_TRUE(navigator->title().grab_focus());
+        }
         EXPECT_TRUE(pressUntilFocused(each.close, page())) << each.what << " leaves the focus on " << nameOf(focus());
     }
 }

@@ -2,6 +2,9 @@
 // that closes hands it back to where it came from, else to the page, and the window shows its ring.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
+
 #include "app/shell/main_menu.h"
 #include "app/shell/tab_pages.h"
 #include "app/shell/vesk_window.h"
@@ -118,6 +121,42 @@ TEST_F(FocusReturn, WhatClosesGivesTheFocusBackToThePage) {
             ASSERT_TRUE(navigator->title().grab_focus());
         }
         EXPECT_TRUE(pressUntilFocused(each.close, page())) << each.what << " leaves the focus on " << nameOf(focus());
+    }
+}
+
+// The server holds the page's answer, so the tab stays loading while the keys are pressed.
+TEST_F(FocusReturn, TheAppsKeysWorkWhileThePageLoads) {
+    launch();
+    auto held = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = held->get_future().share();
+    server.route("/held", [released](const testing::ServerRequest&) {
+        released.wait();
+        return testing::ServerResponse{200, "text/html; charset=utf-8", "<title>Held</title>", {}};
+    });
+    struct Release {
+        std::shared_ptr<std::promise<void>> held;
+        ~Release() { held->set_value(); }
+    } release{held};
+    // Typed into a new tab's start page, as a user opens a site.
+    testing::xdotoolLive(*entry->window, "key ctrl+t");
+    ASSERT_TRUE(runUntil([&] { return entry->model->tabs.get().size() == 3; }, 10000));
+    testing::xdotoolLive(*entry->window, "type --delay 20 " + server.url("/held", "127.0.0.1"));
+    testing::xdotoolLive(*entry->window, "key Return");
+    TabPointer tab = entry->model->active();
+    ASSERT_TRUE(runUntil([&] { return server.hits("/held") > 0 && tab->loading.get(); }, 10000));
+    struct Case {
+        const char* open;
+        BrowserSurface shows;
+    };
+    for (const Case& each : {Case{"ctrl+y", BrowserSurface::history}, Case{"ctrl+shift+p", BrowserSurface::projects}}) {
+        testing::xdotoolLive(*entry->window, std::string("key ") + each.open);
+        EXPECT_TRUE(runUntil([&] { return entry->model->surface.get() == each.shows; }, 10000))
+            << each.open << " opens its view while the page loads";
+        testing::xdotoolLive(*entry->window, "key ctrl+w");
+        EXPECT_TRUE(runUntil([&] { return entry->model->surface.get() == BrowserSurface::browse; }, 10000))
+            << each.open << ": Ctrl+W closes the view";
+        EXPECT_EQ(entry->model->tabs.get().size(), 3u) << each.open << ": no tab is closed";
+        EXPECT_TRUE(tab->loading.get()) << each.open << ": the page is still loading";
     }
 }
 

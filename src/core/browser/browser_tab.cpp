@@ -455,6 +455,7 @@ void BrowserTab::hibernate() {
     reloadsWhenShown = false;
     hibernatedState = pageState();
     webView->stopLoading();
+    webView->endProcessWithPage();
     webView.reset();
     requestedURL.set(std::nullopt);
     loading.set(false);

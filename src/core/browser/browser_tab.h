@@ -137,6 +137,8 @@ public:
     virtual void setMuted(bool /*muted*/) {}
     // Whether the page plays media, captures, or holds typed text; answers within 2 s.
     virtual void needsToStayAwake(std::function<void(bool)> done) { done(false); }
+    // The tab goes to sleep: the page may end its process with itself when no other page needs it.
+    virtual void endProcessWithPage() {}
     // Shows the print dialog for the page; false when there is nothing to print. Otherwise
     // `finished` runs once when the dialog ends, printed, cancelled or failed alike.
     virtual bool print(std::function<void()> /*finished*/) { return false; }

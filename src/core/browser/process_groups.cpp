@@ -82,7 +82,7 @@ void ProcessGroups::add(const void* page, const void* session, bool isPrivate, s
     auto site = siteOf(address);
     // A page of no site shares with nobody: its group is closed from the start.
     groups_.push_back(
-        Group{Key{session, isPrivate, site.value_or("")}, {page}, site.has_value(), {}, false, nullptr, false});
+        Group{Key{session, isPrivate, site.value_or("")}, {page}, site.has_value(), {}, false, nullptr, false, false});
 }
 
 void ProcessGroups::showed(const void* page, std::string_view address) {
@@ -96,16 +96,25 @@ void ProcessGroups::showed(const void* page, std::string_view address) {
     if (!site && (!parts || parts->scheme == "about")) return;
     group->open = false;
     if (group->pages.size() == 1) return;
+    group->reachedOut = true;  // the page may stay in the process it leaves
     if (group->firstAsked == page) answerFirst(*group);
     Key key{group->key.session, group->key.isPrivate, site.value_or("")};
     bool running = std::erase(group->running, page) > 0;
     std::erase(group->pages, page);
-    groups_.push_back(Group{std::move(key), {page}, false, {}, true, page, true});
+    groups_.push_back(Group{std::move(key), {page}, false, {}, true, page, true, true});
     if (running) groups_.back().running.push_back(page);
 }
 
 void ProcessGroups::opened(const void* page) {
-    if (Group* group = groupOf(page)) group->open = false;
+    if (Group* group = groupOf(page)) {
+        group->open = false;
+        group->reachedOut = true;
+    }
+}
+
+bool ProcessGroups::runsAlone(const void* page) const {
+    const Group* group = groupOf(page);
+    return group && group->pages.size() == 1 && !group->reachedOut;
 }
 
 void ProcessGroups::remove(const void* page) {

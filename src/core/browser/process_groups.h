@@ -63,6 +63,9 @@ public:
     // The page opened a page of its own, which the engine runs in its process.
     void opened(const void* page);
     void remove(const void* page);
+    // Whether the page's process serves no other page: alone in its group, it opened no page and
+    // never left another group's process.
+    bool runsAlone(const void* page) const;
 
     // The pages sharing with `page`, itself included (for tests and traces).
     std::vector<const void*> sharing(const void* page) const;
@@ -76,6 +79,7 @@ private:
         bool loadBegun = false;
         const void* firstAsked = nullptr;  // the page whose load was asked first
         bool firstAnswered = false;
+        bool reachedOut = false;  // a page opened one of its own or came from another group's process
     };
     void answerFirst(Group& group);
     const Group* joinable(const void* session, bool isPrivate, std::string_view address) const;

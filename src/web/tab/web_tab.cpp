@@ -139,6 +139,7 @@ WebTab::~WebTab() {
     readingSettings_.cut();
     releaseProcessStarter();
     if (view_) {
+        if (endsProcess_) webkit_web_view_terminate_web_process(view_);
         processGroups().remove(view_);
         webkit_web_view_stop_loading(view_);
         g_object_unref(view_);

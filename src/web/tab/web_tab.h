@@ -94,6 +94,7 @@ public:
     void setZoom(double factor) override;
     void setMuted(bool muted) override;
     void needsToStayAwake(std::function<void(bool)> done) override;
+    void endProcessWithPage() override { endsProcess_ = processGroups().runsAlone(view_); }
 
     // The HTTPS-Only page's command: the host loads over http for the session, this page first.
     void continueOverHTTP();
@@ -218,6 +219,8 @@ private:
     WebKitWebView* view_ = nullptr;
     // Keeps the process it started ahead of the page's load running until that load starts.
     WebKitWebView* processStarter_ = nullptr;
+    // The page ends its process as it goes: the engine would keep an unused process for a while.
+    bool endsProcess_ = false;
     struct HeldLoad {
         std::function<void()> ask;
         Subscriptions answers;

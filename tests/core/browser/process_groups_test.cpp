@@ -1,5 +1,8 @@
 #include "core/browser/process_groups.h"
 
+#include <functional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace vesk {
@@ -102,6 +105,36 @@ TEST(ProcessGroups, APageThatShowsAnotherSiteOrOpensAPageClosesItsGroup) {
         if (showed && !open) {
             EXPECT_EQ(groups.partnerFor(here, false, showed), nullptr) << what;
         }
+    }
+}
+
+// A sleeping page may end its process only when no other page can be in it.
+TEST(ProcessGroups, APageRunsAloneOnlyWhenNoOtherPageCanShareItsProcess) {
+    struct Case {
+        const char* what;
+        std::function<void(ProcessGroups&)> then;  // after member 0 alone, or member 1 beside it
+        bool second;                               // member 1 was made beside member 0
+        bool alone0, alone1;
+    };
+    const std::string site = "https://example.com/";
+    for (const auto& [what, then, second, alone0, alone1] : std::initializer_list<Case>{
+             {"alone", [](ProcessGroups&) {}, false, true, false},
+             {"beside another", [](ProcessGroups&) {}, true, false, false},
+             {"the other went", [](ProcessGroups& g) { g.remove(member(1)); }, true, true, false},
+             {"opened a page", [](ProcessGroups& g) { g.opened(member(0)); }, false, false, false},
+             {"alone, showed another site", [](ProcessGroups& g) { g.showed(member(0), "https://example.org/"); },
+              false, true, false},
+             {"the other left for another site", [](ProcessGroups& g) { g.showed(member(1), "https://example.org/"); },
+              true, false, false},
+             {"gone", [](ProcessGroups& g) { g.remove(member(0)); }, false, false, false},
+         }) {
+        ProcessGroups groups;
+        groups.add(member(0), here, false, site, nullptr);
+        groups.began(member(0));
+        if (second) groups.add(member(1), here, false, site, member(0));
+        then(groups);
+        EXPECT_EQ(groups.runsAlone(member(0)), alone0) << what;
+        EXPECT_EQ(groups.runsAlone(member(1)), alone1) << what;
     }
 }
 

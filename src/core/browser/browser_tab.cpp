@@ -464,6 +464,7 @@ void BrowserTab::hibernate() {
     isDiscarded.set(true);
     canGoBack.set(false);
     canGoForward.set(false);
+    reportChange();  // hosts holding the page's widget let it go
 }
 
 bool PagePrintLimit::allows(const std::vector<Date>& recent, std::optional<Date> lastEnded, Date now) {

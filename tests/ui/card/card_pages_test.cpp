@@ -1,9 +1,17 @@
 // The card over real pages on localhost: switching tabs, moving one to another window, the
 // Projects surface, and failures as they really happen.
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include "core/tabsleep/tab_sleep_controller.h"
 #include "support/local_server.h"
 #include "support/rendering.h"
 #include "support/web_testing.h"
@@ -205,6 +213,73 @@ TEST(CardPages, RealFailuresReadAsWorded) {
     EXPECT_TRUE(runUntil([&] { return server.hits("/") == before + 1 && !tab->pageFailure.get() && !tab->loading.get(); }, 20000));
     EXPECT_TRUE(runUntil([&] { return window.card->cover() == card_rules::PageCover::nothing; }));
     EXPECT_EQ(window.card->host().shownPage(), GTK_WIDGET(window.page(0)->view()));
+}
+
+// The web processes this test process started, under whatever launcher the engine uses, still running.
+int webProcesses() {
+    std::multimap<std::string, std::string> children;  // parent id, child id
+    std::map<std::string, std::string> programs;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+        std::istringstream rest(line.substr(line.rfind(')') + 1));
+        std::string state, parent;
+        rest >> state >> parent;
+        std::ifstream command(entry.path() / "cmdline");
+        std::string argv0;
+        std::getline(command, argv0, '\0');
+        const std::string id = entry.path().filename();
+        children.emplace(parent, id);
+        programs[id] = argv0;
+    }
+    int count = 0;
+    std::vector<std::string> open{std::to_string(::getpid())};
+    while (!open.empty()) {
+        std::string id = open.back();
+        open.pop_back();
+        auto [first, last] = children.equal_range(id);
+        for (auto it = first; it != last; ++it) {
+            if (programs[it->second].find("WebKitWebProcess") != std::string::npos) ++count;
+            open.push_back(it->second);
+        }
+    }
+    return count;
+}
+
+// Pages of three sites, each shown once, so each sits in the card's page host; then two sleep.
+TEST(CardPages, TabsThatSleepEndTheWebProcessesOfTheirSitesOnceShown) {
+    std::vector<std::unique_ptr<LocalServer>> sites;
+    CardWindow window({.tabs = 3, .title = "vesk-card-sleep"});
+    for (int i = 0; i < 3; ++i) {
+        std::string host = "127.0.0." + std::to_string(i + 2);
+        sites.push_back(std::make_unique<LocalServer>(std::nullopt, host));
+        sites.back()->route("/", page("Site " + std::to_string(i)));
+        window.model->select(window.tab(i));
+        ASSERT_TRUE(window.open(i, sites.back()->url("/", host))) << host;
+    }
+    window.model->select(window.tab(0));
+    ASSERT_TRUE(runUntil([&] { return webProcesses() >= 3; }, 20000)) << webProcesses();
+    const int awake = webProcesses();
+
+    gpointer gone = window.page(1)->view();
+    g_object_add_weak_pointer(G_OBJECT(gone), &gone);
+    Date clock = now();
+    auto controller = TabSleepController::make(cardPreferences(), [&] { return clock; });
+    controller->attach(window.model);
+    window.tab(1)->hiddenSince = clock;
+    window.tab(2)->hiddenSince = clock;
+    clock += std::chrono::seconds(static_cast<int>(controller->policy.delay) + 60);
+    std::optional<std::vector<std::string>> slept;
+    controller->sweep([&](std::vector<std::string> ids) { slept = ids; });
+    ASSERT_TRUE(runUntil([&] { return slept.has_value(); }, 10000));
+    EXPECT_EQ(slept->size(), 2u);
+    EXPECT_TRUE(window.tab(1)->isHibernated() && window.tab(2)->isHibernated());
+    EXPECT_TRUE(runUntil([&] { return webProcesses() == awake - 2; }, 20000))
+        << webProcesses() << " web processes of " << awake << " after two of three sites slept";
+    EXPECT_TRUE(runUntil([&] { return gone == nullptr; })) << "the card lets the sleeping page's view go";
+    EXPECT_EQ(window.card->host().shownPage(), GTK_WIDGET(window.page(0)->view())) << "the shown page stays";
+    controller->stop();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include <glib.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
 
@@ -82,10 +83,22 @@ fs::path leaveTemporary(const fs::path& target) {
     return temporary;
 }
 
+namespace {
+
+// The processors this test may run on: fewer than the machine has when pinned with taskset.
+int usableProcessors() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0) return get_nprocs();
+    return CPU_COUNT(&allowed);
+}
+
+}  // namespace
+
 double patience() {
     double load = 0;
     if (getloadavg(&load, 1) != 1) return 1;
-    return std::clamp(load / std::max(1, get_nprocs()), 1.0, 6.0);
+    return std::clamp(load / std::max(1, usableProcessors()), 1.0, 6.0);
 }
 
 void spin(int ms) {

@@ -45,8 +45,8 @@ void writeFile(const fs::path& path, const std::string& content, fs::perms mode 
 fs::path leaveTemporary(const fs::path& target);
 
 // How many times longer than on an idle machine a wait may last: the machine's runnable processes
-// per core over the last minute, from 1 to 6. A wait is a bound on failure, never a pause, so a
-// loaded machine gets the time it needs and an idle one loses nothing.
+// over the last minute per processor this test may run on, from 1 to 6. A wait is a bound on
+// failure, never a pause, so a loaded machine gets the time it needs and an idle one loses nothing.
 double patience();
 
 // Spins the main loop until `done` holds; false when `timeoutMs` (times `patience()`) passed first.

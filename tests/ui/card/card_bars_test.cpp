@@ -287,7 +287,8 @@ TEST(CardBars, EscapeDeniesThePermissionPromptAndTabReachesItsButtons) {
     server.route("/asks", ServerResponse{200, "text/html", "<title>Asks</title><p>A page that asks.</p>"});
     CardWindow window({.tabs = 1, .title = "vesk-card-escape"});
     ASSERT_TRUE(window.open(0, server.url("/asks")));
-    ASSERT_TRUE(runUntil([&] { return window.window.get_title() == "Asks"; }));
+    // The title comes from the page's process, as slow to answer as the load itself.
+    ASSERT_TRUE(runUntil([&] { return window.window.get_title() == "Asks"; }, 20000));
     std::string tabID = window.tab(0)->id();
     auto& bars = window.card->bars();
     auto ask = [&](const std::string& id, const std::string& host) {

@@ -1,5 +1,7 @@
 #include "core/contentblocking/filter_lists.h"
 
+#include <algorithm>
+
 #include <glib.h>
 
 #include "core/base/json.h"
@@ -40,6 +42,41 @@ std::string host(const std::string& address) {
     return name;
 }
 
+namespace {
+
+// Whether `part` of a pattern spells a host name: letters, digits, hyphens and escaped dots.
+bool spellsHost(std::string_view part) {
+    for (std::size_t at = 0; at < part.size(); ++at) {
+        if (part.substr(at, 2) == "\\.") {
+            ++at;
+            continue;
+        }
+        if (!g_ascii_isalnum(part[at]) && part[at] != '-') return false;
+    }
+    return !part.empty();
+}
+
+// `||host^` as list builds write it, "…([^/]+\.)?host([^-_.%a-z0-9].*)?$", without the tail's
+// choice of the address's end: no address the engine checks ends right after its host, and the
+// engine compiles that `.*$` of tens of thousands of rules into a matcher that costs about a
+// millisecond a request. Nothing for any other filter.
+std::optional<std::string> withoutHostTail(std::string_view filter) {
+    static constexpr std::string_view kSubdomains = "([^/]+\\.)?";
+    static constexpr std::string_view kTailEnd = ".*)?$";
+    std::size_t host = filter.find(kSubdomains);
+    std::size_t tail = filter.rfind("([^");
+    if (!filter.ends_with(kTailEnd) || host == std::string_view::npos || tail == std::string_view::npos || host > tail)
+        return std::nullopt;
+    std::size_t hostStart = host + kSubdomains.size();
+    std::string_view separator = filter.substr(tail + 1, filter.size() - kTailEnd.size() - tail - 1);
+    if (!spellsHost(filter.substr(hostStart, tail - std::min(tail, hostStart))) ||
+        separator.find(']') != separator.size() - 1)
+        return std::nullopt;
+    return std::string(filter.substr(0, tail)) + std::string(separator);
+}
+
+}  // namespace
+
 Prepared prepare(std::string_view body) {
     if (body.size() > kMaxBytes)
         return {"The list is larger than 20 MB, so it was not used. Choose a smaller list.", {}};
@@ -52,9 +89,13 @@ Prepared prepare(std::string_view body) {
     for (auto& rule : *rules) {
         const Json* action = json::member(rule, "action");
         Json* trigger = rule.is_object() && rule.contains("trigger") ? &rule["trigger"] : nullptr;
-        if (!action || !trigger || !trigger->is_object() || json::string(*action, "type") != "css-display-none")
-            continue;
-        if (trigger->contains("resource-type")) continue;
+        if (!action || !trigger || !trigger->is_object()) continue;
+        auto type = json::string(*action, "type");
+        if (auto shorter = withoutHostTail(json::string(*trigger, "url-filter"))) {
+            (*trigger)["url-filter"] = std::move(*shorter);
+            changed = true;
+        }
+        if (type != "css-display-none" || trigger->contains("resource-type")) continue;
         (*trigger)["resource-type"] = Json::array({"document"});
         changed = true;
     }

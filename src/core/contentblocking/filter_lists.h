@@ -35,6 +35,7 @@ std::optional<std::string> addressProblem(const std::string& address);
 // A downloaded list made ready for the engine, or why it is refused, as a sentence: too large, not
 // a list of rules, too many rules. Element hiding without a resource type is limited to the
 // page's own document: the engine would otherwise weigh every such rule on every load of the page.
+// A host filter loses the choice of the address's end after its host.
 struct Prepared {
     std::optional<std::string> refusal;
     std::string rules;

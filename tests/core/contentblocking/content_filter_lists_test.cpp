@@ -73,6 +73,37 @@ TEST(FilterLists, ElementHidingWithoutAResourceTypeIsForThePageItself) {
     EXPECT_EQ(filter_lists::prepare(blocks).rules, blocks);
 }
 
+TEST(FilterLists, AHostFilterEndsAtTheSeparatorAfterItsHost) {
+    struct Case {
+        const char* name;
+        std::string filter;
+        std::string prepared;
+    };
+    const Case cases[] = {
+        {"any scheme", R"(^[^:]+:(//)?([^/]+\.)?ads\.example([^a-zA-Z0-9_.%-].*)?$)",
+         R"(^[^:]+:(//)?([^/]+\.)?ads\.example[^a-zA-Z0-9_.%-])"},
+        {"http and https, a lower case separator", R"(^https?://([^/]+\.)?ad-server1\.example([^-_.%a-z0-9].*)?$)",
+         R"(^https?://([^/]+\.)?ad-server1\.example[^-_.%a-z0-9])"},
+        // An address can end after a path, so these keep their tails.
+        {"a path after the host", R"(^https?://([^/]+\.)?ads\.example/banner([^-_.%A-Za-z0-9].*)?$)",
+         R"(^https?://([^/]+\.)?ads\.example/banner([^-_.%A-Za-z0-9].*)?$)"},
+        {"a wildcard in the host", R"(^https?://([^/]+\.)?ads\..*\.example([^-_.%a-z0-9].*)?$)",
+         R"(^https?://([^/]+\.)?ads\..*\.example([^-_.%a-z0-9].*)?$)"},
+        {"no host anchor", R"(/ads/banner([^a-zA-Z0-9_.%-].*)?$)", R"(/ads/banner([^a-zA-Z0-9_.%-].*)?$)"},
+        {"no tail", R"(^https?://([^/]+\.)?ads\.example[/:])", R"(^https?://([^/]+\.)?ads\.example[/:])"},
+        {"no host", R"(^https?://([^/]+\.)?([^a-z].*)?$)", R"(^https?://([^/]+\.)?([^a-z].*)?$)"},
+    };
+    for (const auto& c : cases) {
+        for (const char* type : {"block", "ignore-previous-rules"}) {
+            nlohmann::json rule = {{"trigger", {{"url-filter", c.filter}}}, {"action", {{"type", type}}}};
+            auto prepared = filter_lists::prepare(nlohmann::json::array({rule}).dump());
+            ASSERT_EQ(prepared.refusal, std::nullopt) << c.name;
+            EXPECT_EQ(nlohmann::json::parse(prepared.rules).at(0).at("trigger").at("url-filter"), c.prepared)
+                << c.name << " " << type;
+        }
+    }
+}
+
 TEST(FilterLists, TakesOnlyHttpsAddresses) {
     const std::pair<const char*, bool> cases[] = {
         {filter_lists::kDefaultList, true},

@@ -255,6 +255,12 @@ TEST(ContentFilters, ARefusedListLeavesTheLastGoodFilter) {
     EXPECT_EQ(site.listedHits(), 0);
 }
 
+// A host block as list builds write `||host^`.
+Json hostBlock(const std::string& host) {
+    return {{"trigger", {{"url-filter", "^[^:]+:(//)?([^/]+\\.)?" + host + "([^a-zA-Z0-9_.%-].*)?$"}}},
+            {"action", {{"type", "block"}}}};
+}
+
 // A list in EasyList's shape: thousands of generic hiding rules by class and id, some of them in
 // selector groups as its content blocker build writes them, hiding for other sites and host blocks.
 std::string easyListShapedList() {
@@ -264,10 +270,9 @@ std::string easyListShapedList() {
         std::string name = "ad-slot-" + std::to_string(i);
         rules.push_back({{"trigger", {{"url-filter", ".*"}}},
                          {"action", {{"type", "css-display-none"}, {"selector", (i % 2 ? "#" : ".") + name}}}});
-        rules.push_back({{"trigger",
-                          {{"url-filter", "^[^:]+:(//)?([^/]+\\.)?adhost" + std::to_string(i) + "\\.example[/:]"},
-                           {"load-type", {"third-party"}}}},
-                         {"action", {{"type", "block"}}}});
+        auto block = hostBlock("adhost" + std::to_string(i) + "\\.example");
+        block["trigger"]["load-type"] = {"third-party"};
+        rules.push_back(std::move(block));
         if (i % 3 == 0)
             rules.push_back(
                 {{"trigger", {{"url-filter", ".*"}, {"if-domain", {"*site" + std::to_string(i) + ".example"}}}},
@@ -276,18 +281,25 @@ std::string easyListShapedList() {
     }
     rules.push_back(
         {{"trigger", {{"url-filter", "^https?://"}}}, {"action", {{"type", "css-display-none"}, {"selector", group}}}});
+    rules.push_back(hostBlock("127\\.0\\.0\\.2"));
     return json::dump(rules);
 }
 
-TEST(ContentFilters, GenericHidingOfARealShapedListHidesItsElementsOnEveryPage) {
+TEST(ContentFilters, ARealShapedListBlocksItsHostsAndHidesItsElementsOnEveryPage) {
     testing::TempFolder folder;
     auto filters = std::make_shared<ContentFilters>(folder / "Store");
     auto prepared = filter_lists::prepare(easyListShapedList());
     ASSERT_EQ(prepared.refusal, std::nullopt);
     ASSERT_EQ(compile(*filters, prepared.rules), std::nullopt);
     LocalServer server;
+    // The listed host, and one whose name only begins with it.
+    LocalServer listed{std::nullopt, std::string("127.0.0.2")}, unlisted{std::nullopt, std::string("127.0.0.20")};
+    for (auto* host : {&listed, &unlisted}) host->route("/pixel.png", ServerResponse{200, "image/png", "x", {}});
     // The last element comes once the page has loaded, as ads do.
-    server.route("/page", html("<div class='story ad-slot-4'>a</div><div id='ad-slot-3001'>b</div>"
+    server.route("/page", html("<img src='" + listed.url("/pixel.png", "127.0.0.2") + "'><img src='" +
+                               unlisted.url("/pixel.png", "127.0.0.20") +
+                               "'>"
+                               "<div class='story ad-slot-4'>a</div><div id='ad-slot-3001'>b</div>"
                                "<div class='banner-5999'>c</div><div class='local-ad-slot-0'>d</div>"
                                "<div class='ad-slot-3001'>e</div><div id='story'>f</div>"
                                "<script>addEventListener('load', () => { const late = document.createElement('div');"
@@ -295,6 +307,8 @@ TEST(ContentFilters, GenericHidingOfARealShapedListHidesItsElementsOnEveryPage) 
                                "</script>"));
     Window window(filters);
     window.open(server.url("/page"));
+    EXPECT_EQ(listed.hits("/pixel.png"), 0);
+    EXPECT_EQ(unlisted.hits("/pixel.png"), 1);
     auto* view = WebTab::of(*window.tab())->view();
     struct Case {
         const char* element;

@@ -75,6 +75,15 @@ std::optional<std::string> withoutHostTail(std::string_view filter) {
     return std::string(filter.substr(0, tail)) + std::string(separator);
 }
 
+// Hiding on every page with no condition: the engine joins such rules that come before the
+// list's first exception into one style sheet it parses once, where a resource type would have
+// it parse their selectors again for every document.
+bool hidesOnEveryPage(const Json& trigger) {
+    for (const auto& [key, value] : trigger.items())
+        if (key != "url-filter" && key != "url-filter-is-case-sensitive") return false;
+    return json::string(trigger, "url-filter") == ".*";
+}
+
 }  // namespace
 
 Prepared prepare(std::string_view body) {
@@ -86,16 +95,19 @@ Prepared prepare(std::string_view body) {
     if (rules->size() > kMaxRules)
         return {"The list has more than 150,000 rules, so it was not used. Choose a smaller list.", {}};
     bool changed = false;
+    bool pastException = false;
     for (auto& rule : *rules) {
         const Json* action = json::member(rule, "action");
         Json* trigger = rule.is_object() && rule.contains("trigger") ? &rule["trigger"] : nullptr;
         if (!action || !trigger || !trigger->is_object()) continue;
         auto type = json::string(*action, "type");
+        pastException = pastException || type == "ignore-previous-rules";
         if (auto shorter = withoutHostTail(json::string(*trigger, "url-filter"))) {
             (*trigger)["url-filter"] = std::move(*shorter);
             changed = true;
         }
         if (type != "css-display-none" || trigger->contains("resource-type")) continue;
+        if (!pastException && hidesOnEveryPage(*trigger)) continue;
         (*trigger)["resource-type"] = Json::array({"document"});
         changed = true;
     }

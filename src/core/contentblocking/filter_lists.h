@@ -34,8 +34,9 @@ CookiePolicy cookiePolicyFrom(std::string_view raw);
 std::optional<std::string> addressProblem(const std::string& address);
 // A downloaded list made ready for the engine, or why it is refused, as a sentence: too large, not
 // a list of rules, too many rules. Element hiding without a resource type is limited to the
-// page's own document: the engine would otherwise weigh every such rule on every load of the page.
-// A host filter loses the choice of the address's end after its host.
+// page's own document, since the engine would otherwise weigh such a rule on every load of the
+// page, except hiding on every page before the list's first exception, which the engine keeps as
+// one style sheet. A host filter loses the choice of the address's end after its host.
 struct Prepared {
     std::optional<std::string> refusal;
     std::string rules;

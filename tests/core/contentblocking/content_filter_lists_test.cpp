@@ -48,22 +48,31 @@ TEST(FilterLists, RefusesWhatIsNotASmallListOfRules) {
 TEST(FilterLists, ElementHidingWithoutAResourceTypeIsForThePageItself) {
     struct Case {
         const char* name;
-        std::string rule;
-        std::optional<nlohmann::json> resourceType;  // after preparing; none: left out
+        std::string rules;
+        std::optional<nlohmann::json> resourceType;  // of the last rule after preparing; none: left out
     };
+    const std::string hide = R"("action":{"type":"css-display-none","selector":".ad"}})";
+    const std::string exception = R"({"trigger":{"url-filter":"/ok/"},"action":{"type":"ignore-previous-rules"}},)";
+    const auto document = nlohmann::json::array({"document"});
     const Case cases[] = {
-        {"element hiding", R"({"trigger":{"url-filter":".*"},"action":{"type":"css-display-none","selector":".ad"}})",
-         nlohmann::json::array({"document"})},
-        {"element hiding for scripts",
-         R"({"trigger":{"url-filter":".*","resource-type":["script"]},"action":{"type":"css-display-none","selector":".ad"}})",
+        {"on every page", R"({"trigger":{"url-filter":".*"},)" + hide, std::nullopt},
+        {"on every page, case sensitive",
+         R"({"trigger":{"url-filter":".*","url-filter-is-case-sensitive":true},)" + hide, std::nullopt},
+        {"on every page after an exception", exception + R"({"trigger":{"url-filter":".*"},)" + hide, document},
+        {"on some sites", R"({"trigger":{"url-filter":".*","if-domain":["*news.example"]},)" + hide, document},
+        {"on all sites but some", R"({"trigger":{"url-filter":".*","unless-domain":["*news.example"]},)" + hide,
+         document},
+        {"on third-party pages", R"({"trigger":{"url-filter":".*","load-type":["third-party"]},)" + hide, document},
+        {"on pages of http", R"({"trigger":{"url-filter":"^https?://"},)" + hide, document},
+        {"for scripts", R"({"trigger":{"url-filter":".*","resource-type":["script"]},)" + hide,
          nlohmann::json::array({"script"})},
         {"a block", R"({"trigger":{"url-filter":"ads"},"action":{"type":"block"}})", std::nullopt},
     };
     for (const auto& c : cases) {
-        auto prepared = filter_lists::prepare("[" + c.rule + "]");
+        auto prepared = filter_lists::prepare("[" + c.rules + "]");
         ASSERT_EQ(prepared.refusal, std::nullopt) << c.name;
         auto rules = nlohmann::json::parse(prepared.rules);
-        const auto& trigger = rules.at(0).at("trigger");
+        const auto& trigger = rules.back().at("trigger");
         EXPECT_EQ(trigger.contains("resource-type") ? std::optional(trigger["resource-type"]) : std::nullopt,
                   c.resourceType)
             << c.name;

@@ -262,7 +262,8 @@ Json hostBlock(const std::string& host) {
 }
 
 // A list in EasyList's shape: thousands of generic hiding rules by class and id, some of them in
-// selector groups as its content blocker build writes them, hiding for other sites and host blocks.
+// selector groups as its content blocker build writes them, hiding for other sites, host blocks,
+// and an exception with generic hiding after it.
 std::string easyListShapedList() {
     Json rules = Json::array();
     std::string group;
@@ -282,6 +283,9 @@ std::string easyListShapedList() {
     rules.push_back(
         {{"trigger", {{"url-filter", "^https?://"}}}, {"action", {{"type", "css-display-none"}, {"selector", group}}}});
     rules.push_back(hostBlock("127\\.0\\.0\\.2"));
+    rules.push_back({{"trigger", {{"url-filter", "/never-listed/"}}}, {"action", {{"type", "ignore-previous-rules"}}}});
+    rules.push_back({{"trigger", {{"url-filter", ".*"}}},
+                     {"action", {{"type", "css-display-none"}, {"selector", ".after-exception"}}}});
     return json::dump(rules);
 }
 
@@ -302,6 +306,7 @@ TEST(ContentFilters, ARealShapedListBlocksItsHostsAndHidesItsElementsOnEveryPage
                                "<div class='story ad-slot-4'>a</div><div id='ad-slot-3001'>b</div>"
                                "<div class='banner-5999'>c</div><div class='local-ad-slot-0'>d</div>"
                                "<div class='ad-slot-3001'>e</div><div id='story'>f</div>"
+                               "<div class='after-exception'>g</div>"
                                "<script>addEventListener('load', () => { const late = document.createElement('div');"
                                "late.id = 'late'; late.className = 'ad-slot-5998'; document.body.append(late); })"
                                "</script>"));
@@ -319,6 +324,7 @@ TEST(ContentFilters, ARealShapedListBlocksItsHostsAndHidesItsElementsOnEveryPage
         {"#ad-slot-3001", "none"},      // a listed id
         {".banner-5999", "none"},       // the last selector of a group
         {"#late", "none"},              // added after the load
+        {".after-exception", "none"},   // listed after an exception
         {".local-ad-slot-0", "block"},  // hidden only on another site
         {".ad-slot-3001", "block"},     // the name is listed as an id, not a class
         {"#story", "block"},            // not listed

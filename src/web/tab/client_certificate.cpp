@@ -215,6 +215,17 @@ std::string commonName(GTlsCertificate* certificate) {
     return text.empty() ? "Certificate" : text;
 }
 
+// Why the TLS library did not open a PKCS #12 file, with its own reason.
+std::string pkcs12Refusal(const std::string& name, const GError* failed) {
+    if (g_error_matches(failed, G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE_PASSWORD))
+        return "That passphrase does not open " + name + ". Type it again.";
+    std::string reason = failed ? failed->message : "no reason given";
+    if (!reason.empty() && reason.back() == '.') reason.pop_back();
+    if (g_error_matches(failed, G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE))
+        return name + " is not a PKCS #12 file holding a certificate and its key (" + reason + ").";
+    return name + " could not be opened: " + reason + ".";
+}
+
 }  // namespace
 
 ClientCertificate ClientCertificate::fromPkcs12(const std::filesystem::path& file, std::string& passphrase) {
@@ -230,6 +241,11 @@ ClientCertificate ClientCertificate::fromPkcs12(const std::filesystem::path& fil
     }
     std::ifstream in(file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || bytes.size() != size) {
+        wipe(passphrase);
+        explicit_bzero(bytes.data(), bytes.size());
+        return failure(file.filename().string() + " cannot be read.");
+    }
     GError* failed = nullptr;
     GTlsCertificate* made =
         g_tls_certificate_new_from_pkcs12(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(),
@@ -237,11 +253,9 @@ ClientCertificate ClientCertificate::fromPkcs12(const std::filesystem::path& fil
     wipe(passphrase);
     explicit_bzero(bytes.data(), bytes.size());
     if (!made) {
-        bool wrongPassphrase = g_error_matches(failed, G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE_PASSWORD);
+        ClientCertificate refused = failure(pkcs12Refusal(file.filename().string(), failed));
         g_clear_error(&failed);
-        if (wrongPassphrase)
-            return failure("That passphrase does not open " + file.filename().string() + ". Type it again.");
-        return failure(file.filename().string() + " is not a PKCS #12 file holding a certificate and its key.");
+        return refused;
     }
     return ClientCertificate{std::shared_ptr<GTlsCertificate>(made, g_object_unref), {}};
 }

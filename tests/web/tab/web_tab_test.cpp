@@ -2514,9 +2514,12 @@ protected:
         server = testing::certificates::selfSigned(f, "server", "localhost", "DNS:localhost");
         clients = testing::certificates::authority(f, "Vesk Test Clients");
         auto ada = testing::certificates::issued(f, "ada", clients, "Ada Client", "email:ada@example.com");
+        // The certificate bag in the clear: GnuTLS 3.7 misreads about one in 200 of OpenSSL 3's
+        // AES-encrypted certificate bags ("ASN1 parser: Error in TAG"), each file with its own salt.
         auto pkcs12 = [&](const std::string& name, const std::string& options) {
-            std::string command = "openssl pkcs12 -export " + options + " -in '" + ada.certificate.string() +
-                                  "' -passout pass:sesame -out '" + (f / name).string() + "' >/dev/null 2>&1";
+            std::string command = "openssl pkcs12 -export -certpbe NONE " + options + " -in '" +
+                                  ada.certificate.string() + "' -passout pass:sesame -out '" + (f / name).string() +
+                                  "' >/dev/null 2>&1";
             ASSERT_EQ(std::system(command.c_str()), 0) << command;
         };
         pkcs12("ada.p12", "-inkey '" + ada.key.string() + "'");
@@ -2541,19 +2544,27 @@ TEST_F(ClientCertificates, APkcs12FileOpensWithItsPassphraseOrSaysWhyNot) {
     struct Case {
         std::string file;
         std::string passphrase;
-        std::string error;  // empty: opened
+        std::string error;                    // empty: opened
+        bool givesTheLibrarysReason = false;  // in brackets after the sentence
     };
+    const std::string notOne = " is not a PKCS #12 file holding a certificate and its key";
     const Case cases[] = {
         {"ada.p12", "sesame", ""},
         {"ada.p12", "open sesame", "That passphrase does not open ada.p12. Type it again."},
-        {"no-key.p12", "sesame", "no-key.p12 is not a PKCS #12 file holding a certificate and its key."},
-        {"ada.pem", "sesame", "ada.pem is not a PKCS #12 file holding a certificate and its key."},
+        {"no-key.p12", "sesame", "no-key.p12" + notOne, true},
+        {"ada.pem", "sesame", "ada.pem" + notOne, true},
         {"missing.p12", "sesame", "missing.p12 cannot be read."},
     };
     for (const auto& each : cases) {
         std::string passphrase = each.passphrase;
         auto opened = ClientCertificate::fromPkcs12(file(each.file), passphrase);
-        EXPECT_EQ(opened.error, each.error) << each.file;
+        if (each.givesTheLibrarysReason) {
+            EXPECT_EQ(opened.error.rfind(each.error + " (", 0), 0u) << opened.error;
+            EXPECT_GT(opened.error.size(), each.error.size() + 4) << opened.error;
+            EXPECT_EQ(opened.error.substr(opened.error.size() - 2), ").") << opened.error;
+        } else {
+            EXPECT_EQ(opened.error, each.error) << each.file;
+        }
         EXPECT_EQ(opened.certificate != nullptr, each.error.empty()) << each.file;
         EXPECT_TRUE(passphrase.empty()) << "the passphrase is wiped after " << each.file;
     }

@@ -16,7 +16,6 @@ namespace vesk {
 namespace {
 
 constexpr auto kRevisionDelay = std::chrono::milliseconds(50);
-constexpr auto kTitleDelay = std::chrono::milliseconds(150);
 constexpr double kLongestStretch = 1800;
 
 std::optional<TabLayout> layoutNamed(const std::string& text) {
@@ -445,7 +444,7 @@ void BrowserModel::setWindowTitle(const std::string& title) {
     bool pending = pendingWindowTitle_.has_value();
     pendingWindowTitle_ = title;
     if (pending) return;
-    titleTimer_.once(kTitleDelay, [this] {
+    titleTimer_.once(titleDelay, [this] {
         auto taken = std::move(pendingWindowTitle_);
         pendingWindowTitle_.reset();
         auto live = window.lock();

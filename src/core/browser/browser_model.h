@@ -4,6 +4,7 @@
 // window's chrome. Main thread only.
 
 #include <any>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -331,8 +332,9 @@ public:
     void toggleWall();
     void openLocation();
     void toggleCompactWindow();
-    // A page's own titles settle for a moment first, so a burst of them sets the window's once.
+    // A page's own titles settle for `titleDelay` first, so a burst of them sets the window's once.
     void setWindowTitle(const std::string& title);
+    std::chrono::milliseconds titleDelay{150};
     // A switch of tab or surface shows its title at once, with the frame that shows the switch.
     void showWindowTitle(const std::string& title);
     TabPointer zoomTarget() const;

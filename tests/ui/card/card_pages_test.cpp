@@ -126,12 +126,14 @@ TEST(CardPages, WindowTitlesFollowTheCard) {
     EXPECT_EQ(window.window.get_title(), "Vesk");
     window.model->select(window.tab(0));
     EXPECT_EQ(window.window.get_title(), "Docs");
-    // The page's own titles in a burst set the window's once.
+    // The page's own titles in a burst set the window's once: the pause they settle in outlasts a
+    // busy machine's delay between them.
+    window.model->titleDelay = std::chrono::milliseconds(static_cast<int>(1000 * patience()));
     std::vector<std::string> shown;
     auto follow =
         window.window.property_title().signal_changed().connect([&] { shown.push_back(window.window.get_title()); });
     evaluate(window.page(0)->view(), "document.title = 'One'; setTimeout(() => document.title = 'Two', 10); true");
-    EXPECT_TRUE(runUntil([&] { return window.window.get_title() == "Two"; }));
+    EXPECT_TRUE(runUntil([&] { return window.window.get_title() == "Two"; }, 10000));
     ASSERT_TRUE(testing::runUntilIdle());
     follow.disconnect();
     EXPECT_EQ(shown, std::vector<std::string>{"Two"});

@@ -1,5 +1,7 @@
 #include "app/shell/window_focus.h"
 
+#include <gtkmm/eventcontrollerkey.h>
+
 #include "core/base/next_turn.h"
 
 namespace vesk {
@@ -10,17 +12,44 @@ bool shownIn(GtkWidget* widget, Gtk::Window& window) {
            gtk_widget_get_focusable(widget);
 }
 
+bool movesFocus(guint key) {
+    switch (key) {
+        case GDK_KEY_Tab:
+        case GDK_KEY_ISO_Left_Tab:
+        case GDK_KEY_KP_Tab:
+        case GDK_KEY_Up:
+        case GDK_KEY_Down:
+        case GDK_KEY_Left:
+        case GDK_KEY_Right:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 WindowFocus::WindowFocus(Gtk::Window& window, Page page) : window_(window), page_(std::move(page)) {
     window_.property_focus_widget().signal_changed().connect(life_.guard([this] { focusChanged(); }));
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    auto pressed = life_.guard([this](guint key, guint, Gdk::ModifierType) {
+        focusKeyDown_ = movesFocus(key);
+        return false;
+    });
+    keys->signal_key_pressed().connect(pressed, false);
+    window_.add_controller(keys);
+    keys_ = keys;
 }
 
-WindowFocus::~WindowFocus() = default;
+WindowFocus::~WindowFocus() { window_.remove_controller(keys_); }
 
 void WindowFocus::focusChanged() {
     GtkWidget* focus = now();
     if (focus && !inMenuBar(focus)) last_.set(focus);
+    // A key the user pressed before the view showed (Tab on from the dock's button) moved the focus
+    // where it is meant to stay.
+    if (entering_ && focus && focusKeyDown_) atSwitch_.set(focus);
     // A widget going away takes the focus with it before its window is done; the next turn sees
     // where things stand.
     if (settling_) return;
@@ -66,10 +95,13 @@ void WindowFocus::viewClosed(bool pageShows) {
 }
 
 // Once the view that comes shows, a focus that was dropped or wandered meanwhile goes into it; one
-// still where it was when the view was asked for (the dock's button) stays.
+// still where it was when the view was asked for (the dock's button), or moved on by a key, stays.
 void WindowFocus::enterViewSoon() {
     atSwitch_.set(now());
+    entering_ = true;
+    focusKeyDown_ = false;
     main_loop::soon(life_, [this] {
+        entering_ = false;
         GtkWidget* focus = now();
         GtkWidget* before = atSwitch_.take();
         bool stays = focus && gtk_widget_get_mapped(focus) && (inView(focus) || focus == before);

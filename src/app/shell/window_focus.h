@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include <gtkmm/eventcontroller.h>
 #include <gtkmm/window.h>
 
 #include "core/base/lifetime.h"
@@ -61,10 +62,13 @@ private:
 
     Gtk::Window& window_;
     Page page_;
+    Glib::RefPtr<Gtk::EventController> keys_;
     Held last_;        // the last focus outside the menu bar
     Held beforeView_;  // the focus before a view over the page opened
     Held atSwitch_;    // the focus when the view shown last was asked for
     bool settling_ = false;
+    bool entering_ = false;      // a view shows on the next turn
+    bool focusKeyDown_ = false;  // the key being pressed moves the focus (Tab, an arrow)
     Lifetime life_;
 };
 

@@ -227,6 +227,14 @@ TEST_F(FocusReturn, TabThroughTheDockStopsAtProjectsThenHistory) {
     }
     // A view opened from the dock leaves the focus there, for the next button.
     auto* dock = testing::firstMapped<WallDock>(*entry->window);
+    // Tab pressed before the view has shown moves on from the dock's button, as pressed later.
+    dock->projects().grab_focus();
+    testing::xdotoolLive(*entry->window, "key --delay 0 Return Tab");
+    ASSERT_TRUE(runUntil([&] { return entry->model->surface.get() == BrowserSurface::projects; }, 10000));
+    ASSERT_TRUE(testing::inputHandled());
+    EXPECT_EQ(focus(), GTK_WIDGET(dock->history().gobj())) << "Return then Tab at once reach " << nameOf(focus());
+    testing::xdotoolLive(*entry->window, "key ctrl+w");
+    ASSERT_TRUE(runUntil([&] { return entry->model->surface.get() == BrowserSurface::browse; }, 10000));
     dock->projects().grab_focus();
     testing::xdotoolLive(*entry->window, "key Return");
     ASSERT_TRUE(runUntil([&] { return entry->model->surface.get() == BrowserSurface::projects; }, 10000));

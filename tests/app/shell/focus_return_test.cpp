@@ -4,6 +4,7 @@
 
 #include <future>
 #include <memory>
+#include <utility>
 
 #include "app/shell/main_menu.h"
 #include "app/shell/tab_pages.h"
@@ -135,7 +136,11 @@ TEST_F(FocusReturn, TheAppsKeysWorkWhileThePageLoads) {
     });
     struct Release {
         std::shared_ptr<std::promise<void>> held;
-        ~Release() { held->set_value(); }
+        bool done = false;
+        void now() {
+            if (!std::exchange(done, true)) held->set_value();
+        }
+        ~Release() { now(); }
     } release{held};
     // Typed into a new tab's start page, as a user opens a site.
     testing::xdotoolLive(*entry->window, "key ctrl+t");
@@ -158,6 +163,10 @@ TEST_F(FocusReturn, TheAppsKeysWorkWhileThePageLoads) {
         EXPECT_EQ(entry->model->tabs.get().size(), 3u) << each.open << ": no tab is closed";
         EXPECT_TRUE(tab->loading.get()) << each.open << ": the page is still loading";
     }
+    release.now();
+    EXPECT_TRUE(runUntil([&] { return !tab->loading.get() && tab->title.get() == "Held"; }, 10000))
+        << "the page the views stood over loads once its answer comes";
+    EXPECT_EQ(entry->model->active(), tab);
 }
 
 TEST_F(FocusReturn, ReaderViewKeepsTheKeysOnTheArticle) {

@@ -550,7 +550,8 @@ void BandView::scrollToShow(Gtk::Widget& view) {
     auto adjustment = scroller_->get_hadjustment();
     const double left = adjustment->get_value(), page = adjustment->get_page_size();
     x += left;  // in the row's scrolled content
-    if (x < left) {
+    // A tab wider than the band (one with its address field) shows its start, where the host is.
+    if (x < left || view.get_width() > page) {
         adjustment->set_value(x);
     } else if (x + view.get_width() > left + page) {
         adjustment->set_value(x + view.get_width() - page);

@@ -4,7 +4,8 @@
 // the display server), and to the last page's `load`, for Vesk beside a bare window of web views in
 // a notebook (which loads them all at once), in turns, and GNOME Web where it is installed. All show
 // the last address given. The memory bench sums the proportional memory of each program's process
-// tree (UI, web and network processes) a while after every page loaded.
+// tree (UI, web and network processes) a while after every page loaded, and names each kind of
+// process with its count and memory.
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "support/browser_runs.h"
@@ -177,6 +179,7 @@ constexpr std::chrono::seconds kSettle{60};
 struct Memory {
     double tree = -1;
     double ui = -1;
+    std::string processes;  // the tree's processes by name, with their memory
 };
 
 Memory memoryWhenLoaded(Harness& harness, const std::string& program, int pages, Pages kind) {
@@ -187,7 +190,8 @@ Memory memoryWhenLoaded(Harness& harness, const std::string& program, int pages,
         std::this_thread::sleep_for(kSettle);
         // A program that ended meanwhile counts as failed.
         if (stillRunning(program, launched.pid))
-            memory = {Harness::pssMegabytes(launched.pid), Harness::processPssMegabytes(launched.pid)};
+            memory = {Harness::pssMegabytes(launched.pid), Harness::processPssMegabytes(launched.pid),
+                      Harness::treeMemory(launched.pid)};
     } else {
         reportMissing(harness, launched, program, pages, loads);
     }
@@ -211,8 +215,10 @@ void MemoryWithManyLoaded(benchmark::State& state) {
     }
     std::fprintf(stderr, "%d pages loaded: vesk %.0f MB (UI %.0f MB); bare %.0f MB (UI %.0f MB)\n", pages, vesk.tree,
                  vesk.ui, bare.tree, bare.ui);
+    std::fprintf(stderr, "vesk: %s\nbare: %s\n", vesk.processes.c_str(), bare.processes.c_str());
     if (web) {
         std::fprintf(stderr, "%d pages loaded: gnome web %.0f MB (UI %.0f MB)\n", pages, gnome.tree, gnome.ui);
+        std::fprintf(stderr, "gnome web: %s\n", gnome.processes.c_str());
         state.counters["gnome_web_pss_MB"] = gnome.tree;
         state.counters["pss_vs_gnome_web"] = gnome.tree > 0 ? vesk.tree / gnome.tree : 0;
     }

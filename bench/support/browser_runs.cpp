@@ -394,15 +394,43 @@ double Harness::pssMegabytes(pid_t root) {
     return megabytes;
 }
 
-std::string Harness::treeNames(pid_t root) {
-    std::map<std::string, int> counts;
-    for (pid_t pid : tree(root)) {
+namespace {
+
+struct NamedProcesses {
+    int count = 0;
+    double megabytes = 0;
+};
+
+// The process and its descendants by name, each name's count and proportional memory.
+std::map<std::string, NamedProcesses> byName(pid_t root) {
+    std::map<std::string, NamedProcesses> names;
+    for (pid_t pid : Harness::tree(root)) {
         auto name = readProcFile("/proc/" + std::to_string(pid) + "/comm").value_or("gone\n");
         if (!name.empty() && name.back() == '\n') name.pop_back();
-        ++counts[name];
+        auto& named = names[name];
+        ++named.count;
+        named.megabytes += Harness::processPssMegabytes(pid);
     }
+    return names;
+}
+
+}  // namespace
+
+std::string Harness::treeNames(pid_t root) {
     std::string out;
-    for (const auto& [name, count] : counts) out += (out.empty() ? "" : ", ") + name + " ×" + std::to_string(count);
+    for (const auto& [name, named] : byName(root))
+        out += (out.empty() ? "" : ", ") + name + " ×" + std::to_string(named.count);
+    return out;
+}
+
+std::string Harness::treeMemory(pid_t root) {
+    std::string out;
+    for (const auto& [name, named] : byName(root)) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%s%s ×%d %.0f MB (%.1f MB each)", out.empty() ? "" : ", ", name.c_str(),
+                      named.count, named.megabytes, named.megabytes / named.count);
+        out += line;
+    }
     return out;
 }
 

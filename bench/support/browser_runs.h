@@ -97,6 +97,8 @@ public:
     static std::vector<pid_t> tree(pid_t root);
     // The process and its descendants, each as its count of processes of a name: "bwrap ×4, …".
     static std::string treeNames(pid_t root);
+    // The same, each name with its processes' proportional memory: "bwrap ×4 1 MB (0.2 MB each), …".
+    static std::string treeMemory(pid_t root);
 
 private:
     std::filesystem::path folder_;

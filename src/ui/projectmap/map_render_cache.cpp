@@ -7,11 +7,24 @@
 
 namespace vesk {
 
+namespace {
+
+// The texture is drawn by a software renderer of its own: a window's GL renderer drew the washes
+// of a texture made aside wrongly once another window had a renderer too.
+GskRenderer* asideRenderer() {
+    static GskRenderer* const renderer = [] {
+        GskRenderer* made = gsk_cairo_renderer_new();
+        gsk_renderer_realize(made, nullptr, nullptr);
+        return made;
+    }();
+    return renderer;
+}
+
+}  // namespace
+
 void MapContent::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     cachedRegion_.reset();
-    GtkNative* native = gtk_widget_get_native(gobj());
-    GskRenderer* renderer = native ? gtk_native_get_renderer(native) : nullptr;
-    std::optional<graphene_rect_t> region = renderer ? cacheRegion() : std::nullopt;
+    std::optional<graphene_rect_t> region = gtk_widget_get_native(gobj()) ? cacheRegion() : std::nullopt;
     // Only what the view can show is drawn: a texture's region, or while nodes move (each
     // frame draws again) what the view shows now; a pan past it draws again.
     drawnRegion_ = region ? region : movingRegion();
@@ -29,7 +42,7 @@ void MapContent::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     gsk_transform_unref(scaling);
     graphene_rect_t pixels;
     graphene_rect_scale(&*region, scale, scale, &pixels);
-    GdkTexture* texture = gsk_renderer_render_texture(renderer, scaled, &pixels);
+    GdkTexture* texture = gsk_renderer_render_texture(asideRenderer(), scaled, &pixels);
     gsk_render_node_unref(scaled);
     if (!texture) {  // a renderer that cannot draw aside: the content as it is
         gtk_snapshot_append_node(snapshot->gobj(), node);

@@ -224,6 +224,8 @@ protected:
         cardWatch.disconnect();
         window.unset_child();
         window.hide();
+        // A test that stops at a failed assertion leaves no appearance to the next one.
+        AppearanceSettings::shared().setOverride(std::nullopt);
     }
 
     Gtk::Widget* node(const std::string& id) { return view ? view->nodeWidget(id) : nullptr; }
@@ -1435,7 +1437,6 @@ TEST_F(MapViewTest, AfterTheAreasTheAppearanceAFindOrTheZoomChangeTheWashesAreAs
         for (const auto& c : cases) {
             c.change();
             ASSERT_TRUE(atRest(*view)) << c.what;
-            auto drawn = testing::render(*view);
             Gtk::Window other;
             other.set_default_size(view->get_width(), view->get_height());
             auto* fresh = Gtk::make_managed<ProjectMapView>(*model, state, services(), MapActions{});
@@ -1447,8 +1448,10 @@ TEST_F(MapViewTest, AfterTheAreasTheAppearanceAFindOrTheZoomChangeTheWashesAreAs
             })) << c.what;
             fresh->get_hadjustment()->set_value(view->get_hadjustment()->get_value());
             fresh->get_vadjustment()->set_value(view->get_vadjustment()->get_value());
-            ASSERT_TRUE(atRest(*fresh)) << c.what;
+            // The view is drawn again once another window has a renderer too.
+            ASSERT_TRUE(atRest(*fresh) && atRest(*view)) << c.what;
             auto afresh = testing::render(*fresh);
+            auto drawn = testing::render(*view);
             // Points across each area clear of its nodes and name.
             int compared = 0;
             for (const auto& area : model->scene.get().areas)

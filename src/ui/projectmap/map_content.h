@@ -3,7 +3,7 @@
 // how nodes are dressed and placed), map_content_input.cpp (drags, pans, menus, Escape, renaming),
 // map_content_card.cpp (a project's card), map_content_motion.cpp (moves, lifts and fades of nodes,
 // names and washes), map_render_cache.cpp (the texture a pan draws) and map_layers.cpp (what is
-// drawn: washes, the drag layer, children by stacking level).
+// drawn: the washes, the drag layer, children by stacking level); the washes are a MapGround.
 
 #include <map>
 #include <memory>
@@ -34,6 +34,7 @@
 #include "ui/design/metrics.h"
 #include "ui/design/seal_view.h"
 #include "ui/projectmap/lit_status.h"
+#include "ui/projectmap/map_ground.h"
 #include "ui/projectmap/map_lights.h"
 #include "ui/projectmap/project_map_view.h"
 
@@ -118,7 +119,7 @@ private:
     static constexpr double kCacheMargin = 256;  // points around what the view shows
     static constexpr float kMovingMargin = 32;   // points around it while nodes move
     static constexpr float kShadowReach = 40;    // points a node's shadow, lift or glow reaches
-    static constexpr float kCacheSide = 4096;     // pixels, at most
+    static constexpr float kCacheSide = MapGround::kLargestSide;  // pixels, at most
     static constexpr std::size_t kStoneWash = 3;  // of the six washes
 
     // What the view shows of this widget, in its points.
@@ -132,18 +133,6 @@ private:
     std::optional<graphene_rect_t> cacheRegion() const;
 
     void draw(const Glib::RefPtr<Gtk::Snapshot>& snapshot);
-    // A wash where it is drawn, in widget points.
-    struct PlacedWash {
-        Glib::RefPtr<Gdk::Texture> texture;
-        std::size_t index = 0;
-        graphene_rect_t bounds;
-        double opacity = 1;
-    };
-    static void appendWashes(GtkSnapshot* snapshot, const std::vector<PlacedWash>& washes);
-    // The washes painted into one texture over the region drawn, remade only when they, the region,
-    // the appearance or the scale change; while one fades, or with no region, each is drawn as it is.
-    void drawGround(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const std::vector<PlacedWash>& washes, bool dark,
-                    bool fading);
     // Under the nodes while a project is carried: the dashed hole it came from, the target area's
     // highlight and the rounded slot it would land in.
     template <typename Place>
@@ -176,6 +165,8 @@ public:
     std::optional<double> washLevel(const std::string& areaID) const;
     // The nodes of what lies over the lamps, as this widget last drew them.
     const std::vector<GskRenderNode*>& over() const { return over_; }
+    // The washes as this widget last drew them.
+    const MapGround& ground() const { return ground_; }
     // The lights at their nodes' places; called as the layers are allocated, after this widget.
     void placeLights();
 
@@ -351,8 +342,7 @@ private:
     bool arranging_ = false;
     bool compact_ = false, near_ = false;
     std::map<std::string, std::pair<std::unique_ptr<MapLight>, std::unique_ptr<MapLight>>> lights_;  // pool, fixture
-    std::map<std::string, std::pair<Rect, Rect>> lightFrames_;  // pool, fixture
-    using WashKey = std::tuple<std::size_t, bool, double, double>;  // wash, dark, frame size
+    std::map<std::string, std::pair<Rect, Rect>> lightFrames_;                                       // pool, fixture
     // A wash easing to its opacity; one whose area went keeps its place until it has faded out.
     struct WashFade {
         std::size_t index = 0;
@@ -373,13 +363,7 @@ private:
     std::map<std::string, VeskFade> nameFades_;
     std::map<std::string, Rect> nameBoxes_;  // where each name was placed last
     std::vector<LeavingName> leavingNames_;
-    std::map<WashKey, Glib::RefPtr<Gdk::Texture>> washTextures_;
-    // The washes painted into one texture, and what they were painted from.
-    struct Ground {
-        std::vector<double> drawnFrom;
-        Glib::RefPtr<Gdk::Texture> texture;
-    };
-    Ground ground_;
+    MapGround ground_;
     std::optional<graphene_rect_t> cachedRegion_;  // the part drawn into the texture
     std::optional<graphene_rect_t> drawnRegion_;   // the part drawn at all; none for everything
     std::vector<GskRenderNode*> over_;

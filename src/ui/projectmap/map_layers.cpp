@@ -16,33 +16,6 @@
 
 namespace vesk {
 
-namespace {
-
-// An area's wash: a circle of the frame's half diagonal from its middle, fading out, over the frame.
-void paintWash(cairo_t* cairo, const std::array<VeskColor::Stop, 3>& stops, double width, double height,
-               double opacity = 1) {
-    cairo_pattern_t* gradient =
-        cairo_pattern_create_radial(width / 2, height / 2, 0, width / 2, height / 2, std::hypot(width, height) / 2);
-    for (const auto& stop : stops)
-        cairo_pattern_add_color_stop_rgba(gradient, stop.location, stop.color.red, stop.color.green, stop.color.blue,
-                                          stop.color.alpha);
-    cairo_set_source(cairo, gradient);
-    cairo_rectangle(cairo, 0, 0, width, height);
-    cairo_clip(cairo);
-    cairo_paint_with_alpha(cairo, opacity);
-    cairo_pattern_destroy(gradient);
-}
-
-// The gradient is smooth, so a small texture scaled to the area draws it as the gradient would.
-Glib::RefPtr<Gdk::Texture> washTexture(const std::array<VeskColor::Stop, 3>& stops, Size frame) {
-    constexpr double kLongSide = 192;
-    double scale = kLongSide / std::max({frame.width, frame.height, 1.0});
-    int w = std::max(2, static_cast<int>(std::ceil(frame.width * scale))), h = std::max(2, static_cast<int>(std::ceil(frame.height * scale)));
-    return Glib::wrap(cairo_shapes::texture(w, h, [&](cairo_t* cairo) { paintWash(cairo, stops, w, h); }));
-}
-
-}  // namespace
-
 void MapContent::draw(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     Point o = offset();
     double zoom = view_.zoom_;
@@ -54,21 +27,9 @@ void MapContent::draw(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
                                   static_cast<float>(o.y + (r.y + MapDocument::top) * zoom),
                                   static_cast<float>(r.width * zoom), static_cast<float>(r.height * zoom));
     };
-    // Washes are drawn once per wash, appearance and area size, and kept while drawn.
-    const auto& washes = VeskColor::washes();
-    std::map<WashKey, Glib::RefPtr<Gdk::Texture>> kept;
-    std::vector<PlacedWash> placed;
+    std::vector<MapGround::Wash> placed;
     auto drawWash = [&](std::size_t index, const Rect& rect, double opacity) {
-        WashKey key{index, appearance.dark, rect.width, rect.height};
-        auto& texture = kept[key];
-        if (!texture) {
-            auto found = washTextures_.find(key);
-            auto stops = VeskColor::washStops(washes[index], appearance.dark);
-            texture = found != washTextures_.end() ? found->second : washTexture(stops, {rect.width, rect.height});
-        }
-        graphene_rect_t bounds = place(rect);
-        if (drawnRegion_ && !graphene_rect_intersection(&bounds, &*drawnRegion_, nullptr)) return;
-        placed.push_back({texture, index, bounds, opacity});
+        placed.push_back({index, {rect.width, rect.height}, place(rect), opacity});
     };
     // The field first, then the areas in scene order, then those fading out.
     double now = monotonicSeconds();
@@ -83,8 +44,8 @@ void MapContent::draw(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
         if (auto found = washFades_.find(area.id); found != washFades_.end() && !found->second.leaving) drawFaded(found->second);
     for (const auto& [id, wash] : washFades_)
         if (wash.leaving && id != kFieldWash) drawFaded(wash);
-    washTextures_ = std::move(kept);
-    drawGround(snapshot, placed, appearance.dark, fading);
+    ground_.draw(placed, {appearance, drawnRegion_, static_cast<float>(get_scale_factor()), fading});
+    if (ground_.node()) gtk_snapshot_append_node(snapshot->gobj(), ground_.node());
     if (const auto& drag = model_.drag.get()) drawDragLayer(snapshot, *drag, scene, appearance, place);
     Layers order = layers();
     if (GskRenderNode* node = drawZoomed(order.content, order.dots, order.labelsEnd, appearance.dark)) {
@@ -95,53 +56,6 @@ void MapContent::draw(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     dropOver();
     for (std::size_t i = 0; i < order.over.size(); ++i)
         if (GskRenderNode* node = drawZoomed({order.over[i]}, {order.overDots[i]}, 0, appearance.dark)) over_.push_back(node);
-}
-
-void MapContent::appendWashes(GtkSnapshot* snapshot, const std::vector<PlacedWash>& washes) {
-    for (const auto& wash : washes) {
-        if (wash.opacity < 1) gtk_snapshot_push_opacity(snapshot, wash.opacity);
-        gtk_snapshot_append_texture(snapshot, wash.texture->gobj(), &wash.bounds);
-        if (wash.opacity < 1) gtk_snapshot_pop(snapshot);
-    }
-}
-
-void MapContent::drawGround(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const std::vector<PlacedWash>& washes,
-                            bool dark, bool fading) {
-    auto scale = static_cast<float>(get_scale_factor());
-    graphene_rect_t pixels = GRAPHENE_RECT_INIT(0, 0, 0, 0);
-    if (drawnRegion_) graphene_rect_scale(&*drawnRegion_, scale, scale, &pixels);
-    bool fits = pixels.size.width > 0 && pixels.size.height > 0 && pixels.size.width <= kCacheSide &&
-                pixels.size.height <= kCacheSide;
-    if (fading || !fits || washes.empty()) {
-        ground_ = {};
-        appendWashes(snapshot->gobj(), washes);
-        return;
-    }
-    const graphene_rect_t& region = *drawnRegion_;
-    std::vector<double> drawnFrom{dark ? 1.0 : 0.0,  scale, region.origin.x, region.origin.y, region.size.width,
-                                  region.size.height};
-    for (const auto& wash : washes)
-        drawnFrom.insert(drawnFrom.end(), {static_cast<double>(wash.index), wash.bounds.origin.x, wash.bounds.origin.y,
-                                           wash.bounds.size.width, wash.bounds.size.height, wash.opacity});
-    if (!ground_.texture || ground_.drawnFrom != drawnFrom) {
-        // Painted here rather than by the renderer: one texture, uploaded once and kept.
-        const auto& all = VeskColor::washes();
-        GdkTexture* texture =
-            cairo_shapes::texture(static_cast<int>(std::ceil(pixels.size.width)),
-                                  static_cast<int>(std::ceil(pixels.size.height)), [&](cairo_t* cairo) {
-                                      cairo_scale(cairo, scale, scale);
-                                      cairo_translate(cairo, -region.origin.x, -region.origin.y);
-                                      for (const auto& wash : washes) {
-                                          cairo_save(cairo);
-                                          cairo_translate(cairo, wash.bounds.origin.x, wash.bounds.origin.y);
-                                          paintWash(cairo, VeskColor::washStops(all[wash.index], dark),
-                                                    wash.bounds.size.width, wash.bounds.size.height, wash.opacity);
-                                          cairo_restore(cairo);
-                                      }
-                                  });
-        ground_ = {std::move(drawnFrom), Glib::wrap(texture)};
-    }
-    gtk_snapshot_append_texture(snapshot->gobj(), ground_.texture->gobj(), &region);
 }
 
 template <typename Place>

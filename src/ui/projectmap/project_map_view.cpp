@@ -227,6 +227,8 @@ std::vector<Gtk::Widget*> ProjectMapView::drawingOrder() const { return content_
 
 std::optional<double> ProjectMapView::washOpacity(const std::string& areaID) const { return content_->washLevel(areaID); }
 
+Glib::RefPtr<Gdk::Texture> ProjectMapView::groundTexture() const { return content_->ground().texture(); }
+
 void ProjectMapView::setMatches(std::optional<std::map<std::string, MapSearch::Match>> matches,
                                 std::optional<std::string> current) {
     content_->setMatches(std::move(matches), std::move(current));

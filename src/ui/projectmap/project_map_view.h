@@ -105,6 +105,9 @@ public:
     std::optional<double> washOpacity(const std::string& areaID) const;
     // The content's children in the order they are drawn, the last on top.
     std::vector<Gtk::Widget*> drawingOrder() const;
+    // The paper and the washes the map lies on, as the one texture kept for them; none while they
+    // are drawn as they are.
+    Glib::RefPtr<Gdk::Texture> groundTexture() const;
 
 protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;

@@ -229,6 +229,12 @@ protected:
     }
 
     Gtk::Widget* node(const std::string& id) { return view ? view->nodeWidget(id) : nullptr; }
+    // The areas as they were, with the second area's last project moved into the first.
+    void moveIntoFirstArea(AreasFile file) {
+        file.areas[1].projectIDs.pop_back();
+        file.areas[0].projectIDs.push_back(projects[4].path);
+        workspace->areas().replace(file);
+    }
     std::string areasText() { return testing::readFile(workspace->areas().fileURL()); }
     // A point of the map in window coordinates.
     std::pair<int, int> onWindow(Point map) {
@@ -1408,13 +1414,7 @@ TEST_F(MapViewTest, AfterTheAreasTheAppearanceAFindOrTheZoomChangeTheWashesAreAs
     const std::vector<Case> cases = {
         {"dark",
          [&] { AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true, .reduceMotion = reduced}); }},
-        {"a project moved into the first area",
-         [&] {
-             AreasFile file = original;
-             file.areas[1].projectIDs.pop_back();
-             file.areas[0].projectIDs.push_back(projects[4].path);
-             workspace->areas().replace(file);
-         }},
+        {"a project moved into the first area", [&] { moveIntoFirstArea(original); }},
         {"light", [&] { AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = reduced}); }},
         {"a find that leaves an area out",
          [&] {
@@ -1480,6 +1480,62 @@ TEST_F(MapViewTest, AfterTheAreasTheAppearanceAFindOrTheZoomChangeTheWashesAreAs
         }
     }
     AppearanceSettings::shared().setOverride(std::nullopt);
+}
+
+// The washes are one texture, painted again only when what it shows changed.
+TEST_F(MapViewTest, TheGroundIsPaintedAgainForANewProjectTheAppearanceOrAMovedProjectAndKeptOtherwise) {
+    auto atRest = [&] {
+        return runUntil([&] { return !view->viewMoving() && !view->moving() && !model->isLayingOut(); }, 4000) &&
+               testing::paintedFrames(*view);
+    };
+    const AreasFile original = workspace->areas().file.get();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool painted;
+    };
+    const std::vector<Case> cases = {
+        {"a focus ring", [&] { view->setFocus(projects[0].path, std::nullopt); }, false},
+        {"a new project in an area of its own",
+         [&] {
+             AgentProject added;
+             added.path = (temp / "added").string();
+             added.name = "added";
+             added.isAvailable = true;
+             added.modifiedAt = now();
+             auto all = projects;
+             all.push_back(added);
+             auto available = workspace->projectLibrary().availableProjectIDs.get();
+             available.insert(added.path);
+             workspace->projectLibrary().projects.set(all);
+             workspace->projectLibrary().availableProjectIDs.set(available);
+             AreasFile file = original;
+             file.areas.push_back({"A3", "Added", false, 2, {added.path}});
+             workspace->areas().replace(file);
+             ASSERT_TRUE(runUntil([&] { return model->scene.get().areas.size() == 3; }));
+         },
+         true},
+        {"dark",
+         [&] { AppearanceSettings::shared().setOverride(AppearanceInputs{.dark = true, .reduceMotion = true}); }, true},
+        {"light", [&] { AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = true}); }, true},
+        {"that area gone and a project moved into the first",
+         [&] {
+             moveIntoFirstArea(original);
+             ASSERT_TRUE(runUntil([&] { return model->scene.get().areas.size() == 2; }));
+         },
+         true},
+    };
+    AppearanceSettings::shared().setOverride(AppearanceInputs{.reduceMotion = true});
+    ASSERT_TRUE(atRest());
+    for (const auto& c : cases) {
+        Glib::RefPtr<Gdk::Texture> before = view->groundTexture();
+        ASSERT_TRUE(before) << c.what;
+        c.change();
+        ASSERT_TRUE(atRest()) << c.what;
+        Glib::RefPtr<Gdk::Texture> after = view->groundTexture();
+        ASSERT_TRUE(after) << c.what;
+        EXPECT_EQ(after != before, c.painted) << c.what;
+    }
 }
 
 TEST_F(MapViewTest, NewProjectsWaitUnderJustAddedAndAMapWithoutAreasLiesOnStone) {

@@ -23,10 +23,10 @@ ComposerModel::ComposerModel(ComposerWorkspace& workspace, Preferences& preferen
     ProjectRouter& router = workspace_.router();
     observations_ += router.state.observe([this] {
         auto state = workspace_.router().state.get();
-        later([this, state] {
+        main_loop::post(life_.guard([this, state] {
             routerChanged(state);
             publishMapRoute();
-        });
+        }));
     });
     observations_ += workspace_.access().observe([this] { announceChange(); });
     observations_ += workspace_.provider().observe([this] { announceChange(); });
@@ -35,7 +35,7 @@ ComposerModel::ComposerModel(ComposerWorkspace& workspace, Preferences& preferen
         announceChange();
     });
     observations_ += workspace_.runtime().providers.observe([this] { announceChange(); });
-    observations_ += changed.connect([this] { later([this] { publishMapRoute(); }); });
+    observations_ += changed.connect([this] { main_loop::post(life_.guard([this] { publishMapRoute(); })); });
     observations_ += workspace_.targetProjectID().observe([this] {
         const auto& id = workspace_.targetProjectID().get();
         if (!id) return;
@@ -121,18 +121,18 @@ void ComposerModel::attach(const std::shared_ptr<BrowserModel>& window, ToastCen
     browserObservations_.cut();
     std::weak_ptr<BrowserModel> weak = window;
     browserObservations_ += window->selected.observe([this, weak] {
-        later([this, weak] {
+        main_loop::post(life_.guard([this, weak] {
             auto live = weak.lock();
             if (!live || live != browser_.lock()) return;
             if (workspace_.composerOverlay().isPresented.get()) dismiss(false);
             synchronizePresentation(live);
-        });
+        }));
     });
     browserObservations_ += window->surface.observe([this, weak] {
-        later([this, weak] {
+        main_loop::post(life_.guard([this, weak] {
             auto live = weak.lock();
             if (live && live == browser_.lock()) synchronizePresentation(live);
-        });
+        }));
     });
     synchronizePresentation(window);
     held_.watchNetwork(makeNetwork);
@@ -164,10 +164,10 @@ void ComposerModel::synchronizePresentation(const std::shared_ptr<BrowserModel>&
     if (TabPointer tab = window->active()) {
         std::weak_ptr<BrowserModel> weak = window;
         activeURLObservation_ += tab->url.observe([this, weak] {
-            later([this, weak] {
+            main_loop::post(life_.guard([this, weak] {
                 auto live = weak.lock();
                 if (live && live == browser_.lock()) synchronizePresentation(live);
-            });
+            }));
         });
     }
 }

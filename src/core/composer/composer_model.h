@@ -401,11 +401,6 @@ private:
     void configurePicker();
     void sweepPictures();
 
-    // Runs `work` on a later turn of the main loop while the composer lives.
-    template <class F>
-    void later(F work) {
-        main_loop::post(life_.guard(std::move(work)));
-    }
     void announceChange() { changed.emit(); }
 
     ComposerWorkspace& workspace_;

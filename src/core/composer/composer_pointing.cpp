@@ -1,27 +1,22 @@
 // Pointing at page elements from the composer: the picker's wiring, element chips and their pictures.
+#include "core/base/main_loop.h"
 #include "core/composer/composer_model.h"
-#include "core/toasts/announcement.h"
 #include "core/composer/composer_workspace.h"
+#include "core/toasts/announcement.h"
 
 namespace vesk {
 
 void ComposerModel::configurePicker() {
-    auto alive = life_.watch();
-    picker->projectForPage = [this, alive](const std::string& url) -> std::optional<AgentProject> {
-        if (alive.isOver()) return std::nullopt;
+    picker->projectForPage = life_.guard([this](const std::string& url) -> std::optional<AgentProject> {
         auto id = devServers->projectID(url);
         return id ? project(*id) : std::nullopt;
-    };
+    });
     ModelInputFilter* filter = &workspace_.inputFilter();
     picker->withholdsText = [filter](const std::string& url) { return filter->detector().isSensitive(url); };
     std::filesystem::path drafts = workspace_.draftsDirectory();
     picker->draftFolder = [drafts](const std::string& id) { return drafts / id; };
-    picker->onFinish = [this, alive](std::vector<PointedElement> elements) {
-        if (!alive.isOver()) receivePointed(elements);
-    };
-    picker->onCancel = [this, alive] {
-        if (!alive.isOver()) stopPointing();
-    };
+    picker->onFinish = life_.guard([this](std::vector<PointedElement> elements) { receivePointed(elements); });
+    picker->onCancel = life_.guard([this] { stopPointing(); });
 }
 
 bool ComposerModel::canPoint() const {
@@ -41,7 +36,7 @@ void ComposerModel::pointAt() {
     openElementID.set(std::nullopt);
     workspace_.composerOverlay().isPointing.set(true);
     pointingObservation_.cut();
-    pointingObservation_ += tab->url.observe([this] { later([this] { picker->end(true); }); });
+    pointingObservation_ += tab->url.observe([this] { main_loop::post(life_.guard([this] { picker->end(true); })); });
     picker->begin(tab, static_cast<int>(elements.size()), elements);
 }
 
@@ -70,10 +65,9 @@ void ComposerModel::sendElement(const TabPointer& tab, PagePoint point) {
         }
     }
     int index = static_cast<int>(pointedElements().size()) + 1;
-    auto alive = life_.watch();
-    picker->pickOnce(tab, point, index, [this, alive](std::optional<PointedElement> element) {
-        if (!alive.isOver() && element) receivePointed({*element});
-    });
+    picker->pickOnce(tab, point, index, life_.guard([this](std::optional<PointedElement> element) {
+        if (element) receivePointed({*element});
+    }));
 }
 
 std::string ComposerModel::sentFacts(const PointedElement& element) {

@@ -322,12 +322,10 @@ void ComposerModel::sendFollowUp(const AgentThread& thread) {
             turn.context = request.extraContext;
             turn.contextLabel = request.contextLabel;
         }
-        later([deliver, turn] { deliver(turn); });
+        main_loop::post(life_.guard([deliver, turn] { deliver(turn); }));
         return;
     }
-    auto alive = life_.watch();
-    request.loadPage([this, alive, deliver, options, request, pageThread](std::optional<PageContext> loaded) {
-        if (alive.isOver()) return;
+    request.loadPage(life_.guard([this, deliver, options, request, pageThread](std::optional<PageContext> loaded) {
         AgentTurnOptions turn = options;
         auto allowed = workspace_.inputFilter().page(loaded, ModelInputSite::taskContext);
         if (allowed) {
@@ -339,7 +337,7 @@ void ComposerModel::sendFollowUp(const AgentThread& thread) {
             turn.contextLabel = request.contextLabel;
         }
         deliver(turn);
-    });
+    }));
 }
 
 bool ComposerModel::sendFromStartPage(const std::string& value, const StartSendTarget& target, AgentProvider agent,
@@ -460,15 +458,14 @@ bool ComposerModel::undoSend() {
         reopen(sent, std::nullopt);
         return true;
     }
-    auto alive = life_.watch();
-    workspace_.hub().withdraw(*sent.threadID, std::chrono::seconds(15), [this, alive, sent](std::optional<std::string> error) {
-        if (alive.isOver()) return;
-        if (error) {
-            workspace_.error().set(*error);
-        } else {
-            reopen(sent, std::nullopt);
-        }
-    });
+    workspace_.hub().withdraw(*sent.threadID, std::chrono::seconds(15),
+                              life_.guard([this, sent](std::optional<std::string> error) {
+                                  if (error) {
+                                      workspace_.error().set(*error);
+                                  } else {
+                                      reopen(sent, std::nullopt);
+                                  }
+                              }));
     return true;
 }
 

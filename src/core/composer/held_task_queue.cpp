@@ -19,8 +19,6 @@ HeldTaskQueue::~HeldTaskQueue() {
     if (monitor_) monitor_->cancel();
 }
 
-void HeldTaskQueue::later(std::function<void()> work) { main_loop::post(life_.guard(std::move(work))); }
-
 HeldTaskStore HeldTaskQueue::store() const {
     return HeldTaskStore(workspace_.draftsDirectory().parent_path() / "Held");
 }
@@ -236,7 +234,7 @@ void HeldTaskQueue::start() {
     if (starting_ || held_.empty()) return;
     starting_ = true;
     passedOver_.clear();
-    later([this] { runLoop(); });
+    main_loop::post(life_.guard([this] { runLoop(); }));
 }
 
 HeldTaskQueue::Entry* HeldTaskQueue::next() {
@@ -284,7 +282,7 @@ void HeldTaskQueue::runLoop() {
                                  [&](const AgentProject& each) { return each.path == first->task.projectPath; });
         bool anywhere = first->task.projectPath == workspace_.anywhere().root().string();
         if (!library.lastRefreshed.get() && !known && !anywhere) {
-            library.refresh(life_.guard([this] { later([this] { runLoop(); }); }));
+            library.refresh(life_.guard([this] { main_loop::post(life_.guard([this] { runLoop(); })); }));
             return;
         }
         // The catch-all folder is no library project; it resolves as the note resolves it.
@@ -297,7 +295,7 @@ void HeldTaskQueue::runLoop() {
         held_.erase(held_.begin() + (first - held_.data()));
         publish();
         dispatch(held, *target);
-        later([this] { runLoop(); });
+        main_loop::post(life_.guard([this] { runLoop(); }));
         return;
     }
     reportPassedOver();

@@ -97,7 +97,6 @@ private:
     Entry* next();
     void projectGone(HeldTask task);  // a copy: releasing the hold erases the entry
     void reportPassedOver();
-    void later(std::function<void()> work);
 
     Host& host_;
     ComposerWorkspace& workspace_;

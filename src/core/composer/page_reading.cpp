@@ -5,7 +5,6 @@
 
 #include <glib.h>
 
-#include "core/base/identifiers.h"
 #include "core/composer/composer_workspace.h"
 #include "core/site/site_key.h"
 #include "core/site/site_origin.h"
@@ -102,18 +101,14 @@ void PageReading::buildBlock() {
     auto found = chip();
     if (!found) return;
     auto pages = found->as<ReadingOffer>()->pages;
-    std::string token = newUUID();
-    buildToken_ = token;
-    auto build = std::make_shared<bool>(true);
+    std::int64_t build = ++builds_;
     build_ = build;
-    std::weak_ptr<bool> running = build;
-    finder().block(pages, host_.readingWindow(), life_.guard([this, running, token, pages](std::string block) {
-        if (buildToken_ != token) return;
-        bool cancelled = running.expired();
+    finder().block(pages, host_.readingWindow(), life_.guard([this, build, pages](std::string block) {
+        if (build_ != build) return;
         build_.reset();
         auto list = host_.chipList();
         auto offer = offerIn(list);
-        if (!cancelled && offer != list.end() && offer->as<ReadingOffer>()->pages == pages) {
+        if (offer != list.end() && offer->as<ReadingOffer>()->pages == pages) {
             ReadingOffer built = *offer->as<ReadingOffer>();
             built.block = block;
             *offer = ComposerChip::reading(built, offer->attached);

@@ -88,8 +88,8 @@ private:
     std::shared_ptr<ReadingHistory>& history_;
     const Clock& now_;
     OwnedTimer timer_;
-    std::shared_ptr<bool> build_;
-    std::string buildToken_;
+    std::optional<std::int64_t> build_;  // the block being built; a later one's answer replaces it
+    std::int64_t builds_ = 0;
     std::int64_t generation_ = 0;
     std::set<std::string> removed_;
     std::optional<bool> sendAfter_;

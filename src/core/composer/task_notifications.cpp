@@ -16,12 +16,11 @@ void TaskNotifications::bind(AgentHub& hub, Name name) {
     unbind();
     hub_ = &hub;
     name_ = std::move(name);
-    auto alive = life_.watch();
-    observation_ += hub.threads.observe([this, alive] {
-        main_loop::post([this, alive] {
-            if (alive.isOver() || !hub_ || !hub_->isLoaded.get()) return;
+    observation_ += hub.threads.observe([this] {
+        main_loop::post(life_.guard([this] {
+            if (!hub_ || !hub_->isLoaded.get()) return;
             threadsChanged(hub_->threads.get());
-        });
+        }));
     });
 }
 

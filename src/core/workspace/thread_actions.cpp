@@ -70,15 +70,14 @@ void ThreadActions::sendWith(const std::string& text, AgentTurnOptions options, 
     if (thread.comparison && context.browser) {
         workspace.comparisons().replyContext(
             thread, *context.browser,
-            [alive, &workspace, context = context, text, threadID = thread.id, options,
-             delivered](std::optional<TabComparisonModel::ReplyContext> reply) mutable {
-                if (alive.isOver()) return;
+            alive.guard([&workspace, context = context, text, threadID = thread.id, options,
+                         delivered](std::optional<TabComparisonModel::ReplyContext> reply) mutable {
                 if (reply) {
                     options.context = reply->context;
                     options.contextLabel = reply->label;
                 }
                 deliver(workspace.hub(), context, text, threadID, options, delivered);
-            });
+            }));
         return;
     }
     bool readsPage = !thread.comparison && thread.kind == AgentThread::Kind::page && tab && !tab->url.get().empty() &&
@@ -87,15 +86,14 @@ void ThreadActions::sendWith(const std::string& text, AgentTurnOptions options, 
         deliver(hub, context, text, thread.id, options, delivered);
         return;
     }
-    auto finish = [alive, &workspace, context = context, text, threadID = thread.id, options, delivered,
-                   url = tab->url.get(), title = tab->title.get()](PageContext read) mutable {
-        if (alive.isOver()) return;
+    auto finish = alive.guard([&workspace, context = context, text, threadID = thread.id, options, delivered,
+                               url = tab->url.get(), title = tab->title.get()](PageContext read) mutable {
         // A page that did not answer still has the tab's address and title.
         if (read.url.empty()) read.url = url;
         if (read.title.empty()) read.title = title;
         attachPage(options, workspace.inputFilter(), read);
         deliver(workspace.hub(), context, text, threadID, options, delivered);
-    };
+    });
     if (tab->webView) {
         tab->webView->pageContext(2.0, std::move(finish));
     } else {
@@ -179,9 +177,9 @@ void ThreadActions::deny(const TurnRequest& request) const {
     if (!context.toasts) return;
     ThreadsWorkspace* workspace = context.workspace;
     auto alive = workspace->lifetime();
-    auto undo = [alive, workspace, turnID = thread.turns.back().id, threadID = thread.id] {
-        if (!alive.isOver()) workspace->hub().setAnswered(turnID, threadID, false);
-    };
+    auto undo = alive.guard([workspace, turnID = thread.turns.back().id, threadID = thread.id] {
+        workspace->hub().setAnswered(turnID, threadID, false);
+    });
     context.toasts->show(request.denials.empty() ? "Dismissed" : "Denied", ToastCenter::Kind::undo, std::nullopt,
                          "Undo", undo, undo);
 }

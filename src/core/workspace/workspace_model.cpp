@@ -169,13 +169,11 @@ WorkspaceModel::WorkspaceModel(Options options)
     observations_ += areas_->storageError.observe([this] {
         if (areas_->storageError.get()) error_.set(areas_->storageError.get());
     });
-    hub_->onStorageFailure = [this, alive](const std::string& message) {
-        if (!alive.isOver()) error_.set(message);
-    };
-    hub_->configureRequest = [this, alive](AgentRequest& request, const AgentThread& thread,
-                                           const AgentTurnOptions& turn) {
-        if (!alive.isOver()) taskDispatch_.configure(request, thread, turn);
-    };
+    hub_->onStorageFailure = alive.guard([this](const std::string& message) { error_.set(message); });
+    hub_->configureRequest =
+        alive.guard([this](AgentRequest& request, const AgentThread& thread, const AgentTurnOptions& turn) {
+            taskDispatch_.configure(request, thread, turn);
+        });
     router_->dispatcher = &taskDispatch_;
     if (settings_.taskProvider.get()) provider_.set(*settings_.taskProvider.get());
     observations_ += provider_.observe([this] {
@@ -201,9 +199,7 @@ void WorkspaceModel::passVariables() {
 void WorkspaceModel::providersDidChange() {
     applyAutomaticProvider();
     // The areas see the new statuses once the publishing call has finished.
-    main_loop::post([this, alive = life_.watch()] {
-        if (!alive.isOver()) areas_->indexDidUpdate();
-    });
+    main_loop::post(life_.guard([this] { areas_->indexDidUpdate(); }));
 }
 
 void WorkspaceModel::makeTabGroups() {
@@ -278,25 +274,22 @@ void WorkspaceModel::connect(const std::vector<std::shared_ptr<BrowserModel>>& c
     auto alive = life_.watch();
     for (const auto& window : kept) {
         windows_.push_back(window);
-        window->onVisit = [this, alive](const PageVisit& visit) {
-            if (!alive.isOver()) history_->record(visit);
-        };
-        window->onForeground = [this, alive](const std::string& tabID, const std::string& url, double seconds) {
-            if (!alive.isOver()) history_->recordForeground(tabID, url, seconds);
-        };
-        std::weak_ptr<BrowserModel> shown = window;
-        observations_ += window->surface.observe([this, alive, shown] {
-            auto live = shown.lock();
-            if (alive.isOver() || !live || live->surface.get() != BrowserSurface::history) return;
-            history_->opened();
+        window->onVisit = alive.guard([this](const PageVisit& visit) { history_->record(visit); });
+        window->onForeground = alive.guard([this](const std::string& tabID, const std::string& url, double seconds) {
+            history_->recordForeground(tabID, url, seconds);
         });
+        std::weak_ptr<BrowserModel> shown = window;
+        observations_ += window->surface.observe(alive.guard([this, shown] {
+            auto live = shown.lock();
+            if (!live || live->surface.get() != BrowserSurface::history) return;
+            history_->opened();
+        }));
         if (background_) {
             std::weak_ptr<BrowserModel> weakWindow = window;
-            window->attachBackgroundBrowser(background_, [this, alive, weakWindow](const std::string& tabID) {
+            window->attachBackgroundBrowser(background_, alive.guard([this, weakWindow](const std::string& tabID) {
                 auto attached = weakWindow.lock();
-                if (alive.isOver() || !attached) return false;
-                return agentTabWindow(tabID) == attached;
-            });
+                return attached && agentTabWindow(tabID) == attached;
+            }));
         }
     }
     // The since section's linked time opens History on that day in the front window.
@@ -316,9 +309,7 @@ void WorkspaceModel::connect(const std::vector<std::shared_ptr<BrowserModel>>& c
         tabSleep_->attach(window);
         kept_->attach(window);
         since_->attach(window);
-        observations_ += window->tabs.observe([this, alive] {
-            if (!alive.isOver()) forgetClosedTabs();
-        });
+        observations_ += window->tabs.observe(alive.guard([this] { forgetClosedTabs(); }));
     }
 }
 
@@ -546,9 +537,7 @@ void WorkspaceModel::start() {
     runtime_->beginDiscovery();
     runtime_->refreshAuthentication();
     auto alive = life_.watch();
-    observations_ += AppActivity::shared().becameActive.connect([this, alive] {
-        if (!alive.isOver()) checkAgentsAgain(now());
-    });
+    observations_ += AppActivity::shared().becameActive.connect(alive.guard([this] { checkAgentsAgain(now()); }));
     hub_->load();
     history_->start();
     kept_->start();
@@ -556,9 +545,7 @@ void WorkspaceModel::start() {
     areas_->attach(*library_);
     if (!options_.startsLibrary) return;
     ProjectLibrary* projects = library_.get();
-    projects->refresh([alive, projects] {
-        if (!alive.isOver()) projects->startWatching();
-    });
+    projects->refresh(alive.guard([projects] { projects->startWatching(); }));
     std::thread([folder = anywhere_] {
         try {
             folder.prepare(GitTool::sharedExecutable());

@@ -112,12 +112,11 @@ void ComposerNote::makeField() {
     field_->view().add_css_class("vesk-composer-field");
     field_spelling::attach(field_->view());
     field_->handle = [this](const ComposerKey& key) { return handle(key); };
-    field_->focusChanged = [this](bool focused) {
-        if (workspaceAlive_.isOver()) return;
+    field_->focusChanged = workspaceAlive_.guard([this](bool focused) {
         model_.focusChanged(focused);
         if (focused) add_css_class("focused");
         else remove_css_class("focused");
-    };
+    });
     field_->dropped = [this](const std::vector<std::string>& links) { model_.attach(links, {}); };
     field_->replaceText(model_.text.get());
     field_->signalEdited().connect([this](const std::string& text) {
@@ -244,9 +243,8 @@ void ComposerNote::watchMenu(Gtk::MenuButton& button) {
 }
 
 void ComposerNote::returnFocusAfterMenu() {
-    auto alive = life_.watch();
-    main_loop::soon([this, alive] {
-        if (alive.isOver() || !field_->view().get_root() || rowsHeld()) return;
+    main_loop::soon(life_, [this] {
+        if (!field_->view().get_root() || rowsHeld()) return;
         for (Gtk::Popover* popover :
              {pickerPopover_.get(), elementPopover_.get(), readingPopover_.get(), reasonPopover_.get()})
             if (popover && popover->get_visible()) return;
@@ -520,10 +518,7 @@ void ComposerNote::showRouteReason() {
     });
     column->append(*other);
     reasonPopover_->set_child(*column);
-    auto alive = life_.watch();
-    reasonPopover_->signal_closed().connect([this, alive] {
-        if (!alive.isOver()) returnFocusAfterMenu();
-    });
+    reasonPopover_->signal_closed().connect(life_.guard([this] { returnFocusAfterMenu(); }));
     reasonPopover_->popup();
 }
 
@@ -578,11 +573,9 @@ void ComposerNote::followElementPopover() {
     bool detailsOnly = !pointed_element_prompt::sendsPicture(*element, model_.provider(), workspace_.inputFilter(),
                                                              workspace_.draftsDirectory());
     std::string elementID = element->id;
-    auto alive = life_.watch();
-    auto* card = Gtk::make_managed<PointedElementPopover>(*element, model_.sentFacts(*element), detailsOnly,
-                                                          displayName(model_.provider()), [this, alive, elementID](const SourceRef& source) {
-                                                              if (!alive.isOver()) model_.chooseSource(source, elementID);
-                                                          });
+    auto* card = Gtk::make_managed<PointedElementPopover>(
+        *element, model_.sentFacts(*element), detailsOnly, displayName(model_.provider()),
+        life_.guard([this, elementID](const SourceRef& source) { model_.chooseSource(source, elementID); }));
     elementPopover_->set_child(*card);
     placePopover(*elementPopover_, chipsRow_ ? chipsRow_->elementChip(elementID) : nullptr, PointedElementPopover::width);
     elementPopover_->popup();
@@ -593,18 +586,16 @@ void ComposerNote::followElementPopover() {
     elementDismiss_ = Gtk::GestureClick::create();
     elementDismiss_->set_button(0);
     elementDismiss_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    elementDismiss_->signal_pressed().connect([this, alive, window](int, double x, double y) {
-        if (alive.isOver() || !elementPopover_->get_visible()) return;
+    elementDismiss_->signal_pressed().connect(life_.guard([this, window](int, double x, double y) {
+        if (!elementPopover_->get_visible()) return;
         auto* content = elementPopover_->get_child();
         double cx = 0, cy = 0;
         if (content && window->translate_coordinates(*content, x, y, cx, cy) && cx >= 0 && cx < content->get_width() &&
             cy > -40 && cy < content->get_height()) {
             return;
         }
-        main_loop::post([this, alive] {
-            if (!alive.isOver()) model_.openElementID.set(std::nullopt);
-        });
-    });
+        main_loop::soon(life_, [this] { model_.openElementID.set(std::nullopt); });
+    }));
     window->add_controller(elementDismiss_);
 }
 
@@ -648,9 +639,8 @@ void ComposerNote::followFocusRequest() {
     if (request == servedFocus_) return;
     servedFocus_ = request;
     bool keepsCaret = keepsCaret_;
-    auto alive = life_.watch();
-    main_loop::soon([this, alive, keepsCaret] {
-        if (alive.isOver() || !field_->view().get_root()) return;
+    main_loop::soon(life_, [this, keepsCaret] {
+        if (!field_->view().get_root()) return;
         field_->view().grab_focus();
         if (keepsCaret) return;
         auto buffer = field_->view().get_buffer();

@@ -110,10 +110,9 @@ void ComposerNote::showReadingPopover(bool shown, bool focus) {
     readingPopover_->popup();
     if (focus && first) {
         // The popover's own surface takes the focus once it is shown.
-        auto alive = life_.watch();
-        auto focusFirst = [this, alive] {
-            if (!alive.isOver() && readingFirst_) readingFirst_->grab_focus();
-        };
+        auto focusFirst = life_.guard([this] {
+            if (readingFirst_) readingFirst_->grab_focus();
+        });
         if (readingPopover_->get_mapped()) {
             main_loop::soon(focusFirst);
         } else {

@@ -182,9 +182,9 @@ Gtk::Widget* ComposerNote::clarifyRows(const RD::Clarify& clarify) {
         choose->signal_clicked().connect([this] {
             if (!chooseFolder) return;
             // The chooser may answer after the note has gone.
-            chooseFolder([this, alive = life_.watch()](std::optional<AgentProject> project) {
-                if (project && !alive.isOver()) model_.choose(*project);
-            });
+            chooseFolder(life_.guard([this](std::optional<AgentProject> project) {
+                if (project) model_.choose(*project);
+            }));
         });
     } else {
         choose->set_child(*label("Choose a project"));

@@ -48,10 +48,7 @@ ProjectPicker::ProjectPicker(ComposerModel& model, ComposerWorkspace& workspace)
         rebuild();
     });
     rebuild();
-    auto alive = life_.watch();
-    main_loop::soon([this, alive] {
-        if (!alive.isOver()) search_.grab_focus();
-    });
+    main_loop::soon(life_, [this] { search_.grab_focus(); });
 }
 
 std::vector<ProjectPickerSections::Section> ProjectPicker::sections() const {
@@ -104,9 +101,9 @@ void ProjectPicker::rebuild() {
             add->signal_clicked().connect([this] {
                 if (!importProject) return;
                 // The chooser may answer after the picker has gone.
-                importProject([this, alive = life_.watch()](std::optional<AgentProject> project) {
-                    if (project && !alive.isOver()) model_.choose(*project);
-                });
+                importProject(life_.guard([this](std::optional<AgentProject> project) {
+                    if (project) model_.choose(*project);
+                }));
             });
             empty->append(*add);
         }
@@ -202,9 +199,8 @@ void ProjectPicker::highlight(int index) {
     }
     if (index >= 0 && index < static_cast<int>(rowWidgets_.size())) {
         // The row is looked up once laid out: typing rebuilds the rows in between.
-        auto alive = life_.watch();
-        after_frame::once(*this, [this, index, alive] {
-            if (alive.isOver() || index != highlighted_ || index >= static_cast<int>(rowWidgets_.size())) return;
+        after_frame::once(*this, life_.guard([this, index] {
+            if (index != highlighted_ || index >= static_cast<int>(rowWidgets_.size())) return;
             auto* row = rowWidgets_[index];
             double x = 0, y = 0;
             if (!row->get_mapped() || !row->translate_coordinates(*list_, 0, 0, x, y)) return;
@@ -212,7 +208,7 @@ void ProjectPicker::highlight(int index) {
             double top = adjustment->get_value(), page = adjustment->get_page_size();
             if (y < top) adjustment->set_value(y);
             else if (y + row->get_height() > top + page) adjustment->set_value(y + row->get_height() - page);
-        });
+        }));
     }
 }
 

@@ -13,8 +13,11 @@ namespace vesk {
 
 ComposerModel::ComposerModel(ComposerWorkspace& workspace, Preferences& preferences, Clock now)
     : attachments_(*this),
-      held_(*this, workspace, now_),
-      reading_(*this, workspace, readingHistory, now_),
+      held_(*this,
+            {workspace.router(), workspace.projectLibrary(), workspace.anywhere(), workspace.inputFilter(),
+             workspace.draftsDirectory().parent_path() / "Held", workspace.error()},
+            now_),
+      reading_(*this, {workspace.history(), workspace.embeddings(), workspace.inputFilter()}, readingHistory, now_),
       preview_(workspace.router()),
       workspace_(workspace),
       preferences_(preferences),

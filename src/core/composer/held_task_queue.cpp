@@ -7,21 +7,18 @@
 
 #include "core/base/identifiers.h"
 #include "core/base/main_loop.h"
-#include "core/composer/composer_workspace.h"
 
 namespace vesk {
 
-HeldTaskQueue::HeldTaskQueue(Host& host, ComposerWorkspace& workspace, const Clock& now)
-    : host_(host), workspace_(workspace), now_(now) {}
+HeldTaskQueue::HeldTaskQueue(Host& host, HeldTaskServices services, const Clock& now)
+    : host_(host), services_(std::move(services)), now_(now) {}
 
 HeldTaskQueue::~HeldTaskQueue() {
     life_.end();
     if (monitor_) monitor_->cancel();
 }
 
-HeldTaskStore HeldTaskQueue::store() const {
-    return HeldTaskStore(workspace_.draftsDirectory().parent_path() / "Held");
-}
+HeldTaskStore HeldTaskQueue::store() const { return HeldTaskStore(services_.folder); }
 
 HeldTaskQueue::Entry* HeldTaskQueue::entry(const std::string& taskID) {
     for (auto& each : held_) {
@@ -100,7 +97,7 @@ std::optional<std::string> HeldTaskQueue::hold(const ProjectRouter::Request& req
     std::string taskID = task.id;
     request.loadPage(life_.guard([this, current, taskID](std::optional<PageContext> loaded) {
         if (current.expired()) return;
-        auto allowed = workspace_.inputFilter().page(loaded, ModelInputSite::taskContext);
+        auto allowed = services_.inputFilter.page(loaded, ModelInputSite::taskContext);
         Entry* waiting = entry(taskID);
         if (!waiting) return;
         waiting->task.page = allowed;
@@ -147,7 +144,7 @@ void HeldTaskQueue::sendNow(const std::string& taskID) {
     if (!target) {
         std::string name = found->task.projectName;
         release(taskID, true);
-        workspace_.error().set(name + " is no longer in your projects. Choose where the task goes.");
+        services_.error.set(name + " is no longer in your projects. Choose where the task goes.");
         return;
     }
     Entry held = *found;
@@ -161,7 +158,7 @@ void HeldTaskQueue::dispatch(Entry& held, const AgentProject& target) {
     held.pageRead.reset();
     if (held.toast && toasts_) toasts_->dismiss(*held.toast);
     try {
-        std::string threadID = workspace_.router().dispatchHeld(held.request, held.task.page, target);
+        std::string threadID = services_.router.dispatchHeld(held.request, held.task.page, target);
         save();
         host_.heldStarted(threadID, held.sent);
     } catch (const std::exception& failure) {
@@ -177,7 +174,7 @@ void HeldTaskQueue::save() {
     try {
         store().save(list);
     } catch (const std::exception& failure) {
-        workspace_.error().set(std::string("Couldn’t save the task for later. ") + failure.what());
+        services_.error.set(std::string("Couldn’t save the task for later. ") + failure.what());
     }
 }
 
@@ -202,7 +199,7 @@ void HeldTaskQueue::restore() {
     restored_ = true;
     HeldTaskStore kept = store();
     auto loaded = kept.load();
-    if (loaded.problem) workspace_.error().set(*loaded.problem);
+    if (loaded.problem) services_.error.set(*loaded.problem);
     for (const auto& task : loaded.tasks) {
         if (entry(task.id)) continue;
         ProjectRouter::Request request;
@@ -251,7 +248,7 @@ void HeldTaskQueue::projectGone(HeldTask task) {
         reopened_ = task;
         release(task.id, true);
         reopenedGone_ = task.projectName + " is no longer in your projects. Choose where the task goes.";
-        workspace_.error().set(*reopenedGone_);
+        services_.error.set(*reopenedGone_);
         return;
     }
     passedOver_.insert(task.id);
@@ -266,7 +263,7 @@ void HeldTaskQueue::reportPassedOver() {
     std::string kept = count == 1
                            ? " is for a project no longer in your projects. It stays held until you cancel it."
                            : " are for projects no longer in your projects. They stay held until you cancel them.";
-    workspace_.error().set(reopened + (reopened.empty() ? "" : " ") + list + kept);
+    services_.error.set(reopened + (reopened.empty() ? "" : " ") + list + kept);
 }
 
 // One pass of the starting loop; it comes back after every wait.
@@ -277,10 +274,10 @@ void HeldTaskQueue::runLoop() {
         if (!first) break;
         // The page read starts the queue again when it ends.
         if (first->pageRead) break;
-        auto& library = workspace_.projectLibrary();
+        auto& library = services_.projects;
         bool known = std::any_of(library.projects.get().begin(), library.projects.get().end(),
                                  [&](const AgentProject& each) { return each.path == first->task.projectPath; });
-        bool anywhere = first->task.projectPath == workspace_.anywhere().root().string();
+        bool anywhere = first->task.projectPath == services_.anywhere.root().string();
         if (!library.lastRefreshed.get() && !known && !anywhere) {
             library.refresh(life_.guard([this] { main_loop::post(life_.guard([this] { runLoop(); })); }));
             return;

@@ -10,17 +10,30 @@
 #include <string>
 #include <vector>
 
+#include "core/agents/anywhere_workspace.h"
 #include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/composer/composer_records.h"
 #include "core/composer/composer_services.h"
 #include "core/composer/held_tasks.h"
+#include "core/intelligence/model_input_filter.h"
+#include "core/projects/project_library.h"
 #include "core/routing/project_router.h"
 #include "core/toasts/toast_center.h"
 
 namespace vesk {
 
-class ComposerWorkspace;
+// What the held tasks use of the workspace: the router that starts them, the library and catch-all
+// folder that name their projects, the filter for a page they read, their folder and the message
+// to show.
+struct HeldTaskServices {
+    ProjectRouter& router;
+    ProjectLibrary& projects;
+    const AnywhereWorkspace& anywhere;
+    ModelInputFilter& inputFilter;
+    std::filesystem::path folder;
+    Published<std::optional<std::string>>& error;
+};
 
 class HeldTaskQueue {
 public:
@@ -51,7 +64,7 @@ public:
 
     using Clock = std::function<Date()>;
     // `now` is the note's clock, read at each use.
-    HeldTaskQueue(Host& host, ComposerWorkspace& workspace, const Clock& now);
+    HeldTaskQueue(Host& host, HeldTaskServices services, const Clock& now);
     ~HeldTaskQueue();
     HeldTaskQueue(const HeldTaskQueue&) = delete;
     HeldTaskQueue& operator=(const HeldTaskQueue&) = delete;
@@ -99,7 +112,7 @@ private:
     void reportPassedOver();
 
     Host& host_;
-    ComposerWorkspace& workspace_;
+    HeldTaskServices services_;
     const Clock& now_;
     ToastCenter* toasts_ = nullptr;
     std::unique_ptr<NetworkSource> monitor_;

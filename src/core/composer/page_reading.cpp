@@ -5,7 +5,6 @@
 
 #include <glib.h>
 
-#include "core/composer/composer_workspace.h"
 #include "core/site/site_key.h"
 #include "core/site/site_origin.h"
 
@@ -18,14 +17,14 @@ auto offerIn(std::vector<ComposerChip>& list) {
 
 }  // namespace
 
-PageReading::PageReading(Host& host, ComposerWorkspace& workspace, std::shared_ptr<ReadingHistory>& history,
+PageReading::PageReading(Host& host, PageReadingServices services, std::shared_ptr<ReadingHistory>& history,
                          const Clock& now)
-    : host_(host), workspace_(workspace), history_(history), now_(now) {}
+    : host_(host), services_(services), history_(history), now_(now) {}
 
 ReadingFinder& PageReading::finder() {
     if (!finder_) {
-        if (!history_) history_ = std::make_shared<HistoryReading>(workspace_.history(), workspace_.embeddings());
-        finder_ = std::make_unique<ReadingFinder>(*history_, workspace_.inputFilter(), now_, Calendar::current());
+        if (!history_) history_ = std::make_shared<HistoryReading>(services_.history, services_.embeddings);
+        finder_ = std::make_unique<ReadingFinder>(*history_, services_.inputFilter, now_, Calendar::current());
     }
     return *finder_;
 }
@@ -38,7 +37,7 @@ std::optional<ComposerChip> PageReading::chipIn(const std::vector<ComposerChip>&
 }
 
 bool PageReading::captures() const {
-    return history_ ? history_->captureHistory() : workspace_.history().captureHistory.get();
+    return history_ ? history_->captureHistory() : services_.history.captureHistory.get();
 }
 
 void PageReading::schedule(std::chrono::milliseconds delay, const std::optional<Search>& search) {
@@ -147,14 +146,14 @@ void PageReading::removePage(const std::string& id) {
 std::vector<ReadingPage> PageReading::withdrawn() const {
     auto found = chip();
     if (!found || !found->attached) return {};
-    std::vector<std::string> excluded = history_ ? history_->excludedSites() : workspace_.history().excludedSites.get();
+    std::vector<std::string> excluded = history_ ? history_->excludedSites() : services_.history.excludedSites.get();
     std::vector<ReadingPage> list;
     for (const auto& page : found->as<ReadingOffer>()->pages) {
         GUri* uri = g_uri_parse(page.url.c_str(), G_URI_FLAGS_NONE, nullptr);
         bool parses = uri != nullptr;
         if (uri) g_uri_unref(uri);
         auto origin = SiteOrigin::fromURL(page.url);
-        bool flagged = origin && workspace_.inputFilter().detector().isSensitive(page.url);
+        bool flagged = origin && services_.inputFilter.detector().isSensitive(page.url);
         if (!parses || flagged || SiteKey::matchingRule(std::optional<std::string_view>(page.url), excluded)) {
             list.push_back(page);
         }

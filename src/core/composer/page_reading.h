@@ -21,7 +21,13 @@
 namespace vesk {
 
 class BrowserModel;
-class ComposerWorkspace;
+
+// What the reading uses of the workspace: the history it searches and the filter for what it reads.
+struct PageReadingServices {
+    HistoryModel& history;
+    const std::shared_ptr<EmbeddingIndex>& embeddings;
+    ModelInputFilter& inputFilter;
+};
 
 class PageReading {
 public:
@@ -44,7 +50,7 @@ public:
     using Clock = std::function<Date()>;
     // `history` is the note's replaceable history (over the workspace's when empty), read at each use;
     // `now` is the note's clock.
-    PageReading(Host& host, ComposerWorkspace& workspace, std::shared_ptr<ReadingHistory>& history, const Clock& now);
+    PageReading(Host& host, PageReadingServices services, std::shared_ptr<ReadingHistory>& history, const Clock& now);
     PageReading(const PageReading&) = delete;
     PageReading& operator=(const PageReading&) = delete;
 
@@ -84,7 +90,7 @@ private:
     void cancelBuild() { build_.reset(); }
 
     Host& host_;
-    ComposerWorkspace& workspace_;
+    PageReadingServices services_;
     std::shared_ptr<ReadingHistory>& history_;
     const Clock& now_;
     OwnedTimer timer_;

@@ -50,6 +50,15 @@ protected:
     std::unique_ptr<WorkspaceModel> workspace;
     std::function<Date()> clock = [] { return now(); };
 
+    HeldTaskServices services() {
+        return {workspace->router(),
+                workspace->projectLibrary(),
+                workspace->anywhere(),
+                workspace->inputFilter(),
+                workspace->draftsDirectory().parent_path() / "Held",
+                workspace->error()};
+    }
+
     void SetUp() override {
         workspace = std::make_unique<WorkspaceModel>(WorkspaceModel::Options{.support = h.temp / "support",
                                                                              .preferences = &preferences,
@@ -85,7 +94,7 @@ protected:
 
 TEST_F(HeldQueue, CountsAnAgentCutOffOnlyOnceTheNetworkHasReported) {
     RecordingNote note;
-    HeldTaskQueue queue(note, *workspace, clock);
+    HeldTaskQueue queue(note, services(), clock);
     EXPECT_FALSE(queue.agentOffline(AgentProvider::claude)) << "nothing is known before the first report";
     queue.watchNetwork(network({AgentProvider::claude}));
     EXPECT_TRUE(queue.agentOffline(AgentProvider::claude));
@@ -122,7 +131,7 @@ TEST_F(HeldQueue, ReopensOneTaskWhoseProjectIsGoneIntoAnEmptyNoteAndNamesTheRest
         RecordingNote note;
         note.empty = c.noteEmpty;
         workspace->error().set(std::nullopt);
-        HeldTaskQueue queue(note, *workspace, clock);
+        HeldTaskQueue queue(note, services(), clock);
         holdGone(queue, c.tasks);
         queue.restore();
         ASSERT_EQ(queue.tasks.get().size(), static_cast<std::size_t>(c.tasks));

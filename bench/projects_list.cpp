@@ -71,7 +71,7 @@ void ProjectsListQuery(benchmark::State& state) {
         Gtk::Window window;
         ProjectsView::Options options;
         options.dockedNote = [&] {
-            return Gtk::make_managed<ComposerNote>(workspace.composer(), workspace, true, 240);
+            return Gtk::make_managed<ComposerNote>(workspace.composer(), workspace.composerWorkspace(), true, 240);
         };
         ProjectsServices services{.map = {workspace.hub(), workspace.projectLibrary(), workspace.areas(), workspace},
                                   .screen = workspace.projectsScreen(),

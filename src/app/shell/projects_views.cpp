@@ -27,7 +27,7 @@ void install(VeskWindow& window, WorkspaceModel& workspace, std::function<void()
     options.trailingRoom = [shell] { return shell->buttonsTrailingRoom(); };
     options.openSettings = [&workspace](const std::string& pane) { open_settings::open(pane, workspace.preferences()); };
     options.dockedNote = [&workspace] {
-        return Gtk::make_managed<ComposerNote>(workspace.composer(), workspace, true, 240);
+        return Gtk::make_managed<ComposerNote>(workspace.composer(), workspace.composerWorkspace(), true, 240);
     };
     auto follow = [slot, weak, &workspace, options] {
         auto browser = weak.lock();

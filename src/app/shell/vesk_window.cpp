@@ -196,8 +196,9 @@ void VeskWindow::installComposer() {
     if (!workspace_ || !rootView_) return;
     WorkspaceModel* workspace = workspace_;
     WindowRootView* root = rootView_;
-    auto* layer = Gtk::make_managed<ComposerNoteLayer>(workspace->composer(), *workspace, workspace->frontDidChange(),
-                                                       model_, [root] { return root->layout(); });
+    auto* layer =
+        Gtk::make_managed<ComposerNoteLayer>(workspace->composer(), workspace->composerWorkspace(),
+                                             workspace->frontDidChange(), model_, [root] { return root->layout(); });
     layer->chooseFolder = chooseFolder_;
     layer->openSettings = [workspace](const std::string& pane) { open_settings::open(pane, workspace->preferences()); };
     root->setComposerLayer(*layer);

@@ -7,40 +7,39 @@
 #include "core/base/main_loop.h"
 #include "core/grouping/tab_clustering.h"
 #include "core/text/unicode.h"
-#include "core/composer/composer_workspace.h"
 
 namespace vesk {
 
-ComposerModel::ComposerModel(ComposerWorkspace& workspace, Preferences& preferences, Clock now)
+ComposerModel::ComposerModel(ComposerWorkspace workspace, Preferences& preferences, Clock now)
     : attachments_(*this),
       held_(*this,
-            {workspace.router(), workspace.projectLibrary(), workspace.anywhere(), workspace.inputFilter(),
-             workspace.draftsDirectory().parent_path() / "Held", workspace.error()},
+            {workspace.router, workspace.projectLibrary, workspace.anywhere, workspace.inputFilter,
+             workspace.draftsDirectory.parent_path() / "Held", workspace.error},
             now_),
-      reading_(*this, {workspace.history(), workspace.embeddings(), workspace.inputFilter()}, readingHistory, now_),
-      preview_(workspace.router()),
+      reading_(*this, {workspace.history, workspace.embeddings, workspace.inputFilter}, readingHistory, now_),
+      preview_(workspace.router),
       workspace_(workspace),
       preferences_(preferences),
       now_(std::move(now)) {
-    makeNetwork = [this] { return NetworkSource::system(workspace_.runtime().modelEndpoints()); };
-    ProjectRouter& router = workspace_.router();
+    makeNetwork = [this] { return NetworkSource::system(workspace_.runtime.modelEndpoints()); };
+    ProjectRouter& router = workspace_.router;
     observations_ += router.state.observe([this] {
-        auto state = workspace_.router().state.get();
+        auto state = workspace_.router.state.get();
         main_loop::post(life_.guard([this, state] {
             routerChanged(state);
             publishMapRoute();
         }));
     });
-    observations_ += workspace_.access().observe([this] { announceChange(); });
-    observations_ += workspace_.provider().observe([this] { announceChange(); });
-    observations_ += workspace_.targetThreadID().observe([this] {
+    observations_ += workspace_.access.observe([this] { announceChange(); });
+    observations_ += workspace_.provider.observe([this] { announceChange(); });
+    observations_ += workspace_.targetThreadID.observe([this] {
         followTargetThreadAccess();
         announceChange();
     });
-    observations_ += workspace_.runtime().providers.observe([this] { announceChange(); });
+    observations_ += workspace_.runtime.providers.observe([this] { announceChange(); });
     observations_ += changed.connect([this] { main_loop::post(life_.guard([this] { publishMapRoute(); })); });
-    observations_ += workspace_.targetProjectID().observe([this] {
-        const auto& id = workspace_.targetProjectID().get();
+    observations_ += workspace_.targetProjectID.observe([this] {
+        const auto& id = workspace_.targetProjectID.get();
         if (!id) return;
         setDestination(Destination::project(*id));
         focusRequest.set(focusRequest.get() + 1);
@@ -53,7 +52,7 @@ ComposerModel::ComposerModel(ComposerWorkspace& workspace, Preferences& preferen
         updateOffline();
         announceChange();
     });
-    observations_ += workspace_.provider().observe([this] { updateOffline(); });
+    observations_ += workspace_.provider.observe([this] { updateOffline(); });
     observations_ += chips.observe([this] { announceChange(); });
     observations_ += candidates.observe([this] { announceChange(); });
     configurePicker();
@@ -127,7 +126,7 @@ void ComposerModel::attach(const std::shared_ptr<BrowserModel>& window, ToastCen
         main_loop::post(life_.guard([this, weak] {
             auto live = weak.lock();
             if (!live || live != browser_.lock()) return;
-            if (workspace_.composerOverlay().isPresented.get()) dismiss(false);
+            if (workspace_.composerOverlay.isPresented.get()) dismiss(false);
             synchronizePresentation(live);
         }));
     });
@@ -151,7 +150,7 @@ void ComposerModel::synchronizePresentation(const std::shared_ptr<BrowserModel>&
     TabPointer active = surface == BrowserSurface::browse ? window->active() : nullptr;
     std::string key = draftKey(surface, active.get());
     bool keepOpen = target == Presentation::startPage && presentation.get() == Presentation::floating &&
-                    workspace_.composerOverlay().isPresented.get();
+                    workspace_.composerOverlay.isPresented.get();
     if (!(key == draftKey_ && (target == presentation.get() || keepOpen))) {
         dismiss(false);
         if (key != draftKey_) {
@@ -178,11 +177,11 @@ void ComposerModel::synchronizePresentation(const std::shared_ptr<BrowserModel>&
 void ComposerModel::summon(const Origin& origin, std::optional<BrowserSurface> surface) {
     auto window = browser_.lock();
     BrowserSurface shown = surface ? *surface : window ? window->surface.get() : BrowserSurface::browse;
-    if (!workspace_.composerOverlay().isPresented.get() && !isFocused.get()) focusKeeper->remember();
+    if (!workspace_.composerOverlay.isPresented.get() && !isFocused.get()) focusKeeper->remember();
     TabPointer active = window && shown == BrowserSurface::browse ? window->active() : nullptr;
     std::string key = draftKey(shown, active.get());
-    bool showing = presentation.get() != Presentation::floating || workspace_.composerOverlay().isPresented.get() ||
-                   isFocused.get();
+    bool showing =
+        presentation.get() != Presentation::floating || workspace_.composerOverlay.isPresented.get() || isFocused.get();
     if (!(key == draftKey_ && showing)) {
         if (key != draftKey_) saveDraft();
         draftKey_ = key;
@@ -223,7 +222,7 @@ void ComposerModel::summon(const Origin& origin, std::optional<BrowserSurface> s
     }
     target = hostedOr(target);
     presentation.set(target);
-    workspace_.composerOverlay().isPresented.set(target == Presentation::floating);
+    workspace_.composerOverlay.isPresented.set(target == Presentation::floating);
     shouldFocusStartPageOnMount.set(target == Presentation::startPage);
     focusRequest.set(focusRequest.get() + 1);
     attachments_.probeSelection();
@@ -232,7 +231,7 @@ void ComposerModel::summon(const Origin& origin, std::optional<BrowserSurface> s
     if (auto found = problem(); found && (found->kind == Problem::Kind::agentMissing ||
                                           found->kind == Problem::Kind::agentNotReady ||
                                           found->kind == Problem::Kind::noAgents)) {
-        workspace_.checkAgentsAgain(now_());
+        workspace_.actions.checkAgentsAgain(now_());
     }
 }
 
@@ -284,7 +283,7 @@ void ComposerModel::restoreDraft(bool keepsRouter) {
         setDestination(Destination::automatic());
     }
     if (!keepsRouter) {
-        const auto& pending = workspace_.router().pending();
+        const auto& pending = workspace_.router.pending();
         if (!pending || !pending->holds || !previewMatchesText()) {
             cancelPreview();
             abandonPendingChoice();
@@ -300,9 +299,9 @@ void ComposerModel::restoreDraft(bool keepsRouter) {
 void ComposerModel::dismiss(bool restoreFocus) {
     sendsOnChoice_ = false;
     shouldFocusStartPageOnMount.set(false);
-    if (workspace_.composerOverlay().isPointing.get()) {
+    if (workspace_.composerOverlay.isPointing.get()) {
         picker->end(false);
-        workspace_.composerOverlay().isPointing.set(false);
+        workspace_.composerOverlay.isPointing.set(false);
         pointingObservation_.cut();
     }
     openElementID.set(std::nullopt);
@@ -313,11 +312,12 @@ void ComposerModel::dismiss(bool restoreFocus) {
     preview_.stopTimer();
     waitingForRoute.set(false);
     sendDeadline_.cancel();
-    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router().state.get()); routed && routed->needsConfirmation) {
-        workspace_.router().withdrawConfirmation();
+    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router.state.get());
+        routed && routed->needsConfirmation) {
+        workspace_.router.withdrawConfirmation();
     }
     abandonPendingChoice();
-    if (workspace_.composerOverlay().isPresented.get()) workspace_.composerOverlay().isPresented.set(false);
+    if (workspace_.composerOverlay.isPresented.get()) workspace_.composerOverlay.isPresented.set(false);
     settleOverStartPage();
     if (restoreFocus) {
         returnFocus(false);
@@ -329,7 +329,7 @@ void ComposerModel::dismiss(bool restoreFocus) {
 
 void ComposerModel::settleOverStartPage() {
     auto window = browser_.lock();
-    if (presentation.get() == Presentation::floating && !workspace_.composerOverlay().isPresented.get() && window &&
+    if (presentation.get() == Presentation::floating && !workspace_.composerOverlay.isPresented.get() && window &&
         hasStartPage(*window) && isHosted(Presentation::startPage)) {
         presentation.set(Presentation::startPage);
     }
@@ -346,8 +346,9 @@ void ComposerModel::escape() {
         focusRequest.set(focusRequest.get() + 1);
         return;
     }
-    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router().state.get()); routed && routed->needsConfirmation) {
-        workspace_.router().withdrawConfirmation();
+    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router.state.get());
+        routed && routed->needsConfirmation) {
+        workspace_.router.withdrawConfirmation();
         return;
     }
     if (presentation.get() == Presentation::floating) {
@@ -364,7 +365,7 @@ void ComposerModel::focusChanged(bool focused) {
     if (focused) shouldFocusStartPageOnMount.set(false);
     if (isFocused.get() == focused) return;
     isFocused.set(focused);
-    if (focused) workspace_.prepareRouting();
+    if (focused) workspace_.actions.prepareRouting();
 }
 
 void ComposerModel::returnFocus(bool resigning) { focusKeeper->restore(resigning); }
@@ -441,7 +442,7 @@ void ComposerModel::remove(const ComposerChip& chip) {
         if (lastSend.get()) {
             for (const auto& each : lastSend.get()->draft.chips) heldBySend = heldBySend || each.id() == id;
         }
-        if (!heldBySend) pointed_element_drafts::remove(workspace_.draftsDirectory(), element->id);
+        if (!heldBySend) pointed_element_drafts::remove(workspace_.draftsDirectory, element->id);
     }
     bool isPage = found->is<ComposerChip::Page>();
     if (isPage || found->is<ComposerChip::Console>()) {
@@ -486,7 +487,7 @@ void ComposerModel::scheduleReading(bool immediately) {
 void ComposerModel::textChanged() {
     if (attachments_.mentionAttachesPage(text.get())) attach(ComposerChip::Kind{ComposerChip::Page{}});
     scheduleReading(false);
-    if (!workspace_.targetThread() && destination.get().kind == Destination::Kind::automatic) {
+    if (!workspace_.actions.targetThread() && destination.get().kind == Destination::Kind::automatic) {
         if (words(text.get()) > 2) {
             schedulePreview(false);
         } else {
@@ -496,7 +497,7 @@ void ComposerModel::textChanged() {
 }
 
 void ComposerModel::pageAttachmentsChanged() {
-    if (workspace_.targetThread() || destination.get().kind != Destination::Kind::automatic) return;
+    if (workspace_.actions.targetThread() || destination.get().kind != Destination::Kind::automatic) return;
     if (routerHoldsPreview() || preview_.isScheduled()) schedulePreview(false);
 }
 

@@ -29,6 +29,7 @@
 #include "core/composer/composer_chip.h"
 #include "core/composer/composer_records.h"
 #include "core/composer/composer_services.h"
+#include "core/composer/composer_workspace.h"
 #include "core/composer/edit_consent.h"
 #include "core/composer/held_task_queue.h"
 #include "core/composer/page_reading.h"
@@ -40,8 +41,6 @@
 #include "core/toasts/toast_center.h"
 
 namespace vesk {
-
-class ComposerWorkspace;
 
 class ComposerModel : private ComposerAttachments::Host, private HeldTaskQueue::Host, private PageReading::Host {
 public:
@@ -164,7 +163,7 @@ public:
     static constexpr double kDraftLifetime = 600;
     static constexpr int kElementLimit = 3;
 
-    ComposerModel(ComposerWorkspace& workspace, Preferences& preferences, Clock now);
+    ComposerModel(ComposerWorkspace workspace, Preferences& preferences, Clock now);
     ~ComposerModel();
     ComposerModel(const ComposerModel&) = delete;
     ComposerModel& operator=(const ComposerModel&) = delete;
@@ -403,7 +402,7 @@ private:
 
     void announceChange() { changed.emit(); }
 
-    ComposerWorkspace& workspace_;
+    ComposerWorkspace workspace_;
     Preferences& preferences_;
     Clock now_;
     std::weak_ptr<BrowserModel> browser_;

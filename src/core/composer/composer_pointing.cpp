@@ -1,7 +1,6 @@
 // Pointing at page elements from the composer: the picker's wiring, element chips and their pictures.
 #include "core/base/main_loop.h"
 #include "core/composer/composer_model.h"
-#include "core/composer/composer_workspace.h"
 #include "core/toasts/announcement.h"
 
 namespace vesk {
@@ -11,9 +10,9 @@ void ComposerModel::configurePicker() {
         auto id = devServers->projectID(url);
         return id ? project(*id) : std::nullopt;
     });
-    ModelInputFilter* filter = &workspace_.inputFilter();
+    ModelInputFilter* filter = &workspace_.inputFilter;
     picker->withholdsText = [filter](const std::string& url) { return filter->detector().isSensitive(url); };
-    std::filesystem::path drafts = workspace_.draftsDirectory();
+    std::filesystem::path drafts = workspace_.draftsDirectory;
     picker->draftFolder = [drafts](const std::string& id) { return drafts / id; };
     picker->onFinish = life_.guard([this](std::vector<PointedElement> elements) { receivePointed(elements); });
     picker->onCancel = life_.guard([this] { stopPointing(); });
@@ -25,7 +24,7 @@ bool ComposerModel::canPoint() const {
 }
 
 void ComposerModel::pointAt() {
-    if (!canPoint() || workspace_.composerOverlay().isPointing.get()) return;
+    if (!canPoint() || workspace_.composerOverlay.isPointing.get()) return;
     TabPointer tab = page();
     auto elements = pointedElements();
     if (elements.size() >= kElementLimit) {
@@ -34,7 +33,7 @@ void ComposerModel::pointAt() {
     }
     pickerOpen.set(false);
     openElementID.set(std::nullopt);
-    workspace_.composerOverlay().isPointing.set(true);
+    workspace_.composerOverlay.isPointing.set(true);
     pointingObservation_.cut();
     pointingObservation_ += tab->url.observe([this] { main_loop::post(life_.guard([this] { picker->end(true); })); });
     picker->begin(tab, static_cast<int>(elements.size()), elements);
@@ -47,8 +46,8 @@ void ComposerModel::receivePointed(const std::vector<PointedElement>& elements) 
 
 void ComposerModel::stopPointing() {
     pointingObservation_.cut();
-    if (workspace_.composerOverlay().isPointing.get()) {
-        workspace_.composerOverlay().isPointing.set(false);
+    if (workspace_.composerOverlay.isPointing.get()) {
+        workspace_.composerOverlay.isPointing.set(false);
         focusRequest.set(focusRequest.get() + 1);
     }
 }
@@ -72,8 +71,9 @@ void ComposerModel::sendElement(const TabPointer& tab, PagePoint point) {
 
 std::string ComposerModel::sentFacts(const PointedElement& element) {
     std::optional<std::filesystem::path> picture;
-    if (pointed_element_prompt::sendsPicture(element, provider(), workspace_.inputFilter(), workspace_.draftsDirectory())) picture = element.imageURL;
-    return pointed_element_prompt::block(element, picture, workspace_.inputFilter());
+    if (pointed_element_prompt::sendsPicture(element, provider(), workspace_.inputFilter, workspace_.draftsDirectory))
+        picture = element.imageURL;
+    return pointed_element_prompt::block(element, picture, workspace_.inputFilter);
 }
 
 void ComposerModel::sweepPictures() {
@@ -90,16 +90,16 @@ void ComposerModel::sweepPictures() {
     }
     if (lastSend.get()) addAll(lastSend.get()->draft.chips);
     // A queued follow-up copies its pictures only when its turn begins.
-    for (const auto& [thread, messages] : workspace_.hub().queues.get()) {
+    for (const auto& [thread, messages] : workspace_.hub.queues.get()) {
         for (const auto& message : messages) {
             for (const auto& image : message.options.images) {
-                if (image.parent_path().parent_path() == workspace_.draftsDirectory()) {
+                if (image.parent_path().parent_path() == workspace_.draftsDirectory) {
                     keep.insert(image.parent_path().filename().string());
                 }
             }
         }
     }
-    pointed_element_drafts::sweep(workspace_.draftsDirectory(), keep, 30);
+    pointed_element_drafts::sweep(workspace_.draftsDirectory, keep, 30);
 }
 
 }  // namespace vesk

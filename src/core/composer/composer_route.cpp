@@ -4,7 +4,6 @@
 #include <glib.h>
 
 #include "core/composer/composer_model.h"
-#include "core/composer/composer_workspace.h"
 #include "core/files/project_folders.h"
 #include "core/onboarding/agent_setup.h"
 #include "core/site/title_cleaner.h"
@@ -64,21 +63,23 @@ TabPointer ComposerModel::page() const {
     return active;
 }
 
-AgentProject ComposerModel::anywhereProject() const { return ProjectRouter::catchAllProject(workspace_.anywhere().root()); }
+AgentProject ComposerModel::anywhereProject() const {
+    return ProjectRouter::catchAllProject(workspace_.anywhere.root());
+}
 
 std::optional<AgentProject> ComposerModel::project(const std::string& id) const {
-    if (id == workspace_.anywhere().root().string()) return anywhereProject();
-    for (const auto& each : workspace_.projectLibrary().projects.get()) {
+    if (id == workspace_.anywhere.root().string()) return anywhereProject();
+    for (const auto& each : workspace_.projectLibrary.projects.get()) {
         if (each.path == id) return each;
     }
     return std::nullopt;
 }
 
 std::optional<AgentProject> ComposerModel::destinationProject() const {
-    const AgentThread* thread = workspace_.targetThread();
+    const AgentThread* thread = workspace_.actions.targetThread();
     if (thread && thread->kind == AgentThread::Kind::project) {
-        if (workspace_.anywhere().contains(thread->projectPath)) return anywhereProject();
-        auto id = workspace_.projectLibrary().projectID(thread->projectPath);
+        if (workspace_.anywhere.contains(thread->projectPath)) return anywhereProject();
+        auto id = workspace_.projectLibrary.projectID(thread->projectPath);
         return id ? project(*id) : std::nullopt;
     }
     const Destination& chosen = destination.get();
@@ -92,8 +93,8 @@ std::optional<AgentProject> ComposerModel::destinationProject() const {
 }
 
 std::optional<std::string> ComposerModel::destinationRefusal() const {
-    std::string home = workspace_.runtime().home().string();
-    if (const AgentThread* thread = workspace_.targetThread())
+    std::string home = workspace_.runtime.home().string();
+    if (const AgentThread* thread = workspace_.actions.targetThread())
         return thread->kind == AgentThread::Kind::project ? project_folders::refusal(thread->projectPath, home)
                                                           : std::nullopt;
     if (destination.get().kind != Destination::Kind::project) return std::nullopt;
@@ -101,12 +102,12 @@ std::optional<std::string> ComposerModel::destinationRefusal() const {
 }
 
 AgentProvider ComposerModel::provider() const {
-    if (const AgentThread* thread = workspace_.targetThread()) return thread->provider;
+    if (const AgentThread* thread = workspace_.actions.targetThread()) return thread->provider;
     auto target = destinationProject();
-    if (target && target->path == workspace_.anywhere().root().string()) {
-        return AnywhereWorkspace::provider(workspace_.provider().get(), workspace_.runtime().readyProviders());
+    if (target && target->path == workspace_.anywhere.root().string()) {
+        return AnywhereWorkspace::provider(workspace_.provider.get(), workspace_.runtime.readyProviders());
     }
-    return workspace_.provider().get();
+    return workspace_.provider.get();
 }
 
 bool ComposerModel::isPageQuestion() const {
@@ -115,7 +116,7 @@ bool ComposerModel::isPageQuestion() const {
         std::holds_alternative<ProjectRouter::Answer>(displayedRouterState())) {
         return true;
     }
-    const AgentThread* thread = workspace_.targetThread();
+    const AgentThread* thread = workspace_.actions.targetThread();
     return thread && thread->kind == AgentThread::Kind::page;
 }
 
@@ -170,13 +171,13 @@ std::optional<ComposerModel::Problem> ComposerModel::problem() const {
     AgentProvider chosen = provider();
     std::optional<std::string> hint;
     // An automatic pick names the tools the user has, not only the one it fell back on.
-    if (!workspace_.targetThread() && !workspace_.intelligenceSettings().taskProvider.get())
-        hint = automaticSignInHint(workspace_.runtime().providers.get());
-    if (auto agents = agentProblem(workspace_.runtime(), chosen, hint)) return agents;
+    if (!workspace_.actions.targetThread() && !workspace_.intelligenceSettings.taskProvider.get())
+        hint = automaticSignInHint(workspace_.runtime.providers.get());
+    if (auto agents = agentProblem(workspace_.runtime, chosen, hint)) return agents;
     if (auto refusal = destinationRefusal())
         return Problem{Problem::Kind::projectRefused, chosen, std::nullopt, *refusal};
     bool hasText = !blank(text.get());
-    const AgentThread* thread = workspace_.targetThread();
+    const AgentThread* thread = workspace_.actions.targetThread();
     if (isOffline.get() && hasText && (thread || destination.get().kind == Destination::Kind::page)) {
         return Problem{Problem::Kind::offlineConversation};
     }
@@ -191,7 +192,7 @@ std::optional<ComposerModel::Problem> ComposerModel::problem() const {
 }
 
 bool ComposerModel::isChoosingFromList() const {
-    return std::holds_alternative<ProjectRouter::Choice>(displayedRouterState()) && !workspace_.targetThread();
+    return std::holds_alternative<ProjectRouter::Choice>(displayedRouterState()) && !workspace_.actions.targetThread();
 }
 
 std::optional<std::string> ComposerModel::reason(const std::string& id) const {
@@ -203,11 +204,13 @@ std::optional<std::string> ComposerModel::reason(const std::string& id) const {
 
 ComposerModel::RouteDisplay::Value ComposerModel::routeDisplay() const {
     using RD = RouteDisplay;
-    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router().state.get()); routed && routed->needsConfirmation) {
+    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router.state.get());
+        routed && routed->needsConfirmation) {
         return RD::Confirm{routed->project, routed->reason};
     }
-    if (const AgentThread* thread = workspace_.targetThread()) {
-        RD::Continuing continuing{thread->title, workspace_.destinationName(*thread), "", thread->kind == AgentThread::Kind::page};
+    if (const AgentThread* thread = workspace_.actions.targetThread()) {
+        RD::Continuing continuing{thread->title, workspace_.actions.destinationName(*thread), "",
+                                  thread->kind == AgentThread::Kind::page};
         continuing.projectKey = ProjectsToday::key(*thread);
         return continuing;
     }
@@ -254,22 +257,22 @@ ComposerModel::RouteDisplay::Value ComposerModel::routeDisplay() const {
 std::vector<AgentProject> ComposerModel::recentProjects() const {
     std::vector<AgentProject> list;
     std::set<std::string> met;
-    const auto& available = workspace_.projectLibrary().availableProjectIDs.get();
+    const auto& available = workspace_.projectLibrary.availableProjectIDs.get();
     auto byPath = [&](const std::string& path) -> std::optional<AgentProject> {
-        for (const auto& each : workspace_.projectLibrary().projects.get()) {
+        for (const auto& each : workspace_.projectLibrary.projects.get()) {
             if (each.path == path) return each;
         }
         return std::nullopt;
     };
-    for (const auto& thread : workspace_.hub().threads.get()) {
+    for (const auto& thread : workspace_.hub.threads.get()) {
         if (list.size() >= 3) break;
         if (thread.kind == AgentThread::Kind::page) continue;
-        auto id = workspace_.projectLibrary().projectID(thread.projectPath);
+        auto id = workspace_.projectLibrary.projectID(thread.projectPath);
         if (!id || !available.contains(*id) || met.contains(*id)) continue;
         met.insert(*id);
         if (auto found = byPath(*id)) list.push_back(*found);
     }
-    for (const auto& each : workspace_.projectLibrary().projects.get()) {
+    for (const auto& each : workspace_.projectLibrary.projects.get()) {
         if (list.size() >= 3) break;
         if (!available.contains(each.path) || met.contains(each.path)) continue;
         met.insert(each.path);
@@ -306,10 +309,11 @@ void ComposerModel::openPickerToSend() {
 
 void ComposerModel::setChosen(const AgentProject& chosen) {
     pickerOpen.set(false);
-    if (workspace_.targetThread()) workspace_.targetThreadID().set(std::nullopt);
+    if (workspace_.actions.targetThread()) workspace_.targetThreadID.set(std::nullopt);
     setDestination(Destination::project(chosen.path));
-    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router().state.get()); routed && routed->needsConfirmation) {
-        workspace_.router().showChoices();
+    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router.state.get());
+        routed && routed->needsConfirmation) {
+        workspace_.router.showChoices();
     }
     focusRequest.set(focusRequest.get() + 1);
 }
@@ -376,10 +380,10 @@ void ComposerModel::destinationChanged(const Destination&) {
 
 void ComposerModel::abandonPendingChoice() {
     if (routerHoldsPreview() || awaitingDispatch_ || !held_.empty()) return;
-    const auto& state = workspace_.router().state.get();
+    const auto& state = workspace_.router.state.get();
     if (std::holds_alternative<ProjectRouter::Routed>(state) || std::holds_alternative<ProjectRouter::Choice>(state) ||
         std::holds_alternative<ProjectRouter::Answer>(state) || std::holds_alternative<ProjectRouter::Failed>(state)) {
-        workspace_.router().cancel();
+        workspace_.router.cancel();
     }
 }
 
@@ -389,7 +393,7 @@ std::string ComposerModel::shortName(const std::string& name) {
 }
 
 std::string ComposerModel::sendTitle(bool docked) const {
-    const auto& state = workspace_.router().state.get();
+    const auto& state = workspace_.router.state.get();
     if (auto routed = std::get_if<ProjectRouter::Routed>(&state); routed && routed->needsConfirmation) return "Allow edits";
     if (isPageQuestion()) return "Ask";
     const Destination& chosen = destination.get();
@@ -413,32 +417,33 @@ bool ComposerModel::canSend() const {
             return false;
         }
     }
-    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router().state.get()); routed && routed->needsConfirmation) {
+    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router.state.get());
+        routed && routed->needsConfirmation) {
         return true;
     }
-    if (workspace_.targetThread()) return true;
+    if (workspace_.actions.targetThread()) return true;
     if (destination.get().kind == Destination::Kind::automatic) return !isOffline.get() && !isChoosingFromList();
     return true;
 }
 
 void ComposerModel::toggleAccess() {
-    setAccess(workspace_.access().get() == AgentAccess::projectWrite ? AgentAccess::readOnly : AgentAccess::projectWrite);
+    setAccess(workspace_.access.get() == AgentAccess::projectWrite ? AgentAccess::readOnly : AgentAccess::projectWrite);
 }
 
 void ComposerModel::setAccess(AgentAccess access) {
     accessChosenHere_ = true;
     auto key = consentKey();
     // An automatic destination's choice is for the project the router shows for the text.
-    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router().state.get());
+    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router.state.get());
         !key && routed && previewMatchesText())
         key = routed->project.path;
     if (key && access == AgentAccess::projectWrite) editConsent_.give(*key);
     else editConsent_.withdraw();
-    workspace_.access().set(access);
+    workspace_.access.set(access);
 }
 
 std::optional<std::string> ComposerModel::consentKey() const {
-    if (const AgentThread* thread = workspace_.targetThread()) return "thread:" + thread->id;
+    if (const AgentThread* thread = workspace_.actions.targetThread()) return "thread:" + thread->id;
     const Destination& chosen = destination.get();
     if (chosen.kind == Destination::Kind::project) return chosen.projectID;
     return std::nullopt;
@@ -447,14 +452,14 @@ std::optional<std::string> ComposerModel::consentKey() const {
 AgentAccess ComposerModel::consentedAccess() const {
     if (isPageQuestion()) return AgentAccess::readOnly;
     auto key = consentKey();
-    return key ? editConsent_.access(workspace_.access().get(), *key) : workspace_.access().get();
+    return key ? editConsent_.access(workspace_.access.get(), *key) : workspace_.access.get();
 }
 
 void ComposerModel::keepAccessToConsent() {
-    if (workspace_.access().get() != consentedAccess()) workspace_.access().set(consentedAccess());
+    if (workspace_.access.get() != consentedAccess()) workspace_.access.set(consentedAccess());
 }
 
-void ComposerModel::setProvider(AgentProvider chosen) { workspace_.provider().set(chosen); }
+void ComposerModel::setProvider(AgentProvider chosen) { workspace_.provider.set(chosen); }
 
 AgentAccess ComposerModel::rememberedAccess(const std::string& id) const {
     Json stored = preferences_.get<Json>(kAccessPreference, Json());
@@ -463,7 +468,7 @@ AgentAccess ComposerModel::rememberedAccess(const std::string& id) const {
             if (auto access = agentAccess(*raw)) return *access;
         }
     }
-    return id == workspace_.anywhere().root().string() ? AgentAccess::projectWrite : AgentAccess::readOnly;
+    return id == workspace_.anywhere.root().string() ? AgentAccess::projectWrite : AgentAccess::readOnly;
 }
 
 void ComposerModel::rememberAccess(const std::optional<std::string>& id) {
@@ -472,12 +477,12 @@ void ComposerModel::rememberAccess(const std::optional<std::string>& id) {
     bool strings = stored.is_object() &&
                    std::all_of(stored.begin(), stored.end(), [](const Json& value) { return value.is_string(); });
     if (!strings) stored = Json::object();
-    stored[*id] = std::string(rawValue(workspace_.access().get()));
+    stored[*id] = std::string(rawValue(workspace_.access.get()));
     preferences_.setJson(kAccessPreference, stored);
 }
 
 std::optional<AgentAccess> ComposerModel::targetThreadAccess() const {
-    const AgentThread* thread = workspace_.targetThread();
+    const AgentThread* thread = workspace_.actions.targetThread();
     if (!thread || thread->kind != AgentThread::Kind::project || thread->turns.empty()) return std::nullopt;
     return thread->turns.back().access;
 }
@@ -488,17 +493,17 @@ void ComposerModel::followTargetThreadAccess() {
     if (!access) return;
     // Edits were allowed for the thread when it was sent; its reply box shows them and keeps them.
     if (auto key = consentKey(); key && *access == AgentAccess::projectWrite) editConsent_.give(*key);
-    if (workspace_.access().get() != *access) workspace_.access().set(*access);
+    if (workspace_.access.get() != *access) workspace_.access.set(*access);
 }
 
 void ComposerModel::continueThread(const std::optional<AgentThread>& thread) {
     accessChosenHere_ = false;
     if (thread) {
-        workspace_.targetThreadID().set(thread->id);
-        workspace_.hub().selectedThreadID.set(thread->id);
+        workspace_.targetThreadID.set(thread->id);
+        workspace_.hub.selectedThreadID.set(thread->id);
         followTargetThreadAccess();
     } else {
-        workspace_.targetThreadID().set(std::nullopt);
+        workspace_.targetThreadID.set(std::nullopt);
     }
     keepAccessToConsent();
     focusRequest.set(focusRequest.get() + 1);
@@ -507,14 +512,14 @@ void ComposerModel::continueThread(const std::optional<AgentThread>& thread) {
 std::vector<AgentThread> ComposerModel::recentThreads() const {
     auto target = destinationProject();
     if (!target) return {};
-    auto list = workspace_.threads(*target);
+    auto list = workspace_.actions.threads(*target);
     if (list.size() > 5) list.resize(5);
     return list;
 }
 
 std::optional<MapRoute> ComposerModel::mapRoute() const {
     auto target = destinationProject();
-    if (target && target->path == workspace_.anywhere().root().string()) return std::nullopt;
+    if (target && target->path == workspace_.anywhere.root().string()) return std::nullopt;
     auto shown = routeDisplay();
     auto paths = [](const std::vector<RouteCandidate>& list, const std::optional<std::string>& except) {
         std::vector<std::string> ids;
@@ -532,14 +537,14 @@ std::optional<MapRoute> ComposerModel::mapRoute() const {
 
 void ComposerModel::publishMapRoute() {
     std::optional<MapRoute> route = presentation.get() == Presentation::docked ? mapRoute() : std::nullopt;
-    workspace_.projectsScreen().routePreview.set(route);
+    workspace_.projectsScreen.routePreview.set(route);
 }
 
 // The preview.
 
 void ComposerModel::schedulePreview(bool immediately) {
     preview_.stopTimer();
-    if (presentation.get() == Presentation::startPage || workspace_.targetThread() ||
+    if (presentation.get() == Presentation::startPage || workspace_.actions.targetThread() ||
         destination.get().kind != Destination::Kind::automatic || words(text.get()) < 3 || isOffline.get()) {
         return;
     }
@@ -556,7 +561,7 @@ void ComposerModel::schedulePreview(bool immediately) {
 }
 
 void ComposerModel::startPreview() {
-    if (presentation.get() == Presentation::startPage || workspace_.targetThread() ||
+    if (presentation.get() == Presentation::startPage || workspace_.actions.targetThread() ||
         destination.get().kind != Destination::Kind::automatic) {
         return;
     }

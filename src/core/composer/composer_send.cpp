@@ -7,7 +7,6 @@
 #include "core/base/identifiers.h"
 #include "core/base/next_turn.h"
 #include "core/composer/composer_model.h"
-#include "core/composer/composer_workspace.h"
 #include "core/text/unicode.h"
 #include "core/text/untrusted_text.h"
 #include "core/toasts/announcement.h"
@@ -35,9 +34,9 @@ ProjectRouter::Request ComposerModel::makeRequest() {
     request.provider = provider();
     request.access = consentedAccess();
     request.editsAllowedIn = editConsent_.given();
-    request.allowWebsiteInteraction = workspace_.allowWebsiteInteraction().get();
+    request.allowWebsiteInteraction = workspace_.allowWebsiteInteraction.get();
     request.draft = text.get();
-    ModelInputFilter& filter = workspace_.inputFilter();
+    ModelInputFilter& filter = workspace_.inputFilter;
 
     std::vector<ComposerChip> list = chips.get();
     if (destination.get().kind == Destination::Kind::page) {
@@ -82,12 +81,12 @@ ProjectRouter::Request ComposerModel::makeRequest() {
     auto pointed = pointed_element_prompt::make(
         elements, request.provider,
         [this](const std::string& id) -> std::optional<std::string> {
-            for (const auto& each : workspace_.projectLibrary().projects.get()) {
+            for (const auto& each : workspace_.projectLibrary.projects.get()) {
                 if (each.path == id) return each.path;
             }
             return std::nullopt;
         },
-        filter, workspace_.draftsDirectory());
+        filter, workspace_.draftsDirectory);
     std::string context = composer_chips::joinedContext(
         {pointed.text, composer_chips::extraContext(list, front ? front->url.get() : "", filter)});
     if (!front && selectionChip && !selectionChip->payload.empty() && !selectionChip->payload.front().empty()) {
@@ -115,11 +114,12 @@ void ComposerModel::send(bool openThread) {
         return;
     }
     opensThread.set(openThread);
-    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router().state.get()); routed && routed->needsConfirmation) {
+    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router.state.get());
+        routed && routed->needsConfirmation) {
         allowEdits();
         return;
     }
-    if (const AgentThread* thread = workspace_.targetThread()) {
+    if (const AgentThread* thread = workspace_.actions.targetThread()) {
         AgentThread copy = *thread;
         sendFollowUp(copy);
         return;
@@ -147,7 +147,7 @@ void ComposerModel::send(bool openThread) {
     if (routerHoldsPreview() && previewMatchesText() && candidate) {
         SendContext context = sendContext();
         auto request = makeRequest();
-        if (workspace_.router().commit(request, *found) == ProjectRouter::CommitOutcome::dispatched) {
+        if (workspace_.router.commit(request, *found) == ProjectRouter::CommitOutcome::dispatched) {
             beginSend(context, true);
             return;
         }
@@ -157,7 +157,7 @@ void ComposerModel::send(bool openThread) {
 
 void ComposerModel::commitOrWait() {
     if (previewMatchesText()) {
-        const auto& state = workspace_.router().state.get();
+        const auto& state = workspace_.router.state.get();
         if (std::holds_alternative<ProjectRouter::Routing>(state)) return waitForRoute();
         if (std::holds_alternative<ProjectRouter::Routed>(state) || std::holds_alternative<ProjectRouter::Answer>(state)) {
             return commitPreview();
@@ -194,10 +194,16 @@ void ComposerModel::sendAfterRouteShown() {
 void ComposerModel::commitPreview() {
     auto request = makeRequest();
     SendContext context = sendContext();
-    switch (workspace_.router().commit(request, std::nullopt)) {
-    case ProjectRouter::CommitOutcome::dispatched: beginSend(context, true); break;
-    case ProjectRouter::CommitOutcome::needsConfirmation: focusRequest.set(focusRequest.get() + 1); break;
-    case ProjectRouter::CommitOutcome::notCommitted: openPickerToSend(); break;
+    switch (workspace_.router.commit(request, std::nullopt)) {
+        case ProjectRouter::CommitOutcome::dispatched:
+            beginSend(context, true);
+            break;
+        case ProjectRouter::CommitOutcome::needsConfirmation:
+            focusRequest.set(focusRequest.get() + 1);
+            break;
+        case ProjectRouter::CommitOutcome::notCommitted:
+            openPickerToSend();
+            break;
     }
 }
 
@@ -209,33 +215,33 @@ void ComposerModel::startRoute(const ProjectRouter::Destination& to) {
     ProjectRouter::Pending pending;
     pending.request = request;
     pending.destination = to;
-    workspace_.router().start(std::move(pending));
+    workspace_.router.start(std::move(pending));
 }
 
 void ComposerModel::allowEdits() {
-    if (!std::holds_alternative<ProjectRouter::Routed>(workspace_.router().state.get())) return;
+    if (!std::holds_alternative<ProjectRouter::Routed>(workspace_.router.state.get())) return;
     SendContext context = sendContext();
-    workspace_.router().allowEdits();
-    if (std::holds_alternative<ProjectRouter::Dispatched>(workspace_.router().state.get())) beginSend(context, true);
+    workspace_.router.allowEdits();
+    if (std::holds_alternative<ProjectRouter::Dispatched>(workspace_.router.state.get())) beginSend(context, true);
 }
 
 void ComposerModel::continueReadOnly() {
-    if (!std::holds_alternative<ProjectRouter::Routed>(workspace_.router().state.get())) return;
+    if (!std::holds_alternative<ProjectRouter::Routed>(workspace_.router.state.get())) return;
     SendContext context = sendContext();
-    workspace_.router().continueReadOnly();
-    if (std::holds_alternative<ProjectRouter::Dispatched>(workspace_.router().state.get())) beginSend(context, true);
+    workspace_.router.continueReadOnly();
+    if (std::holds_alternative<ProjectRouter::Dispatched>(workspace_.router.state.get())) beginSend(context, true);
 }
 
 void ComposerModel::answerWithoutProject() {
     SendContext context = sendContext();
-    if (workspace_.router().pending() && workspace_.router().acceptsChoice()) {
-        workspace_.router().dispatch(std::nullopt, AgentAccess::readOnly, ProjectRouter::pageRouting(), std::nullopt);
+    if (workspace_.router.pending() && workspace_.router.acceptsChoice()) {
+        workspace_.router.dispatch(std::nullopt, AgentAccess::readOnly, ProjectRouter::pageRouting(), std::nullopt);
     }
-    if (std::holds_alternative<ProjectRouter::Dispatched>(workspace_.router().state.get())) beginSend(context, true);
+    if (std::holds_alternative<ProjectRouter::Dispatched>(workspace_.router.state.get())) beginSend(context, true);
 }
 
 std::string ComposerModel::answerWithoutProjectTitle() const {
-    const auto& pending = workspace_.router().pending();
+    const auto& pending = workspace_.router.pending();
     if (pending && pending->page && !pending->page->url.empty()) return "Answer about this page";
     return "Answer without a project";
 }
@@ -288,7 +294,7 @@ ComposerModel::SentTask ComposerModel::beginSend(const SendContext& context, boo
     setChips({});
     attachments_.refresh();
     pickerOpen.set(false);
-    if (workspace_.composerOverlay().isPresented.get()) workspace_.composerOverlay().isPresented.set(false);
+    if (workspace_.composerOverlay.isPresented.get()) workspace_.composerOverlay.isPresented.set(false);
     settleOverStartPage();
     returnFocus(false);
     resetting_ = false;
@@ -299,7 +305,7 @@ void ComposerModel::sendFollowUp(const AgentThread& thread) {
     auto request = makeRequest();
     AgentTurnOptions options;
     options.access = consentedAccess();
-    options.allowWebsiteInteraction = workspace_.allowWebsiteInteraction().get();
+    options.allowWebsiteInteraction = workspace_.allowWebsiteInteraction.get();
     options.images = request.images;
     SentTask sent = beginSend(sendContext(), false);
     std::string threadID = thread.id;
@@ -310,7 +316,7 @@ void ComposerModel::sendFollowUp(const AgentThread& thread) {
             turn.reading = request.reading;
         }
         try {
-            workspace_.hub().send(request.text, threadID, turn);
+            workspace_.hub.send(request.text, threadID, turn);
             threadStarted(threadID, sent.id);
         } catch (const std::exception& failure) {
             reopen(sent, std::string(failure.what()));
@@ -327,7 +333,7 @@ void ComposerModel::sendFollowUp(const AgentThread& thread) {
     }
     request.loadPage(life_.guard([this, deliver, options, request, pageThread](std::optional<PageContext> loaded) {
         AgentTurnOptions turn = options;
-        auto allowed = workspace_.inputFilter().page(loaded, ModelInputSite::taskContext);
+        auto allowed = workspace_.inputFilter.page(loaded, ModelInputSite::taskContext);
         if (allowed) {
             turn.context = composer_chips::joinedContext({ModelInputFilter::block(*allowed), request.extraContext});
             turn.contextLabel = request.contextLabel;
@@ -347,9 +353,9 @@ bool ComposerModel::sendFromStartPage(const std::string& value, const StartSendT
     }
     if (browser_.lock() != window) attach(window, nullptr);
     if (browser_.lock() != window) return false;
-    if (workspace_.composerOverlay().isPresented.get()) dismiss(false);
+    if (workspace_.composerOverlay.isPresented.get()) dismiss(false);
     synchronizePresentation(window);
-    if (workspace_.targetThreadID().get()) workspace_.targetThreadID().set(std::nullopt);
+    if (workspace_.targetThreadID.get()) workspace_.targetThreadID.set(std::nullopt);
     cancelPreview();
     abandonPendingChoice();
     resetting_ = true;
@@ -359,11 +365,11 @@ bool ComposerModel::sendFromStartPage(const std::string& value, const StartSendT
     resetting_ = false;
     if (target.project) {
         // The start page asks "Allow edits in …?" before it hands over edits.
-        workspace_.access().set(access.value_or(AgentAccess::readOnly));
+        workspace_.access.set(access.value_or(AgentAccess::readOnly));
         accessChosenHere_ = true;
         if (access == AgentAccess::projectWrite) editConsent_.give(target.project->path);
     }
-    if (workspace_.provider().get() != agent) workspace_.provider().set(agent);
+    if (workspace_.provider.get() != agent) workspace_.provider.set(agent);
     if (canSend()) {
         send(false);
         return true;
@@ -379,15 +385,15 @@ void ComposerModel::threadStarted(const std::string& threadID, const std::option
     std::optional<std::string> id = sentID ? sentID : awaitingDispatch_;
     if (!id && lastSend.get()) id = lastSend.get()->id;
     // A copy: the tray's refresh can change the hub's thread list.
-    const AgentThread* stored = workspace_.hub().thread(threadID);
+    const AgentThread* stored = workspace_.hub.thread(threadID);
     std::optional<AgentThread> thread = stored ? std::optional(*stored) : std::nullopt;
     if (id) {
         if (auto entry = pendingSends_.find(*id); entry != pendingSends_.end()) {
             PendingSend pending = entry->second;
             pendingSends_.erase(entry);
             std::string name = pending.context.project ? pending.context.project->name
-                               : !thread                ? "This page"
-                                                        : workspace_.destinationName(*thread);
+                               : !thread               ? "This page"
+                                                       : workspace_.actions.destinationName(*thread);
             tray->refresh();
             int row = tray->rowIndex(threadID).value_or(3);
             std::string key = pending.context.project ? pending.context.project->path : !thread ? "page" : thread->projectPath;
@@ -397,7 +403,7 @@ void ComposerModel::threadStarted(const std::string& threadID, const std::option
                                             false, reduceMotion(), now_(), pending.frame, acknowledge, row};
             // A project's flight carries the seal its rows and card show.
             if (pending.context.project || (thread && thread->kind == AgentThread::Kind::project)) {
-                const SealBook& seals = workspace_.projectSeals();
+                const SealBook& seals = workspace_.actions.projectSeals();
                 launch.pigment = seals.pigment(key);
                 launch.monogram = seals.monogram(name);
             }
@@ -412,11 +418,11 @@ void ComposerModel::threadStarted(const std::string& threadID, const std::option
         setLastSend(updated);
     }
     if (opensThread.get() || (thread && thread->kind == AgentThread::Kind::page)) {
-        workspace_.hub().selectedThreadID.set(threadID);
-        workspace_.revealThreadsPanel();
+        workspace_.hub.selectedThreadID.set(threadID);
+        workspace_.actions.revealThreadsPanel();
     }
     opensThread.set(false);
-    if (workspace_.targetThreadID().get()) workspace_.targetThreadID().set(std::nullopt);
+    if (workspace_.targetThreadID.get()) workspace_.targetThreadID.set(std::nullopt);
 }
 
 void ComposerModel::reopen(const SentTask& sent, const std::optional<std::string>& message) {
@@ -433,10 +439,10 @@ void ComposerModel::reopen(const SentTask& sent, const std::optional<std::string
     resetting_ = false;
     Presentation shown = hostedOr(sent.presentation);
     presentation.set(shown);
-    workspace_.composerOverlay().isPresented.set(shown == Presentation::floating);
+    workspace_.composerOverlay.isPresented.set(shown == Presentation::floating);
     shouldFocusStartPageOnMount.set(shown == Presentation::startPage);
     focusRequest.set(focusRequest.get() + 1);
-    if (message) workspace_.error().set(*message);
+    if (message) workspace_.error.set(*message);
     if (destination.get().kind == Destination::Kind::automatic) schedulePreview(true);
 }
 
@@ -451,21 +457,21 @@ bool ComposerModel::undoSend() {
             if (auto heldOne = held_.taskOf(sent.id)) {
                 held_.release(*heldOne, false);
             } else {
-                workspace_.router().cancel();
+                workspace_.router.cancel();
             }
             awaitingDispatch_.reset();
         }
         reopen(sent, std::nullopt);
         return true;
     }
-    workspace_.hub().withdraw(*sent.threadID, std::chrono::seconds(15),
-                              life_.guard([this, sent](std::optional<std::string> error) {
-                                  if (error) {
-                                      workspace_.error().set(*error);
-                                  } else {
-                                      reopen(sent, std::nullopt);
-                                  }
-                              }));
+    workspace_.hub.withdraw(*sent.threadID, std::chrono::seconds(15),
+                            life_.guard([this, sent](std::optional<std::string> error) {
+                                if (error) {
+                                    workspace_.error.set(*error);
+                                } else {
+                                    reopen(sent, std::nullopt);
+                                }
+                            }));
     return true;
 }
 

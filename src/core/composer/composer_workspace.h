@@ -1,6 +1,7 @@
 #pragma once
-// What the composer reaches of the workspace that owns it: the shared models it reads and drives,
-// the target of the next task, and the few workspace actions a send needs. Main loop only.
+// What the composer reaches of the workspace that owns it: the shared models it reads and drives
+// and the target of the next task (`ComposerWorkspace`, a record), and the few workspace actions a
+// send needs (`ComposerActions`). Main loop only.
 
 #include <filesystem>
 #include <memory>
@@ -27,34 +28,11 @@
 
 namespace vesk {
 
-class ComposerWorkspace {
+class ComposerActions {
 public:
-    virtual ~ComposerWorkspace() = default;
+    virtual ~ComposerActions() = default;
 
-    // The shared models.
-    virtual ProjectRouter& router() = 0;
-    virtual AgentRuntime& runtime() = 0;
-    virtual ProjectLibrary& projectLibrary() = 0;
-    virtual AgentHub& hub() = 0;
-    virtual HistoryModel& history() = 0;
-    virtual const std::shared_ptr<EmbeddingIndex>& embeddings() = 0;
-    virtual ModelInputFilter& inputFilter() = 0;
-    virtual AnywhereWorkspace& anywhere() = 0;
-    virtual IntelligenceSettings& intelligenceSettings() = 0;
-    // Where pointed-element pictures are kept; held tasks live beside it.
-    virtual const std::filesystem::path& draftsDirectory() = 0;
-
-    // The target of the next task, the message to show, the overlay flags and the map's route line.
-    virtual Published<AgentProvider>& provider() = 0;
-    virtual Published<AgentAccess>& access() = 0;
-    virtual Published<bool>& allowWebsiteInteraction() = 0;
-    virtual Published<std::optional<std::string>>& targetProjectID() = 0;
-    virtual Published<std::optional<std::string>>& targetThreadID() = 0;
-    virtual Published<std::optional<std::string>>& error() = 0;
-    virtual ComposerOverlayState& composerOverlay() = 0;
-    virtual ProjectsScreenState& projectsScreen() = 0;
-
-    // The thread `targetThreadID` names, while it exists.
+    // The thread the next task's target names, while it exists.
     virtual const AgentThread* targetThread() const = 0;
     // The project's name, the page's host, "Anywhere" or "Question".
     virtual std::string destinationName(const AgentThread& thread) = 0;
@@ -67,6 +45,33 @@ public:
     virtual void revealThreadsPanel() = 0;
     // Expires when the workspace goes.
     virtual Lifetime::Watch lifetime() const = 0;
+};
+
+struct ComposerWorkspace {
+    // The shared models.
+    ProjectRouter& router;
+    AgentRuntime& runtime;
+    ProjectLibrary& projectLibrary;
+    AgentHub& hub;
+    HistoryModel& history;
+    const std::shared_ptr<EmbeddingIndex>& embeddings;
+    ModelInputFilter& inputFilter;
+    AnywhereWorkspace& anywhere;
+    IntelligenceSettings& intelligenceSettings;
+    // Where pointed-element pictures are kept; held tasks live beside it.
+    const std::filesystem::path& draftsDirectory;
+
+    // The target of the next task, the message to show, the overlay flags and the map's route line.
+    Published<AgentProvider>& provider;
+    Published<AgentAccess>& access;
+    Published<bool>& allowWebsiteInteraction;
+    Published<std::optional<std::string>>& targetProjectID;
+    Published<std::optional<std::string>>& targetThreadID;
+    Published<std::optional<std::string>>& error;
+    ComposerOverlayState& composerOverlay;
+    ProjectsScreenState& projectsScreen;
+
+    ComposerActions& actions;
 };
 
 }  // namespace vesk

@@ -426,9 +426,19 @@ private:
 
 }  // namespace
 
+ComposerWorkspace& WorkspaceModel::composerWorkspace() {
+    if (!composerWorkspace_) {
+        composerWorkspace_.emplace(
+            ComposerWorkspace{*router_, *runtime_, *library_, *hub_, *history_, embeddings_, inputFilter_, anywhere_,
+                              settings_, draftsDirectory_, provider_, access_, allowWebsiteInteraction_,
+                              targetProjectID_, targetThreadID_, error_, composerOverlay_, projectsScreen_, *this});
+    }
+    return *composerWorkspace_;
+}
+
 ComposerModel& WorkspaceModel::composer() {
     if (!composer_) {
-        composer_ = std::make_unique<ComposerModel>(*this, preferences_, [] { return vesk::now(); });
+        composer_ = std::make_unique<ComposerModel>(composerWorkspace(), preferences_, [] { return vesk::now(); });
         composer_->tray = std::make_shared<TrayRows>(*this);
         composer_->devServers = std::make_shared<ComposerDevServers>(*devServers_);
         bindHeldRows();

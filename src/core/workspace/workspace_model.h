@@ -78,7 +78,7 @@ public:
     virtual void revoke(const std::string& connectionID) = 0;
 };
 
-class WorkspaceModel final : public ComposerWorkspace, public ThreadsWorkspace, public ProjectsWorkspace {
+class WorkspaceModel final : public ComposerActions, public ThreadsWorkspace, public ProjectsWorkspace {
 public:
     struct Options {
         std::filesystem::path support;  // the support folder: threads, projects and agents
@@ -121,24 +121,24 @@ public:
 
     // The models it builds and owns for the whole run.
     Preferences& preferences() override { return preferences_; }
-    IntelligenceSettings& intelligenceSettings() override { return settings_; }
+    IntelligenceSettings& intelligenceSettings() { return settings_; }
     VeskLibrary& historyLibrary() { return historyLibrary_; }
     // The vector index of history visits, shared by history and the reading context.
-    const std::shared_ptr<EmbeddingIndex>& embeddings() override { return embeddings_; }
-    HistoryModel& history() override { return *history_; }
+    const std::shared_ptr<EmbeddingIndex>& embeddings() { return embeddings_; }
+    HistoryModel& history() { return *history_; }
     // Kept passages, linked to history and following every connected window.
     KeptPassagesModel& kept() { return *kept_; }
     // What is new on pages since the last read.
     SinceVisitModel& since() { return *since_; }
-    AnywhereWorkspace& anywhere() override { return anywhere_; }
+    AnywhereWorkspace& anywhere() { return anywhere_; }
     ProjectLibrary& projectLibrary() override { return *library_; }
     AgentRuntime& runtime() override { return *runtime_; }
     ModelInputFilter& inputFilter() override { return inputFilter_; }
-    ProjectRouter& router() override { return *router_; }
+    ProjectRouter& router() { return *router_; }
     // The named areas of the projects and their file.
     ProjectAreasModel& areas() { return *areas_; }
     AgentThreadStore& threadStore() { return threadStore_; }
-    const std::filesystem::path& draftsDirectory() override { return draftsDirectory_; }
+    const std::filesystem::path& draftsDirectory() { return draftsDirectory_; }
     const std::shared_ptr<TabSleepController>& tabSleep() { return tabSleep_; }
     // Automatic tab grouping over the connected windows.
     TabGroupingCoordinator& tabGroups() { return *tabGroups_; }
@@ -153,18 +153,20 @@ public:
 
     // The target of the next task, and the message to show.
     Published<AgentProvider>& provider() override { return provider_; }
-    Published<AgentAccess>& access() override { return access_; }
-    Published<bool>& allowWebsiteInteraction() override { return allowWebsiteInteraction_; }
-    Published<std::optional<std::string>>& targetProjectID() override { return targetProjectID_; }
-    Published<std::optional<std::string>>& targetThreadID() override { return targetThreadID_; }
-    Published<std::optional<std::string>>& error() override { return error_; }
+    Published<AgentAccess>& access() { return access_; }
+    Published<bool>& allowWebsiteInteraction() { return allowWebsiteInteraction_; }
+    Published<std::optional<std::string>>& targetProjectID() { return targetProjectID_; }
+    Published<std::optional<std::string>>& targetThreadID() { return targetThreadID_; }
+    Published<std::optional<std::string>>& error() { return error_; }
 
     // The composer, made on first use; its overlay flags; the projects screen's state.
     ComposerModel& composer() override;
     // The tab comparisons, made on first use.
     TabComparisonModel& comparisons() override;
-    ComposerOverlayState& composerOverlay() override { return composerOverlay_; }
-    ProjectsScreenState& projectsScreen() override { return projectsScreen_; }
+    ComposerOverlayState& composerOverlay() { return composerOverlay_; }
+    // What the composer and its note reach of the workspace, made on first use.
+    ComposerWorkspace& composerWorkspace();
+    ProjectsScreenState& projectsScreen() { return projectsScreen_; }
     // The agent tasks at work, made on first use; the one at-work model that announces.
     AtWorkModel& atWork();
 
@@ -300,6 +302,7 @@ private:
     void bindHeldRows();
     std::unique_ptr<AtWorkModel> tray_;
     bool heldRowsBound_ = false;
+    std::optional<ComposerWorkspace> composerWorkspace_;
     // Last, so that it goes first.
     std::unique_ptr<ComposerModel> composer_;
     std::shared_ptr<ComparisonPages> comparisonPages_;

@@ -59,7 +59,7 @@ ComposerNote::ComposerNote(ComposerModel& model, ComposerWorkspace& workspace, b
       workspace_(workspace),
       docked_(docked),
       width_(width),
-      workspaceAlive_(workspace.lifetime()) {
+      workspaceAlive_(workspace.actions.lifetime()) {
     composer_styles::install();
     add_css_class("vesk-composer-note");
     add_css_class(docked ? "vesk-elevation-e1" : "vesk-elevation-e3");
@@ -139,11 +139,11 @@ void ComposerNote::observe() {
     links_ += model_.openElementID.observe([this] { followElementPopover(); });
     links_ += model_.focusRequest.observe([this] { followFocusRequest(); });
     links_ += model_.readingSheet.observe([this] { followReadingSheet(); });
-    links_ += workspace_.targetThreadID().observe([this] { scheduleRefresh(); });
-    links_ += workspace_.provider().observe([this] { scheduleRefresh(); });
-    links_ += workspace_.access().observe([this] { scheduleRefresh(); });
-    links_ += workspace_.allowWebsiteInteraction().observe([this] { scheduleRefresh(); });
-    links_ += workspace_.projectLibrary().projects.observe([this] { scheduleRefresh(); });
+    links_ += workspace_.targetThreadID.observe([this] { scheduleRefresh(); });
+    links_ += workspace_.provider.observe([this] { scheduleRefresh(); });
+    links_ += workspace_.access.observe([this] { scheduleRefresh(); });
+    links_ += workspace_.allowWebsiteInteraction.observe([this] { scheduleRefresh(); });
+    links_ += workspace_.projectLibrary.projects.observe([this] { scheduleRefresh(); });
 }
 
 // Lets go of the popovers when GTK disposes the note, which comes before the destructor.
@@ -200,7 +200,7 @@ void ComposerNote::refresh() {
     refreshPending_ = false;
     if (workspaceAlive_.isOver()) return;
     followPageIcon();
-    const AgentThread* target = workspace_.targetThread();
+    const AgentThread* target = workspace_.actions.targetThread();
     replying_.set_visible(target != nullptr);
     if (target) replying_.set_text("Replying in \u201C" + target->title + "\u201D");
     field_->setPlaceholder(composer_note::placeholder(target != nullptr, docked_, model_.page() != nullptr));
@@ -208,7 +208,7 @@ void ComposerNote::refresh() {
     rebuildHeader();
     followReadingOffer();
     Display display = model_.routeDisplay();
-    book_ = workspace_.projectSeals();
+    book_ = workspace_.actions.projectSeals();
     std::string signature = rowsSignature(display);
     if (signature != rowsSignature_ && rowsHeld()) return;
     if (signature != rowsSignature_) {
@@ -283,7 +283,8 @@ void ComposerNote::rebuildHeader() {
         }
     }
     actions.detailsOnly = [this](const PointedElement& element) {
-        return !pointed_element_prompt::sendsPicture(element, model_.provider(), workspace_.inputFilter(), workspace_.draftsDirectory());
+        return !pointed_element_prompt::sendsPicture(element, model_.provider(), workspace_.inputFilter,
+                                                     workspace_.draftsDirectory);
     };
     actions.agentName = displayName(model_.provider());
     actions.attach = [this](const ComposerChip& chip) { model_.attach(chip.kind); };
@@ -306,8 +307,8 @@ std::string ComposerNote::rowsSignature(const Display& display) const {
     auto problem = model_.problem();
     std::string out = composer_note::routeKey(display, problem);
     out += "|" + std::to_string(model_.canSend()) + std::to_string(model_.waitingForRoute.get()) + model_.sendTitle(docked_);
-    out += "|" + providerKey(model_.provider()) + accessKey(workspace_.access().get()) +
-           std::to_string(workspace_.allowWebsiteInteraction().get()) + workspace_.targetThreadID().get().value_or("");
+    out += "|" + providerKey(model_.provider()) + accessKey(workspace_.access.get()) +
+           std::to_string(workspace_.allowWebsiteInteraction.get()) + workspace_.targetThreadID.get().value_or("");
     if (auto reason = composer_note::routeReason(display)) out += "|" + *reason;
     for (const auto& chip : model_.chips.get()) out += "|" + chip.id() + std::to_string(chip.attached);
     for (const auto& thread : model_.recentThreads()) out += "|" + thread.id + thread.title;
@@ -335,9 +336,7 @@ void ComposerNote::makeActions() {
             }
     });
     actions_->add_action("why", [this] { showRouteReason(); });
-    actions_->add_action("searchDeeper", [this] {
-        workspace_.router().searchDeeper();
-    });
+    actions_->add_action("searchDeeper", [this] { workspace_.router.searchDeeper(); });
     actions_->add_action("answer", [this] { model_.answerWithoutProject(); });
     actions_->add_action("anywhere", [this] { model_.choose(model_.anywhereProject()); });
     actions_->add_action_with_parameter("thread", Glib::VARIANT_TYPE_STRING, [this](const Glib::VariantBase& value) {
@@ -357,18 +356,18 @@ void ComposerNote::makeActions() {
         agent->set_state(value);
     });
     actions_->add_action(agent);
-    auto access = Gio::SimpleAction::create_radio_string("access", accessKey(workspace_.access().get()));
+    auto access = Gio::SimpleAction::create_radio_string("access", accessKey(workspace_.access.get()));
     access->signal_change_state().connect([this, access](const Glib::VariantBase& value) {
         auto key = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw();
-        if (key == accessKey(workspace_.access().get())) return;
+        if (key == accessKey(workspace_.access.get())) return;
         model_.setAccess(key == "projectWrite" ? AgentAccess::projectWrite : AgentAccess::readOnly);
         access->set_state(value);
     });
     actions_->add_action(access);
-    auto websites = Gio::SimpleAction::create_bool("websites", workspace_.allowWebsiteInteraction().get());
+    auto websites = Gio::SimpleAction::create_bool("websites", workspace_.allowWebsiteInteraction.get());
     websites->signal_change_state().connect([this, websites](const Glib::VariantBase& value) {
         bool on = Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(value).get();
-        workspace_.allowWebsiteInteraction().set(on);
+        workspace_.allowWebsiteInteraction.set(on);
         websites->set_state(value);
     });
     actions_->add_action(websites);
@@ -406,13 +405,14 @@ Gtk::Widget* ComposerNote::optionsMenu(const Display& display) {
     button->set_valign(Gtk::Align::CENTER);
     bool page = composer_note::isPage(display);
     std::string agent = displayName(model_.provider());
-    std::string access = page ? "Read only" : accessName(workspace_.access().get());
+    std::string access = page ? "Read only" : accessName(workspace_.access.get());
     // The agent and the access the task will get stay in sight, not only in the menu.
     auto* face = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
     auto* symbol = Gtk::make_managed<Gtk::Image>();
     symbol->set_from_icon_name(symbols::iconName("slider.horizontal.3"));
     face->append(*symbol);
-    auto* caption = Gtk::make_managed<Gtk::Label>(composer_note::taskCaption(model_.provider(), workspace_.access().get(), page));
+    auto* caption =
+        Gtk::make_managed<Gtk::Label>(composer_note::taskCaption(model_.provider(), workspace_.access.get(), page));
     caption->add_css_class("vesk-composer-task-caption");
     caption->set_ellipsize(Pango::EllipsizeMode::END);
     caption->set_max_width_chars(28);
@@ -434,12 +434,12 @@ Gtk::Widget* ComposerNote::optionsMenu(const Display& display) {
         if (clarify->canSearchDeeper && !clarify->searchingDeeper) where->append("Search deeper", "composer.searchDeeper");
         where->append(model_.answerWithoutProjectTitle(), "composer.answer");
         bool routable = false;
-        for (const auto& project : workspace_.projectLibrary().projects.get())
-            routable = routable || workspace_.projectLibrary().availableProjectIDs.get().contains(project.path);
+        for (const auto& project : workspace_.projectLibrary.projects.get())
+            routable = routable || workspace_.projectLibrary.availableProjectIDs.get().contains(project.path);
         if (!routable) where->append("Anywhere", "composer.anywhere");
         menu->append_section("Destination", where);
     }
-    const AgentThread* target = workspace_.targetThread();
+    const AgentThread* target = workspace_.actions.targetThread();
     if (!(page && !target)) {
         auto threads = Gio::Menu::create();
         auto fresh = Gio::MenuItem::create("Start a new thread", "");
@@ -466,9 +466,9 @@ Gtk::Widget* ComposerNote::optionsMenu(const Display& display) {
         agentAction->set_state(Glib::Variant<Glib::ustring>::create(providerKey(model_.provider())));
     }
     if (auto accessAction = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action("access")))
-        accessAction->set_state(Glib::Variant<Glib::ustring>::create(accessKey(workspace_.access().get())));
+        accessAction->set_state(Glib::Variant<Glib::ustring>::create(accessKey(workspace_.access.get())));
     if (auto websites = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action("websites")))
-        websites->set_state(Glib::Variant<bool>::create(workspace_.allowWebsiteInteraction().get()));
+        websites->set_state(Glib::Variant<bool>::create(workspace_.allowWebsiteInteraction.get()));
     if (!page) {
         auto accessMenu = Gio::Menu::create();
         for (AgentAccess each : {AgentAccess::readOnly, AgentAccess::projectWrite}) {
@@ -492,7 +492,7 @@ Gtk::Widget* ComposerNote::optionsMenu(const Display& display) {
 void ComposerNote::showSignInHelp(AgentProvider provider, Gtk::Widget& button) {
     if (workspaceAlive_.isOver()) return;
     // On the note: the row with the button is rebuilt as the problem changes.
-    popUpSignInHelp(signInPopover_, *this, button, workspace_.runtime(), provider, workspaceAlive_);
+    popUpSignInHelp(signInPopover_, *this, button, workspace_.runtime, provider, workspaceAlive_);
 }
 
 void ComposerNote::showRouteReason() {
@@ -570,8 +570,8 @@ void ComposerNote::followElementPopover() {
         }
         return;
     }
-    bool detailsOnly = !pointed_element_prompt::sendsPicture(*element, model_.provider(), workspace_.inputFilter(),
-                                                             workspace_.draftsDirectory());
+    bool detailsOnly = !pointed_element_prompt::sendsPicture(*element, model_.provider(), workspace_.inputFilter,
+                                                             workspace_.draftsDirectory);
     std::string elementID = element->id;
     auto* card = Gtk::make_managed<PointedElementPopover>(
         *element, model_.sentFacts(*element), detailsOnly, displayName(model_.provider()),

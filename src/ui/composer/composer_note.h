@@ -27,7 +27,7 @@
 
 namespace vesk {
 
-class ComposerWorkspace;
+struct ComposerWorkspace;
 class ProjectPicker;
 class ContextChipsRow;
 class ReadingBlockSheet;

@@ -175,8 +175,8 @@ Gtk::Widget* ComposerNote::clarifyRows(const RD::Clarify& clarify) {
     plain(*choose);
     choose->add_css_class("vesk-auto");
     bool noProjects = true;
-    for (const auto& project : workspace_.projectLibrary().projects.get())
-        if (workspace_.projectLibrary().availableProjectIDs.get().contains(project.path)) noProjects = false;
+    for (const auto& project : workspace_.projectLibrary.projects.get())
+        if (workspace_.projectLibrary.availableProjectIDs.get().contains(project.path)) noProjects = false;
     if (noProjects) {
         choose->set_child(*label("Add folder"));
         choose->signal_clicked().connect([this] {

@@ -54,12 +54,13 @@ ProjectPicker::ProjectPicker(ComposerModel& model, ComposerWorkspace& workspace)
 std::vector<ProjectPickerSections::Section> ProjectPicker::sections() const {
     std::vector<AgentProject> projects;
     std::set<std::string> atWork;
-    const auto& available = workspace_.projectLibrary().availableProjectIDs.get();
-    for (const auto& project : workspace_.projectLibrary().projects.get())
+    const auto& available = workspace_.projectLibrary.availableProjectIDs.get();
+    for (const auto& project : workspace_.projectLibrary.projects.get())
         if (available.contains(project.path)) projects.push_back(project);
-    for (const auto& thread : workspace_.hub().threads.get()) {
-        if (!workspace_.hub().busyThreadIDs.get().contains(thread.id) || thread.kind != AgentThread::Kind::project) continue;
-        if (auto id = workspace_.projectLibrary().projectID(thread.projectPath)) atWork.insert(*id);
+    for (const auto& thread : workspace_.hub.threads.get()) {
+        if (!workspace_.hub.busyThreadIDs.get().contains(thread.id) || thread.kind != AgentThread::Kind::project)
+            continue;
+        if (auto id = workspace_.projectLibrary.projectID(thread.projectPath)) atWork.insert(*id);
     }
     std::vector<AgentProject> suggested;
     for (const auto& candidate : model_.candidates.get()) suggested.push_back(candidate.project);
@@ -72,7 +73,7 @@ void ProjectPicker::rebuild() {
     rowWidgets_.clear();
     auto made = sections();
     flat_ = ProjectPickerSections::flat(made);
-    book_ = workspace_.projectSeals();
+    book_ = workspace_.actions.projectSeals();
     std::string query = search_.get_text();
     bool onlyAnywhere = query.empty();
     for (const auto& section : made) onlyAnywhere = onlyAnywhere && section.title.empty();
@@ -88,8 +89,8 @@ void ProjectPicker::rebuild() {
         auto* empty = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
         empty->set_margin(20);
         std::vector<std::string> leftOut;
-        if (workspace_.projectLibrary().lastDiscovery.get())
-            leftOut = workspace_.projectLibrary().lastDiscovery.get()->leftOutFolders;
+        if (workspace_.projectLibrary.lastDiscovery.get())
+            leftOut = workspace_.projectLibrary.lastDiscovery.get()->leftOutFolders;
         auto* message = label(ProjectPickerSections::emptyMessage(query, leftOut), {"empty", "ink2"});
         message->set_wrap(true);
         message->set_justify(Gtk::Justification::CENTER);

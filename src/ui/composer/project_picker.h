@@ -21,7 +21,7 @@
 namespace vesk {
 
 class ComposerModel;
-class ComposerWorkspace;
+struct ComposerWorkspace;
 
 class ProjectPicker : public Gtk::Box {
 public:

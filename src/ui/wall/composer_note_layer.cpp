@@ -30,15 +30,15 @@ ComposerNoteLayer::ComposerNoteLayer(ComposerModel& composer, ComposerWorkspace&
     });
     scrim_->add_controller(click);
     scrim_->set_parent(*this);
-    links_ += workspace_.composerOverlay().isPresented.observe([this] { follow(); });
+    links_ += workspace_.composerOverlay.isPresented.observe([this] { follow(); });
     links_ += composer_.presentation.observe([this] { follow(); });
-    links_ += workspace_.composerOverlay().isPointing.observe([this] { follow(); });
+    links_ += workspace_.composerOverlay.isPointing.observe([this] { follow(); });
     links_ += frontDidChange.connect([this] { follow(); });
     links_ += composer_.flight.flight.observe([this] { queue_draw(); });
     // Opening the threads panel beside the note closes it, leaving the focus where it is.
     links_ += browser->threadsPanelVisible.observe([this, weak] {
         auto shown = weak.lock();
-        if (shown && shown->threadsPanelVisible.get() && workspace_.composerOverlay().isPresented.get() &&
+        if (shown && shown->threadsPanelVisible.get() && workspace_.composerOverlay.isPresented.get() &&
             composer_.browser() == shown) {
             composer_.dismiss(false);
         }
@@ -62,12 +62,12 @@ void ComposerNoteLayer::release() {
 
 bool ComposerNoteLayer::shows() const {
     auto shown = browser_.lock();
-    return shown && composer_.browser() == shown && workspace_.composerOverlay().isPresented.get() &&
+    return shown && composer_.browser() == shown && workspace_.composerOverlay.isPresented.get() &&
            composer_.presentation.get() == ComposerModel::Presentation::floating;
 }
 
 void ComposerNoteLayer::follow() {
-    bool pointing = workspace_.composerOverlay().isPointing.get();
+    bool pointing = workspace_.composerOverlay.isPointing.get();
     bool wanted = shows() && !pointing;
     bool slipWanted = shows() && pointing;
     if (slipWanted && !slip_) {

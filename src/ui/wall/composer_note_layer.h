@@ -28,7 +28,7 @@ namespace vesk {
 
 class ComposerModel;
 class ComposerNote;
-class ComposerWorkspace;
+struct ComposerWorkspace;
 
 class PointSlip;
 

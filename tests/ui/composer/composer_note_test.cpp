@@ -137,7 +137,7 @@ protected:
         workspace->prepare(browser->model);
         workspace->focus(browser->model, &toasts);
         composer().summon(ComposerModel::Origin::command());
-        note = Gtk::make_managed<ComposerNote>(composer(), *workspace, docked, width);
+        note = Gtk::make_managed<ComposerNote>(composer(), workspace->composerWorkspace(), docked, width);
         note->set_margin(24);
         window.set_title(title);
         window.set_default_size(static_cast<int>(width) + 48, 520);

@@ -137,7 +137,7 @@ protected:
         ProjectsView::Options options{[this] { ++added; }, std::make_shared<FixedMeasure>()};
         options.openSettings = [this](const std::string& pane) { settingsPanes.push_back(pane); };
         options.dockedNote = [this] {
-            return Gtk::make_managed<ComposerNote>(workspace->composer(), *workspace, true, 240);
+            return Gtk::make_managed<ComposerNote>(workspace->composer(), workspace->composerWorkspace(), true, 240);
         };
         ProjectsServices services{
             .map = {workspace->hub(), workspace->projectLibrary(), workspace->areas(), *workspace},

@@ -165,7 +165,7 @@ struct Fixture {
         keepWorking();
     }
     ProjectMapServices services() {
-        return {workspace->hub(), workspace->projectLibrary(), workspace->areas(), *workspace};
+        return {workspace->hub(), workspace->projectLibrary(), workspace->areas(), workspace->projectActions()};
     }
     // Laid out: every project drawn or counted in its area's "more" row, the working ones lit.
     void settled() {

@@ -73,12 +73,13 @@ void ProjectsListQuery(benchmark::State& state) {
         options.dockedNote = [&] {
             return Gtk::make_managed<ComposerNote>(workspace.composer(), workspace.composerWorkspace(), true, 240);
         };
-        ProjectsServices services{.map = {workspace.hub(), workspace.projectLibrary(), workspace.areas(), workspace},
-                                  .screen = workspace.projectsScreen(),
-                                  .preferences = workspace.preferences(),
-                                  .composer = workspace.composer(),
-                                  .threadsNavigator = workspace.threadsNavigator(),
-                                  .atWork = workspace.atWork()};
+        ProjectsServices services{
+            .map = {workspace.hub(), workspace.projectLibrary(), workspace.areas(), workspace.projectActions()},
+            .screen = workspace.projectsScreen(),
+            .preferences = workspace.preferences(),
+            .composer = workspace.composer(),
+            .threadsNavigator = workspace.threadsNavigator(),
+            .atWork = workspace.atWork()};
         auto* view = Gtk::make_managed<ProjectsView>(services, nullptr, options);
         window.set_default_size(kWidth, kHeight);
         window.set_child(*view);

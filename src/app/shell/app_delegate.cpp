@@ -590,7 +590,8 @@ void VeskAppDelegate::importProject(std::function<void(std::optional<AgentProjec
     choose(keyWindow(), [this, alive, done = std::move(done)](std::optional<std::string> folder) {
         if (alive.isOver()) return;
         // Cancelling leaves everything as it was.
-        std::optional<AgentProject> project = folder ? workspace_.importProject(*folder) : std::nullopt;
+        std::optional<AgentProject> project =
+            folder ? workspace_.projectActions().importProject(*folder) : std::nullopt;
         if (done) done(project);
     });
 }

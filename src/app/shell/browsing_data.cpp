@@ -44,7 +44,9 @@ BrowsingDataCleaner::Services services(VeskAppDelegate& app) {
     };
     made.removeIcons = [](std::optional<Date> since) { return tab_pages::normalFavicons()->removeIcons(since); };
     made.clearDownloads = [&app](std::optional<Date> since) { return app.session()->downloads()->clearInactive(since); };
-    made.deleteThreads = [&app](std::optional<Date> since) { return app.workspace().deleteThreads(since); };
+    made.deleteThreads = [&app](std::optional<Date> since) {
+        return app.workspace().projectActions().deleteThreads(since);
+    };
     made.clearTabGroups = [&app] {
         app.workspace().tabGroups().clearSavedGroups();
         return true;

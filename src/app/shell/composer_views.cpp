@@ -38,7 +38,7 @@ void VeskAppDelegate::bindComposer() {
         auto entry = frontWindowStep();
         if (entry && entry->window) entry->window->present();
         if (entry) workspace_.focus(entry->model, entry->toasts.get());
-        workspace_.showThread(threadID, focusReply);
+        workspace_.projectActions().showThread(threadID, focusReply);
     };
     notifications.openThread = [openThread](const std::string& threadID) { openThread(threadID, false); };
     notifications.answer = [openThread](const std::string& threadID) { openThread(threadID, true); };

@@ -22,12 +22,13 @@ DevServerActions VeskAppDelegate::devServerActions() {
             [](const std::string& folder) {
                 AgentProject project;
                 project.path = folder;
-                WorkspaceModel::openInTerminal(project);
+                ProjectActions::openInTerminal(project);
             },
         .showInFiles = [](const std::string& folder) { desktop_folder::showInFiles(folder); },
         .copied =
             [this, alive] {
-                if (!alive.isOver()) frontToasts().show("Copied URL", ToastCenter::Kind::info, ToastCenter::Icon::symbol("doc.on.doc"));
+                if (!alive.isOver())
+                    frontToasts().show("Copied URL", ToastCenter::Kind::info, ToastCenter::Icon::symbol("doc.on.doc"));
             },
     };
 }

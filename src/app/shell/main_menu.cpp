@@ -413,9 +413,9 @@ void MainMenu::buildGoMenu() {
     command(C::sendTask, [&app] { app.sendTaskCommand(); });
     command(C::threads, [&app] {
         app.frontWindowStep();
-        app.workspace().toggleThreadsPanel();
+        app.workspace().projectActions().toggleThreadsPanel();
     });
-    command(C::stopTask, [&app] { app.workspace().stopFocusedTask(); });
+    command(C::stopTask, [&app] { app.workspace().projectActions().stopFocusedTask(); });
     command(C::projects, [&app] { app.frontWindowStep()->model->toggleSurface(BrowserSurface::projects); });
     command(C::history, [&app] { app.frontWindowStep()->model->toggleSurface(BrowserSurface::history); });
     command(C::openLocation, [&app] { app.frontBrowser()->openLocation(); });

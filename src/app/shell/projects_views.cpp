@@ -34,7 +34,7 @@ void install(VeskWindow& window, WorkspaceModel& workspace, std::function<void()
         bool shown = browser && browser->surface.get() == BrowserSurface::projects;
         if (shown && !slot->get_first_child()) {
             ProjectsServices services{
-                .map = {workspace.hub(), workspace.projectLibrary(), workspace.areas(), workspace},
+                .map = {workspace.hub(), workspace.projectLibrary(), workspace.areas(), workspace.projectActions()},
                 .screen = workspace.projectsScreen(),
                 .preferences = workspace.preferences(),
                 .composer = workspace.composer(),

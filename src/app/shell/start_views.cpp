@@ -39,7 +39,7 @@ StartPageServices startServices(WorkspaceModel& workspace) {
         .destinationName = [&workspace](const AgentThread& thread) { return workspace.destinationName(thread); },
         .makeTabGroup = [&workspace](const std::string& aiGroupID,
                                      BrowserModel& window) { return workspace.makeTabGroup(aiGroupID, window); },
-        .openProject = [&workspace](const AgentProject& project) { workspace.openProject(project); },
+        .openProject = [&workspace](const AgentProject& project) { workspace.projectActions().openProject(project); },
         .alive = workspace.lifetime(),
     };
 }

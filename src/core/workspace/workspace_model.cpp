@@ -10,8 +10,8 @@
 
 #include "core/addressbar/address_history.h"
 #include "core/base/main_loop.h"
+#include "core/comparison/tab_comparison_model.h"
 #include "core/composer/composer_model.h"
-#include "core/desktop/desktop_folder.h"
 #include "core/files/library_paths.h"
 #include "core/gittool/git_tool.h"
 #include "core/import/database_snapshot.h"
@@ -19,8 +19,6 @@
 #include "core/pointing/drafts.h"
 #include "core/projectindex/project_indexer.h"
 #include "core/sessions/project_assembler.h"
-#include "core/comparison/tab_comparison_model.h"
-#include "core/text/unicode.h"
 #include "core/threadsscreen/thread_announcer.h"
 
 namespace vesk {
@@ -67,8 +65,6 @@ std::unique_ptr<AgentRuntime> runtimeOf(WorkspaceModel::Options& options) {
                                           AgentRuntime::Discovery::whenBegun);
 }
 
-
-
 std::unique_ptr<ProjectLibrary> libraryOf(const WorkspaceModel::Options& options) {
     std::filesystem::path support = options.support.empty() ? library_paths::support() : options.support;
     ProjectIndexer::Configuration index{.cacheDirectory = support / "Intelligence",
@@ -79,8 +75,6 @@ std::unique_ptr<ProjectLibrary> libraryOf(const WorkspaceModel::Options& options
     return std::make_unique<ProjectLibrary>(support / "projects.json", options.home, ProjectPathFilter::temporaryRoots(), 2.0,
                                             GitTool::shared(), std::make_shared<ProjectIndexer>(std::move(index)));
 }
-
-
 
 // The composer's view of the dev servers.
 class ComposerDevServers : public DevServerFacts {
@@ -97,7 +91,6 @@ public:
 private:
     DevServers& servers_;
 };
-
 
 }  // namespace
 
@@ -118,7 +111,10 @@ WorkspaceModel::WorkspaceModel(Options options)
       launcher_(*runtime_),
       changes_(GitTool::sharedExecutable()),
       hub_(std::make_unique<AgentHub>(launcher_, threadStore_, changes_, options_.support / "AgentAnalysis")),
-      taskDispatch_(*this, options_.browserTools) {
+      taskDispatch_(*this, options_.browserTools),
+      projectActions_(
+          {*hub_, *library_, anywhere_, threadsNavigator_, targetProjectID_, targetThreadID_, error_, frontBrowser_},
+          *this) {
     // Pictures of earlier runs; a second process's recent ones stay.
     pointed_element_drafts::sweep(draftsDirectory_, {}, 30);
     // Database copies of imports a kill ended.
@@ -516,10 +512,7 @@ void WorkspaceModel::focus(const std::shared_ptr<BrowserModel>& window, ToastCen
     since_->focus(window);
     auto front = frontBrowser_.lock();
     if (front != window && composerOverlay_.isPresented.get()) composer().dismiss(false);
-    if (!front && threadsPanelWithoutWindow_) {
-        window->threadsPanelVisible.set(true);
-        threadsPanelWithoutWindow_ = false;
-    }
+    if (!front && projectActions_.takeThreadsPanelWithoutWindow()) window->threadsPanelVisible.set(true);
     bool wasFront = front == window;
     frontBrowser_ = window;
     for (const auto& live : browsers()) {
@@ -591,33 +584,6 @@ void WorkspaceModel::shutdown() {
     library_->stopWatching();
 }
 
-
-std::string WorkspaceModel::destinationName(const AgentThread& thread) {
-    if (thread.comparison) return "Compare " + std::to_string(thread.comparison->tabs.size());
-    if (thread.kind == AgentThread::Kind::page) {
-        std::string host;
-        if (thread.page) {
-            if (gchar* found = g_uri_parse_scheme(thread.page->url.c_str())) {
-                g_free(found);
-                if (GUri* uri = g_uri_parse(thread.page->url.c_str(), G_URI_FLAGS_NONE, nullptr)) {
-                    if (const char* name = g_uri_get_host(uri)) host = name;
-                    g_uri_unref(uri);
-                }
-            }
-        }
-        return host.empty() ? "Question" : host;
-    }
-    if (anywhere_.contains(thread.projectPath)) return "Anywhere";
-    if (auto id = library_->projectID(thread.projectPath)) {
-        for (const auto& project : library_->projects.get()) {
-            if (project.path == *id) return project.name;
-        }
-    }
-    return std::filesystem::path(thread.projectPath).filename().string();
-}
-
-
-
 void WorkspaceModel::prepareRouting() {
     if (targetThread()) return;
     if (const auto& target = targetProjectID_.get()) {
@@ -628,135 +594,12 @@ void WorkspaceModel::prepareRouting() {
     intelligence_.prewarm(std::string(RouteDecision::kSchema), IntelligenceOperation::routing);
 }
 
-
-
 void WorkspaceModel::sendToAnotherProject(std::string threadID) {
     if (!taskDispatch_.canChangeDestination(threadID)) return;
     std::string text = hub_->thread(threadID)->turns.front().prompt;
     taskDispatch_.changeDestination(threadID);
     if (const auto& pending = router_->pending()) text = pending->request.text;
     composer().summon(ComposerModel::Origin::resend(text));
-}
-
-void WorkspaceModel::revealThreadsPanel() {
-    if (auto front = frontBrowser_.lock()) {
-        front->threadsPanelVisible.set(true);
-    } else {
-        threadsPanelWithoutWindow_ = true;
-    }
-}
-
-void WorkspaceModel::showThread(std::string threadID, bool focusReply) {
-    if (!hub_->thread(threadID)) return;
-    hub_->selectedThreadID.set(threadID);
-    revealThreadsPanel();
-    if (focusReply) threadsNavigator_.replyFocus.set(threadID);
-}
-
-void WorkspaceModel::continueThread(std::string threadID) {
-    if (!hub_->thread(threadID)) return;
-    hub_->selectedThreadID.set(threadID);
-    targetThreadID_.set(threadID);
-}
-
-int WorkspaceModel::deleteThreads(std::optional<Date> since) {
-    int count = hub_->deleteThreads(since);
-    if (targetThreadID_.get() && !hub_->thread(*targetThreadID_.get())) targetThreadID_.set(std::nullopt);
-    return count;
-}
-
-std::vector<AgentThread> WorkspaceModel::threads(const AgentProject& project) {
-    std::vector<AgentThread> list;
-    bool isAnywhere = project.path == anywhere_.root().string();
-    for (const auto& thread : hub_->threads.get()) {
-        if (thread.kind != AgentThread::Kind::project) continue;
-        bool belongs = isAnywhere ? anywhere_.contains(thread.projectPath)
-                                  : library_->projectID(thread.projectPath) == project.path;
-        if (belongs) list.push_back(thread);
-    }
-    return list;
-}
-
-void WorkspaceModel::stopFocusedTask() {
-    auto focused = hub_->selectedThreadID.get() ? hub_->selectedThreadID.get() : targetThreadID_.get();
-    if (focused && hub_->busyThreadIDs.get().contains(*focused)) hub_->stop(*focused);
-}
-
-bool WorkspaceModel::openInTerminal(const AgentProject& project) {
-    return desktop_folder::openTerminal(project.path);
-}
-
-std::optional<AgentProject> WorkspaceModel::importProject(const std::string& folder) {
-    try {
-        return library_->importDirectory(folder);
-    } catch (const std::exception& failure) {
-        error_.set(failure.what());
-        return std::nullopt;
-    }
-}
-
-const AgentThread* WorkspaceModel::targetThread() const {
-    return targetThreadID_.get() ? hub_->thread(*targetThreadID_.get()) : nullptr;
-}
-
-void WorkspaceModel::chooseProject(const std::optional<AgentProject>& project) {
-    targetProjectID_.set(project ? std::optional(project->path) : std::nullopt);
-    targetThreadID_.set(std::nullopt);
-}
-
-void WorkspaceModel::clickProject(const AgentProject& project) {
-    bool typed = composer().text.get().find_first_not_of(" \t\r\n\v\f") != std::string::npos;
-    if (typed && !targetThread()) {
-        composer().choose(project);
-        return;
-    }
-    openProject(project);
-}
-
-void WorkspaceModel::openProject(const AgentProject& project) {
-    auto threads = this->threads(project);
-    std::optional<std::string> chosen;
-    const AgentSession* session = project.sessions.empty() ? nullptr : &project.sessions.front();
-    if (!threads.empty() && (!session || threads.front().updatedAt >= session->modifiedAt)) {
-        chosen = threads.front().id;
-    } else if (session) {
-        chosen = hub_->open(*session, project.path);
-    }
-    if (chosen) hub_->selectedThreadID.set(*chosen);
-    if (auto window = composer().browser()) {
-        threadsNavigator_.openFullThread(chosen, project.path, *window);
-        return;
-    }
-    if (!chosen) {
-        newTask(project);
-        return;
-    }
-    continueThread(*chosen);
-    revealThreadsPanel();
-}
-
-void WorkspaceModel::newTask(const AgentProject& project) {
-    targetThreadID_.set(std::nullopt);
-    chooseProject(project);
-    composer().choose(project);
-}
-
-void WorkspaceModel::sendTyped(const AgentProject& project) {
-    if (unicode::trimmed(composer().text.get()).empty()) {
-        newTask(project);
-        return;
-    }
-    targetThreadID_.set(std::nullopt);
-    composer().choose(project);
-    composer().send(false);
-}
-
-void WorkspaceModel::toggleThreadsPanel() {
-    if (auto front = frontBrowser_.lock()) {
-        front->threadsPanelVisible.set(!front->threadsPanelVisible.get());
-    } else {
-        threadsPanelWithoutWindow_ = !threadsPanelWithoutWindow_;
-    }
 }
 
 void WorkspaceModel::setTaskProvider(std::optional<AgentProvider> choice) {

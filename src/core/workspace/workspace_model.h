@@ -37,7 +37,6 @@
 #include "core/library/vesk_library.h"
 #include "core/memory/kept_passages_model.h"
 #include "core/memory/since_visit_model.h"
-#include "core/projectmap/projects_workspace.h"
 #include "core/projects/project_library.h"
 #include "core/records/agent_types.h"
 #include "core/routing/project_router.h"
@@ -48,6 +47,7 @@
 #include "core/threads/thread_store.h"
 #include "core/threads/threads_navigator.h"
 #include "core/toasts/toast_center.h"
+#include "core/workspace/project_actions.h"
 #include "core/workspace/task_dispatch.h"
 #include "core/workspace/threads_workspace.h"
 
@@ -78,7 +78,7 @@ public:
     virtual void revoke(const std::string& connectionID) = 0;
 };
 
-class WorkspaceModel final : public ComposerActions, public ThreadsWorkspace, public ProjectsWorkspace {
+class WorkspaceModel final : public ComposerActions, public ThreadsWorkspace, private ProjectActions::Host {
 public:
     struct Options {
         std::filesystem::path support;  // the support folder: threads, projects and agents
@@ -172,7 +172,7 @@ public:
 
     // Windows.
     // The threads panel shows in the next window to come in front.
-    bool threadsPanelWithoutWindow() const { return threadsPanelWithoutWindow_; }
+    bool threadsPanelWithoutWindow() const { return projectActions_.threadsPanelWithoutWindow(); }
     const std::weak_ptr<BrowserModel>& frontBrowser() const { return frontBrowser_; }
     sigc::signal<void()>& frontDidChange() { return frontDidChange_; }
     bool started() const { return started_; }
@@ -200,34 +200,15 @@ public:
     // Warms the routing classifier when the next task is not aimed at a thread or known project.
     void prepareRouting() override;
 
-    // Thread and project actions.
+    // What a click, a menu or the map does with a project or a thread.
+    ProjectActions& projectActions() { return projectActions_; }
     // Changes the destination and brings the task back in the composer, whose first choice sends it.
     void sendToAnotherProject(std::string threadID) override;
-    std::string destinationName(const AgentThread& thread) override;
-    void showThread(std::string threadID, bool focusReply) override;
-    void continueThread(std::string threadID);
-    void chooseProject(const std::optional<AgentProject>& project);
-    // A click on a project: aims a typed task that follows no thread at it, else opens it.
-    void clickProject(const AgentProject& project) override;
-    // Shows its latest thread or newest session (the full-thread page of the composer's window,
-    // else the threads panel); without either, starts a new task in it.
-    void openProject(const AgentProject& project) override;
-    // Aims the composer at the project for a new task.
-    void newTask(const AgentProject& project) override;
-    int deleteThreads(std::optional<Date> since);
-    std::vector<AgentThread> threads(const AgentProject& project) override;
-    void toggleThreadsPanel();
-    void stopFocusedTask();
-    // The front window's threads panel, or the next window's when none is in front.
-    void revealThreadsPanel() override;
-    // Opens a terminal in the project's folder; false when no terminal could be started.
-    static bool openInTerminal(const AgentProject& project);
-    // Sends the composer's typed text to the project as a new task; with nothing typed, a new task there.
-    void sendTyped(const AgentProject& project) override;
-    // Adds the folder the user chose to the project library; a failure goes to `error`.
-    std::optional<AgentProject> importProject(const std::string& folder);
+    std::string destinationName(const AgentThread& thread) override { return projectActions_.destinationName(thread); }
+    std::vector<AgentThread> threads(const AgentProject& project) override { return projectActions_.threads(project); }
+    void revealThreadsPanel() override { projectActions_.revealThreadsPanel(); }
+    const AgentThread* targetThread() const override { return projectActions_.targetThread(); }
     void setTaskProvider(std::optional<AgentProvider> choice);
-    const AgentThread* targetThread() const override;
     // A manual group of the window holding an automatic group's open tabs in display order;
     // nothing when that group is gone.
     std::optional<std::string> makeTabGroup(const std::string& aiGroupID, BrowserModel& window);
@@ -283,7 +264,6 @@ private:
     Published<std::optional<std::string>> error_;
     ComposerOverlayState composerOverlay_;
     ProjectsScreenState projectsScreen_{&preferences_};
-    bool threadsPanelWithoutWindow_ = false;
     std::weak_ptr<BrowserModel> frontBrowser_;
     sigc::signal<void()> frontDidChange_;
     ThreadsNavigator threadsNavigator_;
@@ -292,6 +272,7 @@ private:
     WorkspaceChanges changes_;
     std::unique_ptr<AgentHub> hub_;
     TaskDispatch taskDispatch_;
+    ProjectActions projectActions_;
     Date lastAgentCheck_{};
     bool started_ = false;
     std::vector<std::weak_ptr<BrowserModel>> windows_;

@@ -825,7 +825,7 @@ TEST_F(StartField, AskingAboutACardStartsANewTaskNotAReply) {
     }, 20000));
     const std::string earlier = workspace.hub().threads.get().front().id;
     ASSERT_TRUE(runUntil([&] { return !workspace.targetThreadID().get(); }, 10000)) << "the send has settled";
-    workspace.continueThread(earlier);  // the composer last wrote a reply there
+    workspace.projectActions().continueThread(earlier);  // the composer last wrote a reply there
     ASSERT_EQ(workspace.targetThreadID().get(), earlier);
 
     Gtk::Button* ask = nullptr;

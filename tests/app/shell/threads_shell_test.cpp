@@ -135,7 +135,7 @@ TEST_F(ThreadsShell, AProjectsPageStartsATaskThatThePanelShowsAndStops) {
         << std::string(entry->window->get_title());
 
     // The panel (Shift+Ctrl+E) shows its chip, the running pill and Stop, which ends the run.
-    workspace.toggleThreadsPanel();
+    workspace.projectActions().toggleThreadsPanel();
     ASSERT_TRUE(browser.threadsPanelVisible.get());
     auto* panel = find<ThreadsPanel>(entry->window->rootView()->panelSlot());
     ASSERT_NE(panel, nullptr);

@@ -63,7 +63,8 @@ protected:
         workspace->projectLibrary().availableProjectIDs.set(available);
     }
     std::unique_ptr<ProjectMapModel> make() {
-        ProjectMapServices services{workspace->hub(), workspace->projectLibrary(), workspace->areas(), *workspace};
+        ProjectMapServices services{workspace->hub(), workspace->projectLibrary(), workspace->areas(),
+                                    workspace->projectActions()};
         return std::make_unique<ProjectMapModel>(services, std::make_shared<FixedMeasure>(), [this] { return clock; });
     }
     static bool settled(const ProjectMapModel& model, std::size_t nodes) {

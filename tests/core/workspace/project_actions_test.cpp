@@ -23,7 +23,7 @@ TEST(ProjectActions, OpenInTerminalStartsTheTerminalInTheFolderAndNoShellReadsIt
     std::string oldTerminal = g_getenv("TERMINAL") ? g_getenv("TERMINAL") : "";
     g_setenv("TERMINAL", terminal.c_str(), TRUE);
     AgentProject project{.path = folder.string(), .name = "it's"};
-    EXPECT_TRUE(WorkspaceModel::openInTerminal(project));
+    EXPECT_TRUE(ProjectActions::openInTerminal(project));
     ASSERT_TRUE(testing::runUntil([&] { return !testing::readFile(record).empty(); }));
     EXPECT_EQ(testing::readFile(record), folder.string() + "\n");
     EXPECT_FALSE(fs::exists(root / "pwned"));
@@ -33,7 +33,7 @@ TEST(ProjectActions, OpenInTerminalStartsTheTerminalInTheFolderAndNoShellReadsIt
     g_setenv("TERMINAL", "no-such-terminal-program", TRUE);
     std::string oldPath = g_getenv("PATH") ? g_getenv("PATH") : "";
     g_setenv("PATH", root.path().c_str(), TRUE);
-    EXPECT_FALSE(WorkspaceModel::openInTerminal(project)) << "no terminal: nothing starts";
+    EXPECT_FALSE(ProjectActions::openInTerminal(project)) << "no terminal: nothing starts";
     g_setenv("PATH", oldPath.c_str(), TRUE);
     oldTerminal.empty() ? g_unsetenv("TERMINAL") : (void)g_setenv("TERMINAL", oldTerminal.c_str(), TRUE);
 }

@@ -139,7 +139,7 @@ TEST_F(ProjectsActionsTest, OpeningAProjectPicksItsLatestThreadOrSession) {
     workspace->projectLibrary().projects.set({shop});
     workspace->hub().threads.set({earlier});
 
-    workspace->openProject(shop);
+    workspace->projectActions().openProject(shop);
     ASSERT_TRUE(workspace->hub().selectedThreadID.get());
     EXPECT_NE(*workspace->hub().selectedThreadID.get(), earlier.id) << "the newer session wins";
     EXPECT_EQ(workspace->targetThreadID().get(), workspace->hub().selectedThreadID.get());
@@ -147,12 +147,12 @@ TEST_F(ProjectsActionsTest, OpeningAProjectPicksItsLatestThreadOrSession) {
 
     shop.sessions[0].modifiedAt = ten;
     workspace->hub().threads.set({earlier});
-    workspace->openProject(shop);
+    workspace->projectActions().openProject(shop);
     EXPECT_EQ(workspace->hub().selectedThreadID.get(), earlier.id) << "the thread wins ties";
 
     AgentProject empty = project("empty");
     workspace->projectLibrary().projects.set({shop, empty});
-    workspace->openProject(empty);
+    workspace->projectActions().openProject(empty);
     EXPECT_EQ(workspace->targetProjectID().get(), empty.path) << "nothing to show: a new task";
     EXPECT_EQ(workspace->targetThreadID().get(), std::nullopt);
     EXPECT_EQ(workspace->composer().destination.get(), ComposerModel::Destination::project(empty.path));
@@ -165,18 +165,18 @@ TEST_F(ProjectsActionsTest, AClickAimsTypedTextOrOpensTheProject) {
     workspace->hub().threads.set({earlier});
 
     workspace->composer().text.set("  \n ");
-    workspace->clickProject(shop);
+    workspace->projectActions().clickProject(shop);
     EXPECT_EQ(workspace->hub().selectedThreadID.get(), earlier.id) << "only blanks: opens";
 
     workspace->targetThreadID().set(std::nullopt);
     workspace->hub().selectedThreadID.set(std::nullopt);
     workspace->composer().text.set("Add a footer");
-    workspace->clickProject(shop);
+    workspace->projectActions().clickProject(shop);
     EXPECT_EQ(workspace->hub().selectedThreadID.get(), std::nullopt) << "typed text: only the destination";
     EXPECT_EQ(workspace->composer().text.get(), "Add a footer") << "not sent";
 
-    workspace->continueThread(earlier.id);
-    workspace->clickProject(blog);
+    workspace->projectActions().continueThread(earlier.id);
+    workspace->projectActions().clickProject(blog);
     EXPECT_EQ(workspace->targetProjectID().get(), blog.path) << "following a thread: opens (a new task in blog)";
 }
 
@@ -188,7 +188,7 @@ TEST_F(ProjectsActionsTest, WithAWindowBoundTheFullThreadPageOpens) {
     ASSERT_EQ(workspace->composer().browser(), window.model);
     AgentProject empty = project("empty");
     workspace->projectLibrary().projects.set({empty});
-    workspace->openProject(empty);
+    workspace->projectActions().openProject(empty);
     EXPECT_EQ(window.model->surface.get(), BrowserSurface::projects);
     ASSERT_TRUE(workspace->threadsNavigator().fullThread.get());
     EXPECT_EQ(workspace->threadsNavigator().fullThread.get()->projectID, empty.path);

@@ -179,13 +179,13 @@ TEST_F(WorkspaceTest, TheSinceSectionsTimeOpensHistoryOnItsDayInTheFrontWindow) 
 }
 
 TEST_F(WorkspaceTest, ThreadsPanelAskedForWithoutAWindowOpensInTheFirstFocusedOne) {
-    workspace.toggleThreadsPanel();
+    workspace.projectActions().toggleThreadsPanel();
     Window a("a");
     workspace.prepare(a.model);
     EXPECT_TRUE(a.model->threadsPanelVisible.get());
     EXPECT_FALSE(workspace.threadsPanelWithoutWindow());
     EXPECT_FALSE(workspace.started()) << "a window's first appearance leaves the background work to its caller";
-    workspace.toggleThreadsPanel();
+    workspace.projectActions().toggleThreadsPanel();
     EXPECT_FALSE(a.model->threadsPanelVisible.get());
 }
 
@@ -465,13 +465,13 @@ TEST(WorkspaceDevServers, FollowTheFrontWindowAndTellAgentsTheirServer) {
 }
 
 TEST_F(WorkspaceTest, ThreadActionsIgnoreThreadsTheHubDoesNotHold) {
-    workspace.showThread("NO-SUCH-THREAD", true);
-    workspace.continueThread("NO-SUCH-THREAD");
+    workspace.projectActions().showThread("NO-SUCH-THREAD", true);
+    workspace.projectActions().continueThread("NO-SUCH-THREAD");
     EXPECT_FALSE(workspace.threadsPanelWithoutWindow());
     EXPECT_EQ(workspace.targetThreadID().get(), std::nullopt);
     EXPECT_EQ(workspace.threadsNavigator().replyFocus.get(), std::nullopt);
     workspace.targetThreadID().set("GONE");
-    EXPECT_EQ(workspace.deleteThreads(std::nullopt), 0);
+    EXPECT_EQ(workspace.projectActions().deleteThreads(std::nullopt), 0);
     EXPECT_EQ(workspace.targetThreadID().get(), std::nullopt) << "a vanished target is cleared";
 }
 

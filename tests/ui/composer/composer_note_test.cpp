@@ -331,7 +331,8 @@ TEST_F(ComposerNoteTest, ThePickerAndTheMapShowEachProjectWithTheSameSeal) {
     const SealPigment own = seal_pigment::hashed(project.path);
     const SealPigment chosen = *seal_pigment::fromRawValue((seal_pigment::rawValue(own) + 3) % 8);
     workspace->areas().setColor(chosen, project.path);
-    ProjectMapServices services{workspace->hub(), workspace->projectLibrary(), workspace->areas(), *workspace};
+    ProjectMapServices services{workspace->hub(), workspace->projectLibrary(), workspace->areas(),
+                                workspace->projectActions()};
     ProjectMapModel map(services, std::make_shared<FixedMeasure>(), [] { return now(); });
     ASSERT_TRUE(runUntil([&] { return !map.isLayingOut() && map.nodes.get().size() == 2; }));
     EXPECT_EQ(map.nodes.get().at(project.path).pigment, chosen);

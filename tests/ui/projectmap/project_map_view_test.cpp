@@ -108,7 +108,7 @@ protected:
     std::vector<std::string> menus;
 
     ProjectMapServices services() {
-        return {workspace->hub(), workspace->projectLibrary(), workspace->areas(), *workspace};
+        return {workspace->hub(), workspace->projectLibrary(), workspace->areas(), workspace->projectActions()};
     }
 
     void SetUp() override {

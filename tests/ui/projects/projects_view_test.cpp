@@ -140,7 +140,7 @@ protected:
             return Gtk::make_managed<ComposerNote>(workspace->composer(), workspace->composerWorkspace(), true, 240);
         };
         ProjectsServices services{
-            .map = {workspace->hub(), workspace->projectLibrary(), workspace->areas(), *workspace},
+            .map = {workspace->hub(), workspace->projectLibrary(), workspace->areas(), workspace->projectActions()},
             .screen = workspace->projectsScreen(),
             .preferences = workspace->preferences(),
             .composer = workspace->composer(),

@@ -27,6 +27,7 @@
 #include "core/browser/browser_model.h"
 #include "core/composer/composer_attachments.h"
 #include "core/composer/composer_chip.h"
+#include "core/composer/composer_problem.h"
 #include "core/composer/composer_records.h"
 #include "core/composer/composer_services.h"
 #include "core/composer/composer_workspace.h"
@@ -83,27 +84,7 @@ public:
         NoteFrame frame;
     };
 
-    struct Problem {
-        // projectRefused: the destination's folder cannot be a project; `statusMessage` says why.
-        enum class Kind {
-            agentMissing,
-            agentNotReady,
-            noAgents,
-            routerUnreachable,
-            offline,
-            offlineConversation,
-            projectRefused
-        };
-        Kind kind = Kind::noAgents;
-        AgentProvider provider = AgentProvider::codex;
-        std::optional<AgentProvider> use;
-        std::string statusMessage;
-        // Why the agent is not ready, a sentence ("Claude Code is not signed in."); empty when unknown.
-        std::string reason;
-        std::string message() const;
-        std::optional<std::string> actionTitle() const;
-        bool operator==(const Problem&) const = default;
-    };
+    using Problem = ComposerProblem;
 
     struct RouteDisplay {
         struct Routed {
@@ -273,17 +254,6 @@ public:
     void setProvider(AgentProvider provider);
     void continueThread(const std::optional<AgentThread>& thread);
     AgentAccess rememberedAccess(const std::string& id) const;
-    static std::optional<Problem> agentProblem(AgentProvider provider, const std::set<AgentProvider>& installed,
-                                               const std::set<AgentProvider>& ready, bool checking,
-                                               const std::string& message, const std::string& reason = "");
-    // The same for a send to `provider` as the runtime finds the tools now; `message` in place of the
-    // tool's own status sentence when given.
-    static std::optional<Problem> agentProblem(AgentRuntime& runtime, AgentProvider provider,
-                                               const std::optional<std::string>& message = std::nullopt);
-    // While the agent is picked automatically and none is ready: the sign-in of every installed
-    // tool that is signed out, "Sign in with claude auth login or codex login in a terminal"; none
-    // when a tool's sign-in is unknown or nothing is installed.
-    static std::optional<std::string> automaticSignInHint(const std::map<AgentProvider, AgentProviderStatus>& statuses);
     static std::string normalForm(const std::string& value) { return RoutePreview::normalForm(value); }
     static std::string shortName(const std::string& name);
 

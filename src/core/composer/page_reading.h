@@ -17,6 +17,7 @@
 #include "core/composer/composer_chip.h"
 #include "core/composer/composer_records.h"
 #include "core/composer/reading_finder.h"
+#include "core/threads/agent_thread.h"
 
 namespace vesk {
 

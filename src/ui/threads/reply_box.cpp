@@ -160,7 +160,7 @@ void ReplyBox::setThread(AgentThread thread) {
 
 std::optional<ComposerModel::Problem> ReplyBox::agentProblem() const {
     if (start_ || !context_.workspace) return std::nullopt;
-    auto problem = ComposerModel::agentProblem(context_.workspace->runtime(), thread_.provider);
+    auto problem = ComposerProblem::agentProblem(context_.workspace->runtime(), thread_.provider);
     using Kind = ComposerModel::Problem::Kind;
     if (problem && problem->kind != Kind::agentMissing && problem->kind != Kind::agentNotReady) return std::nullopt;
     return problem;

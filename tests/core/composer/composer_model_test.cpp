@@ -701,33 +701,6 @@ TEST_F(Composer, AQueuedFollowUpKeepsItsPicturesThroughASweep) {
     EXPECT_TRUE(fs::exists(folder / "element.png")) << "the queued message still needs it";
 }
 
-TEST(ComposerTexts, AnAutomaticAgentsSignInNamesTheToolsThatAreInstalled) {
-    auto status = [](AgentProvider provider, std::optional<bool> signedIn) {
-        AgentProviderStatus made;
-        made.provider = provider;
-        made.installation = CLIInstallation{provider, provider == AgentProvider::codex ? "/usr/bin/codex" : "/usr/bin/claude"};
-        if (signedIn) made.authentication = AgentAuthentication{signedIn, "", std::nullopt, std::nullopt, std::nullopt};
-        return made;
-    };
-    using Statuses = std::map<AgentProvider, AgentProviderStatus>;
-    struct Case {
-        Statuses statuses;
-        std::optional<std::string> hint;
-    };
-    const std::vector<Case> cases{
-        {{{AgentProvider::claude, status(AgentProvider::claude, false)}},
-         "Sign in with claude auth login in a terminal"},
-        {{{AgentProvider::codex, status(AgentProvider::codex, false)}}, "Sign in with codex login in a terminal"},
-        {{{AgentProvider::claude, status(AgentProvider::claude, false)}, {AgentProvider::codex, status(AgentProvider::codex, false)}},
-         "Sign in with claude auth login or codex login in a terminal"},
-        {{{AgentProvider::claude, status(AgentProvider::claude, false)}, {AgentProvider::codex, AgentProviderStatus{AgentProvider::codex}}},
-         "Sign in with claude auth login in a terminal"},
-        {{{AgentProvider::claude, status(AgentProvider::claude, std::nullopt)}}, std::nullopt},
-        {{}, std::nullopt},
-    };
-    for (const auto& c : cases) EXPECT_EQ(ComposerModel::automaticSignInHint(c.statuses), c.hint) << c.hint.value_or("none");
-}
-
 // The installed claude with no sign-in, as a new user meets it: the composer says why it cannot
 // send and how to sign in.
 TEST(ComposerSignIn, ARealSignedOutClaudeSaysWhyAndHowToSignIn) {
@@ -759,40 +732,6 @@ TEST(ComposerSignIn, ARealSignedOutClaudeSaysWhyAndHowToSignIn) {
     ASSERT_TRUE(problem);
     EXPECT_EQ(problem->kind, ComposerModel::Problem::Kind::agentNotReady);
     EXPECT_EQ(problem->message(), "Claude Code is not signed in. Sign in with claude auth login in a terminal.");
-}
-
-TEST(ComposerTexts, ProblemsAndTheirButtons) {
-    using P = ComposerModel::Problem;
-    const std::set<AgentProvider> codex{AgentProvider::codex}, both{AgentProvider::codex, AgentProvider::claude}, none;
-    auto missing = ComposerModel::agentProblem(AgentProvider::claude, codex, codex, false, "");
-    ASSERT_TRUE(missing);
-    EXPECT_EQ(missing->message(), "Claude Code isn’t installed on this computer. Send to Codex instead.");
-    EXPECT_EQ(missing->actionTitle(), "Use Codex");
-    EXPECT_EQ(ComposerModel::agentProblem(AgentProvider::claude, both, none, false, "Checking sign-in…"), std::nullopt);
-    auto notReady = ComposerModel::agentProblem(AgentProvider::claude, both, none, false, "Run claude auth login");
-    EXPECT_EQ(notReady->message(), "Run claude auth login.");
-    EXPECT_EQ(notReady->actionTitle(), "Open Settings");
-    auto other = ComposerModel::agentProblem(AgentProvider::claude, both, codex, false, "Sign in.");
-    EXPECT_EQ(other->message(), "Claude Code isn’t ready. Send to Codex instead.");
-    // With the reason the setup gives, the sentence says why.
-    auto signedOut = ComposerModel::agentProblem(AgentProvider::claude, both, codex, false, "Sign in.",
-                                                 "Claude Code is not signed in.");
-    EXPECT_EQ(signedOut->message(), "Claude Code is not signed in. Send to Codex instead.");
-    EXPECT_EQ(
-        ComposerModel::agentProblem(AgentProvider::claude, both, none, false,
-                                    "Sign in with claude auth login in a terminal", "Claude Code is not signed in.")
-            ->message(),
-        "Claude Code is not signed in. Sign in with claude auth login in a terminal.");
-    EXPECT_EQ(ComposerModel::agentProblem(AgentProvider::codex, none, none, true, ""), std::nullopt);
-    EXPECT_EQ(ComposerModel::agentProblem(AgentProvider::codex, none, none, false, "")->message(),
-              "Connect Claude Code or Codex to send tasks to your projects.");
-    EXPECT_EQ(P{P::Kind::routerUnreachable}.message(), "Couldn’t reach the router. Choose a project to send this now.");
-    EXPECT_EQ(P{P::Kind::offline}.message(), "You’re offline. Choose a project; the task starts when you’re back.");
-    EXPECT_EQ(P{P::Kind::offlineConversation}.message(), "You’re offline. Send this when you’re back online.");
-    EXPECT_EQ(P{P::Kind::offlineConversation}.actionTitle(), std::nullopt);
-    EXPECT_EQ(ComposerModel::shortName(std::string(30, 'a') + ""), std::string(12, 'a') + "…" + std::string(11, 'a'));
-    EXPECT_EQ(ComposerModel::shortName(std::string(24, 'b')), std::string(24, 'b'));
-    EXPECT_EQ(ComposerModel::normalForm("Fix  the\nEXPORT"), ComposerModel::normalForm("fix the export"));
 }
 
 TEST_F(Composer, OfflineTasksToAProjectAreHeldOnDiskAndStartWhenTheNetworkReturns) {

@@ -125,25 +125,21 @@ void ComposerNote::makeField() {
 }
 
 void ComposerNote::observe() {
-    for (auto* signal : {&model_.changed}) links_ += signal->connect([this] { scheduleRefresh(); });
     links_ += model_.text.observe([this] {
         field_->replaceText(model_.text.get());
         scheduleRefresh();
     });
-    links_ += model_.chips.observe([this] { scheduleRefresh(); });
-    links_ += model_.candidates.observe([this] { scheduleRefresh(); });
-    links_ += model_.waitingForRoute.observe([this] { scheduleRefresh(); });
-    links_ += model_.destination.observe([this] { scheduleRefresh(); });
-    links_ += model_.isOffline.observe([this] { scheduleRefresh(); });
+    for (auto* signal :
+         {&model_.changed, &model_.chips.changed(), &model_.candidates.changed(), &model_.waitingForRoute.changed(),
+          &model_.destination.changed(), &model_.isOffline.changed(), &workspace_.targetThreadID.changed(),
+          &workspace_.provider.changed(), &workspace_.access.changed(), &workspace_.allowWebsiteInteraction.changed(),
+          &workspace_.projectLibrary.projects.changed()}) {
+        links_ += signal->connect([this] { scheduleRefresh(); });
+    }
     links_ += model_.pickerOpen.observe([this] { followPicker(); });
     links_ += model_.openElementID.observe([this] { followElementPopover(); });
     links_ += model_.focusRequest.observe([this] { followFocusRequest(); });
     links_ += model_.readingSheet.observe([this] { followReadingSheet(); });
-    links_ += workspace_.targetThreadID.observe([this] { scheduleRefresh(); });
-    links_ += workspace_.provider.observe([this] { scheduleRefresh(); });
-    links_ += workspace_.access.observe([this] { scheduleRefresh(); });
-    links_ += workspace_.allowWebsiteInteraction.observe([this] { scheduleRefresh(); });
-    links_ += workspace_.projectLibrary.projects.observe([this] { scheduleRefresh(); });
 }
 
 // Lets go of the popovers when GTK disposes the note, which comes before the destructor.

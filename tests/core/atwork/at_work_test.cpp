@@ -351,9 +351,9 @@ TEST_F(AtWorkModelTest, FollowsARunAndAnnouncesItsEndOnce) {
     auto run = launcher.last();
     for (int i = 0; i < 12; ++i) {
         run->items.set({ThinkingNote{"t" + std::to_string(i), "x"}});
-        testing::runUntil([] { return false; }, 100);
+        testing::spin(100);
     }
-    testing::runUntil([] { return false; }, 600);
+    testing::spin(600);
     EXPECT_GE(model->rows.get()[0].eventCount, 2);
     EXPECT_LE(model->rows.get()[0].eventCount, 4) << "one per 500 ms window, not one per change";
     EXPECT_EQ(model->rows.get()[0].state, State::runningWith("Thinking"));

@@ -246,7 +246,7 @@ TEST_F(Composer, TypingPreviewsTheRouteAndSendingCommitsItWithFiveSecondsToUndo)
     type("fix the export button here");
     ASSERT_TRUE(composer().chips.get().size() >= 1);
     EXPECT_TRUE(composer().chips.get().front().attached) << "\"here\" attaches the page chip";
-    runUntil([] { return false; }, 300);
+    testing::spin(300);
     EXPECT_EQ(client.calls.size(), before) << "the preview waits for a pause of 0.45 s";
     answerRoute(projectAnswer(h.project.string(), 0.9));
     ASSERT_EQ(composer().candidates.get().size(), 1u);
@@ -285,7 +285,7 @@ TEST_F(Composer, ASendWithoutARouteOpensThePickerAfterTwoSeconds) {
     composer().send(false);
     EXPECT_TRUE(composer().waitingForRoute.get());
     EXPECT_TRUE(std::holds_alternative<ComposerModel::RouteDisplay::Choosing>(composer().routeDisplay()));
-    runUntil([] { return false; }, 1700);
+    testing::spin(1700);
     EXPECT_FALSE(composer().pickerOpen.get());
     ASSERT_TRUE(runUntil([&] { return composer().pickerOpen.get(); }, 1500));
     EXPECT_FALSE(composer().waitingForRoute.get());

@@ -51,7 +51,7 @@ TEST(GroupingWithAgent, AnIdlePassGroupsNormalWindowsAndLaterPassesFollowTheirTa
 
     // Input keeps the pass off until the interval has passed after the last event.
     for (int i = 0; i < 4; ++i) {
-        testing::runUntil([] { return false; }, 150);
+        testing::spin(150);
         EXPECT_FALSE(passStarted);
         lastInput = Clock::now();
     }

@@ -67,12 +67,12 @@ TEST(HoverCardController, OpensAfterTheDwellClosesAfterTheGraceAndSwallowsTheClo
         return std::nullopt;
     };
     controller.pointerMoved(Point{10, 10});
-    testing::runUntil([] { return false; }, 450);
+    testing::spin(450);
     EXPECT_FALSE(controller.card.get());
     ASSERT_TRUE(testing::runUntil([&] { return controller.card.get().has_value(); }, 1000));
     EXPECT_EQ(controller.card.get()->id, "a");
     controller.pointerMoved(Point{150, 10});
-    testing::runUntil([] { return false; }, 150);
+    testing::spin(150);
     EXPECT_TRUE(controller.card.get()) << "still within the grace";
     ASSERT_TRUE(testing::runUntil([&] { return !controller.card.get(); }, 1000));
 

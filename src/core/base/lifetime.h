@@ -37,6 +37,35 @@ public:
         return watch().guard(std::move(work));
     }
 
+    // `work`, run only while the token it was made with lives; callable as `work` is, also when const.
+    template <class Work>
+    class Guarded {
+    public:
+        Guarded(std::weak_ptr<const char> token, Work work) : token_(std::move(token)), work_(std::move(work)) {}
+
+        template <class... Arguments, class Result = std::invoke_result_t<Work&, Arguments...>>
+        Result operator()(Arguments&&... arguments) {
+            return run<Result>(work_, std::forward<Arguments>(arguments)...);
+        }
+        template <class... Arguments, class Result = std::invoke_result_t<const Work&, Arguments...>>
+        Result operator()(Arguments&&... arguments) const {
+            return run<Result>(work_, std::forward<Arguments>(arguments)...);
+        }
+
+    private:
+        template <class Result, class Target, class... Arguments>
+        Result run(Target& work, Arguments&&... arguments) const {
+            if (token_.expired()) {
+                if constexpr (std::is_void_v<Result>) return;
+                else return Result{};
+            }
+            return work(std::forward<Arguments>(arguments)...);
+        }
+
+        std::weak_ptr<const char> token_;
+        Work work_;
+    };
+
     // For work that checks partway through (after a call that may destroy the owner).
     // A default one is over from the start. Sub-objects keep their owner's to stop with it.
     class Watch {
@@ -46,14 +75,7 @@ public:
 
         template <class Work>
         auto guard(Work work) const {
-            return [token = token_, work = std::move(work)](auto&&... arguments) mutable {
-                using Result = std::invoke_result_t<Work&, decltype(arguments)...>;
-                if (token.expired()) {
-                    if constexpr (std::is_void_v<Result>) return;
-                    else return Result{};
-                }
-                return work(std::forward<decltype(arguments)>(arguments)...);
-            };
+            return Guarded<Work>(token_, std::move(work));
         }
 
     private:

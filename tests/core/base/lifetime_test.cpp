@@ -38,10 +38,15 @@ TEST(Lifetime, GuardsAndWatchesFollowTheOwner) {
         auto answer = life->guard([](int value) { return std::string(value, 'x'); });
         auto watch = life->watch();
         auto countFromWatch = watch.guard([&] { ++ran; });
+        // Held by copy in a lambda that is not mutable, so called as const.
+        auto countFromCapture = [held = life->guard([&] { ++ran; })] { held(); };
+        auto next = life->guard([calls = 0]() mutable { return ++calls; });
         ending.act(life);
         count();
         countFromWatch();
-        EXPECT_EQ(ran, ending.over ? 0 : 2);
+        countFromCapture();
+        EXPECT_EQ(ran, ending.over ? 0 : 3);
+        EXPECT_EQ(next(), ending.over ? 0 : 1);
         EXPECT_EQ(answer(2), ending.over ? "" : "xx");
         EXPECT_EQ(watch.isOver(), ending.over);
     }

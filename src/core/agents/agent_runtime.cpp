@@ -173,8 +173,7 @@ void AgentRuntime::startDiscovery() {
         bool node =
             cli_installations::hasNode18(home, searchPath, loginPath, probeEnvironments.at(AgentProvider::codex), 10);
         for (auto& tool : tools) tool.join();
-        main_loop::post([this, alive, loginPath, node, found = std::move(found), loaded = std::move(loaded)] {
-            if (alive.isOver()) return;
+        main_loop::post(alive.guard([this, loginPath, node, found = std::move(found), loaded = std::move(loaded)] {
             loginPath_ = loginPath;
             providers.update([&](auto& statuses) {
                 for (auto& [provider, status] : statuses) {
@@ -190,7 +189,7 @@ void AgentRuntime::startDiscovery() {
             auto waiters = std::move(discoveryWaiters_);
             discoveryWaiters_.clear();
             for (auto& waiter : waiters) waiter();
-        });
+        }));
     }).detach();
 }
 
@@ -199,28 +198,24 @@ void AgentRuntime::whenDiscovered(std::function<void()> next) {
         discoveryWaiters_.push_back(std::move(next));
         return;
     }
-    auto alive = life_.watch();
-    main_loop::post([alive, next = std::move(next)] {
-        if (!alive.isOver()) next();
-    });
+    main_loop::post(life_.guard([next = std::move(next)] { next(); }));
 }
 
 void AgentRuntime::refreshAuthentication(std::function<void()> done) {
     auto alive = life_.watch();
-    auto check = [this, alive, done = std::move(done)] {
-        if (alive.isOver()) return;
+    auto check = alive.guard([this, alive, done = std::move(done)] {
         auto pending = std::make_shared<int>(0);
         auto allAnswered = [this, done] {
             classifierPool.discard();
             if (done) done();
         };
-        auto answered = [this, alive, pending, allAnswered](AgentProvider provider, const AgentAuthentication& answer) {
-            if (alive.isOver()) return;
-            if (providers().count(provider)) {
-                providers.update([&](auto& statuses) { statuses[provider].authentication = answer; });
-            }
-            if (--*pending == 0) allAnswered();
-        };
+        auto answered =
+            alive.guard([this, pending, allAnswered](AgentProvider provider, const AgentAuthentication& answer) {
+                if (providers().count(provider)) {
+                    providers.update([&](auto& statuses) { statuses[provider].authentication = answer; });
+                }
+                if (--*pending == 0) allAnswered();
+            });
         for (AgentProvider provider : allAgentProviders) {
             auto entry = providers().find(provider);
             if (entry == providers().end()) continue;
@@ -240,16 +235,18 @@ void AgentRuntime::refreshAuthentication(std::function<void()> done) {
             // answer means tasks keep them, asked again with them, so it tells what a task will meet.
             auto first =
                 childEnvironment(AgentProvider::claude, std::string(agent_environment::subscriptionMethod), executable);
-            probeAuthentication(provider, executable, first, [this, alive, executable, first, answered](AgentAuthentication answer) {
-                if (alive.isOver()) return;
-                auto taskEnvironment = childEnvironment(AgentProvider::claude, answer.method, executable);
-                if (taskEnvironment == first) return answered(AgentProvider::claude, answer);
-                probeAuthentication(AgentProvider::claude, executable, taskEnvironment,
-                                    [answered](AgentAuthentication again) { answered(AgentProvider::claude, again); });
-            });
+            probeAuthentication(
+                provider, executable, first,
+                alive.guard([this, executable, first, answered](AgentAuthentication answer) {
+                    auto taskEnvironment = childEnvironment(AgentProvider::claude, answer.method, executable);
+                    if (taskEnvironment == first) return answered(AgentProvider::claude, answer);
+                    probeAuthentication(
+                        AgentProvider::claude, executable, taskEnvironment,
+                        [answered](AgentAuthentication again) { answered(AgentProvider::claude, again); });
+                }));
         }
         if (*pending == 0) allAnswered();
-    };
+    });
     if (!discoversInstallations_) {
         check();
         return;
@@ -266,10 +263,8 @@ void AgentRuntime::probeAuthentication(AgentProvider provider, const fs::path& e
         arguments = agent_command_line::claudeSettingsArguments();
         arguments.insert(arguments.end(), {"auth", "status"});
     }
-    auto alive = life_.watch();
     ChildProcess::capture(executable, arguments, environment, std::nullopt, 10,
-                          [alive, provider, done = std::move(done)](ChildProcess::CaptureResult result) {
-                              if (alive.isOver()) return;
+                          life_.guard([provider, done = std::move(done)](ChildProcess::CaptureResult result) {
                               AgentAuthentication answer;
                               if (auto* failure = std::get_if<ChildProcessError>(&result)) {
                                   answer.message = failure->message();
@@ -286,7 +281,7 @@ void AgentRuntime::probeAuthentication(AgentProvider provider, const fs::path& e
                                   }
                               }
                               done(std::move(answer));
-                          });
+                          }));
 }
 
 std::set<AgentProvider> AgentRuntime::readyProviders() const {

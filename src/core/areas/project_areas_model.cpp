@@ -126,23 +126,15 @@ void ProjectAreasModel::attach(ProjectLibrary& library) {
     library_ = &library;
     observations_.cut();
     auto alive = life_.watch();
-    BackgroundIO::run([location = fileURL_] { return readAreas(location); },
-                      [this, alive](Loaded loaded) {
-                          if (alive.isOver()) return;
-                          load(std::move(loaded.file), std::move(loaded.problem), loaded.writable);
-                      });
+    BackgroundIO::run([location = fileURL_] { return readAreas(location); }, alive.guard([this](Loaded loaded) {
+        load(std::move(loaded.file), std::move(loaded.problem), loaded.writable);
+    }));
     observations_ += library.lastIndexed.observe([this, alive] {
         if (alive.isOver() || !library_ || !library_->lastIndexed.get()) return;
-        main_loop::post([this, alive] {
-            if (!alive.isOver()) indexDidUpdate();
-        });
+        main_loop::post(alive.guard([this] { indexDidUpdate(); }));
     });
-    observations_ += library.projects.observe([this, alive] {
-        if (alive.isOver()) return;
-        settleTimer_.once(kSettleDelay, [this, alive] {
-            if (!alive.isOver()) scheduleAssignment();
-        });
-    });
+    observations_ += library.projects.observe(
+        alive.guard([this, alive] { settleTimer_.once(kSettleDelay, alive.guard([this] { scheduleAssignment(); })); }));
 }
 
 void ProjectAreasModel::load(std::optional<AreasFile> read, std::optional<std::string> problem, bool writable) {
@@ -259,10 +251,7 @@ void ProjectAreasModel::replace(AreasFile next) {
 
 void ProjectAreasModel::save() {
     unsaved_ = file.get().encoded();
-    auto alive = life_.watch();
-    saveTimer_.once(kSaveDelay, [this, alive] {
-        if (!alive.isOver()) writeNow();
-    });
+    saveTimer_.once(kSaveDelay, life_.guard([this] { writeNow(); }));
 }
 
 void ProjectAreasModel::writeNow() {
@@ -660,10 +649,8 @@ void ProjectAreasModel::scheduleAssignment() {
     if (readiness_() != Readiness::ready || !library_) return;
     if (unplaced(mapProjects()).empty()) return;
     assignScheduled_ = true;
-    auto alive = life_.watch();
-    assignTimer_.once(std::max(assignmentDelay, std::chrono::milliseconds(0)), [this, alive] {
-        if (!alive.isOver()) assignUnplaced();
-    });
+    assignTimer_.once(std::max(assignmentDelay, std::chrono::milliseconds(0)),
+                      life_.guard([this] { assignUnplaced(); }));
 }
 
 void ProjectAreasModel::cancelTasks() {
@@ -694,27 +681,26 @@ void ProjectAreasModel::assignUnplaced() {
     if (batch.empty()) return finish();
     activity.set(Activity::assigning(static_cast<int>(batch.size())));
     std::uint64_t generation = generation_;
-    auto alive = life_.watch();
     auto call = assign(batch, currentAreas(), visible, corrections(kCorrectionLines),
-                         [this, alive, generation, batch, finish](auto answer) {
-                             if (alive.isOver()) return;
-                             auto* placed = std::get_if<std::map<std::string, std::string>>(&answer);
-                             if (placed && generation_ == generation) {
-                                 AreasFile next = file.get();
-                                 for (const auto& project : batch) {
-                                     auto name = placed->find(project.path);
-                                     if (name == placed->end() || areaHolding(next, project.path)) continue;
-                                     auto area = std::find_if(next.areas.begin(), next.areas.end(),
-                                                              [&](const Area& each) { return each.name == name->second; });
-                                     if (area == next.areas.end()) continue;
-                                     area->projectIDs.push_back(project.path);
-                                     next.fingerprints[project.path] = ProjectAreas::fingerprint(project, home);
-                                 }
-                                 replace(std::move(next));
-                             }
-                             if (activity.get().kind != Activity::Kind::arranging) activity.set(Activity::idle());
-                             if (generation_ == generation) finish();
-                         });
+                       life_.guard([this, generation, batch, finish](auto answer) {
+                           auto* placed = std::get_if<std::map<std::string, std::string>>(&answer);
+                           if (placed && generation_ == generation) {
+                               AreasFile next = file.get();
+                               for (const auto& project : batch) {
+                                   auto name = placed->find(project.path);
+                                   if (name == placed->end() || areaHolding(next, project.path)) continue;
+                                   auto area =
+                                       std::find_if(next.areas.begin(), next.areas.end(),
+                                                    [&](const Area& each) { return each.name == name->second; });
+                                   if (area == next.areas.end()) continue;
+                                   area->projectIDs.push_back(project.path);
+                                   next.fingerprints[project.path] = ProjectAreas::fingerprint(project, home);
+                               }
+                               replace(std::move(next));
+                           }
+                           if (activity.get().kind != Activity::Kind::arranging) activity.set(Activity::idle());
+                           if (generation_ == generation) finish();
+                       }));
     if (assignScheduled_ && !assignCall_) assignCall_ = std::move(call);
 }
 

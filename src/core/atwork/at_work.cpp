@@ -78,27 +78,21 @@ using State = AtWorkRow::State;
 
 AtWorkModel::AtWorkModel(AgentHub& hub, Name name, Now now, std::optional<Announcer> announcer)
     : hub_(hub), name_(std::move(name)), now_(std::move(now)), announcer_(std::move(announcer)) {
-    auto refreshLater = [this] { later([](AtWorkModel& model) { model.refresh(); }); };
+    auto refreshLater = [this] { main_loop::post(life_.guard([this] { refresh(); })); };
     observations_ += hub_.threads.observe(refreshLater);
     observations_ += hub_.busyThreadIDs.observe(refreshLater);
     observations_ += heldRows.observe(refreshLater);
-    observations_ += hub_.runs.observe([this] { later([](AtWorkModel& model) { model.observe(); }); });
+    auto observeLater = [this] { main_loop::post(life_.guard([this] { observe(); })); };
+    observations_ += hub_.runs.observe(observeLater);
     // The current values arrive at once, as they would from a subscription.
     refreshLater();
     refreshLater();
-    later([](AtWorkModel& model) { model.observe(); });
+    observeLater();
 }
 
 AtWorkModel::~AtWorkModel() {
     observations_.cut();
     for (auto& [key, observation] : runObservations_) observation.items.disconnect();
-}
-
-void AtWorkModel::later(std::function<void(AtWorkModel&)> work) {
-    auto alive = life_.watch();
-    main_loop::post([this, alive, work = std::move(work)] {
-        if (!alive.isOver()) work(*this);
-    });
 }
 
 void AtWorkModel::observe() {
@@ -125,13 +119,11 @@ void AtWorkModel::observe() {
 void AtWorkModel::runChanged(const std::string& key) {
     auto found = runObservations_.find(key);
     if (found == runObservations_.end() || found->second.window->isPending()) return;
-    auto alive = life_.watch();
-    found->second.window->once(kRunThrottle, [this, alive, key] {
-        if (alive.isOver()) return;
+    found->second.window->once(kRunThrottle, life_.guard([this, key] {
         lastEvent_[key] = now_();
         ++eventCounts_[key];
         refresh();
-    });
+    }));
 }
 
 void AtWorkModel::refresh() {
@@ -183,10 +175,7 @@ void AtWorkModel::updateTick() {
     }
     scheduleStartEnd();
     if (tick_.isPending()) return;
-    auto alive = life_.watch();
-    tick_.repeat(kTick, [this, alive] {
-        if (!alive.isOver()) refresh();
-    });
+    tick_.repeat(kTick, life_.guard([this] { refresh(); }));
 }
 
 // A starting row turns running the moment its 5 s are over, not at the next tick: a command it
@@ -204,10 +193,8 @@ void AtWorkModel::scheduleStartEnd() {
         return;
     }
     auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(*soonest - now_());
-    auto alive = life_.watch();
-    startEnds_.once(std::max(wait, std::chrono::milliseconds(0)) + std::chrono::milliseconds(20), [this, alive] {
-        if (!alive.isOver()) refresh();
-    });
+    startEnds_.once(std::max(wait, std::chrono::milliseconds(0)) + std::chrono::milliseconds(20),
+                    life_.guard([this] { refresh(); }));
 }
 
 std::vector<AtWorkRow> AtWorkModel::rowsFrom(const Sources& sources, Date now, const Name& name) {

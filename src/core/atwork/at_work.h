@@ -147,7 +147,6 @@ private:
     void announceArrivals(const std::vector<AtWorkRow>& old, const std::vector<AtWorkRow>& next);
     void updateTick();
     void scheduleStartEnd();
-    void later(std::function<void(AtWorkModel&)> work);
 
     AgentHub& hub_;
     Name name_;

@@ -31,9 +31,7 @@ void BackgroundLoads::holdFor(const std::shared_ptr<BrowserTab>& shown) {
     shownLoading_ += shown->loading.observe([this, alive, watched] {
         auto tab = watched.lock();
         if (tab && tab->loading.get()) return;
-        main_loop::post([this, alive] {
-            if (!alive.isOver()) startNext();
-        });
+        main_loop::post(alive.guard([this] { startNext(); }));
     });
     held_->answers += shown->requestedURL.observe([watched, releaseLater] {
         auto tab = watched.lock();
@@ -119,25 +117,18 @@ void BackgroundLoads::start(const std::shared_ptr<BrowserTab>& tab) {
     Running* self = &entry;
     auto alive = life_.watch();
     // A load counts as done when the page stops loading after it began, or fails.
-    entry.watch += tab->loading.observe([this, self, alive] {
-        if (alive.isOver()) return;
+    entry.watch += tab->loading.observe(alive.guard([this, self, alive] {
         auto shown = self->tab.lock();
         if (!shown) return;
         if (shown->loading.get()) {
             self->begun = true;
         } else if (self->begun) {
             // Leaves the signal's emission before the entry goes.
-            main_loop::post([this, self, alive] {
-                if (!alive.isOver()) finish(self);
-            });
+            main_loop::post(alive.guard([this, self] { finish(self); }));
             self->watch.cut();
         }
-    });
-    entry.limit.once(timeLimit_, [this, self, alive] {
-        main_loop::post([this, self, alive] {
-            if (!alive.isOver()) finish(self);
-        });
-    });
+    }));
+    entry.limit.once(timeLimit_, [this, self, alive] { main_loop::post(alive.guard([this, self] { finish(self); })); });
     tab->startWaitingLoad();
     if (tab->loading.get()) entry.begun = true;
 }

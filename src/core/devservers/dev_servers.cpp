@@ -97,11 +97,8 @@ void DevServers::attach(const std::shared_ptr<BrowserModel>& browser, ProjectLib
     observations_ += browser->surface.observe([this] { scheduleStateChange(true); });
     observations_ += browser->tabsRevision.observe([this] { scheduleStateChange(false); });
     if (library_) {
-        observations_ += library_->projects.observe([this, alive] {
-            main_loop::post([this, alive] {
-                if (!alive.isOver()) resolveProjects();
-            });
-        });
+        observations_ +=
+            library_->projects.observe([this, alive] { main_loop::post(alive.guard([this] { resolveProjects(); })); });
     }
     stateChanged(true);
     scheduleStateChange(true);
@@ -271,10 +268,7 @@ void DevServers::reloadWhenBack(const TabPointer& tab) {
     auto port = LocalOrigin::port(failure->url);
     if (!host || !LocalOrigin::isLoopback(*host) || !port) return;
     std::string id = tab->id();
-    if (auto running = waitTasks_.find(id); running != waitTasks_.end()) {
-        *running->second.live = false;
-        waitTasks_.erase(running);
-    }
+    waitTasks_.erase(id);
     Date start = now();
     waits.update([&](auto& all) { all[id] = Wait{Wait::State::waiting, start}; });
     WaitTask task;
@@ -294,11 +288,7 @@ void DevServers::probeWait(const std::string& tabID) {
     auto tab = task.tab.lock();
     auto failure = tab ? tab->pageFailure.get() : std::nullopt;
     if (!failure || failure->url != task.address) return finishWait(tabID);
-    auto alive = life_.watch();
-    std::weak_ptr<bool> live = task.live;
-    probe(task.port, kProbeTimeout, [this, alive, live, tabID](bool accepted) {
-        auto running = live.lock();
-        if (alive.isOver() || !running || !*running) return;
+    probe(task.port, kProbeTimeout, life_.guard(task.life->guard([this, tabID](bool accepted) {
         WaitTask& waiting = waitTasks_.at(tabID);
         if (accepted) {
             auto shown = waiting.tab.lock();
@@ -312,20 +302,16 @@ void DevServers::probeWait(const std::string& tabID) {
             return;
         }
         if (secondsBetween(waiting.start, now()) >= waiting.timing.maximumWait) {
-            *waiting.live = false;
             waitTasks_.erase(tabID);
             waits.update([&](auto& all) { all[tabID] = Wait{Wait::State::stillOff, now()}; });
             return;
         }
         waiting.sleep->once(millis(waiting.timing.probe), [this, tabID] { probeWait(tabID); });
-    });
+    })));
 }
 
 void DevServers::finishWait(const std::string& tabID) {
-    if (auto running = waitTasks_.find(tabID); running != waitTasks_.end()) {
-        *running->second.live = false;
-        waitTasks_.erase(running);
-    }
+    waitTasks_.erase(tabID);
     if (waits.get().contains(tabID)) waits.update([&](auto& all) { all.erase(tabID); });
 }
 
@@ -337,7 +323,7 @@ void DevServers::shutdown() {
     scanDue_ = false;
     ++scanGeneration_;
     scanning_ = false;
-    for (auto& [id, task] : waitTasks_) *task.live = false;
+    for (auto& [id, task] : waitTasks_) task.life->end();
     waitTasks_.clear();
     observations_.cut();
 }

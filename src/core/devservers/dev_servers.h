@@ -145,7 +145,7 @@ private:
         int port = 0;
         Date start;
         Timing timing;
-        std::shared_ptr<bool> live = std::make_shared<bool>(true);
+        std::unique_ptr<Lifetime> life = std::make_unique<Lifetime>();  // ends when the wait does
         std::unique_ptr<OwnedTimer> sleep = std::make_unique<OwnedTimer>();
     };
 

@@ -32,12 +32,11 @@ CancelToken DiffCache::emphasized(const std::string& key, FileDiff plain,
         return token;
     }
     worker_->async([plain = std::move(plain)]() mutable { return WordDiff::emphasize(std::move(plain)); },
-                   [this, alive = life_.watch(), key, token, done = std::move(done)](FileDiff result) {
-                       if (alive.isOver()) return;
+                   life_.guard([this, key, token, done = std::move(done)](FileDiff result) {
                        if (emphasized_.size() > kLimit) emphasized_.clear();
                        const FileDiff& stored = emphasized_.insert_or_assign(key, std::move(result)).first->second;
                        if (!token.isCancelled()) done(stored);
-                   });
+                   }));
     return token;
 }
 

@@ -177,11 +177,8 @@ void TabGroupingCoordinator::attach(const std::vector<std::shared_ptr<BrowserMod
     }
     if (kept.empty()) return;
     std::erase_if(browsers_, [](const Followed& followed) { return followed.model.expired(); });
-    auto alive = life_.watch();
     for (const auto& model : kept) {
-        auto changed = [this, alive] {
-            if (!alive.isOver()) tabsDidChange();
-        };
+        auto changed = life_.guard([this] { tabsDidChange(); });
         Followed followed{model, {}};
         followed.subscriptions += model->tabs.observe(changed);
         followed.subscriptions += model->tabsRevision.observe(changed);
@@ -218,12 +215,10 @@ void TabGroupingCoordinator::tabsDidChange() {
     tabsDirty_ = true;
     if (!startPageVisible() || refreshScheduled_) return;
     refreshScheduled_ = true;
-    auto alive = life_.watch();
-    main_loop::post([this, alive] {
-        if (alive.isOver()) return;
+    main_loop::post(life_.guard([this] {
         refreshScheduled_ = false;
         bringUpToDate();
-    });
+    }));
 }
 
 void TabGroupingCoordinator::bringUpToDate() {
@@ -268,10 +263,7 @@ void TabGroupingCoordinator::idleCheck(std::uint64_t generation) {
     double idle = quiet < options_.idleInterval ? quiet : options_.inputIdleTime();
     double wait = options_.idleInterval - idle;
     if (wait > 0) {
-        auto alive = life_.watch();
-        options_.sleep(std::max(wait, 0.05), [this, alive, generation] {
-            if (!alive.isOver()) idleCheck(generation);
-        });
+        options_.sleep(std::max(wait, 0.05), life_.guard([this, generation] { idleCheck(generation); }));
         return;
     }
     idleWaiting_ = false;
@@ -294,10 +286,7 @@ void TabGroupingCoordinator::commit() {
 }
 
 void TabGroupingCoordinator::scheduleSave() {
-    auto alive = life_.watch();
-    saveTimer_.once(std::chrono::milliseconds(300), [this, alive] {
-        if (!alive.isOver()) persist(false);
-    });
+    saveTimer_.once(std::chrono::milliseconds(300), life_.guard([this] { persist(false); }));
 }
 
 void TabGroupingCoordinator::persist(bool synchronously) {
@@ -410,11 +399,9 @@ void TabGroupingCoordinator::runRegroup(std::vector<GroupableTab> sent, std::uin
     inputFilter->record(ModelInputSite::tabGrouping, 0);
     std::string signature = tab_clustering::signature(sent);
     auto requestedURLs = requestedURLsOf(sent);
-    auto alive = life_.watch();
     auto call = client_.classify(
         prompt, tab_clustering::kClusteringSchema, IntelligenceOperation::tabGrouping,
-        [this, alive, generation, ids = built.ids, requestedURLs, signature](IntelligenceResult result) {
-            if (alive.isOver()) return;
+        life_.guard([this, generation, ids = built.ids, requestedURLs, signature](IntelligenceResult result) {
             if (auto* error = std::get_if<std::exception_ptr>(&result)) return finishPass(generation, *error, true);
             if (!passGeneration_.isCurrent(generation)) return;
             const std::string& answer = std::get<std::string>(result);
@@ -427,7 +414,7 @@ void TabGroupingCoordinator::runRegroup(std::vector<GroupableTab> sent, std::uin
             if (!applyRegroup(tab_clustering::normalizeClusters(*object, keysOf(ids)), ids, requestedURLs, signature))
                 return fail(UnreadableAnswer::kNoGroups);
             finishPass(generation, nullptr, true);
-        });
+        }));
     if (passGeneration_.isCurrent(generation) && !activity.get().isIdle()) passCall_ = call;
 }
 
@@ -436,12 +423,10 @@ void TabGroupingCoordinator::runAssignment(std::vector<GroupableTab> sent, std::
     auto requestedURLs = requestedURLsOf(sent);
     std::vector<std::int64_t> validTabIDs;
     for (const auto& item : request.payloads) validTabIDs.push_back(item.id);
-    auto alive = life_.watch();
     auto call = client_.classify(
         request.prompt, tab_clustering::kAssignmentSchema, IntelligenceOperation::tabAssignment,
-        [this, alive, generation, ids = request.ids, groupIDs = request.groupIDs, requestedURLs,
-         validTabIDs](IntelligenceResult result) {
-            if (alive.isOver()) return;
+        life_.guard([this, generation, ids = request.ids, groupIDs = request.groupIDs, requestedURLs,
+                     validTabIDs](IntelligenceResult result) {
             if (auto* error = std::get_if<std::exception_ptr>(&result)) return finishPass(generation, *error, false);
             if (!passGeneration_.isCurrent(generation)) return;
             const std::string& answer = std::get<std::string>(result);
@@ -454,7 +439,7 @@ void TabGroupingCoordinator::runAssignment(std::vector<GroupableTab> sent, std::
             auto normalized = tab_clustering::normalizeAssignment(*object, validTabIDs, keysOf(groupIDs));
             applyAssignment(normalized, ids, groupIDs, requestedURLs);
             finishPass(generation, nullptr, false);
-        });
+        }));
     if (passGeneration_.isCurrent(generation) && !activity.get().isIdle()) passCall_ = call;
 }
 

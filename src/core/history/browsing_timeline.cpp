@@ -227,9 +227,7 @@ std::shared_ptr<AgentTask> BrowsingIntelligence::extendTimeline(const Episodes& 
         main_loop::post([run] { run->done(run->result); });
         return task;
     }
-    main_loop::post([this, life = life_.watch(), task, run] {
-        if (!life.isOver()) extendBatch(task, run);
-    });
+    main_loop::post(life_.guard([this, task, run] { extendBatch(task, run); }));
     return task;
 }
 
@@ -253,25 +251,23 @@ void BrowsingIntelligence::extendBatch(std::shared_ptr<AgentTask> task, std::sha
     std::string prompt = timelinePrompt(previous, gatedPrevious, gatedBatch, run->calendar, now());
     filter_->record(ModelInputSite::timeline, 0);
     auto life = life_.watch();
-    task->setCall(client_->classify(
-        std::move(prompt), timelineSchema(), IntelligenceOperation::timeline,
-        [this, life, task, run, batch, end, fail](IntelligenceResult result) {
-            if (life.isOver()) return;
-            if (task->cancelled()) return fail(std::make_exception_ptr(AgentCancelledError()));
-            if (auto* error = std::get_if<std::exception_ptr>(&result)) return fail(*error);
-            try {
-                run->result = applyTimeline(std::get<std::string>(result), run->result, batch);
-            } catch (...) {
-                return fail(std::current_exception());
-            }
-            run->next = end;
-            run->onPart(run->result, [this, life, task, run, fail](std::exception_ptr error) {
-                if (life.isOver()) return;
-                if (error) return fail(error);
-                if (run->next >= run->pending.size()) return run->done(run->result);
-                extendBatch(task, run);
-            });
-        }));
+    task->setCall(
+        client_->classify(std::move(prompt), timelineSchema(), IntelligenceOperation::timeline,
+                          life.guard([this, life, task, run, batch, end, fail](IntelligenceResult result) {
+                              if (task->cancelled()) return fail(std::make_exception_ptr(AgentCancelledError()));
+                              if (auto* error = std::get_if<std::exception_ptr>(&result)) return fail(*error);
+                              try {
+                                  run->result = applyTimeline(std::get<std::string>(result), run->result, batch);
+                              } catch (...) {
+                                  return fail(std::current_exception());
+                              }
+                              run->next = end;
+                              run->onPart(run->result, life.guard([this, task, run, fail](std::exception_ptr error) {
+                                  if (error) return fail(error);
+                                  if (run->next >= run->pending.size()) return run->done(run->result);
+                                  extendBatch(task, run);
+                              }));
+                          })));
 }
 
 }  // namespace vesk

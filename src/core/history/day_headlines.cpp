@@ -127,11 +127,10 @@ std::shared_ptr<AgentTask> BrowsingIntelligence::writeHeadline(const Episodes& e
     auto task = std::make_shared<AgentTask>();
     std::string prompt = day_headlines::prompt(episodes, pages, day, calendar);
     filter_->record(ModelInputSite::dayHeadline, 0);
-    auto life = life_.watch();
     task->setCall(client_->classify(std::move(prompt), headlineSchema(), IntelligenceOperation::timeline,
-                                    [life, task, done](IntelligenceResult result) {
-                                        if (life.isOver()) return;
-                                        if (task->cancelled()) return done(std::make_exception_ptr(AgentCancelledError()));
+                                    life_.guard([task, done](IntelligenceResult result) {
+                                        if (task->cancelled())
+                                            return done(std::make_exception_ptr(AgentCancelledError()));
                                         if (auto* error = std::get_if<std::exception_ptr>(&result)) return done(*error);
                                         std::variant<std::string, std::exception_ptr> headline;
                                         try {
@@ -140,7 +139,7 @@ std::shared_ptr<AgentTask> BrowsingIntelligence::writeHeadline(const Episodes& e
                                             headline = std::current_exception();
                                         }
                                         done(std::move(headline));
-                                    }));
+                                    })));
     return task;
 }
 

@@ -79,11 +79,10 @@ HistoryModel::HistoryModel(std::shared_ptr<HistoryStore> store, Preferences& pre
     setInputFilter(ModelInputFilter::shared());
     auto life = life_.watch();
     auto hook = [this, life](const std::string& message) {
-        main_loop::post([this, life, message] {
-            if (life.isOver()) return;
+        main_loop::post(life.guard([this, message] {
             log(message);
             storageError.set(message);
-        });
+        }));
     };
     store_->queue().async([store = store_.get(), hook] { store->onDamagedFile = hook; });
 }
@@ -398,16 +397,14 @@ void HistoryModel::scheduleEmbedding(const HistoryVisit& visit) {
     vectorQueue_->async([index = embeddings_, generation] { *generation = index->generation(); });
     auto life = life_.watch();
     auto delay = std::chrono::milliseconds(std::int64_t(std::max(0.0, embeddingDelay) * 1000));
-    timer->once(delay, [this, life, visit, generation, planned = std::weak_ptr<OwnedTimer>(timer)] {
-        if (life.isOver()) return;
+    timer->once(delay, life.guard([this, life, visit, generation, planned = std::weak_ptr<OwnedTimer>(timer)] {
         vectorQueue_->async([index = embeddings_, visit, generation] { return index->add(visit, *generation); },
-                            [this, life, id = visit.id, planned](bool) {
-                                if (life.isOver()) return;
+                            life.guard([this, id = visit.id, planned](bool) {
                                 auto entry = embeddingTasks_.find(id);
                                 if (entry != embeddingTasks_.end() && entry->second == planned.lock())
                                     embeddingTasks_.erase(entry);
-                            });
-    });
+                            }));
+    }));
 }
 
 void HistoryModel::purgeEmbeddings(const std::set<std::string>& ids) {
@@ -427,13 +424,11 @@ void HistoryModel::purgeEmbeddings(const std::set<std::string>& ids) {
 void HistoryModel::notify(const HistoryPurge& purge, std::function<void()> then) {
     purgedHere.emit(purge);
     auto next = std::make_shared<std::function<void(std::size_t)>>();
-    auto life = life_.watch();
-    *next = [this, life, purge, then = std::move(then), weakNext = std::weak_ptr(next)](std::size_t index) {
-        if (life.isOver()) return;
+    *next = life_.guard([this, purge, then = std::move(then), weakNext = std::weak_ptr(next)](std::size_t index) {
         if (index >= purgeHandlers.size()) return then();
         auto keep = weakNext.lock();
         purgeHandlers[index](purge, [keep, index] { (*keep)(index + 1); });
-    };
+    });
     (*next)(0);
 }
 
@@ -462,9 +457,7 @@ std::function<void()> HistoryModel::removeFromHistory(const std::string& address
                textResults.update([&](auto& list) { std::erase_if(list, gone); });
            });
     reload();
-    auto life = life_.watch();
-    return [this, life, removed] {
-        if (life.isOver()) return;
+    return life_.guard([this, removed] {
         auto restoring = std::make_shared<std::vector<HistoryVisit>>();
         serial(guarded([removed, restoring](HistoryStore& store) {
                    *restoring = *removed;
@@ -481,7 +474,7 @@ std::function<void()> HistoryModel::removeFromHistory(const std::string& address
                    removed->clear();
                });
         reload();
-    };
+    });
 }
 
 std::function<void()> HistoryModel::removeVisit(const HistoryVisit& visit) {
@@ -503,9 +496,7 @@ std::function<void()> HistoryModel::removeVisit(const HistoryVisit& visit) {
                if (!ids.empty()) rebuildAddressIndex();
                reload();
            });
-    auto life = life_.watch();
-    return [this, life, removed] {
-        if (life.isOver()) return;
+    return life_.guard([this, removed] {
         serial(guarded([removed](HistoryStore& store) {
                    if (!removed->empty()) store.restoreVisits(*removed);
                    return true;
@@ -520,7 +511,7 @@ std::function<void()> HistoryModel::removeVisit(const HistoryVisit& visit) {
                    rebuildAddressIndex();
                    reload();
                });
-    };
+    });
 }
 
 void HistoryModel::clear(Date date, bool keptPassages, std::function<void(std::int64_t)> done) {
@@ -651,16 +642,14 @@ void HistoryModel::removeVisits(const std::string& site, std::function<void(std:
 }
 
 void HistoryModel::stopWorkBeforeRemoving(std::function<void()> next) {
-    auto life = life_.watch();
-    flushForeground([this, life, next = std::move(next)] {
-        if (life.isOver()) return;
+    flushForeground(life_.guard([this, next = std::move(next)] {
         idleTask_.cancel();
         if (textTask_) *textTask_ = true;
         cancelAISearch();
         if (!timelineTask_) return next();
         timelineTask_->whenEnded.push_back(next);
         timelineTask_->cancel();
-    });
+    }));
 }
 
 std::optional<Date> HistoryModel::retentionCutoff() const {

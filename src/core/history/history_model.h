@@ -207,9 +207,7 @@ public:
     void serial(Work work, Done done) {
         HistoryStore* store = store_.get();  // the queue runs its jobs before the store goes
         store_->queue().async([store, work = std::move(work)]() mutable { return work(*store); },
-                              [life = life_.watch(), done = std::move(done)](auto result) mutable {
-                                  if (!life.isOver()) done(std::move(result));
-                              });
+                              life_.guard([done = std::move(done)](auto result) mutable { done(std::move(result)); }));
     }
 
 private:

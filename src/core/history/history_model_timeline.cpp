@@ -156,7 +156,6 @@ void HistoryModel::runTimelineUpdate(Date target, bool automatic, TimelineRead r
         return finishTimelineTask();
     }
     timelineActivity.set({TimelineActivity::State::updating, target, std::int64_t(pending.size()), {}});
-    auto life = life_.watch();
     auto onPart = [this, target, summary](const std::vector<TimelineEpisode>& part,
                                                 std::function<void(std::exception_ptr)> resume) {
         summary->episodes = part;
@@ -173,11 +172,10 @@ void HistoryModel::runTimelineUpdate(Date target, bool automatic, TimelineRead r
     };
     timelineTask_->agent = intelligence_->extendTimeline(
         summary->episodes, read.visits, std::move(pending), calendar_, onPart,
-        [this, life, target, automatic](std::variant<std::vector<TimelineEpisode>, std::exception_ptr> result) {
-            if (life.isOver()) return;
+        life_.guard([this, target, automatic](std::variant<std::vector<TimelineEpisode>, std::exception_ptr> result) {
             auto* error = std::get_if<std::exception_ptr>(&result);
             endTimelineUpdate(target, automatic, error ? *error : nullptr);
-        });
+        }));
 }
 
 void HistoryModel::endTimelineUpdate(Date target, bool automatic, std::exception_ptr error) {
@@ -235,15 +233,13 @@ void HistoryModel::writeHeadlineIfNeeded() {
         }
     }
     isWritingHeadline.set(true);
-    auto life = life_.watch();
     auto end = [this] {
         isWritingHeadline.set(false);
         headlineTask_.reset();
     };
     headlineTask_ = intelligence_->writeHeadline(
         shown, pages, taken, calendar_,
-        [this, life, taken, signature, end](std::variant<std::string, std::exception_ptr> written) {
-            if (life.isOver()) return;
+        life_.guard([this, taken, signature, end](std::variant<std::string, std::exception_ptr> written) {
             if (auto* error = std::get_if<std::exception_ptr>(&written)) {
                 if (!isCancellation(*error)) failedHeadlines_.insert(signature);
                 return end();
@@ -265,7 +261,7 @@ void HistoryModel::writeHeadlineIfNeeded() {
                            headline.set(made);
                        end();
                    });
-        });
+        }));
 }
 
 }  // namespace vesk

@@ -270,14 +270,12 @@ BrowserImporter::~BrowserImporter() { shutdown(); }
 
 void BrowserImporter::refresh(std::function<void()> done) {
     isDiscovering.set(true);
-    auto life = life_.watch();
     queue_.async([locations = locations_] { return ImportDiscovery::sources(locations); },
-                 [this, life, done = std::move(done)](std::vector<ImportSource> found) {
-                     if (life.isOver()) return;
+                 life_.guard([this, done = std::move(done)](std::vector<ImportSource> found) {
                      sources.set(std::move(found));
                      isDiscovering.set(false);
                      if (done) done();
-                 });
+                 }));
 }
 
 bool BrowserImporter::start(const ImportSource& source, ImportKinds kinds) {

@@ -34,10 +34,8 @@ KeptPassagesModel::KeptPassagesModel(std::unique_ptr<KeptPassages> store, ModelI
     // Whole seconds, as passages keep their times: one kept in the model's first second is of this run.
     sessionStart_ = Date(std::chrono::duration<double>(std::floor(now_().time_since_epoch().count())));
     resurfaceEnabled_ = defaults_.get<bool>(kResurfaceKey, true);
-    auto alive = life_.watch();
-    observations_ += inputFilter_.detector().flagged().connect([this, alive](const SiteOrigin& origin) {
-        if (!alive.isOver()) withhold(origin);
-    });
+    observations_ +=
+        inputFilter_.detector().flagged().connect(life_.guard([this](const SiteOrigin& origin) { withhold(origin); }));
 }
 
 KeptPassagesModel::~KeptPassagesModel() {

@@ -53,13 +53,9 @@ void KeptPassagesModel::setPageState(const std::string& tabID, std::optional<Pag
 
 void KeptPassagesModel::attach(const std::shared_ptr<BrowserModel>& browser) {
     if (!browser || browser->mode() != BrowsingMode::normal) return;
-    auto alive = life_.watch();
-    observations_ += browser->pageEvents.connect([this, alive](const TabPointer& tab, PageEvent event) {
-        if (!alive.isOver()) handle(event, tab);
-    });
-    browser->keepPassage = [this, alive](const TabPointer& tab) {
-        if (!alive.isOver()) keep(tab);
-    };
+    observations_ += browser->pageEvents.connect(
+        life_.guard([this](const TabPointer& tab, PageEvent event) { handle(event, tab); }));
+    browser->keepPassage = life_.guard([this](const TabPointer& tab) { keep(tab); });
     for (const auto& tab : browser->tabs.get()) {
         if (!followed(*tab)) continue;
         tabs_[tab->id()] = tab;

@@ -28,9 +28,7 @@ void KeptPassagesModel::remove(const KeptPassage& passage, std::function<void()>
     auto alive = life_.watch();
     removeIDs({passage.id}, [this, alive, passage, done] {
         if (!alive.isOver() && notifyUndo) {
-            notifyUndo("Removed a kept passage", [this, alive, passage] {
-                if (!alive.isOver()) restore(passage);
-            });
+            notifyUndo("Removed a kept passage", alive.guard([this, passage] { restore(passage); }));
         }
         if (done) done();
     });

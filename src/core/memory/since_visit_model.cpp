@@ -44,10 +44,8 @@ SinceVisitModel::SinceVisitModel(std::unique_ptr<PageFingerprints> store, ModelI
     : worker_(std::move(store), "page fingerprints"), inputFilter_(inputFilter), calendar_(std::move(calendar)), now_(std::move(now)) {
     sessionStart_ = now_();
     availability = [] { return IntelligenceAvailability::ready; };
-    auto alive = life_.watch();
-    observations_ += inputFilter_.detector().flagged().connect([this, alive](const SiteOrigin& origin) {
-        if (!alive.isOver()) withhold(origin);
-    });
+    observations_ +=
+        inputFilter_.detector().flagged().connect(life_.guard([this](const SiteOrigin& origin) { withhold(origin); }));
 }
 
 SinceVisitModel::~SinceVisitModel() {
@@ -113,21 +111,17 @@ void SinceVisitModel::attach(const std::shared_ptr<BrowserModel>& browser) {
     std::erase_if(windows_, [](const auto& weak) { return weak.expired(); });
     windows_.push_back(browser);
     if (!browser_.lock()) browser_ = browser;
-    auto alive = life_.watch();
-    observations_ += browser->pageEvents.connect([this, alive](const TabPointer& tab, PageEvent event) {
-        if (!alive.isOver()) handle(event, tab);
-    });
+    observations_ += browser->pageEvents.connect(
+        life_.guard([this](const TabPointer& tab, PageEvent event) { handle(event, tab); }));
     std::weak_ptr<BrowserModel> window = browser;
-    observations_ += browser->selected.observe([this, alive, window] {
-        if (alive.isOver()) return;
+    observations_ += browser->selected.observe(life_.guard([this, window] {
         auto current = browser_.lock();
         if (current == window.lock()) updateActive();
-    });
-    observations_ += browser->tabs.observe([this, alive] {
-        if (alive.isOver()) return;
+    }));
+    observations_ += browser->tabs.observe(life_.guard([this] {
         forgetTabsOfNoWindow();
         updateActive();
-    });
+    }));
     for (const auto& tab : browser->tabs.get()) track(tab);
 }
 
@@ -397,10 +391,7 @@ void SinceVisitModel::dismiss(const std::string& site, std::function<void()> don
         if (tab && belongsTo(tab->url.get(), *key)) leavePage(*tab, true);
     }
     if (!notifyUndo) return;
-    auto alive = life_.watch();
-    notifyUndo("Since you were here is off for " + *key, [this, alive, key = *key] {
-        if (!alive.isOver()) undismiss(key);
-    });
+    notifyUndo("Since you were here is off for " + *key, life_.guard([this, key = *key] { undismiss(key); }));
 }
 
 void SinceVisitModel::undismiss(const std::string& site, std::function<void()> done) {

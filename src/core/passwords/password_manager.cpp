@@ -94,9 +94,7 @@ void PasswordManager::background(Work work, Finish finish) {
     auto alive = life_.watch();
     std::thread([work = std::move(work), finish = std::move(finish), alive]() mutable {
         auto result = std::make_shared<decltype(work())>(work());
-        main_loop::post([finish = std::move(finish), result, alive]() mutable {
-            if (!alive.isOver()) finish(std::move(*result));
-        });
+        main_loop::post(alive.guard([finish = std::move(finish), result]() mutable { finish(std::move(*result)); }));
     }).detach();
 }
 
@@ -202,12 +200,10 @@ void PasswordManager::unlock(const std::string& reason, std::function<void(Outco
         done(Outcome<bool>::success(true));
         return;
     }
-    auto alive = life_.watch();
-    authenticator_->authenticate(reason, [this, alive, done = std::move(done)](Outcome<bool> answer) {
-        if (alive.isOver()) return;
+    authenticator_->authenticate(reason, life_.guard([this, done = std::move(done)](Outcome<bool> answer) {
         if (answer.ok() && *answer.value) isUnlocked.set(true);
         done(std::move(answer));
-    });
+    }));
 }
 
 void PasswordManager::lock() { isUnlocked.set(false); }

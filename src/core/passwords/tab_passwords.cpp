@@ -109,9 +109,8 @@ void TabPasswords::focus(const PasswordMessage& message, const PasswordMessage::
     if (report.role == PasswordFieldRole::newPassword) return offerStrongPassword(message, field, anchor, report.rules);
     if (report.role == PasswordFieldRole::address) return offerAddresses(message, std::move(field), anchor);
     std::shared_ptr<PasswordFrame> frame = message.frame;
-    auto alive = life_.watch();
-    manager_.accounts(*message.origin, [this, alive, serial, field, anchor, frame](std::vector<AutofillAccount> accounts) {
-        if (alive.isOver()) return;
+    manager_.accounts(*message.origin, life_.guard([this, serial, field, anchor,
+                                                    frame](std::vector<AutofillAccount> accounts) {
         if (serial != focusSerial_) {
             if (frame) frame->reply(nullptr);
             return;
@@ -129,7 +128,7 @@ void TabPasswords::focus(const PasswordMessage& message, const PasswordMessage::
         releaseFieldFrame();
         fieldFrame_ = frame;
         showAutofill(AutofillMenu{std::move(accounts), field, anchor});
-    });
+    }));
 }
 
 void TabPasswords::offerStrongPassword(const PasswordMessage& message, AutofillMenu::Field field, Rect anchor,
@@ -199,16 +198,14 @@ void TabPasswords::answer(Choice choice) {
                 return;
             }
             dismissOffer();
-            auto alive = life_.watch();
             std::string site = shown.origin.hostLabel();
-            manager_.save(shown, [this, alive, site](Outcome<CredentialSaveResult> saved) {
-                if (alive.isOver()) return;
+            manager_.save(shown, life_.guard([this, site](Outcome<CredentialSaveResult> saved) {
                 if (saved.ok()) {
                     tab_.postNotice("Password saved. Vesk offers it when you sign in to " + site + ".");
                 } else {
                     tab_.postNotice("The password was not saved. " + saved.error);
                 }
-            });
+            }));
             return;
         }
         case Choice::never:

@@ -79,15 +79,9 @@ void PointPicker::begin(const TabPointer& tab, int existing, const std::vector<P
     isPicking.set(true);
 
     auto alive = life_.watch();
-    overlay_->onPointerMove = [this, alive](PagePoint point) {
-        if (!alive.isOver()) pointerMoved(point);
-    };
-    overlay_->onClick = [this, alive](PagePoint point, bool shift) {
-        if (!alive.isOver()) clicked(point, shift);
-    };
-    overlay_->onScroll = [this, alive] {
-        if (!alive.isOver()) scrolled();
-    };
+    overlay_->onPointerMove = alive.guard([this](PagePoint point) { pointerMoved(point); });
+    overlay_->onClick = alive.guard([this](PagePoint point, bool shift) { clicked(point, shift); });
+    overlay_->onScroll = alive.guard([this] { scrolled(); });
     overlay_->onKey = [this, alive](PointKey pressed, bool shift) { return !alive.isOver() && key(pressed, shift); };
     overlay_->setCapturing(true);
 
@@ -151,8 +145,7 @@ void PointPicker::drain() {
     draining_ = true;
     int generation = generation_;
     auto alive = life_.watch();
-    auto probe = [this, alive, generation] {
-        if (alive.isOver()) return;
+    auto probe = alive.guard([this, alive, generation] {
         if (generation != generation_ || !pendingPoint_) {
             draining_ = false;
             return;
@@ -160,14 +153,13 @@ void PointPicker::drain() {
         PagePoint point = *pendingPoint_;
         pendingPoint_.reset();
         lastProbe_ = g_get_monotonic_time();
-        atPoint(point, [this, alive, generation](std::optional<PointHover> hover) {
-            if (alive.isOver()) return;
+        atPoint(point, alive.guard([this, generation](std::optional<PointHover> hover) {
             draining_ = false;
             if (generation != generation_) return;
             if (hover) show(*hover, false);
             drain();
-        });
-    };
+        }));
+    });
     std::int64_t wait = lastProbe_ + kProbeInterval - g_get_monotonic_time();
     if (wait > 0) drainTimer_.once(std::chrono::milliseconds(wait / 1000 + 1), probe);
     else probe();
@@ -189,12 +181,10 @@ void PointPicker::show(PointHover hover, bool announceNow) {
         });
     };
     if (!isLocal_) return present(std::move(hover));
-    auto alive = life_.watch();
-    componentName(hover, [alive, hover, present](std::optional<std::string> name) mutable {
-        if (alive.isOver()) return;
+    componentName(hover, life_.guard([hover, present](std::optional<std::string> name) mutable {
         if (name) hover.label = *name;
         present(hover);
-    });
+    }));
 }
 
 void PointPicker::announceHover() {
@@ -308,10 +298,7 @@ bool PointPicker::key(PointKey pressed, bool shift) {
     switch (pressed) {
         case PointKey::pick:
             if (hover_ && !isCollecting.get()) {
-                auto alive = life_.watch();
-                main_loop::post([this, alive, shift] {
-                    if (!alive.isOver()) pick(shift);
-                });
+                main_loop::post(life_.guard([this, shift] { pick(shift); }));
             }
             break;
         case PointKey::escape:
@@ -412,13 +399,12 @@ void PointPicker::resolveSource(PointedElement element, const PointHover& hover,
         }
         if (!result->component || !lookUpComponent) return done(std::move(element));
         std::string name = *result->component;
-        lookUpComponent(name, project->path, [alive, element, name, done](std::vector<SourceRef> found) mutable {
-            if (alive.isOver()) return;
+        lookUpComponent(name, project->path, alive.guard([element, name, done](std::vector<SourceRef> found) mutable {
             if (found.size() == 1) element.source = found.front();
             else element.candidates = std::move(found);
             element.component = name;
             done(std::move(element));
-        });
+        }));
     });
 }
 
@@ -454,15 +440,13 @@ void PointPicker::sourceProbe(const std::string& path, std::function<void(std::o
 void PointPicker::componentName(const PointHover& hover, std::function<void(std::optional<std::string>)> done) {
     if (auto known = componentNames_.find(hover.path); known != componentNames_.end())
         return done(known->second.empty() ? std::nullopt : std::optional(known->second));
-    auto alive = life_.watch();
     std::string path = hover.path;
     int generation = generation_;
-    sourceProbe(path, [this, alive, path, generation, done](std::optional<SourceProbeResult> result) {
-        if (alive.isOver()) return;
+    sourceProbe(path, life_.guard([this, path, generation, done](std::optional<SourceProbeResult> result) {
         std::optional<std::string> name = result ? result->component : std::nullopt;
         if (generation == generation_) componentNames_[path] = name.value_or("");
         done(name);
-    });
+    }));
 }
 
 }  // namespace vesk

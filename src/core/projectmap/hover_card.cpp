@@ -217,7 +217,6 @@ void HoverCardController::dwellAction(int ticket) {
 
 void HoverCardController::sync() {
     card.set(state_.card);
-    auto alive = life_.watch();
     // Arms the timer for a new ticket, cancelling the one it replaces.
     auto arm = [&](OwnedTimer& timer, std::optional<int>& scheduled, const std::optional<HoverCardState::Timer>& wanted,
                    std::chrono::milliseconds delay, void (HoverCardController::*action)(int)) {
@@ -225,10 +224,7 @@ void HoverCardController::sync() {
         if (ticket == scheduled) return;
         timer.cancel();
         scheduled = ticket;
-        if (ticket)
-            timer.once(delay, [this, alive, action, t = *ticket] {
-                if (!alive.isOver()) (this->*action)(t);
-            });
+        if (ticket) timer.once(delay, life_.guard([this, action, t = *ticket] { (this->*action)(t); }));
     };
     arm(dwellTimer_, scheduledDwell_, state_.dwell, kDwell, &HoverCardController::dwellAction);
     arm(graceTimer_, scheduledGrace_, state_.grace, kGrace, &HoverCardController::graceAction);

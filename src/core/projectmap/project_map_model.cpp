@@ -104,10 +104,7 @@ ProjectMapModel::~ProjectMapModel() {
 }
 
 void ProjectMapModel::schedule() {
-    auto alive = life_.watch();
-    pending_.once(kRebuildDelay, [this, alive] {
-        if (!alive.isOver()) rebuild();
-    });
+    pending_.once(kRebuildDelay, life_.guard([this] { rebuild(); }));
 }
 
 ProjectLive ProjectMapModel::live(const AtWorkRow& row, const AgentThread* thread) {
@@ -352,7 +349,6 @@ void ProjectMapModel::layout(std::map<std::string, ProjectNode> built, const std
     if (inFlight_ && input == *inFlight_) return;
     std::uint64_t generation = ++generation_;
     inFlight_ = input;
-    auto alive = life_.watch();
     worker_.async(
         [input] {
             MapScene next;
@@ -366,9 +362,9 @@ void ProjectMapModel::layout(std::map<std::string, ProjectNode> built, const std
             }
             return std::make_pair(std::move(next), std::move(result));
         },
-        [this, alive, generation, input](std::pair<MapScene, std::optional<ProjectMapLayout::Result>> done) {
-            if (!alive.isOver()) finished(generation, input, std::move(done.first), std::move(done.second));
-        });
+        life_.guard([this, generation, input](std::pair<MapScene, std::optional<ProjectMapLayout::Result>> done) {
+            finished(generation, input, std::move(done.first), std::move(done.second));
+        }));
 }
 
 void ProjectMapModel::finished(std::uint64_t generation, LayoutInput input, MapScene next,
@@ -700,11 +696,9 @@ void ProjectMapModel::cancelDrag(bool leaving) {
 
 void ProjectMapModel::springBack(std::string id) {
     returning.set(id);
-    auto alive = life_.watch();
-    returnTimer_.once(kReturnTime, [this, alive, id] {
-        if (alive.isOver()) return;
+    returnTimer_.once(kReturnTime, life_.guard([this, id] {
         if (returning.get() == id && !(drag.get() && drag.get()->id == id)) returning.set(std::nullopt);
-    });
+    }));
 }
 
 }  // namespace vesk

@@ -74,9 +74,7 @@ void UpdateChecker::run(Trigger trigger) {
     checking_ = true;
     state_.set(State{State::Kind::checking, {}, {}});
     defaults_.set(kLastCheckKey, iso8601(now_()));
-    auto alive = life_.watch();
-    fetch_([this, alive, trigger](std::optional<std::string> body) {
-        if (alive.isOver()) return;
+    fetch_(life_.guard([this, trigger](std::optional<std::string> body) {
         State result = State::failed(kFailedMessage);
         if (body) {
             try {
@@ -86,7 +84,7 @@ void UpdateChecker::run(Trigger trigger) {
             }
         }
         finish(std::move(result), trigger);
-    });
+    }));
 }
 
 void UpdateChecker::finish(State result, Trigger trigger) {

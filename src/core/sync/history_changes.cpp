@@ -167,10 +167,7 @@ public:
         std::move(work.removing.begin(), work.removing.end(), std::back_inserter(removing_));
         if (merging_ || (putting_.empty() && removing_.empty())) return;
         merging_ = true;
-        model_.mergeSynced([this, life = life_.watch()]() -> std::optional<SyncedVisits> {
-            if (life.isOver()) return std::nullopt;
-            return nextBatch();
-        });
+        model_.mergeSynced(life_.guard([this]() -> std::optional<SyncedVisits> { return nextBatch(); }));
     }
 
     std::vector<sigc::signal<void()>*> changedSignals() override { return {&changed_}; }

@@ -150,8 +150,7 @@ void AgentHub::saved(const std::string& threadID, const std::optional<AgentThrea
 }
 
 void AgentHub::load(std::function<void()> done) {
-    store_.loadAll([this, life = life_.watch(), done = std::move(done)](std::vector<AgentThread> stored) {
-        if (life.isOver()) return;
+    store_.loadAll(life_.guard([this, done = std::move(done)](std::vector<AgentThread> stored) {
         std::map<std::string, AgentThread> byID;
         for (auto& loaded : stored) {
             bool repaired = false;
@@ -172,7 +171,7 @@ void AgentHub::load(std::function<void()> done) {
         threads.set(std::move(list));
         isLoaded.set(true);
         if (done) done();
-    });
+    }));
 }
 
 AgentThread AgentHub::newThread(AgentThread::Kind kind, AgentProvider provider, const std::string& title) const {
@@ -346,9 +345,9 @@ void AgentHub::beginTurn(const std::string& threadID, const std::string& promptT
     if (!options.context.empty()) launchPrompt += "\n\n" + options.context;
     AgentTurnOptions launchOptions = options;
     launchOptions.images = copies;
-    main_loop::post([this, life = life_.watch(), threadID, turnID = turn.id, launchPrompt, launchOptions, access] {
-        if (!life.isOver()) launch(threadID, turnID, launchPrompt, launchOptions, access);
-    });
+    main_loop::post(life_.guard([this, threadID, turnID = turn.id, launchPrompt, launchOptions, access] {
+        launch(threadID, turnID, launchPrompt, launchOptions, access);
+    }));
 }
 
 void AgentHub::launch(const std::string& threadID, const std::string& turnID, const std::string& launchPrompt,
@@ -359,9 +358,9 @@ void AgentHub::launch(const std::string& threadID, const std::string& turnID, co
         return;
     }
     if (access == AgentAccess::projectWrite && found->kind == AgentThread::Kind::project) {
-        changes_.checkpoint(found->projectPath, [=, this, life = life_.watch()](CheckpointOutcome outcome) {
-            if (!life.isOver()) launchAfterSnapshot(threadID, turnID, launchPrompt, options, access, std::move(outcome));
-        });
+        changes_.checkpoint(found->projectPath, life_.guard([=, this](CheckpointOutcome outcome) {
+            launchAfterSnapshot(threadID, turnID, launchPrompt, options, access, std::move(outcome));
+        }));
         return;
     }
     launchAfterSnapshot(threadID, turnID, launchPrompt, options, access, std::nullopt);
@@ -401,9 +400,9 @@ void AgentHub::launchAfterSnapshot(const std::string& threadID, const std::strin
         std::error_code error;
         if (std::filesystem::exists(image, error)) request.images.push_back(image);
     }
-    request.onComplete = [this, life = life_.watch(), threadID, turnID, outcome](const std::shared_ptr<AgentRun>& run) {
-        if (!life.isOver()) runFinished(run, threadID, turnID, outcome);
-    };
+    request.onComplete = life_.guard([this, threadID, turnID, outcome](const std::shared_ptr<AgentRun>& run) {
+        runFinished(run, threadID, turnID, outcome);
+    });
 
     std::shared_ptr<AgentRun> run;
     try {
@@ -481,15 +480,13 @@ void AgentHub::completeRun(const std::shared_ptr<AgentRun>& run, const std::stri
 
     if (tracking && tracking->checkpoint()) {
         editSet(collectingChanges, [&](auto& set) { set.insert(threadID); });
-        changes_.collect(*tracking->checkpoint(), [=, this, life = life_.watch()](
-                                                      std::optional<ChangeSet> changes,
-                                                      WorkspaceChanges::Failure failure) mutable {
-            if (life.isOver()) return;
+        changes_.collect(*tracking->checkpoint(), life_.guard([=, this](std::optional<ChangeSet> changes,
+                                                                        WorkspaceChanges::Failure failure) mutable {
             if (changes) items.emplace_back(std::move(*changes));
             else if (failure) TranscriptReducer::apply(AgentStreamEvent::notice(*failure), items);
             editSet(collectingChanges, [&](auto& set) { set.erase(threadID); });
             finalize(threadID, turnID, status, std::move(items), run);
-        });
+        }));
         return;
     }
     if (tracking && tracking->reason()) {

@@ -64,8 +64,7 @@ void AgentHub::refreshHistory(std::string threadID, const std::string& logPath) 
             }
             return SessionTranscriptReader::read(logPath, provider);
         },
-        [this, life = life_.watch(), threadID, logPath](std::optional<SessionTranscript> result) {
-            if (life.isOver()) return;
+        life_.guard([this, threadID, logPath](std::optional<SessionTranscript> result) {
             editSet(loadingHistory, [&](auto& set) { set.erase(threadID); });
             if (!result || isBusy(threadID)) return;
             auto changed = copyOf(threadID);
@@ -73,7 +72,7 @@ void AgentHub::refreshHistory(std::string threadID, const std::string& logPath) 
             changed->turns = merge(result->turns, changed->turns);
             changed->history = AgentThread::History{logPath, result->size, result->modified, result->omitsEarlierTurns};
             replace(*changed, false);
-        });
+        }));
 }
 
 std::vector<AgentTurn> AgentHub::merge(const std::vector<AgentTurn>& log, const std::vector<AgentTurn>& turns) {

@@ -76,25 +76,24 @@ void AgentHub::changeTurn(const std::string& turnID, const std::string& threadID
     editSet(undoingThreadIDs, [&](auto& set) { set.insert(threadID); });
 
     ChangeSet changes = *found;
-    auto finished = [this, life = life_.watch(), turnID, threadID, isUndo, changesID = changes.id,
-                     done](WorkspaceChanges::Failure failure) {
-        if (life.isOver()) return;
-        if (!failure) {
-            auto current = copyOf(threadID);
-            if (AgentTurn* recorded = current ? current->turn(turnID) : nullptr) {
-                Date stamp = now();
-                for (auto& item : recorded->items)
-                    if (ChangeSet* set = item.changeSet(); set && set->id == changesID)
-                        set->undoneAt = isUndo ? std::optional<Date>(stamp) : std::nullopt;
-                replace(*current, false);
+    auto finished =
+        life_.guard([this, turnID, threadID, isUndo, changesID = changes.id, done](WorkspaceChanges::Failure failure) {
+            if (!failure) {
+                auto current = copyOf(threadID);
+                if (AgentTurn* recorded = current ? current->turn(turnID) : nullptr) {
+                    Date stamp = now();
+                    for (auto& item : recorded->items)
+                        if (ChangeSet* set = item.changeSet(); set && set->id == changesID)
+                            set->undoneAt = isUndo ? std::optional<Date>(stamp) : std::nullopt;
+                    replace(*current, false);
+                }
             }
-        }
-        editSet(undoingTurnIDs, [&](auto& set) { set.erase(turnID); });
-        editSet(undoingThreadIDs, [&](auto& set) { set.erase(threadID); });
-        if (const AgentThread* current = thread(threadID); current && !current->turns.empty())
-            deliverNext(threadID, current->turns.back().status);
-        done(failure);
-    };
+            editSet(undoingTurnIDs, [&](auto& set) { set.erase(turnID); });
+            editSet(undoingThreadIDs, [&](auto& set) { set.erase(threadID); });
+            if (const AgentThread* current = thread(threadID); current && !current->turns.empty())
+                deliverNext(threadID, current->turns.back().status);
+            done(failure);
+        });
     if (isUndo) changes_.undo(changes, finished);
     else changes_.redo(changes, finished);
 }

@@ -289,8 +289,7 @@ void WorkspaceModel::connect(const std::vector<std::shared_ptr<BrowserModel>>& c
         }
     }
     // The since section's linked time opens History on that day in the front window.
-    since_->openHistoryDay = [this, alive](Date day, const std::optional<std::string>&) {
-        if (alive.isOver()) return;
+    since_->openHistoryDay = alive.guard([this](Date day, const std::optional<std::string>&) {
         auto target = frontBrowser_.lock();
         if (!target) {
             auto live = browsers();
@@ -299,7 +298,7 @@ void WorkspaceModel::connect(const std::vector<std::shared_ptr<BrowserModel>>& c
         }
         history_->select(day);
         target->setSurface(BrowserSurface::history);
-    };
+    });
     tabGroups_->attach(kept);
     for (const auto& window : kept) {
         tabSleep_->attach(window);

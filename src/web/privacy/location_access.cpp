@@ -25,14 +25,8 @@ void LocationAccess::request(std::function<void(SystemLocationAnswer)> done) {
     }
     waiting_.push_back(std::move(done));
     if (waiting_.size() > 1) return;
-    auto alive = life_.watch();
-    connect_(
-        [this, alive](SystemLocationAnswer answer) {
-            if (!alive.isOver()) answered(answer);
-        },
-        [this, alive](const GeoPosition& position) {
-            if (!alive.isOver()) received(position);
-        });
+    connect_(life_.guard([this](SystemLocationAnswer answer) { answered(answer); }),
+             life_.guard([this](const GeoPosition& position) { received(position); }));
 }
 
 void LocationAccess::answered(SystemLocationAnswer answer) {

@@ -114,12 +114,11 @@ void SignIns::presentNext() {
     GtkWindow* parent = window ? window() : nullptr;
     if (!parent) return;
     auto [key, request] = queue_.front();
-    auto alive = life_.watch();
     sheet_ = Sheet{key, nullptr};
     const Present& show = request.certificate ? presentCertificate : present;
-    GtkWindow* shown = show(parent, request, [this, alive, key](std::optional<Credentials> credentials) {
-        if (!alive.isOver()) answer(key, std::move(credentials));
-    });
+    GtkWindow* shown =
+        show(parent, request,
+             life_.guard([this, key](std::optional<Credentials> credentials) { answer(key, std::move(credentials)); }));
     if (sheet_ && sheet_->key == key) sheet_->sheet = shown;
 }
 

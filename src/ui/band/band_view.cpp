@@ -375,7 +375,6 @@ void BandView::observeWall() {
 }
 
 void BandView::release() {
-    if (life_.isOver()) return;
     life_.end();
     rebuildIdle_.disconnect();
     arrowsIdle_.cut();

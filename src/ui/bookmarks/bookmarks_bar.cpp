@@ -88,7 +88,6 @@ BookmarksBar::BookmarksBar(std::shared_ptr<BrowserModel> browser, double topCorn
 }
 
 void BookmarksBar::release() {
-    if (life_.isOver()) return;
     life_.end();
     observed_.cut();
     for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) context_menu::dropAll(*child);

@@ -128,7 +128,6 @@ PaintingPlate::PaintingPlate(PlateArt& art) : Glib::ObjectBase("VeskPaintingPlat
 }
 
 void PaintingPlate::release() {
-    if (life_.isOver()) return;
     life_.end();
     artChanged_.cut();
     windowActive_.cut();

@@ -280,7 +280,6 @@ RailView::RailView(WallModel& wall, GalleryModel* gallery, TabMenus menus)
 }
 
 void RailView::release() {
-    if (life_.isOver()) return;
     life_.end();
     rebuildIdle_.disconnect();
     links_.cut();

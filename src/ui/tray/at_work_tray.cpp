@@ -459,7 +459,6 @@ AtWorkTray::AtWorkTray(TrayServices shared, BrowserModel& browser)
 }
 
 void AtWorkTray::release() {
-    if (life_.isOver()) return;
     life_.end();
     links_.cut();
     rows_.clear();

@@ -47,7 +47,6 @@ ComposerNoteLayer::ComposerNoteLayer(ComposerModel& composer, ComposerWorkspace&
 }
 
 void ComposerNoteLayer::release() {
-    if (life_.isOver()) return;
     life_.end();
     links_.cut();
     fadeTick_.stop();

@@ -206,7 +206,6 @@ void GroupHeaderView::installRenameField() {
 }
 
 void GroupHeaderView::release() {
-    if (life_.isOver()) return;
     life_.end();
     observations_.cut();
     glimpseLinks_.cut();

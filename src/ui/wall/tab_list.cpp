@@ -151,7 +151,6 @@ public:
     bool moving() const { return moving(VeskFade::now()); }
 
     void release() {
-        if (life_.isOver()) return;
         life_.end();
         glideTick_.stop();
         motionTick_.stop();

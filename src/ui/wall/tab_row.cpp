@@ -152,7 +152,6 @@ void TabRowView::makeAgentBadges() {
 }
 
 void TabRowView::release() {
-    if (life_.isOver()) return;
     life_.end();
     tick_.stop();
     observations_.cut();

@@ -347,7 +347,6 @@ void WallView::makeProfileMark(const ProfileMark& mark) {
 }
 
 void WallView::release() {
-    if (life_.isOver()) return;
     life_.end();
     links_.cut();
     labelTick_.stop();

@@ -77,7 +77,7 @@ AddressesSection::AddressesSection(AddressBook& book) : Gtk::Box(Gtk::Orientatio
     add->set_halign(Gtk::Align::START);
     add->set_margin_top(8);
     add->set_margin_bottom(8);
-    add->signal_clicked().connect([this] { later([this] { edit(SavedAddress{}); }); });
+    add->signal_clicked().connect([this] { main_loop::post(life_.guard([this] { edit(SavedAddress{}); })); });
     list->append(*add);
     append(*list);
     auto* note = settingNote(
@@ -96,8 +96,6 @@ AddressesSection::~AddressesSection() {
     observed_.cut();
     if (sheet_) sheet_->destroy();
 }
-
-void AddressesSection::later(std::function<void()> work) { main_loop::post(life_.guard(std::move(work))); }
 
 void AddressesSection::rebuild() {
     form_rows::clear(rows_);
@@ -132,11 +130,13 @@ Gtk::Widget* AddressesSection::row(const SavedAddress& address) {
     line->append(*column);
     auto* editButton = vesk_controls::iconButton("pencil", "Edit " + address.title(), std::nullopt, 24, 12);
     editButton->set_valign(Gtk::Align::CENTER);
-    editButton->signal_clicked().connect([this, address] { later([this, address] { edit(address); }); });
+    editButton->signal_clicked().connect(
+        [this, address] { main_loop::post(life_.guard([this, address] { edit(address); })); });
     line->append(*editButton);
     auto* deleteButton = vesk_controls::iconButton("trash", "Delete " + address.title(), std::nullopt, 24, 12);
     deleteButton->set_valign(Gtk::Align::CENTER);
-    deleteButton->signal_clicked().connect([this, address] { later([this, address] { remove(address); }); });
+    deleteButton->signal_clicked().connect(
+        [this, address] { main_loop::post(life_.guard([this, address] { remove(address); })); });
     line->append(*deleteButton);
     return line;
 }

@@ -56,7 +56,6 @@ public:
 private:
     void rebuild();
     Gtk::Widget* row(const SavedAddress& address);
-    void later(std::function<void()> work);
 
     AddressBook& book_;
     Gtk::Box rows_{Gtk::Orientation::VERTICAL, 0};

@@ -11,6 +11,7 @@
 #include "core/onboarding/agent_setup.h"
 #include "core/settings/agent_pickers.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/children.h"
 #include "ui/design/controls.h"
 #include "ui/design/live_view.h"
 #include "ui/settings/setting_form.h"
@@ -179,11 +180,10 @@ Gtk::Widget* agents(Agents models) {
         again->signal_clicked().connect([&runtime, state, &owner] {
             state->checking = true;
             setting_form::afterSignal(owner, [&owner] { owner.rebuild(); });
-            auto alive = std::make_shared<bool>(true);
-            owner.signal_destroy().connect([alive] { *alive = false; });
-            runtime.refreshAuthentication([alive, state, &owner] {
+            auto rebuild = children::lifetimeOf(owner).guard([&owner] { owner.rebuild(); });
+            runtime.refreshAuthentication([rebuild, state] {
                 state->checking = false;
-                if (*alive) owner.rebuild();
+                rebuild();
             });
         });
         row->append(*again);

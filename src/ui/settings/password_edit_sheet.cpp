@@ -49,8 +49,7 @@ PasswordEditSheet::~PasswordEditSheet() { life_.end(); }
 
 void PasswordEditSheet::load() {
     username_.set_text(login_.username);
-    manager_.password(login_, "edit a saved password", [this, alive = life_.watch()](Outcome<std::string> read) {
-        if (alive.isOver()) return;
+    manager_.password(login_, "edit a saved password", life_.guard([this](Outcome<std::string> read) {
         if (read.ok()) {
             password_.set_text(*read.value);
             loaded_ = true;
@@ -62,7 +61,7 @@ void PasswordEditSheet::load() {
         } else {
             setProblem(read.error);
         }
-    });
+    }));
 }
 
 void PasswordEditSheet::refresh() { save_.set_sensitive(loaded_ && !std::string(password_.get_text()).empty()); }
@@ -76,14 +75,13 @@ void PasswordEditSheet::cancel() { done_(); }
 
 void PasswordEditSheet::save() {
     if (!save_.get_sensitive()) return;
-    manager_.update(login_, username_.get_text(), password_.get_text(), [this, alive = life_.watch()](Outcome<bool> saved) {
-        if (alive.isOver()) return;
+    manager_.update(login_, username_.get_text(), password_.get_text(), life_.guard([this](Outcome<bool> saved) {
         if (!saved.ok()) {
             setProblem(saved.error);
         } else if (*saved.value) {
             done_();
         }
-    });
+    }));
 }
 
 }  // namespace vesk

@@ -241,12 +241,6 @@ PasswordsSettingsPane::~PasswordsSettingsPane() {
     if (sheet_) sheet_->destroy();
 }
 
-void PasswordsSettingsPane::later(std::function<void()> work) {
-    main_loop::post([alive = life_.watch(), work = std::move(work)] {
-        if (!alive.isOver()) work();
-    });
-}
-
 void PasswordsSettingsPane::rebuild() {
     rebuildLogins();
     rebuildImport();
@@ -321,7 +315,7 @@ Gtk::Widget* PasswordsSettingsPane::row(const SavedLogin& login) {
         auto* button = vesk_controls::iconButton(action.symbol, action.label, std::nullopt, 24, 12);
         button->set_valign(Gtk::Align::CENTER);
         // A row may be rebuilt by its own action: act once the click has returned.
-        button->signal_clicked().connect([this, act = action.act] { later(act); });
+        button->signal_clicked().connect([this, act = action.act] { main_loop::post(life_.guard(act)); });
         line->append(*button);
     }
     return line;
@@ -360,7 +354,8 @@ void PasswordsSettingsPane::rebuildImport() {
     if (importResult_->savedEveryRow) {
         auto* toTrash =
             vesk_controls::button({"Move to Trash"}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
-        toTrash->signal_clicked().connect([this, file] { later([this, file] { trash(file); }); });
+        toTrash->signal_clicked().connect(
+            [this, file] { main_loop::post(life_.guard([this, file] { trash(file); })); });
         buttons->append(*toTrash);
     }
     auto* reveal = vesk_controls::button({"Show in Files"}, {VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small});
@@ -387,7 +382,8 @@ void PasswordsSettingsPane::rebuildNeverSaved() {
         line->append(*flexible(8));
         auto* again = vesk_controls::button({"Offer to Save Again"}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
         again->set_valign(Gtk::Align::CENTER);
-        again->signal_clicked().connect([this, site] { later([this, site] { manager_.allowSaving(site); }); });
+        again->signal_clicked().connect(
+            [this, site] { main_loop::post(life_.guard([this, site] { manager_.allowSaving(site); })); });
         line->append(*again);
         neverRows_.append(*line);
     }
@@ -399,26 +395,24 @@ void PasswordsSettingsPane::toggleReveal(const SavedLogin& login) {
         rebuildLogins();
         return;
     }
-    manager_.password(login, "show a saved password", [this, alive = life_.watch(), key](Outcome<std::string> read) {
-        if (alive.isOver()) return;
+    manager_.password(login, "show a saved password", life_.guard([this, key](Outcome<std::string> read) {
         if (read.ok()) {
             revealed_[key] = *read.value;
             rebuildLogins();
         } else if (!read.error.empty()) {
             setProblem(read.error);
         }
-    });
+    }));
 }
 
 void PasswordsSettingsPane::copy(const SavedLogin& login) {
-    manager_.password(login, "copy a saved password", [this, alive = life_.watch()](Outcome<std::string> read) {
-        if (alive.isOver()) return;
+    manager_.password(login, "copy a saved password", life_.guard([this](Outcome<std::string> read) {
         if (read.ok()) {
             copySecret(*this, *read.value);
         } else if (!read.error.empty()) {
             setProblem(read.error);
         }
-    });
+    }));
 }
 
 void PasswordsSettingsPane::edit(const SavedLogin& login) {
@@ -452,31 +446,27 @@ void PasswordsSettingsPane::confirmDelete(const SavedLogin& login) {
 }
 
 void PasswordsSettingsPane::remove(const SavedLogin& login) {
-    manager_.remove(login, [this, alive = life_.watch(), key = login.id()](Outcome<Done> removed) {
-        if (alive.isOver()) return;
+    manager_.remove(login, life_.guard([this, key = login.id()](Outcome<Done> removed) {
         if (removed.ok()) {
             if (revealed_.erase(key)) rebuildLogins();
         } else {
             setProblem(removed.error);
         }
-    });
+    }));
 }
 
 void PasswordsSettingsPane::chooseCSV() {
     if (!chooseFile) return;
-    chooseFile(dynamic_cast<Gtk::Window*>(get_root()),
-               [this, alive = life_.watch()](std::optional<std::filesystem::path> file) {
-                   if (alive.isOver()) return;
-                   if (file) return importFrom(*file);
-                   // A cancelled choice is no import either: the last one's sentence goes.
-                   importResult_.reset();
-                   rebuildImport();
-               });
+    chooseFile(dynamic_cast<Gtk::Window*>(get_root()), life_.guard([this](std::optional<std::filesystem::path> file) {
+        if (file) return importFrom(*file);
+        // A cancelled choice is no import either: the last one's sentence goes.
+        importResult_.reset();
+        rebuildImport();
+    }));
 }
 
 void PasswordsSettingsPane::importFrom(const std::filesystem::path& file) {
-    manager_.importCSV(file, [this, alive = life_.watch(), file](Outcome<PasswordManager::ImportSummary> summary) {
-        if (alive.isOver()) return;
+    manager_.importCSV(file, life_.guard([this, file](Outcome<PasswordManager::ImportSummary> summary) {
         if (summary.ok()) {
             importResult_ = ImportOutcome{summary.value->sentence(), file, summary.value->savedEveryRow()};
             rebuildImport();
@@ -487,7 +477,7 @@ void PasswordsSettingsPane::importFrom(const std::filesystem::path& file) {
             rebuildImport();
             setProblem(summary.error);
         }
-    });
+    }));
 }
 
 void PasswordsSettingsPane::chooseExport() {
@@ -499,8 +489,7 @@ void PasswordsSettingsPane::chooseExport() {
 }
 
 void PasswordsSettingsPane::exportTo(const std::filesystem::path& file) {
-    manager_.exportCSV(file, [this, alive = life_.watch(), file](Outcome<std::optional<int>> written) {
-        if (alive.isOver()) return;
+    manager_.exportCSV(file, life_.guard([this, file](Outcome<std::optional<int>> written) {
         if (!written.ok()) return setProblem(written.error);
         if (!*written.value) return;  // the owner check was declined
         int count = **written.value;
@@ -515,7 +504,7 @@ void PasswordsSettingsPane::exportTo(const std::filesystem::path& file) {
         exportBlock_.append(*sentence);
         exportBlock_.set_visible(true);
         setProblem(std::nullopt);
-    });
+    }));
 }
 
 void PasswordsSettingsPane::trash(const std::filesystem::path& file) {

@@ -71,8 +71,6 @@ private:
     void rebuildImport();
     void rebuildNeverSaved();
     Gtk::Widget* row(const SavedLogin& login);
-    // Runs `work` on the main loop unless the pane is gone by then.
-    void later(std::function<void()> work);
 
     PasswordManager& manager_;
     Gtk::Entry search_;

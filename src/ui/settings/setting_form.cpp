@@ -93,9 +93,7 @@ static std::function<void()> whileInWindow(Gtk::Widget& owner, std::function<voi
 }
 
 void follow(Gtk::Widget& owner, sigc::signal<void()>& signal, std::function<void()> slot) {
-    auto connection = std::make_shared<sigc::connection>(
-        signal.connect(sigc::track_obj(whileInWindow(owner, std::move(slot)), owner)));
-    owner.signal_destroy().connect([connection] { connection->disconnect(); });
+    children::cutWhenGone(owner, {signal.connect(sigc::track_obj(whileInWindow(owner, std::move(slot)), owner))});
 }
 
 std::function<void()> whileAlive(Gtk::Widget& owner, std::function<void()> work) {
@@ -103,7 +101,7 @@ std::function<void()> whileAlive(Gtk::Widget& owner, std::function<void()> work)
 }
 
 void afterSignal(Gtk::Widget& owner, std::function<void()> work) {
-    main_loop::soon(whileAlive(owner, std::move(work)));
+    main_loop::soon(children::lifetimeOf(owner), whileInWindow(owner, std::move(work)));
 }
 
 }  // namespace setting_form

@@ -170,8 +170,7 @@ void HistorySitesSheet::add() {
 
 void HistorySitesSheet::removePages(const std::string& site) {
     auto life = life_.watch();
-    history_.removeVisits(site, [this, life, site](std::optional<std::int64_t> count) {
-        if (life.isOver()) return;
+    history_.removeVisits(site, life.guard([this, life, site](std::optional<std::int64_t> count) {
         if (count) {
             removed_[site] = *count;
             problem_.set_visible(false);
@@ -180,10 +179,8 @@ void HistorySitesSheet::removePages(const std::string& site) {
             problem_.set_text(history_.storageError.get().value_or("Couldn’t delete the saved pages from " + site + "."));
             problem_.set_visible(true);
         }
-        main_loop::soon([this, life] {
-            if (!life.isOver()) rebuild();
-        });
-    });
+        main_loop::soon(life, [this] { rebuild(); });
+    }));
 }
 
 void HistorySitesSheet::rebuild() {
@@ -212,11 +209,8 @@ void HistorySitesSheet::rebuild() {
             row->append(*remove);
         }
         auto* again = styled("Save again", VeskButtonStyle::Kind::quiet, VeskButtonStyle::Size::small);
-        again->signal_clicked().connect([this, site] {
-            main_loop::soon([this, site, life = life_.watch()] {
-                if (!life.isOver()) history_.saveHistory(site);
-            });
-        });
+        again->signal_clicked().connect(
+            [this, site] { main_loop::soon(life_, [this, site] { history_.saveHistory(site); }); });
         row->append(*again);
         list_.append(*row);
     }

@@ -169,10 +169,8 @@ Glib::RefPtr<Gtk::ListItemFactory> HistoryView::lazyRows() {
         if (!row || !key) return;
         std::string name = key->get_string();
         row->bind(
-            name, [this, life, name]() -> Gtk::Widget* { return life.isOver() ? nullptr : buildRow(name); }, standInHeight(name),
-            [this, life](const std::string& built, int height) {
-                if (!life.isOver()) heights_[built] = height;
-            },
+            name, [this, life, name]() -> Gtk::Widget* { return life.isOver() ? nullptr : buildRow(name); },
+            standInHeight(name), life.guard([this](const std::string& built, int height) { heights_[built] = height; }),
             onFirstScreen(item->get_position()));
     });
     factory->signal_unbind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
@@ -182,14 +180,11 @@ Glib::RefPtr<Gtk::ListItemFactory> HistoryView::lazyRows() {
 }
 
 void HistoryView::buildRecall() {
-    auto life = life_.watch();
     recallBox_.set_parent(*this);
     recall_ = Gtk::make_managed<RecallColumn>(
         history_, context_->availability.get(), rows_, &shared_.kept,
-        [this, life](const HistoryVisit& visit, bool isAI) {
-            if (!life.isOver()) showInDay(visit, isAI);
-        },
-        shared_.preferences, shared_.otherMachines);
+        life_.guard([this](const HistoryVisit& visit, bool isAI) { showInDay(visit, isAI); }), shared_.preferences,
+        shared_.otherMachines);
     recallBox_.set_child(*recall_);
     backToDay_ = vesk_controls::iconButton("xmark", "Back to the day", std::nullopt, 28, 15);
     backToDay_->set_halign(Gtk::Align::END);
@@ -211,12 +206,6 @@ void HistoryView::release() {
     if (recallBox_.get_parent()) recallBox_.unparent();
 }
 
-void HistoryView::later(std::function<void()> run) {
-    main_loop::soon([life = life_.watch(), run = std::move(run)] {
-        if (!life.isOver()) run();
-    });
-}
-
 void HistoryView::installActions() {
     actions_ = Gio::SimpleActionGroup::create();
     auto save = Gio::SimpleAction::create_bool("save", history_.captureHistory.get());
@@ -227,8 +216,8 @@ void HistoryView::installActions() {
     observations_ += history_.captureHistory.observe([this, save] {
         save->set_state(Glib::Variant<bool>::create(history_.captureHistory.get()));
     });
-    actions_->add_action("sites", [this] { later([this] { showSites(); }); });
-    auto clear = actions_->add_action("clear", [this] { later([this] { clearThisDay(); }); });
+    actions_->add_action("sites", [this] { main_loop::soon(life_, [this] { showSites(); }); });
+    auto clear = actions_->add_action("clear", [this] { main_loop::soon(life_, [this] { clearThisDay(); }); });
     auto followClear = [this, clear] { clear->set_enabled(!history_.visits.get().empty()); };
     observations_ += history_.visits.observe(followClear);
     followClear();
@@ -300,7 +289,7 @@ void HistoryView::fitHeader(int dayWidth) {
     bool compact = dayWidth < fullHeaderWidth_ + endMargin;
     if (compact == navigator_->compact() && endMargin == header_.get_margin_end()) return;
     // The title's text and the margin change on the next turn, outside this allocation.
-    later([this, compact, endMargin] {
+    main_loop::soon(life_, [this, compact, endMargin] {
         if (!navigator_) return;
         header_.set_margin_end(endMargin);
         navigator_->setCompact(compact);
@@ -428,7 +417,7 @@ void HistoryView::rebuild() {
     }
     if (reveal) {
         std::string revealed = *target;
-        later([this, revealed] { scrollTo(revealed, true); });
+        main_loop::soon(life_, [this, revealed] { scrollTo(revealed, true); });
     }
 }
 
@@ -550,7 +539,7 @@ Gtk::Widget* HistoryView::buildRow(const std::string& key) {
         input.calendar = history_.calendar();
         auto life = life_.watch();
         input.select = [this, life](const std::string& id) {
-            if (!life.isOver()) later([this, id] { selectInRibbon(id); });
+            if (!life.isOver()) main_loop::soon(life_, [this, id] { selectInRibbon(id); });
         };
         row = Gtk::make_managed<RibbonView>(std::move(input));
         row->set_margin_top(20);
@@ -571,7 +560,7 @@ Gtk::Widget* HistoryView::buildRow(const std::string& key) {
             const auto& episode = std::get<history_rows::EpisodeInput>(input.value);
             auto life = life_.watch();
             row = history_rows::episodeRow(episode, input.kept, rows_, [this, life, id = episode.episode.id] {
-                if (!life.isOver()) later([this, id] { toggleEpisode(id, showsMatch(id)); });
+                if (!life.isOver()) main_loop::soon(life_, [this, id] { toggleEpisode(id, showsMatch(id)); });
             });
             if (input.first) row->set_margin_top(15);
         }
@@ -676,7 +665,7 @@ bool HistoryView::showsMatch(const std::string& id) const {
 void HistoryView::selectInRibbon(const std::string& id) {
     expanded_.insert(id);
     rebuild();
-    later([this, id] { scrollTo(id, false); });
+    main_loop::soon(life_, [this, id] { scrollTo(id, false); });
 }
 
 void HistoryView::stepDay(int direction) { hs::stepDay(history_, direction); }
@@ -728,7 +717,7 @@ void HistoryView::size_allocate_vfunc(int width, int height, int baseline) {
     if (narrow != narrow_) {
         narrow_ = narrow;
         // The header and the rows' margins follow the layout on the next turn.
-        later([this] {
+        main_loop::soon(life_, [this] {
             buildHeader();
             rebuildAll_ = true;
             rebuild();

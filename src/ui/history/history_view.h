@@ -148,7 +148,6 @@ private:
     std::optional<double> rowOffset(const std::string& key, bool centre);
     // Scrolls a row the list laid out to the top or the centre; false when it has none yet.
     bool place(const std::string& key, bool centre, std::optional<double> cameFrom = std::nullopt);
-    void later(std::function<void()> run);
     // Runs `run` once the list has laid its rows out; at once when the list has no frame clock.
     void afterListLayout(std::function<void()> run);
     // Tab and the arrows walk the rows' controls one by one; the list alone steps a whole row at a

@@ -5,6 +5,7 @@
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
 
+#include "core/base/next_turn.h"
 #include "ui/design/design_system.h"
 #include "ui/history/lazy_row.h"
 
@@ -40,7 +41,7 @@ void HistoryView::installTimelineKeys() {
     // and hands it to the first row that has one.
     auto entered = Gtk::EventControllerFocus::create();
     entered->signal_enter().connect([this] {
-        later([this] {
+        main_loop::soon(life_, [this] {
             if (scroller_.is_focus()) focusFrom(0, true);
         });
     });

@@ -189,12 +189,6 @@ RecallColumn::RecallColumn(HistoryModel& history, IntelligenceAvailability avail
     buildResults();
 }
 
-void RecallColumn::later(std::function<void()> run) {
-    main_loop::soon([life = life_.watch(), run = std::move(run)] {
-        if (!life.isOver()) run();
-    });
-}
-
 void RecallColumn::stopObserving() {
     life_.end();
     if (field_) field_->focusChanged = nullptr;
@@ -682,13 +676,11 @@ Gtk::Widget* RecallColumn::recent() {
         button->add_css_class("vesk-history-recent");
         button->set_child(*row);
         accessibility::nameFromContent(*button);
-        button->signal_clicked().connect([this, search] {
-            later([this, search] { runRecent(search); });
-        });
+        button->signal_clicked().connect(
+            [this, search] { main_loop::soon(life_, [this, search] { runRecent(search); }); });
         auto group = Gio::SimpleActionGroup::create();
-        group->add_action("forget", [this, search] {
-            later([this, search] { history_.forgetSearch(search); });
-        });
+        group->add_action(
+            "forget", [this, search] { main_loop::soon(life_, [this, search] { history_.forgetSearch(search); }); });
         button->insert_action_group("recent", group);
         context_menu::attach(*button, [] {
             auto menu = Gio::Menu::create();
@@ -739,7 +731,7 @@ Gtk::Widget* RecallColumn::machines(const std::vector<MachineTabs>& others) {
             accessibility::label(*button, "Open " + title + " from " + machine.name);
             history_widgets::tooltip(*button, tab.url);
             button->signal_clicked().connect([this, tab] {
-                later([this, tab] {
+                main_loop::soon(life_, [this, tab] {
                     if (rows_.actions.open) rows_.actions.open(HistoryVisit{.url = tab.url, .title = tab.title});
                 });
             });

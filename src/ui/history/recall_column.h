@@ -78,8 +78,6 @@ private:
     // the whole results area in.
     void startEntrance(bool areaFades);
     bool stepEntrance();
-    // Runs `run` on the next turn of the main loop while the column lives.
-    void later(std::function<void()> run);
 
     HistoryModel& history_;
     IntelligenceAvailability availability_;

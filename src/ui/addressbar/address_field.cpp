@@ -246,9 +246,7 @@ void AddressField::setTab(TabPointer tab) {
     switchingTab_ = false;
     if (first && browser_->addressFocusPending) {
         browser_->addressFocusPending = false;
-        main_loop::post([this, alive = life_.watch()] {
-            if (!alive.isOver()) editor_.focus(url());
-        });
+        main_loop::post(life_.guard([this] { editor_.focus(url()); }));
     }
 }
 
@@ -526,9 +524,7 @@ void AddressField::size_allocate_vfunc(int width, int height, int baseline) {
     Gtk::Box::size_allocate_vfunc(width, height, baseline);
     if (width == fieldWidth_) return;
     fieldWidth_ = width;
-    main_loop::post([this, alive = life_.watch()] {
-        if (!alive.isOver()) updateChip();
-    });
+    main_loop::post(life_.guard([this] { updateChip(); }));
 }
 
 void AddressField::updateChip() {

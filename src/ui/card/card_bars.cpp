@@ -478,9 +478,7 @@ void FindBar::updateStatus() {
 
 void FindBar::focusField(bool selectAll) {
     // Once the bar is in its window.
-    auto alive = life_.watch();
-    main_loop::soon([this, alive, selectAll] {
-        if (alive.isOver()) return;
+    main_loop::soon(life_, [this, selectAll] {
         text_.grab_focus();
         if (selectAll) text_.select_region(0, -1);
     });

@@ -257,12 +257,7 @@ void WebContentHost::observe(const TabPointer& tab) {
     observedTab_ = tab;
     if (!tab) return;
     // A page made, replaced or released shows up in these; the step runs once the change is done.
-    auto changed = [this] {
-        auto alive = life_.watch();
-        main_loop::post([this, alive] {
-            if (!alive.isOver()) tabChanged();
-        });
-    };
+    auto changed = [this] { main_loop::post(life_.guard([this] { tabChanged(); })); };
     tabObservation_ += tab->isDiscarded.observe(changed);
     tabObservation_ += tab->url.observe(changed);
     tabObservation_ += tab->loading.observe(changed);

@@ -184,9 +184,7 @@ bool ComposerNote::handle(const ComposerKey& key) {
 void ComposerNote::scheduleRefresh() {
     if (refreshPending_) return;
     refreshPending_ = true;
-    auto alive = life_.watch();
-    main_loop::soon([this, alive] {
-        if (alive.isOver()) return;
+    main_loop::soon(life_, [this] {
         refreshPending_ = false;
         refresh();
     });
@@ -230,12 +228,10 @@ void ComposerNote::watchMenu(Gtk::MenuButton& button) {
     auto* menu = button.get_popover();
     if (!menu) return;
     keepCaretOnClose(*menu);
-    auto alive = life_.watch();
-    menu->signal_closed().connect([this, alive] {
-        if (alive.isOver()) return;
+    menu->signal_closed().connect(life_.guard([this] {
         scheduleRefresh();
         returnFocusAfterMenu();
-    });
+    }));
 }
 
 void ComposerNote::returnFocusAfterMenu() {
@@ -621,13 +617,10 @@ void ComposerNote::followPicker() {
 // any other request puts the caret at the end.
 void ComposerNote::keepCaretOnClose(Gtk::Popover& popover) {
     auto alive = life_.watch();
-    popover.signal_closed().connect([this, alive] {
-        if (alive.isOver()) return;
+    popover.signal_closed().connect(alive.guard([this, alive] {
         keepsCaret_ = true;
-        main_loop::soon([this, alive] {
-            if (!alive.isOver()) keepsCaret_ = false;
-        });
-    });
+        main_loop::soon(alive, [this] { keepsCaret_ = false; });
+    }));
 }
 
 void ComposerNote::followFocusRequest() {

@@ -155,9 +155,7 @@ OnboardingImport::OnboardingImport(BrowserImporter& importer, Lifetime::Watch li
     });
     append(*body);
     append(*text("Import more any time in Settings \u203A Import.", {"vesk-onboarding-small", "vesk-ink3"}));
-    signal_map().connect([this] {
-        if (!live_.isOver()) importer_.refresh();
-    });
+    signal_map().connect(live_.guard([this] { importer_.refresh(); }));
 }
 
 void OnboardingImport::build(Gtk::Box& box) {

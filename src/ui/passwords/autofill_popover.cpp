@@ -186,24 +186,12 @@ void AutofillPopover::show(const AutofillMenu& menu, TabPasswords& passwords) {
         menu,
         [alive, &passwords](const AutofillAccount& account) {
             // The list closes on a choice: choose once the click has returned.
-            main_loop::post([alive, &passwords, account] {
-                if (!alive.isOver()) passwords.choose(account);
-            });
+            main_loop::post(alive.guard([&passwords, account] { passwords.choose(account); }));
         },
-        [alive, &preferences = preferences_] {
-            main_loop::post([alive, &preferences] {
-                if (!alive.isOver()) manage(preferences);
-            });
-        },
-        [alive, &passwords] {
-            main_loop::post([alive, &passwords] {
-                if (!alive.isOver()) passwords.useStrongPassword();
-            });
-        },
+        [alive, &preferences = preferences_] { main_loop::post(alive.guard([&preferences] { manage(preferences); })); },
+        [alive, &passwords] { main_loop::post(alive.guard([&passwords] { passwords.useStrongPassword(); })); },
         [alive, &passwords](const SavedAddress& address) {
-            main_loop::post([alive, &passwords, address] {
-                if (!alive.isOver()) passwords.chooseAddress(address);
-            });
+            main_loop::post(alive.guard([&passwords, address] { passwords.chooseAddress(address); }));
         });
     if (popover_ && parent_ == parent && popover_->get_visible()) {
         popover_->set_child(*list);
@@ -239,9 +227,7 @@ void AutofillPopover::followClicksElsewhere(Gtk::Widget& root) {
     auto alive = life_.watch();
     elsewhere_->signal_pressed().connect([this, alive](int, double, double) {
         // Not claimed: the click goes on to the page.
-        main_loop::post([this, alive] {
-            if (!alive.isOver()) hide();
-        });
+        main_loop::post(alive.guard([this] { hide(); }));
     });
     root.add_controller(elsewhere_);
 }

@@ -167,14 +167,13 @@ Glib::RefPtr<Gdk::Texture> PlateArt::image(const GalleryPainting& painting, doub
     auto alive = life_.watch();
     std::thread([this, alive, key, file = *file, focusY = painting.focusY()] {
         auto rendered = plate_art::render(file, focusY, key);
-        main_loop::post([this, alive, key, rendered = std::move(rendered)] {
-            if (alive.isOver()) return;
+        main_loop::post(alive.guard([this, key, rendered = std::move(rendered)] {
             pending_.erase(key);
             if (!rendered) return;
             if (images_.size() >= kLimit) images_.clear();
             images_[key] = plate_art::texture(*rendered);
             changed_.emit();
-        });
+        }));
     }).detach();
     return nullptr;
 }

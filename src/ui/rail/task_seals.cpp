@@ -68,11 +68,10 @@ void TaskSeals::rebuild() {
     for (int i = 0; i < shown; ++i) {
         const AtWorkRow& row = rows[static_cast<std::size_t>(i)];
         auto* button = taskSealButton(row, look_.size, look_.radius, now);
-        button->signal_clicked().connect([this, id = row.id] {
-            if (workspaceLife_.isOver()) return;
+        button->signal_clicked().connect(workspaceLife_.guard([this, id = row.id] {
             hub_.selectedThreadID.set(id);
             browser_.threadsPanelVisible.set(true);
-        });
+        }));
         append(*button);
     }
 }

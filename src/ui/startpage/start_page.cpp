@@ -58,9 +58,7 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, StartPageServices sh
                                             .suggestionSource = options_.suggestionSource,
                                             .frameSpace = options_.frameSpace};
         // The composer's send flies from the field.
-        services.onFrame = [this, alive = life_.watch()](const Rect& frame) {
-            if (!alive.isOver()) registerFieldFrame(frame);
-        };
+        services.onFrame = life_.guard([this](const Rect& frame) { registerFieldFrame(frame); });
         field_ = Gtk::make_managed<StartSearchField>(browser_, std::move(services));
         field_->set_size_request(560, static_cast<int>(StartSearchField::kHeight));
         hero_.append(*field_);
@@ -196,9 +194,7 @@ void StartPage::size_allocate_vfunc(int width, int height, int baseline) {
     tabs_.set_halign(Gtk::Align::CENTER);
     if (field_) field_->set_size_request(heroWidth, static_cast<int>(StartSearchField::kHeight));
     const int tabsWidth = std::min(content, 1100);
-    main_loop::post([this, tabsWidth, alive = life_.watch()] {
-        if (!alive.isOver()) arrangeHeader(tabsWidth);
-    });
+    main_loop::post(life_.guard([this, tabsWidth] { arrangeHeader(tabsWidth); }));
     Gtk::ScrolledWindow::size_allocate_vfunc(width, height, baseline);
     // The list may hang down to 16 above the page's bottom edge; told after the allocation.
     if (field_) {

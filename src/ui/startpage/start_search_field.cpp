@@ -128,11 +128,8 @@ StartSearchField::StartSearchField(std::shared_ptr<BrowserModel> browser, Servic
         takeDraft();
         // The composer turns to the start page a turn after the tab does, and restores the draft
         // after it turned.
-        connections_ += composer.presentation.observe([this] {
-            main_loop::post([this, alive = life_.watch()] {
-                if (!alive.isOver()) takeDraft();
-            });
-        });
+        connections_ +=
+            composer.presentation.observe([this] { main_loop::post(life_.guard([this] { takeDraft(); })); });
         // Summoning the composer over an empty tab lands here.
         connections_ += composer.focusRequest.observe([this] {
             main_loop::post([this, alive = life_.watch()] {

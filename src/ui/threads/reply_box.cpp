@@ -140,11 +140,7 @@ ReplyBox::ReplyBox(AgentThread thread, ThreadContext context, std::string sendTi
     resize();
 }
 
-void ReplyBox::later(std::function<void()> act) {
-    thread_widgets::afterClick([alive = life_.watch(), act = std::move(act)] {
-        if (!alive.isOver()) act();
-    });
-}
+void ReplyBox::later(std::function<void()> act) { thread_widgets::afterClick(life_.guard(std::move(act))); }
 
 void ReplyBox::stopObserving() {
     observations_.cut();

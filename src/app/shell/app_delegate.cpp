@@ -134,18 +134,17 @@ BrowserWindows& VeskAppDelegate::windows() {
         [this, alive](std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
             return alive.isOver() ? nullptr : makeBrowserWindow(std::move(model), toasts);
         });
-    windows_->onOpen = [this, alive](const std::vector<BrowserWindows::EntryPointer>& entries) {
-        if (alive.isOver()) return;
+    windows_->onOpen = alive.guard([this](const std::vector<BrowserWindows::EntryPointer>& entries) {
         std::vector<std::shared_ptr<BrowserModel>> models;
         for (const auto& entry : entries) models.push_back(entry->model);
         workspace_.connect(models);
-    };
-    windows_->onFront = [this, alive](const BrowserWindows::EntryPointer& entry) {
-        if (!alive.isOver()) workspace_.focus(entry->model, entry->toasts.get());
-    };
-    windows_->onClose = [this, alive](const BrowserWindows::EntryPointer& entry, const BrowserWindows::EntryPointer& next) {
-        if (!alive.isOver()) workspace_.disconnect(entry->model, next ? next->model : nullptr);
-    };
+    });
+    windows_->onFront = alive.guard(
+        [this](const BrowserWindows::EntryPointer& entry) { workspace_.focus(entry->model, entry->toasts.get()); });
+    windows_->onClose =
+        alive.guard([this](const BrowserWindows::EntryPointer& entry, const BrowserWindows::EntryPointer& next) {
+            workspace_.disconnect(entry->model, next ? next->model : nullptr);
+        });
     // On Linux an application ends with its last window.
     windows_->quitsWithLastWindow = [this, alive] {
         if (alive.isOver() || (privateWindows_ && !privateWindows_->entries().empty())) return false;
@@ -198,12 +197,8 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
     PageStripServices strip = pageStripServices(toasts);
     if (normal) addNormalStripServices(strip);
     window->setPageStrip(*Gtk::make_managed<PageStrip>(model, strip));
-    start_views::install(
-        *window, workspace_, center, &gallery_,
-        [this, alive] {
-            if (!alive.isOver()) importProject();
-        },
-        &otherMachineTabs_);
+    start_views::install(*window, workspace_, center, &gallery_, alive.guard([this] { importProject(); }),
+                         &otherMachineTabs_);
     window->setBandAddressField([model = std::weak_ptr<BrowserModel>(model), services = strip.address](const TabPointer& tab) {
         auto browser = model.lock();
         if (!browser) return static_cast<Gtk::Widget*>(nullptr);
@@ -226,25 +221,21 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
 
 void VeskAppDelegate::addNormalStripServices(PageStripServices& strip) {
     auto alive = life_.watch();
-    strip.address.sendAsTask = [this, alive](const std::string& text) {
-        if (!alive.isOver()) workspace_.composer().summon(ComposerModel::Origin::typed(text));
-    };
-    strip.askAboutPage = [this, alive] {
-        if (!alive.isOver()) workspace_.composer().summon(ComposerModel::Origin::askAboutPage());
-    };
+    strip.address.sendAsTask = alive.guard(
+        [this](const std::string& text) { workspace_.composer().summon(ComposerModel::Origin::typed(text)); });
+    strip.askAboutPage = alive.guard([this] { workspace_.composer().summon(ComposerModel::Origin::askAboutPage()); });
     strip.address.devServers = [this, alive](const std::string& text) {
         return alive.isOver() ? std::vector<AddressSuggestions::Server>{} : workspace_.devServers().suggestions(text);
     };
-    strip.address.editingChanged = [this, alive](bool editing) {
-        if (!alive.isOver()) workspace_.devServers().setAddressFieldFocused(editing);
-    };
+    strip.address.editingChanged =
+        alive.guard([this](bool editing) { workspace_.devServers().setAddressFieldFocused(editing); });
 }
 
 void VeskAppDelegate::installNormalViews(VeskWindow& window, const std::shared_ptr<BrowserModel>& model, ToastCenter& toasts) {
     auto alive = life_.watch();
-    window.hostComposer(workspace_, [this, alive](std::function<void(std::optional<AgentProject>)> done) {
-        if (!alive.isOver()) importProject(std::move(done));
-    });
+    window.hostComposer(workspace_, alive.guard([this](std::function<void(std::optional<AgentProject>)> done) {
+        importProject(std::move(done));
+    }));
     thread_views::install(window, workspace_, toasts);
     if (CardView* card = window.card()) {
         card->setStoppedServerPages(
@@ -259,12 +250,9 @@ void VeskAppDelegate::installNormalViews(VeskWindow& window, const std::shared_p
             });
     }
     history_views::install(window, workspace_, &otherMachineTabs_);
-    projects_views::install(window, workspace_, [this, alive] {
-        if (!alive.isOver()) importProject();
-    });
-    model->sendElementHandler = [this, alive](const TabPointer& tab, const PagePoint& point) {
-        if (!alive.isOver()) workspace_.composer().sendElement(tab, point);
-    };
+    projects_views::install(window, workspace_, alive.guard([this] { importProject(); }));
+    model->sendElementHandler = alive.guard(
+        [this](const TabPointer& tab, const PagePoint& point) { workspace_.composer().sendElement(tab, point); });
     std::weak_ptr<BrowserModel> compared = model;
     model->compareHandler = [this, alive, compared](const std::vector<std::string>& tabIDs) {
         auto browser = compared.lock();
@@ -280,12 +268,11 @@ void VeskAppDelegate::followWindow(VeskWindow& window, const std::shared_ptr<Bro
         if (!alive.isOver() && shown) workspace_.prepare(shown);
     });
     VeskWindow* shown = &window;
-    window.property_is_active().signal_changed().connect([this, alive, shown] {
-        if (alive.isOver()) return;
+    window.property_is_active().signal_changed().connect(alive.guard([this, shown] {
         if (shown->is_active()) gallery_.refresh();
         keyWindowEvents_.keyWindowChanged.emit();
         windowActivityChanged();
-    });
+    }));
 }
 
 PageStripServices VeskAppDelegate::pageStripServices(ToastCenter& toasts) {
@@ -586,14 +573,12 @@ void chooseFolderWithDesktop(Gtk::Window* window, std::function<void(std::option
 
 void VeskAppDelegate::importProject(std::function<void(std::optional<AgentProject>)> done) {
     auto choose = options_.chooseFolder ? options_.chooseFolder : chooseFolderWithDesktop;
-    auto alive = life_.watch();
-    choose(keyWindow(), [this, alive, done = std::move(done)](std::optional<std::string> folder) {
-        if (alive.isOver()) return;
+    choose(keyWindow(), life_.guard([this, done = std::move(done)](std::optional<std::string> folder) {
         // Cancelling leaves everything as it was.
         std::optional<AgentProject> project =
             folder ? workspace_.projectActions().importProject(*folder) : std::nullopt;
         if (done) done(project);
-    });
+    }));
 }
 
 void VeskAppDelegate::quit() {

@@ -63,9 +63,7 @@ BrowserWindows::EntryPointer BrowserWindows::makeEntry(const std::optional<Saved
     entry->model->moveToNewWindow = [this, alive, weakModel](const TabPointer& tab) {
         if (auto model = weakModel.lock(); model && !alive.isOver()) moveToNewWindow(tab, model);
     };
-    entry->model->openInNewWindow = [this, alive](const std::string& url) {
-        if (!alive.isOver()) openInNewWindow(url);
-    };
+    entry->model->openInNewWindow = alive.guard([this](const std::string& url) { openInNewWindow(url); });
     Gtk::Window* window = entry->window.get();
     window->property_is_active().signal_changed().connect([this, alive, window] {
         if (!alive.isOver() && window->is_active()) bringToFront(window);

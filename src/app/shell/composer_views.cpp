@@ -33,13 +33,12 @@ void VeskAppDelegate::bindComposer() {
     notifications.bind(workspace_.hub(), [this, alive](const AgentThread& thread) {
         return alive.isOver() ? std::string() : workspace_.destinationName(thread);
     });
-    auto openThread = [this, alive](const std::string& threadID, bool focusReply) {
-        if (alive.isOver()) return;
+    auto openThread = alive.guard([this](const std::string& threadID, bool focusReply) {
         auto entry = frontWindowStep();
         if (entry && entry->window) entry->window->present();
         if (entry) workspace_.focus(entry->model, entry->toasts.get());
         workspace_.projectActions().showThread(threadID, focusReply);
-    };
+    });
     notifications.openThread = [openThread](const std::string& threadID) { openThread(threadID, false); };
     notifications.answer = [openThread](const std::string& threadID) { openThread(threadID, true); };
     notifications.isAppActive = [this, alive] { return !alive.isOver() && appActive_; };

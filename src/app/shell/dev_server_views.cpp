@@ -10,14 +10,11 @@
 namespace vesk {
 
 DevServerActions VeskAppDelegate::devServerActions() {
-    auto alive = life_.watch();
     return {
-        .sendTask =
-            [this, alive](const AgentProject& project) {
-                if (alive.isOver()) return;
-                workspace_.composer().summon(ComposerModel::Origin::command(), BrowserSurface::browse);
-                workspace_.composer().choose(project);
-            },
+        .sendTask = life_.guard([this](const AgentProject& project) {
+            workspace_.composer().summon(ComposerModel::Origin::command(), BrowserSurface::browse);
+            workspace_.composer().choose(project);
+        }),
         .openTerminal =
             [](const std::string& folder) {
                 AgentProject project;
@@ -25,11 +22,9 @@ DevServerActions VeskAppDelegate::devServerActions() {
                 ProjectActions::openInTerminal(project);
             },
         .showInFiles = [](const std::string& folder) { desktop_folder::showInFiles(folder); },
-        .copied =
-            [this, alive] {
-                if (!alive.isOver())
-                    frontToasts().show("Copied URL", ToastCenter::Kind::info, ToastCenter::Icon::symbol("doc.on.doc"));
-            },
+        .copied = life_.guard([this] {
+            frontToasts().show("Copied URL", ToastCenter::Kind::info, ToastCenter::Icon::symbol("doc.on.doc"));
+        }),
     };
 }
 

@@ -85,11 +85,10 @@ void VeskAppDelegate::activate() {
     auto alive = life_.watch();
     VeskWindow::perform = [this, alive](VeskCommand command) { return !alive.isOver() && performWindowCommand(command); };
     // Screen readers hear announcements from the live status of the window the user is in.
-    announcement::setSpeaker([this, alive](const std::string& text, int) {
-        if (alive.isOver()) return;
+    announcement::setSpeaker(alive.guard([this](const std::string& text, int) {
         Gtk::Window* key = keyWindow();
         if (auto* root = key ? VeskWindowRoot::ofWindow(*key) : nullptr) root->announce(text);
-    });
+    }));
     // The scan of the dev servers a restored local page asks for waits for the launch's work.
     workspace_.devServers().holdScans();
     bool restoredPage = false;
@@ -160,16 +159,16 @@ void VeskAppDelegate::activate() {
     } else {
         FrameTick::once(*windows().entries().front()->window, presentAfterFrame);
     }
-    launch_sequence::afterFirstPage(windows().entries().empty() ? nullptr : windows().entries().front(), [this, alive] {
-        if (alive.isOver()) return;
-        launch_trace::mark("launch work");
-        workspace_.devServers().releaseScans();
-        workspace_.start();
-        startUpdateChecks();
-        contentBlocking().start();
-        bindSpelling();
-        launch_trace::mark("launch work started");
-    });
+    launch_sequence::afterFirstPage(windows().entries().empty() ? nullptr : windows().entries().front(),
+                                    alive.guard([this] {
+                                        launch_trace::mark("launch work");
+                                        workspace_.devServers().releaseScans();
+                                        workspace_.start();
+                                        startUpdateChecks();
+                                        contentBlocking().start();
+                                        bindSpelling();
+                                        launch_trace::mark("launch work started");
+                                    }));
 }
 
 void VeskAppDelegate::reportStorageProblems() {
@@ -178,10 +177,7 @@ void VeskAppDelegate::reportStorageProblems() {
     };
     if (!preferences_.problem().empty()) show(preferences_.problem());
     observations_ += preferences_.damagedValue().connect(show);
-    auto alive = life_.watch();
-    private_files::reportRefusedLinks([show, alive](const std::string& sentence) {
-        if (!alive.isOver()) show(sentence);
-    });
+    private_files::reportRefusedLinks(life_.guard([show](const std::string& sentence) { show(sentence); }));
     if (const auto& problem = SiteTrust::shared()->storageProblem()) show(*problem);
     if (const auto& problem = contentBlocking().lists().problem()) show(*problem);
     // The workspace's errors show in the front window and are then cleared, so that the same
@@ -221,13 +217,9 @@ void VeskAppDelegate::presentOnboardingAtLaunch() {
 }
 
 void VeskAppDelegate::showUpdates() {
-    auto alive = life_.watch();
-    updates_.openPage = [this, alive](const std::string& page) {
-        if (!alive.isOver()) frontWindowStep()->model->newTab(page);
-    };
-    updates_.present = [this, alive](const UpdateChecker::State& state, UpdateChecker::Trigger) {
-        if (!alive.isOver()) presentUpdate(state);
-    };
+    updates_.openPage = life_.guard([this](const std::string& page) { frontWindowStep()->model->newTab(page); });
+    updates_.present =
+        life_.guard([this](const UpdateChecker::State& state, UpdateChecker::Trigger) { presentUpdate(state); });
 }
 
 void VeskAppDelegate::startUpdateChecks() {

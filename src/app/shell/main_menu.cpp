@@ -564,9 +564,7 @@ void MainMenu::buildLaterMenus() {
     observations_ += bookmarksMenu_.tree.observe([this, bookmarks, fixed] {
         bookmark_menus::fillMenu(bookmarksMenu_.tree.get(), bookmarks, fixed, "app.openBookmark");
     });
-    main_loop::soon([this, &app, alive = life_.watch()] {
-        if (!alive.isOver()) bookmarksMenu_.bind(app.session());
-    });
+    main_loop::soon(life_, [this, &app] { bookmarksMenu_.bind(app.session()); });
     menubar_->append_submenu("Bookmarks", bookmarks);
 
     auto develop = section({item("View Source", C::viewSource), item("Show Web Inspector", C::webInspector)});

@@ -22,13 +22,12 @@ void VeskAppDelegate::bindPageMemory() {
         return page ? page->memoryPage() : nullptr;
     };
     kept.ink = [](bool dark) { return vesk_color::value(VeskColor::Token::ink, VeskAppearance{.dark = dark}); };
-    kept.notify = [this, alive](const std::string& text) {
-        if (!alive.isOver()) frontToasts().show(text, ToastCenter::Kind::info, ToastCenter::Icon::symbol("bookmark"));
-    };
-    kept.notifyUndo = [this, alive](const std::string& text, std::function<void()> undo) {
-        if (alive.isOver()) return;
+    kept.notify = alive.guard([this](const std::string& text) {
+        frontToasts().show(text, ToastCenter::Kind::info, ToastCenter::Icon::symbol("bookmark"));
+    });
+    kept.notifyUndo = alive.guard([this](const std::string& text, std::function<void()> undo) {
         frontToasts().show(text, ToastCenter::Kind::undo, ToastCenter::Icon::symbol("bookmark"), "Undo", undo, undo);
-    };
+    });
     SinceVisitModel& since = workspace_.since();
     since.pageOf = kept.pageOf;
     // Measured as the chip draws its label: 11.5 pt medium with tabular digits.
@@ -36,19 +35,17 @@ void VeskAppDelegate::bindPageMemory() {
         return std::ceil(vesk_text_scale::width(label, 11.5, Pango::Weight::MEDIUM)) <= AddressChipLabel::kSymbolLabelLimit;
     };
     memoryMenu_.hasNewParts.set(since.activeHasNewParts.get());
-    observations_ += since.activeHasNewParts.observe([this, alive] {
-        if (!alive.isOver()) memoryMenu_.hasNewParts.set(workspace_.since().activeHasNewParts.get());
-    });
+    observations_ += since.activeHasNewParts.observe(
+        alive.guard([this] { memoryMenu_.hasNewParts.set(workspace_.since().activeHasNewParts.get()); }));
     since.freshColour = [](bool dark) { return vesk_color::value(VeskColor::Token::focus, VeskAppearance{.dark = dark}); };
     since.reduceMotion = [] {
         gboolean animations = TRUE;
         if (GtkSettings* settings = gtk_settings_get_default()) g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
         return !animations;
     };
-    since.notifyUndo = [this, alive](const std::string& text, std::function<void()> undo) {
-        if (alive.isOver()) return;
+    since.notifyUndo = alive.guard([this](const std::string& text, std::function<void()> undo) {
         frontToasts().show(text, ToastCenter::Kind::undo, ToastCenter::Icon::symbol("clock.arrow.circlepath"), "Undo", undo, undo);
-    };
+    });
     AddressChip::setSection(AddressChipFact::Kind::keptPassages,
                             [this, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {
                                 if (alive.isOver() || !tab) return nullptr;

@@ -24,12 +24,10 @@ PrivateWindows::EntryPointer PrivateWindows::open() {
     auto model = BrowserModel::makePrivate(
         session_, &preferences_, front ? std::optional(front->tabLayout.get()) : std::nullopt,
         front ? front->sidebarVisible.get() : true, std::move(pages.pages), std::move(pages.icons));
-    auto alive = life_.watch();
-    model->openInNewWindow = [this, alive](const std::string& url) {
-        if (alive.isOver()) return;
+    model->openInNewWindow = life_.guard([this](const std::string& url) {
         auto opened = open();
         if (auto tab = opened->model->active()) tab->load(url, VisitTransition::link);
-    };
+    });
     entry->build(std::move(model), makeWindow_, [this](const Gtk::Window* window) { close(window); });
     std::weak_ptr<Entry> weak = entry;
     download_notices::install(*entry->model->downloads(), [weak](const auto&) -> std::optional<download_notices::Target> {

@@ -13,10 +13,7 @@ void markWalls(const Profiles& profiles) {
 
 Profiles& VeskAppDelegate::profiles() {
     if (!profiles_) {
-        auto alive = life_.watch();
-        auto options = Profiles::standard([this, alive] {
-            if (!alive.isOver()) newWindowCommand();
-        });
+        auto options = Profiles::standard(life_.guard([this] { newWindowCommand(); }));
         options.support = supportFolder();
         profiles_ = std::make_unique<Profiles>(std::move(options));
         markWalls(*profiles_);

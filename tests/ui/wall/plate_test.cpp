@@ -14,12 +14,6 @@
 namespace vesk::testing {
 namespace {
 
-struct Gallery {
-    TempFolder folder;
-    Preferences preferences{folder / "gallery.json"};
-    GalleryModel model{preferences};
-};
-
 std::string names(int count) {
     std::string out;
     for (int i = 0; i < count; ++i) out += "P" + std::to_string(i) + "* ";

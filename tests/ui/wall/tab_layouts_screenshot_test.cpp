@@ -13,12 +13,6 @@
 namespace vesk::testing {
 namespace {
 
-struct Gallery {
-    TempFolder folder;
-    Preferences preferences{folder / "gallery.json"};
-    GalleryModel model{preferences};
-};
-
 TEST(TabLayoutPictures, BandRailAndPlatesInLightAndDark) {
     Gallery gallery;
     struct Shot {

@@ -14,6 +14,7 @@
 
 #include "core/browser/window_fixture.h"
 #include "core/files/preferences.h"
+#include "core/gallery/gallery_model.h"
 #include "support/rendering.h"
 #include "support/testing.h"
 #include "support/xdotool.h"
@@ -58,6 +59,13 @@ inline std::string freshTitle() {
     static int count = 0;
     return "vesk-wall-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
 }
+
+// A gallery of its own, kept in a temporary folder, for the plates of the rail and the wall.
+struct Gallery {
+    TempFolder folder;
+    Preferences preferences{folder / "gallery.json"};
+    GalleryModel model{preferences};
+};
 
 // Animations on or off for a test's span.
 struct Animations {

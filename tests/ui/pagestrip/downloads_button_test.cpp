@@ -26,33 +26,52 @@ Gtk::Button* buttonNamed(Gtk::Widget& list, const std::string& name) {
 
 Gtk::Button* cancelButton(Gtk::Widget& list) { return buttonNamed(list, "Cancel download"); }
 
+// A web view on a session of its own whose downloads go to `downloads`, as a tab's do.
+struct DownloadingView {
+    explicit DownloadingView(DownloadsModel& into) : downloads(into) {
+        g_signal_connect(session, "download-started",
+                         G_CALLBACK(+[](WebKitNetworkSession*, WebKitDownload* download, DownloadingView* self) {
+                             self->item =
+                                 web::adoptDownload(self->downloads, download, "TAB", std::nullopt, std::nullopt);
+                         }),
+                         this);
+    }
+    ~DownloadingView() {
+        g_signal_handlers_disconnect_by_data(session, this);
+        g_object_unref(view);
+        g_object_unref(session);
+    }
+    DownloadingView(const DownloadingView&) = delete;
+    DownloadingView& operator=(const DownloadingView&) = delete;
+
+    void download(const std::string& url) { g_object_unref(webkit_web_view_download_uri(view, url.c_str())); }
+
+    DownloadsModel& downloads;
+    WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
+    WebKitWebView* view =
+        WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr)));
+    DownloadItemPointer item;
+};
+
 TEST(DownloadsButtonRows, ALargeDownloadKeepsItsRowAndCancelsInOneClick) {
     DesignSystem::shared();
     testing::TempFolder folder;
     Preferences preferences{folder / "preferences.json"};
     auto downloads = DownloadsModel::make(folder / "Downloads", preferences, folder / "downloads.json");
     testing::StreamServer server;
-    server.route("/big.iso", testing::StreamResponse{.headers = {{"Content-Type", "application/octet-stream"},
-                                                                 {"Content-Disposition", "attachment; filename=\"big.iso\""}},
-                                                     .length = 200u << 20,
-                                                     .pauseMsEvery64K = 2});
-    WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
-    auto* view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr)));
-    struct Adopter {
-        DownloadsModel* downloads;
-        DownloadItemPointer item;
-    } adopter{downloads.get(), nullptr};
-    g_signal_connect(session, "download-started", G_CALLBACK(+[](WebKitNetworkSession*, WebKitDownload* download, Adopter* self) {
-                         self->item = web::adoptDownload(*self->downloads, download, "TAB", std::nullopt, std::nullopt);
-                     }),
-                     &adopter);
-    DownloadItemPointer& item = adopter.item;
+    server.route("/big.iso",
+                 testing::StreamResponse{.headers = {{"Content-Type", "application/octet-stream"},
+                                                     {"Content-Disposition", "attachment; filename=\"big.iso\""}},
+                                         .length = 200u << 20,
+                                         .pauseMsEvery64K = 2});
+    DownloadingView page(*downloads);
+    DownloadItemPointer& item = page.item;
 
     Gtk::Window window;
     auto* button = Gtk::make_managed<DownloadsButton>(downloads);
     window.set_child(*button);
     window.present();
-    g_object_unref(webkit_web_view_download_uri(view, server.url("/big.iso").c_str()));
+    page.download(server.url("/big.iso"));
     ASSERT_TRUE(testing::runUntil([&] { return item != nullptr; }, 30000));
     button->popover().popup();
     int chunks = 0;
@@ -74,9 +93,6 @@ TEST(DownloadsButtonRows, ALargeDownloadKeepsItsRowAndCancelsInOneClick) {
     EXPECT_EQ(button->rowsBuilt(), built + 1) << "the ended download gets its new row once";
     counting.disconnect();
     window.unset_child();
-    g_signal_handlers_disconnect_by_data(session, &adopter);
-    g_object_unref(view);
-    g_object_unref(session);
 }
 
 // A finished download offers Open beside Show in Files; Open hands the saved file to the desktop.
@@ -92,26 +108,14 @@ TEST(DownloadsButtonRows, AFinishedDownloadOpensTheSavedFile) {
                                          .length = 4096});
     testing::FakeOpenURIPortal portal;
     ASSERT_TRUE(testing::runUntil([&] { return portal.owned; }));
-    WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
-    auto* view =
-        WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, nullptr)));
-    struct Adopter {
-        DownloadsModel* downloads;
-        DownloadItemPointer item;
-    } adopter{downloads.get(), nullptr};
-    g_signal_connect(session, "download-started",
-                     G_CALLBACK(+[](WebKitNetworkSession*, WebKitDownload* download, Adopter* self) {
-                         self->item = web::adoptDownload(*self->downloads, download, "TAB", std::nullopt, std::nullopt);
-                     }),
-                     &adopter);
+    DownloadingView page(*downloads);
     Gtk::Window window;
     auto* button = Gtk::make_managed<DownloadsButton>(downloads);
     window.set_child(*button);
     window.present();
-    g_object_unref(webkit_web_view_download_uri(view, server.url("/notes.pdf").c_str()));
+    page.download(server.url("/notes.pdf"));
     ASSERT_TRUE(testing::runUntil(
-        [&] { return adopter.item && std::holds_alternative<DownloadItem::Finished>(adopter.item->state.get()); },
-        30000));
+        [&] { return page.item && std::holds_alternative<DownloadItem::Finished>(page.item->state.get()); }, 30000));
     button->popover().popup();
     ASSERT_TRUE(testing::runUntil([&] { return buttonNamed(button->list(), "Open") != nullptr; }));
     EXPECT_NE(buttonNamed(button->list(), "Show in Files"), nullptr);
@@ -132,7 +136,7 @@ TEST(DownloadsButtonRows, AFinishedDownloadOpensTheSavedFile) {
         }
         AppearanceSettings::shared().setOverride(std::nullopt);
     }
-    auto saved = *adopter.item->destination.get();
+    auto saved = *page.item->destination.get();
     ASSERT_TRUE(std::filesystem::exists(saved));
 
     g_signal_emit_by_name(buttonNamed(button->list(), "Open")->gobj(), "clicked");
@@ -149,9 +153,6 @@ TEST(DownloadsButtonRows, AFinishedDownloadOpensTheSavedFile) {
     ASSERT_TRUE(testing::runUntil([&] { return testing::showsLabel(button->list(), sentence); }, 10000));
     EXPECT_EQ(portal.handed.size(), 1u);
     window.unset_child();
-    g_signal_handlers_disconnect_by_data(session, &adopter);
-    g_object_unref(view);
-    g_object_unref(session);
 }
 
 }  // namespace

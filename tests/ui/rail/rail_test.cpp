@@ -10,16 +10,10 @@
 #include "support/testing.h"
 #include "ui/band/band_view.h"
 #include "ui/rail/rail_view.h"
-#include "wall_fixture.h"
+#include "ui/wall/wall_fixture.h"
 
 namespace vesk::testing {
 namespace {
-
-struct Gallery {
-    TempFolder folder;
-    Preferences preferences{folder / "gallery.json"};
-    GalleryModel model{preferences};
-};
 
 TEST(Rail, WidthsChooseHiddenRailRailFull) {
     for (auto [width, wall] : std::vector<std::pair<int, WindowLayout::Wall>>{{759, WindowLayout::Wall::hidden},
@@ -69,9 +63,10 @@ TEST(Rail, APressSelectsOnceAndAMovingCtrlPressTogglesOnlyOnce) {
 
     // A Ctrl press that moves while held picks the tab once, however many movements it reports.
     auto* c = rail.columnTiles()[2];
-    xdotoolOn(root, pointerTo(root, *c, 16, 16) +
-                        " keydown ctrl mousedown 1 mousemove_relative 0 2 mousemove_relative 0 2 mousemove_relative 0 2 "
-                        "mouseup 1 keyup ctrl");
+    xdotoolOn(root,
+              pointerTo(root, *c, 16, 16) +
+                  " keydown ctrl mousedown 1 mousemove_relative 0 2 mousemove_relative 0 2 mousemove_relative 0 2 "
+                  "mouseup 1 keyup ctrl");
     EXPECT_TRUE(runUntil([&] { return root.models->wall.multiSelection.get().contains(root.window.id("c")); }))
         << "picked, not toggled back";
     EXPECT_EQ(root.window.selectedName(), "b");
@@ -122,8 +117,9 @@ TEST(Rail, AResizedWindowHidesShowsTheRailOrTheFullWall) {
         xdotoolOn(root, "windowsize --sync %1 " + std::to_string(width) + " 700");
         EXPECT_TRUE(runUntil([&, width = width] { return root.root->get_width() == width; })) << root.root->get_width();
         EXPECT_TRUE(root.laidOut([wall = wall](const WindowLayout& layout) { return layout.wall == wall; })) << width;
-        EXPECT_TRUE(runUntil([&, wall = wall] { return root.root->railView().get_child_visible() == (wall == WindowLayout::Wall::rail); }))
-            << width;
+        EXPECT_TRUE(runUntil([&, wall = wall] {
+            return root.root->railView().get_child_visible() == (wall == WindowLayout::Wall::rail);
+        })) << width;
     }
 }
 
@@ -131,7 +127,8 @@ TEST(Rail, AResizedWindowHidesShowsTheRailOrTheFullWall) {
 TEST(Rail, RailAndBandAreTabsContainers) {
     auto check = [](Gtk::Widget& widget, GtkAccessibleRole role, const std::string& label) {
         EXPECT_TRUE(gtk_test_accessible_has_role(GTK_ACCESSIBLE(widget.gobj()), role)) << label;
-        char* differs = gtk_test_accessible_check_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str());
+        char* differs = gtk_test_accessible_check_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                                           label.c_str());
         EXPECT_FALSE(differs) << label << ": " << differs;
         g_free(differs);
     };

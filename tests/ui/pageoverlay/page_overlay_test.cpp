@@ -23,12 +23,13 @@ TEST(PageOverlay, TagsAndBadgesStayInside) {
     };
     const double width = 400;
     const std::vector<Case> cases{
-        {{100, 100, 50, 20}, 30, {100, 74, 44, 22}},   // above the box
-        {{100, 10, 50, 20}, 30, {100, 34, 44, 22}},    // at the top: below it
-        {{380, 100, 20, 20}, 60.2, {325, 74, 75, 22}}, // at the right edge: kept inside
-        {{-20, 100, 20, 20}, 30, {0, 74, 44, 22}},     // past the left edge: from 0
+        {{100, 100, 50, 20}, 30, {100, 74, 44, 22}},    // above the box
+        {{100, 10, 50, 20}, 30, {100, 34, 44, 22}},     // at the top: below it
+        {{380, 100, 20, 20}, 60.2, {325, 74, 75, 22}},  // at the right edge: kept inside
+        {{-20, 100, 20, 20}, 30, {0, 74, 44, 22}},      // past the left edge: from 0
     };
-    for (const auto& c : cases) EXPECT_EQ(PageOverlayView::tagFrame(c.box, c.textWidth, width), c.tag) << c.box.x << "," << c.box.y;
+    for (const auto& c : cases)
+        EXPECT_EQ(PageOverlayView::tagFrame(c.box, c.textWidth, width), c.tag) << c.box.x << "," << c.box.y;
     EXPECT_EQ(PageOverlayView::badgeFrame({3, 2, 10, 10}), (PageRect{0, 0, 16, 16}));
     EXPECT_EQ(PageOverlayView::badgeFrame({30, 20, 10, 10}), (PageRect{22, 12, 16, 16}));
 }
@@ -61,7 +62,9 @@ TEST(PageOverlay, DrawsAtPageZoomCapturesClicksAndLetsThePageScroll) {
     EXPECT_EQ(overlay->boxes().size(), 2u) << "groups keep their own boxes";
     ASSERT_TRUE(testing::laidOutAndDrawn(*overlay));
     Rendered shot = render(*overlay, screenshotPath("page-overlay.png"));
-    auto at = [&](int x, int y) { return shot.premultiplied(x * shot.width / overlay->get_width(), y * shot.height / overlay->get_height()); };
+    auto at = [&](int x, int y) {
+        return shot.premultiplied(x * shot.width / overlay->get_width(), y * shot.height / overlay->get_height());
+    };
     EXPECT_TRUE(close(at(10, 10), premultiplied(red))) << "the box starts at 2 × 5";
     EXPECT_TRUE(close(at(29, 29), premultiplied(red))) << "and ends at 2 × 15";
     EXPECT_EQ(at(31, 31)[3], 0);

@@ -13,14 +13,14 @@
 #include "support/testing.h"
 #include "ui/band/band_view.h"
 #include "ui/rail/tab_layout_parts.h"
-#include "wall_fixture.h"
+#include "ui/wall/wall_fixture.h"
 
 namespace vesk::testing {
 namespace {
 
 struct BandRoot : Root {
-    BandRoot(const std::string& tabs, int width, const std::vector<GroupMembers>& groups = {}, const std::string& selected = "",
-             BrowsingMode mode = BrowsingMode::normal)
+    BandRoot(const std::string& tabs, int width, const std::vector<GroupMembers>& groups = {},
+             const std::string& selected = "", BrowsingMode mode = BrowsingMode::normal)
         : Root(tabs, width, 700, groups, selected, mode) {
         window.model->tabLayout.set(TabLayout::horizontal);
         EXPECT_TRUE(laidOut([](const WindowLayout& layout) { return layout.wall == WindowLayout::Wall::band; }));
@@ -42,8 +42,8 @@ TEST(Band, KeepsRoomForTheWindowControlsWhereTheDesktopPutsThem) {
         const char* layout;
         std::size_t buttons;
     };
-    for (const auto& c : {Case{"close,minimize,maximize:", 3}, Case{":minimize,maximize,close", 3}, Case{"close:maximize", 2},
-                          Case{":", 0}}) {
+    for (const auto& c : {Case{"close,minimize,maximize:", 3}, Case{":minimize,maximize,close", 3},
+                          Case{"close:maximize", 2}, Case{":", 0}}) {
         settings->property_gtk_decoration_layout() = c.layout;
         BandRoot root("a b", 1000);
         std::vector<Rect> buttons;
@@ -108,7 +108,8 @@ TEST(Band, ASecondClickOnTheSelectedTabOpensTheAddressFieldAFourPointMoveDoesNot
     b = root.band().tabView(root.window.id("b"));
     EXPECT_FALSE(b->editing()) << "the first click only selects";
 
-    xdotoolOn(root, pointerTo(root, *b, 30, 15) + " mousedown 1 mousemove_relative 2 2 mousemove_relative 2 2 mouseup 1");
+    xdotoolOn(root,
+              pointerTo(root, *b, 30, 15) + " mousedown 1 mousemove_relative 2 2 mousemove_relative 2 2 mouseup 1");
     EXPECT_FALSE(root.band().tabView(root.window.id("b"))->editing()) << "a press that moved 4 points or more";
 
     xdotoolOn(root, pointerTo(root, *b, 30, 15) + " click 1");
@@ -173,7 +174,8 @@ TEST(Band, ASelectedTabOffScreenIsScrolledJustIntoView) {
         double x = 0, y = 0;
         view->translate_coordinates(root.band().scroller(), 0, 0, x, y);
         return x >= 0 && x + view->get_width() <= root.band().scroller().get_width() + 0.5;
-    })) << adjustment.get_value() << " of " << adjustment.get_upper() << ", page " << adjustment.get_page_size();
+    })) << adjustment.get_value()
+        << " of " << adjustment.get_upper() << ", page " << adjustment.get_page_size();
     double x = 0, y = 0;
     view->translate_coordinates(root.band().scroller(), 0, 0, x, y);
     EXPECT_NEAR(x + view->get_width(), root.band().scroller().get_width(), 1) << "just enough: it ends at the edge";

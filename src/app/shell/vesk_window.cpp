@@ -8,7 +8,7 @@
 #include "app/shell/input_idle.h"
 #include "app/shell/tab_pages.h"
 #include "app/shell/toast_views.h"
-#include "core/atwork/at_work_tray.h"
+#include "core/atwork/tray_rules.h"
 #include "core/base/next_turn.h"
 #include "core/commands/composer_keys.h"
 #include "core/composer/composer_model.h"
@@ -158,7 +158,7 @@ void VeskWindow::followTasksAtWork() {
     AtWorkModel& tray = workspace_->atWork();
     auto show = [this, &tray, alive = workspace_->lifetime()] {
         auto* strip = dynamic_cast<PageStrip*>(strip_.get_child());
-        if (strip && !alive.isOver()) strip->showTasksAtWork(at_work_tray::atWork(tray.rows.get()));
+        if (strip && !alive.isOver()) strip->showTasksAtWork(tray_rules::atWork(tray.rows.get()));
     };
     tasksAtWork_ += tray.rows.observe(show);
     show();

@@ -9,7 +9,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
-#include "core/atwork/at_work_tray.h"
+#include "core/atwork/tray_rules.h"
 #include "core/commands/key_combo.h"
 #include "core/commands/vesk_command.h"
 #include "ui/addressbar/addressbar_style.h"
@@ -245,7 +245,7 @@ void PageStrip::showWallToggle(bool shown) { wallToggle_->set_visible(shown); }
 
 void PageStrip::showTasksAtWork(int count) {
     std::string label = "Show the wall";
-    if (count > 0) label += ", " + at_work_tray::accessibleLabel(count);
+    if (count > 0) label += ", " + tray_rules::accessibleLabel(count);
     wallToggle_->set_tooltip_text(vesk_controls::iconButtonHelp(label, wallToggleKeys_));
     accessibility::label(*wallToggle_, label);
     wallToggleFace_->update(count, [count]() -> Gtk::Widget* {

@@ -37,8 +37,8 @@ namespace vesk {
 namespace {
 
 using Kind = AtWorkRow::State::Kind;
-using at_work_tray::MenuItem;
-using Tone = at_work_tray::StatusSegment::Tone;
+using tray_rules::MenuItem;
+using Tone = tray_rules::StatusSegment::Tone;
 
 constexpr double kSealSize = 18, kSealRadius = 7;
 
@@ -165,7 +165,7 @@ AtWorkTrayRow::AtWorkTrayRow(const AtWorkRow& row, const Facts& facts, Actions a
     add_css_class("vesk-focusable");
     set_focusable(true);
     set_margin_start(0);
-    set_size_request(-1, static_cast<int>(at_work_tray::kRowHeight));
+    set_size_request(-1, static_cast<int>(tray_rules::kRowHeight));
     g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_BUTTON, nullptr);
     build();
 
@@ -272,7 +272,7 @@ void AtWorkTrayRow::showRow() {
     set_opacity(facts_.held ? 0 : 1);
     title_->set_text(row_.title);
     children::unparentAll(*status_);
-    for (const auto& segment : at_work_tray::styledStatus(row_, facts_.undoable)) {
+    for (const auto& segment : tray_rules::styledStatus(row_, facts_.undoable)) {
         const bool strong = segment.tone == Tone::strong;
         auto* piece = line(segment.text, vesk_font::system(11.5, strong ? Pango::Weight::SEMIBOLD : Pango::Weight::NORMAL),
                            segment.tone == Tone::plain ? "vesk-tray-ink2" : toneClass(segment.tone));
@@ -280,7 +280,7 @@ void AtWorkTrayRow::showRow() {
         status_->append(*piece);
     }
     undo_->set_visible(facts_.undoable && row_.state.kind == Kind::starting);
-    set_tooltip_text(at_work_tray::rowHelp(row_));
+    set_tooltip_text(tray_rules::rowHelp(row_));
     std::string spoken = AtWorkRowView::spokenLabel(row_, vesk::now());
     if (facts_.undoable) spoken += ", Undo with " + undoKeys();
     accessibility::label(*this, spoken);
@@ -352,9 +352,9 @@ void FoldedTrayLine::setRows(const std::vector<AtWorkRow>& rows, std::function<v
     for (auto* seal : seals_) seal->unparent();
     seals_.clear();
     rows_ = static_cast<int>(rows.size());
-    count_->set_text(std::to_string(at_work_tray::atWork(rows)));
+    count_->set_text(std::to_string(tray_rules::atWork(rows)));
     const Date now = vesk::now();
-    for (int i = 0; i < std::min(rows_, at_work_tray::kMostSeals); ++i) {
+    for (int i = 0; i < std::min(rows_, tray_rules::kMostSeals); ++i) {
         const AtWorkRow& row = rows[static_cast<std::size_t>(i)];
         auto* seal = taskSealButton(row, kSealSize, kSealRadius, now);
         seal->signal_clicked().connect([open, id = row.id] { open(id); });
@@ -371,14 +371,14 @@ std::vector<Gtk::Button*> FoldedTrayLine::shownSeals() const {
 void FoldedTrayLine::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
                                    int& naturalBaseline) const {
     minimum = 0;
-    natural = orientation == Gtk::Orientation::VERTICAL ? static_cast<int>(at_work_tray::kCollapsedHeight) : 0;
+    natural = orientation == Gtk::Orientation::VERTICAL ? static_cast<int>(tray_rules::kCollapsedHeight) : 0;
     minimumBaseline = naturalBaseline = -1;
 }
 
 void FoldedTrayLine::size_allocate_vfunc(int width, int height, int) {
     const double atWork = naturalWidth(*atWork_), count = naturalWidth(*count_);
     const double seal = seals_.empty() ? 0 : naturalWidth(*seals_.front());
-    shown_ = at_work_tray::foldedSeals(rows_, {static_cast<double>(width), atWork, seal, count});
+    shown_ = tray_rules::foldedSeals(rows_, {static_cast<double>(width), atWork, seal, count});
     place(*atWork_, 10, 0, atWork, height);
     double x = 10 + atWork + 10;
     for (int i = 0; i < static_cast<int>(seals_.size()); ++i) {
@@ -483,16 +483,16 @@ const AgentThread* AtWorkTray::threadOf(const std::string& id) const { return hu
 
 bool AtWorkTray::canRetry(const std::string& id) const {
     bool busy = hub_.busyThreadIDs.get().contains(id) || hub_.undoingThreadIDs.get().contains(id);
-    return at_work_tray::retryable(threadOf(id), busy);
+    return tray_rules::retryable(threadOf(id), busy);
 }
 
 AtWorkTrayRow::Facts AtWorkTray::factsOf(const AtWorkRow& row) const {
     AtWorkTrayRow::Facts facts;
     facts.open = panelOpen_ && hub_.selectedThreadID.get() == row.id;
     facts.undoable = flight_.undoableThreadID.get() == row.id;
-    facts.held = at_work_tray::held(row, flight_.holdingRowsSince.get());
+    facts.held = tray_rules::held(row, flight_.holdingRowsSince.get());
     const auto& landing = flight_.landing.get();
-    if (landing && at_work_tray::fresh(row.startedAt, landing->since)) facts.landing = landing;
+    if (landing && tray_rules::fresh(row.startedAt, landing->since)) facts.landing = landing;
     return facts;
 }
 
@@ -502,8 +502,8 @@ void AtWorkTray::update() {
     if (life_.isOver() || shared_.alive.isOver()) return;
     const auto& rows = model_.rows.get();
     // The count is of the tasks still at work or waiting; finished and stopped rows stay listed a while.
-    const int count = at_work_tray::atWork(rows);
-    accessibility::label(*this, at_work_tray::accessibleLabel(count));
+    const int count = tray_rules::atWork(rows);
+    accessibility::label(*this, tray_rules::accessibleLabel(count));
 
     header_->set_child_visible(!collapsed_);
     folded_->set_child_visible(collapsed_);
@@ -513,7 +513,7 @@ void AtWorkTray::update() {
     lastCount_ = count;
 
     std::vector<AtWorkTrayRow*> next;
-    const std::size_t shown = collapsed_ ? 0 : std::min<std::size_t>(rows.size(), at_work_tray::kShownRows);
+    const std::size_t shown = collapsed_ ? 0 : std::min<std::size_t>(rows.size(), tray_rules::kShownRows);
     for (std::size_t i = 0; i < shown; ++i) {
         const AtWorkRow& row = rows[i];
         auto found = std::find_if(rows_.begin(), rows_.end(), [&](AtWorkTrayRow* view) { return view && view->row().id == row.id; });
@@ -575,16 +575,16 @@ Glib::RefPtr<Gio::MenuModel> AtWorkTray::menu(const std::string& id) {
     const AtWorkRow* row = rowOf(id);
     if (!row || shared_.alive.isOver() || row->state.kind == AtWorkRow::State::Kind::waitingForNetwork) return menu;
     const AgentThread* thread = threadOf(id);
-    at_work_tray::MenuFacts facts;
+    tray_rules::MenuFacts facts;
     facts.fullThread = fullThread(id).has_value();
     facts.undoable = flight_.undoableThreadID.get() == id;
     facts.canChangeDestination = shared_.dispatch.canChangeDestination(id);
     facts.atWork = row->state.isAtWork();
     facts.retryable = canRetry(id);
-    facts.summary = at_work_tray::summary(thread).has_value();
-    facts.folder = at_work_tray::folder(thread).has_value();
-    for (MenuItem item : at_work_tray::menu(facts)) {
-        auto entry = Gio::MenuItem::create(at_work_tray::title(item), "");
+    facts.summary = tray_rules::summary(thread).has_value();
+    facts.folder = tray_rules::folder(thread).has_value();
+    for (MenuItem item : tray_rules::menu(facts)) {
+        auto entry = Gio::MenuItem::create(tray_rules::title(item), "");
         entry->set_action_and_target("tray." + actionName(item), Glib::Variant<Glib::ustring>::create(id));
         menu->append_item(entry);
     }
@@ -619,9 +619,9 @@ void AtWorkTray::act(const std::string& name, const std::string& id) {
     } else if (name == "again") {
         if (canRetry(id)) hub_.retry(id);
     } else if (name == "copy") {
-        if (auto text = at_work_tray::summary(thread)) get_clipboard()->set_text(*text);
+        if (auto text = tray_rules::summary(thread)) get_clipboard()->set_text(*text);
     } else if (name == "show") {
-        if (auto folder = at_work_tray::folder(thread)) desktop_folder::showInFiles(*folder);
+        if (auto folder = tray_rules::folder(thread)) desktop_folder::showInFiles(*folder);
     }
 }
 
@@ -629,7 +629,7 @@ void AtWorkTray::sendElsewhere(const std::string& id) {
     if (!shared_.dispatch.canChangeDestination(id)) return;
     std::optional<std::string> pending;
     if (shared_.router.pending()) pending = shared_.router.pending()->request.text;
-    std::string text = at_work_tray::resendText(pending, threadOf(id));
+    std::string text = tray_rules::resendText(pending, threadOf(id));
     shared_.dispatch.changeDestination(id);
     ComposerModel& composer = shared_.composer;
     auto window = composer.browser();
@@ -652,12 +652,12 @@ void AtWorkTray::size_allocate_vfunc(int width, int height, int) {
         return;
     }
     place(*header_, 14, 6, std::max(inner - 20, 0.0), 24);
-    double y = at_work_tray::kHeaderHeight;
+    double y = tray_rules::kHeaderHeight;
     for (auto* row : rows_) {
-        place(*row, 4, y, inner, at_work_tray::kRowHeight);
-        y += at_work_tray::kRowHeight;
+        place(*row, 4, y, inner, tray_rules::kRowHeight);
+        y += tray_rules::kRowHeight;
     }
-    if (overflow_->get_child_visible()) place(*overflow_, 4, y, inner, at_work_tray::kOverflowHeight);
+    if (overflow_->get_child_visible()) place(*overflow_, 4, y, inner, tray_rules::kOverflowHeight);
 }
 
 void AtWorkTray::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

@@ -18,7 +18,7 @@
 #include <gtkmm/widget.h>
 
 #include "core/atwork/at_work.h"
-#include "core/atwork/at_work_tray.h"
+#include "core/atwork/tray_rules.h"
 #include "core/base/lifetime.h"
 #include "core/base/timer.h"
 #include "core/composer/send_flight_center.h"
@@ -161,7 +161,7 @@ class AtWorkTray : public Gtk::Widget {
 public:
     AtWorkTray(TrayServices shared, BrowserModel& browser);
 
-    static double height(int rows, bool collapsed) { return at_work_tray::height(rows, collapsed); }
+    static double height(int rows, bool collapsed) { return tray_rules::height(rows, collapsed); }
 
     void setCollapsed(bool collapsed);
     void setPanelOpen(bool open);

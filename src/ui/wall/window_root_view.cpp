@@ -10,7 +10,7 @@
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/window.h>
 
-#include "core/atwork/at_work_tray.h"
+#include "core/atwork/tray_rules.h"
 #include "core/base/main_loop.h"
 #include "core/commands/vesk_command.h"
 #include "core/composer/composer_model.h"
@@ -241,7 +241,7 @@ void WindowRootView::setWorkspace(const TrayServices& shared, sigc::signal<void(
     SendFlightCenter& flight = shared.composer.flight;
     auto alive = shared.alive;
     flight.trayRows = [alive, &tray] { return alive.isOver() ? 0 : tray.count.rows.get(); };
-    flight.trayLeadingRows = [alive, &tray] { return alive.isOver() ? 0 : at_work_tray::leadingRows(tray.rows.get()); };
+    flight.trayLeadingRows = [alive, &tray] { return alive.isOver() ? 0 : tray_rules::leadingRows(tray.rows.get()); };
     if (flightLayer_) flightLayer_->unparent();
     ComposerModel& composer = shared.composer;
     std::weak_ptr<BrowserModel> browser = models_->browser;

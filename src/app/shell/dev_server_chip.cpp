@@ -22,24 +22,32 @@ DevServerActions VeskAppDelegate::devServerActions() {
                 ProjectActions::openInTerminal(project);
             },
         .showInFiles = [](const std::string& folder) { desktop_folder::showInFiles(folder); },
+<<<<<<< HEAD:src/app/shell/dev_server_views.cpp
         .copied = life_.guard([this] {
             frontToasts().show("Copied URL", ToastCenter::Kind::info, ToastCenter::Icon::symbol("doc.on.doc"));
         }),
+=======
+        .copied =
+            [this, alive] {
+                if (!alive.isOver())
+                    frontToasts().show("Copied URL", ToastCenter::Kind::info, ToastCenter::Icon::symbol("doc.on.doc"));
+            },
+>>>>>>> f12e0593 (The tray's rules without a display are in core/atwork/tray_rules and the shell's dev server chip binding in dev_server_chip.cpp, so no two files share a name for different things):src/app/shell/dev_server_chip.cpp
     };
 }
 
 void VeskAppDelegate::bindDevServers() {
     auto alive = life_.watch();
-    AddressChip::setSection(AddressChipFact::Kind::devServer,
-                            [this, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {
-                                if (alive.isOver() || !tab) return nullptr;
-                                DevServers& servers = workspace_.devServers();
-                                auto server = servers.server(tab->url.get());
-                                if (!server) return nullptr;
-                                return Gtk::make_managed<DevServerChipSection>(*server, servers.project(*server), tab->url.get(),
-                                                                               std::move(close), devServerActions(),
-                                                                               servers.home);
-                            });
+    AddressChip::setSection(
+        AddressChipFact::Kind::devServer,
+        [this, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {
+            if (alive.isOver() || !tab) return nullptr;
+            DevServers& servers = workspace_.devServers();
+            auto server = servers.server(tab->url.get());
+            if (!server) return nullptr;
+            return Gtk::make_managed<DevServerChipSection>(*server, servers.project(*server), tab->url.get(),
+                                                           std::move(close), devServerActions(), servers.home);
+        });
 }
 
 }  // namespace vesk

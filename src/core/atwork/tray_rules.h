@@ -11,7 +11,7 @@
 #include "core/threads/agent_thread.h"
 #include "core/wording/calendar.h"
 
-namespace vesk::at_work_tray {
+namespace vesk::tray_rules {
 
 inline constexpr double kRowHeight = 44, kHeaderHeight = 30, kBottomInset = 4, kOverflowHeight = 30,
                         kCollapsedHeight = 32;
@@ -80,4 +80,4 @@ std::optional<std::string> folder(const AgentThread* thread);
 // The task's text to send again: the router's pending request, else the thread's first prompt.
 std::string resendText(const std::optional<std::string>& pending, const AgentThread* thread);
 
-}  // namespace vesk::at_work_tray
+}  // namespace vesk::tray_rules

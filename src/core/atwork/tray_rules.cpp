@@ -1,4 +1,4 @@
-#include "core/atwork/at_work_tray.h"
+#include "core/atwork/tray_rules.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "core/transcripts/transcript_item.h"
 #include "core/wording/vesk_time.h"
 
-namespace vesk::at_work_tray {
+namespace vesk::tray_rules {
 namespace {
 
 using Kind = AtWorkRow::State::Kind;
@@ -42,23 +42,30 @@ std::string rowHelp(const AtWorkRow& row, const Calendar& calendar) {
 std::vector<StatusSegment> styledStatus(const AtWorkRow& row, bool undoable, const Calendar& calendar) {
     const auto& state = row.state;
     switch (state.kind) {
-        case Kind::running: return {{state.step, Tone::plain}};
-        case Kind::quiet: return {{"No activity for " + std::to_string(state.minutes) + " min", Tone::plain}};
+        case Kind::running:
+            return {{state.step, Tone::plain}};
+        case Kind::quiet:
+            return {{"No activity for " + std::to_string(state.minutes) + " min", Tone::plain}};
         case Kind::needsYou:
             if (state.questions >= 1) {
-                return {{"Needs your answer", Tone::needsYou}, {" · " + counted(state.questions, "question", "questions"), Tone::plain}};
+                return {{"Needs your answer", Tone::needsYou},
+                        {" · " + counted(state.questions, "question", "questions"), Tone::plain}};
             }
             return {{"Needs your approval", Tone::needsYou},
                     {" · " + counted(state.approvals, "action", "actions") + " to allow", Tone::plain}};
         case Kind::done: {
             std::vector<StatusSegment> segments{{"Done", state.failedSteps ? Tone::bad : Tone::ok}};
-            if (state.failedSteps) segments.push_back({" · " + counted(state.failedSteps, "step", "steps") + " failed", Tone::bad});
-            if (state.files) segments.push_back({" · " + counted(*state.files, "file", "files") + " changed", Tone::plain});
+            if (state.failedSteps)
+                segments.push_back({" · " + counted(state.failedSteps, "step", "steps") + " failed", Tone::bad});
+            if (state.files)
+                segments.push_back({" · " + counted(*state.files, "file", "files") + " changed", Tone::plain});
             return segments;
         }
-        case Kind::failed: return {{"Failed", Tone::bad}, {" · " + state.reason, Tone::plain}};
+        case Kind::failed:
+            return {{"Failed", Tone::bad}, {" · " + state.reason, Tone::plain}};
         case Kind::stopped:
-            return {{"Stopped at " + (state.stoppedAt ? VeskTime::clock(*state.stoppedAt, calendar) : ""), Tone::plain}};
+            return {
+                {"Stopped at " + (state.stoppedAt ? VeskTime::clock(*state.stoppedAt, calendar) : ""), Tone::plain}};
         case Kind::starting:
             if (undoable) return {{"Starting", Tone::strong}, {" · ", Tone::plain}};
             return {{"Starting", Tone::strong}};
@@ -79,7 +86,8 @@ bool held(const AtWorkRow& row, std::optional<Date> holdingSince) {
 }
 
 int leadingRows(const std::vector<AtWorkRow>& rows) {
-    auto waiting = std::count_if(rows.begin(), rows.end(), [](const AtWorkRow& row) { return row.state.kind == Kind::needsYou; });
+    auto waiting =
+        std::count_if(rows.begin(), rows.end(), [](const AtWorkRow& row) { return row.state.kind == Kind::needsYou; });
     return waiting > 2 ? kShownRows : 0;
 }
 
@@ -107,15 +115,22 @@ std::vector<MenuItem> menu(const MenuFacts& facts) {
 
 std::string title(MenuItem item) {
     switch (item) {
-        case MenuItem::openThread: return "Open Thread";
-        case MenuItem::openFullThread: return "Open Full Thread";
-        case MenuItem::undoSend: return "Undo Send";
-        case MenuItem::sendElsewhere: return "Send to Another Project…";
-        case MenuItem::stop: return "Stop";
+        case MenuItem::openThread:
+            return "Open Thread";
+        case MenuItem::openFullThread:
+            return "Open Full Thread";
+        case MenuItem::undoSend:
+            return "Undo Send";
+        case MenuItem::sendElsewhere:
+            return "Send to Another Project…";
+        case MenuItem::stop:
+            return "Stop";
         case MenuItem::tryAgain:
             return "Try Again";
-        case MenuItem::copySummary: return "Copy Summary";
-        case MenuItem::showInFiles: return "Show in Files";
+        case MenuItem::copySummary:
+            return "Copy Summary";
+        case MenuItem::showInFiles:
+            return "Show in Files";
     }
     return {};
 }
@@ -142,4 +157,4 @@ std::string resendText(const std::optional<std::string>& pending, const AgentThr
     return {};
 }
 
-}  // namespace vesk::at_work_tray
+}  // namespace vesk::tray_rules

@@ -3,9 +3,9 @@
 #include <charconv>
 
 #include <glib.h>
-#include <libxml/HTMLparser.h>
 
 #include "core/text/unicode.h"
+#include "core/xml/xml_document.h"
 
 namespace vesk::NetscapeBookmarks {
 namespace {
@@ -32,9 +32,7 @@ std::optional<gunichar> reference(std::string_view name) {
         return value;
     }
     if (name.empty() || name.size() > 16) return std::nullopt;
-    const htmlEntityDesc* entity = htmlEntityLookup(BAD_CAST std::string(name).c_str());
-    if (!entity) return std::nullopt;
-    return entity->value;
+    return xml::htmlEntity(name);
 }
 
 }  // namespace

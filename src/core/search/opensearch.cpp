@@ -7,7 +7,6 @@
 
 #include <libsoup/soup.h>
 #include <libxml/parser.h>
-#include <libxml/tree.h>
 
 #include "core/base/main_loop.h"
 #include "core/files/preferences.h"
@@ -15,6 +14,7 @@
 #include "core/site/address.h"
 #include "core/text/graphemes.h"
 #include "core/text/unicode.h"
+#include "core/xml/xml_document.h"
 
 namespace vesk::opensearch {
 namespace {
@@ -23,40 +23,6 @@ namespace {
 constexpr std::string_view kNamespaceHost = "http://a9.com/";
 constexpr std::string_view kNamespaceEnd = "/opensearch/1.1/";
 constexpr const char* kDamaged = "The site's search engine description is damaged, so the engine was not added.";
-
-struct DocumentDeleter {
-    void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
-};
-
-struct ParserDeleter {
-    void operator()(xmlParserCtxt* parser) const { xmlFreeParserCtxt(parser); }
-};
-
-// The parser's handler for an entity declaration: the first one stops the parse, so no entity is
-// ever declared, fetched or expanded.
-void refuseEntity(void* context, const xmlChar*, int, const xmlChar*, const xmlChar*, xmlChar*) {
-    auto* parser = static_cast<xmlParserCtxt*>(context);
-    *static_cast<bool*>(parser->_private) = true;
-    xmlStopParser(parser);
-}
-
-struct Parsed {
-    std::unique_ptr<xmlDoc, DocumentDeleter> document;
-    bool declaresEntities = false;
-};
-
-// No network, no external subset, no entities: the text alone.
-Parsed parsed(std::string_view text) {
-    Parsed out;
-    std::unique_ptr<xmlParserCtxt, ParserDeleter> parser(xmlNewParserCtxt());
-    if (!parser) return out;
-    parser->sax->entityDecl = &refuseEntity;
-    parser->_private = &out.declaresEntities;
-    out.document.reset(xmlCtxtReadMemory(parser.get(), text.data(), static_cast<int>(text.size()), nullptr, nullptr,
-                                         XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    if (out.declaresEntities) out.document.reset();
-    return out;
-}
 
 bool inFormatNamespace(const xmlNode* node) {
     if (!node->ns || !node->ns->href) return false;
@@ -68,19 +34,8 @@ bool named(const xmlNode* node, const char* name) {
     return node->type == XML_ELEMENT_NODE && xmlStrEqual(node->name, BAD_CAST name) && inFormatNamespace(node);
 }
 
-std::string attribute(const xmlNode* node, const char* name) {
-    xmlChar* value = xmlGetProp(node, BAD_CAST name);
-    std::string out = value ? reinterpret_cast<const char*>(value) : "";
-    xmlFree(value);
-    return out;
-}
-
-std::string content(const xmlNode* node) {
-    xmlChar* value = xmlNodeGetContent(node);
-    std::string out = value ? std::string(unicode::trimmed(reinterpret_cast<const char*>(value))) : "";
-    xmlFree(value);
-    return out;
-}
+// The element's text without the spaces around it.
+std::string content(const xmlNode* node) { return std::string(unicode::trimmed(xml::content(node))); }
 
 // The template with {searchTerms} as "%s", the encodings as UTF-8 and other optional parameters
 // left empty; none when it has no {searchTerms} or needs a parameter only a form could fill.
@@ -117,9 +72,9 @@ std::optional<std::string> resultsAddress(std::string_view pattern) {
 std::optional<std::string> htmlResults(const xmlNode* root) {
     for (const xmlNode* child = root->children; child; child = child->next) {
         if (!named(child, "Url")) continue;
-        std::string type = attribute(child, "type"), method = attribute(child, "method");
+        std::string type = xml::attribute(child, "type"), method = xml::attribute(child, "method");
         if (type != "text/html" || (!method.empty() && method != "get" && method != "GET")) continue;
-        if (auto address = resultsAddress(attribute(child, "template"))) return address;
+        if (auto address = resultsAddress(xml::attribute(child, "template"))) return address;
     }
     return std::nullopt;
 }
@@ -193,13 +148,13 @@ std::variant<UserSearchEngine, std::string> engine(std::string_view description)
         return "The site's search engine description is larger than " + std::to_string(kLargestDescription / 1024) +
                " KB, so the engine was not added.";
     }
-    Parsed text = parsed(description);
+    xml::Document text = xml::read(description);
     if (text.declaresEntities) {
         return std::string(
             "The site's search engine description declares entities, which Vesk does not read, so the engine was not "
             "added.");
     }
-    const xmlNode* root = text.document ? xmlDocGetRootElement(text.document.get()) : nullptr;
+    const xmlNode* root = text.root();
     if (!root || !named(root, "OpenSearchDescription")) return std::string(kDamaged);
     UserSearchEngine found;
     for (const xmlNode* child = root->children; child; child = child->next) {

@@ -1,10 +1,9 @@
 #include "core/sync/syncthing_config.h"
 
 #include <glib.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 
 #include "core/files/private_files.h"
+#include "core/xml/xml_document.h"
 
 namespace vesk {
 
@@ -16,28 +15,12 @@ std::filesystem::path under(const char* variable, const char* fallbackInHome) {
     return std::filesystem::path(g_get_home_dir()) / fallbackInHome / "syncthing";
 }
 
-const xmlNode* child(const xmlNode* parent, std::string_view name) {
-    for (const xmlNode* node = parent ? parent->children : nullptr; node; node = node->next)
-        if (node->type == XML_ELEMENT_NODE && name == reinterpret_cast<const char*>(node->name)) return node;
-    return nullptr;
-}
-
 std::string text(const xmlNode* node) {
-    if (!node) return {};
-    xmlChar* content = xmlNodeGetContent(node);
-    std::string value = content ? reinterpret_cast<const char*>(content) : "";
-    xmlFree(content);
+    std::string value = xml::content(node);
     std::string_view trimmed = value;
     while (!trimmed.empty() && g_ascii_isspace(trimmed.front())) trimmed.remove_prefix(1);
     while (!trimmed.empty() && g_ascii_isspace(trimmed.back())) trimmed.remove_suffix(1);
     return std::string(trimmed);
-}
-
-bool attributeIsTrue(const xmlNode* node, const char* name) {
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    bool isTrue = value && std::string_view(reinterpret_cast<const char*>(value)) == "true";
-    xmlFree(value);
-    return isTrue;
 }
 
 // "0.0.0.0:8384" and "[::]:8384" listen everywhere, loopback included.
@@ -57,21 +40,18 @@ std::vector<std::filesystem::path> syncthingConfigCandidates() {
 }
 
 std::optional<SyncthingAccess> syncthingAccessFromConfig(const std::string& configText) {
-    xmlDoc* document = xmlReadMemory(configText.data(), static_cast<int>(configText.size()), "config.xml", nullptr,
-                                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    if (!document) return std::nullopt;
-    const xmlNode* root = xmlDocGetRootElement(document);
+    xml::Document document = xml::read(configText);
+    const xmlNode* root = document.root();
     const xmlNode* gui = root && std::string_view(reinterpret_cast<const char*>(root->name)) == "configuration"
-                             ? child(root, "gui")
+                             ? xml::child(root, "gui")
                              : nullptr;
     std::optional<SyncthingAccess> access;
-    std::string address = text(child(gui, "address"));
-    std::string key = text(child(gui, "apikey"));
+    std::string address = text(xml::child(gui, "address"));
+    std::string key = text(xml::child(gui, "apikey"));
     if (gui && !address.empty() && !key.empty() && !address.starts_with('/') && !address.starts_with("unix")) {
-        bool tls = attributeIsTrue(gui, "tls") || address.starts_with("https://");
+        bool tls = xml::attribute(gui, "tls") == "true" || address.starts_with("https://");
         access = SyncthingAccess{(tls ? "https://" : "http://") + reachable(address), key};
     }
-    xmlFreeDoc(document);
     return access;
 }
 

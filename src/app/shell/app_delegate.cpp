@@ -175,7 +175,8 @@ PrivateWindows& VeskAppDelegate::privateWindows() {
 }
 
 BrowsingDataCleaner& VeskAppDelegate::browsingData() {
-    if (!browsingData_) browsingData_ = BrowsingDataCleaner::make(browsing_data::services(*this));
+    if (!browsingData_)
+        browsingData_ = BrowsingDataCleaner::make(browsing_data::services({workspace_, windows(), *session()}));
     return *browsingData_;
 }
 

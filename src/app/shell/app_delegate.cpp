@@ -1,29 +1,25 @@
 #include "app/shell/app_delegate.h"
 
+#include "app/shell/bookmark_files.h"
 #include "app/shell/browsing_data.h"
 #include "app/shell/input_idle.h"
 #include "app/shell/key_window.h"
-#include "core/comparison/tab_comparison_model.h"
 #include "core/composer/composer_model.h"
 #include "core/composer/task_notifications.h"
-
-#include <gtkmm/messagedialog.h>
 
 #include <glib.h>
 #include <unistd.h>
 
-#include "app/shell/history_views.h"
-#include "app/shell/projects_views.h"
+#include "app/shell/normal_window_views.h"
+#include "app/shell/quit_questions.h"
 #include "app/shell/start_views.h"
+#include "app/shell/strip_services.h"
 #include "app/shell/tab_pages.h"
-#include "app/shell/thread_views.h"
-#include "core/addressbar/address_history.h"
 #include "core/atwork/at_work_wording.h"
 #include "core/base/identifiers.h"
 #include "core/base/main_loop.h"
 #include "core/base/timer.h"
 #include "core/browsingdata/quit_clearing.h"
-#include "core/desktop/desktop_folder.h"
 #include "core/files/library_paths.h"
 #include "core/files/private_files.h"
 #include "core/release/app_version.h"
@@ -93,7 +89,8 @@ VeskAppDelegate::VeskAppDelegate(Options options)
       updates_(installedVersion(), update_feed::Site{}, preferences_, UpdateChecker::systemVersion(), &vesk::now,
                options.fetch),
       gallery_(preferences_),
-      options_(std::move(options)) {
+      options_(std::move(options)),
+      syncing_({preferences_, workspace_, *this, browsingOf(options_)}) {
     // Transcripts show each turn's change set as the change-set card.
     changeSetMaker() = change_views::card;
     home_ = homeOf(options_);
@@ -195,11 +192,15 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
     ToastCenter* center = &toasts;
     auto alive = life_.watch();
     bool normal = model->mode() == BrowsingMode::normal;
-    PageStripServices strip = pageStripServices(toasts);
-    if (normal) addNormalStripServices(strip);
+    PageStripServices strip = strip_services::make(workspace_.history(), preferences_, toasts);
+    if (normal) strip_services::addNormal(strip, workspace_, life_);
     window->setPageStrip(*Gtk::make_managed<PageStrip>(model, strip));
-    start_views::install(*window, workspace_, center, &gallery_, alive.guard([this] { importProject(); }),
-                         &otherMachineTabs_);
+    start_views::install(
+        *window, workspace_, center, &gallery_,
+        [this, alive] {
+            if (!alive.isOver()) importProject();
+        },
+        &syncing_.otherMachineTabs());
     window->setBandAddressField([model = std::weak_ptr<BrowserModel>(model), services = strip.address](const TabPointer& tab) {
         auto browser = model.lock();
         if (!browser) return static_cast<Gtk::Widget*>(nullptr);
@@ -214,51 +215,16 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
         if (normal && !alive.isOver() && screen.isVisible.get() && screen.statusUndo && screen.statusUndo()) return true;
         return center->undoLatest();
     };
-    if (normal) installNormalViews(*window, model, toasts);
+    if (normal) {
+        auto chooseProject = [this](std::function<void(std::optional<AgentProject>)> done) {
+            importProject(std::move(done));
+        };
+        normal_window_views::install(*window, model, toasts, {workspace_, syncing_.otherMachineTabs(), chooseProject},
+                                     life_);
+    }
     followWindow(*window, model);
     if (options_.application) options_.application->add_window(*window);
     return window;
-}
-
-void VeskAppDelegate::addNormalStripServices(PageStripServices& strip) {
-    auto alive = life_.watch();
-    strip.address.sendAsTask = alive.guard(
-        [this](const std::string& text) { workspace_.composer().summon(ComposerModel::Origin::typed(text)); });
-    strip.askAboutPage = alive.guard([this] { workspace_.composer().summon(ComposerModel::Origin::askAboutPage()); });
-    strip.address.devServers = [this, alive](const std::string& text) {
-        return alive.isOver() ? std::vector<AddressSuggestions::Server>{} : workspace_.devServers().suggestions(text);
-    };
-    strip.address.editingChanged =
-        alive.guard([this](bool editing) { workspace_.devServers().setAddressFieldFocused(editing); });
-}
-
-void VeskAppDelegate::installNormalViews(VeskWindow& window, const std::shared_ptr<BrowserModel>& model, ToastCenter& toasts) {
-    auto alive = life_.watch();
-    window.hostComposer(workspace_, alive.guard([this](std::function<void(std::optional<AgentProject>)> done) {
-        importProject(std::move(done));
-    }));
-    thread_views::install(window, workspace_, toasts);
-    if (CardView* card = window.card()) {
-        card->setStoppedServerPages(
-            [this, alive](const PageFailure& failure) {
-                return !alive.isOver() && workspace_.devServers().stoppedServer(failure).has_value();
-            },
-            [this, alive](const TabPointer& tab, const PageFailure& failure) -> Gtk::Widget* {
-                auto stopped = alive.isOver() ? std::nullopt : workspace_.devServers().stoppedServer(failure);
-                if (!stopped) return nullptr;
-                return Gtk::make_managed<LocalServerErrorView>(tab, workspace_.devServers(), failure, *stopped,
-                                                              [](const std::string& folder) { desktop_folder::openTerminal(folder); });
-            });
-    }
-    history_views::install(window, workspace_, &otherMachineTabs_);
-    projects_views::install(window, workspace_, alive.guard([this] { importProject(); }));
-    model->sendElementHandler = alive.guard(
-        [this](const TabPointer& tab, const PagePoint& point) { workspace_.composer().sendElement(tab, point); });
-    std::weak_ptr<BrowserModel> compared = model;
-    model->compareHandler = [this, alive, compared](const std::vector<std::string>& tabIDs) {
-        auto browser = compared.lock();
-        if (!alive.isOver() && browser) workspace_.comparisons().compare(tabIDs, browser);
-    };
 }
 
 void VeskAppDelegate::followWindow(VeskWindow& window, const std::shared_ptr<BrowserModel>& model) {
@@ -274,24 +240,6 @@ void VeskAppDelegate::followWindow(VeskWindow& window, const std::shared_ptr<Bro
         keyWindowEvents_.keyWindowChanged.emit();
         windowActivityChanged();
     }));
-}
-
-PageStripServices VeskAppDelegate::pageStripServices(ToastCenter& toasts) {
-    PageStripServices services;
-    HistoryModel* history = &workspace_.history();
-    services.address.history = std::dynamic_pointer_cast<AddressHistory>(history->addressHistory);
-    services.address.removeFromHistory = [history](const std::string& address) { return history->removeFromHistory(address); };
-    services.address.toasts = &toasts;
-    services.address.preferences = &preferences_;
-    services.address.focusPage = [](const TabPointer& tab) {
-        if (GtkWidget* page = tab_pages::widgetOf(tab); page && gtk_widget_get_root(page) && gtk_widget_get_visible(page)) {
-            gtk_widget_grab_focus(page);
-        }
-    };
-    services.address.showCertificate = [](const TabPointer& tab) { tab_pages::showCertificate(tab); };
-    services.goForward = [](const TabPointer& tab) { tab_pages::goForward(tab); };
-    services.openExternally = [](const std::string& url) { g_app_info_launch_default_for_uri(url.c_str(), nullptr, nullptr); };
-    return services;
 }
 
 void VeskAppDelegate::windowActivityChanged() {
@@ -328,19 +276,24 @@ void VeskAppDelegate::shutdown() {
     runMarker_.end(::getpid());
 }
 
+std::vector<std::shared_ptr<DownloadsModel>> VeskAppDelegate::privateDownloads() const {
+    std::vector<std::shared_ptr<DownloadsModel>> lists;
+    if (privateWindows_) {
+        for (const auto& entry : privateWindows_->entries()) lists.push_back(entry->model->downloads());
+    }
+    return lists;
+}
+
 void VeskAppDelegate::requestQuit(std::function<void()> terminate) {
     int downloads = session()->downloads()->activeCount();
-    if (privateWindows_) {
-        for (const auto& entry : privateWindows_->entries()) downloads += entry->model->downloads()->activeCount();
-    }
+    for (const auto& list : privateDownloads()) downloads += list->activeCount();
     int tasks = launched_ ? static_cast<int>(workspace_.hub().busyThreadIDs.get().size()) : 0;
     if (downloads == 0 && tasks == 0) return terminate();
-    auto alive = life_.watch();
-    auto answer = [this, alive, terminate, downloads](bool quit) {
-        if (!quit || alive.isOver()) return;
+    auto answer = life_.guard([this, terminate, downloads](bool quit) {
+        if (!quit) return;
         if (downloads == 0) return terminate();
-        stopDownloadsForQuit(terminate);
-    };
+        quit_questions::stopDownloads(*session()->downloads(), privateDownloads(), terminate);
+    });
     // Tasks come first; the downloads ride in the detail. This engine keeps nothing to resume a
     // download from, so the question promises no Resume.
     std::string question = tasks > 0 ? tasksQuitQuestion(tasks) : DownloadsModel::quitQuestion(downloads);
@@ -350,41 +303,7 @@ void VeskAppDelegate::requestQuit(std::function<void()> terminate) {
 void VeskAppDelegate::askToQuit(const std::string& question, const std::string& detail, const std::string& stay,
                                 std::function<void(bool)> answer) {
     if (options_.askToQuit) return options_.askToQuit(question, detail, answer);
-    auto* alert = new Gtk::MessageDialog(question, false, Gtk::MessageType::QUESTION, Gtk::ButtonsType::NONE, true);
-    alert->set_secondary_text(detail);
-    alert->add_button("Quit", Gtk::ResponseType::ACCEPT);
-    alert->add_button(stay, Gtk::ResponseType::CANCEL);
-    accessibility::nameDialogButtons(*alert);
-    if (Gtk::Window* key = keyWindow()) alert->set_transient_for(*key);
-    alert->signal_response().connect([alert, answer](int response) {
-        alert->hide();
-        answer(response == Gtk::ResponseType::ACCEPT);
-        main_loop::post([alert] { delete alert; });
-    });
-    alert->present();
-}
-
-void VeskAppDelegate::stopDownloadsForQuit(std::function<void()> completion) {
-    auto finished = std::make_shared<bool>(false);
-    auto finish = [finished, completion] {
-        if (std::exchange(*finished, true)) return;
-        completion();
-    };
-    std::vector<std::shared_ptr<DownloadsModel>> privateLists;
-    if (privateWindows_) {
-        for (const auto& entry : privateWindows_->entries()) privateLists.push_back(entry->model->downloads());
-    }
-    auto pending = std::make_shared<std::size_t>(privateLists.size() + 1);
-    auto groupDone = [pending, finish] {
-        if (--*pending == 0) finish();
-    };
-    for (const auto& list : privateLists) list->cancelAll(groupDone);
-    session()->downloads()->stopAllForQuit(groupDone);
-    auto timeout = std::make_shared<OwnedTimer>();
-    timeout->once(std::chrono::seconds(3), [timeout, finish]() mutable {
-        finish();
-        main_loop::post([timeout] {});
-    });
+    quit_questions::ask(keyWindow(), question, detail, stay, std::move(answer));
 }
 
 // Windows.
@@ -580,6 +499,14 @@ void VeskAppDelegate::importProject(std::function<void(std::optional<AgentProjec
             folder ? workspace_.projectActions().importProject(*folder) : std::nullopt;
         if (done) done(project);
     }));
+}
+
+void VeskAppDelegate::importBookmarksFile() {
+    bookmark_files::importFile({keyWindow(), session(), *this, options_.chooseBookmarkFile, life_.watch()});
+}
+
+void VeskAppDelegate::exportBookmarksFile() {
+    bookmark_files::exportFile({keyWindow(), session(), *this, options_.chooseBookmarkFile, life_.watch()});
 }
 
 void VeskAppDelegate::quit() {

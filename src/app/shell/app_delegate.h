@@ -17,6 +17,8 @@
 #include "app/shell/background_tabs.h"
 #include "app/shell/browser_windows.h"
 #include "app/shell/content_blocking.h"
+#include "app/shell/front_window.h"
+#include "app/shell/library_syncing.h"
 #include "app/shell/onboarding_windows.h"
 #include "app/shell/private_windows.h"
 #include "core/base/lifetime.h"
@@ -33,20 +35,14 @@
 #include "core/release/run_marker.h"
 #include "core/release/update_checker.h"
 #include "core/settings/tab_layout_setting.h"
-#include "core/sync/library_sync.h"
-#include "core/sync/machine_tabs.h"
-#include "core/sync/sync_model.h"
 #include "core/toasts/toast_center.h"
 #include "core/workspace/workspace_model.h"
 #include "ui/brand/about_window.h"
-#include "ui/devservers/dev_server_views.h"
 #include "ui/settings/settings_window.h"
 
 namespace vesk {
 
-struct PageStripServices;
-
-class VeskAppDelegate {
+class VeskAppDelegate : public FrontWindow {
 public:
     struct Options {
         Gtk::Application* application = nullptr;  // not owned
@@ -76,7 +72,7 @@ public:
     };
 
     explicit VeskAppDelegate(Options options);
-    ~VeskAppDelegate();
+    ~VeskAppDelegate() override;
     VeskAppDelegate(const VeskAppDelegate&) = delete;
     VeskAppDelegate& operator=(const VeskAppDelegate&) = delete;
 
@@ -119,9 +115,6 @@ public:
     // The user asks to quit: while tasks are at work or downloads run, asks first and stops the
     // downloads; then `terminate`.
     void requestQuit(std::function<void()> terminate);
-    // Stops every running download (the private windows' are cancelled); `completion` runs once,
-    // when all have stopped or after three seconds.
-    void stopDownloadsForQuit(std::function<void()> completion);
     // Quit · `stay`, over the key window; `answer` gets true for Quit.
     void askToQuit(const std::string& question, const std::string& detail, const std::string& stay,
                    std::function<void(bool)> answer);
@@ -131,9 +124,9 @@ public:
     bool isPrivate(const Gtk::Window* window);
     std::shared_ptr<BrowserModel> browserForKey(const Gtk::Window* window);
     std::shared_ptr<BrowserModel> keyBrowser() { return browserForKey(keyWindow()); }
-    BrowserWindows::EntryPointer frontWindowStep();
+    BrowserWindows::EntryPointer frontWindowStep() override;
     std::shared_ptr<BrowserModel> frontBrowser();
-    ToastCenter& frontToasts();
+    ToastCenter& frontToasts() override;
 
     // Commands.
     bool performWindowCommand(VeskCommand command);
@@ -161,8 +154,8 @@ public:
     // Help › Welcome to Vesk: all six steps again.
     void showWelcome();
     OnboardingWindows& onboarding() { return onboarding_; }
-    // The Sync settings' model, made on first use (sync_views.cpp).
-    SyncModel& syncModel();
+    // The Sync settings' model, made on first use.
+    SyncModel& syncModel() { return syncing_.model(); }
     // The one tab layout choice of the normal windows, made on first use.
     TabLayoutSetting& tabLayoutSetting();
     const std::filesystem::path& home() const { return home_; }
@@ -185,45 +178,18 @@ private:
     // The running profile's folder: the support folder given, or library_paths::profileFolder().
     std::filesystem::path profileFolder() const;
     std::unique_ptr<VeskWindow> makeBrowserWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts);
-    // Steps of makeBrowserWindow, in its order.
-    // Typed text and the page go to the composer, and the address field reaches the dev servers;
-    // private windows offer neither.
-    void addNormalStripServices(PageStripServices& strip);
-    // A normal window's composer, threads, stopped-server pages, history, projects, sent elements
-    // and comparisons.
-    void installNormalViews(VeskWindow& window, const std::shared_ptr<BrowserModel>& model, ToastCenter& toasts);
     // Showing the window prepares its browser; its activity refreshes the gallery and tells the key
     // window's followers and the application's activity.
     void followWindow(VeskWindow& window, const std::shared_ptr<BrowserModel>& model);
-    // What a window's page strip reaches of the application.
-    PageStripServices pageStripServices(ToastCenter& toasts);
     void followAgentTabs();
     // Shows each stored file that could not be read (and was kept) as an error toast.
     void reportStorageProblems();
     // The walk-through when the launch plan asks for one.
     void presentOnboardingAtLaunch();
-    // Where update results show; the checks themselves start later.
-    void showUpdates();
     void startUpdateChecks();
-    void presentUpdate(const UpdateChecker::State& state);
     void windowActivityChanged();
-    // Models bound to their views at launch, each beside the views it binds.
-    // The composer's window services and the task notifications (composer_views.cpp).
-    void bindComposer();
-    // Page memory's chip sections, pages, colours and notices (memory_views.cpp).
-    void bindPageMemory();
-    // The dev servers' chip section and its actions (dev_server_views.cpp).
-    void bindDevServers();
-    // Pages' notifications on the desktop and their clicks (site_notification_views.cpp).
-    void bindSiteNotifications();
-    // The chosen spelling languages for pages and Vesk's own fields (spelling_views.cpp).
-    void bindSpelling();
-    // The bookmarks follow the synced folder while sync is on (sync_views.cpp).
-    void bindSync();
-    void followSync(LibrarySync::Start start);
-    // The web pages open in the normal windows, for the other machines.
-    std::vector<MachineTab> openTabs();
-    DevServerActions devServerActions();
+    // The private windows' downloads lists.
+    std::vector<std::shared_ptr<DownloadsModel>> privateDownloads() const;
 
     Preferences& preferences_;
     std::shared_ptr<AgentTabsAdapter> agentTabs_;
@@ -252,11 +218,7 @@ private:
     // One for the run: a host let through over http stays so until quitting.
     std::shared_ptr<HTTPSOnlyMode> httpsOnly_ = std::make_shared<HTTPSOnlyMode>(preferences_);
     std::shared_ptr<BrowsingDataCleaner> browsingData_;
-    std::unique_ptr<SyncModel> syncModel_;
-    std::unique_ptr<LibrarySync> librarySync_;
-    // What the other machines have open, while the Library syncs; the start pages show it.
-    Published<std::vector<MachineTabs>> otherMachineTabs_;
-    Subscriptions librarySyncNotices_;
+    LibrarySyncing syncing_;
     std::set<std::string> knownAgentTabs_;
     // The models and menus it follows; cut first at teardown.
     Subscriptions observations_;

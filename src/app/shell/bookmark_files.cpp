@@ -1,42 +1,42 @@
-// Bookmarks › Import from File… and Export to File….
+#include "app/shell/bookmark_files.h"
 
-#include "app/shell/app_delegate.h"
+#include "app/shell/front_window.h"
 #include "core/bookmarkhtml/netscape_bookmarks.h"
-#include "ui/bookmarks/bookmark_file_chooser.h"
+#include "core/browser/browser_session.h"
+#include "core/toasts/toast_center.h"
 
-namespace vesk {
+namespace vesk::bookmark_files {
 namespace {
 
-void chooseFile(const VeskAppDelegate::Options& options, Gtk::Window* over, bool save,
-                bookmark_file_chooser::Answer answer) {
-    if (options.chooseBookmarkFile) return options.chooseBookmarkFile(over, save, std::move(answer));
-    bookmark_file_chooser::choose(over, save, std::move(answer));
+void choose(const Services& services, bool save, bookmark_file_chooser::Answer answer) {
+    if (services.choose) return services.choose(services.over, save, std::move(answer));
+    bookmark_file_chooser::choose(services.over, save, std::move(answer));
 }
 
 }  // namespace
 
-void VeskAppDelegate::importBookmarksFile() {
-    chooseFile(options_, keyWindow(), false, [this, alive = life_.watch()](std::optional<std::filesystem::path> file) {
-        if (alive.isOver() || !file) return;
-        auto result = NetscapeBookmarks::importFile(*session(), *file);
+void importFile(Services services) {
+    choose(services, false, services.alive.guard([services](std::optional<std::filesystem::path> file) {
+        if (!file) return;
+        auto result = NetscapeBookmarks::importFile(*services.session, *file);
         if (const auto* problem = std::get_if<std::string>(&result)) {
-            frontToasts().show(*problem, ToastCenter::Kind::error);
+            services.front.frontToasts().show(*problem, ToastCenter::Kind::error);
         } else {
-            frontToasts().show(
+            services.front.frontToasts().show(
                 NetscapeBookmarks::importSummary(std::get<BookmarkImportCount>(result), file->filename().string()));
         }
-    });
+    }));
 }
 
-void VeskAppDelegate::exportBookmarksFile() {
-    chooseFile(options_, keyWindow(), true, [this, alive = life_.watch()](std::optional<std::filesystem::path> file) {
-        if (alive.isOver() || !file) return;
-        if (auto problem = NetscapeBookmarks::exportFile(*session(), *file)) {
-            frontToasts().show(*problem, ToastCenter::Kind::error);
+void exportFile(Services services) {
+    choose(services, true, services.alive.guard([services](std::optional<std::filesystem::path> file) {
+        if (!file) return;
+        if (auto problem = NetscapeBookmarks::exportFile(*services.session, *file)) {
+            services.front.frontToasts().show(*problem, ToastCenter::Kind::error);
         } else {
-            frontToasts().show("Your bookmarks are saved in " + file->filename().string() + ".");
+            services.front.frontToasts().show("Your bookmarks are saved in " + file->filename().string() + ".");
         }
-    });
+    }));
 }
 
-}  // namespace vesk
+}  // namespace vesk::bookmark_files

@@ -1,20 +1,23 @@
-// The composer bound to its views: its window services (focus keeper, element picker pages and
-// overlays) and the task notifications that open threads.
+#include "app/shell/composer_views.h"
 
-#include "app/shell/app_delegate.h"
+#include <gtkmm/application.h>
+
 #include "app/shell/composer_focus.h"
+#include "app/shell/front_window.h"
 #include "core/composer/composer_model.h"
 #include "core/composer/task_notifications.h"
+#include "core/workspace/workspace_model.h"
 #include "ui/pointing/view_point_overlay.h"
 #include "web/pointing/web_point_page.h"
 #include "web/tab/web_tab.h"
 
-namespace vesk {
+namespace vesk::composer_views {
 
-void VeskAppDelegate::bindComposer() {
-    auto alive = life_.watch();
-    ComposerModel& composer = workspace_.composer();
-    if (options_.application) composer.focusKeeper = std::make_shared<GtkFocusKeeper>(options_.application->gobj());
+void bind(Services services, const Lifetime& life) {
+    auto alive = life.watch();
+    WorkspaceModel& workspace = services.workspace;
+    ComposerModel& composer = workspace.composer();
+    if (services.application) composer.focusKeeper = std::make_shared<GtkFocusKeeper>(services.application->gobj());
     composer.reduceMotion = [] {
         gboolean animations = TRUE;
         if (GtkSettings* settings = gtk_settings_get_default()) g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
@@ -30,19 +33,20 @@ void VeskAppDelegate::bindComposer() {
     };
 
     auto& notifications = TaskNotifications::shared();
-    notifications.bind(workspace_.hub(), [this, alive](const AgentThread& thread) {
-        return alive.isOver() ? std::string() : workspace_.destinationName(thread);
+    notifications.bind(workspace.hub(), [&workspace, alive](const AgentThread& thread) {
+        return alive.isOver() ? std::string() : workspace.destinationName(thread);
     });
-    auto openThread = alive.guard([this](const std::string& threadID, bool focusReply) {
-        auto entry = frontWindowStep();
+    auto openThread = [services, alive](const std::string& threadID, bool focusReply) {
+        if (alive.isOver()) return;
+        auto entry = services.front.frontWindowStep();
         if (entry && entry->window) entry->window->present();
-        if (entry) workspace_.focus(entry->model, entry->toasts.get());
-        workspace_.projectActions().showThread(threadID, focusReply);
-    });
+        if (entry) services.workspace.focus(entry->model, entry->toasts.get());
+        services.workspace.showThread(threadID, focusReply);
+    };
     notifications.openThread = [openThread](const std::string& threadID) { openThread(threadID, false); };
     notifications.answer = [openThread](const std::string& threadID) { openThread(threadID, true); };
-    notifications.isAppActive = [this, alive] { return !alive.isOver() && appActive_; };
-    if (!options_.application) return;
+    notifications.isAppActive = [&active = services.appActive, alive] { return !alive.isOver() && active; };
+    if (!services.application) return;
     for (auto [name, answers] : {std::pair{TaskNotifications::kOpenThreadAction, false},
                                  std::pair{TaskNotifications::kAnswerThreadAction, true}}) {
         auto action = Gio::SimpleAction::create(name, Glib::VariantType("s"));
@@ -50,8 +54,8 @@ void VeskAppDelegate::bindComposer() {
             auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get();
             TaskNotifications::shared().respond(id, answers);
         });
-        options_.application->add_action(action);
+        services.application->add_action(action);
     }
 }
 
-}  // namespace vesk
+}  // namespace vesk::composer_views

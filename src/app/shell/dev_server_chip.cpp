@@ -1,19 +1,21 @@
-// The dev servers bound to their views: the address chip's dev server section and its actions.
+#include "app/shell/dev_server_chip.h"
 
-#include "app/shell/app_delegate.h"
+#include "app/shell/front_window.h"
 #include "core/addressbar/address_chip_facts.h"
 #include "core/composer/composer_model.h"
 #include "core/desktop/desktop_folder.h"
+#include "core/workspace/workspace_model.h"
 #include "ui/addressbar/address_chip.h"
 #include "ui/devservers/dev_server_views.h"
 
-namespace vesk {
+namespace vesk::dev_server_chip {
+namespace {
 
-DevServerActions VeskAppDelegate::devServerActions() {
+DevServerActions actions(const Services& services, const Lifetime& life) {
     return {
-        .sendTask = life_.guard([this](const AgentProject& project) {
-            workspace_.composer().summon(ComposerModel::Origin::command(), BrowserSurface::browse);
-            workspace_.composer().choose(project);
+        .sendTask = life.guard([services](const AgentProject& project) {
+            services.composer.summon(ComposerModel::Origin::command(), BrowserSurface::browse);
+            services.composer.choose(project);
         }),
         .openTerminal =
             [](const std::string& folder) {
@@ -22,32 +24,26 @@ DevServerActions VeskAppDelegate::devServerActions() {
                 ProjectActions::openInTerminal(project);
             },
         .showInFiles = [](const std::string& folder) { desktop_folder::showInFiles(folder); },
-<<<<<<< HEAD:src/app/shell/dev_server_views.cpp
-        .copied = life_.guard([this] {
-            frontToasts().show("Copied URL", ToastCenter::Kind::info, ToastCenter::Icon::symbol("doc.on.doc"));
+        .copied = life.guard([services] {
+            services.front.frontToasts().show("Copied URL", ToastCenter::Kind::info,
+                                              ToastCenter::Icon::symbol("doc.on.doc"));
         }),
-=======
-        .copied =
-            [this, alive] {
-                if (!alive.isOver())
-                    frontToasts().show("Copied URL", ToastCenter::Kind::info, ToastCenter::Icon::symbol("doc.on.doc"));
-            },
->>>>>>> f12e0593 (The tray's rules without a display are in core/atwork/tray_rules and the shell's dev server chip binding in dev_server_chip.cpp, so no two files share a name for different things):src/app/shell/dev_server_chip.cpp
     };
 }
 
-void VeskAppDelegate::bindDevServers() {
-    auto alive = life_.watch();
+}  // namespace
+
+void bind(Services services, const Lifetime& life) {
     AddressChip::setSection(
-        AddressChipFact::Kind::devServer,
-        [this, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {
-            if (alive.isOver() || !tab) return nullptr;
-            DevServers& servers = workspace_.devServers();
-            auto server = servers.server(tab->url.get());
+        AddressChipFact::Kind::devServer, life.guard([services, &life](const AddressChipFact&, const TabPointer& tab,
+                                                                       std::function<void()> close) -> Gtk::Widget* {
+            if (!tab) return nullptr;
+            auto server = services.servers.server(tab->url.get());
             if (!server) return nullptr;
-            return Gtk::make_managed<DevServerChipSection>(*server, servers.project(*server), tab->url.get(),
-                                                           std::move(close), devServerActions(), servers.home);
-        });
+            return Gtk::make_managed<DevServerChipSection>(*server, services.servers.project(*server), tab->url.get(),
+                                                           std::move(close), actions(services, life),
+                                                           services.servers.home);
+        }));
 }
 
-}  // namespace vesk
+}  // namespace vesk::dev_server_chip

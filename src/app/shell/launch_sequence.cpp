@@ -5,7 +5,13 @@
 #include <unistd.h>
 
 #include "app/shell/app_delegate.h"
+#include "app/shell/composer_views.h"
+#include "app/shell/dev_server_chip.h"
+#include "app/shell/memory_views.h"
+#include "app/shell/site_notification_views.h"
+#include "app/shell/spelling_views.h"
 #include "app/shell/tab_pages.h"
+#include "app/shell/update_views.h"
 #include "app/shell/vesk_application.h"
 #include "core/base/launch_trace.h"
 #include "core/base/main_loop.h"
@@ -19,6 +25,7 @@
 #include "core/workspace/open_incoming.h"
 #include "ui/design/frame_tick.h"
 #include "ui/design/window_root.h"
+#include "web/notifications/site_notifications.h"
 #include "web/page/web_configuration.h"
 
 namespace vesk::launch_sequence {
@@ -101,10 +108,12 @@ void VeskAppDelegate::activate() {
     contentBlocking();
     // The engine asks for the sites' notification decisions as it starts each web process, the
     // front page's among them.
-    bindSiteNotifications();
+    web::site_notifications::follow(session()->permissions());
     // The front window's page starts loading first: the web process it waits for starts while the
     // menus and views are bound and the windows built around the models.
     BrowserModel& front = windows().makeFrontModel();
+    if (options_.application)
+        site_notification_views::bindClicks({*options_.application, windows(), workspace_}, life_);
     if (auto incoming = std::exchange(pendingIncoming_, {}); !incoming.empty()) {
         openIncoming(front, incoming);
     } else {
@@ -126,9 +135,11 @@ void VeskAppDelegate::activate() {
         [this, alive] { return alive.isOver() ? std::nullopt : windows().lastClosedAt(); },
         [this, alive] { return !alive.isOver() && isPrivate(keyWindow()); }, keyBrowserOf);
 
-    bindComposer();
-    bindPageMemory();
-    bindDevServers();
+    composer_views::bind({workspace_, *this, options_.application, appActive_}, life_);
+    memory_views::bind(
+        {workspace_.kept(), workspace_.since(), memoryMenu_, workspace_.preferences(), options_.application, *this},
+        life_, observations_);
+    dev_server_chip::bind({workspace_.devServers(), workspace_.composer(), *this}, life_);
     auto restored = windows().restore();
     launch_trace::mark("windows restored");
     launched_ = true;
@@ -149,8 +160,8 @@ void VeskAppDelegate::activate() {
     launch_trace::mark("windows shown");
     followAgentTabs();
     reportStorageProblems();
-    bindSync();
-    showUpdates();
+    syncing_.follow(session(), windows());
+    update_views::bind(updates_, *this, life_);
     // The walk-through, after the first window's first frame. Not an idle: while anything animates
     // on a slow renderer, frames run back to back and an idle would wait behind them.
     auto presentAfterFrame = [this] { main_loop::soon(life_, [this] { presentOnboardingAtLaunch(); }); };
@@ -159,16 +170,16 @@ void VeskAppDelegate::activate() {
     } else {
         FrameTick::once(*windows().entries().front()->window, presentAfterFrame);
     }
-    launch_sequence::afterFirstPage(windows().entries().empty() ? nullptr : windows().entries().front(),
-                                    alive.guard([this] {
-                                        launch_trace::mark("launch work");
-                                        workspace_.devServers().releaseScans();
-                                        workspace_.start();
-                                        startUpdateChecks();
-                                        contentBlocking().start();
-                                        bindSpelling();
-                                        launch_trace::mark("launch work started");
-                                    }));
+    launch_sequence::afterFirstPage(windows().entries().empty() ? nullptr : windows().entries().front(), [this, alive] {
+        if (alive.isOver()) return;
+        launch_trace::mark("launch work");
+        workspace_.devServers().releaseScans();
+        workspace_.start();
+        startUpdateChecks();
+        contentBlocking().start();
+        spelling_views::bind(preferences_, life_);
+        launch_trace::mark("launch work started");
+    });
 }
 
 void VeskAppDelegate::reportStorageProblems() {
@@ -216,34 +227,9 @@ void VeskAppDelegate::presentOnboardingAtLaunch() {
     if (auto plan = onboarding_launch::plan(OnboardingRecord{preferences_})) presentOnboarding(*plan, OnboardingRecord{preferences_});
 }
 
-void VeskAppDelegate::showUpdates() {
-    updates_.openPage = life_.guard([this](const std::string& page) { frontWindowStep()->model->newTab(page); });
-    updates_.present =
-        life_.guard([this](const UpdateChecker::State& state, UpdateChecker::Trigger) { presentUpdate(state); });
-}
-
 void VeskAppDelegate::startUpdateChecks() {
     updates_.checkWhenDue(UpdateChecker::Trigger::launch);
     updates_.startDailyChecks(3600, AppActivity::shared().becameActive);
-}
-
-void VeskAppDelegate::presentUpdate(const UpdateChecker::State& state) {
-    auto message = UpdateChecker::message(state);
-    if (!message) return;
-    using Kind = UpdateChecker::State::Kind;
-    ToastCenter& toasts = frontToasts();
-    if (state.kind == Kind::available) {
-        auto alive = life_.watch();
-        std::string page = state.offer.page;
-        toasts.show(*message, ToastCenter::Kind::info, ToastCenter::Icon::symbol("arrow.down.circle"), "Download",
-                    [this, alive, page] {
-                        if (!alive.isOver() && updates_.openPage) updates_.openPage(page);
-                    });
-    } else if (state.kind == Kind::failed) {
-        toasts.show(*message, ToastCenter::Kind::error, ToastCenter::Icon::symbol("exclamationmark.circle"));
-    } else if (state.kind == Kind::upToDate) {
-        toasts.show(*message, ToastCenter::Kind::info, ToastCenter::Icon::symbol("checkmark.circle"));
-    }
 }
 
 void VeskAppDelegate::open(const std::vector<std::string>& urls) {

@@ -1,30 +1,30 @@
-// Pages' notifications bound to the application: the session's decisions, and a click bringing the
-// page's tab forward in its window.
+#include "app/shell/site_notification_views.h"
 
-#include "app/shell/app_delegate.h"
+#include <gtkmm/application.h>
+
+#include "app/shell/browser_windows.h"
+#include "core/base/lifetime.h"
+#include "core/workspace/workspace_model.h"
 #include "web/notifications/site_notifications.h"
 
-namespace vesk {
+namespace vesk::site_notification_views {
 
-void VeskAppDelegate::bindSiteNotifications() {
-    web::site_notifications::follow(session()->permissions());
-    if (!options_.application) return;
-    auto alive = life_.watch();
+void bindClicks(Services services, const Lifetime& life) {
     auto action = Gio::SimpleAction::create(web::site_notifications::kOpenAction, Glib::VariantType("s"));
-    action->signal_activate().connect([this, alive](const Glib::VariantBase& parameter) {
+    action->signal_activate().connect(life.guard([services](const Glib::VariantBase& parameter) {
         auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get();
         auto tabID = web::site_notifications::clicked(id);
-        if (alive.isOver() || !tabID) return;
-        for (const auto& entry : windows().entries()) {
+        if (!tabID) return;
+        for (const auto& entry : services.windows.entries()) {
             auto tab = entry->model ? entry->model->tab(*tabID) : nullptr;
             if (!tab) continue;
             entry->model->select(tab);
             if (entry->window) entry->window->present();
-            workspace_.focus(entry->model, entry->toasts.get());
+            services.workspace.focus(entry->model, entry->toasts.get());
             return;
         }
-    });
-    options_.application->add_action(action);
+    }));
+    services.application.add_action(action);
 }
 
-}  // namespace vesk
+}  // namespace vesk::site_notification_views

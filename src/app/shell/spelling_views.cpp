@@ -1,23 +1,23 @@
-// The chosen spelling languages bound to the checkers: the engine's for pages, and the one
-// Vesk's own text fields underline with.
+#include "app/shell/spelling_views.h"
 
-#include "app/shell/app_delegate.h"
+#include "core/base/lifetime.h"
+#include "core/files/preferences.h"
 #include "core/spelling/spell_checker.h"
 #include "web/spelling/page_spelling.h"
 
-namespace vesk {
+namespace vesk::spelling_views {
 
-void VeskAppDelegate::bindSpelling() {
-    auto apply = [this] {
+void bind(Preferences& preferences, const Lifetime& life) {
+    auto apply = [&preferences] {
         auto& checker = SpellChecker::shared();
-        auto languages = spelling::chosen(preferences_, checker.installed());
+        auto languages = spelling::chosen(preferences, checker.installed());
         checker.use(languages);
         web::page_spelling::apply(languages);
     };
     apply();
-    preferences_.changed().connect(life_.guard([apply](const std::string& key) {
+    preferences.changed().connect(life.guard([apply](const std::string& key) {
         if (key == spelling::kLanguagesKey) apply();
     }));
 }
 
-}  // namespace vesk
+}  // namespace vesk::spelling_views

@@ -481,9 +481,8 @@ void VeskAppDelegate::openSitePage(const std::string& page) {
 namespace {
 
 void chooseFolderWithDesktop(Gtk::Window* window, std::function<void(std::optional<std::string>)> done) {
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-        nullptr, window ? window->gobj() : nullptr, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "Add Folder", nullptr);
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    GtkFileChooserNative* chooser = file_choosers::make(window ? window->gobj() : nullptr, nullptr,
+                                                        GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "Add Folder");
     file_choosers::show(chooser, [done = std::move(done)](std::optional<std::filesystem::path> folder) {
         done(folder ? std::optional<std::string>(folder->string()) : std::nullopt);
     });

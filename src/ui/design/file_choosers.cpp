@@ -22,6 +22,20 @@ void answered(GtkNativeDialog* dialog, int response, gpointer data) {
 
 }  // namespace
 
+GtkFileChooserNative* make(GtkWindow* parent, const char* title, GtkFileChooserAction action, const char* accept,
+                           const std::optional<Filter>& filter) {
+    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(title, parent, action, accept, nullptr);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    if (!filter) return chooser;
+    GtkFileFilter* files = gtk_file_filter_new();
+    gtk_file_filter_set_name(files, filter->name);
+    for (const char* type : filter->mimeTypes) gtk_file_filter_add_mime_type(files, type);
+    for (const char* suffix : filter->suffixes) gtk_file_filter_add_suffix(files, suffix);
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), files);
+    g_object_unref(files);
+    return chooser;
+}
+
 void show(GtkFileChooserNative* chooser, Answer answer) {
     g_signal_connect(chooser, "response", G_CALLBACK(answered), new Answer(std::move(answer)));
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));

@@ -142,16 +142,9 @@ Gtk::Widget* AddressesSection::row(const SavedAddress& address) {
 }
 
 void AddressesSection::edit(const SavedAddress& address) {
-    if (sheet_) return;
-    sheet_ = new AddressEditSheet(address, book_, [this, alive = life_.watch()] {
-        if (alive.isOver() || !sheet_) return;
-        AddressEditSheet* done = sheet_;
-        sheet_ = nullptr;
-        done->hide();
-        main_loop::soon([done] { delete done; });
+    form_rows::presentSheet(sheet_, *this, life_, [&](std::function<void()> close) {
+        return new AddressEditSheet(address, book_, std::move(close));
     });
-    if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) sheet_->set_transient_for(*window);
-    sheet_->present();
 }
 
 void AddressesSection::remove(const SavedAddress& address) {

@@ -4,9 +4,13 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtkmm.h>
+
+#include "core/base/lifetime.h"
+#include "core/base/next_turn.h"
 
 namespace vesk::form_rows {
 
@@ -32,6 +36,21 @@ Gtk::Widget* spacer();
 void clear(Gtk::Box& box);
 // A sheet's Escape and its window's close button both run `cancel` (which closes it or not).
 void cancelOnEscapeAndClose(Gtk::Window& sheet, std::function<void()> cancel);
+// Shows the sheet `make` builds over the window of `over`, unless `open` holds one already. `make`
+// gets the sheet's close step, which hides it and lets it go on the next turn; `open` holds it
+// until then. The close step does nothing once `life` is over.
+template <class Sheet, class Make>
+void presentSheet(Sheet*& open, Gtk::Widget& over, const Lifetime& life, Make make) {
+    if (open) return;
+    open = make(life.guard([&open] {
+        if (!open) return;
+        Sheet* closing = std::exchange(open, nullptr);
+        closing->hide();
+        main_loop::soon([closing] { delete closing; });
+    }));
+    if (auto* window = dynamic_cast<Gtk::Window*>(over.get_root())) open->set_transient_for(*window);
+    open->present();
+}
 // A sheet's input after its title, the title end-aligned in a column 100 points wide.
 Gtk::Box* sheetField(const std::string& title, Gtk::Widget& input);
 // A sheet's Cancel and Save at the end of a row; Save is the suggested action.

@@ -99,16 +99,9 @@ void copySecret(Gtk::Widget& widget, const std::string& secret) {
 }
 
 void chooseWithDesktop(Gtk::Window* over, std::function<void(std::optional<std::filesystem::path>)> chosen) {
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new("Import Passwords", over ? over->gobj() : nullptr,
-                                                                GTK_FILE_CHOOSER_ACTION_OPEN, "Import", nullptr);
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-    GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, "CSV or text");
-    gtk_file_filter_add_mime_type(filter, "text/csv");
-    gtk_file_filter_add_mime_type(filter, "text/plain");
-    gtk_file_filter_add_suffix(filter, "csv");
-    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
-    g_object_unref(filter);
+    GtkFileChooserNative* chooser =
+        file_choosers::make(over ? over->gobj() : nullptr, "Import Passwords", GTK_FILE_CHOOSER_ACTION_OPEN, "Import",
+                            file_choosers::Filter{"CSV or text", {"text/csv", "text/plain"}, {"csv"}});
     // The desktop's chooser has no message line: the title says what to pick.
     gtk_native_dialog_set_title(GTK_NATIVE_DIALOG(chooser), "Choose the passwords CSV that Chrome or Firefox exported.");
     file_choosers::show(chooser, std::move(chosen));
@@ -116,9 +109,8 @@ void chooseWithDesktop(Gtk::Window* over, std::function<void(std::optional<std::
 
 // The file is named here and written by the manager, which replaces it whole.
 void chooseExportWithDesktop(Gtk::Window* over, std::function<void(std::optional<std::filesystem::path>)> chosen) {
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new("Export Passwords", over ? over->gobj() : nullptr,
-                                                                GTK_FILE_CHOOSER_ACTION_SAVE, "Export", nullptr);
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    GtkFileChooserNative* chooser =
+        file_choosers::make(over ? over->gobj() : nullptr, "Export Passwords", GTK_FILE_CHOOSER_ACTION_SAVE, "Export");
     gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), "Vesk Passwords.csv");
     gtk_native_dialog_set_title(GTK_NATIVE_DIALOG(chooser), "Export Passwords (the file is not encrypted)");
     file_choosers::show(chooser, std::move(chosen));
@@ -416,16 +408,9 @@ void PasswordsSettingsPane::copy(const SavedLogin& login) {
 }
 
 void PasswordsSettingsPane::edit(const SavedLogin& login) {
-    if (sheet_) return;
-    sheet_ = new PasswordEditSheet(login, manager_, [this, alive = life_.watch()] {
-        if (alive.isOver() || !sheet_) return;
-        PasswordEditSheet* closing = sheet_;
-        sheet_ = nullptr;
-        closing->hide();
-        main_loop::soon([closing] { delete closing; });
+    form_rows::presentSheet(sheet_, *this, life_, [&](std::function<void()> close) {
+        return new PasswordEditSheet(login, manager_, std::move(close));
     });
-    if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) sheet_->set_transient_for(*window);
-    sheet_->present();
 }
 
 void PasswordsSettingsPane::confirmDelete(const SavedLogin& login) {

@@ -58,15 +58,9 @@ void sizeRow(Gtk::Box& section, const std::string& title, const char* key, int f
 
 void chooseStyleSheet(Gtk::Widget& over, Preferences& preferences) {
     auto* window = dynamic_cast<Gtk::Window*>(over.get_root());
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-        "Choose a Style Sheet", window ? window->gobj() : nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "Choose", nullptr);
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-    GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, "Style sheets (CSS)");
-    gtk_file_filter_add_mime_type(filter, "text/css");
-    gtk_file_filter_add_suffix(filter, "css");
-    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
-    g_object_unref(filter);
+    GtkFileChooserNative* chooser =
+        file_choosers::make(window ? window->gobj() : nullptr, "Choose a Style Sheet", GTK_FILE_CHOOSER_ACTION_OPEN,
+                            "Choose", file_choosers::Filter{"Style sheets (CSS)", {"text/css"}, {"css"}});
     file_choosers::show(chooser, [&preferences](std::optional<std::filesystem::path> chosen) {
         if (chosen) preferences.set(user_style_sheet::kKey, chosen->string());
     });

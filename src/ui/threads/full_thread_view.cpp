@@ -17,7 +17,6 @@
 #include "core/threads/threads_navigator.h"
 #include "core/timeline/thread_status.h"
 #include "core/workspace/threads_workspace.h"
-#include "ui/design/accessibility.h"
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
 #include "ui/design/seal_view.h"
@@ -296,16 +295,7 @@ void FullThreadView::rebuildHeader() {
         header_.append(*terminal);
     }
     if (shown) {
-        auto* more = Gtk::make_managed<Gtk::MenuButton>();
-        more->add_css_class("plain");
-        more->set_has_frame(false);
-        more->set_icon_name("view-more-symbolic");
-        more->set_tooltip_text("More");
-        more->set_size_request(28, 28);
-        more->set_valign(Gtk::Align::CENTER);
-        accessibility::label(*more, "More");
-        more->set_menu_model(ThreadMenuItems::make(*shown, context_, *more));
-        header_.append(*more);
+        header_.append(*ThreadMenuItems::button(*shown, context_, 28));
     }
     header_.append(trailingRoom_);
 }

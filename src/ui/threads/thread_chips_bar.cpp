@@ -80,16 +80,7 @@ void ThreadChipsBarView::rebuild() {
     }
     append(*tw::spacer());
     if (shown_) {
-        auto* more = Gtk::make_managed<Gtk::MenuButton>();
-        more->add_css_class("plain");
-        more->set_has_frame(false);
-        more->set_icon_name("view-more-symbolic");
-        more->set_tooltip_text("More");
-        more->set_size_request(24, 24);
-        more->set_valign(Gtk::Align::CENTER);
-        accessibility::label(*more, "More");
-        more->set_menu_model(ThreadMenuItems::make(*shown_, context_, *more));
-        append(*more);
+        append(*ThreadMenuItems::button(*shown_, context_, 24));
     }
     KeyCombo closeKeys('e', {KeyCombo::Modifier::shift, KeyCombo::Modifier::command});
     auto* close = vesk_controls::iconButton("xmark", "Close threads", closeKeys.description(), 24, 10.5);

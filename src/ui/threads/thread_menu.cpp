@@ -8,6 +8,7 @@
 #include "core/threads/agent_hub.h"
 #include "core/threads/threads_navigator.h"
 #include "core/workspace/threads_workspace.h"
+#include "ui/design/accessibility.h"
 #include "ui/threads/thread_widgets.h"
 
 namespace vesk {
@@ -30,6 +31,19 @@ void ThreadMenuItems::remove(const std::string& threadID, const ThreadContext& c
         hub.selectedThreadID.set(next);
     }
     hub.remove(threadID);
+}
+
+Gtk::MenuButton* ThreadMenuItems::button(const AgentThread& thread, const ThreadContext& context, int size) {
+    auto* more = Gtk::make_managed<Gtk::MenuButton>();
+    more->add_css_class("plain");
+    more->set_has_frame(false);
+    more->set_icon_name("view-more-symbolic");
+    more->set_tooltip_text("More");
+    more->set_size_request(size, size);
+    more->set_valign(Gtk::Align::CENTER);
+    accessibility::label(*more, "More");
+    more->set_menu_model(make(thread, context, *more));
+    return more;
 }
 
 Glib::RefPtr<Gio::Menu> ThreadMenuItems::make(const AgentThread& thread, const ThreadContext& context, Gtk::Widget& host) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <giomm/menu.h>
+#include <gtkmm/menubutton.h>
 #include <gtkmm/widget.h>
 
 #include "core/threads/agent_thread.h"
@@ -19,6 +20,8 @@ public:
 
     // The menu for the thread, with its actions installed on `host`.
     static Glib::RefPtr<Gio::Menu> make(const AgentThread& thread, const ThreadContext& context, Gtk::Widget& host);
+    // A frameless "More" button `size` points square opening that menu.
+    static Gtk::MenuButton* button(const AgentThread& thread, const ThreadContext& context, int size);
 
     // The thread's project when its folder belongs to a known project.
     static std::optional<std::string> projectID(const AgentThread& thread, const ThreadContext& context);

@@ -328,6 +328,18 @@ Gtk::Label* screenTitle(const std::string& value, const char* ink) {
     return title;
 }
 
+// A plaque's column, inset as every plaque's, starting with `title`; `plaque` holds it.
+Gtk::Box* plaqueColumn(Gtk::Box& plaque, Gtk::Widget& title) {
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    column->set_margin_start(24);
+    column->set_margin_end(24);
+    column->set_margin_top(20);
+    column->set_margin_bottom(22);
+    column->append(title);
+    plaque.append(*column);
+    return column;
+}
+
 }  // namespace
 
 Gtk::Widget* OnboardingView::card(OnboardingStep step, Gtk::Widget* content) {
@@ -383,30 +395,18 @@ Gtk::Widget* OnboardingView::hung(bool plays, Gtk::Widget& label) {
 
 Gtk::Widget* OnboardingView::welcomeLabel() {
     auto* plaque = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
-    plaque->set_margin_start(0);
-    auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
-    inner->set_margin_start(24);
-    inner->set_margin_end(24);
-    inner->set_margin_top(20);
-    inner->set_margin_bottom(22);
     title_ = screenTitle("Welcome to Vesk", "vesk-plaque-ink");
-    inner->append(*title_);
+    Gtk::Box* inner = plaqueColumn(*plaque, *title_);
     auto* tagline = text("Your browsing. Your agents. One window.", {"vesk-eyebrow", "vesk-onboarding-tagline", "vesk-plaque-ink3"});
     tagline->set_margin_top(4);
     inner->append(*tagline);
-    plaque->append(*inner);
     return plaque;
 }
 
 Gtk::Widget* OnboardingView::doneLabel() {
     auto* plaque = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
-    auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
-    inner->set_margin_start(24);
-    inner->set_margin_end(24);
-    inner->set_margin_top(20);
-    inner->set_margin_bottom(22);
     title_ = screenTitle("Vesk is ready", "vesk-plaque-ink");
-    inner->append(*title_);
+    Gtk::Box* inner = plaqueColumn(*plaque, *title_);
     auto* lines = Gtk::make_managed<LiveBox>([this](Gtk::Box& box) {
         auto ready = readyAgents();
         auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
@@ -439,7 +439,6 @@ Gtk::Widget* OnboardingView::doneLabel() {
     });
     lines->watch(services_.runtime.providers.changed());
     inner->append(*lines);
-    plaque->append(*inner);
     return plaque;
 }
 

@@ -1,11 +1,11 @@
 #include "core/agents/intelligence_choice.h"
 
-#include <array>
+#include "core/base/enum_names.h"
 
 namespace vesk {
 namespace {
 
-constexpr std::array<std::pair<IntelligenceOperation, std::string_view>, 10> names{{
+constexpr enum_names::Table<IntelligenceOperation, 10> names{{
     {IntelligenceOperation::routing, "routing"},
     {IntelligenceOperation::deepRouting, "deepRouting"},
     {IntelligenceOperation::tabGrouping, "tabGrouping"},
@@ -20,18 +20,10 @@ constexpr std::array<std::pair<IntelligenceOperation, std::string_view>, 10> nam
 
 }  // namespace
 
-std::string_view rawValue(IntelligenceOperation operation) {
-    for (const auto& [value, name] : names) {
-        if (value == operation) return name;
-    }
-    return "general";
-}
+std::string_view rawValue(IntelligenceOperation operation) { return enum_names::nameOf(names, operation, "general"); }
 
 std::optional<IntelligenceOperation> intelligenceOperation(std::string_view raw) {
-    for (const auto& [value, name] : names) {
-        if (name == raw) return value;
-    }
-    return std::nullopt;
+    return enum_names::valueOf(names, raw);
 }
 
 void to_json(Json& json, const IntelligenceChoice& choice) {

@@ -1,16 +1,15 @@
 #include "core/intelligence/model_input_filter.h"
 
-#include <array>
-
 #include <glib.h>
 
+#include "core/base/enum_names.h"
 #include "core/site/site_origin.h"
 #include "core/text/untrusted_text.h"
 
 namespace vesk {
 namespace {
 
-constexpr std::array<std::pair<ModelInputSite, std::string_view>, 13> kNames{{
+constexpr enum_names::Table<ModelInputSite, 13> kNames{{
     {ModelInputSite::tabGrouping, "tabGrouping"},
     {ModelInputSite::tabAssignment, "tabAssignment"},
     {ModelInputSite::timeline, "timeline"},
@@ -30,17 +29,9 @@ bool isSet(const std::optional<bool>& flag) { return flag.value_or(false); }
 
 }  // namespace
 
-std::string_view rawValue(ModelInputSite site) {
-    for (const auto& [value, name] : kNames)
-        if (value == site) return name;
-    return "taskContext";
-}
+std::string_view rawValue(ModelInputSite site) { return enum_names::nameOf(kNames, site, "taskContext"); }
 
-std::optional<ModelInputSite> modelInputSite(std::string_view raw) {
-    for (const auto& [value, name] : kNames)
-        if (name == raw) return value;
-    return std::nullopt;
-}
+std::optional<ModelInputSite> modelInputSite(std::string_view raw) { return enum_names::valueOf(kNames, raw); }
 
 ModelInputFilter& ModelInputFilter::shared() {
     static ModelInputFilter filter(SensitivePageDetector::shared());

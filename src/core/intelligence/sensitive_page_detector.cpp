@@ -1,9 +1,8 @@
 #include "core/intelligence/sensitive_page_detector.h"
 
-#include <array>
-
 #include <glib.h>
 
+#include "core/base/enum_names.h"
 #include "core/base/json.h"
 #include "core/files/private_files.h"
 
@@ -12,7 +11,7 @@ namespace {
 
 using Signal = SensitivePageDetector::Signal;
 
-constexpr std::array<std::pair<Signal, std::string_view>, 9> kNames{{
+constexpr enum_names::Table<Signal, 9> kNames{{
     {Signal::password, "password"},
     {Signal::ccNumber, "cc-number"},
     {Signal::ccCSC, "cc-csc"},
@@ -27,16 +26,10 @@ constexpr std::array<std::pair<Signal, std::string_view>, 9> kNames{{
 }  // namespace
 
 std::string_view SensitivePageDetector::rawValue(Signal signal) {
-    for (const auto& [value, name] : kNames)
-        if (value == signal) return name;
-    return "password";
+    return enum_names::nameOf(kNames, signal, "password");
 }
 
-std::optional<Signal> SensitivePageDetector::signal(std::string_view raw) {
-    for (const auto& [value, name] : kNames)
-        if (name == raw) return value;
-    return std::nullopt;
-}
+std::optional<Signal> SensitivePageDetector::signal(std::string_view raw) { return enum_names::valueOf(kNames, raw); }
 
 const std::vector<std::string_view>& SensitivePageDetector::autocompleteTokens() {
     static const std::vector<std::string_view> tokens = [] {

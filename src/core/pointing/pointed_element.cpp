@@ -1,17 +1,17 @@
 #include "core/pointing/pointed_element.h"
 
-#include <array>
 #include <stdexcept>
 
 #include <glib.h>
 
+#include "core/base/enum_names.h"
 #include "core/base/identifiers.h"
 
 namespace vesk {
 
 namespace {
 
-constexpr std::array<std::pair<SourceRef::Method, std::string_view>, 5> kMethods = {{
+constexpr enum_names::Table<SourceRef::Method, 5> kMethods = {{
     {SourceRef::Method::reactDebugSource, "reactDebugSource"},
     {SourceRef::Method::vueFile, "vueFile"},
     {SourceRef::Method::svelteMeta, "svelteMeta"},
@@ -43,16 +43,10 @@ std::filesystem::path fromFileURL(const std::string& text) {
 }  // namespace
 
 std::optional<SourceRef::Method> SourceRef::methodNamed(std::string_view raw) {
-    for (const auto& [method, name] : kMethods)
-        if (name == raw) return method;
-    return std::nullopt;
+    return enum_names::valueOf(kMethods, raw);
 }
 
-std::string SourceRef::rawValue(Method method) {
-    for (const auto& [each, name] : kMethods)
-        if (each == method) return std::string(name);
-    return "gitGrep";
-}
+std::string SourceRef::rawValue(Method method) { return std::string(enum_names::nameOf(kMethods, method, "gitGrep")); }
 
 std::string SourceRef::pathAndLine() const {
     return line ? path + ":" + std::to_string(*line) : path;

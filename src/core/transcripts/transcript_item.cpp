@@ -3,12 +3,13 @@
 #include <array>
 #include <utility>
 
+#include "core/base/enum_names.h"
 #include "core/transcripts/stored_json.h"
 
 namespace vesk {
 namespace {
 
-constexpr std::array<std::pair<ToolCall::Kind, std::string_view>, 9> kToolKinds{{
+constexpr enum_names::Table<ToolCall::Kind, 9> kToolKinds{{
     {ToolCall::Kind::shell, "shell"},
     {ToolCall::Kind::fileChange, "fileChange"},
     {ToolCall::Kind::read, "read"},
@@ -20,14 +21,14 @@ constexpr std::array<std::pair<ToolCall::Kind, std::string_view>, 9> kToolKinds{
     {ToolCall::Kind::other, "other"},
 }};
 
-constexpr std::array<std::pair<ToolCall::Status, std::string_view>, 4> kToolStatuses{{
+constexpr enum_names::Table<ToolCall::Status, 4> kToolStatuses{{
     {ToolCall::Status::running, "running"},
     {ToolCall::Status::done, "done"},
     {ToolCall::Status::failed, "failed"},
     {ToolCall::Status::stopped, "stopped"},
 }};
 
-constexpr std::array<std::pair<TranscriptItem::Kind, std::string_view>, 6> kItemKinds{{
+constexpr enum_names::Table<TranscriptItem::Kind, 6> kItemKinds{{
     {TranscriptItem::Kind::assistantText, "text"},
     {TranscriptItem::Kind::toolCall, "tool"},
     {TranscriptItem::Kind::thinking, "thinking"},
@@ -36,20 +37,10 @@ constexpr std::array<std::pair<TranscriptItem::Kind, std::string_view>, 6> kItem
     {TranscriptItem::Kind::error, "error"},
 }};
 
+// A value the table leaves out is stored as its last.
 template <typename Enum, std::size_t N>
-std::string_view rawOf(const std::array<std::pair<Enum, std::string_view>, N>& table, Enum value) {
-    for (const auto& [candidate, raw] : table) {
-        if (candidate == value) return raw;
-    }
-    return table.back().second;
-}
-
-template <typename Enum, std::size_t N>
-std::optional<Enum> caseOf(const std::array<std::pair<Enum, std::string_view>, N>& table, std::string_view raw) {
-    for (const auto& [candidate, text] : table) {
-        if (text == raw) return candidate;
-    }
-    return std::nullopt;
+std::string_view rawOf(const enum_names::Table<Enum, N>& table, Enum value) {
+    return enum_names::nameOf(table, value, table.back().second);
 }
 
 template <typename Enum>
@@ -64,9 +55,11 @@ Enum readEnum(const Json& in, std::string_view key, std::optional<Enum> (*parse)
 std::string_view rawValue(ToolCall::Kind kind) { return rawOf(kToolKinds, kind); }
 std::string_view rawValue(ToolCall::Status status) { return rawOf(kToolStatuses, status); }
 std::string_view rawValue(TranscriptItem::Kind kind) { return rawOf(kItemKinds, kind); }
-std::optional<ToolCall::Kind> toolCallKind(std::string_view raw) { return caseOf(kToolKinds, raw); }
-std::optional<ToolCall::Status> toolCallStatus(std::string_view raw) { return caseOf(kToolStatuses, raw); }
-std::optional<TranscriptItem::Kind> transcriptItemKind(std::string_view raw) { return caseOf(kItemKinds, raw); }
+std::optional<ToolCall::Kind> toolCallKind(std::string_view raw) { return enum_names::valueOf(kToolKinds, raw); }
+std::optional<ToolCall::Status> toolCallStatus(std::string_view raw) { return enum_names::valueOf(kToolStatuses, raw); }
+std::optional<TranscriptItem::Kind> transcriptItemKind(std::string_view raw) {
+    return enum_names::valueOf(kItemKinds, raw);
+}
 
 void ToolCall::merge(ToolCall later) {
     if (name.empty()) {

@@ -21,6 +21,7 @@
 #include "core/files/private_files.h"
 #include "core/process/child_process.h"
 #include "core/text/graphemes.h"
+#include "core/text/unicode.h"
 
 namespace vesk {
 namespace {
@@ -55,14 +56,6 @@ void callOnce(std::function<void()>& callback) {
     auto call = std::move(callback);
     callback = nullptr;
     call();
-}
-
-std::string trimmed(std::string_view text) {
-    const char* blanks = " \t\r\n\v\f";
-    auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    auto last = text.find_last_not_of(blanks);
-    return std::string(text.substr(first, last - first + 1));
 }
 
 std::optional<std::string> environmentValue(const AgentRuntime::Environment& environment, const std::string& name) {
@@ -343,7 +336,7 @@ void AgentRuntime::passVariables(AgentProvider provider, std::vector<std::string
 // ---- Starting runs ----
 
 CLIInstallation AgentRuntime::validate(const AgentRequest& request) const {
-    if (trimmed(request.prompt).empty()) throw AgentRuntimeError("Enter a prompt first.");
+    if (unicode::trimmedASCII(request.prompt).empty()) throw AgentRuntimeError("Enter a prompt first.");
     std::string name = displayName(request.provider);
     auto entry = providers().find(request.provider);
     if (entry != providers().end() && entry->second.installation) {
@@ -526,7 +519,7 @@ void AgentRuntime::finish(const std::shared_ptr<AgentRun>& run, int status, cons
         bool failed = status != 0 || !run->receivedSuccess || run->turnFailed || run->error().has_value();
         if (failed) {
             run->status.set(AgentRunStatus::failed);
-            std::string tail = trimmed(diagnostic);
+            std::string tail(unicode::trimmedASCII(diagnostic));
             std::string fallback = !tail.empty() ? std::string(graphemes::suffix(tail, diagnosticLimit))
                                                  : displayName(run->provider) + " exited with code " + std::to_string(status) +
                                                        " before completing. Check sign-in and usage limits in a terminal.";

@@ -5,17 +5,10 @@
 
 #include "core/base/json.h"
 #include "core/files/private_files.h"
+#include "core/text/unicode.h"
 
 namespace vesk {
 namespace {
-
-std::string trimmedAll(std::string_view text) {
-    const char* blanks = " \t\r\n\v\f";
-    auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    auto last = text.find_last_not_of(blanks);
-    return std::string(text.substr(first, last - first + 1));
-}
 
 std::string trimmedBlanks(std::string_view text) {
     auto first = text.find_first_not_of(" \t");
@@ -112,8 +105,8 @@ std::optional<ModelCatalog::CodexModels> ModelCatalog::codexModels(std::string_v
         AgentModel model;
         model.provider = AgentProvider::codex;
         model.id = json::string(*entry, "slug");
-        model.label = trimmedAll(json::string(*entry, "display_name", model.id));
-        model.summary = trimmedAll(json::string(*entry, "description"));
+        model.label = std::string(unicode::trimmedASCII(json::string(*entry, "display_name", model.id)));
+        model.summary = std::string(unicode::trimmedASCII(json::string(*entry, "description")));
         for (const Json& level : json::array(*entry, "supported_reasoning_levels")) {
             if (auto effort = json::optionalString(level, "effort")) model.efforts.push_back(*effort);
         }

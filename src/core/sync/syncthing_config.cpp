@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "core/files/private_files.h"
+#include "core/text/unicode.h"
 #include "core/xml/xml_document.h"
 
 namespace vesk {
@@ -15,13 +16,7 @@ std::filesystem::path under(const char* variable, const char* fallbackInHome) {
     return std::filesystem::path(g_get_home_dir()) / fallbackInHome / "syncthing";
 }
 
-std::string text(const xmlNode* node) {
-    std::string value = xml::content(node);
-    std::string_view trimmed = value;
-    while (!trimmed.empty() && g_ascii_isspace(trimmed.front())) trimmed.remove_prefix(1);
-    while (!trimmed.empty() && g_ascii_isspace(trimmed.back())) trimmed.remove_suffix(1);
-    return std::string(trimmed);
-}
+std::string text(const xmlNode* node) { return std::string(unicode::trimmedASCII(xml::content(node))); }
 
 // "0.0.0.0:8384" and "[::]:8384" listen everywhere, loopback included.
 std::string reachable(std::string address) {

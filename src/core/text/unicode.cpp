@@ -68,6 +68,13 @@ bool anyCodePoint(std::string_view text, const std::function<bool(char32_t)>& te
     return false;
 }
 
+std::string_view trimmedASCII(std::string_view text) {
+    constexpr std::string_view blanks = " \t\r\n\v\f";
+    auto first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
 std::string_view trimmed(std::string_view text) {
     auto length = static_cast<int32_t>(text.size());
     const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());

@@ -24,6 +24,8 @@ bool anyCodePoint(std::string_view text, const std::function<bool(char32_t)>& te
 
 // The text without white space and line breaks at either end.
 std::string_view trimmed(std::string_view text);
+// The text without ASCII white space (space, tab, line breaks, vertical tab, form feed) at either end.
+std::string_view trimmedASCII(std::string_view text);
 
 // Whether `a` sorts before `b` in the user's locale, ignoring case (secondary strength).
 bool collatedLess(std::string_view a, std::string_view b);

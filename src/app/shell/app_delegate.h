@@ -182,8 +182,6 @@ private:
     // window's followers and the application's activity.
     void followWindow(VeskWindow& window, const std::shared_ptr<BrowserModel>& model);
     void followAgentTabs();
-    // Shows each stored file that could not be read (and was kept) as an error toast.
-    void reportStorageProblems();
     // The walk-through when the launch plan asks for one.
     void presentOnboardingAtLaunch();
     void startUpdateChecks();

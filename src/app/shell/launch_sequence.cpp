@@ -10,6 +10,7 @@
 #include "app/shell/memory_views.h"
 #include "app/shell/site_notification_views.h"
 #include "app/shell/spelling_views.h"
+#include "app/shell/storage_problems.h"
 #include "app/shell/tab_pages.h"
 #include "app/shell/update_views.h"
 #include "app/shell/vesk_application.h"
@@ -21,7 +22,6 @@
 #include "core/release/app_version.h"
 #include "core/search/search_suggestions.h"
 #include "core/toasts/announcement.h"
-#include "core/trust/site_trust.h"
 #include "core/workspace/open_incoming.h"
 #include "ui/design/frame_tick.h"
 #include "ui/design/window_root.h"
@@ -159,7 +159,8 @@ void VeskAppDelegate::activate() {
     windows().show(restored);
     launch_trace::mark("windows shown");
     followAgentTabs();
-    reportStorageProblems();
+    storage_problems::report({preferences_, workspace_, contentBlocking().lists().problem(), *this}, life_,
+                             observations_);
     syncing_.follow(session(), windows());
     update_views::bind(updates_, *this, life_);
     // The walk-through, after the first window's first frame. Not an idle: while anything animates
@@ -180,27 +181,6 @@ void VeskAppDelegate::activate() {
         spelling_views::bind(preferences_, life_);
         launch_trace::mark("launch work started");
     });
-}
-
-void VeskAppDelegate::reportStorageProblems() {
-    auto show = [this](const std::string& text) {
-        frontToasts().show(text, ToastCenter::Kind::error, ToastCenter::Icon::symbol("exclamationmark.circle"));
-    };
-    if (!preferences_.problem().empty()) show(preferences_.problem());
-    observations_ += preferences_.damagedValue().connect(show);
-    private_files::reportRefusedLinks(life_.guard([show](const std::string& sentence) { show(sentence); }));
-    if (const auto& problem = SiteTrust::shared()->storageProblem()) show(*problem);
-    if (const auto& problem = contentBlocking().lists().problem()) show(*problem);
-    // The workspace's errors show in the front window and are then cleared, so that the same
-    // failure happening again shows again.
-    auto showWorkspaceError = [this, show] {
-        auto error = workspace_.error().get();
-        if (!error) return;
-        show(*error);
-        workspace_.error().set(std::nullopt);
-    };
-    showWorkspaceError();
-    observations_ += workspace_.error().observe(showWorkspaceError);
 }
 
 void VeskAppDelegate::followAgentTabs() {

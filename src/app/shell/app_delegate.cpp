@@ -195,12 +195,8 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
     PageStripServices strip = strip_services::make(workspace_.history(), preferences_, toasts);
     if (normal) strip_services::addNormal(strip, workspace_, life_);
     window->setPageStrip(*Gtk::make_managed<PageStrip>(model, strip));
-    start_views::install(
-        *window, workspace_, center, &gallery_,
-        [this, alive] {
-            if (!alive.isOver()) importProject();
-        },
-        &syncing_.otherMachineTabs());
+    start_views::install(*window, workspace_, center, &gallery_, alive.guard([this] { importProject(); }),
+                         &syncing_.otherMachineTabs());
     window->setBandAddressField([model = std::weak_ptr<BrowserModel>(model), services = strip.address](const TabPointer& tab) {
         auto browser = model.lock();
         if (!browser) return static_cast<Gtk::Widget*>(nullptr);

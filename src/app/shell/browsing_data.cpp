@@ -46,7 +46,9 @@ BrowsingDataCleaner::Services services(Stores stores) {
     made.clearDownloads = [stores](std::optional<Date> since) {
         return stores.session.downloads()->clearInactive(since);
     };
-    made.deleteThreads = [stores](std::optional<Date> since) { return stores.workspace.projectActions().deleteThreads(since); };
+    made.deleteThreads = [stores](std::optional<Date> since) {
+        return stores.workspace.projectActions().deleteThreads(since);
+    };
     made.clearTabGroups = [stores] {
         stores.workspace.tabGroups().clearSavedGroups();
         return true;

@@ -36,13 +36,12 @@ void bind(Services services, const Lifetime& life) {
     notifications.bind(workspace.hub(), [&workspace, alive](const AgentThread& thread) {
         return alive.isOver() ? std::string() : workspace.destinationName(thread);
     });
-    auto openThread = [services, alive](const std::string& threadID, bool focusReply) {
-        if (alive.isOver()) return;
+    auto openThread = alive.guard([services](const std::string& threadID, bool focusReply) {
         auto entry = services.front.frontWindowStep();
         if (entry && entry->window) entry->window->present();
         if (entry) services.workspace.focus(entry->model, entry->toasts.get());
-        services.workspace.showThread(threadID, focusReply);
-    };
+        services.workspace.projectActions().showThread(threadID, focusReply);
+    });
     notifications.openThread = [openThread](const std::string& threadID) { openThread(threadID, false); };
     notifications.answer = [openThread](const std::string& threadID) { openThread(threadID, true); };
     notifications.isAppActive = [&active = services.appActive, alive] { return !alive.isOver() && active; };

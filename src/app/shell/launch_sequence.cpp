@@ -171,16 +171,16 @@ void VeskAppDelegate::activate() {
     } else {
         FrameTick::once(*windows().entries().front()->window, presentAfterFrame);
     }
-    launch_sequence::afterFirstPage(windows().entries().empty() ? nullptr : windows().entries().front(), [this, alive] {
-        if (alive.isOver()) return;
-        launch_trace::mark("launch work");
-        workspace_.devServers().releaseScans();
-        workspace_.start();
-        startUpdateChecks();
-        contentBlocking().start();
-        spelling_views::bind(preferences_, life_);
-        launch_trace::mark("launch work started");
-    });
+    launch_sequence::afterFirstPage(windows().entries().empty() ? nullptr : windows().entries().front(),
+                                    alive.guard([this] {
+                                        launch_trace::mark("launch work");
+                                        workspace_.devServers().releaseScans();
+                                        workspace_.start();
+                                        startUpdateChecks();
+                                        contentBlocking().start();
+                                        spelling_views::bind(preferences_, life_);
+                                        launch_trace::mark("launch work started");
+                                    }));
 }
 
 void VeskAppDelegate::followAgentTabs() {

@@ -28,15 +28,13 @@ void bind(Services services, const Lifetime& life, Subscriptions& observations) 
         return page ? page->memoryPage() : nullptr;
     };
     kept.ink = [](bool dark) { return vesk_color::value(VeskColor::Token::ink, VeskAppearance{.dark = dark}); };
-    kept.notify = [services, alive](const std::string& text) {
-        if (!alive.isOver())
-            services.front.frontToasts().show(text, ToastCenter::Kind::info, ToastCenter::Icon::symbol("bookmark"));
-    };
-    kept.notifyUndo = [services, alive](const std::string& text, std::function<void()> undo) {
-        if (alive.isOver()) return;
+    kept.notify = alive.guard([services](const std::string& text) {
+        services.front.frontToasts().show(text, ToastCenter::Kind::info, ToastCenter::Icon::symbol("bookmark"));
+    });
+    kept.notifyUndo = alive.guard([services](const std::string& text, std::function<void()> undo) {
         services.front.frontToasts().show(text, ToastCenter::Kind::undo, ToastCenter::Icon::symbol("bookmark"), "Undo",
                                           undo, undo);
-    };
+    });
     SinceVisitModel& since = services.since;
     since.pageOf = kept.pageOf;
     // Measured as the chip draws its label: 11.5 pt medium with tabular digits.
@@ -44,20 +42,18 @@ void bind(Services services, const Lifetime& life, Subscriptions& observations) 
         return std::ceil(vesk_text_scale::width(label, 11.5, Pango::Weight::MEDIUM)) <= AddressChipLabel::kSymbolLabelLimit;
     };
     services.menu.hasNewParts.set(since.activeHasNewParts.get());
-    observations += since.activeHasNewParts.observe([services, alive] {
-        if (!alive.isOver()) services.menu.hasNewParts.set(services.since.activeHasNewParts.get());
-    });
+    observations += since.activeHasNewParts.observe(
+        alive.guard([services] { services.menu.hasNewParts.set(services.since.activeHasNewParts.get()); }));
     since.freshColour = [](bool dark) { return vesk_color::value(VeskColor::Token::focus, VeskAppearance{.dark = dark}); };
     since.reduceMotion = [] {
         gboolean animations = TRUE;
         if (GtkSettings* settings = gtk_settings_get_default()) g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
         return !animations;
     };
-    since.notifyUndo = [services, alive](const std::string& text, std::function<void()> undo) {
-        if (alive.isOver()) return;
+    since.notifyUndo = alive.guard([services](const std::string& text, std::function<void()> undo) {
         services.front.frontToasts().show(text, ToastCenter::Kind::undo,
                                           ToastCenter::Icon::symbol("clock.arrow.circlepath"), "Undo", undo, undo);
-    };
+    });
     AddressChip::setSection(
         AddressChipFact::Kind::keptPassages,
         [services, alive](const AddressChipFact&, const TabPointer& tab, std::function<void()> close) -> Gtk::Widget* {

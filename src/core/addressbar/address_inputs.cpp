@@ -29,4 +29,15 @@ AddressSuggestions::Inputs fromBrowser(const std::string& query, const BrowserMo
     return in;
 }
 
+std::optional<InlineCompletion> completion(const std::string& text, const BrowserModel& browser, const TabPointer& own,
+                                           const AddressHistory* history) {
+    std::vector<std::string> bookmarks, tabs;
+    for (const Bookmark& bookmark : browser.bookmarks.get()) bookmarks.push_back(bookmark.url);
+    for (const TabPointer& each : browser.tabs.get()) {
+        if (!each->agentOwner && each != own) tabs.push_back(each->url.get());
+    }
+    static const AddressHistoryIndex empty;
+    return InlineCompletion::make(text, history ? history->index() : empty, bookmarks, tabs);
+}
+
 }  // namespace vesk::address_inputs

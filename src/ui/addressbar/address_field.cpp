@@ -97,7 +97,7 @@ AddressField::AddressField(std::shared_ptr<BrowserModel> browser, AddressBarServ
     star_.signal_clicked().connect([this] { browser_->bookmarkPage(); });
     star_.set_margin_end(4);
 
-    suggestion_rows::hang(popover_, *this, list_, 6);
+    search_.hang(*this, list_, 6);
     list_.activate = [this](const AddressSuggestion& row, bool newTab) { activate(row, newTab); };
 
     // The whole shape starts editing, margins and resting label included; the chip keeps its clicks.
@@ -119,18 +119,10 @@ AddressField::AddressField(std::shared_ptr<BrowserModel> browser, AddressBarServ
     motion->signal_leave().connect([this] { remove_css_class("hovering"); });
     add_controller(motion);
 
-    std::shared_ptr<SearchSuggestionFetching> fetcher = services_.suggestionSource;
-    if (!fetcher) fetcher = EngineSuggestions::make(preferences_);
-    remote_ = std::make_unique<SearchSuggestionLoader>(std::move(fetcher));
-
-    editor_.complete = [this](const std::string& text) { return complete(text); };
-    editor_.handle = [this](const AddressFieldCommand& command) { return handle(command); };
-    connections_ += editor_.typed.observe([this] { typedChanged(); });
-    connections_ += editor_.isEditing.observe([this] { editingChanged(); });
-    connections_ += remote_->answer.observe([this] { answerArrived(); });
     connections_ += browser_->focusAddress.observe([this] { focusRequested(); });
     connections_ += preferences_.changed().connect([this](const std::string& key) {
-        if (key == kEngineKey && !services_.suggestionSource) remote_->use(EngineSuggestions::make(preferences_));
+        if (key == kEngineKey && !services_.suggestionSource)
+            search_.remote().use(EngineSuggestions::make(preferences_));
     });
     // The marks follow the text size.
     connections_ += DesignSystem::shared().changed().connect([this] {
@@ -180,9 +172,7 @@ AddressField::~AddressField() {
     life_.end();
     connections_.cut();
     tabConnections_.cut();
-    editor_.detach();
-    remote_->cancel();
-    popover_.unparent();
+    search_.release();
 }
 
 const std::string& AddressField::url() const {
@@ -256,9 +246,9 @@ void AddressField::typedChanged() {
     updateChip();
     const std::string& text = editor_.typed.get();
     if (editor_.isEditing.get() && text != url()) {
-        remote_->update(text, suggestionsOn(), privateWindow());
+        search_.remote().update(text, suggestionsOn(), privateWindow());
         suggestions_ = makeSuggestions(text);
-        highlighted_ = 0;
+        search_.highlight(0);
         showRows();
     } else {
         clearSuggestions();
@@ -268,7 +258,7 @@ void AddressField::typedChanged() {
 std::vector<AddressSuggestion> AddressField::makeSuggestions(const std::string& query) {
     AddressSuggestions::Inputs in = address_inputs::fromBrowser(query, *browser_, services_.history.get());
     if (!privateWindow() && services_.devServers) in.servers = services_.devServers(query);
-    if (suggestionsOn() && !privateWindow()) in.searchSuggestions = remote_->suggestions(query);
+    if (suggestionsOn() && !privateWindow()) in.searchSuggestions = search_.remote().suggestions(query);
     if (tab_) in.activeTabID = tab_->id();
     if (!editor_.state.preview) in.completion = editor_.state.completion;
     in.engine = engine();
@@ -283,41 +273,33 @@ std::vector<AddressSuggestion> AddressField::makeSuggestions(const std::string& 
 
 void AddressField::answerArrived() {
     const std::string& text = editor_.typed.get();
-    if (!editor_.isEditing.get() || highlighted_ != 0 || text == url() || text.empty()) return;
+    if (!editor_.isEditing.get() || search_.highlighted() != 0 || text == url() || text.empty()) return;
     suggestions_ = makeSuggestions(text);
     showRows();
 }
 
 void AddressField::clearSuggestions() {
     suggestions_.clear();
-    highlighted_ = 0;
-    remote_->cancel();
+    search_.highlight(0);
+    search_.remote().cancel();
     showRows();
 }
 
 void AddressField::showRows() {
     if (!editor_.isEditing.get() || suggestions_.empty()) {
-        listMotion_.setOpen(false);
+        search_.closeList();
         return;
     }
-    list_.show(suggestions_, highlighted_, browser_->tabs.get(), [this](const std::string& address) -> SiteIconPointer {
-        return tab_ && tab_->cachedIcon ? tab_->cachedIcon(address) : nullptr;
-    });
+    list_.show(suggestions_, search_.highlighted(), browser_->tabs.get(),
+               [this](const std::string& address) -> SiteIconPointer {
+                   return tab_ && tab_->cachedIcon ? tab_->cachedIcon(address) : nullptr;
+               });
     list_.set_size_request(std::max(get_width() - 8, 200), -1);
-    Gdk::Rectangle under(0, 0, get_width(), get_height());
-    popover_.set_pointing_to(under);
-    listMotion_.setOpen(true);
+    search_.showList(*this);
 }
 
 std::optional<InlineCompletion> AddressField::complete(const std::string& text) {
-    std::vector<std::string> bookmarks, tabs;
-    for (const Bookmark& bookmark : browser_->bookmarks.get()) bookmarks.push_back(bookmark.url);
-    for (const TabPointer& each : browser_->tabs.get()) {
-        if (!each->agentOwner && each != tab_) tabs.push_back(each->url.get());
-    }
-    static const AddressHistoryIndex empty;
-    const AddressHistoryIndex& index = services_.history ? services_.history->index() : empty;
-    return InlineCompletion::make(text, index, bookmarks, tabs);
+    return address_inputs::completion(text, *browser_, tab_, services_.history.get());
 }
 
 // MARK: Commands
@@ -331,7 +313,7 @@ bool AddressField::handle(const AddressFieldCommand& command) {
             return true;
         case CommandKind::escape:
             if (editor_.escape()) {
-                highlighted_ = 0;
+                search_.highlight(0);
                 if (editor_.typed.get() != url()) suggestions_ = makeSuggestions(editor_.typed.get());
                 showRows();
             } else {
@@ -347,27 +329,23 @@ bool AddressField::handle(const AddressFieldCommand& command) {
 }
 
 void AddressField::previewHighlighted() {
-    if (highlighted_ != 0 && highlighted_ < static_cast<int>(suggestions_.size())) {
-        const AddressSuggestion& row = suggestions_[static_cast<std::size_t>(highlighted_)];
-        editor_.state.preview = row.fillText().value_or(editor_.typed.get());
-    } else {
-        editor_.state.preview.reset();
-    }
-    editor_.write(true);
+    const int highlighted = search_.highlighted();
+    const bool onRow = highlighted != 0 && highlighted < static_cast<int>(suggestions_.size());
+    search_.preview(onRow ? &suggestions_[static_cast<std::size_t>(highlighted)] : nullptr);
 }
 
 void AddressField::move(int delta) {
     if (suggestions_.empty()) return;
-    int count = static_cast<int>(suggestions_.size());
-    highlighted_ = ((highlighted_ + delta) % count + count) % count;
+    search_.step(delta, static_cast<int>(suggestions_.size()));
     previewHighlighted();
     showRows();
 }
 
 void AddressField::submit(bool newTab) {
     std::string text(unicode::trimmed(editor_.typed.get()));
-    const AddressSuggestion* chosen = highlighted_ >= 0 && highlighted_ < static_cast<int>(suggestions_.size())
-                                          ? &suggestions_[static_cast<std::size_t>(highlighted_)]
+    const int highlighted = search_.highlighted();
+    const AddressSuggestion* chosen = highlighted >= 0 && highlighted < static_cast<int>(suggestions_.size())
+                                          ? &suggestions_[static_cast<std::size_t>(highlighted)]
                                           : nullptr;
     if (newTab && !privateWindow() && services_.sendAsTask) {
         if (chosen && chosen->kind == Kind::sendAsTask) {
@@ -376,22 +354,19 @@ void AddressField::submit(bool newTab) {
             services_.sendAsTask(task);
             return;
         }
-        if (highlighted_ == 0 && AddressSuggestions::isTaskLike(text)) {
+        if (highlighted == 0 && AddressSuggestions::isTaskLike(text)) {
             editor_.blur();
             services_.sendAsTask(text);
             return;
         }
     }
-    if (highlighted_ >= 1 && chosen) {
+    if (highlighted >= 1 && chosen) {
         AddressSuggestion row = *chosen;
         activate(row, newTab);
         return;
     }
-    std::optional<InlineCompletion> completion = editor_.state.preview ? std::nullopt : editor_.state.completion;
-    if (completion) {
-        open(completion->url, newTab);
-    } else if (!text.empty()) {
-        open(text, newTab);
+    if (std::optional<std::string> target = search_.typedTarget()) {
+        open(*target, newTab);
     } else {
         editor_.reset(url());
         clearSuggestions();
@@ -433,18 +408,16 @@ void AddressField::activate(const AddressSuggestion& row, bool newTab) {
 }
 
 bool AddressField::removeHighlighted() {
-    if (highlighted_ < 0 || highlighted_ >= static_cast<int>(suggestions_.size())) return false;
-    const AddressSuggestion& row = suggestions_[static_cast<std::size_t>(highlighted_)];
+    const int highlighted = search_.highlighted();
+    if (highlighted < 0 || highlighted >= static_cast<int>(suggestions_.size())) return false;
+    const AddressSuggestion& row = suggestions_[static_cast<std::size_t>(highlighted)];
     if (row.kind != Kind::history || !services_.removeFromHistory) return false;
     std::function<void()> undo = services_.removeFromHistory(row.payload);
-    suggestions_.erase(suggestions_.begin() + highlighted_);
-    if (highlighted_ >= static_cast<int>(suggestions_.size())) highlighted_ = std::max(0, static_cast<int>(suggestions_.size()) - 1);
+    suggestions_.erase(suggestions_.begin() + highlighted);
+    search_.highlight(std::min(highlighted, std::max(0, static_cast<int>(suggestions_.size()) - 1)));
     previewHighlighted();
     showRows();
-    if (services_.toasts) {
-        services_.toasts->show("Removed from history", ToastCenter::Kind::undo, ToastCenter::Icon::symbol("clock.arrow.circlepath"),
-                               "Undo", undo, undo);
-    }
+    SearchFieldController::confirmRemoval(services_.toasts, undo);
     return true;
 }
 

@@ -14,8 +14,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
-#include <gtkmm/popover.h>
-#include <gtkmm/text.h>
 #include <sigc++/connection.h>
 
 #include "core/addressbar/address_display.h"
@@ -26,9 +24,8 @@
 #include "core/search/search_suggestions.h"
 #include "core/toasts/toast_center.h"
 #include "ui/addressbar/address_chip.h"
-#include "ui/addressbar/address_text_field.h"
+#include "ui/addressbar/search_field_controller.h"
 #include "ui/addressbar/suggestion_list.h"
-#include "ui/design/fade.h"
 #include "ui/popups/popups_button.h"
 #include "ui/reader/reader_button.h"
 
@@ -58,7 +55,7 @@ struct AddressBarServices {
     std::function<void(const TabPointer&)> showCertificate;
 };
 
-class AddressField : public Gtk::Box {
+class AddressField : public Gtk::Box, private SearchFieldController::Owner {
 public:
     static constexpr const char* kPlaceholder = "Search or enter a website";
 
@@ -69,15 +66,15 @@ public:
     void setTab(TabPointer tab);
     const TabPointer& tab() const { return tab_; }
 
-    AddressFieldController& editor() { return editor_; }
+    AddressFieldController& editor() { return search_.editor(); }
     const std::vector<AddressSuggestion>& suggestions() const { return suggestions_; }
-    int highlighted() const { return highlighted_; }
+    int highlighted() const { return search_.highlighted(); }
     SuggestionList& list() { return list_; }
-    Gtk::Popover& listPopover() { return popover_; }
+    Gtk::Popover& listPopover() { return search_.popover(); }
     // Whether the suggestion list is shown or coming; it fades out before it goes.
-    bool listShown() const { return listMotion_.open(); }
+    bool listShown() const { return search_.motion().open(); }
     Gtk::Box& restingLabel() { return resting_; }
-    SearchSuggestionLoader& remote() { return *remote_; }
+    SearchSuggestionLoader& remote() { return search_.remote(); }
     AddressChip& chip() { return chip_; }
     // At rest on a page: the zoom level (while it is not 100 %), which returns it to actual size,
     // and the star, which bookmarks the page or edits its bookmark.
@@ -96,7 +93,7 @@ public:
     static AddressDisplay::Security connectionSecurity(const BrowserTab& tab);
 
     // The handler of the text field's commands; true when consumed.
-    bool handle(const AddressFieldCommand& command);
+    bool handle(const AddressFieldCommand& command) override;
 
     void activate(const AddressSuggestion& row, bool newTab);
 
@@ -104,17 +101,17 @@ protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
-    void typedChanged();
+    void typedChanged() override;
     std::vector<AddressSuggestion> makeSuggestions(const std::string& query);
-    void answerArrived();
+    void answerArrived() override;
     void clearSuggestions();
-    std::optional<InlineCompletion> complete(const std::string& text);
+    std::optional<InlineCompletion> complete(const std::string& text) override;
     void move(int delta);
     void submit(bool newTab);
     bool removeHighlighted();
     void previewHighlighted();
     void showRows();
-    void editingChanged();
+    void editingChanged() override;
     void focusRequested();
     void focusPageSoon();
     void open(const std::string& text, bool newTab);
@@ -145,8 +142,9 @@ private:
     Preferences& preferences_;
     TabPointer tab_;
     Gtk::Overlay layers_;
-    Gtk::Text text_;
-    AddressFieldController editor_{text_};
+    SearchFieldController search_{*this, preferences_, services_.suggestionSource};
+    AddressFieldController& editor_ = search_.editor();
+    Gtk::Text& text_ = search_.text();
     Gtk::Box resting_{Gtk::Orientation::HORIZONTAL, 8};
     std::optional<RestingLook> restingLook_;  // none: built anew at the next update
     AddressWords* words_ = nullptr;           // in resting_ while it shows an address
@@ -156,13 +154,8 @@ private:
     ReaderButton reader_;
     Gtk::Button zoom_;
     Gtk::Button star_;
-    Gtk::Popover popover_;
-    // Comes down from 4 points higher and leaves towards there.
-    PopoverMotion listMotion_{popover_, {{VeskAnimation::Curve::easeOut, 0.14}, {VeskAnimation::Curve::easeOut, 0.14}, 0, -4}};
     SuggestionList list_;
-    std::unique_ptr<SearchSuggestionLoader> remote_;
     std::vector<AddressSuggestion> suggestions_;
-    int highlighted_ = 0;
     int fieldWidth_ = 0;
     bool switchingTab_ = false;
     Subscriptions connections_;

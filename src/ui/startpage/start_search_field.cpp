@@ -92,8 +92,8 @@ StartSearchField::StartSearchField(std::shared_ptr<BrowserModel> browser, Servic
     append(text_);
     set_size_request(-1, static_cast<int>(kHeight));
 
-    popover_.add_css_class("vesk-start-list");
-    suggestion_rows::hang(popover_, *this, list_, 8);
+    search_.popover().add_css_class("vesk-start-list");
+    search_.hang(*this, list_, 8);
 
     // A held Return repeats its press; the card waits for it to be let go.
     auto keys = Gtk::EventControllerKey::create();
@@ -103,15 +103,6 @@ StartSearchField::StartSearchField(std::shared_ptr<BrowserModel> browser, Servic
     });
     text_.add_controller(keys);
 
-    std::shared_ptr<SearchSuggestionFetching> fetcher = services_.suggestionSource;
-    if (!fetcher) fetcher = EngineSuggestions::make(preferences_);
-    remote_ = std::make_unique<SearchSuggestionLoader>(std::move(fetcher));
-
-    editor_.complete = [this](const std::string& text) { return complete(text); };
-    editor_.handle = [this](const AddressFieldCommand& command) { return handle(command); };
-    connections_ += editor_.typed.observe([this] { typedChanged(); });
-    connections_ += editor_.isEditing.observe([this] { editingChanged(); });
-    connections_ += remote_->answer.observe([this] { answerArrived(); });
     // A later request for the address bar wins over one still waiting here.
     connections_ += browser_->focusAddress.observe([this] { ++focusGeneration_; });
     connections_ += browser_->focusStart.observe([this] {
@@ -158,9 +149,7 @@ StartSearchField::~StartSearchField() {
         keepDraft();
         if (editor_.isEditing.get()) send->devServers.setAddressFieldFocused(false);
     }
-    editor_.detach();
-    remote_->cancel();
-    popover_.unparent();
+    search_.release();
 }
 
 void StartSearchField::takeDraft() {
@@ -267,8 +256,8 @@ void StartSearchField::editingChanged() {
     } else {
         remove_css_class("editing");
         consent_.reset();
-        remote_->cancel();
-        listMotion_.setOpen(false);
+        search_.remote().cancel();
+        search_.closeList();
     }
 }
 
@@ -281,20 +270,20 @@ void StartSearchField::answerArrived() {
 
 void StartSearchField::refresh(const std::string& text) {
     if (editor_.isEditing.get() && !unicode::trimmed(text).empty()) {
-        remote_->update(text, preferences_.get<bool>(kSuggestionsKey, true), privateWindow());
+        search_.remote().update(text, preferences_.get<bool>(kSuggestionsKey, true), privateWindow());
         address_ = addressRows(text);
         send_ = sendRows(text);
     } else {
         address_.clear();
         send_.clear();
-        remote_->cancel();
+        search_.remote().cancel();
     }
     rebuildRows();
 }
 
 void StartSearchField::rebuildRows() {
     rows_ = StartSuggestions::rows(address_, send_, showsSend(), sendLeads(), StartSuggestions::rowLimit(listRoom_));
-    if (!moved_) highlighted_ = leadingRow();
+    if (!moved_) search_.highlight(leadingRow());
     showRows();
 }
 
@@ -306,7 +295,7 @@ std::vector<AddressSuggestion> StartSearchField::addressRows(const std::string& 
     if (const StartSendServices* send = sender(); send && !privateWindow())
         in.servers = send->devServers.suggestions(text);
     if (preferences_.get<bool>(kSuggestionsKey, true) && !privateWindow())
-        in.searchSuggestions = remote_->suggestions(text);
+        in.searchSuggestions = search_.remote().suggestions(text);
     if (auto active = browser_->active()) in.activeTabID = active->id();
     if (!editor_.state.preview) in.completion = editor_.state.completion;
     in.engine = preferredSearchEngine(preferences_);
@@ -329,17 +318,10 @@ std::vector<StartSendRow> StartSearchField::sendRows(const std::string& text) {
 }
 
 std::optional<InlineCompletion> StartSearchField::complete(const std::string& text) {
-    std::vector<std::string> bookmarks, tabs;
-    for (const Bookmark& bookmark : browser_->bookmarks.get()) bookmarks.push_back(bookmark.url);
-    auto own = browser_->active();
-    for (const TabPointer& each : browser_->tabs.get())
-        if (!each->agentOwner && each != own) tabs.push_back(each->url.get());
-    static const AddressHistoryIndex empty;
-    const AddressHistoryIndex* index = &empty;
-    if (HistoryModel* shared = this->history()) {
-        if (auto history = std::dynamic_pointer_cast<AddressHistory>(shared->addressHistory)) index = &history->index();
-    }
-    return InlineCompletion::make(text, *index, bookmarks, tabs);
+    std::shared_ptr<AddressHistory> history;
+    if (HistoryModel* shared = this->history())
+        history = std::dynamic_pointer_cast<AddressHistory>(shared->addressHistory);
+    return address_inputs::completion(text, *browser_, browser_->active(), history.get());
 }
 
 // MARK: The list
@@ -347,7 +329,7 @@ std::optional<InlineCompletion> StartSearchField::complete(const std::string& te
 void StartSearchField::showRows() {
     const bool editing = editor_.isEditing.get();
     if (!editing || (!consent_ && rows_.empty())) {
-        listMotion_.setOpen(false);  // it fades out with the rows it had
+        search_.closeList();
         return;
     }
     while (auto* child = list_.get_first_child()) list_.remove(*child);
@@ -380,7 +362,7 @@ void StartSearchField::showRows() {
             }
             if (isSend) {
                 const StartSendRow& row = *rows_[i].send();
-                list_.append(*sendRowView(row, book, i == highlighted_, topSend == row.id()));
+                list_.append(*sendRowView(row, book, i == search_.highlighted(), topSend == row.id()));
                 continue;
             }
             if (!run) {
@@ -388,14 +370,13 @@ void StartSearchField::showRows() {
                 run->activate = [this](const AddressSuggestion& row, bool newTab) { activate({row}, newTab); };
                 list_.append(*run);
             }
-            if (i == highlighted_) runHighlight = static_cast<int>(runRows.size());
+            if (i == search_.highlighted()) runHighlight = static_cast<int>(runRows.size());
             runRows.push_back(*rows_[i].address());
         }
         closeRun();
     }
     list_.set_size_request(std::max(get_width(), 320), -1);
-    popover_.set_pointing_to(Gdk::Rectangle(0, 0, get_width(), get_height()));
-    listMotion_.setOpen(true);
+    search_.showList(*this);
 }
 
 Gtk::Widget* StartSearchField::sendRowView(const StartSendRow& row, const SealBook& book, bool highlighted,
@@ -510,44 +491,34 @@ int StartSearchField::leadingRow() const {
 void StartSearchField::move(int delta) {
     moved_ = true;
     const int count = static_cast<int>(rows_.size());
-    const bool atEdge = delta < 0 ? highlighted_ == 0 : highlighted_ == count - 1;
+    const int from = search_.highlighted();
+    const bool atEdge = delta < 0 ? from == 0 : from == count - 1;
     if (!showsSend() && !send_.empty() && (atEdge || count == 0)) {
         revealed_ = true;
         rows_ = StartSuggestions::rows(address_, send_, true, sendLeads(), StartSuggestions::rowLimit(listRoom_));
         const int shown = static_cast<int>(std::ranges::count_if(rows_, [](const auto& row) { return row.send(); }));
-        highlighted_ = delta < 0 ? static_cast<int>(rows_.size()) - 1 : static_cast<int>(rows_.size()) - shown;
-    } else if (count > 0) {
-        highlighted_ = ((highlighted_ + delta) % count + count) % count;
+        search_.highlight(delta < 0 ? static_cast<int>(rows_.size()) - 1 : static_cast<int>(rows_.size()) - shown);
+    } else {
+        search_.step(delta, count);
     }
-    if (highlighted_ >= 0 && highlighted_ < static_cast<int>(rows_.size())) {
-        const auto* row = rows_[highlighted_].address();
-        if (highlighted_ == 0 || !row) {
-            editor_.state.preview.reset();
-        } else {
-            editor_.state.preview = row->fillText().value_or(editor_.typed.get());
-        }
-        editor_.write(true);
-    }
+    const int highlighted = search_.highlighted();
+    if (highlighted >= 0 && highlighted < static_cast<int>(rows_.size()))
+        search_.preview(highlighted == 0 ? nullptr : rows_[highlighted].address());
     showRows();
 }
 
 void StartSearchField::submit(bool newTab) {
-    const bool onRow = highlighted_ >= 0 && highlighted_ < static_cast<int>(rows_.size());
-    if (onRow && (highlighted_ > 0 || rows_[highlighted_].send())) {
-        const StartFieldRow row = rows_[highlighted_];
+    const int highlighted = search_.highlighted();
+    const bool onRow = highlighted >= 0 && highlighted < static_cast<int>(rows_.size());
+    if (onRow && (highlighted > 0 || rows_[highlighted].send())) {
+        const StartFieldRow row = rows_[highlighted];
         activate(row, newTab);
         return;
     }
-    if (auto completion = editor_.state.preview ? std::nullopt : editor_.state.completion) {
-        const std::string url = completion->url;
-        finish();
-        open(url, newTab);
-        return;
-    }
-    auto text = std::string(unicode::trimmed(editor_.typed.get()));
-    if (text.empty()) return;
+    std::optional<std::string> target = search_.typedTarget();
+    if (!target) return;
     finish();
-    open(text, newTab);
+    open(*target, newTab);
 }
 
 void StartSearchField::open(const std::string& text, bool newTab) {
@@ -604,20 +575,18 @@ void StartSearchField::sendRow(const StartSendRow& row, std::optional<AgentAcces
 
 bool StartSearchField::removeHighlighted() {
     HistoryModel* history = this->history();
-    if (!history || highlighted_ < 0 || highlighted_ >= static_cast<int>(rows_.size())) return false;
-    const auto* suggestion = rows_[highlighted_].address();
+    const int highlighted = search_.highlighted();
+    if (!history || highlighted < 0 || highlighted >= static_cast<int>(rows_.size())) return false;
+    const auto* suggestion = rows_[highlighted].address();
     if (!suggestion || suggestion->kind != Kind::history) return false;
     const std::string id = suggestion->id();
     auto undo = history->removeFromHistory(suggestion->payload);
     std::erase_if(address_, [&](const AddressSuggestion& row) { return row.id() == id; });
     rows_ = StartSuggestions::rows(address_, send_, showsSend(), sendLeads(), StartSuggestions::rowLimit(listRoom_));
-    highlighted_ = std::clamp(highlighted_, 0, std::max(0, static_cast<int>(rows_.size()) - 1));
-    editor_.state.preview.reset();
-    editor_.write(true);
+    search_.highlight(std::clamp(highlighted, 0, std::max(0, static_cast<int>(rows_.size()) - 1)));
+    search_.preview(nullptr);
     showRows();
-    if (services_.toasts && undo)
-        services_.toasts->show("Removed from history", ToastCenter::Kind::undo,
-                               ToastCenter::Icon::symbol("clock.arrow.circlepath"), "Undo", undo, undo);
+    SearchFieldController::confirmRemoval(services_.toasts, undo);
     return true;
 }
 

@@ -11,8 +11,6 @@
 #include <vector>
 
 #include <gtkmm/box.h>
-#include <gtkmm/popover.h>
-#include <gtkmm/text.h>
 #include <sigc++/connection.h>
 
 #include "core/base/geometry.h"
@@ -20,8 +18,7 @@
 #include "core/browser/browser_model.h"
 #include "core/search/search_suggestions.h"
 #include "core/startpage/start_suggestions.h"
-#include "ui/addressbar/address_text_field.h"
-#include "ui/design/fade.h"
+#include "ui/addressbar/search_field_controller.h"
 #include "ui/startpage/start_services.h"
 
 namespace vesk {
@@ -30,7 +27,7 @@ class Preferences;
 struct SealBook;
 class ToastCenter;
 
-class StartSearchField : public Gtk::Box {
+class StartSearchField : public Gtk::Box, private SearchFieldController::Owner {
 public:
     struct Services {
         HistoryModel* history = nullptr;        // the address rows' history
@@ -51,13 +48,13 @@ public:
     StartSearchField(std::shared_ptr<BrowserModel> browser, Services services);
     ~StartSearchField() override;
 
-    AddressFieldController& editor() { return editor_; }
+    AddressFieldController& editor() { return search_.editor(); }
     const std::vector<StartFieldRow>& rows() const { return rows_; }
-    int highlighted() const { return highlighted_; }
+    int highlighted() const { return search_.highlighted(); }
     const std::optional<StartSendRow>& consent() const { return consent_; }
     // The list or the consent card, while it shows or fades out.
-    Gtk::Popover& listPopover() { return popover_; }
-    const PopoverMotion& listMotion() const { return listMotion_; }
+    Gtk::Popover& listPopover() { return search_.popover(); }
+    const PopoverMotion& listMotion() const { return search_.motion(); }
     // The room the host leaves below the field; it sets how many rows show.
     void setListRoom(double room);
     // Focuses the field an idle later, so the page is in its window by then.
@@ -80,20 +77,20 @@ private:
     void selectionChanged();
     // Hands what the field holds to the composer when it held anything for its tab.
     void keepDraft();
-    void typedChanged();
-    void editingChanged();
-    void answerArrived();
+    void typedChanged() override;
+    void editingChanged() override;
+    void answerArrived() override;
     void refresh(const std::string& text);
     void rebuildRows();
     std::vector<AddressSuggestion> addressRows(const std::string& text);
     std::vector<StartSendRow> sendRows(const std::string& text);
-    std::optional<InlineCompletion> complete(const std::string& text);
+    std::optional<InlineCompletion> complete(const std::string& text) override;
     void showRows();
     Gtk::Widget* sendRowView(const StartSendRow& row, const SealBook& book, bool highlighted, bool shortcut);
     // The seals of the send rows: the shared project seals, else a book of the rows' projects.
     SealBook sendSeals() const;
     Gtk::Widget* consentCard(const StartSendRow& row);
-    bool handle(const AddressFieldCommand& command);
+    bool handle(const AddressFieldCommand& command) override;
     // The row Return takes before the arrows move: the first send row when the text reads as a task, else the first.
     int leadingRow() const;
     void move(int delta);
@@ -109,17 +106,13 @@ private:
     std::shared_ptr<BrowserModel> browser_;
     Services services_;
     Preferences& preferences_;
-    Gtk::Text text_;
-    AddressFieldController editor_{text_};
-    std::unique_ptr<SearchSuggestionLoader> remote_;
-    Gtk::Popover popover_;
-    // Fades in from 4 above, and out; the fade alone under reduced motion.
-    PopoverMotion listMotion_{popover_, {{VeskAnimation::Curve::easeOut, 0.14}, {VeskAnimation::Curve::easeOut, 0.14}, 0, -4}};
+    SearchFieldController search_{*this, preferences_, services_.suggestionSource};
+    AddressFieldController& editor_ = search_.editor();
+    Gtk::Text& text_ = search_.text();
     Gtk::Box list_{Gtk::Orientation::VERTICAL, 0};
     std::vector<AddressSuggestion> address_;
     std::vector<StartSendRow> send_;
     std::vector<StartFieldRow> rows_;
-    int highlighted_ = 0;
     // The user moved the highlight since the text changed; until then it rests on `leadingRow()`.
     bool moved_ = false;
     bool revealed_ = false;

@@ -118,6 +118,13 @@ private:
     std::vector<TabPointer> followedTabs(const std::string& pageKey) const;
     Json quotesOf(const std::vector<KeptPassage>& list) const;
     std::vector<std::string> idsAt(const std::vector<int>& indexes, const std::vector<KeptPassage>& list) const;
+    // A tab's page and the passages kept on its address; none without a page or a passage.
+    struct KeptOnPage {
+        std::shared_ptr<MemoryPage> page;
+        std::string address;
+        std::vector<KeptPassage> list;
+    };
+    std::optional<KeptOnPage> keptOn(const TabPointer& tab) const;
     void setPageState(const std::string& tabID, std::optional<PageState> state);
     void pageChanged(const TabPointer& tab, bool paint);
     void unmark(const TabPointer& tab, std::function<void()> done = {});

@@ -6,6 +6,16 @@
 #include "core/base/main_loop.h"
 
 namespace vesk {
+namespace {
+
+// Calls `done` when there is one.
+std::function<void()> finisher(std::function<void()> done) {
+    return [done = std::move(done)] {
+        if (done) done();
+    };
+}
+
+}  // namespace
 
 bool KeptPassagesModel::followed(const BrowserTab& tab) const { return !tab.isPrivate && !tab.agentOwner; }
 
@@ -102,15 +112,20 @@ MemoryStyle KeptPassagesModel::style(std::optional<double> luminance) const {
     return out;
 }
 
+std::optional<KeptPassagesModel::KeptOnPage> KeptPassagesModel::keptOn(const TabPointer& tab) const {
+    KeptOnPage kept{nullptr, tab->url.get(), {}};
+    kept.list = passagesOn(kept.address);
+    kept.page = pageOf ? pageOf(*tab) : nullptr;
+    if (!kept.page || kept.list.empty()) return std::nullopt;
+    return kept;
+}
+
 void KeptPassagesModel::check(const TabPointer& tab, std::function<void()> done) {
-    auto finish = [done] {
-        if (done) done();
-    };
-    std::string address = tab->url.get();
-    auto list = passagesOn(address);
-    auto page = pageOf ? pageOf(*tab) : nullptr;
-    if (!page || list.empty()) return finish();
+    auto finish = finisher(std::move(done));
+    auto kept = keptOn(tab);
+    if (!kept) return finish();
     auto alive = life_.watch();
+    auto [page, address, list] = std::move(*kept);
     page->keptCheck(quotesOf(list), [this, alive, tab, address, list, finish](std::optional<Json> answer, auto error) {
         if (alive.isOver() || error || !answer || !answer->is_object() || tab->url.get() != address) return finish();
         auto indexes = [&](const char* key) {
@@ -126,14 +141,11 @@ void KeptPassagesModel::check(const TabPointer& tab, std::function<void()> done)
 }
 
 void KeptPassagesModel::anchor(const TabPointer& tab, bool fade, std::function<void()> done) {
-    auto finish = [done] {
-        if (done) done();
-    };
-    std::string address = tab->url.get();
-    auto list = passagesOn(address);
-    auto page = pageOf ? pageOf(*tab) : nullptr;
-    if (!page || list.empty()) return finish();
+    auto finish = finisher(std::move(done));
+    auto kept = keptOn(tab);
+    if (!kept) return finish();
     auto alive = life_.watch();
+    auto [page, address, list] = std::move(*kept);
     page->luminance([this, alive, page, tab, address, list, fade, finish](std::optional<double> luminance) {
         if (alive.isOver()) return finish();
         page->anchorKept(quotesOf(list), style(luminance), fade,

@@ -236,6 +236,19 @@ Gtk::Box* askingRow(const char* symbolName, const char* ink) {
     return row;
 }
 
+// Ends an asking row with Not Now and the save button; the row speaks as a group named by its question.
+void endAskingRow(Gtk::Box& row, const std::string& saveTitle, const std::string& question,
+                  const std::function<void(TabPasswords::Choice)>& answer) {
+    auto* later = textButton("Not Now", VeskButtonStyle::Kind::secondary);
+    later->signal_clicked().connect([answer] { answer(TabPasswords::Choice::notNow); });
+    row.append(*later);
+    auto* save = textButton(saveTitle, VeskButtonStyle::Kind::primary);
+    save->signal_clicked().connect([answer] { answer(TabPasswords::Choice::save); });
+    row.append(*save);
+    g_object_set(row.gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
+    accessibility::label(row, question);
+}
+
 }  // namespace
 
 PasswordSaveBar::PasswordSaveBar() : Gtk::Box(Gtk::Orientation::VERTICAL) {
@@ -293,14 +306,7 @@ void PasswordSaveBar::rebuild() {
         never->signal_clicked().connect([answer] { answer(TabPasswords::Choice::never); });
         row->append(*never);
     }
-    auto* later = textButton("Not Now", VeskButtonStyle::Kind::secondary);
-    later->signal_clicked().connect([answer] { answer(TabPasswords::Choice::notNow); });
-    row->append(*later);
-    auto* save = textButton(confirming ? "Save Anyway" : offer->isUpdate ? "Update" : "Save", VeskButtonStyle::Kind::primary);
-    save->signal_clicked().connect([answer] { answer(TabPasswords::Choice::save); });
-    row->append(*save);
-    g_object_set(row->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
-    accessibility::label(*row, offer->question());
+    endAskingRow(*row, confirming ? "Save Anyway" : offer->isUpdate ? "Update" : "Save", offer->question(), answer);
     append(*row);
 }
 
@@ -321,14 +327,7 @@ void PasswordSaveBar::showAddress(const AddressOffer& offer) {
         // The bar may be rebuilt by the answer: answer once the click has returned.
         main_loop::post(life_.guard([passwords = passwords_, choice] { passwords->answerAddress(choice); }));
     };
-    auto* later = textButton("Not Now", VeskButtonStyle::Kind::secondary);
-    later->signal_clicked().connect([answer] { answer(TabPasswords::Choice::notNow); });
-    row->append(*later);
-    auto* save = textButton("Save", VeskButtonStyle::Kind::primary);
-    save->signal_clicked().connect([answer] { answer(TabPasswords::Choice::save); });
-    row->append(*save);
-    g_object_set(row->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
-    accessibility::label(*row, question);
+    endAskingRow(*row, "Save", question, answer);
     append(*row);
 }
 

@@ -402,20 +402,33 @@ void TabGroupingCoordinator::runRegroup(std::vector<GroupableTab> sent, std::uin
     auto call = client_.classify(
         prompt, tab_clustering::kClusteringSchema, IntelligenceOperation::tabGrouping,
         life_.guard([this, generation, ids = built.ids, requestedURLs, signature](IntelligenceResult result) {
-            if (auto* error = std::get_if<std::exception_ptr>(&result)) return finishPass(generation, *error, true);
-            if (!passGeneration_.isCurrent(generation)) return;
-            const std::string& answer = std::get<std::string>(result);
-            auto fail = [&](const char* problem) {
-                finishPass(generation, std::make_exception_ptr(UnreadableAnswer(problem, answer)), true);
-            };
-            auto object = tab_clustering::extractJSONObject(answer);
-            if (!object) return fail(UnreadableAnswer::kNoJSON);
-            if (!tab_clustering::isClusteringAnswer(*object)) return fail(UnreadableAnswer::kWrongShape);
+            auto object = readAnswer(result, generation, true, tab_clustering::isClusteringAnswer);
+            if (!object) return;
             if (!applyRegroup(tab_clustering::normalizeClusters(*object, keysOf(ids)), ids, requestedURLs, signature))
-                return fail(UnreadableAnswer::kNoGroups);
+                return finishUnreadable(generation, UnreadableAnswer::kNoGroups, std::get<std::string>(result), true);
             finishPass(generation, nullptr, true);
         }));
     if (passGeneration_.isCurrent(generation) && !activity.get().isIdle()) passCall_ = call;
+}
+
+void TabGroupingCoordinator::finishUnreadable(std::uint64_t generation, const char* problem, std::string_view answer,
+                                              bool fullRegroup) {
+    finishPass(generation, std::make_exception_ptr(UnreadableAnswer(problem, answer)), fullRegroup);
+}
+
+std::optional<Json> TabGroupingCoordinator::readAnswer(const IntelligenceResult& result, std::uint64_t generation,
+                                                       bool fullRegroup, bool (*fits)(const Json&)) {
+    if (auto* error = std::get_if<std::exception_ptr>(&result)) {
+        finishPass(generation, *error, fullRegroup);
+        return std::nullopt;
+    }
+    if (!passGeneration_.isCurrent(generation)) return std::nullopt;
+    const std::string& answer = std::get<std::string>(result);
+    auto object = tab_clustering::extractJSONObject(answer);
+    if (object && fits(*object)) return object;
+    const char* problem = object ? UnreadableAnswer::kWrongShape : UnreadableAnswer::kNoJSON;
+    finishUnreadable(generation, problem, answer, fullRegroup);
+    return std::nullopt;
 }
 
 void TabGroupingCoordinator::runAssignment(std::vector<GroupableTab> sent, std::uint64_t generation) {
@@ -427,15 +440,8 @@ void TabGroupingCoordinator::runAssignment(std::vector<GroupableTab> sent, std::
         request.prompt, tab_clustering::kAssignmentSchema, IntelligenceOperation::tabAssignment,
         life_.guard([this, generation, ids = request.ids, groupIDs = request.groupIDs, requestedURLs,
                      validTabIDs](IntelligenceResult result) {
-            if (auto* error = std::get_if<std::exception_ptr>(&result)) return finishPass(generation, *error, false);
-            if (!passGeneration_.isCurrent(generation)) return;
-            const std::string& answer = std::get<std::string>(result);
-            auto fail = [&](const char* problem) {
-                finishPass(generation, std::make_exception_ptr(UnreadableAnswer(problem, answer)), false);
-            };
-            auto object = tab_clustering::extractJSONObject(answer);
-            if (!object) return fail(UnreadableAnswer::kNoJSON);
-            if (!tab_clustering::isAssignmentAnswer(*object)) return fail(UnreadableAnswer::kWrongShape);
+            auto object = readAnswer(result, generation, false, tab_clustering::isAssignmentAnswer);
+            if (!object) return;
             auto normalized = tab_clustering::normalizeAssignment(*object, validTabIDs, keysOf(groupIDs));
             applyAssignment(normalized, ids, groupIDs, requestedURLs);
             finishPass(generation, nullptr, false);

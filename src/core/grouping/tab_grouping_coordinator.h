@@ -156,6 +156,11 @@ private:
     void runRegroup(std::vector<GroupableTab> sent, std::uint64_t generation);
     void runAssignment(std::vector<GroupableTab> sent, std::uint64_t generation);
     void finishPass(std::uint64_t generation, std::exception_ptr error, bool fullRegroup);
+    void finishUnreadable(std::uint64_t generation, const char* problem, std::string_view answer, bool fullRegroup);
+    // The pass's answer as a JSON object of the shape `fits` takes; none when the pass is over, or
+    // when the answer failed or cannot be read, which finishes the pass.
+    std::optional<Json> readAnswer(const IntelligenceResult& result, std::uint64_t generation, bool fullRegroup,
+                                   bool (*fits)(const Json&));
     // False, changing nothing, when the groups there are would all go.
     bool applyRegroup(const NormalizedClusters& clusters, const std::map<std::int64_t, std::string>& ids,
                       const std::map<std::string, std::string>& requestedURLs, const std::string& signature);

@@ -114,24 +114,22 @@ void IntelligenceSettings::setTaskProvider(std::optional<AgentProvider> provider
     storeProvider(kTaskProviderKey, provider);
 }
 
+void IntelligenceSettings::setProviderChoice(Published<std::map<AgentProvider, std::string>>& choices,
+                                             const char* prefix, const std::optional<std::string>& value,
+                                             AgentProvider provider) {
+    auto chosen = choices.get();
+    if (value) chosen[provider] = *value;
+    else chosen.erase(provider);
+    choices.set(std::move(chosen));
+    storeText(prefix + std::string(rawValue(provider)), value);
+}
+
 void IntelligenceSettings::setTaskModel(const std::optional<std::string>& model, AgentProvider provider) {
-    auto models = taskModels.get();
-    if (model)
-        models[provider] = *model;
-    else
-        models.erase(provider);
-    taskModels.set(std::move(models));
-    storeText(kTaskModelPrefix + std::string(rawValue(provider)), model);
+    setProviderChoice(taskModels, kTaskModelPrefix, model, provider);
 }
 
 void IntelligenceSettings::setTaskEffort(const std::optional<std::string>& effort, AgentProvider provider) {
-    auto efforts = taskEfforts.get();
-    if (effort)
-        efforts[provider] = *effort;
-    else
-        efforts.erase(provider);
-    taskEfforts.set(std::move(efforts));
-    storeText(kTaskEffortPrefix + std::string(rawValue(provider)), effort);
+    setProviderChoice(taskEfforts, kTaskEffortPrefix, effort, provider);
 }
 
 std::optional<std::string> IntelligenceSettings::setPassedVariables(const std::string& text, AgentProvider provider) {

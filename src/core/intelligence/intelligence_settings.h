@@ -69,6 +69,9 @@ public:
 private:
     void storeProvider(const char* key, std::optional<AgentProvider> provider);
     void storeText(const std::string& key, const std::optional<std::string>& value);
+    // Sets `provider`'s entry of `choices`, or drops it when none, and stores it under `prefix`.
+    void setProviderChoice(Published<std::map<AgentProvider, std::string>>& choices, const char* prefix,
+                           const std::optional<std::string>& value, AgentProvider provider);
 
     Preferences& defaults_;
     sigc::signal<void()> changed_;

@@ -65,6 +65,12 @@ void bold(Gtk::Label& label) {
     label.set_attributes(attributes);
 }
 
+Gtk::Label* boldPlain(const std::string& text, std::initializer_list<const char*> classes) {
+    auto* label = plain(text, classes);
+    bold(*label);
+    return label;
+}
+
 SealState sealState(StartTaskLink::State state) {
     switch (state) {
         case StartTaskLink::State::running: return SealState::running;
@@ -364,8 +370,7 @@ StartTaskLinkStrip::StartTaskLinkStrip(StartTaskLink link, std::function<void()>
     row->append(*agent);
     status_.set_hexpand(true);
     row->append(status_);
-    auto* call = plain(link_.state == StartTaskLink::State::done ? "Review" : "Open thread", {"s12"});
-    bold(*call);
+    auto* call = boldPlain(link_.state == StartTaskLink::State::done ? "Review" : "Open thread", {"s12"});
     call->set_margin_start(6);
     row->append(*call);
     set_child(*row);
@@ -385,34 +390,23 @@ void StartTaskLinkStrip::updateStatus() {
     const Date now = vesk::now();
     switch (link_.state) {
         case State::running: {
-            auto* lead = plain("Being built", {"s12"});
-            bold(*lead);
-            status_.append(*lead);
+            status_.append(*boldPlain("Being built", {"s12"}));
             const double seconds = std::max(0.0, unixSeconds(now) - unixSeconds(link_.startedAt));
             auto* elapsed = plain(" \u00B7 " + AtWorkModel::elapsed(seconds), {"s12", "ink2", "numeric"});
             status_.append(*elapsed);
             return;
         }
-        case State::needsYou: {
-            auto* text = plain("Needs your answer", {"s12", "needs-you"});
-            bold(*text);
-            status_.append(*text);
+        case State::needsYou:
+            status_.append(*boldPlain("Needs your answer", {"s12", "needs-you"}));
             return;
-        }
-        case State::done: {
-            auto* text = plain("Finished " + VeskTime::ago(link_.finishedAt.value_or(link_.startedAt), now,
-                                                           Calendar::current()),
-                               {"s12"});
-            bold(*text);
-            status_.append(*text);
+        case State::done:
+            status_.append(*boldPlain(
+                "Finished " + VeskTime::ago(link_.finishedAt.value_or(link_.startedAt), now, Calendar::current()),
+                {"s12"}));
             return;
-        }
-        case State::failed: {
-            auto* text = plain("Failed", {"s12", "bad"});
-            bold(*text);
-            status_.append(*text);
+        case State::failed:
+            status_.append(*boldPlain("Failed", {"s12", "bad"}));
             return;
-        }
         case State::stopped:
             status_.append(*plain("You stopped this task", {"s12", "ink2"}));
             return;

@@ -151,6 +151,11 @@ AgentMark* rowMark(AgentProvider provider, const std::optional<std::string>& mod
     return mark;
 }
 
+// A row's age at its end: small, in figures of one width, on the wall's third ink.
+void quietAge(Gtk::Label& age) {
+    for (const char* css : {"today-age", "numeric", "onWall3"}) age.add_css_class(css);
+}
+
 }  // namespace
 
 TodayCard::TodayCard(Inputs inputs, Actions actions, Options options)
@@ -324,9 +329,7 @@ Gtk::Widget* TodayCard::finishedRow(const ProjectsToday::Finished& row) {
     gap->set_size_request(4, -1);
     facts->append(*gap);
     auto* age = ageLabel(row.finishedAt, false);
-    age->add_css_class("today-age");
-    age->add_css_class("numeric");
-    age->add_css_class("onWall3");
+    quietAge(*age);
     facts->append(*age);
     lines->append(*facts);
     line->append(*lines);
@@ -364,9 +367,7 @@ Gtk::Widget* TodayCard::recentRow(const ProjectsToday::Recent& row) {
     detail->set_valign(Gtk::Align::CENTER);
     line->append(*detail);
     auto* age = ageLabel(row.lastActivity, false);
-    age->add_css_class("today-age");
-    age->add_css_class("numeric");
-    age->add_css_class("onWall3");
+    quietAge(*age);
     line->append(*age);
     return rowButton(*line, row.id, [this, id = row.id] {
         if (actions_.openProject) actions_.openProject(id);

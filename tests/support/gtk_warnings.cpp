@@ -20,7 +20,6 @@ struct Recorded {
 
 // A widget drawn before it was given a size: its parent forgot a resize or an allocation.
 constexpr const char* kUnallocatedSnapshot = "without a current allocation";
-bool failOnUnallocated = false;
 
 Recorded& recorded() {
     static auto* instance = new Recorded;
@@ -34,8 +33,7 @@ GLogWriterOutput record(GLogLevelFlags level, const GLogField* fields, gsize cou
             const char* text = static_cast<const char*>(fields[i].value);
             std::string message = fields[i].length < 0 ? std::string(text)
                                                        : std::string(text, static_cast<std::size_t>(fields[i].length));
-            if (failOnUnallocated && main_loop::isMainThread() &&
-                message.find(kUnallocatedSnapshot) != std::string::npos)
+            if (main_loop::isMainThread() && message.find(kUnallocatedSnapshot) != std::string::npos)
                 ADD_FAILURE() << "GTK: " << message;
             std::lock_guard held(recorded().lock);
             recorded().messages.push_back(std::move(message));
@@ -46,10 +44,7 @@ GLogWriterOutput record(GLogLevelFlags level, const GLogField* fields, gsize cou
 
 }  // namespace
 
-void recordGtkWarnings() {
-    failOnUnallocated = g_getenv("VESK_TEST_ALLOW_UNALLOCATED_SNAPSHOTS") == nullptr;
-    g_log_set_writer_func(record, nullptr, nullptr);
-}
+void recordGtkWarnings() { g_log_set_writer_func(record, nullptr, nullptr); }
 
 GtkWarnings::GtkWarnings(std::string needle) : needle_(std::move(needle)) {
     std::lock_guard held(recorded().lock);

@@ -6,8 +6,7 @@
 namespace vesk::testing {
 
 // Records warnings and criticals, then writes every message as GLib would. Installed by the main.
-// A widget snapshotted without an allocation fails the running test, unless the suite's
-// environment sets VESK_TEST_ALLOW_UNALLOCATED_SNAPSHOTS.
+// A widget snapshotted without an allocation fails the running test.
 void recordGtkWarnings();
 
 // Counts the recorded warnings whose message holds `needle`, from its construction on.

@@ -10,6 +10,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/viewport.h>
+#include <gtkmm/window.h>
 
 #include <any>
 #include <set>
@@ -112,6 +113,11 @@ public:
             queue_resize();
             queue_draw();
         };
+        // What rows can be built follows the items, the tabs and the groups.
+        auto rebuild = [this, redraw] {
+            scheduleSync();
+            redraw();
+        };
         BrowserModel& browser = wall.browser();
         links_ += wall.items.observe([this, redraw] {
             noteItems();
@@ -119,8 +125,8 @@ public:
         });
         links_ += wall.drag.observe(redraw);
         links_ += wall.multiSelection.observe(redraw);
-        links_ += browser.manualGroups.observe(redraw);
-        links_ += browser.tabs.observe(redraw);
+        links_ += browser.manualGroups.observe(rebuild);
+        links_ += browser.tabs.observe(rebuild);
         // The rows' height does not depend on the selection: its label moves within them.
         links_ += browser.selectionMark.tabID.observe([this] {
             startGlide();
@@ -154,6 +160,7 @@ public:
         life_.end();
         glideTick_.stop();
         motionTick_.stop();
+        syncTick_.stop();
         leaving_.clear();
         links_.cut();
         built_.clear();
@@ -164,7 +171,7 @@ public:
         adjustment_ = adjustment;
         links_ += adjustment->signal_value_changed().connect([this] {
             wall_.scrollOffset = adjustment_->get_value();
-            queue_allocate();
+            scheduleSync();
             list_.queue_draw();  // its edges
         });
     }
@@ -181,6 +188,11 @@ public:
     }
 
 protected:
+    void on_map() override {
+        Gtk::Widget::on_map();
+        scheduleSync();
+    }
+
     void measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
                        int& naturalBaseline) const override {
         minimumBaseline = naturalBaseline = -1;
@@ -193,17 +205,99 @@ protected:
         minimum = natural = static_cast<int>(content + std::max(visible - content, 24.0));
     }
 
+    // Places the rows built for the items in and near view; a row the next sync drops stays where
+    // it stood until then. Rows are never added or removed here: see syncRows.
     void size_allocate_vfunc(int width, int height, int) override {
         const auto& items = wall_.items.get();
         auto offsets = WallListLayout::offsets(items);
-        double top = adjustment_ ? adjustment_->get_value() : 0;
-        double bottom = top + (adjustment_ ? adjustment_->get_page_size() : 2000);
         auto landing = wall_.landingIndex();
         bool landingMoved = landing != shownLanding_;
         shownLanding_ = landing;
         double now = VeskFade::now();
         const auto& drag = wall_.drag.get();
 
+        std::set<Gtk::Widget*> placed;
+        bool stale = false;
+        for (std::size_t i : inReach(items, offsets)) {
+            const WallItem& item = items[i];
+            std::string key = keyOf(item);
+            auto found = built_.find(key);
+            if (found == built_.end()) {
+                stale = true;
+                continue;
+            }
+            Gtk::Widget* widget = found->second;
+            placed.insert(widget);
+            double y = offsets[i];
+            // A row new to the list rises 4 points into place as it fades in (fades only under reduced motion).
+            double arrived = 1;
+            if (auto came = arrivals_.find(key); came != arrivals_.end())
+                arrived = arrival().progress(now - came->second);
+            bool subject = drag && drag->subject.id == item.id &&
+                           (item.kind == WallItem::Kind::tab) == (drag->subject.kind == WallModel::Drag::Subject::Kind::tab);
+            widget->set_opacity(subject ? 0 : arrived);
+            showDragState(*widget, item);
+            double parted = drag ? parting(*drag, landing, items, static_cast<int>(i)) : 0;
+            double shift = subject ? unparted(key) : partedShift(key, y, parted, landingMoved, now);
+            placeRow(*widget, y + shift - travel() * (1 - arrived), width, item.height());
+        }
+        placeFocusedRow(items, offsets, width, placed);
+        for (auto& [key, widget] : built_) {
+            if (placed.contains(widget)) continue;
+            stale = true;
+            auto stood = widget->get_allocation();
+            placeRow(*widget, stood.get_y(), width, stood.get_height());
+        }
+        if (stale) scheduleSync();
+        if (revealing_) reveal(items, offsets);
+        std::erase_if(shifts_, [this](const auto& entry) { return !built_.contains(entry.first); });
+        double content = WallListLayout::contentHeight(items);
+        filler_->size_allocate(Gtk::Allocation(0, static_cast<int>(content), width, std::max(height - static_cast<int>(content), 0)), -1);
+        placeLabelAndLine(items, offsets, landingMoved, now);
+        placeLeaving(width, now);
+        keepMoving();
+        reportFrame();
+    }
+
+    // The items in and near view that have rows, by index.
+    std::vector<std::size_t> inReach(const std::vector<WallItem>& items, const std::vector<double>& offsets) const {
+        double top = adjustment_ ? adjustment_->get_value() : 0;
+        double bottom = top + visibleHeight();
+        // The first item that reaches into the built range.
+        auto first = std::upper_bound(offsets.begin(), offsets.end(), top - kOverscan - WallListLayout::rowHeight);
+        std::size_t start = first == offsets.begin() ? 0 : static_cast<std::size_t>(first - offsets.begin() - 1);
+        std::vector<std::size_t> reached;
+        for (std::size_t i = start; i < items.size(); ++i) {
+            const WallItem& item = items[i];
+            double y = offsets[i];
+            if (y > bottom + kOverscan) break;
+            if (item.kind == WallItem::Kind::gap || item.kind == WallItem::Kind::sectionEnd) continue;
+            if (y + item.height() < top - kOverscan) continue;
+            reached.push_back(i);
+        }
+        return reached;
+    }
+
+    // The list's height in view; before its first layout, its window's, which it never exceeds.
+    double visibleHeight() const {
+        if (adjustment_ && adjustment_->get_page_size() > 0) return adjustment_->get_page_size();
+        if (const auto* window = dynamic_cast<const Gtk::Window*>(get_root())) {
+            int width = 0, height = window->get_height();
+            if (height <= 0) window->get_default_size(width, height);
+            if (height > 0) return height;
+        }
+        return 2000;
+    }
+
+    // Builds the rows of the items in and near view and drops the others, and the rows that have
+    // faded out. Run on a frame's tick, before its layout: a child added or removed while the list
+    // is laid out leaves its scroller drawn without an allocation.
+    void syncRows() {
+        if (life_.isOver()) return;
+        dropFadedRows();
+        if (!get_mapped()) return;  // a hidden list builds nothing until shown
+        const auto& items = wall_.items.get();
+        auto offsets = WallListLayout::offsets(items);
         // The window's tabs by id, made only when a row must be built.
         std::optional<std::map<std::string, TabPointer>> tabs;
         auto lookup = [&]() -> const std::map<std::string, TabPointer>& {
@@ -213,43 +307,39 @@ protected:
             }
             return *tabs;
         };
-        // The first item that reaches into the built range.
-        auto first = std::upper_bound(offsets.begin(), offsets.end(), top - kOverscan - WallListLayout::rowHeight);
-        std::size_t start = first == offsets.begin() ? 0 : static_cast<std::size_t>(first - offsets.begin() - 1);
         std::map<std::string, Gtk::Widget*> kept;
-        for (std::size_t i = start; i < items.size(); ++i) {
-            const WallItem& item = items[i];
-            double y = offsets[i];
-            if (y > bottom + kOverscan) break;
-            if (item.kind == WallItem::Kind::gap || item.kind == WallItem::Kind::sectionEnd) continue;
-            if (y + item.height() < top - kOverscan) continue;
-            std::string key = keyOf(item);
-            Gtk::Widget* widget = takeOrMake(key, item, lookup);
-            if (!widget) continue;
-            kept[key] = widget;
-            // A row new to the list rises 4 points into place as it fades in (fades only under reduced motion).
-            double arrived = 1;
-            if (auto found = arrivals_.find(key); found != arrivals_.end()) arrived = arrival().progress(now - found->second);
-            bool subject = drag && drag->subject.id == item.id &&
-                           (item.kind == WallItem::Kind::tab) == (drag->subject.kind == WallModel::Drag::Subject::Kind::tab);
-            widget->set_opacity(subject ? 0 : arrived);
-            showDragState(*widget, item);
-            double parted = drag ? parting(*drag, landing, items, static_cast<int>(i)) : 0;
-            double shift = subject ? unparted(key) : partedShift(key, y, parted, landingMoved, now);
-            placeRow(*widget, y + shift - travel() * (1 - arrived), width, item.height());
+        for (std::size_t i : inReach(items, offsets)) {
+            std::string key = keyOf(items[i]);
+            if (Gtk::Widget* widget = takeOrMake(key, items[i], lookup)) kept[key] = widget;
         }
-        keepFocusedRow(items, offsets, width, kept);
+        // The row with the focus stays built, however far it is scrolled.
+        Gtk::Widget* focused = get_focus_child();
+        for (auto found = built_.begin(); focused && found != built_.end(); ++found) {
+            if (found->second != focused) continue;
+            kept.insert(*found);
+            built_.erase(found);
+            break;
+        }
         for (auto& [key, widget] : built_) widget->unparent();
         built_ = std::move(kept);
         focusPendingRow();
-        if (revealing_) reveal(items, offsets);
-        std::erase_if(shifts_, [this](const auto& entry) { return !built_.contains(entry.first); });
-        double content = WallListLayout::contentHeight(items);
-        filler_->size_allocate(Gtk::Allocation(0, static_cast<int>(content), width, std::max(height - static_cast<int>(content), 0)), -1);
-        placeLabelAndLine(items, offsets, landingMoved, now);
-        placeLeaving(width, now);
-        keepMoving();
-        reportFrame();
+    }
+
+    void dropFadedRows() {
+        std::erase_if(leaving_, [now = VeskFade::now()](const Leaving& row) {
+            if (departure().progress(now - row.start) < 1) return false;
+            row.widget->unparent();
+            return true;
+        });
+    }
+
+    // Syncs the rows on the next frame's tick.
+    void scheduleSync() {
+        if (syncTick_.running() || life_.isOver()) return;
+        syncTick_.start(*this, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            syncRows();
+            return false;
+        });
     }
 
     // The row built for `key` last time, else a new one; none for an item without a row.
@@ -295,18 +385,15 @@ protected:
         }
     }
 
-    // The row with the focus stays built where it stands, however far it is scrolled.
-    void keepFocusedRow(const std::vector<WallItem>& items, const std::vector<double>& offsets, int width,
-                        std::map<std::string, Gtk::Widget*>& kept) {
+    // The row with the focus, kept built out of view, stands at its item.
+    void placeFocusedRow(const std::vector<WallItem>& items, const std::vector<double>& offsets, int width,
+                         std::set<Gtk::Widget*>& placed) {
         Gtk::Widget* focused = get_focus_child();
-        if (!focused) return;
+        if (!focused || placed.contains(focused)) return;
         for (std::size_t i = 0; i < items.size(); ++i) {
-            std::string key = keyOf(items[i]);
-            auto found = built_.find(key);
-            if (found == built_.end() || found->second != focused) continue;
+            if (builtWidget(items[i]) != focused) continue;
             placeRow(*focused, offsets[i], width, items[i].height());
-            kept[key] = focused;
-            built_.erase(found);
+            placed.insert(focused);
             return;
         }
     }
@@ -388,7 +475,7 @@ private:
                 pendingFocus_ = keyOf(item);
                 double y = WallListLayout::offsets(items)[static_cast<std::size_t>(*selected)];
                 adjustment_->set_value(y + item.height() / 2 - adjustment_->get_page_size() / 2);
-                queue_allocate();
+                scheduleSync();
                 return true;
             }
         }
@@ -420,7 +507,7 @@ private:
                 double page = adjustment_->get_page_size();
                 adjustment_->set_value(delta < 0 ? y : y + item.height() - page);
             }
-            queue_allocate();
+            scheduleSync();
             return true;
         }
         return true;
@@ -467,6 +554,7 @@ private:
             leaving_.push_back({widget, static_cast<double>(placed.get_y()), static_cast<double>(placed.get_height()), now});
         }
         keys_ = std::move(keys);
+        scheduleSync();
         keepMoving();
     }
 
@@ -477,6 +565,7 @@ private:
             double time = VeskFade::now();
             double duration = arrival().duration;
             std::erase_if(arrivals_, [time, duration](const auto& arrived) { return time - arrived.second >= duration; });
+            if (!leaving_.empty()) dropFadedRows();
             queue_allocate();
             queue_draw();
             if (moving(time)) return true;
@@ -565,19 +654,14 @@ private:
     static const VeskAnimation& departure() { return reduced() ? VeskMotion::reduced : VeskMotion::dismiss; }
     static double travel() { return reduced() ? 0 : kRise; }
 
-    // Leaving rows sink back 4 points as they fade out, then go.
+    // Leaving rows sink back 4 points as they fade out; the next sync removes them.
     void placeLeaving(int width, double now) {
-        std::erase_if(leaving_, [&](const Leaving& row) {
-            double progress = departure().progress(now - row.start);
-            if (progress >= 1) {
-                row.widget->unparent();
-                return true;
-            }
+        for (const Leaving& row : leaving_) {
+            double progress = std::min(departure().progress(now - row.start), 1.0);
             row.widget->set_opacity(1 - progress);
             row.widget->size_allocate(Gtk::Allocation(0, static_cast<int>(std::lround(row.y - travel() * progress)), width,
                                                       static_cast<int>(row.height)), -1);
-            return false;
-        });
+        }
     }
 
     // A selection change with the mark's animation glides the label from where it stood.
@@ -666,6 +750,7 @@ private:
     };
     std::vector<Leaving> leaving_;
     FrameTick motionTick_;
+    FrameTick syncTick_;
     // Parting while a tab is dragged: each built row's shift and where it last stood; the label's
     // shift; the drop line's top.
     struct Parting {

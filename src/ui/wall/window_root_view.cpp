@@ -107,6 +107,7 @@ WindowRootView::WindowRootView(std::shared_ptr<Models> models, Services services
     overlayView_->add_css_class("vesk-overlay-wall");
     overlayView_->add_css_class("vesk-elevation-e3");
     overlayFence_ = Gtk::make_managed<Fenced>(*overlayView_);
+    overlayFence_->set_child_visible(false);  // unmapped, building no rows, until it opens
     overlayFence_->set_parent(*this);
     auto leave = Gtk::EventControllerMotion::create();
     leave->signal_leave().connect([this] {

@@ -256,7 +256,7 @@ void CardView::update() {
     top_.set_visible(browsing && state.tab);
     bars_->show(browsing ? state.tab : nullptr);
     host_.setCorners(radius_, !browsing);
-    host_.setShowsWeb(card_rules::showsWeb(surface, state));
+    host_.setShows(browsing, card_rules::showsWeb(surface, state));
     if (std::string spoken = state.title.empty() ? "Page" : state.title; spoken != hostLabel_) {
         hostLabel_ = spoken;
         accessibility::label(host_, spoken);

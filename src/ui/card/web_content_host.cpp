@@ -172,8 +172,9 @@ void WebContentHost::attach(const std::shared_ptr<BrowserModel>& browser) {
     show(browser->selected.get());
 }
 
-void WebContentHost::setShowsWeb(bool showsWeb) {
-    if (showsWeb == showsWeb_) return;
+void WebContentHost::setShows(bool browsing, bool showsWeb) {
+    if (browsing == browsing_ && showsWeb == showsWeb_) return;
+    browsing_ = browsing;
     showsWeb_ = showsWeb;
     auto model = browser_.lock();
     show(model ? model->selected.get() : std::nullopt);
@@ -232,7 +233,7 @@ void WebContentHost::show(const std::optional<std::string>& id) {
     auto model = browser_.lock();
     TabPointer tab = model && id ? model->tab(*id) : nullptr;
     observe(tab);
-    if (auto split = showsWeb_ && tab ? model->splitOf(tab->id()) : std::nullopt) {
+    if (auto split = browsing_ && tab ? model->splitOf(tab->id()) : std::nullopt) {
         showSplit(*model, *split, tab->id());
         if (onSwitch) onSwitch(id, (g_get_monotonic_time() - started) / 1e6);
         return;

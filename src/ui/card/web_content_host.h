@@ -35,8 +35,11 @@ public:
 
     // Binds the host to a window model; again with the same model changes nothing.
     void attach(const std::shared_ptr<BrowserModel>& browser);
-    // Whether a page may be shown now; a change shows the current selection again.
-    void setShowsWeb(bool showsWeb);
+    // Whether the card browses (its pages are not under History or Projects), and whether the
+    // selected tab's page may show (not under its start page or error page); a change shows the
+    // current selection again. A split shows both sides while the card browses, whatever covers
+    // the selected one.
+    void setShows(bool browsing, bool showsWeb);
     bool showsWeb() const { return showsWeb_; }
     void setCorners(double radius, bool roundsTopCorners);
     OnSwitch onSwitch;
@@ -86,6 +89,7 @@ private:
     PageWidget pageWidget_;
     std::weak_ptr<BrowserModel> browser_;
     GtkWidget* shown_ = nullptr;  // a page widget, held by its wrapper
+    bool browsing_ = true;
     bool showsWeb_ = true;
     Gtk::Paned split_{Gtk::Orientation::HORIZONTAL};
     std::optional<TabSplit> shownSplit_;

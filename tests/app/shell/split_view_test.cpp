@@ -1,6 +1,9 @@
 // Split view as the user sees it: two served pages side by side in the card, the selected side
-// marked, the divider dragged, a side clicked, the split back after a relaunch, one side closed.
+// marked, the divider dragged, a side clicked, the split back after a relaunch, one side closed;
+// View > Split View clicked in the menu bar.
 #include <gtest/gtest.h>
+
+#include <gtkmm/popovermenubar.h>
 
 #include "app/shell/browser_windows.h"
 #include "app/shell/main_menu.h"
@@ -8,8 +11,11 @@
 #include "app/shell/vesk_window.h"
 #include "support/local_server.h"
 #include "support/rendering.h"
+#include "support/widget_tree.h"
+#include "support/window_manager.h"
 #include "support/xdotool.h"
 #include "ui/card/card_view.h"
+#include "ui/startpage/start_page.h"
 
 namespace vesk {
 namespace {
@@ -109,6 +115,31 @@ protected:
         return std::to_string(static_cast<int>(out.x + shadowX)) + " " +
                std::to_string(static_cast<int>(out.y + shadowY));
     }
+    // Clicks each item of the menu bar's menus in turn, as a user does.
+    void clickMenu(const std::vector<std::string>& steps) {
+        Gtk::PopoverMenuBar* bar = nullptr;
+        ASSERT_TRUE(runUntil(
+            [&] {
+                bar = testing::first<Gtk::PopoverMenuBar>(*entry->window);
+                return bar && bar->get_mapped();
+            },
+            20000));
+        auto shown = [&](const std::string& text) -> Gtk::Widget* {
+            for (auto* widget : testing::all<Gtk::Widget>(*bar)) {
+                const std::string type = G_OBJECT_TYPE_NAME(widget->gobj());
+                if ((type != "GtkPopoverMenuBarItem" && type != "GtkModelButton") || !widget->get_mapped()) continue;
+                auto texts = testing::labelTexts(*widget);
+                if (!texts.empty() && texts.front() == text) return widget;
+            }
+            return nullptr;
+        };
+        for (const std::string& step : steps) {
+            Gtk::Widget* item = nullptr;
+            ASSERT_TRUE(runUntil([&] { return (item = shown(step)) != nullptr; })) << step;
+            ASSERT_TRUE(testing::paintedFrames(*item)) << step;
+            testing::clickOnItsSurface(*item);
+        }
+    }
     GtkWidget* divider() {
         for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(host().split().gobj())); child;
              child = gtk_widget_get_next_sibling(child)) {
@@ -199,6 +230,40 @@ TEST_F(SplitView, TwoPagesShareTheCardTheDividerMovesAndTheSplitComesBackAfterAR
     EXPECT_TRUE(browser().splits.get().empty());
     EXPECT_TRUE(shows({{width / 4, kRight}, {width * 3 / 4, kRight}}));
     EXPECT_FALSE(host().split().get_visible());
+}
+
+// The menu bar's item, clicked on a page, gives the new tab's start page its own side of the card:
+// it used to cover both.
+TEST_F(SplitView, SplitViewClickedInTheMenuBarGivesTheStartPageOnlyTheNewSide) {
+    testing::WindowManager manager;
+    ASSERT_TRUE(manager.running);
+    writeSession({{""}});
+    launch();
+    browser().active()->load(address("/left"), VisitTransition::typed);
+    double width = laidOutWidth();
+    ASSERT_TRUE(shows({{width / 4, kLeft}, {width * 3 / 4, kLeft}})) << "one page across the card";
+
+    ASSERT_NO_FATAL_FAILURE(clickMenu({"View", "Split View"}));
+    ASSERT_TRUE(runUntil([&] { return browser().splits.get().size() == 1; }, 10000));
+    EXPECT_TRUE(browser().active()->isEmptyStartTab());
+    EXPECT_TRUE(host().split().get_visible()) << "the card is split";
+    StartPage* start = nullptr;
+    EXPECT_TRUE(runUntil(
+        [&] {
+            start = testing::first<StartPage>(*entry->window);
+            return start && start->get_mapped() && start->get_width() > 0 && start->get_width() < width * 0.6;
+        },
+        10000))
+        << "the start page takes " << (start ? start->get_width() : 0) << " of " << width;
+    EXPECT_TRUE(runUntil(
+        [&] {
+            auto right = pageAreaAt(width * 3 / 4);
+            return right && *right != kLeft;
+        },
+        20000))
+        << "the new side shows its start page";
+    ASSERT_TRUE(testing::paintedFrames(*entry->window, 2));
+    EXPECT_EQ(pageAreaAt(width / 4), std::optional<Colour>(kLeft)) << "the start page covers only the new side";
 }
 
 }  // namespace

@@ -92,6 +92,7 @@ bool selectionHighlight(const VeskAppearance& appearance) { return !appearance.d
 
 void hang(Gtk::Popover& popover, Gtk::Widget& field, Gtk::Widget& list, int offset) {
     popover.add_css_class("vesk-suggestions");
+    accessibility::label(popover, "Suggestions");
     popover.set_parent(field);
     popover.set_autohide(false);
     popover.set_has_arrow(false);

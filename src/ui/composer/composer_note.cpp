@@ -39,9 +39,10 @@ using composer_note::accessName;
 
 double lineHeight() { return vesk_text_scale::pt(23); }
 
-// A popover of the note under what opened it; `autohide` as GTK's.
-std::unique_ptr<Gtk::Popover> notePopover(Gtk::Widget& note, bool autohide) {
+// A popover of the note under what opened it, read by `name`; `autohide` as GTK's.
+std::unique_ptr<Gtk::Popover> notePopover(Gtk::Widget& note, bool autohide, const std::string& name) {
     auto popover = std::make_unique<Gtk::Popover>();
+    accessibility::label(*popover, name);
     popover->add_css_class("vesk-composer-popover");
     popover->set_has_arrow(false);
     popover->set_autohide(autohide);
@@ -81,12 +82,12 @@ ComposerNote::ComposerNote(ComposerModel& model, ComposerWorkspace& workspace, b
     append(textRegion_);
     append(rows_);
 
-    pickerPopover_ = notePopover(*this, true);
+    pickerPopover_ = notePopover(*this, true, "Choose a project");
     pickerPopover_->signal_closed().connect([this] {
         if (model_.pickerOpen.get()) model_.pickerOpen.set(false);
     });
-    elementPopover_ = notePopover(*this, false);
-    readingPopover_ = notePopover(*this, false);
+    elementPopover_ = notePopover(*this, false, "Page element");
+    readingPopover_ = notePopover(*this, false, "Reading the page");
     readingPopover_->add_css_class("vesk-reading-popover");
     for (auto* popover : {pickerPopover_.get(), elementPopover_.get(), readingPopover_.get()})
         keepCaretOnClose(*popover);
@@ -491,6 +492,7 @@ void ComposerNote::showRouteReason() {
     if (!optionsButton_) return;
     if (reasonPopover_ && reasonPopover_->get_parent()) reasonPopover_->unparent();
     reasonPopover_ = std::make_unique<Gtk::Popover>();
+    accessibility::label(*reasonPopover_, "Why this destination?");
     reasonPopover_->add_css_class("vesk-composer-popover");
     reasonPopover_->add_css_class("plain");
     reasonPopover_->set_parent(*optionsButton_);

@@ -266,6 +266,7 @@ void popUpSignInHelp(std::unique_ptr<Gtk::Popover>& popover, Gtk::Widget& parent
                      AgentRuntime& runtime, AgentProvider provider, Lifetime::Watch live) {
     if (popover && popover->get_parent()) popover->unparent();
     popover = std::make_unique<Gtk::Popover>();
+    accessibility::label(*popover, "Sign in");
     popover->add_css_class("vesk-composer-popover");
     popover->add_css_class("plain");
     popover->set_parent(parent);

@@ -172,7 +172,8 @@ std::vector<std::string> unnamedControls(const std::vector<ScreenReaderNode>& no
         if (!listed.insert(node.path).second) continue;
         const bool byClass = std::regex_match(node.name, className);
         const bool control = controls.contains(node.role);
-        if (byClass && node.name.starts_with("gtkmm__")) found.push_back(node.role + " named by its class at " + node.path);
+        if (node.name.find("gtkmm__") != std::string::npos)
+            found.push_back(node.role + " named by its class at " + node.path);
         else if (control && (node.name.empty() || byClass)) found.push_back(node.role + " without a name at " + node.path);
         else if (readsTwice(node.name)) found.push_back(node.role + " whose name is read twice at " + node.path);
     }

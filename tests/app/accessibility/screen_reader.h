@@ -24,8 +24,9 @@ std::optional<std::vector<ScreenReaderNode>> ownAccessibles(std::string& error);
 // Reads the tree on a thread of its own while the main loop answers; none after `timeoutMs`.
 std::optional<std::vector<ScreenReaderNode>> readOwnAccessibles(std::string& error, int timeoutMs = 60000);
 
-// The controls a screen reader cannot name: named by their class (GTK's fallback), roles a user
-// acts on with no name at all, or a name that says one text twice ("Share Share", "Share, Share");
+// The controls a screen reader cannot name: anything whose name holds a gtkmm class (GTK's
+// fallback, alone or taken into a name made of its content), roles a user acts on with no name at
+// all or GTK's class name, or a name that says one text twice ("Share Share", "Share, Share");
 // each as "role at path".
 std::vector<std::string> unnamedControls(const std::vector<ScreenReaderNode>& nodes);
 // Whether a name is one text, a separator (a space, a comma, a dot...) and the same text again,

@@ -20,6 +20,7 @@
 #include "ui/startpage/facts_line.h"
 #include "ui/startpage/start_card_rows.h"
 #include "ui/startpage/start_page.h"
+#include "ui/startpage/start_search_field.h"
 
 namespace vesk {
 namespace {
@@ -206,6 +207,28 @@ TEST_F(ScreenReader, EveryControlOfEachViewHasANameAndEachViewsTitleIsAHeading) 
     }
 }
 
+// The start field's list under a typed task.
+TEST_F(ScreenReader, TheStartFieldsListUnderATypedTaskHasAName) {
+    std::string error;
+    ASSERT_TRUE(bus_->ready(error)) << error;
+    ASSERT_NO_FATAL_FAILURE(launch());
+    BrowserModel& browser = *entry->model;
+    for (const auto& tab : browser.tabs.get())
+        if (tab->isEmptyStartTab()) browser.select(tab);
+    StartSearchField* field = nullptr;
+    ASSERT_TRUE(
+        runUntil([&] { return (field = testing::first<StartSearchField>(*entry->window)) && field->get_mapped(); }));
+    field->editor().text().grab_focus();
+    g_signal_emit_by_name(field->editor().text().gobj(), "insert-at-cursor", "fix the login page of invoices");
+    ASSERT_TRUE(runUntil([&] { return field->listPopover().get_mapped() && !field->rows().empty(); }, 20000));
+    bool named = false;
+    auto nodes = readWith("widget", "Suggestions", named);
+    EXPECT_TRUE(named) << "the list reads as Suggestions";
+    auto offenders = testing::unnamedControls(nodes);
+    EXPECT_TRUE(offenders.empty()) << "the start field's list: " << offenders.size()
+                                   << " without a name:" << listed(offenders);
+}
+
 TEST_F(ScreenReader, TheQuitQuestionNamesItsButtonsOnce) {
     std::string error;
     ASSERT_TRUE(bus_->ready(error)) << error;
@@ -229,6 +252,21 @@ TEST_F(ScreenReader, TheQuitQuestionNamesItsButtonsOnce) {
     EXPECT_TRUE(button("Quit")) << "no button of the question reads Quit";
     auto offenders = testing::unnamedControls(nodes);
     EXPECT_TRUE(offenders.empty()) << offenders.size() << " controls without a name:" << listed(offenders);
+}
+
+TEST(ScreenReaderNames, AGtkmmClassNameIsCaughtWhereverItStands) {
+    struct Case {
+        const char* role;
+        const char* name;
+        bool caught;
+    };
+    for (auto [role, name, caught] :
+         {Case{"widget", "gtkmm__GtkPopover", true}, Case{"label", "gtkmm__GtkLabel", true},
+          Case{"list item", "Done, gtkmm__GtkLabel, recipes-web", true}, Case{"push button", "GtkButton", true},
+          Case{"scroll bar", "GtkScrollbar", false}, Case{"label", "Done, recipes-web", false}}) {
+        auto offenders = testing::unnamedControls({{role, name, std::string(role) + " \u201c" + name + "\u201d"}});
+        EXPECT_EQ(!offenders.empty(), caught) << role << " " << name;
+    }
 }
 
 TEST(ScreenReaderNames, OneTextSaidTwiceIsCaughtWhateverSeparatesIt) {

@@ -123,12 +123,27 @@ ProcessGroups& WebTab::processGroups() {
     return groups;
 }
 
-WebTab::WebTab(BrowserTab& tab, const WebTabContext& context) : tab_(tab), context_(context) {}
+WebTab::WebTab(BrowserTab& tab, const WebTabContext& context) : tab_(tab), context_(context), visits_(visitedPage()) {}
+
+VisitRecorder::Page WebTab::visitedPage() {
+    return {
+        .address = [this] { return viewURI(view_); },
+        .isLoading = [this] { return bool(webkit_web_view_is_loading(view_)); },
+        .isCurrent =
+            [this](std::uint64_t navigation) { return navigationSerial_ == navigation && !navigationPending_; },
+        .read = [this](double timeout,
+                       std::function<void(PageContext)> done) { pageContext(timeout, std::move(done)); },
+        .visited =
+            [this](const PageContext& page, std::optional<VisitTransition> transition) {
+                if (context_.didVisit) context_.didVisit(tab_, page, transition);
+            },
+    };
+}
 
 WebTab::~WebTab() {
     heldLoad_.reset();
     if (heldResend_) answerResentForm(false);
-    visitTimer_.cancel();
+    visits_.cancel();
     if (visitRead_) visitRead_->cancel();
     signIns_.cancelAll();
     for (auto* dialog : dialogs_) {
@@ -651,7 +666,7 @@ void WebTab::answerResentForm(bool send) {
     if (!held) return;
     if (send) {
         tab_.pageFailure.set(std::nullopt);
-        arrivalTransition_ = VisitTransition::form;
+        visits_.setArrival(VisitTransition::form);
         webkit_policy_decision_use(held);
     } else {
         webkit_policy_decision_ignore(held);

@@ -28,6 +28,7 @@
 #include "web/reader/reader_page.h"
 #include "web/tab/page_commands.h"
 #include "web/tab/sign_in.h"
+#include "web/tab/visit_recorder.h"
 
 namespace vesk {
 class Preferences;
@@ -201,6 +202,7 @@ private:
     void syncAddress(bool sameDocumentPossible);
     void updateHistory();
     void scheduleVisitCapture();
+    VisitRecorder::Page visitedPage();
     void offerExternalApp(const std::string& url);
     void presentNextDialog();
     void postNotice(const std::string& message, std::optional<TabNotice::Action> action = std::nullopt);
@@ -241,18 +243,16 @@ private:
     ReaderLoad readerLoad_ = ReaderLoad::none;
     std::unique_ptr<PopupGestures> popupGestures_;
     std::optional<std::string> lastBlockedPopup_;  // of the shown document
-    std::optional<VisitTransition> arrivalTransition_;
-    bool restoring_ = false;                      // until the restored page's navigation is decided
-    WebKitPolicyDecision* heldResend_ = nullptr;  // while the user is asked to send a form again
+    bool restoring_ = false;                       // until the restored page's navigation is decided
+    WebKitPolicyDecision* heldResend_ = nullptr;   // while the user is asked to send a form again
     bool navigationPending_ = false;
     bool hasCompletedDocument_ = false;
     bool committed_ = false;
     std::uint64_t navigationSerial_ = 0;
     std::uint64_t documentSerial_ = 0;
-    std::optional<std::string> lastVisitKey_;
     std::optional<std::string> addressBeforeLoad_;
     std::shared_ptr<ScriptReply> visitRead_;
-    OwnedTimer visitTimer_;
+    VisitRecorder visits_;
     Lifetime iconLookup_;  // renewed for each lookup: an earlier one's answer is dropped
     std::optional<Date> quietReloadStarted_;
     std::optional<Date> lastSubframeLinkActivation_;

@@ -146,7 +146,7 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         hasCompletedDocument_ = false;
         readerLoad_ = std::exchange(readerAsked_, ReaderLoad::none);
         ++navigationSerial_;
-        visitTimer_.cancel();
+        visits_.cancel();
         if (tab_.pageFailure.get()) tab_.pageFailure.set(std::nullopt);
         if (auto uri = viewURI(view_); !uri.empty()) tab_.requestedURL.set(uri);
         syncAddress(false);
@@ -222,7 +222,7 @@ bool WebTab::verifiedConnection(const std::string& uri) const {
 void WebTab::failed(const std::string& uri, const GError* error, bool committed) {
     processGroups().answered(view_);
     navigationPending_ = false;
-    visitTimer_.cancel();
+    visits_.cancel();
     LoadError mapped = loadError(error);
     std::string address = !uri.empty() ? uri : tab_.requestedURL.get().value_or(tab_.url.get());
     tab_.requestedURL.set(std::nullopt);
@@ -263,7 +263,7 @@ void WebTab::failed(const std::string& uri, const GError* error, bool committed)
 void WebTab::failedWithCertificate(const std::string& uri, GTlsCertificate* certificate, GTlsCertificateFlags errors) {
     processGroups().answered(view_);
     navigationPending_ = false;
-    visitTimer_.cancel();
+    visits_.cancel();
     tab_.requestedURL.set(std::nullopt);
     if (endsHTTPSTry(uri)) return;
     LoadError mapped = tlsLoadError(errors);
@@ -337,7 +337,7 @@ void WebTab::processEnded() {
     heldLoad_.reset();
     navigationPending_ = false;
     hasCompletedDocument_ = false;
-    visitTimer_.cancel();
+    visits_.cancel();
     bool recentQuietReload = quietReloadStarted_ && (now() - *quietReloadStarted_).count() < 15;
     quietReloadStarted_.reset();
     if (!isSelected() && !recentQuietReload && !tab_.agentOwner && !tab_.url.get().empty() && !tab_.isSourceView) {

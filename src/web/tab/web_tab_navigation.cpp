@@ -62,7 +62,7 @@ bool WebTab::decideAction(WebKitNavigationPolicyDecision* decision, bool newWind
         if (asked || schemeOf(viewURI(view_)) == "file" || type == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD ||
             type == WEBKIT_NAVIGATION_TYPE_RELOAD) {
             tab_.localFileRequest.reset();
-            arrivalTransition_.reset();
+            visits_.setArrival(std::nullopt);
             webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
             return true;
         }
@@ -98,7 +98,7 @@ bool WebTab::decideAction(WebKitNavigationPolicyDecision* decision, bool newWind
         }
         return true;
     }
-    arrivalTransition_ = pending ? pending : transitionOf(type, navigationPending_, arrivalTransition_);
+    visits_.setArrival(pending ? pending : transitionOf(type, navigationPending_, visits_.arrival()));
     webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
     return true;
 }

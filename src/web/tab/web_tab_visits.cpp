@@ -16,9 +16,6 @@ using namespace tab_addresses;
 
 namespace {
 
-constexpr double kVisitDelaySeconds = 0.3;
-constexpr double kVisitReadSeconds = 2.0;
-
 // The icon links of the page, best described by the page itself.
 const char* kIconLinksScript = R"(
   const links = [];
@@ -33,34 +30,9 @@ const char* kIconLinksScript = R"(
 }  // namespace
 
 void WebTab::scheduleVisitCapture() {
-    visitTimer_.cancel();
+    visits_.cancel();
     if (visitRead_) visitRead_->cancel();
-    std::string address = viewURI(view_);
-    std::string scheme = schemeOf(address);
-    if (tab_.isPrivate || address.empty() || (scheme != "http" && scheme != "https")) return;
-    std::string key = std::to_string(documentSerial_) + " " + address;
-    if (key == lastVisitKey_) return;
-    auto serial = navigationSerial_;
-    auto transition = tab_.agentOwner ? std::optional<VisitTransition>(VisitTransition::agent) : arrivalTransition_;
-    std::weak_ptr<WebTab> weak = weak_from_this();
-    visitTimer_.once(
-        std::chrono::milliseconds(int(kVisitDelaySeconds * 1000)), [weak, serial, address, key, transition] {
-            auto self = weak.lock();
-            if (!self || self->navigationSerial_ != serial || self->navigationPending_ ||
-                webkit_web_view_is_loading(self->view_) || viewURI(self->view_) != address) {
-                return;
-            }
-            self->pageContext(kVisitReadSeconds, [weak, serial, address, key, transition](PageContext context) {
-                auto live = weak.lock();
-                if (!live || live->navigationSerial_ != serial || live->navigationPending_ ||
-                    viewURI(live->view_) != address || context.url != address || live->lastVisitKey_ == key) {
-                    return;
-                }
-                live->lastVisitKey_ = key;
-                live->arrivalTransition_.reset();
-                if (live->context_.didVisit) live->context_.didVisit(live->tab_, context, transition);
-            });
-        });
+    visits_.schedule({documentSerial_, navigationSerial_, tab_.isPrivate, bool(tab_.agentOwner)});
 }
 
 void WebTab::refreshFavicon() {

@@ -127,7 +127,7 @@ void MapContent::release() {
     for (auto& name : leavingNames_) name.label->unparent();
     leavingNames_.clear();
     nameFades_.clear();
-    washFades_.clear();
+    washes_.clear();
     if (caption_) caption_->unparent();
     caption_.reset();
     if (justAdded_) justAdded_->unparent();

@@ -3,7 +3,8 @@
 // how nodes are dressed and placed), map_content_input.cpp (drags, pans, menus, Escape, renaming),
 // map_content_card.cpp (a project's card), map_content_motion.cpp (moves, lifts and fades of nodes,
 // names and washes), map_render_cache.cpp (the texture a pan draws) and map_layers.cpp (what is
-// drawn: the washes, the drag layer, children by stacking level); the washes are a MapGround.
+// drawn: the washes, the drag layer, children by stacking level); the washes are a MapGround,
+// eased by WashFades.
 
 #include <map>
 #include <memory>
@@ -37,6 +38,7 @@
 #include "ui/projectmap/map_ground.h"
 #include "ui/projectmap/map_lights.h"
 #include "ui/projectmap/project_map_view.h"
+#include "ui/projectmap/wash_fades.h"
 
 namespace vesk {
 
@@ -291,8 +293,7 @@ private:
     bool isLiftedBest(const std::string& id) const;
     bool areaMatches(const std::string& areaID) const;
     double washOpacity(const std::string& areaID) const;
-    // A wash comes and goes with an ease-out of 0.4 s after 0.1 s; a find that leaves its area out
-    // dims it in 0.15 s, a route preview with the swap. Under reduced motion all with `reduced`.
+    // Each area's wash eases to its opacity; a map without areas lies on one stone wash.
     void syncWashes(const MapScene& scene);
     bool washing(double now) const;
     // Washes and names that have faded out are let go.
@@ -343,17 +344,9 @@ private:
     bool compact_ = false, near_ = false;
     std::map<std::string, std::pair<std::unique_ptr<MapLight>, std::unique_ptr<MapLight>>> lights_;  // pool, fixture
     std::map<std::string, std::pair<Rect, Rect>> lightFrames_;                                       // pool, fixture
-    // A wash easing to its opacity; one whose area went keeps its place until it has faded out.
-    struct WashFade {
-        std::size_t index = 0;
-        Rect rect;
-        VeskFade fade;
-        bool noMatch = false, routed = false, leaving = false;
-    };
-    static constexpr const char* kFieldWash = "";  // the field's key among the areas' ids
-    std::map<std::string, WashFade> washFades_;
-    // Washes and names there with the first scene drawn are simply shown; later ones ease in.
-    bool washesShown_ = false, namesShown_ = false;
+    WashFades washes_;
+    // Names there with the first scene drawn are simply shown; later ones ease in.
+    bool namesShown_ = false;
     // An area's name easing to its opacity; one whose area went fades out where it was.
     struct LeavingName {
         Gtk::Box* label = nullptr;

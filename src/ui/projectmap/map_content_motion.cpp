@@ -1,4 +1,4 @@
-// Motion on the map: nodes moving to new places, lifting, tilting and fading; area names and washes easing in and out.
+// Motion on the map: nodes moving to new places, lifting, tilting and fading; area names easing in and out.
 
 #include "ui/projectmap/map_content.h"
 
@@ -132,9 +132,7 @@ double MapContent::tilt(NodeState& node, bool dragged, double now) {
 }
 
 std::optional<double> MapContent::washLevel(const std::string& areaID) const {
-    auto found = washFades_.find(areaID);
-    if (found == washFades_.end()) return std::nullopt;
-    return std::clamp(found->second.fade.level(monotonicSeconds()), 0.0, 1.0);
+    return washes_.level(areaID, monotonicSeconds());
 }
 
 double MapContent::nodeOpacity(const ProjectNode& node, bool matched) const {
@@ -153,62 +151,35 @@ double MapContent::washOpacity(const std::string& areaID) const {
 }
 
 void MapContent::syncWashes(const MapScene& scene) {
-    double now = monotonicSeconds();
-    bool reduce = DesignSystem::shared().reduceMotion();
-    bool routed = view_.state_.routePreview.get().has_value();
-    const VeskAnimation comeAndGo = VeskMotion::chosen({VeskAnimation::Curve::easeOut, 0.4}, reduce);
-    const double comeDelay = reduce ? 0 : 0.1;
-    struct Wanted {
-        std::size_t index;
-        Rect rect;
-        double opacity;
-        bool noMatch;
-    };
-    std::map<std::string, Wanted> wanted;
+    std::map<std::string, WashFades::Wanted> wanted;
     const auto& washes = VeskColor::washes();
     // A map without areas lies on one stone wash reaching past the document's edges.
     if (scene.isField && scene.areas.empty()) {
         Size doc = document();
-        wanted[kFieldWash] = {kStoneWash, {-40 - MapDocument::leading, -10 - MapDocument::top, doc.width + 80, doc.height + 20}, 0.7, false};
+        wanted[WashFades::kField] = {
+            kStoneWash,
+            {-40 - MapDocument::leading, -10 - MapDocument::top, doc.width + 80, doc.height + 20},
+            0.7,
+            false};
     }
     for (const auto& area : scene.areas) {
         std::size_t index = static_cast<std::size_t>(std::max<std::int64_t>(area.washIndex, 0)) % washes.size();
         wanted[area.id] = {index, area.frame, washOpacity(area.id), matches_ && !areaMatches(area.id)};
     }
-    bool first = !washesShown_;
-    if (!wanted.empty()) washesShown_ = true;
-    for (const auto& [id, want] : wanted) {
-        auto [found, fresh] = washFades_.try_emplace(id);
-        WashFade& wash = found->second;
-        wash.index = want.index;
-        wash.rect = want.rect;
-        if (fresh || wash.leaving) {
-            if (fresh) wash.fade = VeskFade(first ? want.opacity : 0);
-            wash.fade.set(want.opacity, comeAndGo, now, comeDelay);
-        } else {
-            VeskAnimation change = wash.noMatch != want.noMatch ? VeskAnimation{VeskAnimation::Curve::easeOut, 0.15} : VeskMotion::swap;
-            wash.fade.set(want.opacity, VeskMotion::chosen(change, reduce), now);
-        }
-        wash.noMatch = want.noMatch;
-        wash.routed = routed;
-        wash.leaving = false;
-    }
-    for (auto& [id, wash] : washFades_) {
-        if (wanted.contains(id) || wash.leaving) continue;
-        wash.leaving = true;
-        wash.fade.set(0, comeAndGo, now, comeDelay);
-    }
+    double now = monotonicSeconds();
+    washes_.want(wanted, DesignSystem::shared().reduceMotion(), now);
     if (washing(now)) watchMoves();
 }
 
 bool MapContent::washing(double now) const {
-    return std::any_of(washFades_.begin(), washFades_.end(), [now](const auto& each) { return each.second.fade.moving(now); }) ||
-           std::any_of(nameFades_.begin(), nameFades_.end(), [now](const auto& each) { return each.second.moving(now); }) ||
+    return washes_.moving(now) ||
+           std::any_of(nameFades_.begin(), nameFades_.end(),
+                       [now](const auto& each) { return each.second.moving(now); }) ||
            !leavingNames_.empty();
 }
 
 void MapContent::dropFaded(double now) {
-    std::erase_if(washFades_, [now](const auto& each) { return each.second.leaving && !each.second.fade.moving(now); });
+    washes_.dropFaded(now);
     std::erase_if(leavingNames_, [now](const LeavingName& name) {
         if (name.fade.moving(now)) return false;
         name.label->unparent();

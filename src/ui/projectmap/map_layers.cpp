@@ -28,22 +28,14 @@ void MapContent::draw(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
                                   static_cast<float>(r.width * zoom), static_cast<float>(r.height * zoom));
     };
     std::vector<MapGround::Wash> placed;
-    auto drawWash = [&](std::size_t index, const Rect& rect, double opacity) {
-        placed.push_back({index, {rect.width, rect.height}, place(rect), opacity});
-    };
-    // The field first, then the areas in scene order, then those fading out.
-    double now = monotonicSeconds();
+    std::vector<std::string> areas;
+    for (const auto& area : scene.areas) areas.push_back(area.id);
     bool fading = false;
-    auto drawFaded = [&](const WashFade& wash) {
-        fading = fading || wash.fade.moving(now);
-        double opacity = std::clamp(wash.fade.level(now), 0.0, 1.0);
-        if (opacity > 0.002) drawWash(wash.index, wash.rect, opacity);
-    };
-    if (auto field = washFades_.find(kFieldWash); field != washFades_.end()) drawFaded(field->second);
-    for (const auto& area : scene.areas)
-        if (auto found = washFades_.find(area.id); found != washFades_.end() && !found->second.leaving) drawFaded(found->second);
-    for (const auto& [id, wash] : washFades_)
-        if (wash.leaving && id != kFieldWash) drawFaded(wash);
+    for (const auto& wash : washes_.drawn(areas, monotonicSeconds())) {
+        fading = fading || wash.easing;
+        if (wash.opacity > 0.002)
+            placed.push_back({wash.index, {wash.rect.width, wash.rect.height}, place(wash.rect), wash.opacity});
+    }
     ground_.draw(placed, {appearance, drawnRegion_, static_cast<float>(get_scale_factor()), fading});
     if (ground_.node()) gtk_snapshot_append_node(snapshot->gobj(), ground_.node());
     if (const auto& drag = model_.drag.get()) drawDragLayer(snapshot, *drag, scene, appearance, place);

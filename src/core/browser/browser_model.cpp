@@ -61,7 +61,6 @@ std::shared_ptr<BrowserModel> BrowserModel::makePrivate(const std::shared_ptr<Br
 BrowserModel::BrowserModel(Options& options)
     : focusAddress(newUUID()),
       focusStart(newUUID()),
-      findFocus(newUUID()),
       mode_(options.mode),
       siteTrust_(options.mode == BrowsingMode::normal ? SiteTrust::shared()
                                                       : std::make_shared<SiteTrust>(SiteTrust::shared())),

@@ -1,7 +1,7 @@
 #pragma once
 // The model of one browser window: its tabs and their order, the selection, pins, manual and
-// folded groups, the closed-tab stack, the surface, find in page, bookmark commands and the
-// window's chrome. Main thread only.
+// folded groups, the closed-tab stack, the surface, bookmark commands and the window's chrome,
+// with find in page kept by a part of its own. Main thread only.
 
 #include <any>
 #include <chrono>
@@ -20,6 +20,7 @@
 #include "core/browser/background_loads.h"
 #include "core/browser/browser_session.h"
 #include "core/browser/browser_tab.h"
+#include "core/browser/find_in_page.h"
 #include "core/privacy/permission_prompt_queue.h"
 #include "core/privacy/permission_store.h"
 
@@ -49,14 +50,6 @@ struct ClosedTabSummary {
     std::string url;
     Date closedAt;
     bool operator==(const ClosedTabSummary&) const = default;
-};
-
-struct FindStatus {
-    std::string query;
-    int matches = 0;
-    int current = 0;
-    bool limitReached = false;
-    bool operator==(const FindStatus&) const = default;
 };
 
 // Where a moved tab goes; positions count from 0.
@@ -120,7 +113,11 @@ struct AppActivity {
     static AppActivity& shared();
 };
 
-class BrowserModel : public std::enable_shared_from_this<BrowserModel>, public PermissionPromptWindow {
+class BrowserModel : public std::enable_shared_from_this<BrowserModel>,
+                     public PermissionPromptWindow,
+                     private FindInPage::Host {
+    FindInPage finder_{*this};
+
 public:
     struct Options {
         std::optional<SessionFile> file;
@@ -176,11 +173,11 @@ public:
     bool regularMaximized = false, regularFullScreen = false;
     Published<std::optional<std::string>> storageError;
 
-    Published<bool> showFind{false};
-    Published<std::string> findFocus;
-    Published<std::optional<FindStatus>> findStatus;
-    // "Match Case" and "Whole Words" of the find bar, for every find of the window.
-    Published<FindOptions> findOptions;
+    // The find bar's, kept by `finder_`.
+    Published<bool>& showFind = finder_.shown;
+    Published<std::string>& findFocus = finder_.focus;
+    Published<std::optional<FindStatus>>& findStatus = finder_.status;
+    Published<FindOptions>& findOptions = finder_.options;
 
     Published<std::vector<Bookmark>> bookmarks;
     Published<std::vector<std::string>> bookmarkFolders;
@@ -342,13 +339,13 @@ public:
     // Find in page.
     void showFindBar();
     void hideFindBar();
-    void find(const std::string& query);
-    void findNext(const std::string& query, bool backwards);
+    void find(const std::string& query) { finder_.find(query); }
+    void findNext(const std::string& query, bool backwards) { finder_.findNext(query, backwards); }
     void findAgain(bool backwards);
     // New options find the last query again with them.
-    void setFindOptions(FindOptions options);
+    void setFindOptions(FindOptions options) { finder_.setOptions(options); }
     // The last query given to `find` or `findNext`.
-    const std::string& findQuery() const { return findQuery_; }
+    const std::string& findQuery() const { return finder_.query(); }
 
     // Printing. A page's request prints only the selected tab of the browse surface, with no failure
     // shown, no print running, no sheet on the window, and within the page-print limit.
@@ -401,8 +398,8 @@ private:
     void updateShownPartner();
 
     void observeAppActivity();
-    void searchAgainAfterLoads();
-    void runFind(const std::string& query, const TabPointer& tab);
+    // FindInPage::Host
+    TabPointer findTarget() const override { return active(); }
 
     std::shared_ptr<BrowserSession> session_;
     BrowsingMode mode_;
@@ -433,11 +430,6 @@ private:
     std::shared_ptr<BackgroundBrowser> backgroundBrowser_;
     Subscriptions backgroundTabsObservation_;
     std::function<bool(const std::string&)> showsAgentTab_ = [](const std::string&) { return true; };
-
-    std::string findQuery_;
-    OwnedTimer findDelay_;
-    std::uint64_t findGeneration_ = 0;
-    Subscriptions findRefresh_;
 
     std::optional<std::string> pendingWindowTitle_;
     OwnedTimer titleTimer_;

@@ -1,4 +1,4 @@
-// Tabs between windows, agent tabs, find in page, printing and the bookmark commands of a window.
+// Tabs between windows, agent tabs, the find bar, printing and the bookmark commands of a window.
 
 #include <algorithm>
 #include <unordered_set>
@@ -10,9 +10,6 @@
 
 namespace vesk {
 namespace {
-
-constexpr auto kFindPause = std::chrono::milliseconds(120);
-constexpr int kMatchCap = 9999;
 
 bool readsAsURL(const std::string& url) {
     GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr);
@@ -216,116 +213,13 @@ void BrowserModel::reconcileAgentTabs(const std::vector<BackgroundAgentTab>& age
 // Find in page.
 
 void BrowserModel::showFindBar() {
-    if (surface.get() != BrowserSurface::browse) return;
-    showFind.set(true);
-    findFocus.set(newUUID());
-    searchAgainAfterLoads();
+    if (surface.get() == BrowserSurface::browse) finder_.show();
 }
 
-void BrowserModel::hideFindBar() {
-    if (showFind.get() || findStatus.get()) {
-        if (auto shown = active()) shown->endFind();
-    }
-    ++findGeneration_;
-    findDelay_.cancel();
-    findRefresh_.cut();
-    showFind.set(false);
-    findStatus.set(std::nullopt);
-}
-
-void BrowserModel::searchAgainAfterLoads() {
-    findRefresh_.cut();
-    auto shown = active();
-    if (!shown) return;
-    std::weak_ptr<BrowserModel> weak = weak_from_this();
-    std::weak_ptr<BrowserTab> weakTab = shown;
-    auto lastLoading = std::make_shared<bool>(shown->loading.get());
-    findRefresh_ += shown->loading.observe([weak, weakTab, lastLoading] {
-        auto self = weak.lock();
-        auto watched = weakTab.lock();
-        if (!self || !watched) return;
-        bool loading = watched->loading.get();
-        if (loading == *lastLoading) return;
-        *lastLoading = loading;
-        if (loading) return;
-        if (self->showFind.get() && self->active() == watched && self->findStatus.get())
-            self->find(self->findStatus.get()->query);
-    });
-}
-
-void BrowserModel::find(const std::string& query) {
-    findQuery_ = query;
-    std::uint64_t generation = ++findGeneration_;
-    findDelay_.cancel();
-    auto shown = active();
-    if (query.empty() || !shown) {
-        findStatus.set(std::nullopt);
-        return;
-    }
-    findDelay_.once(kFindPause, [this, generation, query, shown] {
-        if (generation == findGeneration_) runFind(query, shown);
-    });
-}
-
-void BrowserModel::runFind(const std::string& query, const TabPointer& tab) {
-    std::weak_ptr<BrowserModel> weak = weak_from_this();
-    std::uint64_t generation = findGeneration_;
-    FindOptions options = findOptions.get();
-    tab->countMatches(query, options, [weak, generation, query, tab, options](int count) {
-        auto self = weak.lock();
-        if (!self || generation != self->findGeneration_) return;
-        tab->findMatch(query, options, false, [weak, generation, query, tab, count](bool found) {
-            auto model = weak.lock();
-            if (!model || generation != model->findGeneration_ || model->active() != tab) return;
-            int matches = found ? std::max(std::min(count, kMatchCap), 1) : 0;
-            model->findStatus.set(FindStatus{query, matches, found ? 1 : 0, count > kMatchCap - 1});
-        });
-    });
-}
-
-void BrowserModel::findNext(const std::string& query, bool backwards) {
-    auto shown = active();
-    if (query.empty() || !shown) return;
-    findQuery_ = query;
-    auto status = findStatus.get();
-    std::uint64_t generation = ++findGeneration_;
-    findDelay_.cancel();
-    if (!status || status->query != query || status->matches <= 0) {
-        runFind(query, shown);
-        return;
-    }
-    std::weak_ptr<BrowserModel> weak = weak_from_this();
-    shown->findMatch(query, findOptions.get(), backwards, [weak, generation, s = *status, backwards](bool found) {
-        auto self = weak.lock();
-        if (!self || generation != self->findGeneration_) return;
-        if (!self->findStatus.get() || self->findStatus.get()->query != s.query) return;
-        if (!found) {
-            self->findStatus.set(FindStatus{s.query, 0, 0, false});
-            return;
-        }
-        FindStatus next = s;
-        next.current = backwards ? ((s.current + s.matches - 2) % s.matches) + 1 : (s.current % s.matches) + 1;
-        self->findStatus.set(next);
-    });
-}
+void BrowserModel::hideFindBar() { finder_.hide(); }
 
 void BrowserModel::findAgain(bool backwards) {
-    if (surface.get() != BrowserSurface::browse) return;
-    if (!showFind.get()) {
-        showFind.set(true);
-        searchAgainAfterLoads();
-    }
-    if (!findQuery_.empty()) {
-        findNext(findQuery_, backwards);
-    } else {
-        findFocus.set(newUUID());
-    }
-}
-
-void BrowserModel::setFindOptions(FindOptions options) {
-    if (options == findOptions.get()) return;
-    findOptions.set(options);
-    if (showFind.get() && !findQuery_.empty()) find(findQuery_);
+    if (surface.get() == BrowserSurface::browse) finder_.findAgain(backwards);
 }
 
 // Printing.

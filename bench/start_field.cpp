@@ -11,7 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/startpage/start_suggestions.h"
+#include "core/startpagescreen/start_suggestions.h"
 
 namespace vesk {
 namespace {

@@ -2,7 +2,7 @@
 #include "app/shell/app_delegate.h"
 
 #include "core/files/library_paths.h"
-#include "core/onboarding/onboarding_model.h"
+#include "core/onboardingscreen/onboarding_model.h"
 #include "core/site/site_origin.h"
 #include "ui/addressbar/address_chip.h"
 #include "ui/contentblocking/blocked_chip_section.h"

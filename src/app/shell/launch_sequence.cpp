@@ -18,7 +18,7 @@
 #include "core/base/main_loop.h"
 #include "core/base/next_turn.h"
 #include "core/files/private_files.h"
-#include "core/onboarding/onboarding_model.h"
+#include "core/onboardingscreen/onboarding_model.h"
 #include "core/release/app_version.h"
 #include "core/search/search_suggestions.h"
 #include "core/toasts/announcement.h"

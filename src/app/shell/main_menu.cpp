@@ -11,7 +11,7 @@
 #include "core/historyscreen/history_screen.h"
 #include "core/release/app_version.h"
 #include "core/release/update_feed.h"
-#include "core/settings/settings_pane.h"
+#include "core/settingsscreen/settings_pane.h"
 #include "ui/bookmarks/bookmark_menus.h"
 #include "ui/design/design_system.h"
 #include "ui/reading/reading_commands.h"

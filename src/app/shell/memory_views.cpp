@@ -9,7 +9,7 @@
 #include "core/files/preferences.h"
 #include "core/memory/kept_passages_model.h"
 #include "core/memory/since_visit_model.h"
-#include "core/menus/menu_states.h"
+#include "core/menusscreen/menu_states.h"
 #include "core/toasts/toast_center.h"
 #include "ui/addressbar/address_chip.h"
 #include "ui/card/kept_section.h"

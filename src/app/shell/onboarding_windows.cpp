@@ -7,7 +7,7 @@
 
 #include "app/shell/app_delegate.h"
 #include "core/base/next_turn.h"
-#include "core/onboarding/onboarding_model.h"
+#include "core/onboardingscreen/onboarding_model.h"
 #include "ui/onboarding/onboarding_import.h"
 #include "ui/onboarding/onboarding_view.h"
 

@@ -10,7 +10,7 @@
 #include <gtkmm/window.h>
 
 #include "core/base/lifetime.h"
-#include "core/onboarding/onboarding_model.h"
+#include "core/onboardingscreen/onboarding_model.h"
 #include "ui/design/window_root.h"
 
 namespace vesk {

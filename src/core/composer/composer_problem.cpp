@@ -1,7 +1,7 @@
 // Why a task cannot go as it is, its sentence and its button, and what the agents' statuses say of it.
 #include "core/composer/composer_problem.h"
 
-#include "core/onboarding/agent_setup.h"
+#include "core/onboardingscreen/agent_setup.h"
 
 namespace vesk {
 namespace {

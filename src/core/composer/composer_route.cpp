@@ -6,7 +6,7 @@
 #include "core/composer/composer_model.h"
 #include "core/files/project_folders.h"
 #include "core/site/title_cleaner.h"
-#include "core/startpage/start_rows.h"
+#include "core/startpagescreen/start_rows.h"
 #include "core/text/graphemes.h"
 #include "core/text/unicode.h"
 

@@ -14,7 +14,7 @@
 #include "core/base/published.h"
 #include "core/base/timer.h"
 #include "core/seals/seal_pigment.h"
-#include "core/wall/window_layout.h"
+#include "core/wallscreen/window_layout.h"
 
 namespace vesk {
 

@@ -8,7 +8,7 @@
 #include "core/base/main_loop.h"
 #include "core/files/library_paths.h"
 #include "core/files/private_files.h"
-#include "core/onboarding/onboarding_model.h"
+#include "core/onboardingscreen/onboarding_model.h"
 
 namespace vesk {
 namespace {

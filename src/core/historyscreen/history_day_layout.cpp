@@ -7,7 +7,7 @@
 #include "core/atwork/at_work.h"
 #include "core/history/day_headlines.h"
 #include "core/site/address.h"
-#include "core/startpage/start_rows.h"
+#include "core/startpagescreen/start_rows.h"
 #include "core/text/graphemes.h"
 #include "core/text/unicode.h"
 

@@ -10,7 +10,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/separator.h>
 
-#include "core/card/card_rules.h"
+#include "core/cardscreen/card_rules.h"
 #include "core/seals/seal_assignment.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/css_text.h"

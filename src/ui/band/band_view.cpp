@@ -18,7 +18,7 @@
 
 #include "core/base/next_turn.h"
 #include "core/commands/vesk_command.h"
-#include "core/wall/tab_texts.h"
+#include "core/wallscreen/tab_texts.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
 #include "ui/design/children.h"

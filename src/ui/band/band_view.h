@@ -21,7 +21,7 @@
 #include <sigc++/connection.h>
 
 #include "core/base/lifetime.h"
-#include "core/wall/wall_model.h"
+#include "core/wallscreen/wall_model.h"
 #include "ui/design/children.h"
 #include "ui/design/frame_tick.h"
 #include "ui/rail/tab_menus.h"

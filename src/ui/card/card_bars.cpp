@@ -10,7 +10,8 @@
 #include <gtkmm/image.h>
 
 #include "core/base/main_loop.h"
-#include "core/card/card_rules.h"
+#include "core/base/next_turn.h"
+#include "core/cardscreen/card_rules.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
 #include "ui/design/controls.h"
@@ -18,7 +19,6 @@
 #include "ui/design/design_system.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
-#include "core/base/next_turn.h"
 
 namespace vesk {
 namespace {

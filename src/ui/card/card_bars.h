@@ -15,7 +15,7 @@
 
 #include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
-#include "core/card/take_over.h"
+#include "core/cardscreen/take_over.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
 

@@ -12,7 +12,7 @@
 
 #include "core/agents/agent_runtime.h"
 #include "core/contentblocking/filter_lists.h"
-#include "core/onboarding/onboarding_copy.h"
+#include "core/onboardingscreen/onboarding_copy.h"
 #include "core/release/update_feed.h"
 #include "core/toasts/announcement.h"
 #include "ui/design/accessibility.h"

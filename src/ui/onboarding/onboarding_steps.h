@@ -11,7 +11,7 @@
 #include <gtkmm/widget.h>
 
 #include "core/base/lifetime.h"
-#include "core/onboarding/agent_setup.h"
+#include "core/onboardingscreen/agent_setup.h"
 #include "core/release/default_browser.h"
 
 namespace vesk {

@@ -10,8 +10,8 @@
 #include <gtkmm/snapshot.h>
 
 #include "core/agents/agent_runtime.h"
-#include "core/onboarding/agent_setup.h"
-#include "core/onboarding/onboarding_copy.h"
+#include "core/onboardingscreen/agent_setup.h"
+#include "core/onboardingscreen/onboarding_copy.h"
 #include "ui/brand/mark_motion.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"

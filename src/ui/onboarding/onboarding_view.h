@@ -15,7 +15,7 @@
 
 #include "core/base/lifetime.h"
 #include "core/base/timer.h"
-#include "core/onboarding/onboarding_model.h"
+#include "core/onboardingscreen/onboarding_model.h"
 #include "core/records/agent_types.h"
 #include "ui/design/children.h"
 #include "ui/design/fade.h"

@@ -13,7 +13,7 @@
 #include "core/base/lifetime.h"
 #include "core/base/timer.h"
 #include "core/gallery/gallery_painting.h"
-#include "core/wall/window_layout.h"
+#include "core/wallscreen/window_layout.h"
 #include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"

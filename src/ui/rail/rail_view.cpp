@@ -9,7 +9,7 @@
 
 #include "core/commands/vesk_command.h"
 #include "core/gallery/gallery_model.h"
-#include "core/wall/tab_texts.h"
+#include "core/wallscreen/tab_texts.h"
 #include "ui/brand/gallery_menu.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"

@@ -18,7 +18,7 @@
 
 #include "core/base/lifetime.h"
 #include "core/base/timer.h"
-#include "core/wall/wall_model.h"
+#include "core/wallscreen/wall_model.h"
 #include "ui/design/children.h"
 #include "ui/design/fixed_size.h"
 #include "ui/rail/tab_menus.h"

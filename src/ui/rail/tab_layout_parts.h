@@ -10,7 +10,7 @@
 #include <sigc++/connection.h>
 
 #include "core/commands/vesk_command.h"
-#include "core/wall/wall_model.h"
+#include "core/wallscreen/wall_model.h"
 
 namespace vesk::tab_layout_parts {
 

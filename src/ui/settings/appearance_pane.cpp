@@ -5,7 +5,7 @@
 #include "core/files/preferences.h"
 #include "core/gallery/gallery_model.h"
 #include "core/grouping/tab_grouping_coordinator.h"
-#include "core/settings/tab_layout_setting.h"
+#include "core/settingsscreen/tab_layout_setting.h"
 #include "core/tabsleep/tab_sleep_controller.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/cairo_shapes.h"

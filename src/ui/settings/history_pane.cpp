@@ -1,7 +1,7 @@
 #include "core/history/history_model.h"
 #include "core/memory/kept_passages_model.h"
 #include "core/memory/since_visit_model.h"
-#include "core/settings/shortcut_rows.h"
+#include "core/settingsscreen/shortcut_rows.h"
 #include "ui/design/controls.h"
 #include "ui/settings/setting_form.h"
 #include "ui/settings/settings_panes.h"

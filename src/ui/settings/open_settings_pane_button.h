@@ -7,7 +7,7 @@
 #include <gtkmm/button.h>
 
 #include "core/files/preferences.h"
-#include "core/settings/settings_pane.h"
+#include "core/settingsscreen/settings_pane.h"
 #include "ui/design/controls.h"
 
 namespace vesk::open_settings {

@@ -12,7 +12,7 @@
 #include <gtkmm/window.h>
 
 #include "core/base/lifetime.h"
-#include "core/settings/settings_pane.h"
+#include "core/settingsscreen/settings_pane.h"
 
 namespace vesk {
 

@@ -6,7 +6,7 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/eventcontrollermotion.h>
 
-#include "core/startpage/salon_layout.h"
+#include "core/startpagescreen/salon_layout.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
 #include "ui/design/design_system.h"

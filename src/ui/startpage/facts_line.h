@@ -12,7 +12,7 @@
 #include <gtkmm/widget.h>
 
 #include "core/base/lifetime.h"
-#include "core/startpage/start_texts.h"
+#include "core/startpagescreen/start_texts.h"
 #include "ui/design/children.h"
 
 namespace vesk {

@@ -8,7 +8,7 @@
 #include <gtkmm/snapshot.h>
 
 #include "core/memory/kept_passages_model.h"
-#include "core/startpage/start_texts.h"
+#include "core/startpagescreen/start_texts.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
 #include "ui/design/controls.h"

@@ -4,8 +4,8 @@
 
 #include "core/base/main_loop.h"
 #include "core/browser/browser_model.h"
-#include "core/startpage/start_page_model.h"
-#include "core/startpage/start_texts.h"
+#include "core/startpagescreen/start_page_model.h"
+#include "core/startpagescreen/start_texts.h"
 #include "core/toasts/toast_center.h"
 #include "core/wording/vesk_time.h"
 #include "ui/design/accessibility.h"

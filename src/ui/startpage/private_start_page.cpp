@@ -1,7 +1,7 @@
 #include "ui/startpage/private_start_page.h"
 
 #include "core/base/main_loop.h"
-#include "core/startpage/start_texts.h"
+#include "core/startpagescreen/start_texts.h"
 #include "ui/design/accessibility.h"
 #include "ui/startpage/start_card_rows.h"
 #include "ui/startpage/start_search_field.h"

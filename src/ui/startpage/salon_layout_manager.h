@@ -3,7 +3,7 @@
 
 #include <gtkmm/layoutmanager.h>
 
-#include "core/startpage/salon_layout.h"
+#include "core/startpagescreen/salon_layout.h"
 #include "ui/design/fade.h"
 
 namespace vesk {

@@ -13,7 +13,7 @@
 #include "core/agents/agent_model_name.h"
 #include "core/atwork/at_work.h"
 #include "core/site/title_cleaner.h"
-#include "core/startpage/start_rows.h"
+#include "core/startpagescreen/start_rows.h"
 #include "core/wording/calendar.h"
 #include "core/wording/vesk_time.h"
 #include "ui/design/accessibility.h"

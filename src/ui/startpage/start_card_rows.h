@@ -16,7 +16,7 @@
 #include "core/base/lifetime.h"
 #include "core/base/timer.h"
 #include "core/browser/browser_model.h"
-#include "core/startpage/start_cards.h"
+#include "core/startpagescreen/start_cards.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
 #include "ui/design/vesk_color.h"

@@ -14,7 +14,7 @@
 #include "core/composer/composer_model.h"
 #include "core/grouping/tab_grouping_coordinator.h"
 #include "core/memory/kept_passages_model.h"
-#include "core/startpage/start_texts.h"
+#include "core/startpagescreen/start_texts.h"
 #include "core/threads/agent_hub.h"
 #include "core/threads/threads_navigator.h"
 #include "core/wording/vesk_time.h"

@@ -19,8 +19,8 @@
 #include <sigc++/connection.h>
 
 #include "core/base/lifetime.h"
-#include "core/startpage/salon_layout.h"
-#include "core/startpage/start_page_model.h"
+#include "core/startpagescreen/salon_layout.h"
+#include "core/startpagescreen/start_page_model.h"
 #include "core/sync/machine_tabs.h"
 #include "ui/design/fade.h"
 #include "ui/startpage/salon_layout_manager.h"

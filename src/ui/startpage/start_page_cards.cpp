@@ -13,7 +13,7 @@
 #include "core/grouping/tab_grouping_coordinator.h"
 #include "core/projects/project_library.h"
 #include "core/seals/seal_book.h"
-#include "core/startpage/start_texts.h"
+#include "core/startpagescreen/start_texts.h"
 #include "core/toasts/toast_center.h"
 #include "core/wording/vesk_time.h"
 #include "ui/design/accessibility.h"

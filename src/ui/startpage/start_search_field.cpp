@@ -21,7 +21,7 @@
 #include "core/seals/seal_book.h"
 #include "core/search/search_engine.h"
 #include "core/search/user_engines.h"
-#include "core/startpage/start_texts.h"
+#include "core/startpagescreen/start_texts.h"
 #include "core/text/unicode.h"
 #include "core/toasts/toast_center.h"
 #include "ui/addressbar/suggestion_list.h"

@@ -17,7 +17,7 @@
 #include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
 #include "core/search/search_suggestions.h"
-#include "core/startpage/start_suggestions.h"
+#include "core/startpagescreen/start_suggestions.h"
 #include "ui/addressbar/search_field_controller.h"
 #include "ui/startpage/start_services.h"
 

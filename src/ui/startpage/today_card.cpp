@@ -11,7 +11,7 @@
 #include "core/base/next_turn.h"
 #include "core/commands/key_combo.h"
 #include "core/gallery/gallery_model.h"
-#include "core/startpage/start_texts.h"
+#include "core/startpagescreen/start_texts.h"
 #include "core/wording/number_words.h"
 #include "core/wording/vesk_time.h"
 #include "ui/design/accessibility.h"

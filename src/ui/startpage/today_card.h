@@ -15,7 +15,7 @@
 #include "core/base/lifetime.h"
 #include "core/intelligence/intelligence_availability.h"
 #include "core/seals/seal_book.h"
-#include "core/startpage/projects_today.h"
+#include "core/startpagescreen/projects_today.h"
 #include "ui/design/layouts.h"
 
 namespace vesk {

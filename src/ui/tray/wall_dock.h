@@ -15,7 +15,7 @@
 
 #include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
-#include "core/wall/dock_layout.h"
+#include "core/wallscreen/dock_layout.h"
 #include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"

@@ -18,7 +18,7 @@
 #include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
 #include "core/sessions/records.h"
-#include "core/wall/window_layout.h"
+#include "core/wallscreen/window_layout.h"
 #include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/fixed_size.h"

@@ -11,7 +11,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/overlay.h>
 
-#include "core/wall/tab_texts.h"
+#include "core/wallscreen/tab_texts.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/context_menu.h"
 #include "ui/design/controls.h"

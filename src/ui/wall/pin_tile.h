@@ -13,7 +13,7 @@
 
 #include "core/base/lifetime.h"
 #include "core/browser/browser_tab.h"
-#include "core/wall/wall_model.h"
+#include "core/wallscreen/wall_model.h"
 #include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/favicon.h"

@@ -15,7 +15,7 @@
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
-#include "core/wall/wall_model.h"
+#include "core/wallscreen/wall_model.h"
 
 namespace vesk {
 

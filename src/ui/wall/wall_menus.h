@@ -9,7 +9,7 @@
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/popovermenu.h>
 
-#include "core/wall/wall_model.h"
+#include "core/wallscreen/wall_model.h"
 
 namespace vesk::wall_menus {
 

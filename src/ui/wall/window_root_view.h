@@ -22,9 +22,9 @@
 
 #include "core/base/lifetime.h"
 #include "core/toasts/toast_center.h"
-#include "core/wall/wall_model.h"
-#include "core/wall/window_chrome.h"
-#include "core/wall/window_layout.h"
+#include "core/wallscreen/wall_model.h"
+#include "core/wallscreen/window_chrome.h"
+#include "core/wallscreen/window_layout.h"
 #include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/fixed_size.h"

@@ -11,7 +11,7 @@
 #include "app/shell/shell_fixture.h"
 #include "app/shell/vesk_window.h"
 #include "core/routing/fake_client.h"
-#include "core/settings/settings_pane.h"
+#include "core/settingsscreen/settings_pane.h"
 #include "support/accessibility_bus.h"
 #include "ui/history/history_view.h"
 #include "ui/projects/project_list.h"

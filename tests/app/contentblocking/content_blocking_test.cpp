@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/content_blocking.h"
-#include "core/onboarding/onboarding_model.h"
+#include "core/onboardingscreen/onboarding_model.h"
 #include "support/testing.h"
 
 namespace vesk {

@@ -7,13 +7,13 @@
 
 #include "app/shell/main_menu.h"
 #include "core/base/main_loop.h"
-#include "support/xdotool.h"
 #include "core/history/history_archive.h"
-#include "core/settings/settings_pane.h"
+#include "core/settingsscreen/settings_pane.h"
 #include "shell_fixture.h"
 #include "support/import_fixtures.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
+#include "support/xdotool.h"
 #include "ui/addressbar/address_field.h"
 #include "ui/design/appearance_settings.h"
 

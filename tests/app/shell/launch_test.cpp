@@ -7,7 +7,7 @@
 #include "core/base/identifiers.h"
 #include "core/base/json.h"
 #include "core/httpsonly/https_only_mode.h"
-#include "core/onboarding/onboarding_model.h"
+#include "core/onboardingscreen/onboarding_model.h"
 #include "core/workspace/open_incoming.h"
 #include "shell_fixture.h"
 #include "support/folders.h"

@@ -5,8 +5,8 @@
 
 #include "app/shell/main_menu.h"
 #include "app/shell/shell_fixture.h"
-#include "core/settings/settings_pane.h"
 #include "core/passwords/password_manager.h"
+#include "core/settingsscreen/settings_pane.h"
 #include "support/fake_authority.h"
 #include "support/gtk_warnings.h"
 #include "support/local_server.h"

@@ -6,7 +6,7 @@
 #include <gtkmm/switch.h>
 
 #include "app/shell/main_menu.h"
-#include "core/settings/settings_pane.h"
+#include "core/settingsscreen/settings_pane.h"
 #include "shell_fixture.h"
 #include "support/gtk_warnings.h"
 #include "support/rendering.h"

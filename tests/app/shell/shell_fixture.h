@@ -9,7 +9,7 @@
 #include "app/shell/app_delegate.h"
 #include "core/agents/fake_tools.h"
 #include "core/browser/session_records.h"
-#include "core/onboarding/onboarding_model.h"
+#include "core/onboardingscreen/onboarding_model.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
 #include "ui/addressbar/address_field.h"

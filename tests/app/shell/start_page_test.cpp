@@ -17,7 +17,7 @@
 #include "core/history/history_model.h"
 #include "core/projects/project_library.h"
 #include "core/routing/fake_client.h"
-#include "core/startpage/start_texts.h"
+#include "core/startpagescreen/start_texts.h"
 #include "core/toasts/toast_center.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"

@@ -7,8 +7,8 @@
 
 #include "app/shell/main_menu.h"
 #include "app/shell/shell_fixture.h"
-#include "core/startpage/start_fixtures.h"
-#include "core/settings/settings_pane.h"
+#include "core/settingsscreen/settings_pane.h"
+#include "core/startpagescreen/start_fixtures.h"
 #include "support/rendering.h"
 #include "support/widget_tree.h"
 #include "ui/design/appearance_settings.h"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/gallery/painting_images.h"
-#include "core/onboarding/onboarding_model.h"
+#include "core/onboardingscreen/onboarding_model.h"
 #include "support/folders.h"
 #include "support/local_server.h"
 #include "support/testing.h"

@@ -1,12 +1,12 @@
 // The change views where users reach them: the card in a thread's transcript, and the review in
 // the threads layer over the card, opened by the card and closed by Escape.
 
-#include "core/wall/window_layout.h"
-#include "ui/threads/threads_fixture.h"
+#include "core/wallscreen/window_layout.h"
 #include "ui/changes/change_review.h"
 #include "ui/changes/change_set_view.h"
 #include "ui/changes/change_views.h"
 #include "ui/threads/threads_card_layer.h"
+#include "ui/threads/threads_fixture.h"
 #include "ui/threads/threads_panel.h"
 #include "ui/transcript/change_set_row.h"
 #include "ui/transcript/thread_stream.h"

@@ -12,7 +12,7 @@
 #include <gtkmm/box.h>
 
 #include "core/gallery/painting_images.h"
-#include "core/onboarding/onboarding_model.h"
+#include "core/onboardingscreen/onboarding_model.h"
 #include "support/local_server.h"
 #include "support/rendering.h"
 #include "support/testing.h"

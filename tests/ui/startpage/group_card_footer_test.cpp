@@ -7,7 +7,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/window.h>
 
-#include "core/startpage/salon_layout.h"
+#include "core/startpagescreen/salon_layout.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
 #include "ui/design/design_system.h"

@@ -10,7 +10,7 @@
 #include "core/files/private_files.h"
 #include "core/grouping/grouping_fixture.h"
 #include "core/memory/kept_passages_model.h"
-#include "core/startpage/start_fixtures.h"
+#include "core/startpagescreen/start_fixtures.h"
 #include "core/toasts/toast_center.h"
 #include "support/rendering.h"
 #include "support/testing.h"
@@ -18,8 +18,8 @@
 #include "ui/design/appearance_settings.h"
 #include "ui/startpage/facts_line.h"
 #include "ui/startpage/kept_passage_line.h"
-#include "ui/startpage/start_card_rows.h"
 #include "ui/startpage/organize_control.h"
+#include "ui/startpage/start_card_rows.h"
 
 namespace vesk {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "core/base/identifiers.h"
 #include "core/timeline/thread_format.h"
-#include "core/wall/window_layout.h"
+#include "core/wallscreen/window_layout.h"
 #include "core/wording/vesk_time.h"
 #include "support/gtk_warnings.h"
 #include "support/widget_tree.h"

@@ -19,7 +19,7 @@
 
 #include "core/gallery/gallery_model.h"
 #include "core/gallery/painting_images.h"
-#include "core/onboarding/onboarding_model.h"
+#include "core/onboardingscreen/onboarding_model.h"
 #include "support/gtk_warnings.h"
 #include "support/local_server.h"
 #include "support/rendering.h"

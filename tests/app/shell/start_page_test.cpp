@@ -280,10 +280,11 @@ TEST_F(StartField, AKeptStartPageShowsWhatChangedWhileHiddenInItsFirstFrame) {
         20000))
         << testing::shownLabels(*page);
 
+    // By address: a restored page's title is its own only once the page has loaded again.
     TabPointer alpha, beta;
     for (const auto& tab : browser.tabs.get()) {
-        if (tab->title.get() == "Alpha") alpha = tab;
-        if (tab->title.get() == "Beta") beta = tab;
+        if (tab->url.get().ends_with("/Alpha.html")) alpha = tab;
+        if (tab->url.get().ends_with("/Beta.html")) beta = tab;
     }
     ASSERT_TRUE(alpha && beta);
     browser.select(alpha);

@@ -124,7 +124,10 @@ void DownloadsButton::restructure() {
 }
 
 void DownloadsButton::open(const DownloadItemPointer& item) {
-    downloads_->open(*item, life_.guard([this](std::optional<std::string> problem) {
+    // Only the last Open's answer counts: an earlier one answered late must not clear its sentence.
+    auto asked = opens_.next();
+    downloads_->open(*item, life_.guard([this, asked](std::optional<std::string> problem) {
+        if (!opens_.isCurrent(asked)) return;
         openProblem_ = std::move(problem);
         rows_.clear();  // rebuilt with the sentence, or without it
         restructure();

@@ -15,6 +15,7 @@
 #include <gtkmm/popover.h>
 #include <sigc++/connection.h>
 
+#include "core/base/async.h"
 #include "core/base/lifetime.h"
 #include "core/downloads/downloads_model.h"
 
@@ -60,6 +61,7 @@ private:
     Gtk::Image glyph_;
     Gtk::Popover popover_;
     Gtk::Box list_{Gtk::Orientation::VERTICAL, 10};
+    Generation opens_;
     std::optional<std::string> openProblem_;  // why the last Open did nothing, until the list changes
     std::vector<Row> rows_;
     int rowsBuilt_ = 0;

@@ -152,6 +152,9 @@ TEST(DownloadsButtonRows, AFinishedDownloadOpensTheSavedFile) {
         "notes.pdf is no longer where it was saved. Look for it in Files, or download it again.";
     ASSERT_TRUE(testing::runUntil([&] { return testing::showsLabel(button->list(), sentence); }, 10000));
     EXPECT_EQ(portal.handed.size(), 1u);
+    // The first Open's answer, however late, does not take the sentence away.
+    ASSERT_TRUE(testing::runUntilIdle());
+    EXPECT_TRUE(testing::showsLabel(button->list(), sentence));
     window.unset_child();
 }
 

@@ -134,6 +134,8 @@ BrowserTab::BrowserTab(const BackgroundAgentTab& agentTab)
     followAgentTab(agentTab);
 }
 
+BrowserTab::~BrowserTab() { webView.reset(); }
+
 bool BrowserTab::isEmptyStartTab() const {
     return url.get().empty() && !pinned.get() && !agentOwner && !failed && !pageFailure.get() && !requestedURL.get() &&
            !loading.get();

@@ -193,6 +193,8 @@ public:
     explicit BrowserTab(const SavedTab& saved);
     // A tab that mirrors an agent's background tab, sharing its id and page.
     explicit BrowserTab(const BackgroundAgentTab& agentTab);
+    // Its page goes first, while what the page reports back into is still whole.
+    ~BrowserTab();
     BrowserTab(const BrowserTab&) = delete;
     BrowserTab& operator=(const BrowserTab&) = delete;
 

@@ -41,6 +41,11 @@ public:
     // is not an http(s) page of a non-private tab.
     void schedule(const Moment& moment);
     void cancel() { timer_.cancel(); }
+    // For good, with a read under way: its answer records nothing (the page is going).
+    void end() {
+        timer_.cancel();
+        life_.end();
+    }
 
     // The transition of the navigation under way, kept until its page is recorded.
     void setArrival(std::optional<VisitTransition> transition) { arrival_ = transition; }

@@ -143,7 +143,8 @@ VisitRecorder::Page WebTab::visitedPage() {
 WebTab::~WebTab() {
     heldLoad_.reset();
     if (heldResend_) answerResentForm(false);
-    visits_.cancel();
+    // The read's cancel answers at once, while the tab this page belongs to may be half gone.
+    visits_.end();
     if (visitRead_) visitRead_->cancel();
     signIns_.cancelAll();
     for (auto* dialog : dialogs_) {

@@ -147,5 +147,15 @@ TEST_F(Recorder, ACancelledCaptureNeverReads) {
     EXPECT_EQ(reads, 0);
 }
 
+// An ended recorder's page is going: a read it started and that answers afterwards records nothing.
+TEST_F(Recorder, AReadAnsweredAfterTheEndRecordsNothing) {
+    readsAs.reset();
+    recorder.schedule(moment());
+    ASSERT_TRUE(testing::runUntil([this] { return bool(heldRead); }, 2000));
+    recorder.end();
+    heldRead(answer(address));
+    EXPECT_TRUE(visits.empty());
+}
+
 }  // namespace
 }  // namespace vesk::web

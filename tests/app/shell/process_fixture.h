@@ -130,7 +130,9 @@ protected:
     static std::optional<int> waitFor(GPid pid, int timeoutMs) {
         int status = 0;
         for (int waited = 0; waited < timeoutMs; waited += 50) {
-            if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            // A death by a signal reads as a shell gives it, 128 + the signal: 143 for SIGTERM, 139 for SIGSEGV.
+            if (::waitpid(pid, &status, WNOHANG) == pid)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             g_usleep(50000);
         }
         ::kill(pid, SIGKILL);

@@ -127,12 +127,16 @@ TEST(WallPointer, RowsAndHeadersDoNotLightUpUnderAPointerTheWallScrolls) {
         if (scrolled) root.models->wall.noteScroll();
         EXPECT_TRUE(inputHandled());
     };
+    // A row lights up on the frame after the pointer arrives; one under a scroll never does.
+    auto lit = [&](auto&& hovered, bool scrolled) {
+        return scrolled ? !hovered() : runUntil([&] { return hovered(); });
+    };
     for (bool scrolled : {true, false}) {
         root.xdotool(outside);
         arrive(root.at("b"), scrolled);
-        EXPECT_EQ(root.row("b")->hovered(), !scrolled) << scrolled;
+        EXPECT_TRUE(lit([&] { return root.row("b")->hovered(); }, scrolled)) << scrolled;
         arrive(root.to(*header, 40, 14), scrolled);
-        EXPECT_EQ(header->hovered(), !scrolled) << scrolled;
+        EXPECT_TRUE(lit([&] { return header->hovered(); }, scrolled)) << scrolled;
         EXPECT_TRUE(runUntil([&] { return !root.models->wall.hoverSuppressed(); })) << "past the pause";
     }
     root.xdotool(outside);

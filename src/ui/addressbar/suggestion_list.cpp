@@ -109,6 +109,7 @@ SuggestionList::SuggestionList(bool large) : Gtk::Box(Gtk::Orientation::VERTICAL
     add_css_class("vesk-suggestion-list");
     set_can_focus(false);
     set_focusable(false);
+    appearance_ += DesignSystem::shared().changed().connect([this] { build(); });
 }
 
 std::vector<Gtk::Widget*> SuggestionList::rows() const {
@@ -121,9 +122,8 @@ std::vector<Gtk::Widget*> SuggestionList::rows() const {
 
 void SuggestionList::show(const std::vector<AddressSuggestion>& suggestions, int highlighted,
                           const std::vector<TabPointer>& tabs, const IconLookup& icons) {
-    while (auto* child = get_first_child()) remove(*child);
-    for (std::size_t i = 0; i < suggestions.size(); ++i) {
-        const AddressSuggestion& suggestion = suggestions[i];
+    shown_.clear();
+    for (const AddressSuggestion& suggestion : suggestions) {
         SiteIconPointer icon;
         if (suggestion.kind == Kind::switchToTab) {
             for (const auto& tab : tabs) {
@@ -131,8 +131,16 @@ void SuggestionList::show(const std::vector<AddressSuggestion>& suggestions, int
             }
         }
         if (!icon && suggestion.faviconAddress && icons) icon = icons(*suggestion.faviconAddress);
-        append(*makeRow(suggestion, static_cast<int>(i) == highlighted, icon));
+        shown_.push_back({suggestion, icon});
     }
+    highlighted_ = highlighted;
+    build();
+}
+
+void SuggestionList::build() {
+    while (auto* child = get_first_child()) remove(*child);
+    for (std::size_t i = 0; i < shown_.size(); ++i)
+        append(*makeRow(shown_[i].suggestion, static_cast<int>(i) == highlighted_, shown_[i].icon));
 }
 
 Gtk::Widget* SuggestionList::makeRow(const AddressSuggestion& suggestion, bool highlighted, SiteIconPointer icon) {

@@ -52,9 +52,18 @@ public:
     std::vector<Gtk::Widget*> rows() const;
 
 private:
+    struct ShownRow {
+        AddressSuggestion suggestion;
+        SiteIconPointer icon;
+    };
+    // Builds the rows again, in the appearance now in force: their markup holds its colours.
+    void build();
     Gtk::Widget* makeRow(const AddressSuggestion& suggestion, bool highlighted, SiteIconPointer icon);
 
     bool large_ = false;
+    std::vector<ShownRow> shown_;
+    int highlighted_ = -1;
+    Subscriptions appearance_;
     Lifetime life_;
 };
 

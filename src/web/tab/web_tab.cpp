@@ -412,8 +412,7 @@ void WebTab::connectState() {
     handlers_.emplace_back(session_, connect(
                                          session_, "download-started",
                                          +[](WebKitNetworkSession*, WebKitDownload* download, WebTab* self) {
-                                             if (webkit_download_get_web_view(download) == self->view_)
-                                                 self->downloadStarted(download);
+        if (webkit_download_get_web_view(download) == self->view_) self->saving_.downloadStarted(download);
                                          },
                                          this));
 }
@@ -529,6 +528,8 @@ void WebTab::postNotice(const std::string& message, std::optional<TabNotice::Act
     tab_.post(TabNotice::make(message, std::move(action)));
 }
 
+GtkWindow* WebTab::window() const { return signIns_.window ? signIns_.window() : nullptr; }
+
 // Certificates.
 
 void WebTab::confirmVisitDespiteCertificate() {
@@ -538,10 +539,9 @@ void WebTab::confirmVisitDespiteCertificate() {
     std::string detail = "Someone on your network could read or change what you send to " + host +
                          ", including passwords. Vesk opens it without this warning until you quit.";
     std::weak_ptr<WebTab> weak = weak_from_this();
-    ask(signIns_.window ? signIns_.window() : nullptr, "Visit " + host + " anyway?", detail, {"Visit Site", "Cancel"},
-        [weak](int choice) {
-            if (auto self = weak.lock(); self && choice == 0) self->visitDespiteCertificate();
-        });
+    ask(window(), "Visit " + host + " anyway?", detail, {"Visit Site", "Cancel"}, [weak](int choice) {
+        if (auto self = weak.lock(); self && choice == 0) self->visitDespiteCertificate();
+    });
 }
 
 void WebTab::visitDespiteCertificate() {
@@ -557,7 +557,7 @@ void WebTab::visitDespiteCertificate() {
 
 // The refused certificate of a failure, else the one the shown page came with over https.
 void WebTab::showCertificate() {
-    GtkWindow* parent = signIns_.window ? signIns_.window() : nullptr;
+    GtkWindow* parent = window();
     if (auto failure = tab_.pageFailure.get()) {
         if (failure->certificate) showCertificatePanel(*failure->certificate, parent);
         return;
@@ -636,10 +636,14 @@ void WebTab::syncAudio() {
     tab_.isPlayingAudio.set(engine || mediaAudible_ || (tab_.audioMuted.get() && mediaPlaying_));
 }
 
+void WebTab::restore(const std::string& state) {
+    if (!sleep_.restore(state)) load(tab_.url.get(), VisitTransition::restored);
+}
+
 // Forms sent again.
 
 bool WebTab::holdsResentForm(WebKitNavigationPolicyDecision* decision) {
-    bool restoring = std::exchange(restoring_, false);
+    bool restoring = sleep_.takeRestoring();
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* method = webkit_uri_request_get_http_method(request);
@@ -654,7 +658,7 @@ bool WebTab::holdsResentForm(WebKitNavigationPolicyDecision* decision) {
     }
     heldResend_ = WEBKIT_POLICY_DECISION(g_object_ref(decision));
     std::weak_ptr<WebTab> weak = weak_from_this();
-    ask(signIns_.window ? signIns_.window() : nullptr, "Send the form again?",
+    ask(window(), "Send the form again?",
         "The site gets what you entered once more, so a purchase or a message may be repeated.", {"Send", "Cancel"},
         [weak](int choice) {
             if (auto self = weak.lock()) self->answerResentForm(choice == 0);
@@ -715,17 +719,17 @@ void WebTab::presentNextDialog() {
     std::vector<std::string> buttons = alertOnly ? std::vector<std::string>{"OK"} : std::vector<std::string>{"OK", "Cancel"};
     bool prompt = webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_PROMPT;
     GtkWidget* entry = prompt ? gtk_entry_new() : nullptr;
-    GtkWidget* shown = ask(signIns_.window ? signIns_.window() : nullptr, origin, webkit_script_dialog_get_message(dialog),
-                           buttons, [dialog, closed, entry](int choice) {
-                               auto type = webkit_script_dialog_get_dialog_type(dialog);
-                               if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
-                                   webkit_script_dialog_confirm_set_confirmed(dialog, choice == 0);
-                               }
-                               if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && choice == 0 && entry) {
-                                   webkit_script_dialog_prompt_set_text(dialog, gtk_editable_get_text(GTK_EDITABLE(entry)));
-                               }
-                               closed();
-                           });
+    GtkWidget* shown =
+        ask(window(), origin, webkit_script_dialog_get_message(dialog), buttons, [dialog, closed, entry](int choice) {
+            auto type = webkit_script_dialog_get_dialog_type(dialog);
+            if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
+                webkit_script_dialog_confirm_set_confirmed(dialog, choice == 0);
+            }
+            if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && choice == 0 && entry) {
+                webkit_script_dialog_prompt_set_text(dialog, gtk_editable_get_text(GTK_EDITABLE(entry)));
+            }
+            closed();
+        });
     if (entry) {
         gtk_editable_set_text(GTK_EDITABLE(entry), webkit_script_dialog_prompt_get_default_text(dialog));
         gtk_widget_set_size_request(entry, 300, 24);

@@ -27,7 +27,10 @@
 #include "web/popups/popup_gestures.h"
 #include "web/reader/reader_page.h"
 #include "web/tab/page_commands.h"
+#include "web/tab/page_saving.h"
+#include "web/tab/page_sleep.h"
 #include "web/tab/sign_in.h"
+#include "web/tab/tab_page.h"
 #include "web/tab/visit_recorder.h"
 
 namespace vesk {
@@ -62,7 +65,7 @@ struct WebTabContext {
     std::shared_ptr<HTTPSOnlyMode> httpsOnly;
 };
 
-class WebTab : public PageView, public std::enable_shared_from_this<WebTab> {
+class WebTab : public PageView, private TabPage, public std::enable_shared_from_this<WebTab> {
 public:
     static std::shared_ptr<WebTab> make(BrowserTab& tab, const WebTabContext& context);
     // The maker a window installs for its tabs.
@@ -73,8 +76,8 @@ public:
     static ProcessGroups& processGroups();
     ~WebTab() override;
 
-    WebKitWebView* view() const { return view_; }
-    BrowserTab& tab() const { return tab_; }
+    WebKitWebView* view() const override { return view_; }
+    BrowserTab& tab() const override { return tab_; }
 
     // PageView
     void load(const std::string& url, std::optional<VisitTransition> transition) override;
@@ -87,14 +90,16 @@ public:
     void endFind() override;
     void presentNextSignIn() override;
     void endSignIns() override;
-    std::optional<std::string> interactionState() override;
+    std::optional<std::string> interactionState() override { return sleep_.interactionState(); }
     void restore(const std::string& state) override;
     void reload() override;
     void reloadIgnoringCache() override;
     void goBack() override;
     void setZoom(double factor) override;
     void setMuted(bool muted) override;
-    void needsToStayAwake(std::function<void(bool)> done) override;
+    void needsToStayAwake(std::function<void(bool)> done) override {
+        sleep_.needsToStayAwake(mediaPlaying_, std::move(done));
+    }
     void endProcessWithPage() override { endsProcess_ = processGroups().runsAlone(view_); }
 
     // The HTTPS-Only page's command: the host loads over http for the session, this page first.
@@ -118,7 +123,7 @@ public:
     void pageContext(double timeout, std::function<void(PageContext)> done) override;
     // The shown text (60,000 UTF-16 units at most), the scroll fraction and the address.
     void liveText(double timeout, std::function<void(std::optional<LiveText>)> done) override;
-    void hasTypedText(std::function<void(bool)> done);
+    void hasTypedText(std::function<void(bool)> done) { sleep_.hasTypedText(std::move(done)); }
     std::shared_ptr<PageHighlighter> pageHighlighter();
     // The page as page memory sees it.
     std::shared_ptr<MemoryPage> memoryPage();
@@ -126,24 +131,30 @@ public:
     void findSearchEngineOffer();
     SignIns& signIns() { return signIns_; }
     // Downloads an address of the page through the tab's downloads, with the page as referrer.
-    void startDownload(const std::string& url, std::optional<bool> asksWhereToSave);
+    void startDownload(const std::string& url, std::optional<bool> asksWhereToSave) {
+        saving_.startDownload(url, asksWhereToSave);
+    }
     // The page as MHTML ("webArchive"), PDF or a PNG screenshot in `file`; `done` gets an error sentence on failure.
-    void save(PageSaveFormat format, const std::string& file, std::function<void(std::optional<std::string>)> done);
+    void save(PageSaveFormat format, const std::string& file, std::function<void(std::optional<std::string>)> done) {
+        saving_.save(format, file, std::move(done));
+    }
     // The page's markup with its doctype line.
-    void currentHTML(std::function<void(std::optional<std::string> html, std::optional<std::string> error)> done);
+    void currentHTML(std::function<void(std::optional<std::string> html, std::optional<std::string> error)> done) {
+        saving_.currentHTML(std::move(done));
+    }
     // Opens a read-only tab with the page's source after this one.
-    void viewSource(std::function<void(TabPointer)> done);
+    void viewSource(std::function<void(TabPointer)> done) { saving_.viewSource(std::move(done)); }
     // The page as it prints (its print styles applied) in a PDF of a private temporary folder, shown
     // in the toolkit's print preview (GTK's "gtk-print-preview-command"); `done` gets a sentence
     // when it could not be shown.
-    void printPreview(std::function<void(std::optional<std::string>)> done);
+    void printPreview(std::function<void(std::optional<std::string>)> done) { saving_.printPreview(std::move(done)); }
     // The print dialog on the tab's window; modal on its own without one.
-    bool print(std::function<void()> finished) override;
+    bool print(std::function<void()> finished) override { return saving_.print(std::move(finished), showPrintDialog); }
     // Runs the print dialog; tests replace it. Calls `finished` when printing ended.
-    std::function<void(WebKitPrintOperation*, std::function<void()> finished)> showPrintDialog;
+    PageSaving::PrintDialog showPrintDialog;
     // Focus in the page is on something editable (the top document, or a frame while focus is in one).
     bool pageHasEditableFocus() const { return topEditable_ || (topFocusInFrame_ && !editableFrames_.empty()); }
-    bool keepsPassages() const;
+    bool keepsPassages() const { return bool(tab_.keepPassageRequested); }
     // Script dialogs wait here while the tab is not selected.
     size_t waitingDialogs() const { return dialogs_.size(); }
     // Answers script dialogs; by default a modal alert on the host window.
@@ -192,9 +203,6 @@ private:
     // engine's network process may end a process whose first loads reach it before its cookies do.
     void askAfterFirstAnswer(std::function<void()> ask);
     void askHeldLoad();
-    // Adopts a download the user started, or the page's first of its own; asks the site's
-    // permission for the page's later ones, holding each until the answer.
-    void downloadStarted(WebKitDownload* download);
     // The shown https document arrived over a connection the engine verified, with no warning passed.
     bool verifiedConnection(const std::string& uri) const;
     void syncTitle();
@@ -205,7 +213,10 @@ private:
     VisitRecorder::Page visitedPage();
     void offerExternalApp(const std::string& url);
     void presentNextDialog();
-    void postNotice(const std::string& message, std::optional<TabNotice::Action> action = std::nullopt);
+    // TabPage
+    std::weak_ptr<void> alive() override { return weak_from_this(); }
+    GtkWindow* window() const override;
+    void postNotice(const std::string& message, std::optional<TabNotice::Action> action) override;
     // The lists a blocked page names.
     std::string filterListNames() const;
     // What every load does first: remember the address before the first load, drop the failure, show the address.
@@ -243,7 +254,6 @@ private:
     ReaderLoad readerLoad_ = ReaderLoad::none;
     std::unique_ptr<PopupGestures> popupGestures_;
     std::optional<std::string> lastBlockedPopup_;  // of the shown document
-    bool restoring_ = false;                       // until the restored page's navigation is decided
     WebKitPolicyDecision* heldResend_ = nullptr;   // while the user is asked to send a form again
     bool navigationPending_ = false;
     bool hasCompletedDocument_ = false;
@@ -277,14 +287,10 @@ private:
     bool topEditable_ = false;
     bool topFocusInFrame_ = false;
     std::set<std::string> editableFrames_;
-    // The ask-where-to-save choices of downloads `startDownload` started, until the engine announces them.
-    std::map<WebKitDownload*, std::optional<bool>> startedDownloadAsks_;
-    // The last navigation the user started (a click, a load the browser asked for), until a download
-    // takes it or a document commits; and the downloads since that commit that no user action started.
-    std::optional<Date> userNavigationAt_;
+    // The next navigation is a load the browser asked for.
     bool browserLoad_ = false;
-    int unpromptedDownloads_ = 0;
-    static constexpr double kUserDownloadSeconds = 10;
+    PageSaving saving_{*this, context_.adoptDownload};
+    PageSleep sleep_{*this};
     static constexpr std::chrono::milliseconds kFirstAnswerWait{2000};
 };
 

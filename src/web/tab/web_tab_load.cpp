@@ -164,8 +164,7 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         processGroups().showed(view_, uri);
         blockedLoads_ = 0;
         refreshBlockedFact();
-        userNavigationAt_.reset();
-        unpromptedDownloads_ = 0;
+        saving_.committed();
         // The reader's document came from the page, not over a connection: the page's stand.
         if (readerLoad_ != ReaderLoad::entering) {
             auto host = hostOf(uri);

@@ -54,7 +54,7 @@ bool WebTab::decideAction(WebKitNavigationPolicyDecision* decision, bool newWind
     WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
     if (std::exchange(browserLoad_, false) || webkit_navigation_action_is_user_gesture(action) ||
         type == WEBKIT_NAVIGATION_TYPE_RELOAD || type == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD) {
-        userNavigationAt_ = now();
+        saving_.userNavigated();
     }
     if (scheme == "file" && tab_.mayShowLocalFile(url)) {
         // Files of the tab's folder load when the tab asked for this one, or from a local page.

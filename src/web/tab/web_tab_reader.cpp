@@ -71,12 +71,12 @@ void WebTab::readerAnswered(ReaderPage::Outcome outcome, const std::string& docu
         }
         case Outcome::hasPassword:
             tab_.isReadable.set(false);
-            return postNotice("Reader View leaves pages with a password field as they are.");
+            return postNotice("Reader View leaves pages with a password field as they are.", std::nullopt);
         case Outcome::notReadable:
             tab_.isReadable.set(false);
-            return postNotice("This page has no article to show in Reader View.");
+            return postNotice("This page has no article to show in Reader View.", std::nullopt);
         case Outcome::failed:
-            return postNotice("Reader View could not read this page. Reload it, then try again.");
+            return postNotice("Reader View could not read this page. Reload it, then try again.", std::nullopt);
     }
 }
 

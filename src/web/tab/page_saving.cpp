@@ -1,6 +1,4 @@
-// Downloads, saving and printing a web tab's page, and its source.
-
-#include "web/tab/web_tab.h"
+#include "web/tab/page_saving.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,46 +12,46 @@
 #include "web/tab/page_commands.h"
 #include "web/tab/page_rules.h"
 #include "web/tab/tab_addresses.h"
+#include "web/tab/web_tab.h"
 
 namespace vesk::web {
 
 using namespace tab_addresses;
 
-void WebTab::downloadStarted(WebKitDownload* download) {
-    if (!context_.adoptDownload) return webkit_download_cancel(download);
+void PageSaving::downloadStarted(WebKitDownload* download) {
+    BrowserTab& tab = page_.tab();
+    if (!adoptDownload_) return webkit_download_cancel(download);
     std::optional<bool> asks;
     bool byCommand = false;
-    if (auto started = startedDownloadAsks_.extract(download)) {
+    if (auto started = startedAsks_.extract(download)) {
         asks = started.mapped();
         byCommand = true;
     }
     auto userAction = std::exchange(userNavigationAt_, std::nullopt);
     bool byUser = byCommand || (userAction && (now() - *userAction).count() < kUserDownloadSeconds);
     // The page's first download of its own goes ahead; later ones wait for the site's permission.
-    if (byUser || unpromptedDownloads_++ == 0) return context_.adoptDownload(download, tab_, asks);
-    auto origin = SiteOrigin::fromURL(tab_.committedURL.value_or(viewURI(view_)));
-    if (!origin || !tab_.mediaCaptureHandler) return webkit_download_cancel(download);
+    if (byUser || unpromptedDownloads_++ == 0) return adoptDownload_(download, tab, asks);
+    auto origin = SiteOrigin::fromURL(tab.committedURL.value_or(viewURI(page_.view())));
+    if (!origin || !tab.mediaCaptureHandler) return webkit_download_cancel(download);
     auto held = std::make_shared<HeldDownload>(download);
-    std::weak_ptr<WebTab> weak = weak_from_this();
-    tab_.mediaCaptureHandler(MediaCaptureAsk{tab_.id(), *origin, std::nullopt, {PermissionKind::automaticDownloads}},
-                             [weak, held, asks](bool allow) {
-                                 auto self = weak.lock();
-                                 if (!allow || !self) return;  // the hold cancels it
-                                 if (WebKitDownload* kept = held->letGo())
-                                     self->context_.adoptDownload(kept, self->tab_, asks);
-                             });
+    tab.mediaCaptureHandler(MediaCaptureAsk{tab.id(), *origin, std::nullopt, {PermissionKind::automaticDownloads}},
+                            [this, alive = page_.alive(), held, asks](bool allow) {
+                                auto page = alive.lock();
+                                if (!allow || !page) return;  // the hold cancels it
+                                if (WebKitDownload* kept = held->letGo()) adoptDownload_(kept, page_.tab(), asks);
+                            });
 }
 
-void WebTab::startDownload(const std::string& url, std::optional<bool> asksWhereToSave) {
+void PageSaving::startDownload(const std::string& url, std::optional<bool> asksWhereToSave) {
+    BrowserTab& tab = page_.tab();
     std::string scheme = schemeOf(url);
-    if (!context_.adoptDownload || (scheme != "http" && scheme != "https" && scheme != "data" && scheme != "blob"))
-        return;
-    WebKitDownload* download = webkit_web_view_download_uri(view_, url.c_str());
+    if (!adoptDownload_ || (scheme != "http" && scheme != "https" && scheme != "data" && scheme != "blob")) return;
+    WebKitDownload* download = webkit_web_view_download_uri(page_.view(), url.c_str());
     if (!download) return;
     // The engine announces the download on a later turn of the loop.
-    startedDownloadAsks_[download] = asksWhereToSave;
-    if (tab_.committedURL) {
-        if (auto referrer = page_rules::referrer(url, *tab_.committedURL)) {
+    startedAsks_[download] = asksWhereToSave;
+    if (tab.committedURL) {
+        if (auto referrer = page_rules::referrer(url, *tab.committedURL)) {
             WebKitURIRequest* request = webkit_download_get_request(download);
             if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
                 soup_message_headers_replace(headers, "Referer", referrer->c_str());
@@ -63,8 +61,9 @@ void WebTab::startDownload(const std::string& url, std::optional<bool> asksWhere
     g_object_unref(download);
 }
 
-void WebTab::currentHTML(std::function<void(std::optional<std::string>, std::optional<std::string>)> done) {
-    if (tab_.url.get().empty()) return done(std::nullopt, "Open a page, then try again.");
+void PageSaving::currentHTML(std::function<void(std::optional<std::string>, std::optional<std::string>)> done) {
+    BrowserTab& tab = page_.tab();
+    if (tab.url.get().empty()) return done(std::nullopt, "Open a page, then try again.");
     const char* body = R"(
       const root = document.documentElement ? document.documentElement.outerHTML : "";
       const d = document.doctype;
@@ -72,7 +71,7 @@ void WebTab::currentHTML(std::function<void(std::optional<std::string>, std::opt
       if (d) doctype = "<!DOCTYPE " + d.name + (d.publicId ? " PUBLIC \"" + d.publicId + "\"" : "") +
                        (d.systemId ? " \"" + d.systemId + "\"" : "") + ">";
       return [doctype, root].filter(Boolean).join("\n");)";
-    callScript(view_, body, Json::object(), kScriptWorld,
+    callScript(page_.view(), body, Json::object(), kScriptWorld,
                [done](std::optional<Json> value, std::optional<std::string> error) {
                    if (error) return done(std::nullopt, *error);
                    if (!value || !value->is_string()) return done(std::nullopt, "Reload the page, then try again.");
@@ -80,28 +79,29 @@ void WebTab::currentHTML(std::function<void(std::optional<std::string>, std::opt
                });
 }
 
-void WebTab::viewSource(std::function<void(TabPointer)> done) {
-    if (tab_.url.get().empty() || tab_.pageFailure.get()) return done(nullptr);
-    std::weak_ptr<WebTab> weak = weak_from_this();
-    currentHTML([weak, done](std::optional<std::string> html, std::optional<std::string> error) {
-        auto self = weak.lock();
-        if (!self) return done(nullptr);
+void PageSaving::viewSource(std::function<void(TabPointer)> done) {
+    BrowserTab& tab = page_.tab();
+    if (tab.url.get().empty() || tab.pageFailure.get()) return done(nullptr);
+    currentHTML([this, alive = page_.alive(), done](std::optional<std::string> html, std::optional<std::string> error) {
+        auto page = alive.lock();
+        if (!page) return done(nullptr);
         if (!html) {
-            self->postNotice("The page source could not be read. " + error.value_or(""));
+            page_.postNotice("The page source could not be read. " + error.value_or(""), std::nullopt);
             return done(nullptr);
         }
-        if (!self->tab_.openTab) return done(nullptr);
-        std::string address = self->tab_.url.get();
-        std::string title = self->tab_.title.get();
-        auto source = self->tab_.openTab(std::nullopt);
+        BrowserTab& opener = page_.tab();
+        if (!opener.openTab) return done(nullptr);
+        std::string address = opener.url.get();
+        std::string title = opener.title.get();
+        auto source = opener.openTab(std::nullopt);
         if (!source) return done(nullptr);
         source->isSourceView = true;
         source->url.set("view-source:" + address);
         source->title.set("Source of " + title);
         source->materialize(false);
-        if (auto page = of(*source)) {
+        if (auto shown = WebTab::of(*source)) {
             std::string document = page_rules::sourceDocument(*html, title, address, 5'000'000);
-            webkit_web_view_load_html(page->view(), document.c_str(), nullptr);
+            webkit_web_view_load_html(shown->view(), document.c_str(), nullptr);
         }
         done(source);
     });
@@ -163,20 +163,21 @@ void saveScreenshot(WebKitWebView* view, bool wholePage, PageSave* save) {
 
 }  // namespace
 
-void WebTab::save(PageSaveFormat format, const std::string& file,
-                  std::function<void(std::optional<std::string>)> done) {
+void PageSaving::save(PageSaveFormat format, const std::string& file,
+                      std::function<void(std::optional<std::string>)> done) {
+    BrowserTab& tab = page_.tab();
     std::string name = file.substr(file.rfind('/') + 1);
-    if (tab_.url.get().empty()) return done(name + " was not saved. Open a page, then try again.");
+    if (tab.url.get().empty()) return done(name + " was not saved. Open a page, then try again.");
     std::string problem;
     auto aside = makeAside(file, problem);
     if (!aside) return done(name + " was not saved. " + problem);
     auto* save = new PageSave{std::move(done), name, *aside, file};
     if (page_save_format::isScreenshot(format))
-        return saveScreenshot(view_, format == PageSaveFormat::wholePageScreenshot, save);
+        return saveScreenshot(page_.view(), format == PageSaveFormat::wholePageScreenshot, save);
     if (format == PageSaveFormat::webArchive) {
         GFile* target = g_file_new_for_path(save->aside.c_str());
         webkit_web_view_save_to_file(
-            view_, target, WEBKIT_SAVE_MODE_MHTML, nullptr,
+            page_.view(), target, WEBKIT_SAVE_MODE_MHTML, nullptr,
             +[](GObject* source, GAsyncResult* result, gpointer data) {
                 std::unique_ptr<PageSave> owned(static_cast<PageSave*>(data));
                 GError* error = nullptr;
@@ -190,7 +191,7 @@ void WebTab::save(PageSaveFormat format, const std::string& file,
         g_object_unref(target);
         return;
     }
-    WebKitPrintOperation* operation = webkit_print_operation_new(view_);
+    WebKitPrintOperation* operation = webkit_print_operation_new(page_.view());
     GtkPrintSettings* settings = gtk_print_settings_new();
     gtk_print_settings_set_printer(settings, "Print to File");
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
@@ -245,7 +246,8 @@ std::optional<std::string> runPreviewCommand(const std::string& pdf, const std::
 
 }  // namespace
 
-void WebTab::printPreview(std::function<void(std::optional<std::string>)> done) {
+void PageSaving::printPreview(std::function<void(std::optional<std::string>)> done) {
+    BrowserTab& tab = page_.tab();
     GError* error = nullptr;
     char* made = g_dir_make_tmp("vesk-print-preview-XXXXXX", &error);  // 0700
     if (!made) {
@@ -255,7 +257,7 @@ void WebTab::printPreview(std::function<void(std::optional<std::string>)> done) 
     }
     std::string folder = made;
     g_free(made);
-    std::string pdf = folder + "/" + page_commands::suggestedFileName(tab_.title.get(), tab_.url.get()) + ".pdf";
+    std::string pdf = folder + "/" + page_commands::suggestedFileName(tab.title.get(), tab.url.get()) + ".pdf";
     save(PageSaveFormat::pdf, pdf, [folder, pdf, done = std::move(done)](std::optional<std::string> failed) {
         if (failed) return done("The print preview could not be made. " + *failed);
         GtkPrintSettings* settings = gtk_print_settings_new();
@@ -267,10 +269,8 @@ void WebTab::printPreview(std::function<void(std::optional<std::string>)> done) 
     });
 }
 
-bool WebTab::keepsPassages() const { return bool(tab_.keepPassageRequested); }
-
-bool WebTab::print(std::function<void()> finished) {
-    WebKitPrintOperation* operation = webkit_print_operation_new(view_);
+bool PageSaving::print(std::function<void()> finished, const PrintDialog& showPrintDialog) {
+    WebKitPrintOperation* operation = webkit_print_operation_new(page_.view());
     auto done = [operation, finished = std::move(finished)] {
         g_object_unref(operation);
         finished();
@@ -278,7 +278,7 @@ bool WebTab::print(std::function<void()> finished) {
     if (showPrintDialog) {
         showPrintDialog(operation, std::move(done));
     } else {
-        webkit_print_operation_run_dialog(operation, signIns_.window ? signIns_.window() : nullptr);
+        webkit_print_operation_run_dialog(operation, page_.window());
         done();
     }
     return true;

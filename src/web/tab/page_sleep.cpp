@@ -1,7 +1,6 @@
-// Sleep for a web tab: the state kept while it sleeps, and whether it must stay awake.
+#include "web/tab/page_sleep.h"
 
-#include "web/tab/web_tab.h"
-
+#include "web/page/bounded_script.h"
 #include "web/runtime/page_scripts.h"
 
 namespace vesk::web {
@@ -31,8 +30,8 @@ const char* kTypedTextCheck = R"(
 
 }  // namespace
 
-std::optional<std::string> WebTab::interactionState() {
-    WebKitWebViewSessionState* state = webkit_web_view_get_session_state(view_);
+std::optional<std::string> PageSleep::interactionState() const {
+    WebKitWebViewSessionState* state = webkit_web_view_get_session_state(page_.view());
     if (!state) return std::nullopt;
     GBytes* bytes = webkit_web_view_session_state_serialize(state);
     webkit_web_view_session_state_unref(state);
@@ -44,33 +43,34 @@ std::optional<std::string> WebTab::interactionState() {
     return kept;
 }
 
-void WebTab::restore(const std::string& kept) {
+bool PageSleep::restore(const std::string& kept) {
+    WebKitWebView* view = page_.view();
     GBytes* bytes = g_bytes_new(kept.data(), kept.size());
     WebKitWebViewSessionState* state = webkit_web_view_session_state_new(bytes);
     g_bytes_unref(bytes);
-    if (!state) return load(tab_.url.get(), VisitTransition::restored);
-    webkit_web_view_restore_session_state(view_, state);
+    if (!state) return false;
+    webkit_web_view_restore_session_state(view, state);
     webkit_web_view_session_state_unref(state);
-    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view_);
-    if (WebKitBackForwardListItem* current = webkit_back_forward_list_get_current_item(list)) {
-        restoring_ = true;
-        webkit_web_view_go_to_back_forward_list_item(view_, current);
-    } else {
-        load(tab_.url.get(), VisitTransition::restored);
-    }
+    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view);
+    WebKitBackForwardListItem* current = webkit_back_forward_list_get_current_item(list);
+    if (!current) return false;
+    restoring_ = true;
+    webkit_web_view_go_to_back_forward_list_item(view, current);
+    return true;
 }
 
-void WebTab::hasTypedText(std::function<void(bool)> done) {
-    bounded_script::call(view_, kTypedTextCheck, Json::object(), kScriptWorld, 2.0, [done](ScriptAnswer answer) {
+void PageSleep::hasTypedText(std::function<void(bool)> done) const {
+    bounded_script::call(page_.view(), kTypedTextCheck, Json::object(), kScriptWorld, 2.0, [done](ScriptAnswer answer) {
         if (!answer) return done(true);  // a page that does not answer stays awake
         done(*answer && (*answer)->is_boolean() && (*answer)->get<bool>());
     });
 }
 
-void WebTab::needsToStayAwake(std::function<void(bool)> done) {
-    if (webkit_web_view_is_playing_audio(view_) || mediaPlaying_ ||
-        webkit_web_view_get_camera_capture_state(view_) != WEBKIT_MEDIA_CAPTURE_STATE_NONE ||
-        webkit_web_view_get_microphone_capture_state(view_) != WEBKIT_MEDIA_CAPTURE_STATE_NONE) {
+void PageSleep::needsToStayAwake(bool mediaPlaying, std::function<void(bool)> done) const {
+    WebKitWebView* view = page_.view();
+    if (webkit_web_view_is_playing_audio(view) || mediaPlaying ||
+        webkit_web_view_get_camera_capture_state(view) != WEBKIT_MEDIA_CAPTURE_STATE_NONE ||
+        webkit_web_view_get_microphone_capture_state(view) != WEBKIT_MEDIA_CAPTURE_STATE_NONE) {
         return done(true);
     }
     hasTypedText(std::move(done));

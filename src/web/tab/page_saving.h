@@ -33,6 +33,8 @@ public:
     void downloadStarted(WebKitDownload* download);
     // Downloads an address of the page, with the page as referrer.
     void startDownload(const std::string& url, std::optional<bool> asksWhereToSave);
+    // Downloads are taken at all; without, each is cancelled.
+    bool takesDownloads() const { return bool(adoptDownload_); }
     // The user started a navigation (a click, a load the browser asked for): a download soon after is theirs.
     void userNavigated() { userNavigationAt_ = now(); }
     // A new document: the downloads no user action started count afresh.

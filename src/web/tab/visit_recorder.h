@@ -10,6 +10,7 @@
 
 #include "core/base/lifetime.h"
 #include "core/base/timer.h"
+#include "core/records/history_visit.h"
 #include "core/records/page_context.h"
 
 namespace vesk::web {

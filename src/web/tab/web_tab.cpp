@@ -5,13 +5,13 @@
 #include <cmath>
 
 #include "core/base/identifiers.h"
+#include "core/base/next_turn.h"
 #include "core/browser/failure_codes.h"
 #include "core/files/preferences.h"
 #include "core/intelligence/sensitive_page_detector.h"
 #include "core/search/typed_address.h"
 #include "core/site/site_origin.h"
 #include "web/contentblocking/blocked_loads.h"
-#include "web/httpsonly/https_upgrades.h"
 #include "web/memory/memory_kit.h"
 #include "web/notifications/site_notifications.h"
 #include "web/page/page_kit.h"
@@ -24,6 +24,7 @@
 #include "web/tab/certificate_panel.h"
 #include "web/tab/client_certificate.h"
 #include "web/tab/load_errors.h"
+#include "web/tab/question_dialog.h"
 #include "web/tab/tab_addresses.h"
 
 namespace vesk::web {
@@ -60,27 +61,6 @@ namespace {
 template <class Function>
 gulong connect(gpointer instance, const char* signal, Function function, gpointer data) {
     return g_signal_connect(instance, signal, G_CALLBACK(function), data);
-}
-
-// A modal question on `parent`: `answer` gets the index of the chosen button, or -1 when closed.
-GtkWidget* ask(GtkWindow* parent, const std::string& message, const std::string& detail, std::vector<std::string> buttons,
-               std::function<void(int)> answer) {
-    GtkWidget* dialog = gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s",
-                                               message.c_str());
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", detail.c_str());
-    for (size_t i = 0; i < buttons.size(); ++i) gtk_dialog_add_button(GTK_DIALOG(dialog), buttons[i].c_str(), int(i));
-    auto* callback = new std::function<void(int)>(std::move(answer));
-    g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkDialog* shown, int response, gpointer data) {
-                              auto* function = static_cast<std::function<void(int)>*>(data);
-                              auto chosen = std::move(*function);
-                              *function = nullptr;
-                              gtk_window_destroy(GTK_WINDOW(shown));
-                              if (chosen) chosen(response >= 0 ? response : -1);
-                          }),
-                          callback, [](gpointer data, GClosure*) { delete static_cast<std::function<void(int)>*>(data); },
-                          GConnectFlags{});
-    gtk_window_present(GTK_WINDOW(dialog));
-    return dialog;
 }
 
 // The file name of a document the engine shows by itself (a PDF): the name its server suggests, or
@@ -130,7 +110,7 @@ VisitRecorder::Page WebTab::visitedPage() {
         .address = [this] { return viewURI(view_); },
         .isLoading = [this] { return bool(webkit_web_view_is_loading(view_)); },
         .isCurrent =
-            [this](std::uint64_t navigation) { return navigationSerial_ == navigation && !navigationPending_; },
+            [this](std::uint64_t navigation) { return load_.navigation() == navigation && !load_.navigationPending(); },
         .read = [this](double timeout,
                        std::function<void(PageContext)> done) { pageContext(timeout, std::move(done)); },
         .visited =
@@ -142,7 +122,7 @@ VisitRecorder::Page WebTab::visitedPage() {
 
 WebTab::~WebTab() {
     heldLoad_.reset();
-    if (heldResend_) answerResentForm(false);
+    navigation_.end();
     // The read's cancel answers at once, while the tab this page belongs to may be half gone.
     visits_.end();
     if (visitRead_) visitRead_->cancel();
@@ -165,10 +145,6 @@ WebTab::~WebTab() {
     if (session_) g_object_unref(session_);
 }
 
-void WebTab::publishHTTPSRule() const {
-    https_upgrades::publish(context_.httpsOnly ? context_.httpsOnly->rule() : HTTPSOnlyRule{});
-}
-
 void WebTab::releaseProcessStarter() {
     if (processStarter_) g_object_unref(std::exchange(processStarter_, nullptr));
 }
@@ -177,7 +153,7 @@ void WebTab::build() {
     WebKitWebView* related = relatedViewForNextTab;
     relatedViewForNextTab = nullptr;
     // Before the view starts a process: the process takes the rule with its start.
-    publishHTTPSRule();
+    https_.publishRule();
     manager_ = webkit_user_content_manager_new();
     if (context_.contentFilters) context_.contentFilters->attach(manager_);
     // Local pages keep their scroll position in normal windows, not in views a page opened.
@@ -221,7 +197,7 @@ void WebTab::build() {
     Preferences& preferences = context_.preferences ? *context_.preferences : Preferences::shared();
     readingSettings_ += reading_settings::follow(preferences, view_);
     readingSettings_ += preferences.changed().connect([this](const std::string& key) {
-        if (key == HTTPSOnlyMode::key) publishHTTPSRule();
+        if (key == HTTPSOnlyMode::key) https_.publishRule();
     });
     session_ = WEBKIT_NETWORK_SESSION(g_object_ref(webkit_web_view_get_network_session(view_)));
 
@@ -247,21 +223,21 @@ void WebTab::build() {
 
 // Policy, new views, menus and the load's course.
 void WebTab::connectNavigation() {
-    handlers_.emplace_back(view_, connect(
-                                      view_, "decide-policy",
-                                      +[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                          WebTab* self) -> gboolean {
-                                          if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
-                                              return self->decideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
-                                          return self->decideAction(
-                                              WEBKIT_NAVIGATION_POLICY_DECISION(decision),
-                                              type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
-                                      },
-                                      this));
+    handlers_.emplace_back(
+        view_, connect(
+                   view_, "decide-policy",
+                   +[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                       WebTab* self) -> gboolean {
+                       if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+                           return self->navigation_.decideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+                       return self->navigation_.decideAction(WEBKIT_NAVIGATION_POLICY_DECISION(decision),
+                                                             type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
+                   },
+                   this));
     handlers_.emplace_back(view_, connect(
                                       view_, "create",
                                       +[](WebKitWebView*, WebKitNavigationAction* action, WebTab* self) -> GtkWidget* {
-                                          return GTK_WIDGET(self->createView(action));
+                                          return GTK_WIDGET(self->navigation_.createView(action));
                                       },
                                       this));
     handlers_.emplace_back(
@@ -293,7 +269,8 @@ void WebTab::connectNavigation() {
                                       view_, "load-failed",
                                       +[](WebKitWebView*, WebKitLoadEvent event, const char* uri, GError* error,
                                           WebTab* self) -> gboolean {
-                                          self->failed(uri ? uri : "", error, event == WEBKIT_LOAD_COMMITTED);
+                                          processGroups().answered(self->view_);
+                                          self->load_.failed(uri ? uri : "", error, event == WEBKIT_LOAD_COMMITTED);
                                           return TRUE;
                                       },
                                       this));
@@ -301,7 +278,8 @@ void WebTab::connectNavigation() {
                                       view_, "load-failed-with-tls-errors",
                                       +[](WebKitWebView*, const char* uri, GTlsCertificate* certificate,
                                           GTlsCertificateFlags errors, WebTab* self) -> gboolean {
-                                          self->failedWithCertificate(uri ? uri : "", certificate, errors);
+                                          processGroups().answered(self->view_);
+                                          self->load_.failedWithCertificate(uri ? uri : "", certificate, errors);
                                           return TRUE;
                                       },
                                       this));
@@ -412,7 +390,8 @@ void WebTab::connectState() {
     handlers_.emplace_back(session_, connect(
                                          session_, "download-started",
                                          +[](WebKitNetworkSession*, WebKitDownload* download, WebTab* self) {
-        if (webkit_download_get_web_view(download) == self->view_) self->saving_.downloadStarted(download);
+                                             if (webkit_download_get_web_view(download) == self->view_)
+                                                 self->saving_.downloadStarted(download);
                                          },
                                          this));
 }
@@ -509,6 +488,87 @@ void WebTab::installScripts() {
     installReaderAndPopups();
 }
 
+void WebTab::processEnded() {
+    processGroups().answered(view_);
+    heldLoad_.reset();
+    load_.processEnded();
+}
+
+void WebTab::askAfterFirstAnswer(std::function<void()> ask) {
+    heldLoad_.reset();
+    if (!processGroups().waitsForFirstAnswer(view_)) return ask();
+    HeldLoad& held = heldLoad_.emplace();
+    held.ask = std::move(ask);
+    // Asked from the main loop, outside the signal that told.
+    held.answers += processGroups().whenAnswered([this, watch = held.life.watch()] {
+        if (!processGroups().waitsForFirstAnswer(view_)) main_loop::soon(watch, [this] { askHeldLoad(); });
+    });
+    // A first load the server is slow to answer holds the rest no longer than this.
+    main_loop::after(held.life, kFirstAnswerWait, [this] { askHeldLoad(); });
+}
+
+void WebTab::askHeldLoad() {
+    if (!heldLoad_) return;
+    auto ask = std::move(heldLoad_->ask);
+    heldLoad_.reset();
+    ask();
+}
+
+void WebTab::loadChanged(WebKitLoadEvent event) {
+    switch (event) {
+        case WEBKIT_LOAD_STARTED:
+            // The page is in its process now.
+            releaseProcessStarter();
+            readerLoad_ = std::exchange(readerAsked_, ReaderLoad::none);
+            load_.started();
+            syncAddress(false);
+            updateHistory();
+            break;
+        case WEBKIT_LOAD_REDIRECTED:
+            load_.redirected();
+            break;
+        case WEBKIT_LOAD_COMMITTED: {
+            https_.committed();
+            std::string uri = viewURI(view_);
+            tab_.committedURL = uri;
+            processGroups().answered(view_);
+            processGroups().showed(view_, uri);
+            blockedLoads_ = 0;
+            refreshBlockedFact();
+            saving_.committed();
+            load_.committed(uri, readerLoad_ == ReaderLoad::entering);
+            mediaAudible_ = mediaPlaying_ = false;
+            syncAudio();
+            tab_.searchEngineOffer.set(std::nullopt);
+            if (highlighter_) highlighter_->documentChanged();
+            topEditable_ = topFocusInFrame_ = false;
+            editableFrames_.clear();
+            syncAddress(false);
+            syncTitle();
+            tab_.passwordsCommitted(uri.empty() ? std::nullopt : std::optional<std::string>(uri));
+            readerAndPopupsCommitted(uri);
+            if (tab_.pageEvents && readerLoad_ != ReaderLoad::entering) tab_.pageEvents(PageEvent::committed);
+            break;
+        }
+        case WEBKIT_LOAD_FINISHED: {
+            if (!load_.finished()) break;
+            syncAddress(false);
+            // Entering or leaving the reader is no new visit; the reader's document is no new page.
+            const auto reader = std::exchange(readerLoad_, ReaderLoad::none);
+            if (reader == ReaderLoad::entering) break;
+            if (reader == ReaderLoad::none) scheduleVisitCapture();
+            refreshFavicon();
+            findSearchEngineOffer();
+            if (auto offset = std::exchange(tab_.scrollToRestore, std::nullopt)) {
+                callScript(view_, "window.scrollTo(0, y); return window.scrollY;", {{"y", *offset}}, kScriptWorld,
+                           [](auto, auto) {});
+            }
+            if (tab_.pageEvents) tab_.pageEvents(PageEvent::finished);
+            break;
+        }
+    }
+}
+
 // Context menus and notices.
 
 std::optional<PagePoint> WebTab::menuPoint(WebKitContextMenu* menu) const {
@@ -539,7 +599,7 @@ void WebTab::confirmVisitDespiteCertificate() {
     std::string detail = "Someone on your network could read or change what you send to " + host +
                          ", including passwords. Vesk opens it without this warning until you quit.";
     std::weak_ptr<WebTab> weak = weak_from_this();
-    ask(window(), "Visit " + host + " anyway?", detail, {"Visit Site", "Cancel"}, [weak](int choice) {
+    question_dialog::ask(window(), "Visit " + host + " anyway?", detail, {"Visit Site", "Cancel"}, [weak](int choice) {
         if (auto self = weak.lock(); self && choice == 0) self->visitDespiteCertificate();
     });
 }
@@ -593,7 +653,7 @@ void WebTab::syncTitle() {
         }
     }
     if (title == tab_.title.get()) return;
-    if (!isSelected() && hasCompletedDocument_ && !tab_.title.get().empty() && !tab_.pageFailure.get()) {
+    if (!isSelected() && load_.hasCompletedDocument() && !tab_.title.get().empty() && !tab_.pageFailure.get()) {
         tab_.selection.hasUnread.set(true);
     }
     tab_.title.set(title);
@@ -604,7 +664,8 @@ void WebTab::syncAddress(bool sameDocumentPossible) {
     std::string uri = viewURI(view_);
     if (uri.empty() || tab_.pageFailure.get() || tab_.isSourceView || uri == tab_.url.get()) return;
     tab_.showAddress(uri);
-    if (sameDocumentPossible && !webkit_web_view_is_loading(view_) && !navigationPending_ && hasCompletedDocument_) {
+    if (sameDocumentPossible && !webkit_web_view_is_loading(view_) && !load_.navigationPending() &&
+        load_.hasCompletedDocument()) {
         scheduleVisitCapture();
         if (highlighter_) highlighter_->documentChanged();
         if (tab_.pageEvents) tab_.pageEvents(PageEvent::sameDocument);
@@ -640,56 +701,6 @@ void WebTab::restore(const std::string& state) {
     if (!sleep_.restore(state)) load(tab_.url.get(), VisitTransition::restored);
 }
 
-// Forms sent again.
-
-bool WebTab::holdsResentForm(WebKitNavigationPolicyDecision* decision) {
-    bool restoring = sleep_.takeRestoring();
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    const char* method = webkit_uri_request_get_http_method(request);
-    bool resends = method && g_ascii_strcasecmp(method, "POST") == 0 &&
-                   webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED;
-    if (!resends) return false;
-    if (restoring || heldResend_) {
-        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-        const char* uri = webkit_uri_request_get_uri(request);
-        if (restoring) showUnsentForm(uri ? uri : tab_.url.get());
-        return true;
-    }
-    heldResend_ = WEBKIT_POLICY_DECISION(g_object_ref(decision));
-    std::weak_ptr<WebTab> weak = weak_from_this();
-    ask(window(), "Send the form again?",
-        "The site gets what you entered once more, so a purchase or a message may be repeated.", {"Send", "Cancel"},
-        [weak](int choice) {
-            if (auto self = weak.lock()) self->answerResentForm(choice == 0);
-        });
-    return true;
-}
-
-void WebTab::answerResentForm(bool send) {
-    WebKitPolicyDecision* held = std::exchange(heldResend_, nullptr);
-    if (!held) return;
-    if (send) {
-        tab_.pageFailure.set(std::nullopt);
-        visits_.setArrival(VisitTransition::form);
-        webkit_policy_decision_use(held);
-    } else {
-        webkit_policy_decision_ignore(held);
-        tab_.requestedURL.set(std::nullopt);
-    }
-    g_object_unref(held);
-}
-
-void WebTab::showUnsentForm(const std::string& url) {
-    tab_.requestedURL.set(std::nullopt);
-    tab_.pageFailure.set(PageFailure{url, "The page came from a form, which was not sent again.",
-                                     failure_code::formNotResent, false, std::nullopt});
-    if (url != tab_.url.get()) tab_.url.set(url);
-    syncTitle();
-    updateHistory();
-    if (tab_.changed) tab_.changed();
-}
-
 // Sign-ins and dialogs.
 
 void WebTab::presentNextSignIn() {
@@ -719,8 +730,8 @@ void WebTab::presentNextDialog() {
     std::vector<std::string> buttons = alertOnly ? std::vector<std::string>{"OK"} : std::vector<std::string>{"OK", "Cancel"};
     bool prompt = webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_PROMPT;
     GtkWidget* entry = prompt ? gtk_entry_new() : nullptr;
-    GtkWidget* shown =
-        ask(window(), origin, webkit_script_dialog_get_message(dialog), buttons, [dialog, closed, entry](int choice) {
+    GtkWidget* shown = question_dialog::ask(
+        window(), origin, webkit_script_dialog_get_message(dialog), buttons, [dialog, closed, entry](int choice) {
             auto type = webkit_script_dialog_get_dialog_type(dialog);
             if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
                 webkit_script_dialog_confirm_set_confirmed(dialog, choice == 0);

@@ -26,7 +26,10 @@
 #include "web/page/page_highlighter.h"
 #include "web/popups/popup_gestures.h"
 #include "web/reader/reader_page.h"
+#include "web/tab/https_tries.h"
+#include "web/tab/navigation_policy.h"
 #include "web/tab/page_commands.h"
+#include "web/tab/page_load.h"
 #include "web/tab/page_saving.h"
 #include "web/tab/page_sleep.h"
 #include "web/tab/sign_in.h"
@@ -80,10 +83,10 @@ public:
     BrowserTab& tab() const override { return tab_; }
 
     // PageView
-    void load(const std::string& url, std::optional<VisitTransition> transition) override;
-    void loadFile(const std::string& file, const std::string& folder) override;
-    void stopLoading() override;
-    void reloadQuietly() override;
+    void load(const std::string& url, std::optional<VisitTransition>) override { load_.load(url); }
+    void loadFile(const std::string& file, const std::string&) override { load_.loadFile(file); }
+    void stopLoading() override { load_.stopLoading(); }
+    void reloadQuietly() override { load_.reloadQuietly(); }
     void countMatches(const std::string& query, FindOptions options, std::function<void(int)> done) override;
     void findMatch(const std::string& query, FindOptions options, bool backwards,
                    std::function<void(bool)> done) override;
@@ -92,9 +95,9 @@ public:
     void endSignIns() override;
     std::optional<std::string> interactionState() override { return sleep_.interactionState(); }
     void restore(const std::string& state) override;
-    void reload() override;
-    void reloadIgnoringCache() override;
-    void goBack() override;
+    void reload() override { load_.reload(); }
+    void reloadIgnoringCache() override { load_.reloadIgnoringCache(); }
+    void goBack() override { load_.goBack(); }
     void setZoom(double factor) override;
     void setMuted(bool muted) override;
     void needsToStayAwake(std::function<void(bool)> done) override {
@@ -103,10 +106,10 @@ public:
     void endProcessWithPage() override { endsProcess_ = processGroups().runsAlone(view_); }
 
     // The HTTPS-Only page's command: the host loads over http for the session, this page first.
-    void continueOverHTTP();
+    void continueOverHTTP() { load_.continueOverHTTP(); }
     // The command of a page a content filter blocked: the site loads without filters from now on,
     // kept in the site permissions, this page first.
-    void allowContentOnSite();
+    void allowContentOnSite() { load_.allowContentOnSite(); }
 
     // Certificate failure commands.
     void confirmVisitDespiteCertificate();
@@ -179,50 +182,33 @@ private:
     void readerAndPopupsCommitted(const std::string& uri);
     // Whether a window the page asks for may open: always on a site allowed pop-ups, else one for
     // each press of the user's. A refused one counts with the blocked pop-ups.
-    bool mayOpenPopup();
-    void popupBlocked(const std::string& url);
+    bool mayOpenPopup() override;
+    void popupBlocked(const std::string& url) override;
     void readerAnswered(ReaderPage::Outcome outcome, const std::string& document);
-    bool decideAction(WebKitNavigationPolicyDecision* decision, bool newWindow);
-    // A navigation that would send a form again: a restored page stays unsent, any other waits for
-    // the user's answer. False for every other navigation.
-    bool holdsResentForm(WebKitNavigationPolicyDecision* decision);
-    void answerResentForm(bool send);
-    // Shows the restored page without its form's answer, offering to send the form again.
-    void showUnsentForm(const std::string& url);
-    bool decideResponse(WebKitResponsePolicyDecision* decision);
-    WebKitWebView* createView(WebKitNavigationAction* action);
     // The page point under the pointer that opened `menu`, in CSS pixels; none for a keyboard menu.
     std::optional<PagePoint> menuPoint(WebKitContextMenu* menu) const;
     void loadChanged(WebKitLoadEvent event);
-    // `committed`: the page had already begun to show.
-    void failed(const std::string& uri, const GError* error, bool committed);
-    void failedWithCertificate(const std::string& uri, GTlsCertificate* certificate, GTlsCertificateFlags errors);
     void processEnded();
     void releaseProcessStarter();
     // Asks for a load now, or once the first load of the page's process group is answered: the
     // engine's network process may end a process whose first loads reach it before its cookies do.
-    void askAfterFirstAnswer(std::function<void()> ask);
+    void askAfterFirstAnswer(std::function<void()> ask) override;
+    void dropHeldLoad() override { heldLoad_.reset(); }
+    void loadBegins() override { processGroups().began(view_); }
+    WebKitUserContentManager* contentManager() const override { return manager_; }
     void askHeldLoad();
-    // The shown https document arrived over a connection the engine verified, with no warning passed.
-    bool verifiedConnection(const std::string& uri) const;
-    void syncTitle();
+    void syncTitle() override;
     void syncAudio();
-    void syncAddress(bool sameDocumentPossible);
-    void updateHistory();
+    void syncAddress(bool sameDocumentPossible) override;
+    void updateHistory() override;
     void scheduleVisitCapture();
     VisitRecorder::Page visitedPage();
-    void offerExternalApp(const std::string& url);
+    void offerExternalApp(const std::string& url) override { navigation_.offerExternalApp(url); }
     void presentNextDialog();
     // TabPage
     std::weak_ptr<void> alive() override { return weak_from_this(); }
     GtkWindow* window() const override;
     void postNotice(const std::string& message, std::optional<TabNotice::Action> action) override;
-    // The lists a blocked page names.
-    std::string filterListNames() const;
-    // What every load does first: remember the address before the first load, drop the failure, show the address.
-    void beginLoad(const std::string& url);
-    // The content filters for a main-frame load of `url`: none on an allowed site.
-    void prepareFilters(const std::string& url);
     bool isSelected() const { return tab_.selection.isSelected.get(); }
 
     BrowserTab& tab_;
@@ -254,43 +240,22 @@ private:
     ReaderLoad readerLoad_ = ReaderLoad::none;
     std::unique_ptr<PopupGestures> popupGestures_;
     std::optional<std::string> lastBlockedPopup_;  // of the shown document
-    WebKitPolicyDecision* heldResend_ = nullptr;   // while the user is asked to send a form again
-    bool navigationPending_ = false;
-    bool hasCompletedDocument_ = false;
-    bool committed_ = false;
-    std::uint64_t navigationSerial_ = 0;
-    std::uint64_t documentSerial_ = 0;
-    std::optional<std::string> addressBeforeLoad_;
     std::shared_ptr<ScriptReply> visitRead_;
     VisitRecorder visits_;
     Lifetime iconLookup_;  // renewed for each lookup: an earlier one's answer is dropped
-    std::optional<Date> quietReloadStarted_;
-    std::optional<Date> lastSubframeLinkActivation_;
     int blockedLoads_ = 0;
-    // An http address being tried over https, until its page commits.
-    struct HTTPSTry {
-        std::string http;
-        std::string https;
-    };
-    std::optional<HTTPSTry> httpsTry_;
-    // The https addresses the page's own navigations to http went to, with the http ones, until
-    // the next document commits.
-    std::map<std::string, std::string> pageHTTPSTries_;
-    // Hands the web processes the rule their pages' requests are upgraded by.
-    void publishHTTPSRule() const;
-    void notePageHTTPSTry(const std::string& url);
-    bool endsHTTPSTry(const std::string& failedURI);
-    bool upgradesResponse(WebKitResponsePolicyDecision* decision, const std::string& url);
     bool mediaPlaying_ = false;  // the page's latest media report: something plays, even silently
     bool mediaAudible_ = false;  // and something plays with its sound on
     bool keepsScroll_ = false;
     bool topEditable_ = false;
     bool topFocusInFrame_ = false;
     std::set<std::string> editableFrames_;
-    // The next navigation is a load the browser asked for.
-    bool browserLoad_ = false;
+    // The parts, after the members they are made over.
     PageSaving saving_{*this, context_.adoptDownload};
     PageSleep sleep_{*this};
+    HTTPSTries https_{context_.httpsOnly};
+    PageLoad load_{*this, https_, visits_, context_.contentFilters};
+    NavigationPolicy navigation_{*this, {load_, https_, saving_, sleep_, visits_}, context_.defaultAppName};
     static constexpr std::chrono::milliseconds kFirstAnswerWait{2000};
 };
 

@@ -49,10 +49,10 @@ void WebTab::toggleReader(const ReaderLook& look) {
         return;
     }
     std::weak_ptr<WebTab> weak = weak_from_this();
-    auto serial = navigationSerial_;
+    auto serial = load_.navigation();
     reader_->read(view_, look, [weak, serial](ReaderPage::Outcome outcome, std::string document) {
         auto self = weak.lock();
-        if (self && self->navigationSerial_ == serial) self->readerAnswered(outcome, document);
+        if (self && self->load_.navigation() == serial) self->readerAnswered(outcome, document);
     });
 }
 

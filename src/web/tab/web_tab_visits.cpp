@@ -32,7 +32,7 @@ const char* kIconLinksScript = R"(
 void WebTab::scheduleVisitCapture() {
     visits_.cancel();
     if (visitRead_) visitRead_->cancel();
-    visits_.schedule({documentSerial_, navigationSerial_, tab_.isPrivate, bool(tab_.agentOwner)});
+    visits_.schedule({load_.document(), load_.navigation(), tab_.isPrivate, bool(tab_.agentOwner)});
 }
 
 void WebTab::refreshFavicon() {

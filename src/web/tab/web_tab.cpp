@@ -125,12 +125,9 @@ WebTab::~WebTab() {
     navigation_.end();
     // The read's cancel answers at once, while the tab this page belongs to may be half gone.
     visits_.end();
-    if (visitRead_) visitRead_->cancel();
+    snapshot_.cancelRead();
     signIns_.cancelAll();
-    for (auto* dialog : dialogs_) {
-        webkit_script_dialog_close(dialog);
-        webkit_script_dialog_unref(dialog);
-    }
+    dialogs_.closeAll();
     for (auto [instance, id] : handlers_) g_signal_handler_disconnect(instance, id);
     readingSettings_.cut();
     releaseProcessStarter();
@@ -140,7 +137,6 @@ WebTab::~WebTab() {
         webkit_web_view_stop_loading(view_);
         g_object_unref(view_);
     }
-    if (currentMatchStyle_) webkit_user_style_sheet_unref(currentMatchStyle_);
     if (manager_) g_object_unref(manager_);
     if (session_) g_object_unref(session_);
 }
@@ -193,7 +189,7 @@ void WebTab::build() {
         processGroups().startedAhead(view_);
     }
     web_configuration::keepHelpersQuiet(view_);
-    popupGestures_ = std::make_unique<PopupGestures>(GTK_WIDGET(view_));
+    popups_.watchPresses();
     Preferences& preferences = context_.preferences ? *context_.preferences : Preferences::shared();
     readingSettings_ += reading_settings::follow(preferences, view_);
     readingSettings_ += preferences.changed().connect([this](const std::string& key) {
@@ -304,8 +300,7 @@ void WebTab::connectPageRequests() {
                    +[](WebKitWebView*, WebKitScriptDialog* dialog, WebTab* self) -> gboolean {
                        if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
                            return FALSE;
-                       self->dialogs_.push_back(webkit_script_dialog_ref(dialog));
-                       self->presentNextDialog();
+                       self->dialogs_.add(dialog);
                        return TRUE;
                    },
                    this));
@@ -485,7 +480,8 @@ void WebTab::installScripts() {
         self->tab_.consoleErrorLogged(*text);
     }, nullptr);
     installScript(manager_, "console_watch.js", ScriptFrames::mainFrame, ScriptTime::documentStart, nullptr);
-    installReaderAndPopups();
+    reader_.install();
+    popups_.install();
 }
 
 void WebTab::processEnded() {
@@ -519,7 +515,7 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         case WEBKIT_LOAD_STARTED:
             // The page is in its process now.
             releaseProcessStarter();
-            readerLoad_ = std::exchange(readerAsked_, ReaderLoad::none);
+            reader_.started();
             load_.started();
             syncAddress(false);
             updateHistory();
@@ -536,7 +532,7 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
             blockedLoads_ = 0;
             refreshBlockedFact();
             saving_.committed();
-            load_.committed(uri, readerLoad_ == ReaderLoad::entering);
+            load_.committed(uri, reader_.entering());
             mediaAudible_ = mediaPlaying_ = false;
             syncAudio();
             tab_.searchEngineOffer.set(std::nullopt);
@@ -546,19 +542,20 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
             syncAddress(false);
             syncTitle();
             tab_.passwordsCommitted(uri.empty() ? std::nullopt : std::optional<std::string>(uri));
-            readerAndPopupsCommitted(uri);
-            if (tab_.pageEvents && readerLoad_ != ReaderLoad::entering) tab_.pageEvents(PageEvent::committed);
+            reader_.committed();
+            popups_.committed(uri);
+            if (tab_.pageEvents && !reader_.entering()) tab_.pageEvents(PageEvent::committed);
             break;
         }
         case WEBKIT_LOAD_FINISHED: {
             if (!load_.finished()) break;
             syncAddress(false);
             // Entering or leaving the reader is no new visit; the reader's document is no new page.
-            const auto reader = std::exchange(readerLoad_, ReaderLoad::none);
-            if (reader == ReaderLoad::entering) break;
-            if (reader == ReaderLoad::none) scheduleVisitCapture();
-            refreshFavicon();
-            findSearchEngineOffer();
+            const auto reader = reader_.finished();
+            if (reader == PageReader::Load::entering) break;
+            if (reader == PageReader::Load::none) scheduleVisitCapture();
+            links_.refreshIcon();
+            links_.findSearchEngineOffer();
             if (auto offset = std::exchange(tab_.scrollToRestore, std::nullopt)) {
                 callScript(view_, "window.scrollTo(0, y); return window.scrollY;", {{"y", *offset}}, kScriptWorld,
                            [](auto, auto) {});
@@ -568,6 +565,24 @@ void WebTab::loadChanged(WebKitLoadEvent event) {
         }
     }
 }
+
+void WebTab::scheduleVisitCapture() {
+    visits_.cancel();
+    snapshot_.cancelRead();
+    visits_.schedule({load_.document(), load_.navigation(), tab_.isPrivate, bool(tab_.agentOwner)});
+}
+
+std::shared_ptr<PageHighlighter> WebTab::pageHighlighter() {
+    if (!highlighter_) {
+        auto overlay = context_.overlay;
+        WebKitWebView* view = view_;
+        highlighter_ = std::make_shared<PageHighlighter>(
+            view_, [overlay, view](bool create) -> PageOverlay* { return overlay ? overlay(view, create) : nullptr; });
+    }
+    return highlighter_;
+}
+
+std::shared_ptr<MemoryPage> WebTab::memoryPage() { return std::make_shared<WebMemoryPage>(view_, pageHighlighter()); }
 
 // Context menus and notices.
 
@@ -589,46 +604,6 @@ void WebTab::postNotice(const std::string& message, std::optional<TabNotice::Act
 }
 
 GtkWindow* WebTab::window() const { return signIns_.window ? signIns_.window() : nullptr; }
-
-// Certificates.
-
-void WebTab::confirmVisitDespiteCertificate() {
-    auto failure = tab_.pageFailure.get();
-    if (!failure || !failure->certificate || !failure->certificate->allowsVisit()) return;
-    const std::string& host = failure->certificate->host;
-    std::string detail = "Someone on your network could read or change what you send to " + host +
-                         ", including passwords. Vesk opens it without this warning until you quit.";
-    std::weak_ptr<WebTab> weak = weak_from_this();
-    question_dialog::ask(window(), "Visit " + host + " anyway?", detail, {"Visit Site", "Cancel"}, [weak](int choice) {
-        if (auto self = weak.lock(); self && choice == 0) self->visitDespiteCertificate();
-    });
-}
-
-void WebTab::visitDespiteCertificate() {
-    if (tab_.agentOwner) return;
-    auto failure = tab_.pageFailure.get();
-    if (!failure || !failure->certificate || !failure->certificate->allowsVisit()) return;
-    const auto& problem = *failure->certificate;
-    if (!tab_.siteTrust->accept(problem)) return;
-    // The engine accepts exactly this certificate for this host, in this window's session only.
-    webkit_network_session_allow_tls_certificate_for_host(session_, problem.trust.get(), problem.host.c_str());
-    tab_.retry();
-}
-
-// The refused certificate of a failure, else the one the shown page came with over https.
-void WebTab::showCertificate() {
-    GtkWindow* parent = window();
-    if (auto failure = tab_.pageFailure.get()) {
-        if (failure->certificate) showCertificatePanel(*failure->certificate, parent);
-        return;
-    }
-    GTlsCertificate* certificate = nullptr;
-    GTlsCertificateFlags errors = G_TLS_CERTIFICATE_NO_FLAGS;
-    std::string address = viewURI(view_);
-    auto host = hostOf(address);
-    if (schemeOf(address) != "https" || !host || !webkit_web_view_get_tls_info(view_, &certificate, &errors)) return;
-    if (auto shown = CertificateProblem::make(*host, certificate, errors, false)) showCertificatePanel(*shown, parent);
-}
 
 // Page state.
 
@@ -705,48 +680,9 @@ void WebTab::restore(const std::string& state) {
 
 void WebTab::presentNextSignIn() {
     signIns_.presentNext();
-    presentNextDialog();
+    dialogs_.presentNext();
 }
 
 void WebTab::endSignIns() { signIns_.cancelAll(); }
-
-void WebTab::presentNextDialog() {
-    if (dialogShown_ || dialogs_.empty() || !isSelected()) return;
-    dialogShown_ = true;
-    WebKitScriptDialog* dialog = dialogs_.front();
-    std::weak_ptr<WebTab> weak = weak_from_this();
-    auto closed = [weak, dialog] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->dialogShown_ = false;
-        std::erase(self->dialogs_, dialog);
-        webkit_script_dialog_close(dialog);
-        webkit_script_dialog_unref(dialog);
-        self->presentNextDialog();
-    };
-    if (presentDialog) return presentDialog(dialog, closed);
-    std::string origin = hostOf(viewURI(view_)).value_or("Web page");
-    bool alertOnly = webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_ALERT;
-    std::vector<std::string> buttons = alertOnly ? std::vector<std::string>{"OK"} : std::vector<std::string>{"OK", "Cancel"};
-    bool prompt = webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_PROMPT;
-    GtkWidget* entry = prompt ? gtk_entry_new() : nullptr;
-    GtkWidget* shown = question_dialog::ask(
-        window(), origin, webkit_script_dialog_get_message(dialog), buttons, [dialog, closed, entry](int choice) {
-            auto type = webkit_script_dialog_get_dialog_type(dialog);
-            if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
-                webkit_script_dialog_confirm_set_confirmed(dialog, choice == 0);
-            }
-            if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && choice == 0 && entry) {
-                webkit_script_dialog_prompt_set_text(dialog, gtk_editable_get_text(GTK_EDITABLE(entry)));
-            }
-            closed();
-        });
-    if (entry) {
-        gtk_editable_set_text(GTK_EDITABLE(entry), webkit_script_dialog_prompt_get_default_text(dialog));
-        gtk_widget_set_size_request(entry, 300, 24);
-        gtk_box_append(GTK_BOX(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(shown))), entry);
-        gtk_widget_grab_focus(entry);
-    }
-}
 
 }  // namespace vesk::web

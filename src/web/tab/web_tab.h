@@ -1,6 +1,7 @@
 #pragma once
-// The web side of one tab: its WebKit view with the page scripts, the decisions on navigations,
-// responses and new windows, load failures, certificates, sign-ins, dialogs and the page commands.
+// The web side of one tab: its WebKit view with the page scripts, the engine's signals wired to
+// the parts that own the tab's loads, navigation decisions, saving, sleep, find, dialogs, reader,
+// pop-ups, certificates and what is read of the page, each over the TabPage interface it implements.
 
 #include <chrono>
 #include <functional>
@@ -28,10 +29,17 @@
 #include "web/reader/reader_page.h"
 #include "web/tab/https_tries.h"
 #include "web/tab/navigation_policy.h"
+#include "web/tab/page_certificates.h"
 #include "web/tab/page_commands.h"
+#include "web/tab/page_find.h"
+#include "web/tab/page_links.h"
 #include "web/tab/page_load.h"
+#include "web/tab/page_popups.h"
+#include "web/tab/page_reader.h"
 #include "web/tab/page_saving.h"
 #include "web/tab/page_sleep.h"
+#include "web/tab/page_snapshot.h"
+#include "web/tab/script_dialogs.h"
 #include "web/tab/sign_in.h"
 #include "web/tab/tab_page.h"
 #include "web/tab/visit_recorder.h"
@@ -87,10 +95,14 @@ public:
     void loadFile(const std::string& file, const std::string&) override { load_.loadFile(file); }
     void stopLoading() override { load_.stopLoading(); }
     void reloadQuietly() override { load_.reloadQuietly(); }
-    void countMatches(const std::string& query, FindOptions options, std::function<void(int)> done) override;
+    void countMatches(const std::string& query, FindOptions options, std::function<void(int)> done) override {
+        find_.countMatches(query, options, std::move(done));
+    }
     void findMatch(const std::string& query, FindOptions options, bool backwards,
-                   std::function<void(bool)> done) override;
-    void endFind() override;
+                   std::function<void(bool)> done) override {
+        find_.findMatch(query, options, backwards, std::move(done));
+    }
+    void endFind() override { find_.endFind(); }
     void presentNextSignIn() override;
     void endSignIns() override;
     std::optional<std::string> interactionState() override { return sleep_.interactionState(); }
@@ -112,10 +124,10 @@ public:
     void allowContentOnSite() { load_.allowContentOnSite(); }
 
     // Certificate failure commands.
-    void confirmVisitDespiteCertificate();
-    void visitDespiteCertificate();
+    void confirmVisitDespiteCertificate() { certificates_.confirmVisitDespiteCertificate(); }
+    void visitDespiteCertificate() { certificates_.visitDespiteCertificate(); }
     // The certificate of a failure or of the shown https page, in a window over the tab's.
-    void showCertificate();
+    void showCertificate() { certificates_.showCertificate(); }
 
     // Loads of the shown page the content filters blocked.
     int blockedLoads() const { return blockedLoads_; }
@@ -123,15 +135,17 @@ public:
     void refreshBlockedFact();
 
     // A snapshot of the page for agents and history, within `timeout` seconds.
-    void pageContext(double timeout, std::function<void(PageContext)> done) override;
+    void pageContext(double timeout, std::function<void(PageContext)> done) override {
+        snapshot_.pageContext(timeout, std::move(done));
+    }
     // The shown text (60,000 UTF-16 units at most), the scroll fraction and the address.
-    void liveText(double timeout, std::function<void(std::optional<LiveText>)> done) override;
+    void liveText(double timeout, std::function<void(std::optional<LiveText>)> done) override {
+        snapshot_.liveText(timeout, std::move(done));
+    }
     void hasTypedText(std::function<void(bool)> done) { sleep_.hasTypedText(std::move(done)); }
     std::shared_ptr<PageHighlighter> pageHighlighter();
     // The page as page memory sees it.
     std::shared_ptr<MemoryPage> memoryPage();
-    void refreshFavicon();
-    void findSearchEngineOffer();
     SignIns& signIns() { return signIns_; }
     // Downloads an address of the page through the tab's downloads, with the page as referrer.
     void startDownload(const std::string& url, std::optional<bool> asksWhereToSave) {
@@ -159,15 +173,15 @@ public:
     bool pageHasEditableFocus() const { return topEditable_ || (topFocusInFrame_ && !editableFrames_.empty()); }
     bool keepsPassages() const { return bool(tab_.keepPassageRequested); }
     // Script dialogs wait here while the tab is not selected.
-    size_t waitingDialogs() const { return dialogs_.size(); }
+    size_t waitingDialogs() const { return dialogs_.waiting(); }
     // Answers script dialogs; by default a modal alert on the host window.
-    std::function<void(WebKitScriptDialog*, std::function<void()> closed)> presentDialog;
+    ScriptDialogs::Presenter presentDialog;
     // Shows the page's article in `look`, or the page again while the article shows.
-    void toggleReader(const ReaderLook& look);
+    void toggleReader(const ReaderLook& look) { reader_.toggle(look); }
     // The shown article's look (a new text size).
-    void restyleReader(const ReaderLook& look);
+    void restyleReader(const ReaderLook& look) { reader_.restyle(look); }
     // The site of the shown page may open pop-ups from now on, kept in the site permissions.
-    void allowPopups();
+    void allowPopups() { popups_.allow(); }
 
 private:
     WebTab(BrowserTab& tab, const WebTabContext& context);
@@ -177,14 +191,10 @@ private:
     void connectPageRequests();
     void connectState();
     void installScripts();
-    void installReaderAndPopups();
-    // A new document: no article, no pop-ups counted, the site's pop-up permission applied.
-    void readerAndPopupsCommitted(const std::string& uri);
     // Whether a window the page asks for may open: always on a site allowed pop-ups, else one for
     // each press of the user's. A refused one counts with the blocked pop-ups.
-    bool mayOpenPopup() override;
-    void popupBlocked(const std::string& url) override;
-    void readerAnswered(ReaderPage::Outcome outcome, const std::string& document);
+    bool mayOpenPopup() override { return popups_.mayOpen(); }
+    void popupBlocked(const std::string& url) override { popups_.blocked(url); }
     // The page point under the pointer that opened `menu`, in CSS pixels; none for a keyboard menu.
     std::optional<PagePoint> menuPoint(WebKitContextMenu* menu) const;
     void loadChanged(WebKitLoadEvent event);
@@ -204,7 +214,6 @@ private:
     void scheduleVisitCapture();
     VisitRecorder::Page visitedPage();
     void offerExternalApp(const std::string& url) override { navigation_.offerExternalApp(url); }
-    void presentNextDialog();
     // TabPage
     std::weak_ptr<void> alive() override { return weak_from_this(); }
     GtkWindow* window() const override;
@@ -214,7 +223,6 @@ private:
     BrowserTab& tab_;
     WebTabContext context_;
     WebKitUserContentManager* manager_ = nullptr;
-    WebKitUserStyleSheet* currentMatchStyle_ = nullptr;  // while finding
     WebKitWebView* view_ = nullptr;
     // Keeps the process it started ahead of the page's load running until that load starts.
     WebKitWebView* processStarter_ = nullptr;
@@ -230,19 +238,8 @@ private:
     std::vector<std::pair<gpointer, gulong>> handlers_;
     Subscriptions readingSettings_;
     SignIns signIns_;
-    std::vector<WebKitScriptDialog*> dialogs_;
-    bool dialogShown_ = false;
     std::shared_ptr<PageHighlighter> highlighter_;
-    std::unique_ptr<ReaderPage> reader_;
-    // The load asked for, and the one under way, enter or leave the reader's document.
-    enum class ReaderLoad { none, entering, leaving };
-    ReaderLoad readerAsked_ = ReaderLoad::none;
-    ReaderLoad readerLoad_ = ReaderLoad::none;
-    std::unique_ptr<PopupGestures> popupGestures_;
-    std::optional<std::string> lastBlockedPopup_;  // of the shown document
-    std::shared_ptr<ScriptReply> visitRead_;
     VisitRecorder visits_;
-    Lifetime iconLookup_;  // renewed for each lookup: an earlier one's answer is dropped
     int blockedLoads_ = 0;
     bool mediaPlaying_ = false;  // the page's latest media report: something plays, even silently
     bool mediaAudible_ = false;  // and something plays with its sound on
@@ -253,8 +250,15 @@ private:
     // The parts, after the members they are made over.
     PageSaving saving_{*this, context_.adoptDownload};
     PageSleep sleep_{*this};
+    PageFind find_{*this};
+    ScriptDialogs dialogs_{*this, presentDialog};
     HTTPSTries https_{context_.httpsOnly};
     PageLoad load_{*this, https_, visits_, context_.contentFilters};
+    PageReader reader_{*this, load_};
+    PagePopups popups_{*this};
+    PageCertificates certificates_{*this};
+    PageSnapshot snapshot_{*this};
+    PageLinks links_{*this, context_.favicons};
     NavigationPolicy navigation_{*this, {load_, https_, saving_, sleep_, visits_}, context_.defaultAppName};
     static constexpr std::chrono::milliseconds kFirstAnswerWait{2000};
 };

@@ -1,6 +1,4 @@
-// Find in page for a web tab: counting matches, stepping through them and ending the find.
-
-#include "web/tab/web_tab.h"
+#include "web/tab/page_find.h"
 
 #include <utility>
 
@@ -76,7 +74,8 @@ void search(WebKitWebView* view, const std::string& query, FindOptions options, 
     auto* wait = new Wait{std::move(done), finder, WEBKIT_WEB_VIEW(g_object_ref(view)), options.wholeWords, backwards};
     wait->found = g_signal_connect(finder, "found-text",
                                    G_CALLBACK(+[](WebKitFindController*, guint, Wait* w) { w->foundOne(); }), wait);
-    wait->failed = g_signal_connect(finder, "failed-to-find-text", G_CALLBACK(+[](WebKitFindController*, Wait* w) { w->answer(false); }), wait);
+    wait->failed = g_signal_connect(finder, "failed-to-find-text",
+                                    G_CALLBACK(+[](WebKitFindController*, Wait* w) { w->answer(false); }), wait);
     guint32 flags = WEBKIT_FIND_OPTIONS_WRAP_AROUND;
     if (!options.matchCase) flags |= WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE;
     if (backwards) flags |= WEBKIT_FIND_OPTIONS_BACKWARDS;
@@ -85,29 +84,34 @@ void search(WebKitWebView* view, const std::string& query, FindOptions options, 
 
 }  // namespace
 
-void WebTab::countMatches(const std::string& query, FindOptions options, std::function<void(int)> done) {
+PageFind::~PageFind() {
+    if (currentMatchStyle_) webkit_user_style_sheet_unref(currentMatchStyle_);
+}
+
+void PageFind::countMatches(const std::string& query, FindOptions options, std::function<void(int)> done) {
     Json arguments{{"query", query},
                    {"matchCase", options.matchCase},
                    {"wholeWords", options.wholeWords},
                    {"keepSelection", false}};
-    callScript(view_, kCountScript, arguments, kScriptWorld,
+    callScript(page_.view(), kCountScript, arguments, kScriptWorld,
                [done](std::optional<Json> value, std::optional<std::string>) {
                    done(value && value->is_number() ? value->get<int>() : 0);
                });
 }
 
-void WebTab::findMatch(const std::string& query, FindOptions options, bool backwards, std::function<void(bool)> done) {
+void PageFind::findMatch(const std::string& query, FindOptions options, bool backwards,
+                         std::function<void(bool)> done) {
     if (!currentMatchStyle_) {
         // The engine marks every match yellow and selects the current one; an inactive selection
         // is pale grey, so the current match gets a stronger colour while finding.
         currentMatchStyle_ = webkit_user_style_sheet_new(kCurrentMatchStyle, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                          WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
-        webkit_user_content_manager_add_style_sheet(manager_, currentMatchStyle_);
+        webkit_user_content_manager_add_style_sheet(page_.contentManager(), currentMatchStyle_);
     }
-    if (!options.wholeWords) return search(view_, query, options, backwards, std::move(done));
+    if (!options.wholeWords) return search(page_.view(), query, options, backwards, std::move(done));
     // Only a page with a whole-word match is stepped through, so the steps end at one.
     // The count keeps the selection: the steps go on from the current match.
-    auto* view = WEBKIT_WEB_VIEW(g_object_ref(view_));
+    auto* view = WEBKIT_WEB_VIEW(g_object_ref(page_.view()));
     Json arguments{{"query", query}, {"matchCase", options.matchCase}, {"wholeWords", true}, {"keepSelection", true}};
     auto counted = [view, query, options, backwards, done = std::move(done)](std::optional<Json> value,
                                                                              std::optional<std::string>) mutable {
@@ -119,13 +123,13 @@ void WebTab::findMatch(const std::string& query, FindOptions options, bool backw
         }
         g_object_unref(view);
     };
-    callScript(view_, kCountScript, arguments, kScriptWorld, std::move(counted));
+    callScript(page_.view(), kCountScript, arguments, kScriptWorld, std::move(counted));
 }
 
-void WebTab::endFind() {
-    webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view_));
+void PageFind::endFind() {
+    webkit_find_controller_search_finish(webkit_web_view_get_find_controller(page_.view()));
     if (!currentMatchStyle_) return;
-    webkit_user_content_manager_remove_style_sheet(manager_, currentMatchStyle_);
+    webkit_user_content_manager_remove_style_sheet(page_.contentManager(), currentMatchStyle_);
     webkit_user_style_sheet_unref(std::exchange(currentMatchStyle_, nullptr));
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+// What a web tab's page links to in its head: its icons, read into the tab's favicon through the
+// window's icon store, and an OpenSearch description, offered as a search engine.
+
+#include <memory>
+
+#include "core/base/lifetime.h"
+#include "web/favicons/favicon_store.h"
+#include "web/tab/tab_page.h"
+
+namespace vesk::web {
+
+class PageLinks {
+public:
+    // Without `favicons` the tab's icon is left as it is.
+    PageLinks(TabPage& page, std::shared_ptr<FaviconStore> favicons) : page_(page), favicons_(std::move(favicons)) {}
+    PageLinks(const PageLinks&) = delete;
+    PageLinks& operator=(const PageLinks&) = delete;
+
+    // Looks the shown page's icon up again; an earlier lookup's answer is dropped.
+    void refreshIcon();
+    void findSearchEngineOffer();
+
+private:
+    TabPage& page_;
+    std::shared_ptr<FaviconStore> favicons_;
+    Lifetime iconLookup_;  // renewed for each lookup
+};
+
+}  // namespace vesk::web

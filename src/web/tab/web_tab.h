@@ -25,7 +25,6 @@
 #include "web/favicons/favicon_store.h"
 #include "web/page/bounded_script.h"
 #include "web/page/page_highlighter.h"
-#include "web/popups/popup_gestures.h"
 #include "web/reader/reader_page.h"
 #include "web/tab/https_tries.h"
 #include "web/tab/navigation_policy.h"
@@ -142,7 +141,6 @@ public:
     void liveText(double timeout, std::function<void(std::optional<LiveText>)> done) override {
         snapshot_.liveText(timeout, std::move(done));
     }
-    void hasTypedText(std::function<void(bool)> done) { sleep_.hasTypedText(std::move(done)); }
     std::shared_ptr<PageHighlighter> pageHighlighter();
     // The page as page memory sees it.
     std::shared_ptr<MemoryPage> memoryPage();
@@ -191,34 +189,33 @@ private:
     void connectPageRequests();
     void connectState();
     void installScripts();
-    // Whether a window the page asks for may open: always on a site allowed pop-ups, else one for
-    // each press of the user's. A refused one counts with the blocked pop-ups.
-    bool mayOpenPopup() override { return popups_.mayOpen(); }
-    void popupBlocked(const std::string& url) override { popups_.blocked(url); }
     // The page point under the pointer that opened `menu`, in CSS pixels; none for a keyboard menu.
     std::optional<PagePoint> menuPoint(WebKitContextMenu* menu) const;
     void loadChanged(WebKitLoadEvent event);
     void processEnded();
     void releaseProcessStarter();
-    // Asks for a load now, or once the first load of the page's process group is answered: the
-    // engine's network process may end a process whose first loads reach it before its cookies do.
-    void askAfterFirstAnswer(std::function<void()> ask) override;
-    void dropHeldLoad() override { heldLoad_.reset(); }
-    void loadBegins() override { processGroups().began(view_); }
-    WebKitUserContentManager* contentManager() const override { return manager_; }
     void askHeldLoad();
-    void syncTitle() override;
     void syncAudio();
-    void syncAddress(bool sameDocumentPossible) override;
-    void updateHistory() override;
     void scheduleVisitCapture();
     VisitRecorder::Page visitedPage();
-    void offerExternalApp(const std::string& url) override { navigation_.offerExternalApp(url); }
+    bool isSelected() const { return tab_.selection.isSelected.get(); }
+
     // TabPage
     std::weak_ptr<void> alive() override { return weak_from_this(); }
     GtkWindow* window() const override;
     void postNotice(const std::string& message, std::optional<TabNotice::Action> action) override;
-    bool isSelected() const { return tab_.selection.isSelected.get(); }
+    void syncTitle() override;
+    void syncAddress(bool sameDocumentPossible) override;
+    void updateHistory() override;
+    void offerExternalApp(const std::string& url) override { navigation_.offerExternalApp(url); }
+    bool mayOpenPopup() override { return popups_.mayOpen(); }
+    void popupBlocked(const std::string& url) override { popups_.blocked(url); }
+    void loadBegins() override { processGroups().began(view_); }
+    // Asks for a load now, or once the first load of the page's process group is answered: the
+    // engine's network process may end a process whose first loads reach it before its cookies do.
+    void askAfterFirstAnswer(std::function<void()> ask) override;
+    void dropHeldLoad() override { heldLoad_.reset(); }
+    WebKitUserContentManager* contentManager() const override { return manager_; }
 
     BrowserTab& tab_;
     WebTabContext context_;

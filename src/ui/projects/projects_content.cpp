@@ -1,25 +1,19 @@
-// The Projects view's content: the notice or no-match row over it, and the map, the list or the
-// empty state, one fading into the next when the mode changes.
-#include "ui/projects/projects_view.h"
+#include "ui/projects/projects_content.h"
 
 #include <algorithm>
 #include <utility>
 
-#include <gtkmm/overlay.h>
-
 #include "core/areas/project_areas_model.h"
+#include "core/composer/composer_services.h"
 #include "core/files/preferences.h"
 #include "core/projectmap/projects_workspace.h"
 #include "core/projects/project_library.h"
 #include "core/projectsscreen/screen_text.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
-#include "ui/design/after_frame.h"
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
 #include "ui/design/live_view.h"
-#include "ui/projectmap/project_map_view.h"
-#include "ui/projectmap/route_line_layer.h"
 #include "ui/projects/edge_fades.h"
 #include "ui/projects/project_list.h"
 #include "ui/threads/thread_widgets.h"
@@ -82,8 +76,42 @@ Gtk::Widget* behindSweep(Gtk::Widget& notice) {
 
 }  // namespace
 
+ProjectsContent::ProjectsContent(ProjectsMap::Parts parts, Host& host)
+    : Gtk::Box(Gtk::Orientation::VERTICAL), parts_(parts), host_(host) {
+    set_vexpand(true);
+    noticeSlot_.set_margin_start(28);
+    noticeSlot_.set_margin_end(28);
+    append(noticeSlot_);
+    content_.set_vexpand(true);
+    append(content_);
+}
+
+void ProjectsContent::release() {
+    life_.end();
+    drop();
+}
+
+void ProjectsContent::drop() {
+    if (map_) map_->retire();
+    endMorph();
+    content_.unset_child();
+    map_ = nullptr;
+    list_ = nullptr;
+}
+
+std::optional<ps::NoticeKind> ProjectsContent::notice() const {
+    const auto& areas = parts_.services.map.areas;
+    return ps::noticeKind({!areas.file.get().areas.empty(), areas.mapProjectCount(), areas.activity.get(),
+                           areas.failure.get(), parts_.services.map.library.blockedProjectIDs.get().size()});
+}
+
+void ProjectsContent::setArranging(bool arranging) {
+    arranging_ = arranging;
+    if (map_) map_->setArranging(arranging);
+}
+
 // With `VeskMotion::mapMorph`, or an ease in and out of 0.2 s under reduced motion.
-void ProjectsView::showContent(Gtk::Widget* made, bool morph) {
+void ProjectsContent::showContent(Gtk::Widget* made, bool morph) {
     if (!made) {
         endMorph();
         Gtk::Widget* before = content_.get_child();
@@ -113,7 +141,7 @@ void ProjectsView::showContent(Gtk::Widget* made, bool morph) {
     whileMoving(content_, morphTick_, morph_, [this] { morphFrame(); });
 }
 
-void ProjectsView::morphFrame() {
+void ProjectsContent::morphFrame() {
     double level = std::clamp(morph_.level(VeskFade::now()), 0.0, 1.0);
     if (auto* shown = content_.get_child()) shown->set_opacity(level);
     if (leaving_) leaving_->set_opacity(1 - level);
@@ -122,7 +150,7 @@ void ProjectsView::morphFrame() {
     endMorph();
 }
 
-void ProjectsView::endMorph() {
+void ProjectsContent::endMorph() {
     morphTick_.stop();
     morph_ = VeskFade(1);
     if (auto* shown = content_.get_child()) shown->set_opacity(1);
@@ -131,19 +159,11 @@ void ProjectsView::endMorph() {
     content_.remove_overlay(*gone);
 }
 
-void ProjectsView::arrangementDidChange() {
-    // One owned timer, restarted by each arrangement: the flag never drops early.
-    if (map_) map_->setArranging(true);
-    arrangingTimer_.once(arrangingFor, [this] {
-        if (map_) map_->setArranging(false);
-    });
-}
-
-void ProjectsView::refreshNotice() {
+void ProjectsContent::refreshNotice() {
     tw::clear(noticeSlot_);
-    auto& screen = services_.screen;
+    auto& screen = parts_.services.screen;
     if (screen.mode.get() == Mode::list) return;
-    auto& areas = services_.map.areas;
+    auto& areas = parts_.services.map.areas;
     if (auto kind = notice()) {
         using NK = ps::NoticeKind::Kind;
         auto* row = tw::box(Gtk::Orientation::HORIZONTAL, 10, {"vesk-notice"});
@@ -166,8 +186,9 @@ void ProjectsView::refreshNotice() {
                 row->append(*tw::symbol("key", 13, {"ink3"}));
                 row->append(*tw::label(ProjectAreasModel::kSignIn, {"text", "ink"}));
                 row->append(*tw::spacer(8));
-                row->append(*textButton("Open Settings", Kind::secondary, ButtonSize::small,
-                                        life_.guard([this] { openAgentSettings(); })));
+                row->append(*textButton("Open Settings", Kind::secondary, ButtonSize::small, life_.guard([this] {
+                    projects_surface::openAgentSettings(parts_.services, *this);
+                })));
                 break;
             case NK::failed: {
                 row->append(*tw::symbol("exclamationmark.circle", 14, {"bad"}));
@@ -189,7 +210,7 @@ void ProjectsView::refreshNotice() {
         noticeSlot_.append(*row);
         return;
     }
-    const auto& found = currentMatches();
+    const auto& found = parts_.find.matches();
     if (found && found->empty()) {
         auto* row = tw::box(Gtk::Orientation::HORIZONTAL, 10, {"vesk-no-match"});
         row->set_margin_top(4);
@@ -198,16 +219,16 @@ void ProjectsView::refreshNotice() {
         row->append(*tw::spacer(8));
         row->append(
             *textButton("Clear search", Kind::secondary, ButtonSize::small, [&screen] { screen.query.set(""); }));
-        row->append(*textButton("Add folder", Kind::quiet, ButtonSize::small, life_.guard([this] { addFolder(); })));
+        row->append(
+            *textButton("Add folder", Kind::quiet, ButtonSize::small, life_.guard([this] { host_.addFolder(); })));
         noticeSlot_.append(*row);
     }
 }
 
-void ProjectsView::refreshContent() {
-    auto& screen = services_.screen;
-    const auto& found = currentMatches();
-    refreshMatchCount(found);
-    if (list_ && shownListInputs_ == listInputs_ && screen.mode.get() == Mode::list) {
+void ProjectsContent::refresh() {
+    auto& screen = parts_.services.screen;
+    const auto& found = parts_.find.matches();
+    if (list_ && shownListGeneration_ == parts_.find.projectsGeneration() && screen.mode.get() == Mode::list) {
         // Only the route or the query changed: the cards stay, their marks follow.
         std::optional<std::set<std::string>> matched;
         if (found) {
@@ -217,10 +238,10 @@ void ProjectsView::refreshContent() {
         list_->mark(screen.routePreview.get(), std::move(matched));
         return;
     }
-    auto listed = nodes();
+    auto listed = projects_surface::nodes(parts_.services);
     std::string kind;
     if (listed.empty()) {
-        const auto& library = services_.map.library;
+        const auto& library = parts_.services.map.library;
         kind = library.isRefreshing.get() || !library.lastIndexed.get() ? "finding" : "empty";
     } else {
         kind = screen.mode.get() == Mode::map ? "map" : "list";
@@ -230,22 +251,27 @@ void ProjectsView::refreshContent() {
 }
 
 // The content for a new kind: "finding", "empty", "map" or "list".
-void ProjectsView::swapContent(const std::string& kind) {
+void ProjectsContent::swapContent(const std::string& kind) {
     // Only a change of mode swaps the map and the list.
     bool morph = (shownContent_ == "map" && kind == "list") || (shownContent_ == "list" && kind == "map");
     shownContent_ = kind;
+    // The map goes out of use first: without a morph it goes at once.
+    if (map_) map_->retire();
     showContent(nullptr, morph);
     list_ = nullptr;
     map_ = nullptr;
-    routeLayer_ = nullptr;
-    lendCardFrames(false);
-    if (kind == "finding" || kind == "empty") showContent(emptyContent(kind == "finding"), false);
-    else if (kind == "map") showMap();
-    else showList();
+    if (kind == "finding" || kind == "empty") {
+        showContent(emptyContent(kind == "finding"), false);
+    } else if (kind == "map") {
+        map_ = Gtk::make_managed<ProjectsMap>(parts_, arranging_);
+        showContent(map_, true);
+    } else {
+        showList();
+    }
 }
 
 // While the projects are being found, their skeleton; when there are none, the way to add a folder.
-Gtk::Widget* ProjectsView::emptyContent(bool finding) {
+Gtk::Widget* ProjectsContent::emptyContent(bool finding) {
     auto* empty = tw::box(Gtk::Orientation::VERTICAL, 14, {"vesk-empty-projects"});
     empty->set_valign(Gtk::Align::CENTER);
     empty->set_halign(Gtk::Align::CENTER);
@@ -259,59 +285,37 @@ Gtk::Widget* ProjectsView::emptyContent(bool finding) {
         text->set_max_width_chars(60);
         empty->append(*text);
         auto* add =
-            textButton("Add folder", Kind::secondary, ButtonSize::regular, life_.guard([this] { addFolder(); }));
+            textButton("Add folder", Kind::secondary, ButtonSize::regular, life_.guard([this] { host_.addFolder(); }));
         add->set_halign(Gtk::Align::CENTER);
         empty->append(*add);
     }
     return empty;
 }
 
-void ProjectsView::showMap() {
-    map_ = makeMap();
-    auto* overlay = Gtk::make_managed<Gtk::Overlay>();
-    overlay->set_vexpand(true);
-    overlay->set_child(*map_);
-    // The map fades out at the edges with more map behind them.
-    auto* fades = Gtk::make_managed<EdgeFades>();
-    overlay->add_overlay(*fades);
-    auto follow = [map = map_, fades] {
-        fades->setSides(EdgeFades::sides(map->viewport().bounds, map->documentSize()));
-    };
-    map_->signalViewportChanged().connect(sigc::track_obj(follow, *fades, *map_));
-    mapModel_->scene.changed().connect(sigc::track_obj(follow, *fades, *map_));
-    routeLayer_ = Gtk::make_managed<RouteLineLayer>(*mapModel_, services_.screen, *map_);
-    overlay->add_overlay(*routeLayer_);
-    showContent(overlay, true);
-    auto alive = life_.watch();
-    after_frame::once(*this, [this, alive] {
-        if (!alive.isOver()) placeRouteStart();
-    });
-    lendCardFrames(true);
-    refreshMapMarks();
-}
-
-void ProjectsView::showList() {
+void ProjectsContent::showList() {
     ProjectList::Actions actions;
     actions.open = [this](const std::string& id) {
-        if (auto* clicked = project(id)) services_.map.workspace.clickProject(*clicked);
+        if (auto* clicked = projects_surface::project(parts_.services.map, id))
+            parts_.services.map.workspace.clickProject(*clicked);
     };
     actions.openAtWork = [this](const ProjectNode& node) {
         if (node.liveThread) {
-            services_.map.workspace.showThread(*node.liveThread,
-                                               node.live && node.live->kind == ProjectLive::Kind::needsYou);
-        } else if (auto* opened = project(node.id)) {
-            services_.map.workspace.openProject(*opened);
+            parts_.services.map.workspace.showThread(*node.liveThread,
+                                                     node.live && node.live->kind == ProjectLive::Kind::needsYou);
+        } else if (auto* opened = projects_surface::project(parts_.services.map, node.id)) {
+            parts_.services.map.workspace.openProject(*opened);
         }
     };
     actions.newTask = [this](const std::string& id) {
-        if (auto* target = project(id)) services_.map.workspace.newTask(*target);
+        if (auto* target = projects_surface::project(parts_.services.map, id))
+            parts_.services.map.workspace.newTask(*target);
     };
     actions.changeOrder = [this](ps::EarlierOrder next) {
-        services_.preferences.set(ps::kEarlierOrderKey, ps::storedValue(next));
+        parts_.services.preferences.set(ps::kEarlierOrderKey, ps::storedValue(next));
     };
-    actions.menu = [this](const std::string& id) { return projectMenu(id); };
+    actions.menu = [this](const std::string& id) { return parts_.menus.projectMenu(id); };
     list_ = Gtk::make_managed<ProjectList>(std::move(actions));
-    shownListInputs_.reset();
+    shownListGeneration_.reset();
     auto* overlay = Gtk::make_managed<Gtk::Overlay>();
     overlay->set_vexpand(true);
     overlay->set_child(*list_);
@@ -323,22 +327,21 @@ void ProjectsView::showList() {
 }
 
 // The list fed with the projects shown, the route and the matches.
-void ProjectsView::feedList(const std::vector<ps::ListNode>& listed,
-                            const std::optional<std::map<std::string, MapSearch::Match>>& found) {
-    shownListInputs_ = listInputs_;
+void ProjectsContent::feedList(const std::vector<ps::ListNode>& listed, const ProjectsFind::Matches& found) {
+    shownListGeneration_ = parts_.find.projectsGeneration();
     ProjectList::Input input;
     // The map model's nodes, in the workspace's project order.
-    const auto& built = mapModel_->nodes.get();
+    const auto& built = parts_.model.nodes.get();
     for (const auto& each : listed) {
         if (auto node = built.find(each.id); node != built.end()) input.nodes.push_back(node->second);
     }
-    input.route = services_.screen.routePreview.get();
+    input.route = parts_.services.screen.routePreview.get();
     if (found) {
         input.matches.emplace();
         for (const auto& [id, match] : *found) input.matches->insert(id);
     }
-    input.areas = services_.map.areas.file.get().areas;
-    input.order = ps::earlierOrder(services_.preferences.get<std::string>(ps::kEarlierOrderKey, "newest"));
+    input.areas = parts_.services.map.areas.file.get().areas;
+    input.order = ps::earlierOrder(parts_.services.preferences.get<std::string>(ps::kEarlierOrderKey, "newest"));
     list_->update(std::move(input));
 }
 

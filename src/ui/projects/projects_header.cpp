@@ -1,27 +1,20 @@
-// The Projects view's header: the title, the find field, the map/list switch, the zoom group, add
-// folder, and the status line under them, which follows the width the view is given.
-#include "ui/projects/projects_view.h"
+#include "ui/projects/projects_header.h"
 
 #include <algorithm>
 #include <utility>
 
-#include <glibmm/main.h>
 #include <gtkmm/eventcontrollerkey.h>
-#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/text.h>
 
-#include "core/areas/project_areas_model.h"
 #include "core/base/next_turn.h"
 #include "core/commands/key_combo.h"
 #include "core/commands/vesk_command.h"
+#include "core/composer/composer_services.h"
 #include "core/projectmap/projects_workspace.h"
+#include "core/projectsscreen/screen_layout.h"
 #include "core/projectsscreen/screen_text.h"
 #include "ui/design/accessibility.h"
-#include "ui/design/activity_glyph.h"
-#include "ui/design/children.h"
 #include "ui/design/controls.h"
-#include "ui/design/counting_label.h"
-#include "ui/design/design_system.h"
 #include "ui/design/layouts.h"
 #include "ui/threads/thread_widgets.h"
 
@@ -37,49 +30,16 @@ std::string keys(char32_t key, std::set<KeyCombo::Modifier> modifiers) {
     return KeyCombo(key, std::move(modifiers)).description();
 }
 
-// One child drawn moved across by a number of points, its size its child's.
-class ShiftedAcross : public Gtk::Widget {
-public:
-    explicit ShiftedAcross(Gtk::Widget& child) { child.set_parent(*this); }
-    void setShift(double points) {
-        if (points == shift_) return;
-        shift_ = points;
-        queue_allocate();
-    }
-    double shift() const { return shift_; }
-
-protected:
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override {
-        minimum = natural = 0;
-        minimumBaseline = naturalBaseline = -1;
-        if (auto* child = get_first_child())
-            child->measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
-    }
-    void size_allocate_vfunc(int width, int height, int baseline) override {
-        auto* child = get_first_child();
-        if (!child) return;
-        graphene_point_t by = GRAPHENE_POINT_INIT(static_cast<float>(shift_), 0);
-        gtk_widget_allocate(child->gobj(), width, height, baseline, gsk_transform_translate(nullptr, &by));
-    }
-
-private:
-    double shift_ = 0;
-    children::Teardown teardown_{*this};
-};
-
-Gtk::Button* statusButton(const std::string& title, std::function<void()> act) {
-    auto* button = Gtk::make_managed<Gtk::Button>(title);
-    button->add_css_class("vesk-status-button");
-    button->set_valign(Gtk::Align::CENTER);
-    button->signal_clicked().connect([act = std::move(act)] { tw::afterClick(act); });
-    return button;
-}
-
 }  // namespace
 
-void ProjectsView::buildHeader() {
-    header_.add_css_class("vesk-projects-header");
+ProjectsHeader::ProjectsHeader(ProjectsServices services, const ProjectMapModel& mapModel, const ProjectsFind& find,
+                               Host& host)
+    : Gtk::Box(Gtk::Orientation::VERTICAL),
+      services_(services),
+      find_(find),
+      host_(host),
+      statusRow_(services, mapModel) {
+    add_css_class("vesk-projects-header");
     auto* titleRow = titleRow_ = tw::box(Gtk::Orientation::HORIZONTAL, 8);
     auto* title = tw::label("Projects", {"title", "ink"});
     accessibility::heading(*title, 1);
@@ -95,16 +55,39 @@ void ProjectsView::buildHeader() {
     controls_.append(*zoom_);
     auto* add = vesk_controls::iconButton("folder.badge.plus", "Add folder", std::nullopt, 30, 14);
     add->add_css_class("vesk-outlined");
-    add->signal_clicked().connect([this] { tw::afterClick(life_.guard([this] { addFolder(); })); });
+    add->signal_clicked().connect([this] { tw::afterClick(life_.guard([this] { host_.addFolder(); })); });
     controls_.append(*add);
     titleRow->append(controls_);
-    header_.append(*titleRow);
+    append(*titleRow);
+    append(statusRow_);
+    refreshZoom();
+    observeScreen();
+}
 
-    buildStatusRow();
+void ProjectsHeader::release() {
+    life_.end();
+    observations_.cut();
+}
+
+// The mode the switches show, the query the field shows, requests for the field's focus and the zoom.
+void ProjectsHeader::observeScreen() {
+    auto& screen = services_.screen;
+    observations_ += screen.mode.observe([this] {
+        for (auto* each : {modeSwitch_, modeIcons_})
+            each->select(services_.screen.mode.get() == Mode::list ? 1 : 0, true);
+        refreshZoom();
+    });
+    observations_ += screen.query.observe([this] {
+        if (!updatingQuery_ && findField_->text() != services_.screen.query.get()) {
+            findField_->setText(services_.screen.query.get());
+        }
+    });
+    observations_ += screen.findFocus.observe([this] { focusFindField(); });
+    observations_ += screen.zoom.observe([this] { refreshZoom(); });
 }
 
 // The find field, its match count and its shortcut hint, in a frame shown once the width is known.
-void ProjectsView::buildFindField() {
+void ProjectsHeader::buildFindField() {
     findField_ = Gtk::make_managed<VeskField>("Find a project", VeskField::Role::plain, "magnifyingglass");
     findField_->input().set_width_chars(1);
     findField_->input().set_max_width_chars(1);
@@ -122,7 +105,7 @@ void ProjectsView::buildFindField() {
             if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter) return openOnlyMatch();
             if (key != GDK_KEY_Escape) return false;
             services_.screen.query.set("");
-            grab_focus();
+            host_.leaveFind();
             return true;
         },
         false);
@@ -145,7 +128,7 @@ void ProjectsView::buildFindField() {
 }
 
 // The map/list switch twice: with titles, and with icons only for narrow widths.
-void ProjectsView::buildModeSwitches() {
+void ProjectsHeader::buildModeSwitches() {
     auto shortcut = [](VeskCommand command) {
         auto combos = vesk_command::shortcuts(command);
         return combos.empty() ? std::string() : combos.front().description();
@@ -172,33 +155,7 @@ void ProjectsView::buildModeSwitches() {
     modeIcons_->set_visible(false);
 }
 
-// The subtitle, or a status capsule in its place, under the title.
-void ProjectsView::buildStatusRow() {
-    statusRow_.set_size_request(-1, 22);
-    statusRow_.set_margin_top(1);
-    statusStage_.set_hexpand(true);
-    statusStage_.set_child(*Gtk::make_managed<Gtk::Box>());
-    statusRow_.append(statusStage_);
-    // Spoken as a label; the counting text itself is drawn only.
-    subtitleLine_ = Gtk::manage(
-        Glib::wrap(GTK_BOX(g_object_new(GTK_TYPE_BOX, "accessible-role", GTK_ACCESSIBLE_ROLE_LABEL, nullptr))));
-    subtitleLine_->add_css_class("subtitle");
-    subtitleLine_->set_halign(Gtk::Align::START);
-    subtitleLine_->set_valign(Gtk::Align::CENTER);
-    subtitle_ =
-        Gtk::make_managed<CountingLabel>(CountingLabelLook{12.5, Pango::Weight::NORMAL, VeskColor::Token::ink3, 22});
-    subtitleLine_->append(*subtitle_);
-    statusStage_.add_overlay(*subtitleLine_);
-    statusStage_.set_measure_overlay(*subtitleLine_, true);
-    subtitleLine_->set_opacity(0);
-    auto hover = Gtk::EventControllerMotion::create();
-    hover->signal_enter().connect([this](double, double) { statusLine_->setHovering(true); });
-    hover->signal_leave().connect([this] { statusLine_->setHovering(false); });
-    statusRow_.add_controller(hover);
-    header_.append(statusRow_);
-}
-
-Gtk::Widget* ProjectsView::zoomGroup() {
+Gtk::Widget* ProjectsHeader::zoomGroup() {
     using Command = ProjectsScreenState::ZoomCommand;
     auto* group = tw::box(Gtk::Orientation::HORIZONTAL, 0, {"vesk-zoom-group"});
     group->set_valign(Gtk::Align::CENTER);
@@ -220,144 +177,17 @@ Gtk::Widget* ProjectsView::zoomGroup() {
     return group;
 }
 
-void ProjectsView::refreshZoom() {
+void ProjectsHeader::refreshZoom() {
     bool list = services_.screen.mode.get() == Mode::list;
     zoom_->set_sensitive(!list);
     list ? zoom_->add_css_class("dimmed") : zoom_->remove_css_class("dimmed");
     percent_->set_text(ps::zoomPercent(services_.screen.zoom.get()));
 }
 
-void ProjectsView::refreshStatus() {
-    auto status = statusLine_->status();
-    // Changed counts roll, counting up, also while a capsule stands in for the subtitle.
-    std::string text = subtitle();
-    if (subtitle_->text() != text) subtitle_->set(text, 1e4, statusShownOnce_ && !subtitle_->text().empty());
-    accessibility::label(*subtitleLine_, text);
-    if (statusShownOnce_ && status == shownStatus_) return;
-    shownStatus_ = status;
-    if (!status) {
-        capsule_ = nullptr;
-        swapStatus(subtitleLine_, false);
-        return;
-    }
-    using SK = ProjectsStatusLine::Status::Kind;
-    auto& areas = services_.map.areas;
-    auto* capsule = tw::box(Gtk::Orientation::HORIZONTAL, 7, {"vesk-status-capsule"});
-    capsule->set_valign(Gtk::Align::CENTER);
-    switch (status->kind) {
-        case SK::confirmation: {
-            const auto& confirmation = *status->confirmation;
-            bool arranged = std::holds_alternative<ProjectAreasModel::Confirmation::Arranged>(confirmation.kind);
-            if (arranged) capsule->append(*Gtk::make_managed<ActivityGlyph>(13, false));
-            else capsule->append(*tw::symbol("checkmark", 11, {"ok"}));
-            capsule->append(*tw::label(ps::confirmationText(confirmation.kind), {"ink"}));
-            if (confirmation.canUndo) {
-                capsule->append(*statusButton("Undo", [&areas] { areas.undo(); }));
-                auto* hint = tw::label(keys(U'z', {KeyCombo::Modifier::command}), {"keys", "ink3"});
-                hint->set_margin_end(4);
-                capsule->append(*hint);
-            }
-            break;
-        }
-        case SK::arranging:
-            capsule->append(*Gtk::make_managed<ActivityGlyph>(13, false));
-            capsule->append(*tw::label(ps::arrangingText(status->count), {"ink"}));
-            capsule->append(*statusButton("Cancel", [&areas] { areas.cancel(); }));
-            break;
-        case SK::ready:
-            capsule->append(*Gtk::make_managed<ActivityGlyph>(13, false));
-            capsule->append(*tw::label("A new arrangement is ready.", {"ink"}));
-            capsule->append(*statusButton("Show", [&areas] { areas.showPending(); }));
-            capsule->append(*statusButton("Keep this one", [&areas] { areas.keepCurrent(); }));
-            break;
-        case SK::failure:
-            capsule->append(*tw::symbol("exclamationmark.circle", 12, {"bad"}));
-            capsule->append(*tw::label(status->message, {"ink"}));
-            if (status->signIn) {
-                capsule->append(*statusButton("Open Settings", life_.guard([this] { openAgentSettings(); })));
-            } else {
-                capsule->append(*statusButton("Try again", [&areas] { areas.retry(); }));
-            }
-            break;
-    }
-    auto* shifted = Gtk::make_managed<ShiftedAcross>(*capsule);
-    shifted->set_halign(Gtk::Align::START);
-    shifted->set_valign(Gtk::Align::CENTER);
-    statusStage_.add_overlay(*shifted);
-    statusStage_.set_measure_overlay(*shifted, true);
-    capsule_ = shifted;
-    swapStatus(shifted, true);
-}
-
-// With the swap; what was shown at first is simply there.
-void ProjectsView::swapStatus(Gtk::Widget* next, bool nextSlides) {
-    double now = VeskFade::now();
-    bool first = !statusShownOnce_;
-    statusShownOnce_ = true;
-    for (auto& each : statusFades_) {
-        if (each.widget == next || each.leaving) continue;
-        each.leaving = true;
-        each.widget->set_can_target(false);
-        each.fade.set(0, VeskMotion::swap, now);
-    }
-    auto found = std::find_if(statusFades_.begin(), statusFades_.end(),
-                              [next](const StatusFade& f) { return f.widget == next; });
-    if (found == statusFades_.end()) {
-        statusFades_.push_back({next, nextSlides, false, VeskFade(first ? 1 : 0)});
-        found = std::prev(statusFades_.end());
-    }
-    found->leaving = false;
-    next->set_visible(true);
-    next->set_can_target(true);
-    found->fade.set(1, VeskMotion::swap, now);
-    statusFrame();
-    if (!statusTick_.running() && std::any_of(statusFades_.begin(), statusFades_.end(),
-                                              [now](const StatusFade& f) { return f.fade.moving(now); })) {
-        // Asked before the frame, so the last frame settles every fade and drops what left.
-        statusTick_.start(statusStage_, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
-            double at = VeskFade::now();
-            bool more = std::any_of(statusFades_.begin(), statusFades_.end(),
-                                    [at](const StatusFade& f) { return f.fade.moving(at); });
-            statusFrame();
-            if (more) return true;
-            statusTick_.stop();
-            return false;
-        });
-    }
-}
-
-// Fades and slides; a capsule that has faded out goes, the subtitle only hides.
-void ProjectsView::statusFrame() {
-    double now = VeskFade::now();
-    bool slide = !DesignSystem::shared().reduceMotion();
-    for (auto it = statusFades_.begin(); it != statusFades_.end();) {
-        double level = std::clamp(it->fade.level(now), 0.0, 1.0);
-        it->widget->set_opacity(level);
-        if (auto* shifted = dynamic_cast<ShiftedAcross*>(it->widget)) shifted->setShift(slide ? -4 * (1 - level) : 0);
-        if (!it->leaving || it->fade.moving(now)) {
-            ++it;
-            continue;
-        }
-        if (it->widget == subtitleLine_) {
-            subtitleLine_->set_visible(false);
-        } else {
-            statusStage_.remove_overlay(*it->widget);
-        }
-        it = statusFades_.erase(it);
-    }
-}
-
-std::vector<Gtk::Widget*> ProjectsView::statusShown() const {
-    std::vector<Gtk::Widget*> shown;
-    for (const auto& each : statusFades_) shown.push_back(each.widget);
-    return shown;
-}
-
-VeskSegmented* ProjectsView::modeSwitch() const { return modeSwitch_->get_visible() ? modeSwitch_ : modeIcons_; }
+VeskSegmented* ProjectsHeader::modeSwitch() const { return modeSwitch_->get_visible() ? modeSwitch_ : modeIcons_; }
 
 // The number of matches beside the find field, or the shortcut hint in its place.
-void ProjectsView::refreshMatchCount(const std::optional<std::map<std::string, MapSearch::Match>>& found) {
-    if (!matchCount_) return;
+void ProjectsHeader::showMatchCount(const ProjectsFind::Matches& found) {
     std::optional<std::size_t> count;
     if (found) count = found->size();
     matchCount_->set_text(ps::matchCountText(count).value_or(""));
@@ -365,21 +195,20 @@ void ProjectsView::refreshMatchCount(const std::optional<std::map<std::string, M
     refreshFindHint();
 }
 
-bool ProjectsView::openOnlyMatch() {
-    const auto& found = currentMatches();
+bool ProjectsHeader::openOnlyMatch() {
+    const auto& found = find_.matches();
     if (!found || found->size() != 1) return false;
-    const AgentProject* only = project(found->begin()->first);
+    const AgentProject* only = projects_surface::project(services_.map, found->begin()->first);
     if (!only) return false;
     services_.map.workspace.openProject(*only);
     return true;
 }
 
-void ProjectsView::refreshFindHint() {
-    if (findHint_) findHint_->set_visible(!matchCount_->get_visible() && !findField_->input().has_focus());
+void ProjectsHeader::refreshFindHint() {
+    findHint_->set_visible(!matchCount_->get_visible() && !findField_->input().has_focus());
 }
 
-void ProjectsView::focusFindField() {
-    if (!findField_) return;
+void ProjectsHeader::focusFindField() {
     // The field shows once the header knows its width; until then the request waits.
     if (!widthClass_) {
         findFocusWaiting_ = true;
@@ -389,23 +218,14 @@ void ProjectsView::focusFindField() {
     findField_->input().grab_focus();
     // On the next turn, so that typing replaces the previous query.
     deferred_.cut();
-    deferred_ += main_loop::soon(life_, [this] {
-        if (findField_) findField_->input().select_region(0, -1);
-    });
+    deferred_ += main_loop::soon(life_, [this] { findField_->input().select_region(0, -1); });
 }
 
-// The title clears leading window buttons over the view; the controls clear trailing ones.
-void ProjectsView::followRoom() {
-    double leading = options_.leadingRoom ? options_.leadingRoom() : 0;
-    double trailing = options_.trailingRoom ? options_.trailingRoom() : 0;
-    double inset = leading > 0 ? std::max(leading, ps::kSideInset) : ps::kSideInset;
+// The title clears leading window buttons over the surface; the controls clear trailing ones.
+void ProjectsHeader::follow(int width, Room room) {
+    double inset = room.leading > 0 ? std::max(room.leading, ps::kSideInset) : ps::kSideInset;
     titleRow_->set_margin_start(static_cast<int>(inset - ps::kSideInset));
-    controls_.set_margin_end(static_cast<int>(std::max(trailing, 0.0)));
-}
-
-void ProjectsView::followWidth(int width) {
-    followRoom();
-    placeRouteStart();
+    controls_.set_margin_end(static_cast<int>(std::max(room.trailing, 0.0)));
     auto fieldWidth = ps::findFieldWidth(width);
     int widthClass = !fieldWidth ? 0 : ps::showsModeTitles(width) ? 2 : 1;
     if (widthClass_ == widthClass) return;

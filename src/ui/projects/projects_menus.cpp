@@ -1,10 +1,11 @@
-// The Projects view's menus (a project's, an area's, the map's) and the "projects." actions they name.
-#include "ui/projects/projects_view.h"
+#include "ui/projects/projects_menus.h"
 
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
 
 #include "core/areas/areas_file.h"
+#include "core/areas/project_areas_model.h"
+#include "core/composer/composer_services.h"
 #include "core/desktop/desktop_folder.h"
 #include "core/projectmap/projects_workspace.h"
 #include "ui/design/menu_label.h"
@@ -41,15 +42,10 @@ Glib::RefPtr<Gio::Menu> areaChoices(const std::vector<AreasFile::Area>& areas,
     return choices;
 }
 
-std::optional<std::string> areaHolding(const std::vector<AreasFile::Area>& areas, const std::string& id) {
-    for (const auto& area : areas)
-        if (std::find(area.projectIDs.begin(), area.projectIDs.end(), id) != area.projectIDs.end()) return area.id;
-    return std::nullopt;
-}
-
-Glib::RefPtr<Gio::Menu> moveMenu(const std::vector<AreasFile::Area>& areas, const std::string& id) {
+Glib::RefPtr<Gio::Menu> moveSubmenu(const std::vector<AreasFile::Area>& areas,
+                                    const std::optional<std::string>& holding, const std::string& id) {
     auto move = Gio::Menu::create();
-    move->append_section(areaChoices(areas, areaHolding(areas, id), "move", id));
+    move->append_section(areaChoices(areas, holding, "move", id));
     auto fresh = Gio::Menu::create();
     fresh->append_item(item("New area\u2026", "new-area", id));
     move->append_section(fresh);
@@ -70,15 +66,16 @@ Glib::RefPtr<Gio::Menu> colourMenu(const std::string& id) {
 
 }  // namespace
 
-Glib::RefPtr<Gio::MenuModel> ProjectsView::projectMenu(const std::string& id) const {
-    const AgentProject* found = project(id);
-    if (!found) return Gio::Menu::create();
+Glib::RefPtr<Gio::MenuModel> ProjectsMenus::projectMenu(const std::string& id) const {
+    if (!projects_surface::project(services_.map, id)) return Gio::Menu::create();
     auto menu = Gio::Menu::create();
     auto first = Gio::Menu::create();
     first->append_item(item("New task here", "new-task", id));
     first->append_item(item("Open", "open", id));
     const auto& areas = services_.map.areas.file.get().areas;
-    if (!areas.empty()) first->append_submenu("Move to area", moveMenu(areas, id));
+    if (!areas.empty())
+        first->append_submenu("Move to area",
+                              moveSubmenu(areas, projects_surface::areaOf(services_.map.areas, id), id));
     menu->append_section(first);
     auto desk = Gio::Menu::create();
     desk->append_item(item("Open in Files", "open-files", id));
@@ -92,7 +89,7 @@ Glib::RefPtr<Gio::MenuModel> ProjectsView::projectMenu(const std::string& id) co
     return menu;
 }
 
-Glib::RefPtr<Gio::MenuModel> ProjectsView::areaMenu(const std::string& id) const {
+Glib::RefPtr<Gio::MenuModel> ProjectsMenus::areaMenu(const std::string& id) const {
     auto menu = Gio::Menu::create();
     auto first = Gio::Menu::create();
     first->append_item(item("Rename", "rename-area", id));
@@ -106,18 +103,18 @@ Glib::RefPtr<Gio::MenuModel> ProjectsView::areaMenu(const std::string& id) const
     return menu;
 }
 
-Glib::RefPtr<Gio::MenuModel> ProjectsView::mapMenu() const {
+Glib::RefPtr<Gio::MenuModel> ProjectsMenus::mapMenu() const {
     auto menu = Gio::Menu::create();
     menu->append_item(Gio::MenuItem::create("Rearrange Areas", "projects.rearrange"));
     return menu;
 }
 
-void ProjectsView::installMenuActions() {
+void ProjectsMenus::install(Gtk::Widget& widget) {
     auto group = Gio::SimpleActionGroup::create();
     auto byID = [&](const char* name, std::function<void(const AgentProject&)> act) {
         group->add_action_with_parameter(name, Glib::VARIANT_TYPE_STRING, [this, act](const Glib::VariantBase& value) {
             auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get();
-            if (auto* found = project(id)) act(*found);
+            if (auto* found = projects_surface::project(services_.map, id)) act(*found);
         });
     };
     auto pair = [&](const char* name, std::function<void(const AgentProject&, const std::string&)> act) {
@@ -125,7 +122,7 @@ void ProjectsView::installMenuActions() {
             name, Glib::VARIANT_TYPE_STRING_ARRAY, [this, act](const Glib::VariantBase& value) {
                 auto parts = Glib::VariantBase::cast_dynamic<Glib::Variant<std::vector<Glib::ustring>>>(value).get();
                 if (parts.size() != 2) return;
-                if (auto* found = project(parts[0])) act(*found, parts[1]);
+                if (auto* found = projects_surface::project(services_.map, parts[0])) act(*found, parts[1]);
             });
     };
     ProjectsWorkspace& workspace = services_.map.workspace;
@@ -136,7 +133,7 @@ void ProjectsView::installMenuActions() {
     byID("new-area", [this](const AgentProject& p) { newArea(p.path); });
     byID("open-files", [](const AgentProject& p) { desktop_folder::showInFiles(p.path); });
     byID("open-terminal", [](const AgentProject& p) { desktop_folder::openTerminal(p.path); });
-    byID("copy-path", [this](const AgentProject& p) { get_clipboard()->set_text(p.path); });
+    byID("copy-path", [&widget](const AgentProject& p) { widget.get_clipboard()->set_text(p.path); });
     byID("automatic", [&areas](const AgentProject& p) {
         AreasFile file = areas.file.get();
         file.colors.erase(p.path);
@@ -162,7 +159,34 @@ void ProjectsView::installMenuActions() {
         });
     group->add_action("new-empty-area", [this] { newArea(std::nullopt); });
     group->add_action("rearrange", [&areas] { areas.arrange(ProjectAreasModel::Reason::manual); });
-    insert_action_group("projects", group);
+    widget.insert_action_group("projects", group);
+}
+
+Glib::RefPtr<Gio::MenuModel> ProjectsMenus::moveMenu(const std::string& id) const {
+    const auto& file = services_.map.areas.file.get();
+    auto current = projects_surface::areaOf(services_.map.areas, id);
+    auto menu = Gio::Menu::create();
+    auto choices = Gio::Menu::create();
+    for (const auto& area : file.areas) {
+        if (current != area.id) choices->append_item(item(menu_label::verbatim(area.name), "move", id, area.id));
+    }
+    if (choices->get_n_items() > 0) menu->append_section(choices);
+    auto fresh = Gio::Menu::create();
+    fresh->append_item(item("New area\u2026", "new-area", id));
+    menu->append_section(fresh);
+    return menu;
+}
+
+void ProjectsMenus::move(const std::string& id, const std::string& areaID) {
+    if (const AgentProject* found = projects_surface::project(services_.map, id)) {
+        services_.map.areas.move(id, areaID, std::nullopt, found->name);
+    }
+}
+
+void ProjectsMenus::newArea(const std::optional<std::string>& moving) {
+    const AgentProject* found = moving ? projects_surface::project(services_.map, *moving) : nullptr;
+    auto id = services_.map.areas.newArea("New area", found ? moving : std::nullopt, found ? found->name : "");
+    services_.screen.renamingArea.set(id);
 }
 
 }  // namespace vesk

@@ -6,16 +6,14 @@
 
 #include "core/areas/project_areas_model.h"
 #include "core/base/next_turn.h"
-#include "core/commands/key_combo.h"
 #include "core/composer/composer_model.h"
 #include "core/files/preferences.h"
-#include "core/projectmap/projects_workspace.h"
 #include "core/projects/project_library.h"
+#include "core/projectsscreen/screen_layout.h"
 #include "core/projectsscreen/screen_text.h"
 #include "core/threads/threads_navigator.h"
+#include "core/toasts/announcement.h"
 #include "ui/composer/composer_note.h"
-#include "ui/design/accessibility.h"
-#include "ui/design/children.h"
 #include "ui/design/context_menu.h"
 #include "ui/projectmap/project_map_view.h"
 #include "ui/projectmap/route_line_layer.h"
@@ -25,6 +23,8 @@ namespace vesk {
 
 namespace ps = projects_screen;
 using Mode = ProjectsScreenState::Mode;
+using Block = HoverCardState::Block;
+using EventKind = HoverCardState::Event::Kind;
 
 namespace {
 
@@ -51,56 +51,38 @@ ProjectsView::ProjectsView(ProjectsServices services, std::shared_ptr<BrowserMod
     : Gtk::Box(Gtk::Orientation::VERTICAL),
       services_(services),
       browser_(std::move(browser)),
-      options_(std::move(options)) {
+      options_(std::move(options)),
+      mapModel_(std::make_unique<ProjectMapModel>(
+          services_.map, options_.measure ? options_.measure : std::make_shared<ScaledTextMeasure>())),
+      find_(services_.map.areas, services_.screen),
+      menus_(services_),
+      header_(services_, *mapModel_, find_, *this),
+      note_(options_.dockedNote()),
+      content_({services_, *mapModel_, hoverCard_, find_, menus_, mapFocus_, *note_}, *this) {
     projects_styles::install();
     add_css_class("vesk-projects");
     set_hexpand(true);
     set_vexpand(true);
-    makeModels();
-    buildBody();
-    observeScreen();
-    observeMap();
-    observeProjects();
-    refreshAll();
-    refreshZoom();
-    block(HoverCardState::Block::hidden, services_.screen.mode.get() == Mode::list);
-    routeDidChange(true);
-    chooseCurrentMatch();
-}
-
-// The map's model, the hover card and the status line, and the screen told that it shows.
-void ProjectsView::makeModels() {
-    auto& screen = services_.screen;
-    mapModel_ = std::make_unique<ProjectMapModel>(
-        services_.map, options_.measure ? options_.measure : std::make_shared<ScaledTextMeasure>());
-    hoverCard_ = std::make_unique<HoverCardController>();
     // Projects drawn as bare labels never get a card.
-    hoverCard_->projectAt = [this](Point point) -> std::optional<std::string> {
+    hoverCard_.projectAt = [this](Point point) -> std::optional<std::string> {
         auto id = mapModel_->project(point);
         const auto& nodes = mapModel_->nodes.get();
         auto node = id ? nodes.find(*id) : nodes.end();
         if (node == nodes.end() || node->second.tier == MapTier::label) return std::nullopt;
         return id;
     };
-    hoverCard_->currentEvent = [this] { return currentKey_; };
-    statusLine_ = std::make_unique<ProjectsStatusLine>(services_.map.areas, screen,
-                                                       KeyCombo(U'z', {KeyCombo::Modifier::command}).description());
-    screen.setVisible(true);
+    hoverCard_.currentEvent = [this] {
+        return content_.map() ? content_.map()->currentKey() : std::optional<HoverCardController::KeyPress>();
+    };
+    services_.screen.setVisible(true);
     services_.map.areas.setVisible(true);
-    // One owner of Ctrl+Z: the status line's guard, so no change undoes unseen.
-    statusLine_->installUndo();
-}
 
-// The width probe, the header, the band with the docked note, the notice slot and the content.
-void ProjectsView::buildBody() {
     append(*Gtk::make_managed<WidthProbe>([this](int width) { allocated(width); }));
-    buildHeader();
     append(header_);
     band_.set_margin_start(28);
     band_.set_margin_end(28);
     band_.set_size_request(-1, static_cast<int>(ps::kComposerBand));
     // Its width follows the band; the note's own request stays small so the window can narrow.
-    note_ = options_.dockedNote();
     note_->openSettings = options_.openSettings;
     note_->set_valign(Gtk::Align::START);
     note_->set_hexpand(true);
@@ -108,74 +90,73 @@ void ProjectsView::buildBody() {
     lendNoteFrame(true);
     band_.set_margin_bottom(static_cast<int>(ps::kRailGap));
     append(band_);
-    noticeSlot_.set_margin_start(28);
-    noticeSlot_.set_margin_end(28);
-    append(noticeSlot_);
-    content_.set_vexpand(true);
     append(content_);
-    installMenuActions();
+    menus_.install(*this);
+
+    observeScreen();
+    observeMap();
+    observeProjects();
+    refreshAll();
+    block(Block::hidden, services_.screen.mode.get() == Mode::list);
+    routeDidChange(true);
+    chooseCurrentMatch();
 }
 
 void ProjectsView::refreshAll() {
-    refreshStatus();
-    refreshNotice();
+    header_.statusRow().refresh();
+    content_.refreshNotice();
     refreshContent();
 }
 
-// The screen's mode, query, find requests, zoom, route and area renaming.
+void ProjectsView::refreshContent() {
+    header_.showMatchCount(find_.matches());
+    content_.refresh();
+}
+
+// The screen's mode, query, route and area renaming; the header follows the rest itself.
 void ProjectsView::observeScreen() {
     auto& screen = services_.screen;
     observations_ += screen.mode.observe([this] {
-        block(HoverCardState::Block::hidden, services_.screen.mode.get() == Mode::list);
-        for (auto* each : {modeSwitch_, modeIcons_}) {
-            if (each) each->select(services_.screen.mode.get() == Mode::list ? 1 : 0, true);
-        }
-        refreshZoom();
-        refreshNotice();
+        block(Block::hidden, services_.screen.mode.get() == Mode::list);
+        content_.refreshNotice();
         refreshContent();
     });
     observations_ += screen.query.observe([this] {
-        if (findField_ && !updatingQuery_ && findField_->text() != services_.screen.query.get()) {
-            findField_->setText(services_.screen.query.get());
-        }
-        send({HoverCardState::Event::Kind::clear});
+        send({EventKind::clear});
         // The status line does not follow the query.
-        refreshNotice();
+        content_.refreshNotice();
         refreshContent();
         chooseCurrentMatch();
     });
-    observations_ += screen.findFocus.observe([this] { focusFindField(); });
-    observations_ += screen.zoom.observe([this] { refreshZoom(); });
     observations_ += screen.routePreview.observe([this] {
         routeDidChange(false);
         refreshContent();
     });
-    observations_ += screen.renamingArea.observe(
-        [this] { block(HoverCardState::Block::rename, services_.screen.renamingArea.get().has_value()); });
+    observations_ +=
+        screen.renamingArea.observe([this] { block(Block::rename, services_.screen.renamingArea.get().has_value()); });
 }
 
-// The map model's drag, reading order, scene and nodes, and what opens or shuts the hover card.
+// The map model's drag, scene and nodes, and what opens or shuts the hover card.
 void ProjectsView::observeMap() {
     observations_ += mapModel_->drag.observe([this] {
         bool dragging = mapModel_->drag.get().has_value();
-        if (hoverCard_->state().blocks.contains(HoverCardState::Block::drag) != dragging) block(HoverCardState::Block::drag, dragging);
+        if (hoverCard_.state().blocks.contains(Block::drag) != dragging) block(Block::drag, dragging);
     });
-    observations_ += mapModel_->readingOrder.observe([this] { refreshMapMarks(); });
     // A new layout may have moved another project under the resting pointer.
-    observations_ += mapModel_->scene.changed().connect([this] {
-        main_loop::soon(life_, [this] { hoverCard_->layoutChanged(); });
-    });
+    observations_ +=
+        mapModel_->scene.changed().connect([this] { main_loop::soon(life_, [this] { hoverCard_.layoutChanged(); }); });
     observations_ += mapModel_->nodes.changed().connect([this] {
-        ++listInputs_;
-        if (list_) refreshContent();
+        find_.projectsChanged();
+        if (content_.list()) refreshContent();
     });
     installCardInputs();
-    observations_ += hoverCard_->card.observe([this] {
-        if (map_) map_->setCard(hoverCard_->card.get() ? std::optional(hoverCard_->card.get()->id) : std::nullopt);
+    observations_ += hoverCard_.card.observe([this] {
+        if (auto* shown = map())
+            shown->setCard(hoverCard_.card.get() ? std::optional(hoverCard_.card.get()->id) : std::nullopt);
     });
 }
 
-// The areas, the library and the tray change the whole view; the counts and the status line its status.
+// The areas, the library and the tray change the whole view.
 void ProjectsView::observeProjects() {
     auto& areas = services_.map.areas;
     auto& library = services_.map.library;
@@ -183,29 +164,25 @@ void ProjectsView::observeProjects() {
          {&areas.file.changed(), &areas.activity.changed(), &areas.failure.changed(), &library.projects.changed(),
           &library.isRefreshing.changed(), &library.lastIndexed.changed(), &library.blockedProjectIDs.changed(),
           &library.availableProjectIDs.changed(), &services_.atWork.rows.changed()}) {
-        observations_ += signal->connect([this] { ++listInputs_; });
+        observations_ += signal->connect([this] { find_.projectsChanged(); });
         observations_ += signal->connect([this] { refreshAll(); });
     }
-    observations_ += mapModel_->counts.changed().connect([this] { refreshStatus(); });
+    observations_ += mapModel_->counts.changed().connect([this] { header_.statusRow().refresh(); });
     // A new arrangement published while the view shows; the one current now does not count.
     observations_ += mapModel_->arrangementID.changed().connect([this] { arrangementDidChange(); });
-    observations_ += statusLine_->changed.connect([this] { refreshStatus(); });
+    observations_ += header_.statusRow().line().changed.connect([this] { header_.statusRow().refresh(); });
     observations_ += services_.preferences.changed().connect([this](const std::string& key) {
         if (key != ps::kEarlierOrderKey) return;
-        ++listInputs_;
+        find_.projectsChanged();
         refreshContent();
     });
 }
 
-// What else closes the map's card or keeps it shut: pages over the screen, another window,
-// zoom commands and typing in the composer.
 void ProjectsView::installCardInputs() {
-    using Block = HoverCardState::Block;
-    using EventKind = HoverCardState::Event::Kind;
     auto& threads = services_.threadsNavigator;
     auto covered = [this, &threads] {
         bool shown = threads.fullThread.get().has_value() || threads.review.get().has_value();
-        if (hoverCard_->state().blocks.contains(Block::covered) != shown) block(Block::covered, shown);
+        if (hoverCard_.state().blocks.contains(Block::covered) != shown) block(Block::covered, shown);
     };
     observations_ += threads.fullThread.observe(covered);
     observations_ += threads.review.observe(covered);
@@ -227,114 +204,97 @@ void ProjectsView::installCardInputs() {
 }
 
 void ProjectsView::release() {
-    if (life_.isOver()) return;
     life_.end();
     observations_.cut();
     arrangingTimer_.cancel();
-    // The map reads the map model: it goes first.
-    lendCardFrames(false);
     lendNoteFrame(false);
-    endMorph();
-    content_.unset_child();
-    map_ = nullptr;
-    routeLayer_ = nullptr;
-    list_ = nullptr;
+    // The map reads the map model: it goes first.
+    content_.drop();
     mapModel_->cancelDrag(true);
-    block(HoverCardState::Block::hidden, true);
+    block(Block::hidden, true);
     services_.screen.setVisible(false);
     services_.map.areas.setVisible(false);
 }
 
-const AgentProject* ProjectsView::project(const std::string& id) const {
-    for (const auto& each : services_.map.library.projects.get()) {
-        if (each.path == id) return &each;
-    }
-    return nullptr;
+ProjectMapView* ProjectsView::map() const { return content_.map() ? &content_.map()->view() : nullptr; }
+
+RouteLineLayer* ProjectsView::routeLayer() const { return content_.map() ? &content_.map()->routeLayer() : nullptr; }
+
+bool ProjectsView::handleKey(const map_keys::Press& press) {
+    return content_.map() ? content_.map()->handleKey(press) : false;
 }
 
-std::vector<ps::ListNode> ProjectsView::nodes() const {
-    const auto& file = services_.map.areas.file.get();
-    const auto& rows = services_.atWork.rows.get();
-    std::vector<ps::ListNode> made;
-    for (const auto& project : services_.map.areas.mapProjects()) {
-        ps::ListNode node{project.path, project.name, false, project.modifiedAt, static_cast<int>(project.sessions.size()), {}};
-        for (const auto& row : rows) node.atWork = node.atWork || row.projectKey == project.path;
-        for (const auto& area : file.areas) {
-            if (std::find(area.projectIDs.begin(), area.projectIDs.end(), project.path) != area.projectIDs.end()) {
-                node.areaID = area.id;
-                break;
-            }
-        }
-        auto threads = services_.map.workspace.threads(project);
-        if (!threads.empty()) node.lastThread = threads.front().title;
-        made.push_back(std::move(node));
-    }
-    return made;
+void ProjectsView::showMoveMenu(const std::string& id) {
+    if (auto* shown = content_.map()) shown->showMoveMenu(id);
 }
 
-std::string ProjectsView::subtitle() const {
-    auto projects = services_.map.areas.mapProjects();
-    const auto& file = services_.map.areas.file.get();
-    ps::SubtitleInputs inputs{projects.size(), services_.map.library.isRefreshing.get(), !file.areas.empty()};
-    for (const auto& area : file.areas) {
-        bool holds = std::any_of(projects.begin(), projects.end(), [&](const AgentProject& p) {
-            return std::find(area.projectIDs.begin(), area.projectIDs.end(), p.path) != area.projectIDs.end();
-        });
-        if (holds) ++inputs.areasHoldingProjects;
-    }
-    // The tasks at work and waiting, as the map counts them.
-    inputs.atWork = mapModel_->counts.get().atWork;
-    inputs.waiting = mapModel_->counts.get().waiting;
-    return ps::subtitle(inputs);
+void ProjectsView::chooseCurrentMatch() {
+    if (auto* shown = content_.map()) shown->chooseCurrentMatch();
+    else mapFocus_.currentMatch = find_.firstMatch();
 }
 
-std::optional<ps::NoticeKind> ProjectsView::notice() const {
-    const auto& areas = services_.map.areas;
-    return ps::noticeKind({!areas.file.get().areas.empty(), areas.mapProjectCount(), areas.activity.get(),
-                           areas.failure.get(), services_.map.library.blockedProjectIDs.get().size()});
-}
-
-void ProjectsView::openAgentSettings() {
-    services_.preferences.set("VeskSettingsPane", std::string("agents"));
-    activate_action("app.settings");
-}
+void ProjectsView::block(Block which, bool on) { send({EventKind::block, std::nullopt, on, 0, which}); }
 
 void ProjectsView::addFolder() {
     if (options_.addFolder) options_.addFolder();
 }
 
+void ProjectsView::leaveFind() { grab_focus(); }
+
 void ProjectsView::allocated(int width) {
-    if (width == width_ || life_.isOver()) return;
+    if (width == width_) return;
     width_ = width;
     // After this pass: what the width shows changes sizes.
     widthFollow_.cut();
     widthFollow_ += main_loop::soon(life_, [this] { followWidth(width_); });
 }
 
-void ProjectsView::placeRouteStart() {
-    if (!routeLayer_ || !note_) return;
-    constexpr double kBelowBand = 6, kWithoutRow = 145;
-    double x = kWithoutRow;
-    graphene_rect_t bounds;
-    if (auto* row = note_->destinationRow(); row && row->get_mapped() &&
-                                            gtk_widget_compute_bounds(row->gobj(), GTK_WIDGET(routeLayer_->gobj()), &bounds)) {
-        x = bounds.origin.x + bounds.size.width / 2;
-    }
-    routeLayer_->setStart({x, kBelowBand});
+void ProjectsView::followWidth(int width) {
+    header_.follow(width, {options_.leadingRoom ? options_.leadingRoom() : 0,
+                           options_.trailingRoom ? options_.trailingRoom() : 0});
+    if (auto* shown = content_.map()) shown->placeRouteStart();
 }
 
-// The slip sets off from the row naming where the task goes, measured as it is sent.
+void ProjectsView::arrangementDidChange() {
+    // One owned timer, restarted by each arrangement: the flag never drops early.
+    content_.setArranging(true);
+    arrangingTimer_.once(arrangingFor, [this] { content_.setArranging(false); });
+}
+
+void ProjectsView::routeDidChange(bool initial) {
+    const auto& route = services_.screen.routePreview.get();
+    std::optional<std::string> best = route ? route->best : std::nullopt;
+    if (best != mapModel_->routeTarget) {
+        mapModel_->routeTarget = best;
+        mapModel_->schedule();
+    }
+    if (initial) {
+        announcedBest_ = best;
+        return;
+    }
+    if (auto* shown = content_.map(); shown && services_.screen.mode.get() == Mode::map) shown->followRoute(best);
+    const auto& nodes = mapModel_->nodes.get();
+    if (best && best != announcedBest_ && nodes.contains(*best)) {
+        std::vector<std::string> alternates;
+        for (const auto& id : route->alternates) {
+            if (auto node = nodes.find(id); node != nodes.end()) alternates.push_back(node->second.name);
+        }
+        announcement::post(ps::routeAnnouncement(nodes.at(*best).name, alternates), announcement::kMedium);
+    }
+    announcedBest_ = best;
+}
+
 void ProjectsView::lendNoteFrame(bool lend) {
     auto& flight = services_.composer.flight;
     if (lend) {
-        auto alive = life_.watch();
-        flight.dockedNote = [this, alive]() -> std::optional<Rect> {
-            if (alive.isOver() || !note_ || !note_->get_mapped()) return std::nullopt;
+        flight.dockedNote = life_.guard([this]() -> std::optional<Rect> {
+            if (!note_->get_mapped()) return std::nullopt;
             // A row rebuilt since the last layout has no size yet: the whole note stands in.
             Gtk::Widget* row = note_->destinationRow();
-            auto bounds = row && row->get_mapped() ? boundsInContent(*row) : std::nullopt;
-            return bounds && bounds->width > 0 && bounds->height > 0 ? bounds : boundsInContent(*note_);
-        };
+            auto bounds = row && row->get_mapped() ? projects_surface::boundsInContent(*row) : std::nullopt;
+            return bounds && bounds->width > 0 && bounds->height > 0 ? bounds
+                                                                     : projects_surface::boundsInContent(*note_);
+        });
         flight.dockedNoteOwner = this;
     } else if (flight.dockedNoteOwner == this) {
         flight.dockedNote = nullptr;

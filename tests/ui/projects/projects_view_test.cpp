@@ -558,6 +558,19 @@ TEST_F(ProjectsViewTest, TheMapModeShowsTheMapAndTheListModeDropsIt) {
     EXPECT_TRUE(runUntil([&] { return view->map() && view->map()->nodeWidget(projects[0].path); }));
 }
 
+// The map goes at once, without a morph, when its last project does, and comes back with one.
+TEST_F(ProjectsViewTest, TheMapGoesWithItsLastProjectAndComesBackWithTheNext) {
+    buildMap(3, 1);
+    workspace->projectLibrary().projects.set({});
+    ASSERT_TRUE(runUntil([&] { return shows(*view, projects_screen::kEmptyText); }));
+    EXPECT_FALSE(view->map());
+    EXPECT_TRUE(testing::all<ProjectMapView>(*view).empty()) << "no map fades out over the empty state";
+    EXPECT_FALSE(workspace->composer().flight.projectCard) << "the send flight has no cards to land on";
+    workspace->projectLibrary().projects.set(projects);
+    EXPECT_TRUE(runUntil([&] { return view->map() && view->map()->nodeWidget(projects[0].path); }));
+    EXPECT_TRUE(workspace->composer().flight.projectCard);
+}
+
 // The map and the list swap with a cross-fade on the map morph's spring, the one before fading out
 // over the one that comes; sampled on every frame.
 TEST_F(ProjectsViewTest, SwitchingBetweenMapAndListCrossFadesOnTheMorphSpring) {

@@ -352,9 +352,7 @@ MapActions ProjectsMap::actions() {
     // The card's drag block follows the model's drag: a drag cancelled with Escape stays over while
     // the pointer goes on moving with the button held.
     made.dragChanged = [this](const std::string& id, Point point) {
-        bool idle = !parts_.model.drag.get();
         parts_.model.dragChanged(id, {point.x - MapDocument::leading, point.y - MapDocument::top});
-        if (idle && parts_.model.drag.get()) hovered_.reset();
     };
     made.dragEnded = [this](const std::string&) { parts_.model.endDrag(); };
     made.rename = [&screen](const std::string& areaID) { screen.renamingArea.set(areaID); };
@@ -366,9 +364,6 @@ MapActions ProjectsMap::actions() {
     made.menu = [this](const std::string& id) { return parts_.menus.projectMenu(id); };
     made.areaMenu = [this](const std::string& id) { return parts_.menus.areaMenu(id); };
     made.mapMenu = [this] { return parts_.menus.mapMenu(); };
-    made.hover = [this](const std::optional<std::string>& id) {
-        if (!parts_.model.drag.get() && id != hovered_) hovered_ = id;
-    };
     made.pointer = [this](const std::optional<Point>& point) {
         if (point) parts_.hoverCard.pointerMoved(Point{point->x - MapDocument::leading, point->y - MapDocument::top});
         else parts_.hoverCard.pointerMoved(std::nullopt);

@@ -88,7 +88,6 @@ private:
     ProjectMapView* map_ = nullptr;
     RouteLineLayer* routeLayer_ = nullptr;
     std::optional<HoverCardController::KeyPress> currentKey_;
-    std::optional<std::string> hovered_;
     bool focused_ = false;
     Subscriptions observations_;
     Lifetime life_;

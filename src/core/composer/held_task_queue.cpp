@@ -83,7 +83,7 @@ std::optional<std::string> HeldTaskQueue::hold(const ProjectRouter::Request& req
             return std::string("Couldn’t save the task for later. ") + failure.what();
         }
     }
-    Entry held{task, request, sent, std::nullopt, nullptr};
+    Entry held{task, request, sent, std::nullopt, std::nullopt};
     held.request.images = kept.pictureURLs(task);
     held.request.loadPage = nullptr;
     held_.push_back(held);
@@ -91,15 +91,13 @@ std::optional<std::string> HeldTaskQueue::hold(const ProjectRouter::Request& req
     showNotice(task.id);
     save();
     if (!request.loadPage) return std::nullopt;
-    auto reading = std::make_shared<bool>(true);
-    entry(task.id)->pageRead = reading;
-    std::weak_ptr<bool> current = reading;
+    std::uint64_t read = pageReads_.next();
+    entry(task.id)->pageRead = read;
     std::string taskID = task.id;
-    request.loadPage(life_.guard([this, current, taskID](std::optional<PageContext> loaded) {
-        if (current.expired()) return;
-        auto allowed = services_.inputFilter.page(loaded, ModelInputSite::taskContext);
+    request.loadPage(life_.guard([this, read, taskID](std::optional<PageContext> loaded) {
         Entry* waiting = entry(taskID);
-        if (!waiting) return;
+        if (!waiting || waiting->pageRead != read) return;
+        auto allowed = services_.inputFilter.page(loaded, ModelInputSite::taskContext);
         waiting->task.page = allowed;
         waiting->task.readingPage = false;
         waiting->pageRead.reset();
@@ -220,7 +218,7 @@ void HeldTaskQueue::restore() {
         sent.key = "start";
         sent.sentAt = task.heldAt;
         sent.destinationName = task.projectName;
-        held_.push_back(Entry{task, request, sent, std::nullopt, nullptr});
+        held_.push_back(Entry{task, request, sent, std::nullopt, std::nullopt});
         publish();
         showNotice(task.id);
     }

@@ -3,6 +3,7 @@
 // their file, and the loop that starts them one at a time when the network returns, also after a
 // restart. The note owns it and hears through `Host` what became of each send. Main loop only.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/agents/anywhere_workspace.h"
+#include "core/base/async.h"
 #include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/composer/composer_records.h"
@@ -42,7 +44,7 @@ public:
         ProjectRouter::Request request;
         ComposerSentTask sent;
         std::optional<std::string> toast;
-        std::shared_ptr<bool> pageRead;  // set while the page read runs
+        std::optional<std::uint64_t> pageRead;  // the page read running for it, by its number
     };
 
     // What the note does for its held tasks.
@@ -125,6 +127,7 @@ private:
     // That task stays in the held file until the note's text is sent or cleared.
     std::optional<HeldTask> reopened_;
     bool restored_ = false;
+    Generation pageReads_;
     Lifetime life_;
 };
 

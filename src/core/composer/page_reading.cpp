@@ -44,18 +44,18 @@ void PageReading::schedule(std::chrono::milliseconds delay, const std::optional<
     timer_.cancel();
     if (auto found = chip(); found && found->attached) return;
     if (search && captures()) {
-        std::int64_t generation = ++generation_;
-        timer_.once(delay, life_.guard([this, generation, search = *search] {
-            finder().pages(search.query, search.attachedURL, search.pageURL,
-                           life_.guard([this, generation](std::vector<ReadingPage> pages) {
-                               if (generation_ != generation) return;
+        std::uint64_t asking = searches_.next();
+        timer_.once(delay, life_.guard([this, asking, asked = *search] {
+            finder().pages(asked.query, asked.attachedURL, asked.pageURL,
+                           life_.guard([this, asking](std::vector<ReadingPage> pages) {
+                               if (!searches_.isCurrent(asking)) return;
                                if (auto found = chip(); found && found->attached) return;
                                offer(pages);
                            }));
         }));
         return;
     }
-    ++generation_;
+    searches_.invalidate();
     offer({});
 }
 
@@ -100,7 +100,7 @@ void PageReading::buildBlock() {
     auto found = chip();
     if (!found) return;
     auto pages = found->as<ReadingOffer>()->pages;
-    std::int64_t build = ++builds_;
+    std::uint64_t build = builds_.next();
     build_ = build;
     finder().block(pages, host_.readingWindow(), life_.guard([this, build, pages](std::string block) {
         if (build_ != build) return;

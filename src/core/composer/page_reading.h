@@ -4,6 +4,7 @@
 // Main loop only.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/async.h"
 #include "core/base/dates.h"
 #include "core/base/lifetime.h"
 #include "core/base/timer.h"
@@ -95,9 +97,9 @@ private:
     std::shared_ptr<ReadingHistory>& history_;
     const Clock& now_;
     OwnedTimer timer_;
-    std::optional<std::int64_t> build_;  // the block being built; a later one's answer replaces it
-    std::int64_t builds_ = 0;
-    std::int64_t generation_ = 0;
+    std::optional<std::uint64_t> build_;  // the block being built; a later one's answer replaces it
+    Generation builds_;
+    Generation searches_;
     std::set<std::string> removed_;
     std::optional<bool> sendAfter_;
     std::unique_ptr<ReadingFinder> finder_;

@@ -11,7 +11,8 @@
 namespace vesk {
 
 ComposerModel::ComposerModel(ComposerWorkspace workspace, Preferences& preferences, Clock now)
-    : attachments_(*this),
+    : access_(*this, {workspace.access, preferences, workspace.anywhere}),
+      attachments_(*this),
       held_(*this,
             {workspace.router, workspace.projectLibrary, workspace.anywhere, workspace.inputFilter,
              workspace.draftsDirectory.parent_path() / "Held", workspace.error},
@@ -33,7 +34,7 @@ ComposerModel::ComposerModel(ComposerWorkspace workspace, Preferences& preferenc
     observations_ += workspace_.access.observe([this] { announceChange(); });
     observations_ += workspace_.provider.observe([this] { announceChange(); });
     observations_ += workspace_.targetThreadID.observe([this] {
-        followTargetThreadAccess();
+        access_.followThread();
         announceChange();
     });
     observations_ += workspace_.runtime.providers.observe([this] { announceChange(); });
@@ -265,8 +266,7 @@ void ComposerModel::restoreDraft(bool keepsRouter) {
     sendDeadline_.cancel();
     resetting_ = true;
     attachments_.forgetDeclined();
-    editConsent_.withdraw();
-    accessChosenHere_ = false;
+    access_.reset();
     reading_.forgetRemoved();
     reading_.cancelSchedule();
     auto found = drafts_.find(draftKey_);
@@ -290,7 +290,7 @@ void ComposerModel::restoreDraft(bool keepsRouter) {
         }
     }
     resetting_ = false;
-    keepAccessToConsent();
+    access_.keepToConsent();
     reading_.resume();
     schedulePreview(false);
     scheduleReading(false);

@@ -25,13 +25,13 @@
 #include "core/base/published.h"
 #include "core/base/timer.h"
 #include "core/browser/browser_model.h"
+#include "core/composer/composer_access.h"
 #include "core/composer/composer_attachments.h"
 #include "core/composer/composer_chip.h"
 #include "core/composer/composer_problem.h"
 #include "core/composer/composer_records.h"
 #include "core/composer/composer_services.h"
 #include "core/composer/composer_workspace.h"
-#include "core/composer/edit_consent.h"
 #include "core/composer/held_task_queue.h"
 #include "core/composer/page_reading.h"
 #include "core/composer/pointing.h"
@@ -43,7 +43,10 @@
 
 namespace vesk {
 
-class ComposerModel : private ComposerAttachments::Host, private HeldTaskQueue::Host, private PageReading::Host {
+class ComposerModel : private ComposerAccess::Host,
+                      private ComposerAttachments::Host,
+                      private HeldTaskQueue::Host,
+                      private PageReading::Host {
 public:
     using Clock = std::function<Date()>;
 
@@ -140,7 +143,7 @@ public:
         std::optional<AgentProject> project;  // none: a question about the page
     };
 
-    static constexpr const char* kAccessPreference = "VeskComposerAccessByProject";
+    static constexpr const char* kAccessPreference = ComposerAccess::kPreference;
     static constexpr double kDraftLifetime = 600;
     static constexpr int kElementLimit = 3;
 
@@ -159,6 +162,7 @@ public:
 
 private:
     // The parts, before the published fields that refer to them.
+    ComposerAccess access_;
     ComposerAttachments attachments_;
     HeldTaskQueue held_;
     PageReading reading_;
@@ -249,11 +253,11 @@ public:
     void choose(const AgentProject& chosen);
     void pick(int number);
     void cycle(bool forward);
-    void toggleAccess();
-    void setAccess(AgentAccess access);
+    void toggleAccess() { access_.toggle(); }
+    void setAccess(AgentAccess access) { access_.set(access); }
     void setProvider(AgentProvider provider);
     void continueThread(const std::optional<AgentThread>& thread);
-    AgentAccess rememberedAccess(const std::string& id) const;
+    AgentAccess rememberedAccess(const std::string& id) const { return access_.remembered(id); }
     static std::string normalForm(const std::string& value) { return RoutePreview::normalForm(value); }
     static std::string shortName(const std::string& name);
 
@@ -320,18 +324,6 @@ private:
     void publishMapRoute();
     void destinationChanged(const Destination& from);
     void abandonPendingChoice();
-    void rememberAccess(const std::optional<std::string>& id);
-    // What the edit consent is given for: a thread aimed at, a chosen project; none while the
-    // router picks (it asks for the project it picks) or for a page question.
-    std::optional<std::string> consentKey() const;
-    // The footer's access as far as the user consented to it for the destination.
-    AgentAccess consentedAccess() const;
-    // Turns the footer back to read only when the destination has no consent for edits.
-    void keepAccessToConsent();
-    // The access of the thread a follow-up goes to: its last turn's; none without a project thread.
-    std::optional<AgentAccess> targetThreadAccess() const;
-    // A follow-up keeps its thread's access, edits included, unless the user picked one here.
-    void followTargetThreadAccess();
     bool routerHoldsPreview() const { return preview_.holds(); }
 
     // Window.
@@ -342,6 +334,12 @@ private:
     void saveDraft();
     void restoreDraft(bool keepsRouter);
     void dropOldDrafts();
+
+    // Access.
+    const AgentThread* accessThread() const override { return workspace_.actions.targetThread(); }
+    std::optional<std::string> chosenProject() const override;
+    bool asksAboutPage() const override { return isPageQuestion(); }
+    std::optional<std::string> shownProject() const override;
 
     // Chips.
     const std::vector<ComposerChip>& chipList() const override { return chips.get(); }
@@ -383,8 +381,6 @@ private:
     bool startDraftHeldElsewhere(const std::optional<std::string>& tabID) const;
     std::string draftKey_ = "start";
     std::set<Presentation> hosted_;
-    EditConsent editConsent_;
-    bool accessChosenHere_ = false;
     std::optional<std::string> awaitingDispatch_;
     std::map<std::string, PendingSend> pendingSends_;
     Subscriptions observations_;

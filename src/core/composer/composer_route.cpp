@@ -290,7 +290,7 @@ void ComposerModel::destinationChanged(const Destination&) {
     } else {
         cancelPreview();
     }
-    keepAccessToConsent();
+    access_.keepToConsent();
 }
 
 void ComposerModel::abandonPendingChoice() {
@@ -341,86 +341,28 @@ bool ComposerModel::canSend() const {
     return true;
 }
 
-void ComposerModel::toggleAccess() {
-    setAccess(workspace_.access.get() == AgentAccess::projectWrite ? AgentAccess::readOnly : AgentAccess::projectWrite);
-}
-
-void ComposerModel::setAccess(AgentAccess access) {
-    accessChosenHere_ = true;
-    auto key = consentKey();
-    // An automatic destination's choice is for the project the router shows for the text.
-    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router.state.get());
-        !key && routed && previewMatchesText())
-        key = routed->project.path;
-    if (key && access == AgentAccess::projectWrite) editConsent_.give(*key);
-    else editConsent_.withdraw();
-    workspace_.access.set(access);
-}
-
-std::optional<std::string> ComposerModel::consentKey() const {
-    if (const AgentThread* thread = workspace_.actions.targetThread()) return "thread:" + thread->id;
+std::optional<std::string> ComposerModel::chosenProject() const {
     const Destination& chosen = destination.get();
-    if (chosen.kind == Destination::Kind::project) return chosen.projectID;
-    return std::nullopt;
+    return chosen.kind == Destination::Kind::project ? std::optional(chosen.projectID) : std::nullopt;
 }
 
-AgentAccess ComposerModel::consentedAccess() const {
-    if (isPageQuestion()) return AgentAccess::readOnly;
-    auto key = consentKey();
-    return key ? editConsent_.access(workspace_.access.get(), *key) : workspace_.access.get();
-}
-
-void ComposerModel::keepAccessToConsent() {
-    if (workspace_.access.get() != consentedAccess()) workspace_.access.set(consentedAccess());
+std::optional<std::string> ComposerModel::shownProject() const {
+    auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router.state.get());
+    return routed && previewMatchesText() ? std::optional(routed->project.path) : std::nullopt;
 }
 
 void ComposerModel::setProvider(AgentProvider chosen) { workspace_.provider.set(chosen); }
 
-AgentAccess ComposerModel::rememberedAccess(const std::string& id) const {
-    Json stored = preferences_.get<Json>(kAccessPreference, Json());
-    if (stored.is_object()) {
-        if (auto raw = json::optionalString(stored, id)) {
-            if (auto access = agentAccess(*raw)) return *access;
-        }
-    }
-    return id == workspace_.anywhere.root().string() ? AgentAccess::projectWrite : AgentAccess::readOnly;
-}
-
-void ComposerModel::rememberAccess(const std::optional<std::string>& id) {
-    if (!id) return;
-    Json stored = preferences_.get<Json>(kAccessPreference, Json());
-    bool strings = stored.is_object() &&
-                   std::all_of(stored.begin(), stored.end(), [](const Json& value) { return value.is_string(); });
-    if (!strings) stored = Json::object();
-    stored[*id] = std::string(rawValue(workspace_.access.get()));
-    preferences_.setJson(kAccessPreference, stored);
-}
-
-std::optional<AgentAccess> ComposerModel::targetThreadAccess() const {
-    const AgentThread* thread = workspace_.actions.targetThread();
-    if (!thread || thread->kind != AgentThread::Kind::project || thread->turns.empty()) return std::nullopt;
-    return thread->turns.back().access;
-}
-
-void ComposerModel::followTargetThreadAccess() {
-    if (accessChosenHere_) return;
-    auto access = targetThreadAccess();
-    if (!access) return;
-    // Edits were allowed for the thread when it was sent; its reply box shows them and keeps them.
-    if (auto key = consentKey(); key && *access == AgentAccess::projectWrite) editConsent_.give(*key);
-    if (workspace_.access.get() != *access) workspace_.access.set(*access);
-}
-
 void ComposerModel::continueThread(const std::optional<AgentThread>& thread) {
-    accessChosenHere_ = false;
+    access_.forgetChoice();
     if (thread) {
         workspace_.targetThreadID.set(thread->id);
         workspace_.hub.selectedThreadID.set(thread->id);
-        followTargetThreadAccess();
+        access_.followThread();
     } else {
         workspace_.targetThreadID.set(std::nullopt);
     }
-    keepAccessToConsent();
+    access_.keepToConsent();
     focusRequest.set(focusRequest.get() + 1);
 }
 

@@ -32,8 +32,8 @@ ProjectRouter::Request ComposerModel::makeRequest() {
     ProjectRouter::Request request;
     request.text = std::string(unicode::trimmed(text.get()));
     request.provider = provider();
-    request.access = consentedAccess();
-    request.editsAllowedIn = editConsent_.given();
+    request.access = access_.consented();
+    request.editsAllowedIn = access_.editsAllowedIn();
     request.allowWebsiteInteraction = workspace_.allowWebsiteInteraction.get();
     request.draft = text.get();
     ModelInputFilter& filter = workspace_.inputFilter;
@@ -268,7 +268,8 @@ ComposerModel::SentTask ComposerModel::beginSend(const SendContext& context, boo
     } else {
         setLastSend(std::nullopt);
     }
-    if (!context.isPageQuestion) rememberAccess(context.project ? std::optional(context.project->path) : std::nullopt);
+    if (!context.isPageQuestion)
+        access_.remember(context.project ? std::optional(context.project->path) : std::nullopt);
     NoteFrame frame = presentation.get() == Presentation::docked      ? flight.dockedNoteFrame()
                       : presentation.get() == Presentation::startPage ? flight.heroNoteFrame
                                                                       : flight.noteFrame;
@@ -284,8 +285,7 @@ ComposerModel::SentTask ComposerModel::beginSend(const SendContext& context, boo
     candidates.set({});
     drafts_.erase(draftKey_);
     attachments_.forgetDeclined();
-    editConsent_.withdraw();
-    accessChosenHere_ = false;
+    access_.reset();
     reading_.cancelSchedule();
     reading_.drop();
     reading_.forgetRemoved();
@@ -304,7 +304,7 @@ ComposerModel::SentTask ComposerModel::beginSend(const SendContext& context, boo
 void ComposerModel::sendFollowUp(const AgentThread& thread) {
     auto request = makeRequest();
     AgentTurnOptions options;
-    options.access = consentedAccess();
+    options.access = access_.consented();
     options.allowWebsiteInteraction = workspace_.allowWebsiteInteraction.get();
     options.images = request.images;
     SentTask sent = beginSend(sendContext(), false);
@@ -365,9 +365,7 @@ bool ComposerModel::sendFromStartPage(const std::string& value, const StartSendT
     resetting_ = false;
     if (target.project) {
         // The start page asks "Allow edits in …?" before it hands over edits.
-        workspace_.access.set(access.value_or(AgentAccess::readOnly));
-        accessChosenHere_ = true;
-        if (access == AgentAccess::projectWrite) editConsent_.give(target.project->path);
+        access_.setForStart(target.project->path, access);
     }
     if (workspace_.provider.get() != agent) workspace_.provider.set(agent);
     if (canSend()) {

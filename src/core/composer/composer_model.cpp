@@ -5,7 +5,6 @@
 #include <glib.h>
 
 #include "core/base/main_loop.h"
-#include "core/grouping/tab_clustering.h"
 #include "core/text/unicode.h"
 
 namespace vesk {
@@ -108,13 +107,6 @@ bool ComposerModel::hasStartPage(const BrowserModel& browser) {
     return active && active->isEmptyStartTab();
 }
 
-std::string ComposerModel::draftKey(BrowserSurface surface, const BrowserTab* tab) {
-    if (surface == BrowserSurface::projects) return "projects";
-    if (surface == BrowserSurface::history) return "history";
-    if (tab && !tab->url.get().empty()) return tab->id() + " " + tab_clustering::normalizeURL(tab->url.get());
-    return "start";
-}
-
 void ComposerModel::attach(const std::shared_ptr<BrowserModel>& window, ToastCenter* toasts) {
     if (!window || window->mode() == BrowsingMode::private_) return;
     if (toasts) held_.setToasts(toasts);
@@ -152,11 +144,11 @@ void ComposerModel::synchronizePresentation(const std::shared_ptr<BrowserModel>&
     std::string key = draftKey(surface, active.get());
     bool keepOpen = target == Presentation::startPage && presentation.get() == Presentation::floating &&
                     workspace_.composerOverlay.isPresented.get();
-    if (!(key == draftKey_ && (target == presentation.get() || keepOpen))) {
+    if (!(key == drafts_.currentKey() && (target == presentation.get() || keepOpen))) {
         dismiss(false);
-        if (key != draftKey_) {
+        if (key != drafts_.currentKey()) {
             saveDraft();
-            draftKey_ = key;
+            drafts_.setCurrentKey(key);
             restoreDraft(false);
             attachments_.refresh();
         }
@@ -183,16 +175,16 @@ void ComposerModel::summon(const Origin& origin, std::optional<BrowserSurface> s
     std::string key = draftKey(shown, active.get());
     bool showing =
         presentation.get() != Presentation::floating || workspace_.composerOverlay.isPresented.get() || isFocused.get();
-    if (!(key == draftKey_ && showing)) {
-        if (key != draftKey_) saveDraft();
-        draftKey_ = key;
+    if (!(key == drafts_.currentKey() && showing)) {
+        if (key != drafts_.currentKey()) saveDraft();
+        drafts_.setCurrentKey(key);
         restoreDraft(origin.kind == OriginKind::resend);
     }
     attachments_.refresh();
     attachments_.watchPage();
     switch (origin.kind) {
     case OriginKind::typed:
-        startDraftTab_.reset();  // the text is the one typed now, for whichever start tab shows
+        drafts_.setStartTab(std::nullopt);  // the text is the one typed now, for whichever start tab shows
         setText(origin.text);
         break;
     case OriginKind::resend:
@@ -236,26 +228,8 @@ void ComposerModel::summon(const Origin& origin, std::optional<BrowserSurface> s
     }
 }
 
-void ComposerModel::dropOldDrafts() {
-    Date at = now_();
-    std::erase_if(drafts_, [&](const auto& entry) {
-        return std::chrono::duration<double>(at - entry.second.savedAt).count() >= kDraftLifetime;
-    });
-}
-
 void ComposerModel::saveDraft() {
-    bool worthKeeping = !std::string(unicode::trimmed(text.get())).empty() ||
-                        destination.get() != Destination::automatic() ||
-                        std::any_of(chips.get().begin(), chips.get().end(), [](const ComposerChip& chip) {
-                            return chip.attached && (chip.is<ComposerChip::Link>() || chip.is<ComposerChip::File>() ||
-                                                     chip.is<ComposerAttachment>() || chip.is<PointedElement>());
-                        });
-    if (worthKeeping) {
-        drafts_[draftKey_] = Draft{text.get(), destination.get(), chips.get(), now_()};
-    } else {
-        drafts_.erase(draftKey_);
-    }
-    dropOldDrafts();
+    drafts_.save(Draft{text.get(), destination.get(), chips.get(), now_()});
     sweepPictures();
 }
 
@@ -269,15 +243,11 @@ void ComposerModel::restoreDraft(bool keepsRouter) {
     access_.reset();
     reading_.forgetRemoved();
     reading_.cancelSchedule();
-    auto found = drafts_.find(draftKey_);
-    if (found != drafts_.end() &&
-        std::chrono::duration<double>(now_() - found->second.savedAt).count() < kDraftLifetime) {
-        Draft draft = found->second;
-        setText(draft.text);
-        setChips(draft.chips);
-        setDestination(draft.destination);
+    if (auto draft = drafts_.current(now_())) {
+        setText(draft->text);
+        setChips(draft->chips);
+        setDestination(draft->destination);
     } else {
-        if (found != drafts_.end()) drafts_.erase(found);
         setText("");
         setChips({});
         setDestination(Destination::automatic());
@@ -371,32 +341,25 @@ void ComposerModel::focusChanged(bool focused) {
 void ComposerModel::returnFocus(bool resigning) { focusKeeper->restore(resigning); }
 
 std::optional<std::string> ComposerModel::takeStartDraft(const std::optional<std::string>& tabID) {
-    if (presentation.get() != Presentation::startPage || draftKey_ != "start") return std::nullopt;
-    if (startDraftHeldElsewhere(tabID)) return std::nullopt;
-    startDraftTab_.reset();
+    if (presentation.get() != Presentation::startPage || drafts_.currentKey() != ComposerDrafts::kStart)
+        return std::nullopt;
+    if (drafts_.startHeldElsewhere(tabID, browser_.lock().get())) return std::nullopt;
     std::string kept = text.get();
     resetting_ = true;
     setText("");
     setDestination(Destination::automatic());
     setChips({});
     resetting_ = false;
-    drafts_.erase("start");
+    drafts_.forgetStart();
     if (std::string(unicode::trimmed(kept)).empty()) return std::nullopt;
     return kept;
 }
 
-bool ComposerModel::startDraftHeldElsewhere(const std::optional<std::string>& tabID) const {
-    if (!startDraftTab_ || !tabID || *startDraftTab_ == *tabID) return false;
-    auto window = browser_.lock();
-    TabPointer owner = window ? window->tab(*startDraftTab_) : nullptr;
-    return owner && owner->isEmptyStartTab();
-}
-
 void ComposerModel::keepStartDraft(const std::string& value, const std::optional<std::string>& tabID) {
     bool blank = std::string(unicode::trimmed(value)).empty();
-    if (blank && startDraftHeldElsewhere(tabID)) return;  // another tab's text stays
-    startDraftTab_ = blank ? std::nullopt : tabID;
-    if (presentation.get() == Presentation::startPage && draftKey_ == "start") {
+    if (blank && drafts_.startHeldElsewhere(tabID, browser_.lock().get())) return;  // another tab's text stays
+    drafts_.setStartTab(blank ? std::nullopt : tabID);
+    if (presentation.get() == Presentation::startPage && drafts_.currentKey() == ComposerDrafts::kStart) {
         resetting_ = true;
         setText(blank ? "" : value);
         setDestination(Destination::automatic());
@@ -404,11 +367,7 @@ void ComposerModel::keepStartDraft(const std::string& value, const std::optional
         resetting_ = false;
         return;
     }
-    if (blank) {
-        drafts_.erase("start");
-    } else {
-        drafts_["start"] = Draft{value, Destination::automatic(), {}, now_()};
-    }
+    drafts_.keepStart(value, now_());
 }
 
 std::size_t ComposerModel::words(const std::string& value) { return reading_context::words(value).size(); }

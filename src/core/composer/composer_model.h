@@ -28,6 +28,7 @@
 #include "core/composer/composer_access.h"
 #include "core/composer/composer_attachments.h"
 #include "core/composer/composer_chip.h"
+#include "core/composer/composer_drafts.h"
 #include "core/composer/composer_problem.h"
 #include "core/composer/composer_records.h"
 #include "core/composer/composer_services.h"
@@ -144,7 +145,7 @@ public:
     };
 
     static constexpr const char* kAccessPreference = ComposerAccess::kPreference;
-    static constexpr double kDraftLifetime = 600;
+    static constexpr double kDraftLifetime = ComposerDrafts::kLifetime;
     static constexpr int kElementLimit = 3;
 
     ComposerModel(ComposerWorkspace workspace, Preferences& preferences, Clock now);
@@ -163,6 +164,7 @@ public:
 private:
     // The parts, before the published fields that refer to them.
     ComposerAccess access_;
+    ComposerDrafts drafts_;
     ComposerAttachments attachments_;
     HeldTaskQueue held_;
     PageReading reading_;
@@ -207,7 +209,9 @@ public:
     // The views that host a presentation say so; an unhosted one falls back to the floating note.
     void setHosted(Presentation hosted, bool present);
     bool isHosted(Presentation shown) const { return shown == Presentation::floating || hosted_.contains(shown); }
-    static std::string draftKey(BrowserSurface surface, const BrowserTab* tab);
+    static std::string draftKey(BrowserSurface surface, const BrowserTab* tab) {
+        return ComposerDrafts::key(surface, tab);
+    }
     // The start field's text kept while no start page shows. Kept for a tab, it goes back only to
     // that tab's field while the tab is still empty: a new empty tab starts empty, and leaving one
     // blank keeps the other's text. Once its tab shows a page or closed, any start field takes it.
@@ -217,8 +221,8 @@ public:
     void shutdown();
     std::shared_ptr<BrowserModel> browser() const { return browser_.lock(); }
     void setClock(Clock clock) { now_ = std::move(clock); }
-    const std::string& currentDraftKey() const { return draftKey_; }
-    const std::map<std::string, Draft>& drafts() const { return drafts_; }
+    const std::string& currentDraftKey() const { return drafts_.currentKey(); }
+    const std::map<std::string, Draft>& drafts() const { return drafts_.all(); }
 
     // Sending.
     void send(bool openThread);
@@ -333,7 +337,6 @@ private:
     void returnFocus(bool resigning);
     void saveDraft();
     void restoreDraft(bool keepsRouter);
-    void dropOldDrafts();
 
     // Access.
     const AgentThread* accessThread() const override { return workspace_.actions.targetThread(); }
@@ -376,10 +379,6 @@ private:
     std::weak_ptr<BrowserModel> browser_;
     OwnedTimer sendDeadline_;
     OwnedTimer undoTimer_;
-    std::map<std::string, Draft> drafts_;
-    std::optional<std::string> startDraftTab_;  // the tab whose field kept the start draft
-    bool startDraftHeldElsewhere(const std::optional<std::string>& tabID) const;
-    std::string draftKey_ = "start";
     std::set<Presentation> hosted_;
     std::optional<std::string> awaitingDispatch_;
     std::map<std::string, PendingSend> pendingSends_;

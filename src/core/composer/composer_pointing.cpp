@@ -77,17 +77,13 @@ std::string ComposerModel::sentFacts(const PointedElement& element) {
 }
 
 void ComposerModel::sweepPictures() {
-    std::set<std::string> keep;
+    std::set<std::string> keep = drafts_.elementIDs(now_());
     for (const auto& element : pointedElements()) keep.insert(element.id);
-    Date at = now_();
     auto addAll = [&](const std::vector<ComposerChip>& list) {
         for (const auto& chip : list) {
             if (auto element = chip.as<PointedElement>()) keep.insert(element->id);
         }
     };
-    for (const auto& [key, draft] : drafts_) {
-        if (std::chrono::duration<double>(at - draft.savedAt).count() < kDraftLifetime) addAll(draft.chips);
-    }
     if (lastSend.get()) addAll(lastSend.get()->draft.chips);
     // A queued follow-up copies its pictures only when its turn begins.
     for (const auto& [thread, messages] : workspace_.hub.queues.get()) {

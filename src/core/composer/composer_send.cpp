@@ -253,7 +253,7 @@ void ComposerModel::setLastSend(std::optional<SentTask> value) {
 
 ComposerModel::SentTask ComposerModel::beginSend(const SendContext& context, bool undoable) {
     std::string name = context.project ? context.project->name : context.isPageQuestion ? "This page" : "";
-    SentTask sent{newUUID(), context.draft, draftKey_, presentation.get(), now_(), std::nullopt, name};
+    SentTask sent{newUUID(), context.draft, drafts_.currentKey(), presentation.get(), now_(), std::nullopt, name};
     sendsOnChoice_ = false;
     undoTimer_.cancel();
     if (undoable) {
@@ -283,7 +283,7 @@ ComposerModel::SentTask ComposerModel::beginSend(const SendContext& context, boo
     waitingForRoute.set(false);
     preview_.forgetSettled();
     candidates.set({});
-    drafts_.erase(draftKey_);
+    drafts_.forgetCurrent();
     attachments_.forgetDeclined();
     access_.reset();
     reading_.cancelSchedule();
@@ -429,7 +429,7 @@ void ComposerModel::reopen(const SentTask& sent, const std::optional<std::string
     saveDraft();
     auto window = browser_.lock();
     if (sent.presentation == Presentation::startPage && window && !hasStartPage(*window)) window->newTab();
-    draftKey_ = sent.key;
+    drafts_.setCurrentKey(sent.key);
     resetting_ = true;
     setText(sent.draft.text);
     setChips(sent.draft.chips);

@@ -8,6 +8,11 @@
 #include "core/text/unicode.h"
 
 namespace vesk {
+namespace {
+
+bool blank(const std::string& text) { return unicode::trimmed(text).empty(); }
+
+}  // namespace
 
 ComposerModel::ComposerModel(ComposerWorkspace workspace, Preferences& preferences, Clock now)
     : access_(*this, {workspace.access, preferences, workspace.anywhere}),
@@ -473,6 +478,211 @@ void ComposerModel::shutdown() {
     reading_.cancelSchedule();
     reading_.drop();
     attachments_.stopProbe();
+}
+
+// The destination and the route preview.
+
+void ComposerModel::choose(const AgentProject& chosen) {
+    bool sends = std::exchange(sendsOnChoice_, false);
+    setChosen(chosen);
+    if (sends && !blank(text.get())) send(opensThread.get());
+}
+
+void ComposerModel::openPickerToSend() {
+    sendsOnChoice_ = true;
+    pickerOpen.set(true);
+}
+
+void ComposerModel::setChosen(const AgentProject& chosen) {
+    pickerOpen.set(false);
+    if (workspace_.actions.targetThread()) workspace_.targetThreadID.set(std::nullopt);
+    setDestination(Destination::project(chosen.path));
+    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router.state.get());
+        routed && routed->needsConfirmation) {
+        workspace_.router.showChoices();
+    }
+    focusRequest.set(focusRequest.get() + 1);
+}
+
+void ComposerModel::pick(int number) {
+    auto list = pickable();
+    if (number < 1 || number > static_cast<int>(list.size())) return;
+    choose(list[static_cast<std::size_t>(number - 1)]);
+}
+
+void ComposerModel::cycle(bool forward) {
+    std::vector<AgentProject> list;
+    if (!candidates.get().empty()) {
+        for (const auto& c : candidates.get()) list.push_back(c.project);
+    } else {
+        list = pickable();
+    }
+    if (list.empty()) {
+        pickerOpen.set(true);
+        return;
+    }
+    std::optional<std::size_t> current;
+    auto indexOf = [&](const std::string& path) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i].path == path) return i;
+        }
+        return std::nullopt;
+    };
+    if (destination.get().kind == Destination::Kind::project) {
+        current = indexOf(destination.get().projectID);
+    } else {
+        auto shown = displayedRouterState();
+        if (auto routed = std::get_if<ProjectRouter::Routed>(&shown)) current = indexOf(routed->project.path);
+    }
+    std::size_t next;
+    if (!current) {
+        next = forward ? 0 : list.size() - 1;
+    } else if (forward) {
+        next = (*current + 1) % list.size();
+    } else {
+        next = (*current + list.size() - 1) % list.size();
+    }
+    setChosen(list[next]);
+}
+
+void ComposerModel::destinationChanged(const Destination&) {
+    if (resetting_) return;
+    const Destination& now = destination.get();
+    if (now.kind == Destination::Kind::automatic) return;
+    if (now.kind == Destination::Kind::page) {
+        cancelPreview();
+        return;
+    }
+    const auto& list = candidates.get();
+    if (std::any_of(list.begin(), list.end(), [&](const auto& c) { return c.id() == now.projectID; })) {
+        preview_.stopTimer();
+        waitingForRoute.set(false);
+        sendDeadline_.cancel();
+    } else {
+        cancelPreview();
+    }
+    access_.keepToConsent();
+}
+
+void ComposerModel::abandonPendingChoice() {
+    if (routerHoldsPreview() || awaitingDispatch_ || !held_.empty()) return;
+    const auto& state = workspace_.router.state.get();
+    if (std::holds_alternative<ProjectRouter::Routed>(state) || std::holds_alternative<ProjectRouter::Choice>(state) ||
+        std::holds_alternative<ProjectRouter::Answer>(state) || std::holds_alternative<ProjectRouter::Failed>(state)) {
+        workspace_.router.cancel();
+    }
+}
+
+std::optional<std::string> ComposerModel::chosenProject() const {
+    const Destination& chosen = destination.get();
+    return chosen.kind == Destination::Kind::project ? std::optional(chosen.projectID) : std::nullopt;
+}
+
+std::optional<std::string> ComposerModel::shownProject() const {
+    auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router.state.get());
+    return routed && previewMatchesText() ? std::optional(routed->project.path) : std::nullopt;
+}
+
+void ComposerModel::setProvider(AgentProvider chosen) { workspace_.provider.set(chosen); }
+
+void ComposerModel::continueThread(const std::optional<AgentThread>& thread) {
+    access_.forgetChoice();
+    if (thread) {
+        workspace_.targetThreadID.set(thread->id);
+        workspace_.hub.selectedThreadID.set(thread->id);
+        access_.followThread();
+    } else {
+        workspace_.targetThreadID.set(std::nullopt);
+    }
+    access_.keepToConsent();
+    focusRequest.set(focusRequest.get() + 1);
+}
+
+void ComposerModel::publishMapRoute() {
+    std::optional<MapRoute> route = presentation.get() == Presentation::docked ? mapRoute() : std::nullopt;
+    workspace_.projectsScreen.routePreview.set(route);
+}
+
+// The preview.
+
+void ComposerModel::schedulePreview(bool immediately) {
+    preview_.stopTimer();
+    if (presentation.get() == Presentation::startPage || workspace_.actions.targetThread() ||
+        destination.get().kind != Destination::Kind::automatic || words(text.get()) < 3 || isOffline.get()) {
+        return;
+    }
+    if (auto found = problem()) {
+        using K = Problem::Kind;
+        if (found->kind == K::agentMissing || found->kind == K::agentNotReady || found->kind == K::noAgents ||
+            found->kind == K::offlineConversation) {
+            return;
+        }
+    }
+    if (previewMatchesText()) return;
+    auto delay = std::chrono::milliseconds(immediately ? 0 : static_cast<int>(timing.routeDelay * 1000));
+    preview_.schedule(delay, [this] { startPreview(); });
+}
+
+void ComposerModel::startPreview() {
+    if (presentation.get() == Presentation::startPage || workspace_.actions.targetThread() ||
+        destination.get().kind != Destination::Kind::automatic) {
+        return;
+    }
+    if (blank(text.get()) || previewMatchesText()) return;
+    preview_.start(makeRequest(), chips.get());
+}
+
+void ComposerModel::cancelPreview() {
+    sendDeadline_.cancel();
+    waitingForRoute.set(false);
+    candidates.set({});
+    preview_.clear();
+}
+
+void ComposerModel::routerChanged(const ProjectRouter::State& state) {
+    announceChange();
+    if (auto routed = std::get_if<ProjectRouter::Routed>(&state)) {
+        if (!routerHoldsPreview()) return;
+        preview_.settle(state);
+        std::vector<RouteCandidate> list{RouteCandidate{routed->project, routed->reason}};
+        list.insert(list.end(), routed->alternates.begin(), routed->alternates.end());
+        candidates.set(list);
+        announce("To " + routed->project.name + ". " + routed->reason);
+        if (waitingForRoute.get()) sendAfterRouteShown();
+    } else if (auto dispatched = std::get_if<ProjectRouter::Dispatched>(&state)) {
+        if (awaitingDispatch_ || (lastSend.get() && !lastSend.get()->threadID))
+            threadStarted(dispatched->threadID, std::nullopt);
+    } else if (auto choice = std::get_if<ProjectRouter::Choice>(&state)) {
+        if (routerHoldsPreview()) preview_.settle(state);
+        candidates.set(choice->candidates);
+        if (waitingForRoute.get()) {
+            waitingForRoute.set(false);
+            sendDeadline_.cancel();
+            sendsOnChoice_ = true;
+        }
+    } else if (std::holds_alternative<ProjectRouter::Answer>(state)) {
+        if (!routerHoldsPreview()) return;
+        preview_.settle(state);
+        candidates.set({});
+        if (waitingForRoute.get()) sendAfterRouteShown();
+    } else if (auto failed = std::get_if<ProjectRouter::Failed>(&state)) {
+        preview_.markFailed();
+        if (waitingForRoute.get()) {
+            waitingForRoute.set(false);
+            sendDeadline_.cancel();
+            openPickerToSend();
+        }
+        if (awaitingDispatch_) {
+            auto entry = pendingSends_.find(*awaitingDispatch_);
+            if (entry != pendingSends_.end()) {
+                SentTask sent = entry->second.sent;
+                awaitingDispatch_.reset();
+                setLastSend(std::nullopt);
+                undoTimer_.cancel();
+                reopen(sent, failed->message);
+            }
+        }
+    }
 }
 
 }  // namespace vesk

@@ -31,6 +31,7 @@
 #include "core/composer/composer_drafts.h"
 #include "core/composer/composer_problem.h"
 #include "core/composer/composer_records.h"
+#include "core/composer/composer_route.h"
 #include "core/composer/composer_services.h"
 #include "core/composer/composer_workspace.h"
 #include "core/composer/held_task_queue.h"
@@ -90,54 +91,7 @@ public:
 
     using Problem = ComposerProblem;
 
-    struct RouteDisplay {
-        struct Routed {
-            RouteCandidate best;
-            std::vector<RouteCandidate> alternates;
-            bool uncertain = false;
-            bool operator==(const Routed&) const = default;
-        };
-        struct Chosen {
-            AgentProject project;
-            std::optional<std::string> reason;
-            std::vector<RouteCandidate> others;
-            bool operator==(const Chosen&) const = default;
-        };
-        struct Page {
-            std::string title;
-            std::optional<std::string> url;
-            std::optional<std::string> reason;
-            bool operator==(const Page&) const = default;
-        };
-        struct Clarify {
-            std::string message;
-            std::vector<RouteCandidate> candidates;
-            std::optional<std::string> picked;
-            bool searchingDeeper = false;
-            bool canSearchDeeper = false;
-            std::optional<std::string> problem;
-            bool operator==(const Clarify&) const = default;
-        };
-        struct Confirm {
-            AgentProject project;
-            std::string reason;
-            bool operator==(const Confirm&) const = default;
-        };
-        struct Continuing {
-            std::string title;
-            std::string projectName;
-            std::string projectKey;
-            bool isPage = false;
-            bool operator==(const Continuing&) const = default;
-        };
-        struct Idle {
-            bool operator==(const Idle&) const = default;
-        };
-        struct Choosing {
-            bool operator==(const Choosing&) const = default;
-        };
-        using Value = std::variant<Routed, Chosen, Page, Clarify, Confirm, Continuing, Idle, Choosing>;
-    };
+    using RouteDisplay = ComposerRouteDisplay;
 
     // The start page's send field aims at a project or asks about the page.
     struct StartSendTarget {
@@ -234,25 +188,24 @@ public:
     std::string answerWithoutProjectTitle() const;
     bool undoSend();
 
-    // Route preview and destination.
-    TabPointer page() const;
-    AgentProject anywhereProject() const;
-    std::optional<AgentProject> destinationProject() const;
-    // Why the chosen project or the thread followed up cannot be sent to; none when it can.
-    std::optional<std::string> destinationRefusal() const;
-    AgentProvider provider() const;
-    bool isPageQuestion() const;
-    std::optional<Problem> problem() const;
-    RouteDisplay::Value routeDisplay() const;
-    bool isChoosingFromList() const;
-    std::vector<AgentProject> recentProjects() const;
-    std::vector<AgentProject> pickable() const;
-    bool canSend() const;
-    std::vector<AgentThread> recentThreads() const;
-    std::optional<MapRoute> mapRoute() const;
-    std::optional<AgentProject> project(const std::string& id) const;
-    std::optional<std::string> reason(const std::string& id) const;
-    std::string sendTitle(bool docked) const;
+    // Route preview and destination (`ComposerRoute`).
+    TabPointer page() const { return route_.page(); }
+    AgentProject anywhereProject() const { return route_.anywhereProject(); }
+    std::optional<AgentProject> destinationProject() const { return route_.destinationProject(); }
+    std::optional<std::string> destinationRefusal() const { return route_.destinationRefusal(); }
+    AgentProvider provider() const { return route_.provider(); }
+    bool isPageQuestion() const { return route_.isPageQuestion(); }
+    std::optional<Problem> problem() const { return route_.problem(); }
+    RouteDisplay::Value routeDisplay() const { return route_.display(); }
+    bool isChoosingFromList() const { return route_.isChoosingFromList(); }
+    std::vector<AgentProject> recentProjects() const { return route_.recentProjects(); }
+    std::vector<AgentProject> pickable() const { return route_.pickable(); }
+    bool canSend() const { return route_.canSend(); }
+    std::vector<AgentThread> recentThreads() const { return route_.recentThreads(); }
+    std::optional<MapRoute> mapRoute() const { return route_.mapRoute(); }
+    std::optional<AgentProject> project(const std::string& id) const { return route_.project(id); }
+    std::optional<std::string> reason(const std::string& id) const { return route_.reason(id); }
+    std::string sendTitle(bool docked) const { return route_.sendTitle(docked); }
     // Sets the destination; after a send that found no route (or a resend) it also sends.
     void choose(const AgentProject& chosen);
     void pick(int number);
@@ -263,7 +216,7 @@ public:
     void continueThread(const std::optional<AgentThread>& thread);
     AgentAccess rememberedAccess(const std::string& id) const { return access_.remembered(id); }
     static std::string normalForm(const std::string& value) { return RoutePreview::normalForm(value); }
-    static std::string shortName(const std::string& name);
+    static std::string shortName(const std::string& name) { return ComposerRoute::shortName(name); }
 
     // Chips.
     void attach(const ComposerChip::Kind& kind);
@@ -323,7 +276,7 @@ private:
     void cancelPreview();
     void startPreview();
     bool previewMatchesText() const { return preview_.matches(text.get(), chips.get()); }
-    ProjectRouter::State displayedRouterState() const { return preview_.displayed(waitingForRoute.get()); }
+    ProjectRouter::State displayedRouterState() const { return route_.displayedRouterState(); }
     void routerChanged(const ProjectRouter::State& state);
     void publishMapRoute();
     void destinationChanged(const Destination& from);
@@ -388,6 +341,8 @@ private:
     Subscriptions pointingObservation_;
     bool sendsOnChoice_ = false;  // a send waits for the user's choice of project
     bool resetting_ = false;
+    // Last but the lifetime: it reads the fields above.
+    ComposerRoute route_{{text, destination, candidates, waitingForRoute, isOffline, preview_, browser_}, workspace_};
     Lifetime life_;
 };
 

@@ -1,9 +1,9 @@
-// Where the task goes: the route preview, the destination and everything shown about it.
+// Where the task goes and what is shown about it.
+#include "core/composer/composer_route.h"
+
 #include <algorithm>
+#include <set>
 
-#include <glib.h>
-
-#include "core/composer/composer_model.h"
 #include "core/files/project_folders.h"
 #include "core/site/title_cleaner.h"
 #include "core/startpagescreen/start_rows.h"
@@ -17,19 +17,19 @@ bool blank(const std::string& text) { return unicode::trimmed(text).empty(); }
 
 }  // namespace
 
-TabPointer ComposerModel::page() const {
-    auto window = browser_.lock();
+TabPointer ComposerRoute::page() const {
+    auto window = note_.window.lock();
     if (!window || window->surface.get() != BrowserSurface::browse) return nullptr;
     TabPointer active = window->active();
     if (!active || active->url.get().empty() || active->agentOwner) return nullptr;
     return active;
 }
 
-AgentProject ComposerModel::anywhereProject() const {
+AgentProject ComposerRoute::anywhereProject() const {
     return ProjectRouter::catchAllProject(workspace_.anywhere.root());
 }
 
-std::optional<AgentProject> ComposerModel::project(const std::string& id) const {
+std::optional<AgentProject> ComposerRoute::project(const std::string& id) const {
     if (id == workspace_.anywhere.root().string()) return anywhereProject();
     for (const auto& each : workspace_.projectLibrary.projects.get()) {
         if (each.path == id) return each;
@@ -37,33 +37,33 @@ std::optional<AgentProject> ComposerModel::project(const std::string& id) const 
     return std::nullopt;
 }
 
-std::optional<AgentProject> ComposerModel::destinationProject() const {
+std::optional<AgentProject> ComposerRoute::destinationProject() const {
     const AgentThread* thread = workspace_.actions.targetThread();
     if (thread && thread->kind == AgentThread::Kind::project) {
         if (workspace_.anywhere.contains(thread->projectPath)) return anywhereProject();
         auto id = workspace_.projectLibrary.projectID(thread->projectPath);
         return id ? project(*id) : std::nullopt;
     }
-    const Destination& chosen = destination.get();
-    if (chosen.kind == Destination::Kind::automatic) {
+    const ComposerDestination& chosen = note_.destination.get();
+    if (chosen.kind == ComposerDestination::Kind::automatic) {
         auto state = displayedRouterState();
         if (auto routed = std::get_if<ProjectRouter::Routed>(&state)) return routed->project;
         return std::nullopt;
     }
-    if (chosen.kind == Destination::Kind::page) return std::nullopt;
+    if (chosen.kind == ComposerDestination::Kind::page) return std::nullopt;
     return project(chosen.projectID);
 }
 
-std::optional<std::string> ComposerModel::destinationRefusal() const {
+std::optional<std::string> ComposerRoute::destinationRefusal() const {
     std::string home = workspace_.runtime.home().string();
     if (const AgentThread* thread = workspace_.actions.targetThread())
         return thread->kind == AgentThread::Kind::project ? project_folders::refusal(thread->projectPath, home)
                                                           : std::nullopt;
-    if (destination.get().kind != Destination::Kind::project) return std::nullopt;
-    return project_folders::refusal(destination.get().projectID, home);
+    if (note_.destination.get().kind != ComposerDestination::Kind::project) return std::nullopt;
+    return project_folders::refusal(note_.destination.get().projectID, home);
 }
 
-AgentProvider ComposerModel::provider() const {
+AgentProvider ComposerRoute::provider() const {
     if (const AgentThread* thread = workspace_.actions.targetThread()) return thread->provider;
     auto target = destinationProject();
     if (target && target->path == workspace_.anywhere.root().string()) {
@@ -72,9 +72,9 @@ AgentProvider ComposerModel::provider() const {
     return workspace_.provider.get();
 }
 
-bool ComposerModel::isPageQuestion() const {
-    if (destination.get().kind == Destination::Kind::page) return true;
-    if (destination.get().kind == Destination::Kind::automatic &&
+bool ComposerRoute::isPageQuestion() const {
+    if (note_.destination.get().kind == ComposerDestination::Kind::page) return true;
+    if (note_.destination.get().kind == ComposerDestination::Kind::automatic &&
         std::holds_alternative<ProjectRouter::Answer>(displayedRouterState())) {
         return true;
     }
@@ -82,43 +82,44 @@ bool ComposerModel::isPageQuestion() const {
     return thread && thread->kind == AgentThread::Kind::page;
 }
 
-std::optional<ComposerModel::Problem> ComposerModel::problem() const {
+std::optional<ComposerProblem> ComposerRoute::problem() const {
     AgentProvider chosen = provider();
     std::optional<std::string> hint;
     // An automatic pick names the tools the user has, not only the one it fell back on.
     if (!workspace_.actions.targetThread() && !workspace_.intelligenceSettings.taskProvider.get())
-        hint = Problem::automaticSignInHint(workspace_.runtime.providers.get());
-    if (auto agents = Problem::agentProblem(workspace_.runtime, chosen, hint)) return agents;
+        hint = ComposerProblem::automaticSignInHint(workspace_.runtime.providers.get());
+    if (auto agents = ComposerProblem::agentProblem(workspace_.runtime, chosen, hint)) return agents;
     if (auto refusal = destinationRefusal())
-        return Problem{Problem::Kind::projectRefused, chosen, std::nullopt, *refusal};
-    bool hasText = !blank(text.get());
+        return ComposerProblem{ComposerProblem::Kind::projectRefused, chosen, std::nullopt, *refusal};
+    bool hasText = !blank(note_.text.get());
     const AgentThread* thread = workspace_.actions.targetThread();
-    if (isOffline.get() && hasText && (thread || destination.get().kind == Destination::Kind::page)) {
-        return Problem{Problem::Kind::offlineConversation};
+    if (note_.isOffline.get() && hasText &&
+        (thread || note_.destination.get().kind == ComposerDestination::Kind::page)) {
+        return ComposerProblem{ComposerProblem::Kind::offlineConversation};
     }
-    if (!thread && destination.get().kind == Destination::Kind::automatic) {
-        if (isOffline.get() && hasText) return Problem{Problem::Kind::offline};
+    if (!thread && note_.destination.get().kind == ComposerDestination::Kind::automatic) {
+        if (note_.isOffline.get() && hasText) return ComposerProblem{ComposerProblem::Kind::offline};
         if (std::holds_alternative<ProjectRouter::Failed>(displayedRouterState()) &&
-            (routerHoldsPreview() || waitingForRoute.get() || preview_.failed())) {
-            return Problem{Problem::Kind::routerUnreachable};
+            (note_.preview.holds() || note_.waitingForRoute.get() || note_.preview.failed())) {
+            return ComposerProblem{ComposerProblem::Kind::routerUnreachable};
         }
     }
     return std::nullopt;
 }
 
-bool ComposerModel::isChoosingFromList() const {
+bool ComposerRoute::isChoosingFromList() const {
     return std::holds_alternative<ProjectRouter::Choice>(displayedRouterState()) && !workspace_.actions.targetThread();
 }
 
-std::optional<std::string> ComposerModel::reason(const std::string& id) const {
-    for (const auto& candidate : candidates.get()) {
+std::optional<std::string> ComposerRoute::reason(const std::string& id) const {
+    for (const auto& candidate : note_.candidates.get()) {
         if (candidate.id() == id) return candidate.reason.empty() ? std::nullopt : std::optional(candidate.reason);
     }
     return std::nullopt;
 }
 
-ComposerModel::RouteDisplay::Value ComposerModel::routeDisplay() const {
-    using RD = RouteDisplay;
+ComposerRoute::Display::Value ComposerRoute::display() const {
+    using RD = Display;
     if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router.state.get());
         routed && routed->needsConfirmation) {
         return RD::Confirm{routed->project, routed->reason};
@@ -137,11 +138,11 @@ ComposerModel::RouteDisplay::Value ComposerModel::routeDisplay() const {
         }
         return shown;
     };
-    const Destination& chosen = destination.get();
+    const ComposerDestination& chosen = note_.destination.get();
     auto state = displayedRouterState();
-    if (chosen.kind == Destination::Kind::page) return pageDisplay(std::nullopt);
-    if (chosen.kind == Destination::Kind::project) {
-        const auto& list = candidates.get();
+    if (chosen.kind == ComposerDestination::Kind::page) return pageDisplay(std::nullopt);
+    if (chosen.kind == ComposerDestination::Kind::project) {
+        const auto& list = note_.candidates.get();
         bool listed = std::any_of(list.begin(), list.end(), [&](const auto& c) { return c.id() == chosen.projectID; });
         if (auto choice = std::get_if<ProjectRouter::Choice>(&state); choice && listed) {
             return RD::Clarify{choice->message, list, chosen.projectID, choice->isSearchingDeeper, choice->canSearchDeeper,
@@ -156,7 +157,7 @@ ComposerModel::RouteDisplay::Value ComposerModel::routeDisplay() const {
         }
         return RD::Idle{};
     }
-    if (waitingForRoute.get()) return RD::Choosing{};
+    if (note_.waitingForRoute.get()) return RD::Choosing{};
     if (std::holds_alternative<ProjectRouter::Routing>(state)) return RD::Choosing{};
     if (auto routed = std::get_if<ProjectRouter::Routed>(&state)) {
         return RD::Routed{RouteCandidate{routed->project, routed->reason}, routed->alternates, routed->confidence < 0.75};
@@ -169,7 +170,7 @@ ComposerModel::RouteDisplay::Value ComposerModel::routeDisplay() const {
     return RD::Idle{};
 }
 
-std::vector<AgentProject> ComposerModel::recentProjects() const {
+std::vector<AgentProject> ComposerRoute::recentProjects() const {
     std::vector<AgentProject> list;
     std::set<std::string> met;
     const auto& available = workspace_.projectLibrary.availableProjectIDs.get();
@@ -196,137 +197,47 @@ std::vector<AgentProject> ComposerModel::recentProjects() const {
     return list;
 }
 
-std::vector<AgentProject> ComposerModel::pickable() const {
-    const auto& list = candidates.get();
+std::vector<AgentProject> ComposerRoute::pickable() const {
+    const auto& list = note_.candidates.get();
     if (list.empty()) {
-        return destination.get().kind == Destination::Kind::automatic ? recentProjects() : std::vector<AgentProject>{};
+        return note_.destination.get().kind == ComposerDestination::Kind::automatic ? recentProjects()
+                                                                                    : std::vector<AgentProject>{};
     }
     std::vector<AgentProject> projects;
     for (const auto& c : list) projects.push_back(c.project);
-    const Destination& chosen = destination.get();
-    if (chosen.kind == Destination::Kind::project && !isChoosingFromList()) {
+    const ComposerDestination& chosen = note_.destination.get();
+    if (chosen.kind == ComposerDestination::Kind::project && !isChoosingFromList()) {
         auto found = std::find_if(projects.begin(), projects.end(), [&](const auto& p) { return p.path == chosen.projectID; });
         if (found != projects.end()) std::rotate(projects.begin(), found, found + 1);
     }
     return projects;
 }
 
-void ComposerModel::choose(const AgentProject& chosen) {
-    bool sends = std::exchange(sendsOnChoice_, false);
-    setChosen(chosen);
-    if (sends && !blank(text.get())) send(opensThread.get());
-}
-
-void ComposerModel::openPickerToSend() {
-    sendsOnChoice_ = true;
-    pickerOpen.set(true);
-}
-
-void ComposerModel::setChosen(const AgentProject& chosen) {
-    pickerOpen.set(false);
-    if (workspace_.actions.targetThread()) workspace_.targetThreadID.set(std::nullopt);
-    setDestination(Destination::project(chosen.path));
-    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router.state.get());
-        routed && routed->needsConfirmation) {
-        workspace_.router.showChoices();
-    }
-    focusRequest.set(focusRequest.get() + 1);
-}
-
-void ComposerModel::pick(int number) {
-    auto list = pickable();
-    if (number < 1 || number > static_cast<int>(list.size())) return;
-    choose(list[static_cast<std::size_t>(number - 1)]);
-}
-
-void ComposerModel::cycle(bool forward) {
-    std::vector<AgentProject> list;
-    if (!candidates.get().empty()) {
-        for (const auto& c : candidates.get()) list.push_back(c.project);
-    } else {
-        list = pickable();
-    }
-    if (list.empty()) {
-        pickerOpen.set(true);
-        return;
-    }
-    std::optional<std::size_t> current;
-    auto indexOf = [&](const std::string& path) -> std::optional<std::size_t> {
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (list[i].path == path) return i;
-        }
-        return std::nullopt;
-    };
-    if (destination.get().kind == Destination::Kind::project) {
-        current = indexOf(destination.get().projectID);
-    } else {
-        auto shown = displayedRouterState();
-        if (auto routed = std::get_if<ProjectRouter::Routed>(&shown)) current = indexOf(routed->project.path);
-    }
-    std::size_t next;
-    if (!current) {
-        next = forward ? 0 : list.size() - 1;
-    } else if (forward) {
-        next = (*current + 1) % list.size();
-    } else {
-        next = (*current + list.size() - 1) % list.size();
-    }
-    setChosen(list[next]);
-}
-
-void ComposerModel::destinationChanged(const Destination&) {
-    if (resetting_) return;
-    const Destination& now = destination.get();
-    if (now.kind == Destination::Kind::automatic) return;
-    if (now.kind == Destination::Kind::page) {
-        cancelPreview();
-        return;
-    }
-    const auto& list = candidates.get();
-    if (std::any_of(list.begin(), list.end(), [&](const auto& c) { return c.id() == now.projectID; })) {
-        preview_.stopTimer();
-        waitingForRoute.set(false);
-        sendDeadline_.cancel();
-    } else {
-        cancelPreview();
-    }
-    access_.keepToConsent();
-}
-
-void ComposerModel::abandonPendingChoice() {
-    if (routerHoldsPreview() || awaitingDispatch_ || !held_.empty()) return;
-    const auto& state = workspace_.router.state.get();
-    if (std::holds_alternative<ProjectRouter::Routed>(state) || std::holds_alternative<ProjectRouter::Choice>(state) ||
-        std::holds_alternative<ProjectRouter::Answer>(state) || std::holds_alternative<ProjectRouter::Failed>(state)) {
-        workspace_.router.cancel();
-    }
-}
-
-std::string ComposerModel::shortName(const std::string& name) {
+std::string ComposerRoute::shortName(const std::string& name) {
     if (graphemes::count(name) <= 24) return name;
     return std::string(graphemes::prefix(name, 12)) + "…" + std::string(graphemes::suffix(name, 11));
 }
 
-std::string ComposerModel::sendTitle(bool docked) const {
+std::string ComposerRoute::sendTitle(bool docked) const {
     const auto& state = workspace_.router.state.get();
     if (auto routed = std::get_if<ProjectRouter::Routed>(&state); routed && routed->needsConfirmation) return "Allow edits";
     if (isPageQuestion()) return "Ask";
-    const Destination& chosen = destination.get();
-    if (chosen.kind == Destination::Kind::project) {
+    const ComposerDestination& chosen = note_.destination.get();
+    if (chosen.kind == ComposerDestination::Kind::project) {
         if (!docked && !isChoosingFromList()) return "Send";
         if (auto found = project(chosen.projectID)) return "Send to " + shortName(found->name);
     }
-    if (docked && chosen.kind == Destination::Kind::automatic) {
+    if (docked && chosen.kind == ComposerDestination::Kind::automatic) {
         auto shown = displayedRouterState();
         if (auto routed = std::get_if<ProjectRouter::Routed>(&shown)) return "Send to " + shortName(routed->project.name);
     }
     return "Send";
 }
 
-bool ComposerModel::canSend() const {
-    if (blank(text.get())) return false;
+bool ComposerRoute::canSend() const {
+    if (blank(note_.text.get())) return false;
     if (auto found = problem()) {
-        using K = Problem::Kind;
+        using K = ComposerProblem::Kind;
         if (found->kind == K::agentMissing || found->kind == K::agentNotReady || found->kind == K::noAgents ||
             found->kind == K::offlineConversation || found->kind == K::projectRefused) {
             return false;
@@ -337,36 +248,12 @@ bool ComposerModel::canSend() const {
         return true;
     }
     if (workspace_.actions.targetThread()) return true;
-    if (destination.get().kind == Destination::Kind::automatic) return !isOffline.get() && !isChoosingFromList();
+    if (note_.destination.get().kind == ComposerDestination::Kind::automatic)
+        return !note_.isOffline.get() && !isChoosingFromList();
     return true;
 }
 
-std::optional<std::string> ComposerModel::chosenProject() const {
-    const Destination& chosen = destination.get();
-    return chosen.kind == Destination::Kind::project ? std::optional(chosen.projectID) : std::nullopt;
-}
-
-std::optional<std::string> ComposerModel::shownProject() const {
-    auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router.state.get());
-    return routed && previewMatchesText() ? std::optional(routed->project.path) : std::nullopt;
-}
-
-void ComposerModel::setProvider(AgentProvider chosen) { workspace_.provider.set(chosen); }
-
-void ComposerModel::continueThread(const std::optional<AgentThread>& thread) {
-    access_.forgetChoice();
-    if (thread) {
-        workspace_.targetThreadID.set(thread->id);
-        workspace_.hub.selectedThreadID.set(thread->id);
-        access_.followThread();
-    } else {
-        workspace_.targetThreadID.set(std::nullopt);
-    }
-    access_.keepToConsent();
-    focusRequest.set(focusRequest.get() + 1);
-}
-
-std::vector<AgentThread> ComposerModel::recentThreads() const {
+std::vector<AgentThread> ComposerRoute::recentThreads() const {
     auto target = destinationProject();
     if (!target) return {};
     auto list = workspace_.actions.threads(*target);
@@ -374,10 +261,10 @@ std::vector<AgentThread> ComposerModel::recentThreads() const {
     return list;
 }
 
-std::optional<MapRoute> ComposerModel::mapRoute() const {
+std::optional<MapRoute> ComposerRoute::mapRoute() const {
     auto target = destinationProject();
     if (target && target->path == workspace_.anywhere.root().string()) return std::nullopt;
-    auto shown = routeDisplay();
+    auto shown = display();
     auto paths = [](const std::vector<RouteCandidate>& list, const std::optional<std::string>& except) {
         std::vector<std::string> ids;
         for (const auto& c : list) {
@@ -385,97 +272,14 @@ std::optional<MapRoute> ComposerModel::mapRoute() const {
         }
         return ids;
     };
-    if (auto routed = std::get_if<RouteDisplay::Routed>(&shown)) return MapRoute{routed->best.id(), paths(routed->alternates, std::nullopt)};
-    if (auto chosen = std::get_if<RouteDisplay::Chosen>(&shown)) return MapRoute{chosen->project.path, paths(chosen->others, std::nullopt)};
-    if (auto clarify = std::get_if<RouteDisplay::Clarify>(&shown)) return MapRoute{clarify->picked, paths(clarify->candidates, clarify->picked)};
-    if (auto confirm = std::get_if<RouteDisplay::Confirm>(&shown)) return MapRoute{confirm->project.path, {}};
+    if (auto routed = std::get_if<Display::Routed>(&shown))
+        return MapRoute{routed->best.id(), paths(routed->alternates, std::nullopt)};
+    if (auto chosen = std::get_if<Display::Chosen>(&shown))
+        return MapRoute{chosen->project.path, paths(chosen->others, std::nullopt)};
+    if (auto clarify = std::get_if<Display::Clarify>(&shown))
+        return MapRoute{clarify->picked, paths(clarify->candidates, clarify->picked)};
+    if (auto confirm = std::get_if<Display::Confirm>(&shown)) return MapRoute{confirm->project.path, {}};
     return std::nullopt;
-}
-
-void ComposerModel::publishMapRoute() {
-    std::optional<MapRoute> route = presentation.get() == Presentation::docked ? mapRoute() : std::nullopt;
-    workspace_.projectsScreen.routePreview.set(route);
-}
-
-// The preview.
-
-void ComposerModel::schedulePreview(bool immediately) {
-    preview_.stopTimer();
-    if (presentation.get() == Presentation::startPage || workspace_.actions.targetThread() ||
-        destination.get().kind != Destination::Kind::automatic || words(text.get()) < 3 || isOffline.get()) {
-        return;
-    }
-    if (auto found = problem()) {
-        using K = Problem::Kind;
-        if (found->kind == K::agentMissing || found->kind == K::agentNotReady || found->kind == K::noAgents ||
-            found->kind == K::offlineConversation) {
-            return;
-        }
-    }
-    if (previewMatchesText()) return;
-    auto delay = std::chrono::milliseconds(immediately ? 0 : static_cast<int>(timing.routeDelay * 1000));
-    preview_.schedule(delay, [this] { startPreview(); });
-}
-
-void ComposerModel::startPreview() {
-    if (presentation.get() == Presentation::startPage || workspace_.actions.targetThread() ||
-        destination.get().kind != Destination::Kind::automatic) {
-        return;
-    }
-    if (blank(text.get()) || previewMatchesText()) return;
-    preview_.start(makeRequest(), chips.get());
-}
-
-void ComposerModel::cancelPreview() {
-    sendDeadline_.cancel();
-    waitingForRoute.set(false);
-    candidates.set({});
-    preview_.clear();
-}
-
-void ComposerModel::routerChanged(const ProjectRouter::State& state) {
-    announceChange();
-    if (auto routed = std::get_if<ProjectRouter::Routed>(&state)) {
-        if (!routerHoldsPreview()) return;
-        preview_.settle(state);
-        std::vector<RouteCandidate> list{RouteCandidate{routed->project, routed->reason}};
-        list.insert(list.end(), routed->alternates.begin(), routed->alternates.end());
-        candidates.set(list);
-        announce("To " + routed->project.name + ". " + routed->reason);
-        if (waitingForRoute.get()) sendAfterRouteShown();
-    } else if (auto dispatched = std::get_if<ProjectRouter::Dispatched>(&state)) {
-        if (awaitingDispatch_ || (lastSend.get() && !lastSend.get()->threadID)) threadStarted(dispatched->threadID, std::nullopt);
-    } else if (auto choice = std::get_if<ProjectRouter::Choice>(&state)) {
-        if (routerHoldsPreview()) preview_.settle(state);
-        candidates.set(choice->candidates);
-        if (waitingForRoute.get()) {
-            waitingForRoute.set(false);
-            sendDeadline_.cancel();
-            sendsOnChoice_ = true;
-        }
-    } else if (std::holds_alternative<ProjectRouter::Answer>(state)) {
-        if (!routerHoldsPreview()) return;
-        preview_.settle(state);
-        candidates.set({});
-        if (waitingForRoute.get()) sendAfterRouteShown();
-    } else if (auto failed = std::get_if<ProjectRouter::Failed>(&state)) {
-        preview_.markFailed();
-        if (waitingForRoute.get()) {
-            waitingForRoute.set(false);
-            sendDeadline_.cancel();
-            openPickerToSend();
-        }
-        if (awaitingDispatch_) {
-            auto entry = pendingSends_.find(*awaitingDispatch_);
-            if (entry != pendingSends_.end()) {
-                SentTask sent = entry->second.sent;
-                awaitingDispatch_.reset();
-                setLastSend(std::nullopt);
-                undoTimer_.cancel();
-                reopen(sent, failed->message);
-            }
-        }
-    }
 }
 
 }  // namespace vesk

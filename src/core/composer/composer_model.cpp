@@ -471,10 +471,9 @@ void ComposerModel::shutdown() {
     browserObservations_.cut();
     activeURLObservation_.cut();
     attachments_.stopWatching();
-    pendingSends_.clear();
+    sends_.clear();
     preview_.stopTimer();
     sendDeadline_.cancel();
-    undoTimer_.cancel();
     reading_.cancelSchedule();
     reading_.drop();
     attachments_.stopProbe();
@@ -565,7 +564,7 @@ void ComposerModel::destinationChanged(const Destination&) {
 }
 
 void ComposerModel::abandonPendingChoice() {
-    if (routerHoldsPreview() || awaitingDispatch_ || !held_.empty()) return;
+    if (routerHoldsPreview() || sends_.awaiting() || !held_.empty()) return;
     const auto& state = workspace_.router.state.get();
     if (std::holds_alternative<ProjectRouter::Routed>(state) || std::holds_alternative<ProjectRouter::Choice>(state) ||
         std::holds_alternative<ProjectRouter::Answer>(state) || std::holds_alternative<ProjectRouter::Failed>(state)) {
@@ -650,7 +649,7 @@ void ComposerModel::routerChanged(const ProjectRouter::State& state) {
         announce("To " + routed->project.name + ". " + routed->reason);
         if (waitingForRoute.get()) sendAfterRouteShown();
     } else if (auto dispatched = std::get_if<ProjectRouter::Dispatched>(&state)) {
-        if (awaitingDispatch_ || (lastSend.get() && !lastSend.get()->threadID))
+        if (sends_.awaiting() || (lastSend.get() && !lastSend.get()->threadID))
             threadStarted(dispatched->threadID, std::nullopt);
     } else if (auto choice = std::get_if<ProjectRouter::Choice>(&state)) {
         if (routerHoldsPreview()) preview_.settle(state);
@@ -672,15 +671,11 @@ void ComposerModel::routerChanged(const ProjectRouter::State& state) {
             sendDeadline_.cancel();
             openPickerToSend();
         }
-        if (awaitingDispatch_) {
-            auto entry = pendingSends_.find(*awaitingDispatch_);
-            if (entry != pendingSends_.end()) {
-                SentTask sent = entry->second.sent;
-                awaitingDispatch_.reset();
-                setLastSend(std::nullopt);
-                undoTimer_.cancel();
-                reopen(sent, failed->message);
-            }
+        if (const auto* pending = sends_.awaiting() ? sends_.find(*sends_.awaiting()) : nullptr) {
+            SentTask sent = pending->sent;
+            sends_.stopAwaiting();
+            sends_.endUndo();
+            reopen(sent, failed->message);
         }
     }
 }

@@ -39,6 +39,7 @@
 #include "core/composer/pointing.h"
 #include "core/composer/route_preview.h"
 #include "core/composer/send_flight_center.h"
+#include "core/composer/sent_tasks.h"
 #include "core/files/preferences.h"
 #include "core/routing/project_router.h"
 #include "core/toasts/toast_center.h"
@@ -76,18 +77,8 @@ public:
         static Origin tabGroup() { return {OriginKind::tabGroup, {}}; }
     };
 
-    struct SendContext {
-        Draft draft;
-        std::optional<AgentProject> project;
-        bool isPageQuestion = false;
-        std::string text;
-    };
-
-    struct PendingSend {
-        SentTask sent;
-        SendContext context;
-        NoteFrame frame;
-    };
+    using SendContext = ComposerSendContext;
+    using PendingSend = SentTasks::Pending;
 
     using Problem = ComposerProblem;
 
@@ -139,13 +130,18 @@ public:
     Published<bool> isFocused{false};
     Published<Presentation> presentation{Presentation::floating};
     Published<bool> isOffline{false};
-    Published<std::optional<SentTask>> lastSend;
     Published<std::vector<HeldTask>>& heldTasks = held_.tasks;
     Published<std::optional<std::string>> openElementID;
     Published<std::optional<std::string>> readingSheet;
     // Raised whenever a derived value (problem, route display, send title…) may have changed.
     sigc::signal<void()> changed;
     SendFlightCenter flight;
+
+private:
+    SentTasks sends_{flight.undoableThreadID};
+
+public:
+    Published<std::optional<SentTask>>& lastSend = sends_.last;
     std::unique_ptr<PointPicker> picker = std::make_unique<PointPicker>();
 
     // Setters with their reactions.
@@ -266,7 +262,6 @@ private:
     void threadStarted(const std::string& threadID, const std::optional<std::string>& sentID);
     void reopen(const SentTask& sent, const std::optional<std::string>& message);
     void announce(const std::string& message);
-    void setLastSend(std::optional<SentTask> value);
     void startRouter(const ProjectRouter::Request& request, const ProjectRouter::Destination& to, bool holds);
     void openPickerToSend();
     void setChosen(const AgentProject& chosen);
@@ -331,10 +326,7 @@ private:
     Clock now_;
     std::weak_ptr<BrowserModel> browser_;
     OwnedTimer sendDeadline_;
-    OwnedTimer undoTimer_;
     std::set<Presentation> hosted_;
-    std::optional<std::string> awaitingDispatch_;
-    std::map<std::string, PendingSend> pendingSends_;
     Subscriptions observations_;
     Subscriptions browserObservations_;
     Subscriptions activeURLObservation_;

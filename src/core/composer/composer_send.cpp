@@ -211,7 +211,7 @@ void ComposerModel::startRoute(const ProjectRouter::Destination& to) {
     auto request = makeRequest();
     SendContext context = sendContext();
     SentTask sent = beginSend(context, true);
-    awaitingDispatch_ = sent.id;
+    sends_.await(sent.id);
     ProjectRouter::Pending pending;
     pending.request = request;
     pending.destination = to;
@@ -246,34 +246,17 @@ std::string ComposerModel::answerWithoutProjectTitle() const {
     return "Answer without a project";
 }
 
-void ComposerModel::setLastSend(std::optional<SentTask> value) {
-    flight.undoableThreadID.set(value ? value->threadID : std::nullopt);
-    lastSend.set(std::move(value));
-}
-
 ComposerModel::SentTask ComposerModel::beginSend(const SendContext& context, bool undoable) {
     std::string name = context.project ? context.project->name : context.isPageQuestion ? "This page" : "";
     SentTask sent{newUUID(), context.draft, drafts_.currentKey(), presentation.get(), now_(), std::nullopt, name};
     sendsOnChoice_ = false;
-    undoTimer_.cancel();
-    if (undoable) {
-        setLastSend(sent);
-        std::string id = sent.id;
-        undoTimer_.once(std::chrono::milliseconds(static_cast<int>(timing.undoWindow * 1000)), [this, id] {
-            if (lastSend.get() && lastSend.get()->id == id) {
-                setLastSend(std::nullopt);
-                sweepPictures();
-            }
-        });
-    } else {
-        setLastSend(std::nullopt);
-    }
-    if (!context.isPageQuestion)
-        access_.remember(context.project ? std::optional(context.project->path) : std::nullopt);
     NoteFrame frame = presentation.get() == Presentation::docked      ? flight.dockedNoteFrame()
                       : presentation.get() == Presentation::startPage ? flight.heroNoteFrame
                                                                       : flight.noteFrame;
-    pendingSends_[sent.id] = PendingSend{sent, context, frame};
+    sends_.add(PendingSend{sent, context, frame}, undoable,
+               std::chrono::milliseconds(static_cast<int>(timing.undoWindow * 1000)), [this] { sweepPictures(); });
+    if (!context.isPageQuestion)
+        access_.remember(context.project ? std::optional(context.project->path) : std::nullopt);
 
     resetting_ = true;
     shouldFocusStartPageOnMount.set(false);
@@ -380,15 +363,14 @@ bool ComposerModel::sendFromStartPage(const std::string& value, const StartSendT
 }
 
 void ComposerModel::threadStarted(const std::string& threadID, const std::optional<std::string>& sentID) {
-    std::optional<std::string> id = sentID ? sentID : awaitingDispatch_;
+    std::optional<std::string> id = sentID ? sentID : sends_.awaiting();
     if (!id && lastSend.get()) id = lastSend.get()->id;
     // A copy: the tray's refresh can change the hub's thread list.
     const AgentThread* stored = workspace_.hub.thread(threadID);
     std::optional<AgentThread> thread = stored ? std::optional(*stored) : std::nullopt;
     if (id) {
-        if (auto entry = pendingSends_.find(*id); entry != pendingSends_.end()) {
-            PendingSend pending = entry->second;
-            pendingSends_.erase(entry);
+        if (auto taken = sends_.take(*id)) {
+            PendingSend pending = *taken;
             std::string name = pending.context.project ? pending.context.project->name
                                : !thread               ? "This page"
                                                        : workspace_.actions.destinationName(*thread);
@@ -409,12 +391,8 @@ void ComposerModel::threadStarted(const std::string& threadID, const std::option
             announce("Sent to " + name);
         }
     }
-    awaitingDispatch_.reset();
-    if (lastSend.get() && !lastSend.get()->threadID && (!sentID || *sentID == lastSend.get()->id)) {
-        SentTask updated = *lastSend.get();
-        updated.threadID = threadID;
-        setLastSend(updated);
-    }
+    sends_.stopAwaiting();
+    sends_.started(threadID, sentID);
     if (opensThread.get() || (thread && thread->kind == AgentThread::Kind::page)) {
         workspace_.hub.selectedThreadID.set(threadID);
         workspace_.actions.revealThreadsPanel();
@@ -424,7 +402,7 @@ void ComposerModel::threadStarted(const std::string& threadID, const std::option
 }
 
 void ComposerModel::reopen(const SentTask& sent, const std::optional<std::string>& message) {
-    pendingSends_.erase(sent.id);
+    sends_.forget(sent.id);
     flight.returnToNote(sent.presentation == Presentation::docked, reduceMotion());
     saveDraft();
     auto window = browser_.lock();
@@ -447,17 +425,16 @@ void ComposerModel::reopen(const SentTask& sent, const std::optional<std::string
 bool ComposerModel::undoSend() {
     if (!lastSend.get()) return false;
     SentTask sent = *lastSend.get();
-    setLastSend(std::nullopt);
-    pendingSends_.erase(sent.id);
-    undoTimer_.cancel();
+    sends_.endUndo();
+    sends_.forget(sent.id);
     if (!sent.threadID) {
-        if (awaitingDispatch_ == sent.id) {
+        if (sends_.awaiting() == sent.id) {
             if (auto heldOne = held_.taskOf(sent.id)) {
                 held_.release(*heldOne, false);
             } else {
                 workspace_.router.cancel();
             }
-            awaitingDispatch_.reset();
+            sends_.stopAwaiting();
         }
         reopen(sent, std::nullopt);
         return true;
@@ -477,25 +454,24 @@ bool ComposerModel::undoSend() {
 
 void ComposerModel::holdForNetwork(const ProjectRouter::Request& request, const AgentProject& target) {
     SentTask sent = beginSend(sendContext(), true);
-    awaitingDispatch_ = sent.id;
+    sends_.await(sent.id);
     if (auto problem = held_.hold(request, target, sent)) {
         // The draft comes back with the reason.
-        awaitingDispatch_.reset();
-        setLastSend(std::nullopt);
-        undoTimer_.cancel();
+        sends_.stopAwaiting();
+        sends_.endUndo();
         reopen(sent, *problem);
     }
 }
 
 void ComposerModel::heldFailed(const SentTask& sent, const std::string& message) {
-    if (awaitingDispatch_ == sent.id) awaitingDispatch_.reset();
+    sends_.stopAwaiting(sent.id);
     reopen(sent, message);
 }
 
 void ComposerModel::heldReleased(const SentTask& sent, bool reopening) {
-    if (awaitingDispatch_ == sent.id) awaitingDispatch_.reset();
-    if (lastSend.get() && lastSend.get()->id == sent.id) setLastSend(std::nullopt);
-    pendingSends_.erase(sent.id);
+    sends_.stopAwaiting(sent.id);
+    sends_.endUndo(sent.id);
+    sends_.forget(sent.id);
     if (reopening) reopen(sent, std::nullopt);
 }
 

@@ -160,6 +160,11 @@ TEST_F(ComposerRouteTest, OffersRecentProjectsOrTheCandidatesWithTheChosenFirst)
 }
 
 TEST(ComposerRouteNames, ShortensLongNamesAroundAnEllipsisByCharacters) {
+    auto accented = [](int count) {
+        std::string out;
+        for (int index = 0; index < count; ++index) out += "e\u0301";  // one character of two code points
+        return out;
+    };
     struct Case {
         std::string name;
         std::string shown;
@@ -168,10 +173,8 @@ TEST(ComposerRouteNames, ShortensLongNamesAroundAnEllipsisByCharacters) {
         {"short", "short"},
         {"exactly-twenty-four-char", "exactly-twenty-four-char"},
         {"a-project-name-that-runs-long", "a-project-na…t-runs-long"},
-        {"👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍"
-         "💻👩‍💻👩‍💻👩‍💻",
-         "👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻…👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩‍💻👩"
-         "‍💻👩‍💻"},
+        {accented(24), accented(24)},
+        {accented(25), accented(12) + "…" + accented(11)},
     };
     for (const auto& c : cases) EXPECT_EQ(ComposerRoute::shortName(c.name), c.shown) << c.name;
 }

@@ -7,6 +7,7 @@
 
 #include "core/agents/fake_tools.h"
 #include "core/browser/window_fixture.h"
+#include "core/composer/part_workspace.h"
 #include "core/routing/fake_client.h"
 #include "core/workspace/workspace_model.h"
 
@@ -32,12 +33,7 @@ protected:
     std::unique_ptr<ComposerRoute> route;
 
     void SetUp() override {
-        workspace = std::make_unique<WorkspaceModel>(WorkspaceModel::Options{.support = h.temp / "support",
-                                                                             .preferences = &preferences,
-                                                                             .home = h.temp / "home",
-                                                                             .runtime = h.runtime("@input\n"),
-                                                                             .startsLibrary = false,
-                                                                             .routingClient = &client});
+        workspace = testing::partWorkspace(h, preferences, client);
         workspace->provider().set(AgentProvider::claude);
         std::vector<AgentProject> projects;
         std::set<std::string> available;

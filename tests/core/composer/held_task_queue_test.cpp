@@ -6,6 +6,7 @@
 
 #include "core/agents/fake_tools.h"
 #include "core/base/identifiers.h"
+#include "core/composer/part_workspace.h"
 #include "core/routing/fake_client.h"
 #include "core/workspace/workspace_model.h"
 #include "support/testing.h"
@@ -60,12 +61,7 @@ protected:
     }
 
     void SetUp() override {
-        workspace = std::make_unique<WorkspaceModel>(WorkspaceModel::Options{.support = h.temp / "support",
-                                                                             .preferences = &preferences,
-                                                                             .home = h.temp / "home",
-                                                                             .runtime = h.runtime("@input\n"),
-                                                                             .startsLibrary = false,
-                                                                             .routingClient = &client});
+        workspace = testing::partWorkspace(h, preferences, client);
         workspace->projectLibrary().lastRefreshed.set(now());
     }
 

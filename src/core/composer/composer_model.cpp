@@ -24,7 +24,6 @@ ComposerModel::ComposerModel(ComposerWorkspace workspace, Preferences& preferenc
       reading_(*this, {workspace.history, workspace.embeddings, workspace.inputFilter}, readingHistory, now_),
       preview_(workspace.router),
       workspace_(workspace),
-      preferences_(preferences),
       now_(std::move(now)) {
     makeNetwork = [this] { return NetworkSource::system(workspace_.runtime.modelEndpoints()); };
     ProjectRouter& router = workspace_.router;

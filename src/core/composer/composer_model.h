@@ -262,7 +262,6 @@ private:
     void threadStarted(const std::string& threadID, const std::optional<std::string>& sentID);
     void reopen(const SentTask& sent, const std::optional<std::string>& message);
     void announce(const std::string& message);
-    void startRouter(const ProjectRouter::Request& request, const ProjectRouter::Destination& to, bool holds);
     void openPickerToSend();
     void setChosen(const AgentProject& chosen);
 
@@ -322,7 +321,6 @@ private:
     void announceChange() { changed.emit(); }
 
     ComposerWorkspace workspace_;
-    Preferences& preferences_;
     Clock now_;
     std::weak_ptr<BrowserModel> browser_;
     OwnedTimer sendDeadline_;

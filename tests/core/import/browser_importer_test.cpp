@@ -275,8 +275,9 @@ TEST(BrowserImporter, AFailureNamesItsPhaseAndFileSystemErrorsReadAsSentences) {
 
 TEST(BrowserImporter, StopMidHistoryKeepsTheStoredBatchesAndTheNextRunAddsTheRest) {
     Importing test;
-    // A batch per visit; stop once the first is recorded. The store may have begun the next one
-    // already, which is kept; a batch still waiting is dropped.
+    // A batch per visit; stop once the first is recorded. Up to three batches are with the store at
+    // once: those it took before the stop reached it are kept (both others, on a slow main loop); a
+    // batch still waiting is dropped, and the fourth is never read.
     test.importer->batchLimit = 1;
     auto source = test.personal();
     bool stopped = false;
@@ -292,12 +293,16 @@ TEST(BrowserImporter, StopMidHistoryKeepsTheStoredBatchesAndTheNextRunAddsTheRes
     EXPECT_TRUE(result.cancelled);
     EXPECT_FALSE(result.failure);
     ASSERT_GE(result.visitsAdded, 1);
-    ASSERT_LE(result.visitsAdded, 2);
+    ASSERT_LE(result.visitsAdded, 3);
     EXPECT_EQ(result.visitsRead, result.visitsAdded);
+    // Two visits a day: a third stopped visit is the second day's first.
+    const int days = result.visitsAdded > 2 ? 2 : 1;
     EXPECT_EQ(result.summary(), "Import from Google Chrome (Personal) stopped after " + std::to_string(result.visitsAdded) +
-                                    (result.visitsAdded == 1 ? " visit" : " visits") +
-                                    " over 1 day. Import again to add the rest.");
-    EXPECT_EQ(test.history.store->visits(import_fixtures::firstDay(), Calendar::utc()).size(),
+                                    (result.visitsAdded == 1 ? " visit" : " visits") + " over " +
+                                    std::to_string(days) + (days == 1 ? " day" : " days") +
+                                    ". Import again to add the rest.");
+    EXPECT_EQ(test.history.store->visits(import_fixtures::firstDay(), Calendar::utc()).size() +
+                  test.history.store->visits(import_fixtures::secondDay(), Calendar::utc()).size(),
               std::size_t(result.visitsAdded));
     EXPECT_FALSE(test.copiesLeft());
 

@@ -1,37 +1,33 @@
 #include "core/browser/browser_model.h"
 
 #include <algorithm>
-#include <cmath>
-#include <unordered_map>
+#include <map>
 #include <unordered_set>
 #include <utility>
 
 #include <glib.h>
 
 #include "core/base/identifiers.h"
+#include "core/browser/tab_lists.h"
 #include "core/files/preferences.h"
 #include "core/pagezoom/site_zoom.h"
+#include "core/search/typed_address.h"
 
 namespace vesk {
 namespace {
 
 constexpr auto kRevisionDelay = std::chrono::milliseconds(50);
-constexpr double kLongestStretch = 1800;
 
-std::optional<TabLayout> layoutNamed(const std::string& text) {
-    if (text == "vertical") return TabLayout::vertical;
-    if (text == "horizontal") return TabLayout::horizontal;
-    return std::nullopt;
+using tab_lists::indexOf;
+
+bool readsAsURL(const std::string& url) {
+    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr);
+    if (!uri) return false;
+    g_uri_unref(uri);
+    return true;
 }
 
 }  // namespace
-
-std::string rawValue(TabLayout layout) { return layout == TabLayout::horizontal ? "horizontal" : "vertical"; }
-
-AppActivity& AppActivity::shared() {
-    static AppActivity activity;
-    return activity;
-}
 
 // Construction.
 
@@ -59,12 +55,12 @@ std::shared_ptr<BrowserModel> BrowserModel::makePrivate(const std::shared_ptr<Br
 }
 
 BrowserModel::BrowserModel(Options& options)
-    : focusAddress(newUUID()),
+    : preferences_(options.preferences ? options.preferences : &Preferences::shared()),
+      focusAddress(newUUID()),
       focusStart(newUUID()),
       mode_(options.mode),
       siteTrust_(options.mode == BrowsingMode::normal ? SiteTrust::shared()
                                                       : std::make_shared<SiteTrust>(SiteTrust::shared())),
-      preferences_(options.preferences ? options.preferences : &Preferences::shared()),
       siteZoom_(std::make_shared<SiteZoom>(*preferences_, options.mode == BrowsingMode::normal)),
       permissionPrompts_(std::move(options.permissionPrompts)),
       pageViews_(std::move(options.pageViews)),
@@ -75,7 +71,6 @@ BrowserModel::BrowserModel(Options& options)
 BrowserModel::~BrowserModel() { links_.cut(); }
 
 void BrowserModel::start(Options& options) {
-    TabLayout preferredLayout = preferences_->get<std::string>("VeskTabLayout", "") == "horizontal" ? TabLayout::horizontal : TabLayout::vertical;
     SessionFile file = options.file ? *options.file : options.session ? options.session->file() : SessionFile::standard();
 
     std::optional<SavedWindow> saved;
@@ -110,25 +105,17 @@ void BrowserModel::start(Options& options) {
     if (!permissionPrompts_) permissionPrompts_ = PermissionPromptQueue::make(permissions_);
     permissionPrompts_->setWindow(std::weak_ptr<PermissionPromptWindow>(shared_from_this()));
 
-    const std::optional<TabLayout> savedLayout = saved && saved->tabLayout ? layoutNamed(*saved->tabLayout) : std::nullopt;
-    tabLayout.set(savedLayout.value_or(preferredLayout));
-    sidebarVisible.set(saved && saved->wallVisible ? *saved->wallVisible : true);
-    wallWidth.set(saved ? saved->wallWidth : std::nullopt);
+    chrome_.restore(saved);
     windowID_ = saved ? saved->id : newUUID();
 
-    bookmarks.set(session_->bookmarks.get());
-    bookmarkFolders.set(session_->bookmarkFolders.get());
-    bookmarkPlaces.set(session_->bookmarkPlaces.get());
+    bookmarks_.follow(*session_);
     foldedGroups.set(session_->folded.get());
 
     if (saved) {
         std::vector<TabPointer> restored;
         for (const auto& record : saved->tabs) restored.push_back(std::make_shared<BrowserTab>(record));
-        tabs.set(std::move(restored));
-        raiseLayout();
-        manualGroups.set(validGroups(saved->groups.value_or(std::vector<ManualTabGroup>{}), tabs.get()));
-        raiseLayout();
-        splits.set(validSplits(saved->splits.value_or(std::vector<TabSplit>{})));
+        order_.restore(std::move(restored), saved->groups.value_or(std::vector<ManualTabGroup>{}));
+        splits_.restore(saved->splits.value_or(std::vector<TabSplit>{}));
         std::optional<std::string> selection;
         if (saved->selected && tab(*saved->selected)) {
             selection = saved->selected;
@@ -141,15 +128,6 @@ void BrowserModel::start(Options& options) {
     }
 
     std::weak_ptr<BrowserModel> weak = weak_from_this();
-    links_ += session_->bookmarks.observe([weak] {
-        if (auto self = weak.lock()) self->bookmarks.set(self->session_->bookmarks.get());
-    });
-    links_ += session_->bookmarkFolders.observe([weak] {
-        if (auto self = weak.lock()) self->bookmarkFolders.set(self->session_->bookmarkFolders.get());
-    });
-    links_ += session_->bookmarkPlaces.observe([weak] {
-        if (auto self = weak.lock()) self->bookmarkPlaces.set(self->session_->bookmarkPlaces.get());
-    });
     links_ += session_->folded.observe([weak] {
         if (auto self = weak.lock()) self->foldedGroups.set(self->session_->folded.get());
     });
@@ -167,56 +145,111 @@ void BrowserModel::start(Options& options) {
     for (const auto& each : tabs.get()) connect(each);
     if (tabs.get().empty()) appendEmptyTab();
     updateSelectionFlags(false);
-    observeAppActivity();
+    if (mode_ == BrowsingMode::normal) foreground_.followAppActivity();
     updateForeground();
 }
 
-// Derived lists.
+// Tabs' links back to the window.
 
-TabPointer BrowserModel::tab(const std::string& id) const {
-    for (const auto& each : tabs.get()) {
-        if (each->id() == id) return each;
-    }
-    return nullptr;
+void BrowserModel::connect(const TabPointer& tab) {
+    std::weak_ptr<BrowserModel> weakModel = weak_from_this();
+    std::weak_ptr<BrowserTab> weakTab = tab;
+    tab->changed = [weakModel] {
+        if (auto self = weakModel.lock()) self->tabDidChange();
+    };
+    if (!tab->hiddenSince && !tab->selection.isSelected.get()) tab->hiddenSince = sleepClock();
+    tab->setCachedIcons(cachedIcons_);
+    if (tab->agentOwner) return;
+    tab->siteTrust = siteTrust_;
+    tab->makePageView = pageViews_;
+    const bool normal = mode_ == BrowsingMode::normal;
+    tab->isPrivate = !normal;
+    tab->siteZoom = siteZoom_;
+    tab->downloads = downloads_;
+    tab->permissions = permissions_;
+    tab->newWindowOpener = [weakModel]() -> std::function<void(const std::string&)> {
+        auto self = weakModel.lock();
+        return self ? self->openInNewWindow : nullptr;
+    };
+    tab->pageEvents = [weakModel, weakTab, normal](PageEvent event) {
+        auto self = weakModel.lock();
+        auto source = weakTab.lock();
+        if (normal && self && source) self->pageEvents.emit(source, event);
+    };
+    tab->didVisit = [weakModel, normal](const PageVisit& visit) {
+        auto self = weakModel.lock();
+        if (normal && self && self->onVisit) self->onVisit(visit);
+    };
+    tab->keepPassageRequested = [weakModel, weakTab, normal] {
+        auto self = weakModel.lock();
+        auto source = weakTab.lock();
+        if (normal && self && source && self->keepPassage) self->keepPassage(source);
+    };
+    tab->sendElementToTask = [weakModel, weakTab, normal](const PagePoint& point) {
+        auto self = weakModel.lock();
+        auto source = weakTab.lock();
+        if (normal && self && source && self->sendElementHandler) self->sendElementHandler(source, point);
+    };
+    tab->openTab = [weakModel, weakTab](const std::optional<std::string>& url) -> TabPointer {
+        auto self = weakModel.lock();
+        auto opener = weakTab.lock();
+        if (!self || !opener) return nullptr;
+        SavedTab record = SavedTab::fresh();
+        record.openerID = opener->id();
+        record.url = url.value_or("");
+        record.title = Address::host(record.url).value_or("New tab");
+        auto created = std::make_shared<BrowserTab>(record);
+        created->pendingTransition = VisitTransition::link;
+        created->inheritLocalFileAccess(*opener, url);
+        self->connect(created);
+        self->order_.place(created, opener);
+        self->select(created);
+        return created;
+    };
+    tab->openLink = [weakModel, weakTab](const std::string& url, LinkDisposition disposition) {
+        auto self = weakModel.lock();
+        auto opener = weakTab.lock();
+        if (self && opener) self->openLink(url, opener, disposition == LinkDisposition::foregroundTab);
+    };
+    tab->mediaCaptureHandler = [weakModel](const MediaCaptureAsk& ask, PermissionReply reply) {
+        auto self = weakModel.lock();
+        if (!self) {
+            reply(false);
+            return;
+        }
+        self->permissionPrompts_->handle(ask, std::move(reply));
+    };
+    tab->closeRequested = [weakModel, weakTab] {
+        auto self = weakModel.lock();
+        auto closing = weakTab.lock();
+        if (self && closing) self->close(closing, true);
+    };
+    tab->printRequested = [weakModel, weakTab] {
+        auto self = weakModel.lock();
+        auto source = weakTab.lock();
+        if (self && source) self->pagePrintRequested(source, now());
+    };
 }
+
+void BrowserModel::tabDidChange() {
+    requestSave();
+    permissionPrompts_->prune();
+    updateForeground();
+    if (revisionScheduled_) return;
+    revisionScheduled_ = true;
+    revisionTimer_.once(kRevisionDelay, [this] {
+        revisionScheduled_ = false;
+        tabsRevision.set(tabsRevision.get() + 1);
+    });
+}
+
+void BrowserModel::requestSave() {
+    if (mode_ == BrowsingMode::normal && session_->saves()) session_->scheduleSave();
+}
+
+// Selection.
 
 TabPointer BrowserModel::active() const { return selected.get() ? tab(*selected.get()) : nullptr; }
-
-std::set<std::string> BrowserModel::groupedTabIDs() const {
-    std::set<std::string> ids;
-    for (const auto& group : manualGroups.get()) ids.insert(group.tabIDs.begin(), group.tabIDs.end());
-    return ids;
-}
-
-std::vector<TabPointer> BrowserModel::pinnedTabs() const {
-    std::vector<TabPointer> out;
-    for (const auto& each : tabs.get()) {
-        if (each->pinned.get()) out.push_back(each);
-    }
-    return out;
-}
-
-std::vector<TabPointer> BrowserModel::looseTabs() const {
-    const auto grouped = groupedTabIDs();
-    std::vector<TabPointer> out;
-    for (const auto& each : tabs.get()) {
-        if (!each->pinned.get() && !grouped.contains(each->id())) out.push_back(each);
-    }
-    return out;
-}
-
-std::vector<TabPointer> BrowserModel::orderedTabs() const {
-    std::vector<TabPointer> out = pinnedTabs();
-    for (const auto& each : looseTabs()) out.push_back(each);
-    std::unordered_map<std::string, TabPointer> byID;
-    for (const auto& each : tabs.get()) byID.emplace(each->id(), each);
-    for (const auto& group : manualGroups.get()) {
-        for (const auto& id : group.tabIDs) {
-            if (auto found = byID.find(id); found != byID.end()) out.push_back(found->second);
-        }
-    }
-    return out;
-}
 
 std::vector<TabPointer> BrowserModel::visibleTabs() const {
     const auto grouped = groupedTabIDs();
@@ -227,8 +260,6 @@ std::vector<TabPointer> BrowserModel::visibleTabs() const {
     return out;
 }
 
-// Selection.
-
 void BrowserModel::setSelected(const std::optional<std::string>& id) {
     std::optional<std::string> old = selected.get();
     selected.set(id);
@@ -237,8 +268,7 @@ void BrowserModel::setSelected(const std::optional<std::string>& id) {
         if (!shown->agentOwner) lastPersonalSelection = shown->id();
     }
     if (old != id) selectionDidChange();
-    showsSplit.set(id && splitOf(*id));
-    updateShownPartner();
+    splits_.followSelection();
 }
 
 void BrowserModel::selectionDidChange() {
@@ -250,7 +280,7 @@ void BrowserModel::selectionDidChange() {
 }
 
 void BrowserModel::updateSelectionFlags(bool animated) {
-    TabPointer shown = surface.get() == BrowserSurface::browse ? active() : nullptr;
+    TabPointer shown = shownTab();
     TabPointer flagged = flaggedTab_.lock();
     if (flagged && flagged == shown && shown->selection.isSelected.get()) return;
     selectionMark.animation = animated && selectionAnimation ? selectionAnimation() : std::any{};
@@ -274,39 +304,336 @@ void BrowserModel::updateSelectionFlags(bool animated) {
     selectionMark.tabID.set(mark);
 }
 
-// Chrome fields.
+void BrowserModel::select(TabPointer tab) {
+    if (!tab || !this->tab(tab->id())) return;
+    if (surface.get() != BrowserSurface::browse) setSurface(BrowserSurface::browse);
+    if (showFind.get()) hideFindBar();
+    if (selected.get() == tab->id()) return;
+    setSelected(tab->id());
+    requestSave();
+    permissionPrompts_->presentNextAlert();
+}
 
-void BrowserModel::setTabLayout(TabLayout layout) {
-    preferences_->set("VeskTabLayout", rawValue(layout));
-    if (layout == tabLayout.get()) return;
-    tabLayout.set(layout);
+void BrowserModel::selectRelative(int offset) {
+    auto list = visibleTabs();
+    if (list.empty()) return;
+    int n = static_cast<int>(list.size());
+    int c = selected.get() ? std::max(indexOf(list, *selected.get()), 0) : 0;
+    select(list[static_cast<std::size_t>(((c + offset) % n + n) % n)]);
+}
+
+void BrowserModel::selectNumber(int number) {
+    auto list = visibleTabs();
+    if (number < 1 || number > 9) return;
+    int index = (number == 9 ? static_cast<int>(list.size()) : number) - 1;
+    if (index >= 0 && index < static_cast<int>(list.size())) select(list[static_cast<std::size_t>(index)]);
+}
+
+std::optional<std::string> BrowserModel::nextSelection(const TabPointer& removed, const std::vector<TabPointer>& list,
+                                                       bool preferOpener) const {
+    auto isOpen = [&](const std::string& id) { return tab(id) != nullptr; };
+    if (preferOpener && removed->openerID && isOpen(*removed->openerID)) return removed->openerID;
+    if (removed->agentOwner && lastPersonalSelection && isOpen(*lastPersonalSelection)) return lastPersonalSelection;
+    auto firstOf = [](const std::vector<TabPointer>& tabsList) -> std::optional<std::string> {
+        if (tabsList.empty()) return std::nullopt;
+        return tabsList.front()->id();
+    };
+    int at = indexOf(list, removed->id());
+    if (at < 0) {
+        if (auto first = firstOf(visibleTabs())) return first;
+        return firstOf(tabs.get());
+    }
+    for (std::size_t i = static_cast<std::size_t>(at) + 1; i < list.size(); ++i) {
+        if (isOpen(list[i]->id())) return list[i]->id();
+    }
+    for (int i = at - 1; i >= 0; --i) {
+        if (isOpen(list[static_cast<std::size_t>(i)]->id())) return list[static_cast<std::size_t>(i)]->id();
+    }
+    return firstOf(tabs.get());
+}
+
+// Opening.
+
+TabPointer BrowserModel::freshTab(const std::optional<std::string>& openerID) {
+    SavedTab record = SavedTab::fresh();
+    record.openerID = openerID;
+    return std::make_shared<BrowserTab>(record);
+}
+
+TabPointer BrowserModel::appendEmptyTab() {
+    auto created = addLooseTab();
+    setSelected(created->id());
+    return created;
+}
+
+TabPointer BrowserModel::addLooseTab() {
+    auto created = freshTab();
+    connect(created);
+    order_.insertFirstLoose({created});
+    return created;
+}
+
+TabPointer BrowserModel::openLink(const std::string& url, TabPointer opener, bool selecting) {
+    auto created = freshTab(opener->id());
+    connect(created);
+    order_.place(created, opener);
+    if (selecting) {
+        created->load(url, VisitTransition::link);
+        select(created);
+    } else {
+        created->loadLater(url, VisitTransition::link);
+        backgroundLoads_.add(created);
+        requestSave();
+    }
+    return created;
+}
+
+void BrowserModel::startLoads(const std::vector<TabPointer>& opened) {
+    auto shown = active();
+    if (shown) {
+        shown->startWaitingLoad();
+        backgroundLoads_.holdFor(shown);
+    }
+    for (const auto& tab : opened) {
+        if (tab != shown) backgroundLoads_.add(tab);
+    }
+}
+
+void BrowserModel::newTab(const std::optional<std::string>& text) {
+    setSurface(BrowserSurface::browse);
+    auto shown = active();
+    if (text) {
+        if (shown && shown->isEmptyStartTab()) {
+            shown->navigate(*text);
+        } else {
+            appendEmptyTab()->navigate(*text);
+        }
+        focusAddress.set(newUUID());
+    } else {
+        if (!shown || !shown->isEmptyStartTab() || shown->holdsStartText) {
+            const auto grouped = groupedTabIDs();
+            TabPointer idle;
+            for (const auto& each : tabs.get()) {
+                if (each->isEmptyStartTab() && !each->holdsStartText && !grouped.contains(each->id()) &&
+                    !splitOf(each->id())) {
+                    idle = each;
+                    break;
+                }
+            }
+            if (idle) {
+                auto next = tabs.get();
+                std::erase(next, idle);
+                order_.setTabs(std::move(next));
+                order_.insertFirstLoose({idle});
+                setSelected(idle->id());
+            } else {
+                appendEmptyTab();
+            }
+        }
+        focusStart.set(newUUID());
+    }
     requestSave();
 }
 
-void BrowserModel::setSidebarVisible(bool visible) {
-    if (visible == sidebarVisible.get()) return;
-    sidebarVisible.set(visible);
+TabPointer BrowserModel::tabForIncomingPage() {
+    setSurface(BrowserSurface::browse);
+    if (auto shown = active(); shown && shown->isEmptyStartTab()) return shown;
+    return appendEmptyTab();
+}
+
+std::vector<TabPointer> BrowserModel::tabsForIncomingPages(std::size_t count) {
+    std::vector<TabPointer> opened;
+    if (count > 0) opened.push_back(tabForIncomingPage());
+    while (opened.size() < count) opened.push_back(appendEmptyTab());
+    return opened;
+}
+
+// Split view.
+
+bool BrowserModel::canOpenInSplit(const TabPointer& tab) const {
+    auto shown = active();
+    if (!tab || !shown || !this->tab(tab->id()) || tab->agentOwner || shown->agentOwner) return false;
+    return !splitOf(tab->id()) && !splitOf(shown->id());
+}
+
+void BrowserModel::openInSplit(TabPointer tab) {
+    if (!canOpenInSplit(tab)) return;
+    auto shown = active();
+    TabPointer beside = tab;
+    if (tab == shown) {
+        beside = freshTab(shown->id());
+        connect(beside);
+        order_.place(beside, shown);
+    }
+    splits_.add({shown->id(), beside->id(), 0.5});
+    select(beside);
+    if (beside->isEmptyStartTab()) focusStart.set(newUUID());
     requestSave();
 }
 
-void BrowserModel::setWallWidth(std::optional<double> width) {
-    if (width == wallWidth.get()) return;
-    wallWidth.set(width);
+void BrowserModel::toggleSplitView() {
+    auto shown = active();
+    if (!shown) return;
+    if (splitOf(shown->id())) return separate(shown->id());
+    setSurface(BrowserSurface::browse);
+    openInSplit(shown);
+}
+
+// Closing and the closed-tab stack.
+
+void BrowserModel::close(TabPointer tab, bool preferOpener) {
+    const auto visible = visibleTabs();
+    if (!tab || !this->tab(tab->id())) return;
+    if (tab->agentOwner) {
+        if (backgroundBrowser_) backgroundBrowser_->close(tab->id());
+        return;
+    }
+    permissionPrompts_->cancel(tab->id());
+    tab->endSignIns();
+    if (!tab->url.get().empty() && !tab->isSourceView) {
+        closed_.push({tab->saved(), order_.positionOf(tab->id()), newUUID(), now()});
+    }
+    tab->stopLoading();
+    takeOut(tab, visible, preferOpener);
     requestSave();
 }
 
-// Counters and saving.
-
-void BrowserModel::requestSave() {
-    if (mode_ == BrowsingMode::normal && session_->saves()) session_->scheduleSave();
+void BrowserModel::takeOut(TabPointer tab, const std::vector<TabPointer>& visible, bool preferOpener) {
+    bool wasSelected = selected.get() == tab->id();
+    // The other side of a split stays, and shows in its place.
+    std::optional<std::string> partner;
+    if (auto split = splitOf(tab->id())) partner = split->partner(tab->id());
+    if (partner) separate(tab->id());
+    order_.remove({tab->id()});
+    if (wasSelected) setSelected(partner ? partner : nextSelection(tab, visible, preferOpener));
+    if (tabs.get().empty()) appendEmptyTab();
 }
 
-void BrowserModel::layoutCommit() {
-    raiseLayout();
+bool BrowserModel::isLastTab(const TabPointer& tab) const {
+    std::vector<TabPointer> own;
+    for (const auto& each : tabs.get()) {
+        if (!each->agentOwner) own.push_back(each);
+    }
+    return tab && own.size() == 1 && own.front()->id() == tab->id();
+}
+
+void BrowserModel::restore(const ClosedTab& entry) {
+    SavedTab record = entry.saved;
+    record.id = newUUID();
+    record.createdAt.reset();
+    record.lastActivatedAt.reset();
+    record.urlChangedAt.reset();
+    if (record.openerID && !tab(*record.openerID)) record.openerID.reset();
+    auto created = std::make_shared<BrowserTab>(record);
+    connect(created);
+    order_.insertAt(created, entry.position);
+    setSurface(BrowserSurface::browse);
+    setSelected(created->id());
     requestSave();
 }
 
-void BrowserModel::setTabs(std::vector<TabPointer> next) { tabs.set(std::move(next)); }
+void BrowserModel::reopenClosedTab() {
+    if (auto entry = closed_.takeLast()) restore(*entry);
+}
+
+void BrowserModel::reopenClosedTab(const std::string& entryID) {
+    if (auto entry = closed_.take(entryID)) restore(*entry);
+}
+
+// Groups.
+
+void BrowserModel::newGroupFromSelection() {
+    if (newGroupHandler) return newGroupHandler();
+    if (auto shown = active(); shown && !shown->pinned.get()) createGroup(std::nullopt, std::nullopt, {shown->id()});
+}
+
+void BrowserModel::closeGroup(const std::string& groupID) {
+    const std::vector<std::string> ids = order_.membersOf(groupID);
+    for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
+        if (auto member = tab(*id)) close(member, false);
+    }
+}
+
+std::optional<std::string> BrowserModel::foldAway(const std::vector<std::string>& tabIDs, const std::string& name,
+                                                  const std::string& summary) {
+    std::vector<TabPointer> candidates;
+    for (const auto& each : orderedTabs()) {
+        if (indexOf(tabIDs, each->id()) >= 0 && !each->pinned.get() && !each->agentOwner && !each->url.get().empty()) {
+            candidates.push_back(each);
+        }
+    }
+    if (candidates.empty()) return std::nullopt;
+    const auto visible = visibleTabs();
+    FoldedTabGroup record{newUUID(), name, summary, now(), {}};
+    std::set<std::string> ids;
+    TabPointer selectedCandidate;
+    for (const auto& each : candidates) {
+        record.tabs.push_back(each->saved());
+        ids.insert(each->id());
+        if (selected.get() == each->id()) selectedCandidate = each;
+    }
+    for (const auto& each : candidates) each->stopLoading();
+    for (const auto& id : ids) separate(id);
+    order_.remove(ids);
+    session_->folded.update([&](auto& list) { list.push_back(record); });
+    if (selectedCandidate) setSelected(nextSelection(selectedCandidate, visible, false));
+    if (tabs.get().empty()) appendEmptyTab();
+    requestSave();
+    return record.id;
+}
+
+void BrowserModel::restoreFolded(const std::string& groupID) {
+    auto list = session_->folded.get();
+    auto found = std::find_if(list.begin(), list.end(), [&](const auto& group) { return group.id == groupID; });
+    if (found == list.end()) return;
+    auto records = found->tabs;
+    list.erase(found);
+    session_->folded.set(std::move(list));
+    insertRestored(records);
+}
+
+void BrowserModel::restoreFolded(const std::string& groupID, const std::string& tabID) {
+    auto list = session_->folded.get();
+    auto found = std::find_if(list.begin(), list.end(), [&](const auto& group) { return group.id == groupID; });
+    if (found == list.end()) return;
+    auto record =
+        std::find_if(found->tabs.begin(), found->tabs.end(), [&](const auto& saved) { return saved.id == tabID; });
+    if (record == found->tabs.end()) return;
+    SavedTab reopened = *record;
+    std::erase_if(found->tabs, [&](const auto& saved) { return saved.id == tabID; });
+    if (found->tabs.empty()) list.erase(found);
+    session_->folded.set(std::move(list));
+    insertRestored({reopened});
+}
+
+void BrowserModel::insertRestored(const std::vector<SavedTab>& records) {
+    std::map<std::string, std::string> renamed;
+    for (const auto& record : records) renamed[record.id] = newUUID();
+    std::vector<TabPointer> created;
+    for (auto record : records) {
+        record.id = renamed[record.id];
+        record.pinned = false;
+        record.openerID = record.openerID && renamed.contains(*record.openerID)
+                              ? std::optional(renamed[*record.openerID])
+                              : std::nullopt;
+        record.createdAt.reset();
+        record.lastActivatedAt.reset();
+        record.urlChangedAt.reset();
+        auto tab = std::make_shared<BrowserTab>(record);
+        connect(tab);
+        created.push_back(tab);
+    }
+    order_.insertFirstLoose(created);
+    requestSave();
+}
+
+void BrowserModel::discardFolded(const std::string& groupID) {
+    auto list = session_->folded.get();
+    if (std::none_of(list.begin(), list.end(), [&](const auto& group) { return group.id == groupID; })) return;
+    std::erase_if(list, [&](const auto& group) { return group.id == groupID; });
+    session_->folded.set(std::move(list));
+    requestSave();
+}
 
 // Snapshot.
 
@@ -331,62 +658,193 @@ SavedWindow BrowserModel::windowSnapshot() {
     }
     if (!groups.empty()) record.groups = std::move(groups);
     std::vector<TabSplit> shownSplits;
-    for (const auto& split : validSplits(splits.get())) {
+    for (const auto& split : splits_.valid(splits.get())) {
         if (kept.contains(split.leading) && kept.contains(split.trailing)) shownSplits.push_back(split);
     }
     if (!shownSplits.empty()) record.splits = std::move(shownSplits);
-    auto live = window.lock();
-    if (live && !compact.get() && !live->isFullScreen()) {
-        lastFrame = live->frame();
-    } else if (compact.get() && regularFrame) {
-        lastFrame = regularFrame;
-    }
-    record.frame = lastFrame;
-    record.wallWidth = wallWidth.get();
-    if (!sidebarVisible.get()) record.wallVisible = false;
-    record.tabLayout = rawValue(tabLayout.get());
+    chrome_.write(record);
     return record;
+}
+
+// Tabs between windows.
+
+TabPointer BrowserModel::detach(TabPointer tab) {
+    if (!tab || tab->agentOwner || !this->tab(tab->id())) return nullptr;
+    const auto visible = visibleTabs();
+    permissionPrompts_->cancel(tab->id());
+    takeOut(tab, visible, false);
+    tab->openerID.reset();
+    requestSave();
+    return tab;
+}
+
+void BrowserModel::adopt(TabPointer tab) {
+    connect(tab);
+    const auto grouped = groupedTabIDs();
+    std::vector<TabPointer> next;
+    for (const auto& each : tabs.get()) {
+        if (!each->isEmptyStartTab() || grouped.contains(each->id()) || splitOf(each->id())) next.push_back(each);
+    }
+    int index = 0;
+    if (tab->pinned.get()) {
+        for (std::size_t i = 0; i < next.size(); ++i) {
+            if (next[i]->pinned.get()) index = static_cast<int>(i) + 1;
+        }
+    } else {
+        index = order_.firstLooseIndex(next);
+    }
+    next.insert(next.begin() + index, tab);
+    order_.setTabs(std::move(next));
+    select(tab);
+    requestSave();
+}
+
+TabPointer BrowserModel::takeOver(TabPointer agentTab) {
+    if (!agentTab || !agentTab->agentOwner) return nullptr;
+    bool wasSelected = selected.get() == agentTab->id();
+    SavedTab record = SavedTab::fresh();
+    record.url = agentTab->url.get();
+    record.title = agentTab->title.get();
+    record.createdAt = record.lastActivatedAt = record.urlChangedAt = std::nullopt;
+    auto own = std::make_shared<BrowserTab>(record);
+    connect(own);
+    auto next = tabs.get();
+    int at = indexOf(next, agentTab->id());
+    next.insert(next.begin() + (at >= 0 ? at : order_.firstLooseIndex(next)), own);
+    order_.setTabs(std::move(next));
+    if (!record.url.empty() && readsAsURL(record.url)) own->load(record.url, VisitTransition::link);
+    if (wasSelected) setSelected(own->id());
+    if (backgroundBrowser_) backgroundBrowser_->close(agentTab->id());
+    requestSave();
+    return own;
+}
+
+void BrowserModel::hibernate(const std::string& tabID) {
+    if (selected.get() == tabID) return;
+    auto sleeping = tab(tabID);
+    if (!sleeping) return;
+    sleeping->hibernate();
+    permissionPrompts_->cancel(tabID);
+}
+
+void BrowserModel::closeWindow() {
+    hideFindBar();
+    permissionPrompts_->cancelAll();
+    for (const auto& each : tabs.get()) each->endSignIns();
+    bool wasFront = isFrontWindow;
+    isFrontWindow = false;
+    if (wasFront) updateForeground();
+    for (const auto& each : tabs.get()) {
+        if (each->agentOwner) continue;
+        each->stopLoading();
+        each->hibernate();
+    }
+    window.reset();
+}
+
+void BrowserModel::endPrivateSession() {
+    if (mode_ != BrowsingMode::private_) return;
+    permissionPrompts_->cancelAll();
+    downloads_->cancelAll();
+    hideFindBar();
+    for (const auto& each : tabs.get()) {
+        each->stopLoading();
+        each->hibernate();
+    }
+    order_.setTabs({});
+    setSelected(std::nullopt);
+    closed_.clear();
+    onVisit = nullptr;
+}
+
+// Agent tabs.
+
+void BrowserModel::attachBackgroundBrowser(const std::shared_ptr<BackgroundBrowser>& browser,
+                                           std::function<bool(const std::string&)> shows) {
+    showsAgentTab_ = std::move(shows);
+    if (backgroundBrowser_ == browser) {
+        reconcileAgentTabs(browser->tabs.get());
+        return;
+    }
+    backgroundTabsObservation_.cut();
+    backgroundBrowser_ = browser;
+    std::weak_ptr<BrowserModel> weak = weak_from_this();
+    std::weak_ptr<BackgroundBrowser> weakBrowser = browser;
+    backgroundTabsObservation_ += browser->tabs.observe([weak, weakBrowser] {
+        auto self = weak.lock();
+        auto followed = weakBrowser.lock();
+        if (self && followed) self->reconcileAgentTabs(followed->tabs.get());
+    });
+    reconcileAgentTabs(browser->tabs.get());
+}
+
+void BrowserModel::detachBackgroundBrowser() {
+    backgroundTabsObservation_.cut();
+    showsAgentTab_ = [](const std::string&) { return false; };
+    if (backgroundBrowser_) reconcileAgentTabs(backgroundBrowser_->tabs.get());
+    backgroundBrowser_.reset();
+}
+
+void BrowserModel::reconcileAgentTabs(const std::vector<BackgroundAgentTab>& agentTabs) {
+    std::vector<const BackgroundAgentTab*> shown;
+    std::unordered_set<std::string> shownIDs;
+    for (const auto& agentTab : agentTabs) {
+        if (!showsAgentTab_(agentTab.id)) continue;
+        shown.push_back(&agentTab);
+        shownIDs.insert(agentTab.id);
+    }
+    const auto visible = visibleTabs();
+    std::vector<TabPointer> kept;
+    std::unordered_set<std::string> keptIDs;
+    for (const auto& each : tabs.get()) {
+        if (!each->agentOwner || shownIDs.contains(each->id())) {
+            kept.push_back(each);
+            keptIDs.insert(each->id());
+        }
+    }
+    for (const auto* agentTab : shown) {
+        if (!keptIDs.contains(agentTab->id)) continue;
+        if (auto mirrored = tab(agentTab->id)) mirrored->followAgentTab(*agentTab);
+    }
+    int index = order_.firstLooseIndex(kept);
+    for (const auto* agentTab : shown) {
+        if (keptIDs.contains(agentTab->id)) continue;
+        auto mirrored = std::make_shared<BrowserTab>(*agentTab);
+        connect(mirrored);
+        kept.insert(kept.begin() + index, mirrored);
+        ++index;
+    }
+    const auto& current = tabs.get();
+    bool same =
+        kept.size() == current.size() && std::equal(kept.begin(), kept.end(), current.begin(),
+                                                    [](const auto& a, const auto& b) { return a->id() == b->id(); });
+    if (same) return;
+    TabPointer leaving;
+    for (const auto& each : current) {
+        if (each->id() == selected.get() && !shownIDs.contains(each->id()) && each->agentOwner) {
+            leaving = each;
+            break;
+        }
+    }
+    std::unordered_set<std::string> finalIDs;
+    for (const auto& each : kept) finalIDs.insert(each->id());
+    std::set<std::string> removed;
+    for (const auto& each : current) {
+        if (!finalIDs.contains(each->id())) removed.insert(each->id());
+    }
+    order_.setTabs(std::move(kept));
+    if (!removed.empty()) order_.removeFromGroups(removed);
+    if (leaving) setSelected(nextSelection(leaving, visible, false));
+    if (tabs.get().empty()) appendEmptyTab();
+    requestSave();
 }
 
 // Foreground time.
 
-void BrowserModel::observeAppActivity() {
-    if (mode_ != BrowsingMode::normal) return;
-    std::weak_ptr<BrowserModel> weak = weak_from_this();
-    links_ += AppActivity::shared().becameActive.connect([weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        bool was = self->isAppActive;
-        self->isAppActive = true;
-        if (!was) self->updateForeground();
-    });
-    links_ += AppActivity::shared().resignedActive.connect([weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        bool was = self->isAppActive;
-        self->isAppActive = false;
-        if (was) self->updateForeground();
-    });
-}
-
-void BrowserModel::updateForeground() {
-    std::optional<std::pair<std::string, std::string>> inView;
-    TabPointer shown = active();
-    if (surface.get() == BrowserSurface::browse && isAppActive && isFrontWindow && mode_ == BrowsingMode::normal && shown &&
-        !shown->url.get().empty() && !shown->agentOwner) {
-        inView = std::make_pair(shown->id(), shown->url.get());
-    }
-    if (foregroundStretch_ && inView && foregroundStretch_->tabID == inView->first && foregroundStretch_->url == inView->second) return;
-    Date moment = foregroundClock();
-    if (foregroundStretch_) {
-        double seconds = std::min((moment - foregroundStretch_->since).count(), kLongestStretch);
-        if (seconds > 0 && onForeground) onForeground(foregroundStretch_->tabID, foregroundStretch_->url, seconds);
-    }
-    if (inView) {
-        foregroundStretch_ = Stretch{inView->first, inView->second, moment};
-    } else {
-        foregroundStretch_.reset();
-    }
+std::optional<ForegroundTime::Page> BrowserModel::pageInView() const {
+    TabPointer shown = shownTab();
+    if (mode_ != BrowsingMode::normal || !shown || shown->url.get().empty() || shown->agentOwner) return std::nullopt;
+    return ForegroundTime::Page{shown->id(), shown->url.get()};
 }
 
 // Surfaces and chrome.
@@ -395,7 +853,7 @@ void BrowserModel::setSurface(BrowserSurface next) {
     if (next == surface.get()) return;
     surface.set(next);
     updateSelectionFlags(false);
-    updateShownPartner();
+    splits_.followShownTab();
     updateForeground();
 }
 
@@ -416,54 +874,19 @@ void BrowserModel::openLocation() {
     focusAddress.set(newUUID());
 }
 
-void BrowserModel::toggleCompactWindow() {
-    auto live = window.lock();
-    if (!live) return;
-    compact.set(!compact.get());
-    if (compact.get()) {
-        regularFullScreen = live->isFullScreen();
-        regularMaximized = live->isMaximized();
-        if (regularFullScreen) live->setFullScreen(false);
-        if (regularMaximized) live->setMaximized(false);
-        regularFrame = live->frame();
-        SavedFrame area = live->visibleArea().value_or(live->frame());
-        live->setFloating(true);
-        double width = std::min(area.width - 32, 780.0);
-        double height = std::min(area.height - 32, 580.0);
-        live->setFrame({area.x + area.width / 2 - width / 2, area.y + area.height - height - 8, width, height});
-    } else {
-        live->setFloating(false);
-        if (regularFrame) live->setFrame(*regularFrame);
-        if (std::exchange(regularMaximized, false)) live->setMaximized(true);
-        if (std::exchange(regularFullScreen, false)) live->setFullScreen(true);
-    }
-}
-
-void BrowserModel::setWindowTitle(const std::string& title) {
-    bool pending = pendingWindowTitle_.has_value();
-    pendingWindowTitle_ = title;
-    if (pending) return;
-    titleTimer_.once(titleDelay, [this] {
-        auto taken = std::move(pendingWindowTitle_);
-        pendingWindowTitle_.reset();
-        auto live = window.lock();
-        if (!taken || !live) return;
-        if (live->title() != *taken) live->setTitle(*taken);
-    });
-}
-
-void BrowserModel::showWindowTitle(const std::string& title) {
-    auto live = window.lock();
-    if (!live) return setWindowTitle(title);  // the window comes later: it finds the title settled
-    titleTimer_.cancel();
-    pendingWindowTitle_.reset();
-    if (live->title() != title) live->setTitle(title);
-}
-
 TabPointer BrowserModel::zoomTarget() const {
-    if (surface.get() != BrowserSurface::browse) return nullptr;
-    auto shown = active();
+    auto shown = shownTab();
     return shown && !shown->url.get().empty() ? shown : nullptr;
+}
+
+// Find in page.
+
+void BrowserModel::showFindBar() {
+    if (surface.get() == BrowserSurface::browse) finder_.show();
+}
+
+void BrowserModel::findAgain(bool backwards) {
+    if (surface.get() == BrowserSurface::browse) finder_.findAgain(backwards);
 }
 
 // Permission prompts.
@@ -488,18 +911,61 @@ void BrowserModel::endPermissionAlert() {
     if (auto live = window.lock()) live->endPermissionAlert();
 }
 
-// Tab content changes.
+// Printing and downloads.
 
-void BrowserModel::tabDidChange() {
-    requestSave();
-    permissionPrompts_->prune();
-    updateForeground();
-    if (revisionScheduled_) return;
-    revisionScheduled_ = true;
-    revisionTimer_.once(kRevisionDelay, [this] {
-        revisionScheduled_ = false;
-        tabsRevision.set(tabsRevision.get() + 1);
+void BrowserModel::pagePrintRequested(const TabPointer& tab, Date now) {
+    if (surface.get() != BrowserSurface::browse || !tab || tab != active() || !tab->webView) return;
+    if (tab->pageFailure.get() || tab->isPrinting) return;
+    if (auto shown = window.lock(); shown && shown->hasAttachedSheet()) return;
+    if (!PagePrintLimit::allows(tab->pagePrintRequests, tab->lastPrintEnded, now)) return;
+    std::erase_if(tab->pagePrintRequests, [&](Date d) { return (now - d).count() >= 60; });
+    tab->pagePrintRequests.push_back(now);
+    runPrint(tab);
+}
+
+void BrowserModel::runPrint(const TabPointer& tab) {
+    if (!tab || tab->isPrinting || !tab->webView) return;
+    tab->isPrinting = true;
+    std::weak_ptr<BrowserTab> weak = tab;
+    bool shown = tab->webView->print([weak] {
+        if (auto printed = weak.lock()) printed->printFinished(vesk::now());
     });
+    if (!shown) tab->isPrinting = false;
+}
+
+void BrowserModel::downloadDidFail(const std::optional<std::string>& tabID, const std::string& filename,
+                                   const std::string& message) {
+    if (!tabID) return;
+    if (auto owner = tab(*tabID)) owner->post(TabNotice::make(filename + " did not finish downloading. " + message));
+}
+
+// Bookmark commands.
+
+void BrowserModel::openBookmark(const std::string& url, LinkDisposition disposition) {
+    switch (disposition) {
+        case LinkDisposition::foregroundTab:
+            newTab(url);
+            return;
+        case LinkDisposition::currentTab: {
+            auto shown = active();
+            if (surface.get() == BrowserSurface::browse && shown && !shown->agentOwner && !shown->isSourceView) {
+                shown->navigate(url);
+            } else {
+                newTab(url);
+            }
+            return;
+        }
+        case LinkDisposition::backgroundTab: {
+            auto created = addLooseTab();
+            created->navigate(url);
+            requestSave();
+            return;
+        }
+    }
+}
+
+void BrowserModel::bookmarkPage() {
+    if (auto shown = shownTab()) bookmarks_.bookmarkPage(*shown);
 }
 
 }  // namespace vesk

@@ -1,7 +1,7 @@
 #pragma once
-// The model of one browser window: its tabs and their order, the selection, pins, manual and
-// folded groups, the closed-tab stack, the surface, bookmark commands and the window's chrome,
-// with find in page kept by a part of its own. Main thread only.
+// The model of one browser window, the owner of its parts: the tab order with its groups, the
+// splits, the closed-tab stack, the chrome, foreground time, bookmarks and find in page, each
+// with its own state; the model selects, opens, closes and moves tabs across them. Main thread only.
 
 #include <any>
 #include <chrono>
@@ -11,16 +11,21 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/timer.h"
 #include "core/browser/background_loads.h"
+#include "core/browser/browser_chrome.h"
 #include "core/browser/browser_session.h"
 #include "core/browser/browser_tab.h"
+#include "core/browser/closed_tabs.h"
 #include "core/browser/find_in_page.h"
+#include "core/browser/foreground_time.h"
+#include "core/browser/tab_order.h"
+#include "core/browser/tab_splits.h"
+#include "core/browser/window_bookmarks.h"
 #include "core/privacy/permission_prompt_queue.h"
 #include "core/privacy/permission_store.h"
 
@@ -29,93 +34,29 @@ namespace vesk {
 class Preferences;
 
 enum class BrowsingMode { normal, private_ };
-enum class TabLayout { vertical, horizontal };
 enum class BrowserSurface { browse, projects, history };
-
-std::string rawValue(TabLayout layout);
-
-struct ClosedTab {
-    SavedTab saved;
-    int orderedIndex = 0;
-    std::optional<std::string> groupID;
-    int indexInGroup = 0;
-    int looseIndex = 0;
-    std::string entryID;
-    Date closedAt;
-};
-
-struct ClosedTabSummary {
-    std::string id;
-    std::string title;
-    std::string url;
-    Date closedAt;
-    bool operator==(const ClosedTabSummary&) const = default;
-};
-
-// Where a moved tab goes; positions count from 0.
-struct TabDestination {
-    struct Loose {
-        int index;
-    };
-    struct Group {
-        std::string groupID;
-        int index;
-    };
-    struct Pinned {
-        int index;
-    };
-    std::variant<Loose, Group, Pinned> place;
-
-    static TabDestination loose(int index) { return {Loose{index}}; }
-    static TabDestination group(std::string groupID, int index) { return {Group{std::move(groupID), index}}; }
-    static TabDestination pinned(int index) { return {Pinned{index}}; }
-};
 
 struct TabSelectionMark {
     Published<std::optional<std::string>> tabID;
     std::any animation;  // whatever the view layer animates with; empty for none
 };
 
-struct BookmarkEditorState {
-    Published<std::optional<std::string>> bookmarkID;
-    bool isNew = false;
-};
-
-// The platform window of a model. GTK cannot place windows, so x and y of a frame are kept only
-// to be written back.
-class PlatformWindow {
-public:
-    virtual ~PlatformWindow() = default;
-    virtual SavedFrame frame() const = 0;
-    virtual bool isFullScreen() const = 0;
-    virtual void setFullScreen(bool /*on*/) {}
-    virtual bool isMaximized() const { return false; }
-    virtual void setMaximized(bool /*on*/) {}
-    virtual void setFrame(const SavedFrame& frame) = 0;
-    virtual void setFloating(bool floating) = 0;
-    // The usable part of the window's screen, when known.
-    virtual std::optional<SavedFrame> visibleArea() const = 0;
-    virtual std::string title() const = 0;
-    virtual void setTitle(const std::string& title) = 0;
-    // A modal dialog is attached to the window.
-    virtual bool hasAttachedSheet() const { return false; }
-    virtual bool isVisible() const { return true; }
-    // A permission question as a modal dialog on the window; false when the window shows none.
-    virtual bool beginPermissionAlert(const PermissionAlert& /*alert*/, PermissionAlertEnded /*ended*/) { return false; }
-    // Ends the dialog on screen; its end handler runs with `other`.
-    virtual void endPermissionAlert() {}
-};
-
-// Whether the application is the active one; the application layer emits these.
-struct AppActivity {
-    sigc::signal<void()> becameActive;
-    sigc::signal<void()> resignedActive;
-    static AppActivity& shared();
-};
-
 class BrowserModel : public std::enable_shared_from_this<BrowserModel>,
                      public PermissionPromptWindow,
+                     private TabOrder::Host,
+                     private TabSplits::Host,
+                     private BrowserChrome::Host,
+                     private ForegroundTime::Host,
                      private FindInPage::Host {
+    // The parts come first: the state below names theirs.
+    std::shared_ptr<BrowserSession> session_;
+    Preferences* preferences_;
+    TabOrder order_{*this};
+    TabSplits splits_{order_, *this};
+    ClosedTabs closed_;
+    BrowserChrome chrome_{*preferences_, *this};
+    ForegroundTime foreground_{*this};
+    WindowBookmarks bookmarks_;
     FindInPage finder_{*this};
 
 public:
@@ -141,36 +82,34 @@ public:
     BrowserModel(const BrowserModel&) = delete;
     BrowserModel& operator=(const BrowserModel&) = delete;
 
-    // State.
-    Published<std::vector<TabPointer>> tabs;
+    // State: the tab order's, the splits' and the closed tabs'.
+    Published<std::vector<TabPointer>>& tabs = order_.tabs;
     Published<std::optional<std::string>> selected;
-    Published<std::vector<ManualTabGroup>> manualGroups;
+    Published<std::vector<ManualTabGroup>>& manualGroups = order_.manualGroups;
     Published<std::int64_t> tabsRevision{0};
-    Published<std::int64_t> layoutRevision{0};
+    Published<std::int64_t>& layoutRevision = order_.layoutRevision;
     TabSelectionMark selectionMark;
     std::function<std::any()> selectionAnimation;
     std::optional<std::string> lastPersonalSelection;
-    Published<std::vector<ClosedTabSummary>> recentlyClosed;
+    Published<std::vector<ClosedTabSummary>>& recentlyClosed = closed_.summaries;
     Published<std::vector<FoldedTabGroup>> foldedGroups;
     // Pairs of tabs shown side by side; a tab is in one split at most.
-    Published<std::vector<TabSplit>> splits;
+    Published<std::vector<TabSplit>>& splits = splits_.splits;
     // The selected tab is one side of a split.
-    Published<bool> showsSplit{false};
+    Published<bool>& showsSplit = splits_.showsSplit;
 
-    Published<TabLayout> tabLayout{TabLayout::vertical};
-    Published<bool> sidebarVisible{true};
-    Published<std::optional<double>> wallWidth;
+    // The chrome's.
+    Published<TabLayout>& tabLayout = chrome_.tabLayout;
+    Published<bool>& sidebarVisible = chrome_.sidebarVisible;
+    Published<std::optional<double>>& wallWidth = chrome_.wallWidth;
+    Published<bool>& compact = chrome_.compact;
+    std::weak_ptr<PlatformWindow>& window = chrome_.window;
+    std::optional<SavedFrame>& lastFrame = chrome_.lastFrame;
     Published<bool> threadsPanelVisible{false};
-    Published<bool> compact{false};
     Published<BrowserSurface> surface{BrowserSurface::browse};
     Published<std::string> focusAddress;
     Published<std::string> focusStart;
     bool addressFocusPending = false;
-    std::weak_ptr<PlatformWindow> window;
-    std::optional<SavedFrame> lastFrame;
-    std::optional<SavedFrame> regularFrame;
-    // What Compact Mode took the window out of, given back on the way out.
-    bool regularMaximized = false, regularFullScreen = false;
     Published<std::optional<std::string>> storageError;
 
     // The find bar's, kept by `finder_`.
@@ -179,17 +118,19 @@ public:
     Published<std::optional<FindStatus>>& findStatus = finder_.status;
     Published<FindOptions>& findOptions = finder_.options;
 
-    Published<std::vector<Bookmark>> bookmarks;
-    Published<std::vector<std::string>> bookmarkFolders;
-    Published<std::vector<BookmarkPlace>> bookmarkPlaces;
-    BookmarkEditorState bookmarkEditor;
+    // The session's bookmarks, kept by `bookmarks_`.
+    Published<std::vector<Bookmark>>& bookmarks = bookmarks_.bookmarks;
+    Published<std::vector<std::string>>& bookmarkFolders = bookmarks_.folders;
+    Published<std::vector<BookmarkPlace>>& bookmarkPlaces = bookmarks_.places;
+    BookmarkEditorState& bookmarkEditor = bookmarks_.editor;
 
     // History: every captured visit of the window's tabs (never in a private window), and foreground time.
     std::function<void(const PageVisit&)> onVisit;
-    std::function<void(const std::string& tabID, const std::string& url, double seconds)> onForeground;
-    bool isAppActive = true;
-    bool isFrontWindow = true;
-    std::function<Date()> foregroundClock = [] { return now(); };
+    std::function<void(const std::string& tabID, const std::string& url, double seconds)>& onForeground =
+        foreground_.onForeground;
+    bool& isAppActive = foreground_.isAppActive;
+    bool& isFrontWindow = foreground_.isFrontWindow;
+    std::function<Date()>& foregroundClock = foreground_.clock;
     std::function<Date()> sleepClock = [] { return now(); };
     std::function<double()> mediaClock;  // monotonic seconds
 
@@ -228,18 +169,18 @@ public:
     TabPointer active() const;
     // The window's stored site icon of an address, if any.
     SiteIconPointer cachedIcon(const std::string& url) const { return cachedIcons_ ? cachedIcons_(url) : nullptr; }
-    std::vector<TabPointer> pinnedTabs() const;
-    std::vector<TabPointer> looseTabs() const;
-    std::vector<TabPointer> orderedTabs() const;
+    std::vector<TabPointer> pinnedTabs() const { return order_.pinnedTabs(); }
+    std::vector<TabPointer> looseTabs() const { return order_.looseTabs(); }
+    std::vector<TabPointer> orderedTabs() const { return order_.orderedTabs(); }
     std::vector<TabPointer> visibleTabs() const;
-    std::set<std::string> groupedTabIDs() const;
-    TabPointer tab(const std::string& id) const;
+    std::set<std::string> groupedTabIDs() const { return order_.groupedTabIDs(); }
+    TabPointer tab(const std::string& id) const { return order_.tab(id); }
 
     // Selection and chrome with their side effects.
     void setSelected(const std::optional<std::string>& id);
-    void setTabLayout(TabLayout layout);
-    void setSidebarVisible(bool visible);
-    void setWallWidth(std::optional<double> width);
+    void setTabLayout(TabLayout layout) { chrome_.setTabLayout(layout); }
+    void setSidebarVisible(bool visible) { chrome_.setSidebarVisible(visible); }
+    void setWallWidth(std::optional<double> width) { chrome_.setWallWidth(width); }
     void setSurface(BrowserSurface next);
 
     // Opening, placing and selecting. Commands that can change `tabs` take the tab by value: a caller's
@@ -257,45 +198,48 @@ public:
     void selectNumber(int number);
 
     // Split view. The selected tab is the active side: the card's bars follow it.
-    std::optional<TabSplit> splitOf(const std::string& tabID) const;
+    std::optional<TabSplit> splitOf(const std::string& tabID) const { return splits_.splitOf(tabID); }
     // Whether `openInSplit(tab)` would make a split: neither it nor the selected tab is in one.
     bool canOpenInSplit(const TabPointer& tab) const;
     // Shows `tab` beside the selected tab and selects it; the selected tab itself gets a new tab
     // beside it.
     void openInSplit(TabPointer tab);
     // The split of the tab ends; both stay open.
-    void separate(const std::string& tabID);
+    void separate(const std::string& tabID) { splits_.separate(tabID); }
     // View > Split View: ends the selected tab's split, or opens a new tab beside it.
     void toggleSplitView();
-    void setSplitRatio(const std::string& tabID, double ratio);
+    void setSplitRatio(const std::string& tabID, double ratio) { splits_.setRatio(tabID, ratio); }
 
     // Closing and the closed-tab stack.
     void close(TabPointer tab, bool preferOpener = false);
     bool isLastTab(const TabPointer& tab) const;
     void reopenClosedTab();
     void reopenClosedTab(const std::string& entryID);
-    std::optional<Date> lastClosedTabAt() const;
-    int closedTabCount() const { return static_cast<int>(closed_.size()); }
-    void forgetClosedTabs();
+    std::optional<Date> lastClosedTabAt() const { return closed_.lastClosedAt(); }
+    int closedTabCount() const { return closed_.count(); }
+    void forgetClosedTabs() { closed_.clear(); }
 
     // Pins and manual groups.
-    void togglePin(TabPointer tab);
+    void togglePin(TabPointer tab) { order_.togglePin(std::move(tab)); }
     std::optional<std::string> createGroup(const std::optional<std::string>& name, std::optional<SealPigment> color,
-                                           const std::vector<std::string>& tabIDs);
+                                           const std::vector<std::string>& tabIDs) {
+        return order_.createGroup(name, color, tabIDs);
+    }
     void newGroupFromSelection();
-    void renameGroup(const std::string& groupID, const std::string& name);
-    void setGroupColor(const std::string& groupID, SealPigment color);
-    void setGroupCollapsed(const std::string& groupID, bool collapsed);
-    void toggleGroupCollapsed(const std::string& groupID);
-    void ungroup(const std::string& groupID);
+    void renameGroup(const std::string& groupID, const std::string& name) { order_.renameGroup(groupID, name); }
+    void setGroupColor(const std::string& groupID, SealPigment color) { order_.setGroupColor(groupID, color); }
+    void setGroupCollapsed(const std::string& groupID, bool collapsed) { order_.setGroupCollapsed(groupID, collapsed); }
+    void toggleGroupCollapsed(const std::string& groupID) { order_.toggleGroupCollapsed(groupID); }
+    void ungroup(const std::string& groupID) { order_.ungroup(groupID); }
     void closeGroup(const std::string& groupID);
-    static std::vector<ManualTabGroup> validGroups(const std::vector<ManualTabGroup>& groups, const std::vector<TabPointer>& tabs);
 
     // Moving tabs and groups.
-    void move(const std::string& tabID, const TabDestination& destination);
-    void moveGroup(const std::string& groupID, int position);
-    void addTabs(const std::vector<std::string>& tabIDs, const std::string& groupID);
-    void removeFromGroup(const std::string& tabID);
+    void move(const std::string& tabID, const TabDestination& destination) { order_.move(tabID, destination); }
+    void moveGroup(const std::string& groupID, int position) { order_.moveGroup(groupID, position); }
+    void addTabs(const std::vector<std::string>& tabIDs, const std::string& groupID) {
+        order_.addTabs(tabIDs, groupID);
+    }
+    void removeFromGroup(const std::string& tabID) { order_.removeFromGroup(tabID); }
 
     // Folded groups.
     std::optional<std::string> foldAway(const std::vector<std::string>& tabIDs, const std::string& name, const std::string& summary);
@@ -322,23 +266,23 @@ public:
     void reconcileAgentTabs(const std::vector<BackgroundAgentTab>& agentTabs);
 
     // Foreground time.
-    void updateForeground();
+    void updateForeground() { foreground_.update(); }
 
     // Surfaces and chrome.
     void toggleSurface(BrowserSurface target);
     void toggleWall();
     void openLocation();
-    void toggleCompactWindow();
+    void toggleCompactWindow() { chrome_.toggleCompactWindow(); }
     // A page's own titles settle for `titleDelay` first, so a burst of them sets the window's once.
-    void setWindowTitle(const std::string& title);
-    std::chrono::milliseconds titleDelay{150};
+    void setWindowTitle(const std::string& title) { chrome_.setWindowTitle(title); }
+    std::chrono::milliseconds& titleDelay = chrome_.titleDelay;
     // A switch of tab or surface shows its title at once, with the frame that shows the switch.
-    void showWindowTitle(const std::string& title);
+    void showWindowTitle(const std::string& title) { chrome_.showWindowTitle(title); }
     TabPointer zoomTarget() const;
 
     // Find in page.
     void showFindBar();
-    void hideFindBar();
+    void hideFindBar() { finder_.hide(); }
     void find(const std::string& query) { finder_.find(query); }
     void findNext(const std::string& query, bool backwards) { finder_.findNext(query, backwards); }
     void findAgain(bool backwards);
@@ -360,17 +304,13 @@ public:
     void openBookmark(const std::string& url, LinkDisposition disposition);
     Preferences& preferences() const { return *preferences_; }
     void bookmarkPage();
-    void removeBookmark(const std::string& bookmarkID);
+    void removeBookmark(const std::string& bookmarkID) { bookmarks_.remove(bookmarkID); }
 
 private:
     explicit BrowserModel(Options& options);
     void start(Options& options);
 
     void requestSave();
-    void layoutCommit();
-    void raiseLayout() { layoutRevision.set(layoutRevision.get() + 1); }
-    void setTabs(std::vector<TabPointer> next);
-    void setClosed(std::vector<ClosedTab> next);
     void selectionDidChange();
     void updateSelectionFlags(bool animated);
 
@@ -379,62 +319,47 @@ private:
     TabPointer appendEmptyTab();
     // A new blank tab at the head of the loose tabs, not selected.
     TabPointer addLooseTab();
-    void place(TabPointer tab, TabPointer opener);
-    int insertionIndex(const TabPointer& opener) const;
-    int firstLooseIndex(const std::vector<TabPointer>& list) const;
-    void insertLoose(TabPointer tab, int index);
     TabPointer freshTab(const std::optional<std::string>& openerID = std::nullopt);
 
     std::optional<std::string> nextSelection(const TabPointer& removed, const std::vector<TabPointer>& list, bool preferOpener) const;
     void restore(const ClosedTab& entry);
-    void removeFromGroups(const std::set<std::string>& ids);
     // Takes the tab out of the list and its groups, forgets it as an opener and selects the next tab.
     void takeOut(TabPointer tab, const std::vector<TabPointer>& visible, bool preferOpener);
     void insertRestored(const std::vector<SavedTab>& records);
-    void setSplits(std::vector<TabSplit> next);
-    // Splits whose two tabs are both still in the window, of the user's own.
-    std::vector<TabSplit> validSplits(const std::vector<TabSplit>& candidates) const;
-    // The selected tab's partner stays awake while shown; a partner no longer shown starts its hidden time.
-    void updateShownPartner();
 
-    void observeAppActivity();
+    // TabOrder::Host, BrowserChrome::Host
+    void orderChanged() override { requestSave(); }
+    void chromeChanged() override { requestSave(); }
+    // TabSplits::Host
+    std::optional<std::string> selectedTab() const override { return selected.get(); }
+    TabPointer shownTab() const override { return surface.get() == BrowserSurface::browse ? active() : nullptr; }
+    Date hiddenTime() const override { return sleepClock(); }
+    void splitsChanged() override { requestSave(); }
+    // ForegroundTime::Host
+    std::optional<ForegroundTime::Page> pageInView() const override;
     // FindInPage::Host
     TabPointer findTarget() const override { return active(); }
 
-    std::shared_ptr<BrowserSession> session_;
     BrowsingMode mode_;
     std::string windowID_;
     std::shared_ptr<SiteTrust> siteTrust_;
     std::shared_ptr<DownloadsModel> downloads_;
     std::shared_ptr<PermissionStore> permissions_;
-    Preferences* preferences_;
     std::shared_ptr<SiteZoom> siteZoom_;
     std::shared_ptr<PermissionPromptQueue> permissionPrompts_;
     PageViewMaker pageViews_;
     std::function<SiteIconPointer(const std::string& url)> cachedIcons_;
 
     std::weak_ptr<BrowserTab> flaggedTab_;
-    std::weak_ptr<BrowserTab> shownPartner_;
     std::vector<double> recentSelections_;
-    std::vector<ClosedTab> closed_;
     bool revisionScheduled_ = false;
     OwnedTimer revisionTimer_;
-
-    struct Stretch {
-        std::string tabID;
-        std::string url;
-        Date since;
-    };
-    std::optional<Stretch> foregroundStretch_;
 
     std::shared_ptr<BackgroundBrowser> backgroundBrowser_;
     Subscriptions backgroundTabsObservation_;
     std::function<bool(const std::string&)> showsAgentTab_ = [](const std::string&) { return true; };
 
-    std::optional<std::string> pendingWindowTitle_;
-    OwnedTimer titleTimer_;
-
-    Subscriptions links_;  // session lists and application activity
+    Subscriptions links_;  // the session's folded groups
     BackgroundLoads backgroundLoads_{BackgroundLoads::kTimeLimit, BackgroundLoads::kEveryLoad,
                                      BackgroundLoads::kMadeAtOnce};
 };

@@ -1,19 +1,14 @@
-// Split view: two tabs of a window side by side in its card.
+#include "core/browser/tab_splits.h"
 
-#include <algorithm>
 #include <unordered_set>
-
-#include "core/base/identifiers.h"
-#include "core/browser/browser_model.h"
-#include "core/browser/tab_lists.h"
 
 namespace vesk {
 
-std::vector<TabSplit> BrowserModel::validSplits(const std::vector<TabSplit>& candidates) const {
+std::vector<TabSplit> TabSplits::valid(const std::vector<TabSplit>& candidates) const {
     std::unordered_set<std::string> used;
     std::vector<TabSplit> out;
     for (TabSplit split : candidates) {
-        auto leading = tab(split.leading), trailing = tab(split.trailing);
+        auto leading = order_.tab(split.leading), trailing = order_.tab(split.trailing);
         if (!leading || !trailing || leading == trailing || leading->agentOwner || trailing->agentOwner) continue;
         if (used.contains(split.leading) || used.contains(split.trailing)) continue;
         used.insert(split.leading);
@@ -24,54 +19,29 @@ std::vector<TabSplit> BrowserModel::validSplits(const std::vector<TabSplit>& can
     return out;
 }
 
-std::optional<TabSplit> BrowserModel::splitOf(const std::string& tabID) const {
+std::optional<TabSplit> TabSplits::splitOf(const std::string& tabID) const {
     for (const auto& split : splits.get()) {
-        if (split.holds(tabID) && tab(split.leading) && tab(split.trailing)) return split;
+        if (split.holds(tabID) && order_.tab(split.leading) && order_.tab(split.trailing)) return split;
     }
     return std::nullopt;
 }
 
-bool BrowserModel::canOpenInSplit(const TabPointer& tab) const {
-    auto shown = active();
-    if (!tab || !shown || !this->tab(tab->id()) || tab->agentOwner || shown->agentOwner) return false;
-    return !splitOf(tab->id()) && !splitOf(shown->id());
-}
-
-void BrowserModel::openInSplit(TabPointer tab) {
-    if (!canOpenInSplit(tab)) return;
-    auto shown = active();
-    TabPointer beside = tab;
-    if (tab == shown) {
-        beside = freshTab(shown->id());
-        connect(beside);
-        place(beside, shown);
-    }
+void TabSplits::add(TabSplit split) {
     auto next = splits.get();
-    next.push_back({shown->id(), beside->id(), 0.5});
-    setSplits(std::move(next));
-    select(beside);
-    if (beside->isEmptyStartTab()) focusStart.set(newUUID());
-    requestSave();
+    next.push_back(std::move(split));
+    set(std::move(next));
 }
 
-void BrowserModel::separate(const std::string& tabID) {
+void TabSplits::separate(const std::string& tabID) {
     auto next = splits.get();
     auto before = next.size();
     std::erase_if(next, [&](const TabSplit& split) { return split.holds(tabID); });
     if (next.size() == before) return;
-    setSplits(std::move(next));
-    requestSave();
+    set(std::move(next));
+    host_.splitsChanged();
 }
 
-void BrowserModel::toggleSplitView() {
-    auto shown = active();
-    if (!shown) return;
-    if (splitOf(shown->id())) return separate(shown->id());
-    setSurface(BrowserSurface::browse);
-    openInSplit(shown);
-}
-
-void BrowserModel::setSplitRatio(const std::string& tabID, double ratio) {
+void TabSplits::setRatio(const std::string& tabID, double ratio) {
     auto next = splits.get();
     for (auto& split : next) {
         if (!split.holds(tabID)) continue;
@@ -79,25 +49,30 @@ void BrowserModel::setSplitRatio(const std::string& tabID, double ratio) {
         if (clamped == split.ratio) return;
         split.ratio = clamped;
         splits.set(std::move(next));
-        requestSave();
+        host_.splitsChanged();
         return;
     }
 }
 
-void BrowserModel::setSplits(std::vector<TabSplit> next) {
-    splits.set(validSplits(next));
-    showsSplit.set(selected.get() && splitOf(*selected.get()));
-    updateShownPartner();
+void TabSplits::set(std::vector<TabSplit> next) {
+    splits.set(valid(next));
+    followSelection();
 }
 
-void BrowserModel::updateShownPartner() {
+void TabSplits::followSelection() {
+    auto selected = host_.selectedTab();
+    showsSplit.set(selected && splitOf(*selected));
+    followShownTab();
+}
+
+void TabSplits::followShownTab() {
     TabPointer partner;
-    if (auto shown = surface.get() == BrowserSurface::browse ? active() : nullptr) {
-        if (auto split = splitOf(shown->id())) partner = tab(split->partner(shown->id()));
+    if (auto shown = host_.shownTab()) {
+        if (auto split = splitOf(shown->id())) partner = order_.tab(split->partner(shown->id()));
     }
     TabPointer before = shownPartner_.lock();
     if (before == partner) return;
-    if (before && !before->selection.isSelected.get()) before->hiddenSince = sleepClock();
+    if (before && !before->selection.isSelected.get()) before->hiddenSince = host_.hiddenTime();
     if (partner) partner->hiddenSince.reset();
     shownPartner_ = partner;
 }

@@ -276,5 +276,63 @@ TEST(TabClosing, LastTabCountsOnlyTheUsersOwnTabs) {
     EXPECT_FALSE(window.model->isLastTab(window.tab("a")));
 }
 
+// The order on its own: what it keeps for the window and what it only rearranges.
+struct KeptOrders : TabOrder::Host {
+    int kept = 0;
+    void orderChanged() override { ++kept; }
+};
+
+TEST(TabOrder, OnItsOwnItAsksToKeepOnlyTheUsersChanges) {
+    KeptOrders host;
+    TabOrder order(host);
+    std::map<std::string, TabPointer> named;
+    for (const char* name : {"a", "b", "c", "d"}) {
+        SavedTab record = SavedTab::fresh();
+        record.title = name;
+        record.url = std::string("https://") + name + ".example/";
+        named[name] = std::make_shared<BrowserTab>(record);
+    }
+    auto layout = [&] {
+        std::string out = join(order.pinnedTabs()) + " | " + join(order.looseTabs());
+        for (const auto& group : order.manualGroups.get()) {
+            out += " | " + group.name + ":";
+            for (const auto& id : group.tabIDs) out += " " + order.tab(id)->title.get();
+        }
+        return out;
+    };
+    order.restore({named["a"], named["b"], named["c"]},
+                  {{.id = "G", .name = "G", .tabIDs = {"no-such-tab", named["c"]->id()}}});
+    EXPECT_EQ(layout(), " | a b | G: c");
+    named["d"]->openerID = named["a"]->id();
+    order.place(named["d"], named["a"]);
+    EXPECT_EQ(layout(), " | a d b | G: c");
+    EXPECT_EQ(host.kept, 0) << "restoring and placing are the window's to keep";
+
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        const char* layout;
+    };
+    const Step steps[] = {
+        {"pin", [&] { order.togglePin(named["b"]); }, "b | a d | G: c"},
+        {"move into a group", [&] { order.move(named["d"]->id(), TabDestination::group("G", 0)); }, "b | a | G: d c"},
+        {"rename", [&] { order.renameGroup("G", "Work"); }, "b | a | Work: d c"},
+        {"ungroup", [&] { order.ungroup("G"); }, "b | d c a"},
+    };
+    int kept = 0;
+    for (const auto& step : steps) {
+        auto revision = order.layoutRevision.get();
+        step.act();
+        EXPECT_EQ(layout(), step.layout) << step.name;
+        EXPECT_EQ(host.kept, ++kept) << step.name;
+        EXPECT_GT(order.layoutRevision.get(), revision) << step.name;
+    }
+
+    order.remove({named["a"]->id()});
+    EXPECT_EQ(layout(), "b | d c");
+    EXPECT_EQ(named["d"]->openerID, std::nullopt) << "a tab forgets the opener that left";
+    EXPECT_EQ(host.kept, kept);
+}
+
 }  // namespace
 }  // namespace vesk::testing

@@ -9,8 +9,8 @@
 
 #include "core/base/published.h"
 #include "core/base/timer.h"
+#include "core/browser/platform_window.h"
 #include "core/browser/session_records.h"
-#include "core/privacy/permission_prompt_queue.h"
 
 namespace vesk {
 
@@ -19,33 +19,6 @@ class Preferences;
 enum class TabLayout { vertical, horizontal };
 
 std::string rawValue(TabLayout layout);
-
-// The platform window of a model. GTK cannot place windows, so x and y of a frame are kept only
-// to be written back.
-class PlatformWindow {
-public:
-    virtual ~PlatformWindow() = default;
-    virtual SavedFrame frame() const = 0;
-    virtual bool isFullScreen() const = 0;
-    virtual void setFullScreen(bool /*on*/) {}
-    virtual bool isMaximized() const { return false; }
-    virtual void setMaximized(bool /*on*/) {}
-    virtual void setFrame(const SavedFrame& frame) = 0;
-    virtual void setFloating(bool floating) = 0;
-    // The usable part of the window's screen, when known.
-    virtual std::optional<SavedFrame> visibleArea() const = 0;
-    virtual std::string title() const = 0;
-    virtual void setTitle(const std::string& title) = 0;
-    // A modal dialog is attached to the window.
-    virtual bool hasAttachedSheet() const { return false; }
-    virtual bool isVisible() const { return true; }
-    // A permission question as a modal dialog on the window; false when the window shows none.
-    virtual bool beginPermissionAlert(const PermissionAlert& /*alert*/, PermissionAlertEnded /*ended*/) {
-        return false;
-    }
-    // Ends the dialog on screen; its end handler runs with `other`.
-    virtual void endPermissionAlert() {}
-};
 
 class BrowserChrome {
 public:

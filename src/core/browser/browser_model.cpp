@@ -1,7 +1,6 @@
 #include "core/browser/browser_model.h"
 
 #include <algorithm>
-#include <map>
 #include <unordered_set>
 #include <utility>
 
@@ -64,11 +63,9 @@ BrowserModel::BrowserModel(Options& options)
       siteZoom_(std::make_shared<SiteZoom>(*preferences_, options.mode == BrowsingMode::normal)),
       permissionPrompts_(std::move(options.permissionPrompts)),
       pageViews_(std::move(options.pageViews)),
-      cachedIcons_(std::move(options.cachedIcons)) {
-    mediaClock = [] { return static_cast<double>(g_get_monotonic_time()) / 1e6; };
-}
+      cachedIcons_(std::move(options.cachedIcons)) {}
 
-BrowserModel::~BrowserModel() { links_.cut(); }
+BrowserModel::~BrowserModel() = default;
 
 void BrowserModel::start(Options& options) {
     SessionFile file = options.file ? *options.file : options.session ? options.session->file() : SessionFile::standard();
@@ -109,7 +106,7 @@ void BrowserModel::start(Options& options) {
     windowID_ = saved ? saved->id : newUUID();
 
     bookmarks_.follow(*session_);
-    foldedGroups.set(session_->folded.get());
+    folded_.follow(*session_);
 
     if (saved) {
         std::vector<TabPointer> restored;
@@ -127,12 +124,8 @@ void BrowserModel::start(Options& options) {
         lastFrame = saved->frame;
     }
 
-    std::weak_ptr<BrowserModel> weak = weak_from_this();
-    links_ += session_->folded.observe([weak] {
-        if (auto self = weak.lock()) self->foldedGroups.set(self->session_->folded.get());
-    });
-
     if (ownSession) {
+        std::weak_ptr<BrowserModel> weak = weak_from_this();
         session_->windows = [weak] {
             auto self = weak.lock();
             return self ? std::vector<SavedWindow>{self->windowSnapshot()} : std::vector<SavedWindow>{};
@@ -144,7 +137,7 @@ void BrowserModel::start(Options& options) {
 
     for (const auto& each : tabs.get()) connect(each);
     if (tabs.get().empty()) appendEmptyTab();
-    updateSelectionFlags(false);
+    selection_.updateMark(false);
     if (mode_ == BrowsingMode::normal) foreground_.followAppActivity();
     updateForeground();
 }
@@ -249,59 +242,9 @@ void BrowserModel::requestSave() {
 
 // Selection.
 
-TabPointer BrowserModel::active() const { return selected.get() ? tab(*selected.get()) : nullptr; }
-
-std::vector<TabPointer> BrowserModel::visibleTabs() const {
-    const auto grouped = groupedTabIDs();
-    std::vector<TabPointer> out;
-    for (const auto& each : orderedTabs()) {
-        if (!each->isEmptyStartTab() || each->id() == selected.get() || grouped.contains(each->id())) out.push_back(each);
-    }
-    return out;
-}
-
 void BrowserModel::setSelected(const std::optional<std::string>& id) {
-    std::optional<std::string> old = selected.get();
-    selected.set(id);
-    if (auto shown = active()) {
-        shown->lastActivatedAt = now();
-        if (!shown->agentOwner) lastPersonalSelection = shown->id();
-    }
-    if (old != id) selectionDidChange();
+    selection_.set(id);
     splits_.followSelection();
-}
-
-void BrowserModel::selectionDidChange() {
-    double t = mediaClock();
-    recentSelections_.push_back(t);
-    std::erase_if(recentSelections_, [t](double time) { return t - time > 1.0; });
-    updateSelectionFlags(recentSelections_.size() < 4);
-    updateForeground();
-}
-
-void BrowserModel::updateSelectionFlags(bool animated) {
-    TabPointer shown = shownTab();
-    TabPointer flagged = flaggedTab_.lock();
-    if (flagged && flagged == shown && shown->selection.isSelected.get()) return;
-    selectionMark.animation = animated && selectionAnimation ? selectionAnimation() : std::any{};
-    if (flagged && flagged != shown) {
-        flagged->selection.isSelected.set(false);
-        flagged->hiddenSince = sleepClock();
-    }
-    if (shown) {
-        if (!shown->selection.isSelected.get()) {
-            shown->selection.isSelected.set(true);
-            if (shown->reloadsWhenShown) shown->reloadAfterCrash();
-            shown->presentNextSignIn();
-        }
-        shown->hiddenSince.reset();
-        shown->selection.hasUnread.set(false);
-        flaggedTab_ = shown;
-    } else {
-        flaggedTab_.reset();
-    }
-    std::optional<std::string> mark = shown ? std::optional<std::string>(shown->id()) : std::nullopt;
-    selectionMark.tabID.set(mark);
 }
 
 void BrowserModel::select(TabPointer tab) {
@@ -312,44 +255,6 @@ void BrowserModel::select(TabPointer tab) {
     setSelected(tab->id());
     requestSave();
     permissionPrompts_->presentNextAlert();
-}
-
-void BrowserModel::selectRelative(int offset) {
-    auto list = visibleTabs();
-    if (list.empty()) return;
-    int n = static_cast<int>(list.size());
-    int c = selected.get() ? std::max(indexOf(list, *selected.get()), 0) : 0;
-    select(list[static_cast<std::size_t>(((c + offset) % n + n) % n)]);
-}
-
-void BrowserModel::selectNumber(int number) {
-    auto list = visibleTabs();
-    if (number < 1 || number > 9) return;
-    int index = (number == 9 ? static_cast<int>(list.size()) : number) - 1;
-    if (index >= 0 && index < static_cast<int>(list.size())) select(list[static_cast<std::size_t>(index)]);
-}
-
-std::optional<std::string> BrowserModel::nextSelection(const TabPointer& removed, const std::vector<TabPointer>& list,
-                                                       bool preferOpener) const {
-    auto isOpen = [&](const std::string& id) { return tab(id) != nullptr; };
-    if (preferOpener && removed->openerID && isOpen(*removed->openerID)) return removed->openerID;
-    if (removed->agentOwner && lastPersonalSelection && isOpen(*lastPersonalSelection)) return lastPersonalSelection;
-    auto firstOf = [](const std::vector<TabPointer>& tabsList) -> std::optional<std::string> {
-        if (tabsList.empty()) return std::nullopt;
-        return tabsList.front()->id();
-    };
-    int at = indexOf(list, removed->id());
-    if (at < 0) {
-        if (auto first = firstOf(visibleTabs())) return first;
-        return firstOf(tabs.get());
-    }
-    for (std::size_t i = static_cast<std::size_t>(at) + 1; i < list.size(); ++i) {
-        if (isOpen(list[i]->id())) return list[i]->id();
-    }
-    for (int i = at - 1; i >= 0; --i) {
-        if (isOpen(list[static_cast<std::size_t>(i)]->id())) return list[static_cast<std::size_t>(i)]->id();
-    }
-    return firstOf(tabs.get());
 }
 
 // Opening.
@@ -485,7 +390,7 @@ void BrowserModel::close(TabPointer tab, bool preferOpener) {
     const auto visible = visibleTabs();
     if (!tab || !this->tab(tab->id())) return;
     if (tab->agentOwner) {
-        if (backgroundBrowser_) backgroundBrowser_->close(tab->id());
+        agents_.close(tab->id());
         return;
     }
     permissionPrompts_->cancel(tab->id());
@@ -505,7 +410,7 @@ void BrowserModel::takeOut(TabPointer tab, const std::vector<TabPointer>& visibl
     if (auto split = splitOf(tab->id())) partner = split->partner(tab->id());
     if (partner) separate(tab->id());
     order_.remove({tab->id()});
-    if (wasSelected) setSelected(partner ? partner : nextSelection(tab, visible, preferOpener));
+    if (wasSelected) setSelected(partner ? partner : selection_.next(tab, visible, preferOpener));
     if (tabs.get().empty()) appendEmptyTab();
 }
 
@@ -564,61 +469,35 @@ std::optional<std::string> BrowserModel::foldAway(const std::vector<std::string>
     }
     if (candidates.empty()) return std::nullopt;
     const auto visible = visibleTabs();
-    FoldedTabGroup record{newUUID(), name, summary, now(), {}};
+    std::vector<SavedTab> records;
     std::set<std::string> ids;
     TabPointer selectedCandidate;
     for (const auto& each : candidates) {
-        record.tabs.push_back(each->saved());
+        records.push_back(each->saved());
         ids.insert(each->id());
         if (selected.get() == each->id()) selectedCandidate = each;
     }
     for (const auto& each : candidates) each->stopLoading();
     for (const auto& id : ids) separate(id);
     order_.remove(ids);
-    session_->folded.update([&](auto& list) { list.push_back(record); });
-    if (selectedCandidate) setSelected(nextSelection(selectedCandidate, visible, false));
+    auto id = folded_.fold(std::move(records), name, summary);
+    if (selectedCandidate) setSelected(selection_.next(selectedCandidate, visible, false));
     if (tabs.get().empty()) appendEmptyTab();
     requestSave();
-    return record.id;
+    return id;
 }
 
 void BrowserModel::restoreFolded(const std::string& groupID) {
-    auto list = session_->folded.get();
-    auto found = std::find_if(list.begin(), list.end(), [&](const auto& group) { return group.id == groupID; });
-    if (found == list.end()) return;
-    auto records = found->tabs;
-    list.erase(found);
-    session_->folded.set(std::move(list));
-    insertRestored(records);
+    if (auto records = folded_.reopen(groupID)) insertRestored(*records);
 }
 
 void BrowserModel::restoreFolded(const std::string& groupID, const std::string& tabID) {
-    auto list = session_->folded.get();
-    auto found = std::find_if(list.begin(), list.end(), [&](const auto& group) { return group.id == groupID; });
-    if (found == list.end()) return;
-    auto record =
-        std::find_if(found->tabs.begin(), found->tabs.end(), [&](const auto& saved) { return saved.id == tabID; });
-    if (record == found->tabs.end()) return;
-    SavedTab reopened = *record;
-    std::erase_if(found->tabs, [&](const auto& saved) { return saved.id == tabID; });
-    if (found->tabs.empty()) list.erase(found);
-    session_->folded.set(std::move(list));
-    insertRestored({reopened});
+    if (auto records = folded_.reopen(groupID, tabID)) insertRestored(*records);
 }
 
 void BrowserModel::insertRestored(const std::vector<SavedTab>& records) {
-    std::map<std::string, std::string> renamed;
-    for (const auto& record : records) renamed[record.id] = newUUID();
     std::vector<TabPointer> created;
-    for (auto record : records) {
-        record.id = renamed[record.id];
-        record.pinned = false;
-        record.openerID = record.openerID && renamed.contains(*record.openerID)
-                              ? std::optional(renamed[*record.openerID])
-                              : std::nullopt;
-        record.createdAt.reset();
-        record.lastActivatedAt.reset();
-        record.urlChangedAt.reset();
+    for (const auto& record : records) {
         auto tab = std::make_shared<BrowserTab>(record);
         connect(tab);
         created.push_back(tab);
@@ -628,11 +507,7 @@ void BrowserModel::insertRestored(const std::vector<SavedTab>& records) {
 }
 
 void BrowserModel::discardFolded(const std::string& groupID) {
-    auto list = session_->folded.get();
-    if (std::none_of(list.begin(), list.end(), [&](const auto& group) { return group.id == groupID; })) return;
-    std::erase_if(list, [&](const auto& group) { return group.id == groupID; });
-    session_->folded.set(std::move(list));
-    requestSave();
+    if (folded_.discard(groupID)) requestSave();
 }
 
 // Snapshot.
@@ -714,7 +589,7 @@ TabPointer BrowserModel::takeOver(TabPointer agentTab) {
     order_.setTabs(std::move(next));
     if (!record.url.empty() && readsAsURL(record.url)) own->load(record.url, VisitTransition::link);
     if (wasSelected) setSelected(own->id());
-    if (backgroundBrowser_) backgroundBrowser_->close(agentTab->id());
+    agents_.close(agentTab->id());
     requestSave();
     return own;
 }
@@ -759,82 +634,10 @@ void BrowserModel::endPrivateSession() {
 
 // Agent tabs.
 
-void BrowserModel::attachBackgroundBrowser(const std::shared_ptr<BackgroundBrowser>& browser,
-                                           std::function<bool(const std::string&)> shows) {
-    showsAgentTab_ = std::move(shows);
-    if (backgroundBrowser_ == browser) {
-        reconcileAgentTabs(browser->tabs.get());
-        return;
-    }
-    backgroundTabsObservation_.cut();
-    backgroundBrowser_ = browser;
-    std::weak_ptr<BrowserModel> weak = weak_from_this();
-    std::weak_ptr<BackgroundBrowser> weakBrowser = browser;
-    backgroundTabsObservation_ += browser->tabs.observe([weak, weakBrowser] {
-        auto self = weak.lock();
-        auto followed = weakBrowser.lock();
-        if (self && followed) self->reconcileAgentTabs(followed->tabs.get());
-    });
-    reconcileAgentTabs(browser->tabs.get());
-}
-
-void BrowserModel::detachBackgroundBrowser() {
-    backgroundTabsObservation_.cut();
-    showsAgentTab_ = [](const std::string&) { return false; };
-    if (backgroundBrowser_) reconcileAgentTabs(backgroundBrowser_->tabs.get());
-    backgroundBrowser_.reset();
-}
-
-void BrowserModel::reconcileAgentTabs(const std::vector<BackgroundAgentTab>& agentTabs) {
-    std::vector<const BackgroundAgentTab*> shown;
-    std::unordered_set<std::string> shownIDs;
-    for (const auto& agentTab : agentTabs) {
-        if (!showsAgentTab_(agentTab.id)) continue;
-        shown.push_back(&agentTab);
-        shownIDs.insert(agentTab.id);
-    }
-    const auto visible = visibleTabs();
-    std::vector<TabPointer> kept;
-    std::unordered_set<std::string> keptIDs;
-    for (const auto& each : tabs.get()) {
-        if (!each->agentOwner || shownIDs.contains(each->id())) {
-            kept.push_back(each);
-            keptIDs.insert(each->id());
-        }
-    }
-    for (const auto* agentTab : shown) {
-        if (!keptIDs.contains(agentTab->id)) continue;
-        if (auto mirrored = tab(agentTab->id)) mirrored->followAgentTab(*agentTab);
-    }
-    int index = order_.firstLooseIndex(kept);
-    for (const auto* agentTab : shown) {
-        if (keptIDs.contains(agentTab->id)) continue;
-        auto mirrored = std::make_shared<BrowserTab>(*agentTab);
-        connect(mirrored);
-        kept.insert(kept.begin() + index, mirrored);
-        ++index;
-    }
-    const auto& current = tabs.get();
-    bool same =
-        kept.size() == current.size() && std::equal(kept.begin(), kept.end(), current.begin(),
-                                                    [](const auto& a, const auto& b) { return a->id() == b->id(); });
-    if (same) return;
-    TabPointer leaving;
-    for (const auto& each : current) {
-        if (each->id() == selected.get() && !shownIDs.contains(each->id()) && each->agentOwner) {
-            leaving = each;
-            break;
-        }
-    }
-    std::unordered_set<std::string> finalIDs;
-    for (const auto& each : kept) finalIDs.insert(each->id());
-    std::set<std::string> removed;
-    for (const auto& each : current) {
-        if (!finalIDs.contains(each->id())) removed.insert(each->id());
-    }
-    order_.setTabs(std::move(kept));
-    if (!removed.empty()) order_.removeFromGroups(removed);
-    if (leaving) setSelected(nextSelection(leaving, visible, false));
+void BrowserModel::mirrorsChanged(AgentTabs::Change change) {
+    order_.setTabs(std::move(change.tabs));
+    if (!change.removed.empty()) order_.removeFromGroups(change.removed);
+    if (change.leaving) setSelected(selection_.next(change.leaving, change.visible, false));
     if (tabs.get().empty()) appendEmptyTab();
     requestSave();
 }
@@ -842,7 +645,7 @@ void BrowserModel::reconcileAgentTabs(const std::vector<BackgroundAgentTab>& age
 // Foreground time.
 
 std::optional<ForegroundTime::Page> BrowserModel::pageInView() const {
-    TabPointer shown = shownTab();
+    TabPointer shown = selection_.shown();
     if (mode_ != BrowsingMode::normal || !shown || shown->url.get().empty() || shown->agentOwner) return std::nullopt;
     return ForegroundTime::Page{shown->id(), shown->url.get()};
 }
@@ -852,7 +655,7 @@ std::optional<ForegroundTime::Page> BrowserModel::pageInView() const {
 void BrowserModel::setSurface(BrowserSurface next) {
     if (next == surface.get()) return;
     surface.set(next);
-    updateSelectionFlags(false);
+    selection_.updateMark(false);
     splits_.followShownTab();
     updateForeground();
 }
@@ -875,7 +678,7 @@ void BrowserModel::openLocation() {
 }
 
 TabPointer BrowserModel::zoomTarget() const {
-    auto shown = shownTab();
+    auto shown = selection_.shown();
     return shown && !shown->url.get().empty() ? shown : nullptr;
 }
 
@@ -965,7 +768,7 @@ void BrowserModel::openBookmark(const std::string& url, LinkDisposition disposit
 }
 
 void BrowserModel::bookmarkPage() {
-    if (auto shown = shownTab()) bookmarks_.bookmarkPage(*shown);
+    if (auto shown = selection_.shown()) bookmarks_.bookmarkPage(*shown);
 }
 
 }  // namespace vesk

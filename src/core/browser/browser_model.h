@@ -1,7 +1,8 @@
 #pragma once
 // The model of one browser window, the owner of its parts: the tab order with its groups, the
-// splits, the closed-tab stack, the chrome, foreground time, bookmarks and find in page, each
-// with its own state; the model selects, opens, closes and moves tabs across them. Main thread only.
+// selection, the splits, the closed tabs, the folded groups, the agents' tabs, the chrome,
+// foreground time, bookmarks and find in page, each with its own state; the model wires them
+// and opens, closes and moves tabs across them. Main thread only.
 
 #include <any>
 #include <chrono>
@@ -16,14 +17,17 @@
 #include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/timer.h"
+#include "core/browser/agent_tabs.h"
 #include "core/browser/background_loads.h"
 #include "core/browser/browser_chrome.h"
 #include "core/browser/browser_session.h"
 #include "core/browser/browser_tab.h"
 #include "core/browser/closed_tabs.h"
 #include "core/browser/find_in_page.h"
+#include "core/browser/folded_groups.h"
 #include "core/browser/foreground_time.h"
 #include "core/browser/tab_order.h"
+#include "core/browser/tab_selection.h"
 #include "core/browser/tab_splits.h"
 #include "core/browser/window_bookmarks.h"
 #include "core/privacy/permission_prompt_queue.h"
@@ -36,15 +40,12 @@ class Preferences;
 enum class BrowsingMode { normal, private_ };
 enum class BrowserSurface { browse, projects, history };
 
-struct TabSelectionMark {
-    Published<std::optional<std::string>> tabID;
-    std::any animation;  // whatever the view layer animates with; empty for none
-};
-
 class BrowserModel : public std::enable_shared_from_this<BrowserModel>,
                      public PermissionPromptWindow,
                      private TabOrder::Host,
+                     private TabSelection::Host,
                      private TabSplits::Host,
+                     private AgentTabs::Host,
                      private BrowserChrome::Host,
                      private ForegroundTime::Host,
                      private FindInPage::Host {
@@ -52,8 +53,11 @@ class BrowserModel : public std::enable_shared_from_this<BrowserModel>,
     std::shared_ptr<BrowserSession> session_;
     Preferences* preferences_;
     TabOrder order_{*this};
-    TabSplits splits_{order_, *this};
+    TabSelection selection_{order_, *this};
+    TabSplits splits_{order_, selection_, *this};
     ClosedTabs closed_;
+    FoldedGroups folded_;
+    AgentTabs agents_{order_, selection_, *this};
     BrowserChrome chrome_{*preferences_, *this};
     ForegroundTime foreground_{*this};
     WindowBookmarks bookmarks_;
@@ -82,17 +86,17 @@ public:
     BrowserModel(const BrowserModel&) = delete;
     BrowserModel& operator=(const BrowserModel&) = delete;
 
-    // State: the tab order's, the splits' and the closed tabs'.
+    // State: the tab order's, the selection's, the closed tabs', the folded groups' and the splits'.
     Published<std::vector<TabPointer>>& tabs = order_.tabs;
-    Published<std::optional<std::string>> selected;
+    Published<std::optional<std::string>>& selected = selection_.selected;
     Published<std::vector<ManualTabGroup>>& manualGroups = order_.manualGroups;
     Published<std::int64_t> tabsRevision{0};
     Published<std::int64_t>& layoutRevision = order_.layoutRevision;
-    TabSelectionMark selectionMark;
-    std::function<std::any()> selectionAnimation;
-    std::optional<std::string> lastPersonalSelection;
+    TabSelectionMark& selectionMark = selection_.mark;
+    std::function<std::any()>& selectionAnimation = selection_.animation;
+    std::optional<std::string>& lastPersonalSelection = selection_.lastPersonal;
     Published<std::vector<ClosedTabSummary>>& recentlyClosed = closed_.summaries;
-    Published<std::vector<FoldedTabGroup>> foldedGroups;
+    Published<std::vector<FoldedTabGroup>>& foldedGroups = folded_.groups;
     // Pairs of tabs shown side by side; a tab is in one split at most.
     Published<std::vector<TabSplit>>& splits = splits_.splits;
     // The selected tab is one side of a split.
@@ -105,6 +109,8 @@ public:
     Published<bool>& compact = chrome_.compact;
     std::weak_ptr<PlatformWindow>& window = chrome_.window;
     std::optional<SavedFrame>& lastFrame = chrome_.lastFrame;
+
+    // The window's own.
     Published<bool> threadsPanelVisible{false};
     Published<BrowserSurface> surface{BrowserSurface::browse};
     Published<std::string> focusAddress;
@@ -132,7 +138,7 @@ public:
     bool& isFrontWindow = foreground_.isFrontWindow;
     std::function<Date()>& foregroundClock = foreground_.clock;
     std::function<Date()> sleepClock = [] { return now(); };
-    std::function<double()> mediaClock;  // monotonic seconds
+    std::function<double()>& mediaClock = selection_.mediaClock;  // monotonic seconds
 
     // Hooks installed by the rest of the application.
     std::function<void(const TabPointer&)> moveToNewWindow;
@@ -166,13 +172,13 @@ public:
     void endPermissionAlert() override;
 
     // Derived lists, computed on every read.
-    TabPointer active() const;
+    TabPointer active() const { return selection_.active(); }
     // The window's stored site icon of an address, if any.
     SiteIconPointer cachedIcon(const std::string& url) const { return cachedIcons_ ? cachedIcons_(url) : nullptr; }
     std::vector<TabPointer> pinnedTabs() const { return order_.pinnedTabs(); }
     std::vector<TabPointer> looseTabs() const { return order_.looseTabs(); }
     std::vector<TabPointer> orderedTabs() const { return order_.orderedTabs(); }
-    std::vector<TabPointer> visibleTabs() const;
+    std::vector<TabPointer> visibleTabs() const { return selection_.visibleTabs(); }
     std::set<std::string> groupedTabIDs() const { return order_.groupedTabIDs(); }
     TabPointer tab(const std::string& id) const { return order_.tab(id); }
 
@@ -194,8 +200,8 @@ public:
     // the others a few at a time in the given order.
     void startLoads(const std::vector<TabPointer>& opened);
     void select(TabPointer tab);
-    void selectRelative(int offset);
-    void selectNumber(int number);
+    void selectRelative(int offset) { select(selection_.relative(offset)); }
+    void selectNumber(int number) { select(selection_.numbered(number)); }
 
     // Split view. The selected tab is the active side: the card's bars follow it.
     std::optional<TabSplit> splitOf(const std::string& tabID) const { return splits_.splitOf(tabID); }
@@ -261,9 +267,12 @@ public:
     void endPrivateSession();
 
     // Agent tabs.
-    void attachBackgroundBrowser(const std::shared_ptr<BackgroundBrowser>& browser, std::function<bool(const std::string&)> shows);
-    void detachBackgroundBrowser();
-    void reconcileAgentTabs(const std::vector<BackgroundAgentTab>& agentTabs);
+    void attachBackgroundBrowser(const std::shared_ptr<BackgroundBrowser>& browser,
+                                 std::function<bool(const std::string&)> shows) {
+        agents_.attach(browser, std::move(shows));
+    }
+    void detachBackgroundBrowser() { agents_.detach(); }
+    void reconcileAgentTabs(const std::vector<BackgroundAgentTab>& agentTabs) { agents_.reconcile(agentTabs); }
 
     // Foreground time.
     void updateForeground() { foreground_.update(); }
@@ -311,30 +320,27 @@ private:
     void start(Options& options);
 
     void requestSave();
-    void selectionDidChange();
-    void updateSelectionFlags(bool animated);
-
-    void connect(const TabPointer& tab);
     void tabDidChange();
     TabPointer appendEmptyTab();
     // A new blank tab at the head of the loose tabs, not selected.
     TabPointer addLooseTab();
     TabPointer freshTab(const std::optional<std::string>& openerID = std::nullopt);
-
-    std::optional<std::string> nextSelection(const TabPointer& removed, const std::vector<TabPointer>& list, bool preferOpener) const;
     void restore(const ClosedTab& entry);
-    // Takes the tab out of the list and its groups, forgets it as an opener and selects the next tab.
+    // Takes the tab out of the order, its split and the selection.
     void takeOut(TabPointer tab, const std::vector<TabPointer>& visible, bool preferOpener);
     void insertRestored(const std::vector<SavedTab>& records);
 
-    // TabOrder::Host, BrowserChrome::Host
+    // TabOrder::Host, BrowserChrome::Host, TabSplits::Host
     void orderChanged() override { requestSave(); }
     void chromeChanged() override { requestSave(); }
-    // TabSplits::Host
-    std::optional<std::string> selectedTab() const override { return selected.get(); }
-    TabPointer shownTab() const override { return surface.get() == BrowserSurface::browse ? active() : nullptr; }
-    Date hiddenTime() const override { return sleepClock(); }
     void splitsChanged() override { requestSave(); }
+    // TabSelection::Host, TabSplits::Host
+    bool showsTabs() const override { return surface.get() == BrowserSurface::browse; }
+    Date hiddenTime() const override { return sleepClock(); }
+    void selectionMoved() override { updateForeground(); }
+    // AgentTabs::Host; `connect` gives every tab of the window its links back to it.
+    void connect(const TabPointer& tab) override;
+    void mirrorsChanged(AgentTabs::Change change) override;
     // ForegroundTime::Host
     std::optional<ForegroundTime::Page> pageInView() const override;
     // FindInPage::Host
@@ -350,16 +356,9 @@ private:
     PageViewMaker pageViews_;
     std::function<SiteIconPointer(const std::string& url)> cachedIcons_;
 
-    std::weak_ptr<BrowserTab> flaggedTab_;
-    std::vector<double> recentSelections_;
     bool revisionScheduled_ = false;
     OwnedTimer revisionTimer_;
 
-    std::shared_ptr<BackgroundBrowser> backgroundBrowser_;
-    Subscriptions backgroundTabsObservation_;
-    std::function<bool(const std::string&)> showsAgentTab_ = [](const std::string&) { return true; };
-
-    Subscriptions links_;  // the session's folded groups
     BackgroundLoads backgroundLoads_{BackgroundLoads::kTimeLimit, BackgroundLoads::kEveryLoad,
                                      BackgroundLoads::kMadeAtOnce};
 };

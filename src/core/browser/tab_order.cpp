@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "core/base/identifiers.h"
 #include "core/browser/tab_lists.h"
@@ -319,30 +320,23 @@ std::optional<std::string> TabOrder::createGroup(const std::optional<std::string
 }
 
 void TabOrder::renameGroup(const std::string& groupID, const std::string& name) {
-    auto groups = manualGroups.get();
-    auto* group = groupWithID(groups, groupID);
-    if (!group) return;
     auto cleaned = ManualTabGroup::cleanName(name);
-    if (!cleaned || *cleaned == group->name) return;
-    group->name = *cleaned;
-    manualGroups.set(std::move(groups));
-    commit();
+    if (!cleaned) return;
+    changeGroup(groupID, [&](ManualTabGroup& group) { return std::exchange(group.name, *cleaned) != *cleaned; });
 }
 
 void TabOrder::setGroupColor(const std::string& groupID, SealPigment color) {
-    auto groups = manualGroups.get();
-    auto* group = groupWithID(groups, groupID);
-    if (!group || group->color == color) return;
-    group->color = color;
-    manualGroups.set(std::move(groups));
-    commit();
+    changeGroup(groupID, [&](ManualTabGroup& group) { return std::exchange(group.color, color) != color; });
 }
 
 void TabOrder::setGroupCollapsed(const std::string& groupID, bool collapsed) {
+    changeGroup(groupID, [&](ManualTabGroup& group) { return std::exchange(group.collapsed, collapsed) != collapsed; });
+}
+
+void TabOrder::changeGroup(const std::string& groupID, const std::function<bool(ManualTabGroup&)>& change) {
     auto groups = manualGroups.get();
     auto* group = groupWithID(groups, groupID);
-    if (!group || group->collapsed == collapsed) return;
-    group->collapsed = collapsed;
+    if (!group || !change(*group)) return;
     manualGroups.set(std::move(groups));
     commit();
 }

@@ -3,6 +3,7 @@
 // group, with the pins, groups and moves that change it. Main thread only.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -107,6 +108,8 @@ public:
 private:
     void raiseLayout() { layoutRevision.set(layoutRevision.get() + 1); }
     void commit();
+    // Sets the group's list when `change` changed the group.
+    void changeGroup(const std::string& groupID, const std::function<bool(ManualTabGroup&)>& change);
     int insertionIndex(const TabPointer& opener) const;
 
     Host& host_;

@@ -60,14 +60,14 @@ void TabSplits::set(std::vector<TabSplit> next) {
 }
 
 void TabSplits::followSelection() {
-    auto selected = host_.selectedTab();
+    const auto& selected = selection_.selected.get();
     showsSplit.set(selected && splitOf(*selected));
     followShownTab();
 }
 
 void TabSplits::followShownTab() {
     TabPointer partner;
-    if (auto shown = host_.shownTab()) {
+    if (auto shown = selection_.shown()) {
         if (auto split = splitOf(shown->id())) partner = order_.tab(split->partner(shown->id()));
     }
     TabPointer before = shownPartner_.lock();

@@ -9,6 +9,7 @@
 
 #include "core/base/published.h"
 #include "core/browser/tab_order.h"
+#include "core/browser/tab_selection.h"
 
 namespace vesk {
 
@@ -17,16 +18,14 @@ public:
     class Host {
     public:
         virtual ~Host() = default;
-        virtual std::optional<std::string> selectedTab() const = 0;
-        // The selected tab while the browse surface shows it.
-        virtual TabPointer shownTab() const = 0;
         // The time a tab taken out of sight starts its hidden time at.
         virtual Date hiddenTime() const = 0;
         // The user changed a split: the window keeps it.
         virtual void splitsChanged() = 0;
     };
 
-    TabSplits(const TabOrder& order, Host& host) : order_(order), host_(host) {}
+    TabSplits(const TabOrder& order, const TabSelection& selection, Host& host)
+        : order_(order), selection_(selection), host_(host) {}
     TabSplits(const TabSplits&) = delete;
     TabSplits& operator=(const TabSplits&) = delete;
 
@@ -54,6 +53,7 @@ private:
     void set(std::vector<TabSplit> next);
 
     const TabOrder& order_;
+    const TabSelection& selection_;
     Host& host_;
     std::weak_ptr<BrowserTab> shownPartner_;
 };

@@ -192,5 +192,32 @@ TEST(FoldedGroups, AGroupFoldedInOneWindowReopensInAnother) {
     EXPECT_EQ(second.model->layoutRevision.get(), revision);
 }
 
+TEST(FoldedGroups, ReopenedRecordsAreNewTabsWithOpenersRenumberedAmongThem) {
+    auto session =
+        BrowserSession::make(BrowserSession::Contents{.file = {Window::unsavedSessionPath()}, .saves = false});
+    FoldedGroups folded;
+    folded.follow(*session);
+    SavedTab parent = SavedTab::fresh(), child = SavedTab::fresh(), stray = SavedTab::fresh();
+    parent.pinned = true;
+    child.openerID = parent.id;
+    stray.openerID = "a tab left open";
+    auto id = folded.fold({parent, child, stray}, "later", "three pages");
+    ASSERT_EQ(folded.groups.get().size(), 1u);
+    EXPECT_EQ(folded.groups.get()[0].summary, "three pages");
+
+    EXPECT_FALSE(folded.reopen(id, "no-such-tab"));
+    auto one = folded.reopen(id, stray.id);
+    ASSERT_TRUE(one && one->size() == 1u);
+    EXPECT_EQ((*one)[0].openerID, std::nullopt);
+    auto rest = folded.reopen(id);
+    ASSERT_TRUE(rest && rest->size() == 2u);
+    EXPECT_NE((*rest)[0].id, parent.id);
+    EXPECT_FALSE((*rest)[0].pinned);
+    EXPECT_EQ((*rest)[1].openerID, (*rest)[0].id);
+    EXPECT_TRUE(folded.groups.get().empty());
+    EXPECT_FALSE(folded.reopen(id));
+    EXPECT_FALSE(folded.discard(id));
+}
+
 }  // namespace
 }  // namespace vesk::testing

@@ -459,11 +459,10 @@ std::unique_ptr<Gtk::Button> MapContent::makeNode(const std::string& id) {
     button->add_css_class("vesk-map-node");
     markLayered(*button);
     button->set_focus_on_click(false);
-    auto alive = life_.watch();
-    button->signal_clicked().connect([this, alive, id] {
-        if (!alive.isOver() && actions_.click && !dragging_) actions_.click(id);
-    });
-    context_menu::attach(*button, [this, alive, id] { return alive.isOver() ? nullptr : projectMenu(id); }, {}, menuWatch());
+    button->signal_clicked().connect(life_.guard([this, id] {
+        if (actions_.click && !dragging_) actions_.click(id);
+    }));
+    context_menu::attach(*button, life_.guard([this, id] { return projectMenu(id); }), {}, menuWatch());
     button->set_parent(*this);
     return button;
 }
@@ -645,16 +644,15 @@ void MapContent::syncRename(const MapScene& scene) {
     renameCount_ = std::make_unique<Gtk::Label>(std::to_string(area->count));
     renameCount_->add_css_class("vesk-map-rename-count");
     renameCount_->set_parent(*this);
-    auto alive = life_.watch();
     std::string id = area->id;
-    auto cancel = [this, alive] {
-        if (alive.isOver() || finishing_) return;
+    auto cancel = life_.guard([this] {
+        if (finishing_) return;
         finishing_ = true;
         if (actions_.cancelRename) actions_.cancelRename();
         finishing_ = false;
-    };
-    renameField_->signal_activate().connect([this, alive, id, cancel] {
-        if (alive.isOver() || finishing_) return;
+    });
+    renameField_->signal_activate().connect(life_.guard([this, id, cancel] {
+        if (finishing_) return;
         std::string name = renameField_->get_text();
         auto first = name.find_first_not_of(" \t\r\n");
         if (first == std::string::npos) return cancel();
@@ -662,7 +660,7 @@ void MapContent::syncRename(const MapScene& scene) {
         finishing_ = true;
         if (actions_.commitRename) actions_.commitRename(id, name);
         finishing_ = false;
-    });
+    }));
     auto keys = Gtk::EventControllerKey::create();
     keys->signal_key_pressed().connect(
         [cancel](guint keyval, guint, Gdk::ModifierType) {
@@ -674,11 +672,11 @@ void MapContent::syncRename(const MapScene& scene) {
     renameField_->add_controller(keys);
     // Leaving ends the field a turn later: GTK is still walking the focus chain through it.
     auto focus = Gtk::EventControllerFocus::create();
-    focus->signal_leave().connect([this, alive, cancel, field = renameField_.get()] {
-        main_loop::post([this, alive, cancel, field] {
-            if (alive.isOver() || renameField_.get() != field) return;
+    focus->signal_leave().connect([this, cancel, field = renameField_.get()] {
+        main_loop::post(life_.guard([this, cancel, field] {
+            if (renameField_.get() != field) return;
             if ((field->get_state_flags() & Gtk::StateFlags::FOCUS_WITHIN) != Gtk::StateFlags::FOCUS_WITHIN) cancel();
-        });
+        }));
     });
     renameField_->add_controller(focus);
     renameField_->grab_focus();
@@ -746,10 +744,8 @@ void MapContent::syncMore(const MapScene& scene) {
             more->set_focus_on_click(false);
             auto list = vesk_command::shortcuts(VeskCommand::projectsList);
             more->set_tooltip_text("Show as List  " + (list.empty() ? std::string() : list.front().description()));
-            auto alive = life_.watch();
-            more->signal_clicked().connect([this, alive] {
-                if (!alive.isOver()) view_.state_.mode.set(ProjectsScreenState::Mode::list);
-            });
+            more->signal_clicked().connect(
+                life_.guard([this] { view_.state_.mode.set(ProjectsScreenState::Mode::list); }));
             more->set_parent(*this);
         }
         if (Glib::ustring label = moreInTheList(area.hidden); more->get_label() != label) more->set_label(label);

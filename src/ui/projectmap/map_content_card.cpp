@@ -32,18 +32,17 @@ void MapContent::showCard(std::optional<std::string> id) {
     card_->set_child(*cardContent(node));
     card_->set_parent(*nodes_.at(*id).button);
     auto hover = Gtk::EventControllerMotion::create();
-    auto alive = life_.watch();
     std::string project = *id;
-    hover->signal_enter().connect([this, alive, project](double, double) {
-        if (!alive.isOver() && actions_.cardHover) actions_.cardHover(project, true);
-    });
-    hover->signal_leave().connect([this, alive, project] {
-        if (!alive.isOver() && actions_.cardHover) actions_.cardHover(project, false);
-    });
+    hover->signal_enter().connect(life_.guard([this, project](double, double) {
+        if (actions_.cardHover) actions_.cardHover(project, true);
+    }));
+    hover->signal_leave().connect(life_.guard([this, project] {
+        if (actions_.cardHover) actions_.cardHover(project, false);
+    }));
     card_->add_controller(hover);
-    card_->signal_closed().connect([this, alive, project] {
-        if (!alive.isOver() && cardID_ == project && actions_.cardDismissed) actions_.cardDismissed(project);
-    });
+    card_->signal_closed().connect(life_.guard([this, project] {
+        if (cardID_ == project && actions_.cardDismissed) actions_.cardDismissed(project);
+    }));
     card_->popup();
 }
 
@@ -119,17 +118,16 @@ Gtk::Widget* MapContent::cardContent(const ProjectNode& node) {
         column->append(*line);
     }
     auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    auto alive = life_.watch();
     AgentProject chosen = *project;
-    auto action = [this, alive, chosen, &workspace](const char* title, const char* hint, VeskButtonStyle::Kind kind, bool open) {
+    auto action = [this, chosen, &workspace](const char* title, const char* hint, VeskButtonStyle::Kind kind,
+                                             bool open) {
         auto* button = vesk_controls::button({title, std::nullopt, hint}, {kind, VeskButtonStyle::Size::small});
         button->set_focusable(false);
-        button->signal_clicked().connect([this, alive, chosen, &workspace, open] {
-            if (alive.isOver()) return;
+        button->signal_clicked().connect(life_.guard([this, chosen, &workspace, open] {
             if (actions_.cardUsed) actions_.cardUsed(chosen.path);
             if (open) workspace.openProject(chosen);
             else workspace.newTask(chosen);
-        });
+        }));
         return button;
     };
     buttons->append(*action("New task here", "N", VeskButtonStyle::Kind::secondary, false));

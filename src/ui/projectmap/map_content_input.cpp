@@ -16,14 +16,10 @@
 namespace vesk {
 
 context_menu::Decorate MapContent::menuWatch() {
-    auto alive = life_.watch();
-    return [this, alive](Gtk::PopoverMenu& menu) {
-        if (alive.isOver()) return;
+    return life_.guard([this](Gtk::PopoverMenu& menu) {
         view_.menuShown_.emit(true);
-        menu.signal_closed().connect([this, alive] {
-            if (!alive.isOver()) view_.menuShown_.emit(false);
-        });
-    };
+        menu.signal_closed().connect(life_.guard([this] { view_.menuShown_.emit(false); }));
+    });
 }
 
 bool MapContent::openFocusedMenu() {
@@ -42,23 +38,20 @@ bool MapContent::openFocusedMenu() {
 }
 
 void MapContent::watchName(Gtk::Widget& label, const std::string& areaID) {
-    auto alive = life_.watch();
     auto click = Gtk::GestureClick::create();
     click->set_button(GDK_BUTTON_PRIMARY);
-    click->signal_pressed().connect([this, alive, areaID](int presses, double, double) {
-        if (!alive.isOver() && presses == 2 && actions_.rename) actions_.rename(areaID);
-    });
+    click->signal_pressed().connect(life_.guard([this, areaID](int presses, double, double) {
+        if (presses == 2 && actions_.rename) actions_.rename(areaID);
+    }));
     label.add_controller(click);
-    context_menu::attach(label, [this, alive, areaID] { return alive.isOver() ? nullptr : areaMenu(areaID); }, {}, menuWatch());
+    context_menu::attach(label, life_.guard([this, areaID] { return areaMenu(areaID); }), {}, menuWatch());
 }
 
 void MapContent::installDrag() {
     auto gesture = Gtk::GestureDrag::create();
     gesture->set_button(GDK_BUTTON_PRIMARY);
     gesture->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    auto alive = life_.watch();
-    gesture->signal_drag_begin().connect([this, alive](double x, double y) {
-        if (alive.isOver()) return;
+    gesture->signal_drag_begin().connect(life_.guard([this](double x, double y) {
         dragging_ = false;
         start_ = {x, y};
         grabbed_ = model_.project(toMap(toDocument(x, y)));
@@ -66,9 +59,8 @@ void MapContent::installDrag() {
         if (grabbed_) return;
         view_.touched();
         if (actions_.pressMap) actions_.pressMap();
-    });
-    gesture->signal_drag_update().connect([this, alive, raw = gesture.get()](double dx, double dy) {
-        if (alive.isOver()) return;
+    }));
+    gesture->signal_drag_update().connect(life_.guard([this, raw = gesture.get()](double dx, double dy) {
         if (!dragging_ && std::hypot(dx, dy) < 4) return;
         if (!dragging_) {
             dragging_ = true;
@@ -83,42 +75,37 @@ void MapContent::installDrag() {
             view_.get_vadjustment()->set_value(panFrom_.y - dy);
             view_.touched();
         }
-    });
-    gesture->signal_drag_end().connect([this, alive](double, double) {
-        if (alive.isOver()) return;
+    }));
+    gesture->signal_drag_end().connect(life_.guard([this](double, double) {
         bool wasDragging = dragging_;
         removeEscape();
         gtk_widget_set_cursor_from_name(gobj(), "grab");
         if (wasDragging && grabbed_ && actions_.dragEnded) actions_.dragEnded(*grabbed_);
         grabbed_.reset();
         // The button's click arrives after the gesture; a drag is no click.
-        main_loop::soon([this, alive] {
-            if (!alive.isOver()) dragging_ = false;
-        });
-    });
+        main_loop::soon(life_, [this] { dragging_ = false; });
+    }));
     add_controller(gesture);
 }
 
 void MapContent::installMapMenu() {
     auto click = Gtk::GestureClick::create();
     click->set_button(GDK_BUTTON_SECONDARY);
-    auto alive = life_.watch();
-    click->signal_pressed().connect([this, alive](int, double x, double y) {
-        if (alive.isOver() || !actions_.mapMenu || pick(x, y) != this) return;
+    click->signal_pressed().connect(life_.guard([this](int, double x, double y) {
+        if (!actions_.mapMenu || pick(x, y) != this) return;
         if (auto menu = actions_.mapMenu()) context_menu::popUp(*this, menu, x, y, menuWatch());
-    });
+    }));
     add_controller(click);
 }
 
 void MapContent::installMotion() {
     auto motion = Gtk::EventControllerMotion::create();
-    auto alive = life_.watch();
-    motion->signal_motion().connect([this, alive](double x, double y) {
-        if (!alive.isOver() && actions_.pointer) actions_.pointer(toDocument(x, y));
-    });
-    motion->signal_leave().connect([this, alive] {
-        if (!alive.isOver() && actions_.pointer) actions_.pointer(std::nullopt);
-    });
+    motion->signal_motion().connect(life_.guard([this](double x, double y) {
+        if (actions_.pointer) actions_.pointer(toDocument(x, y));
+    }));
+    motion->signal_leave().connect(life_.guard([this] {
+        if (actions_.pointer) actions_.pointer(std::nullopt);
+    }));
     add_controller(motion);
 }
 
@@ -127,18 +114,14 @@ void MapContent::installEscape() {
     if (!root || escape_) return;
     escape_ = Gtk::EventControllerKey::create();
     escape_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    auto alive = life_.watch();
-    escape_->signal_key_pressed().connect(
-        [this, alive](guint keyval, guint, Gdk::ModifierType) {
-            if (alive.isOver() || keyval != GDK_KEY_Escape) return false;
-            // The gesture's end still reports, so the model forgets the cancelled drag.
-            model_.cancelDrag(false);
-            main_loop::soon([this, alive] {
-                if (!alive.isOver()) removeEscape();
-            });
-            return true;
-        },
-        false);
+    escape_->signal_key_pressed().connect(life_.guard([this](guint keyval, guint, Gdk::ModifierType) {
+        if (keyval != GDK_KEY_Escape) return false;
+        // The gesture's end still reports, so the model forgets the cancelled drag.
+        model_.cancelDrag(false);
+        main_loop::soon(life_, [this] { removeEscape(); });
+        return true;
+    }),
+                                          false);
     root->add_controller(escape_);
     escapeRoot_ = root;
 }

@@ -91,9 +91,7 @@ bool MapContent::nodesAnimating(double now) const {
 
 void MapContent::watchMoves() {
     if (moveTick_.running()) return;
-    auto alive = life_.watch();
-    moveTick_.start(*this, [this, alive](const Glib::RefPtr<Gdk::FrameClock>&) {
-        if (alive.isOver()) return false;
+    moveTick_.start(*this, life_.guard([this](const Glib::RefPtr<Gdk::FrameClock>&) {
         double now = monotonicSeconds();
         bool washed = washing(now);
         bool busy = nodesAnimating(now) || washed;
@@ -114,7 +112,7 @@ void MapContent::watchMoves() {
         moveTick_.stop();
         settled();
         return false;
-    });
+    }));
 }
 
 double MapContent::tilt(NodeState& node, bool dragged, double now) {

@@ -131,28 +131,25 @@ ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& stat
     if (state_.savedViewport) zoom_ = std::clamp(state_.savedViewport->zoom, kMinimumZoom, kMaximumZoom);
     content_->zoomChanged();
     lastRequest_ = state_.zoomRequest.get() ? std::optional(state_.zoomRequest.get()->id) : std::nullopt;
-    auto alive = life_.watch();
     observations_ += state_.zoomRequest.observe([this] {
         if (const auto& request = state_.zoomRequest.get(); request && request->id != lastRequest_) apply(*request);
     });
-    observations_ += model_.scene.observe([this, alive] {
+    observations_ += model_.scene.observe([this] {
         if (restored_ || model_.scene.get().rects.empty()) return;
-        after_frame::once(*this, [this, alive] {
-            if (!alive.isOver() && !restored_) restoreViewport();
-        });
+        after_frame::once(*this, life_.guard([this] {
+            if (!restored_) restoreViewport();
+        }));
     });
     for (auto adjustment : {get_hadjustment(), get_vadjustment()}) {
-        adjustment->signal_value_changed().connect([this, alive] {
-            if (alive.isOver()) return;
+        adjustment->signal_value_changed().connect(life_.guard([this] {
             if (restored_ && !motion_) saveViewport();
             content_->viewportMoved();
             viewportChanged_.emit();
-        });
-        adjustment->signal_changed().connect([this, alive] {
-            if (alive.isOver()) return;
+        }));
+        adjustment->signal_changed().connect(life_.guard([this] {
             content_->viewportMoved();
             viewportChanged_.emit();
-        });
+        }));
     }
 
     auto scroll = Gtk::EventControllerScroll::create();
@@ -198,9 +195,9 @@ ProjectMapView::ProjectMapView(ProjectMapModel& model, ProjectsScreenState& stat
     });
     add_controller(pinch);
     if (!model_.scene.get().rects.empty()) {
-        after_frame::once(*this, [this, alive] {
-            if (!alive.isOver() && !restored_) restoreViewport();
-        });
+        after_frame::once(*this, life_.guard([this] {
+            if (!restored_) restoreViewport();
+        }));
     }
 }
 
@@ -215,9 +212,8 @@ void ProjectMapView::size_allocate_vfunc(int width, int height, int baseline) {
     allocatedWidth_ = width;
     allocatedHeight_ = height;
     if (!resized || !restored_ || !atFit_) return;
-    auto alive = life_.watch();
-    main_loop::soon([this, alive] {
-        if (alive.isOver() || !atFit_) return;
+    main_loop::soon(life_, [this] {
+        if (!atFit_) return;
         Size doc = content_->document();
         zoomTo(fitMagnification(), Point{doc.width / 2, doc.height / 2}, false);
     });
@@ -327,9 +323,8 @@ void ProjectMapView::move(double zoom, Point centre, std::optional<Motion::Curve
         return;
     }
     motion_ = Motion{*curve, zoom_, zoom, here, centre};
-    auto alive = life_.watch();
-    motionTick_.start(*this, [this, alive](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-        if (alive.isOver() || !motion_) return false;
+    motionTick_.start(*this, life_.guard([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+        if (!motion_) return false;
         Motion& motion = *motion_;
         gint64 now = clock->get_frame_time();
         if (motion.start < 0) motion.start = now;
@@ -346,7 +341,7 @@ void ProjectMapView::move(double zoom, Point centre, std::optional<Motion::Curve
         saveViewport();
         content_->settled();
         return false;
-    });
+    }));
 }
 
 void ProjectMapView::stopMotion() {

@@ -80,10 +80,7 @@ RouteLineLayer::RouteLineLayer(ProjectMapModel& model, ProjectsScreenState& stat
     reveal_->set_child(*row);
     reveal_->set_visible(false);
     reveal_->set_parent(*this);
-    auto alive = life_.watch();
-    reveal_->signal_clicked().connect([this, alive] {
-        if (!alive.isOver()) revealTarget();
-    });
+    reveal_->signal_clicked().connect(life_.guard([this] { revealTarget(); }));
     auto later = [this] { changed(); };
     observations_ += model_.scene.observe(later);
     observations_ += model_.nodes.observe(later);
@@ -93,11 +90,10 @@ RouteLineLayer::RouteLineLayer(ProjectMapModel& model, ProjectsScreenState& stat
         const auto& route = state_.routePreview.get();
         draw(route ? route->best : std::nullopt);
     });
-    signal_map().connect([this, alive] {
-        if (alive.isOver()) return;
+    signal_map().connect(life_.guard([this] {
         const auto& route = state_.routePreview.get();
         draw(route ? route->best : std::nullopt);
-    });
+    }));
 }
 
 void RouteLineLayer::release() {
@@ -162,9 +158,7 @@ void RouteLineLayer::draw(const std::optional<std::string>& id) {
 // Grows the line over the route animation, then springs the landing dot in.
 void RouteLineLayer::animate() {
     if (tick_.running()) return;
-    auto alive = life_.watch();
-    tick_.start(*this, [this, alive](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-        if (alive.isOver()) return false;
+    tick_.start(*this, life_.guard([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
         gint64 now = clock->get_frame_time();
         if (growStart_ < 0) growStart_ = now;
         double grown = static_cast<double>(now - growStart_) / 1e6;
@@ -182,7 +176,7 @@ void RouteLineLayer::animate() {
         }
         queue_draw();
         return true;
-    });
+    }));
 }
 
 // The line shows at once (its growth is its animation) and fades out quickly; under reduced
@@ -196,14 +190,12 @@ void RouteLineLayer::fadeTo(bool shown) {
     shown_.set(shown ? 1 : 0, animation, now);
     queue_draw();
     if (fadeTick_.running() || !shown_.moving(now)) return;
-    auto alive = life_.watch();
-    fadeTick_.start(*this, [this, alive](const Glib::RefPtr<Gdk::FrameClock>&) {
-        if (alive.isOver()) return false;
+    fadeTick_.start(*this, life_.guard([this](const Glib::RefPtr<Gdk::FrameClock>&) {
         queue_draw();
         if (shown_.moving(VeskFade::now())) return true;
         fadeTick_.stop();
         return false;
-    });
+    }));
 }
 
 void RouteLineLayer::revealTarget() {

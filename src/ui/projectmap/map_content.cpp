@@ -100,19 +100,16 @@ MapContent::MapContent(ProjectMapView& view, ProjectMapModel& model, ProjectMapS
     observations_ += model_.landing.observe([this] { relayout(); });
     observations_ += view_.state_.routePreview.observe(later);
     observations_ += view_.state_.renamingArea.observe(later);
-    installDrag();
-    installMotion();
-    installMapMenu();
     sync();
 }
 
 void MapContent::release() {
     observations_.cut();
     life_.renew();
-    moveTick_.stop();
-    removeEscape();
+    motion_.clear();
+    input_.release();
     if (gobj()) context_menu::dropAll(*this);
-    hideCard();
+    card_.hide();
     for (auto& [id, node] : nodes_) node.button->unparent();
     nodes_.clear();
     for (auto& [id, pair] : lights_) {
@@ -121,13 +118,9 @@ void MapContent::release() {
     }
     lights_.clear();
     lightFrames_.clear();
-    dropOver();
+    drawing_.release();
     for (auto& [id, label] : names_) label->unparent();
     names_.clear();
-    for (auto& name : leavingNames_) name.label->unparent();
-    leavingNames_.clear();
-    nameFades_.clear();
-    washes_.clear();
     if (caption_) caption_->unparent();
     caption_.reset();
     if (justAdded_) justAdded_->unparent();
@@ -254,9 +247,12 @@ void MapContent::size_allocate_vfunc(int, int, int) {
         bool dragged = drag && drag->id == id;
         Rect rect = dragged ? drag->current() : landing && landing->id == id ? landing->rect : placed->second;
         if (dragged) rect.width = std::max(rect.width, carriedWidth(id));
-        rect = moved(node, id, rect, dragged, scene);
-        Rect lifted = rect.offsetBy(0, -2 * lift(node, id, now));
-        double carried = DesignSystem::shared().reduceMotion() ? 0 : tilt(node, dragged, now);
+        const auto& route = view_.state_.routePreview.get();
+        MapContentMotion::Way way{dragged, model_.returning.get() == id, route && route->best == id,
+                                  motion_.arranging() ? tidyDelay(id, rect, scene) : 0};
+        auto [drawn, risen, carried] = motion_.place(id, rect, way, now);
+        rect = drawn;
+        Rect lifted = rect.offsetBy(0, -2 * risen);
         // Lit and card nodes keep a readable size on a map zoomed out below 85 %.
         double scale =
             dragged || !reached(known, all.end(), id) ? 1 : map_motion::readableScale(known->second.tier, zoom);
@@ -268,14 +264,14 @@ void MapContent::size_allocate_vfunc(int, int, int) {
         caption_->measure(Gtk::Orientation::HORIZONTAL, -1, ignored, w, ignored, ignored);
         place(*caption_, {drag->pointer.x + 20 - w / zoom, drag->pointer.y + 24, 0, 0});
     }
-    for (const auto& name : leavingNames_) place(*name.label, name.box);
+    for (const auto& name : motion_.leavingNames()) place(*name.label, name.box);
     if (justAdded_ && scene.justAdded) place(*justAdded_, {scene.justAdded->x + 6, scene.justAdded->y + 2, 0, 0});
     for (const auto& area : scene.areas) {
         auto found = names_.find(area.id);
         if (found != names_.end()) {
             Rect box = ProjectMapLayout::nameBox(area.frame, area.nameWidth);
             place(*found->second, box);
-            nameBoxes_[area.id] = box;
+            motion_.namePlaced(area.id, box);
         }
         if (renameField_ && renamingID_ == area.id) placeRenameField(area.frame);
         if (auto more = more_.find(area.id); more != more_.end() && more->second)
@@ -302,7 +298,7 @@ void MapContent::sync(bool redress) {
     const auto& all = model_.nodes.get();
     std::optional<std::string> cardGone = dropGoneNodes(scene, all);
     syncNames(scene);
-    if (!scene.areas.empty()) namesShown_ = true;
+    if (!scene.areas.empty()) motion_.areasShown();
     syncWashes(scene);
     syncRename(scene);
     syncMore(scene);
@@ -351,11 +347,12 @@ std::optional<std::string> MapContent::dropGoneNodes(const MapScene& scene,
             continue;
         }
         // The card is parented to the node: it closes first.
-        if (cardID_ == it->first) {
-            cardGone = cardID_;
-            hideCard();
+        if (card_.id() == it->first) {
+            cardGone = card_.id();
+            card_.hide();
         }
         it->second.button->unparent();
+        motion_.forget(it->first);
         it = nodes_.erase(it);
         restack_ = true;
     }
@@ -371,7 +368,7 @@ void MapContent::syncNames(const MapScene& scene) {
             ++it;
             continue;
         }
-        nameLeaves(it->first, it->second);
+        motion_.nameLeaves(it->first, it->second, monotonicSeconds());
         it = names_.erase(it);
         restack_ = true;
     }
@@ -396,7 +393,9 @@ void MapContent::syncNames(const MapScene& scene) {
                                          (area.count == 1 ? " project" : " projects"));
         if (focusedArea_ == area.id) label->add_css_class("focused");
         else label->remove_css_class("focused");
-        fadeName(area.id, *label, matches_ && !areaMatches(area.id) ? 0.6 : 1, fresh);
+        double opacity =
+            motion_.fadeName(area.id, matches_ && !areaMatches(area.id) ? 0.6 : 1, fresh, monotonicSeconds());
+        label->set_opacity(opacity);
     }
 }
 
@@ -416,7 +415,7 @@ Gtk::Box* MapContent::makeName(const std::string& areaID) {
     label->append(*count);
     label->set_tooltip_text("Double-click to rename");
     label->set_parent(*this);
-    watchName(*label, areaID);
+    input_.watchName(*label, areaID);
     return label;
 }
 
@@ -459,10 +458,7 @@ std::unique_ptr<Gtk::Button> MapContent::makeNode(const std::string& id) {
     button->add_css_class("vesk-map-node");
     markLayered(*button);
     button->set_focus_on_click(false);
-    button->signal_clicked().connect(life_.guard([this, id] {
-        if (actions_.click && !dragging_) actions_.click(id);
-    }));
-    context_menu::attach(*button, life_.guard([this, id] { return projectMenu(id); }), {}, menuWatch());
+    input_.watchNode(*button, id);
     button->set_parent(*this);
     return button;
 }
@@ -573,7 +569,7 @@ void MapContent::dress(NodeState& state, const ProjectNode& node, Date now, cons
     mark("lifted", lifted);
     for (const char* each : {"route-best", "route-alternate", "route-dimmed"}) button.remove_css_class(each);
     if (!route.empty() && !lifted) button.add_css_class(route);
-    fade(state, opacity);
+    button.set_opacity(motion_.fade(node.id, opacity, matches_.has_value(), monotonicSeconds()));
     parts.name->set_markup(text);
     // A name with marks keeps its whole width; others may shorten.
     parts.name->set_ellipsize(matched || drawnTier == MapTier::label ? Pango::EllipsizeMode::NONE : Pango::EllipsizeMode::END);
@@ -758,6 +754,128 @@ void MapContent::syncMore(const MapScene& scene) {
         it->second->unparent();
         it = more_.erase(it);
     }
+}
+
+void MapContent::frame(double now, bool redraw) {
+    for (auto& [id, node] : nodes_)
+        if (auto opacity = motion_.opacity(id, now)) node.button->set_opacity(*opacity);
+    for (auto& [id, label] : names_)
+        if (auto level = motion_.nameLevel(id, now)) label->set_opacity(*level);
+    relayout();
+    if (redraw) queue_draw();
+}
+
+double MapContent::tidyDelay(const std::string& id, const Rect& target, const MapScene& scene) const {
+    Rect frame{0, 0, scene.canvas.width, scene.canvas.height};
+    const auto& all = model_.nodes.get();
+    auto node = all.find(id);
+    if (node != all.end() && node->second.areaID) {
+        for (const auto& area : scene.areas)
+            if (area.id == *node->second.areaID) frame = area.frame;
+    }
+    return map_motion::tidyDelay(target, frame);
+}
+
+std::optional<double> MapContent::washLevel(const std::string& areaID) const {
+    return motion_.washes().level(areaID, monotonicSeconds());
+}
+
+double MapContent::nodeOpacity(const ProjectNode& node, bool matched) const {
+    const auto& route = view_.state_.routePreview.get();
+    bool candidate = route && route->candidates().contains(node.id);
+    return map_motion::nodeOpacity({node.tier, matches_.has_value(), matched, route.has_value(), candidate});
+}
+
+double MapContent::washOpacity(const std::string& areaID) const {
+    return map_motion::washOpacity(matches_.has_value(), areaMatches(areaID),
+                                   view_.state_.routePreview.get().has_value());
+}
+
+void MapContent::syncWashes(const MapScene& scene) {
+    std::map<std::string, WashFades::Wanted> wanted;
+    const auto& washes = VeskColor::washes();
+    // A map without areas lies on one stone wash reaching past the document's edges.
+    if (scene.isField && scene.areas.empty()) {
+        Size doc = document();
+        wanted[WashFades::kField] = {
+            kStoneWash,
+            {-40 - MapDocument::leading, -10 - MapDocument::top, doc.width + 80, doc.height + 20},
+            0.7,
+            false};
+    }
+    for (const auto& area : scene.areas) {
+        std::size_t index = static_cast<std::size_t>(std::max<std::int64_t>(area.washIndex, 0)) % washes.size();
+        wanted[area.id] = {index, area.frame, washOpacity(area.id), matches_ && !areaMatches(area.id)};
+    }
+    motion_.wantWashes(wanted, monotonicSeconds());
+}
+
+bool MapContent::openFocusedMenu() {
+    Gtk::Widget* anchor = nullptr;
+    Glib::RefPtr<Gio::MenuModel> menu;
+    if (focusedProject_ && nodes_.contains(*focusedProject_)) {
+        anchor = nodes_.at(*focusedProject_).button.get();
+        menu = input_.projectMenu(*focusedProject_);
+    } else if (focusedArea_ && names_.contains(*focusedArea_)) {
+        anchor = names_.at(*focusedArea_);
+        menu = input_.areaMenu(*focusedArea_);
+    }
+    if (!anchor || !menu) return false;
+    input_.popUp(*anchor, menu);
+    return true;
+}
+
+MapContent::Layers MapContent::layers() const {
+    Layers out;
+    struct Layered {
+        double level;
+        Gtk::Widget* child;
+        const PigmentDot* dot;
+    };
+    std::vector<Layered> layered;
+    layered.reserve(nodes_.size() + names_.size() + 4);
+    // Nodes are marked when made; only the few other children are wrapped.
+    for (GtkWidget* child = gtk_widget_get_first_child(const_cast<MapContent*>(this)->gobj()); child;
+         child = gtk_widget_get_next_sibling(child)) {
+        if (g_object_get_qdata(G_OBJECT(child), layeredChild())) continue;
+        Gtk::Widget* other = Glib::wrap(child);
+        layered.push_back({other == caption_.get() ? 11.5 : 0, other, nullptr});
+    }
+    // The children and the model's nodes are both in id order: walked side by side.
+    const auto& all = model_.nodes.get();
+    auto known = all.begin();
+    for (const auto& [id, node] : nodes_) {
+        MapTier tier = reached(known, all.end(), id) ? known->second.tier : MapTier::label;
+        layered.push_back({stackingLevel(id, tier, *node.button), node.button.get(), node.parts.dot});
+    }
+    std::stable_sort(layered.begin(), layered.end(), [](const auto& a, const auto& b) { return a.level < b.level; });
+    for (const auto& [level, child, dot] : layered) {
+        bool over = level > 4;
+        (over ? out.over : out.content).push_back(child);
+        (over ? out.overDots : out.dots).push_back(dot);
+        if (level <= 1) out.labelsEnd = out.content.size();
+    }
+    for (const auto& [id, pair] : lights_) {
+        out.pools.push_back(pair.first.get());
+        out.lamps.push_back(pair.second.get());
+    }
+    return out;
+}
+
+std::vector<Gtk::Widget*> MapContent::drawingOrder() const {
+    Layers order = layers();
+    std::vector<Gtk::Widget*> all;
+    for (const auto* part : {&order.pools, &order.content, &order.lamps, &order.over})
+        all.insert(all.end(), part->begin(), part->end());
+    return all;
+}
+
+void MapContent::showCard(std::optional<std::string> id) {
+    if (id == card_.id()) return;
+    card_.hide();
+    if (!id || !nodes_.contains(*id) || !model_.nodes.get().contains(*id)) return;
+    const ProjectNode& node = model_.nodes.get().at(*id);
+    if (node.tier != MapTier::label) card_.show(node, *nodes_.at(*id).button);
 }
 
 std::string MapContent::routeMark(const std::string& id) const {

@@ -1,43 +1,61 @@
 // Input on the map's document: dragging nodes and panning, the menus, Escape during a drag, renaming by a double click.
 
-#include "ui/projectmap/map_content.h"
+#include "ui/projectmap/map_content_input.h"
 
 #include <cmath>
 
 #include <gtkmm/adjustment.h>
+#include <gtkmm/button.h>
+#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
-#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/popovermenu.h>
 
-#include "ui/design/context_menu.h"
 #include "core/base/next_turn.h"
+#include "ui/projectmap/project_map_view.h"
 
 namespace vesk {
 
-context_menu::Decorate MapContent::menuWatch() {
+MapContentInput::MapContentInput(Gtk::Widget& content, Host& host, ProjectMapView& view, ProjectMapModel& model,
+                                 const MapActions& actions)
+    : content_(content), host_(host), view_(view), model_(model), actions_(actions) {
+    installDrag();
+    installPointer();
+    installMapMenu();
+}
+
+void MapContentInput::release() {
+    life_.renew();
+    removeEscape();
+}
+
+Glib::RefPtr<Gio::MenuModel> MapContentInput::projectMenu(const std::string& id) const {
+    return actions_.menu ? actions_.menu(id) : nullptr;
+}
+
+Glib::RefPtr<Gio::MenuModel> MapContentInput::areaMenu(const std::string& id) const {
+    return actions_.areaMenu ? actions_.areaMenu(id) : nullptr;
+}
+
+void MapContentInput::watchNode(Gtk::Button& button, const std::string& id) {
+    button.signal_clicked().connect(life_.guard([this, id] {
+        if (actions_.click && !dragging_) actions_.click(id);
+    }));
+    context_menu::attach(button, life_.guard([this, id] { return projectMenu(id); }), {}, menuWatch());
+}
+
+void MapContentInput::popUp(Gtk::Widget& anchor, const Glib::RefPtr<Gio::MenuModel>& menu) {
+    context_menu::popUp(anchor, menu, anchor.get_width() / 2.0, anchor.get_height() / 2.0, menuWatch());
+}
+
+context_menu::Decorate MapContentInput::menuWatch() {
     return life_.guard([this](Gtk::PopoverMenu& menu) {
         view_.menuShown_.emit(true);
         menu.signal_closed().connect(life_.guard([this] { view_.menuShown_.emit(false); }));
     });
 }
 
-bool MapContent::openFocusedMenu() {
-    Gtk::Widget* anchor = nullptr;
-    Glib::RefPtr<Gio::MenuModel> menu;
-    if (focusedProject_ && nodes_.contains(*focusedProject_)) {
-        anchor = nodes_.at(*focusedProject_).button.get();
-        menu = projectMenu(*focusedProject_);
-    } else if (focusedArea_ && names_.contains(*focusedArea_)) {
-        anchor = names_.at(*focusedArea_);
-        menu = areaMenu(*focusedArea_);
-    }
-    if (!anchor || !menu) return false;
-    context_menu::popUp(*anchor, menu, anchor->get_width() / 2.0, anchor->get_height() / 2.0, menuWatch());
-    return true;
-}
-
-void MapContent::watchName(Gtk::Widget& label, const std::string& areaID) {
+void MapContentInput::watchName(Gtk::Widget& label, const std::string& areaID) {
     auto click = Gtk::GestureClick::create();
     click->set_button(GDK_BUTTON_PRIMARY);
     click->signal_pressed().connect(life_.guard([this, areaID](int presses, double, double) {
@@ -47,14 +65,15 @@ void MapContent::watchName(Gtk::Widget& label, const std::string& areaID) {
     context_menu::attach(label, life_.guard([this, areaID] { return areaMenu(areaID); }), {}, menuWatch());
 }
 
-void MapContent::installDrag() {
+void MapContentInput::installDrag() {
     auto gesture = Gtk::GestureDrag::create();
     gesture->set_button(GDK_BUTTON_PRIMARY);
     gesture->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     gesture->signal_drag_begin().connect(life_.guard([this](double x, double y) {
         dragging_ = false;
         start_ = {x, y};
-        grabbed_ = model_.project(toMap(toDocument(x, y)));
+        Point document = host_.toDocument(x, y);
+        grabbed_ = model_.project({document.x - MapDocument::leading, document.y - MapDocument::top});
         panFrom_ = {view_.get_hadjustment()->get_value(), view_.get_vadjustment()->get_value()};
         if (grabbed_) return;
         view_.touched();
@@ -66,10 +85,10 @@ void MapContent::installDrag() {
             dragging_ = true;
             raw->set_state(Gtk::EventSequenceState::CLAIMED);
             if (grabbed_) installEscape();
-            gtk_widget_set_cursor_from_name(gobj(), "grabbing");
+            gtk_widget_set_cursor_from_name(content_.gobj(), "grabbing");
         }
         if (grabbed_) {
-            if (actions_.dragChanged) actions_.dragChanged(*grabbed_, toDocument(start_.x + dx, start_.y + dy));
+            if (actions_.dragChanged) actions_.dragChanged(*grabbed_, host_.toDocument(start_.x + dx, start_.y + dy));
         } else {
             view_.get_hadjustment()->set_value(panFrom_.x - dx);
             view_.get_vadjustment()->set_value(panFrom_.y - dy);
@@ -79,38 +98,38 @@ void MapContent::installDrag() {
     gesture->signal_drag_end().connect(life_.guard([this](double, double) {
         bool wasDragging = dragging_;
         removeEscape();
-        gtk_widget_set_cursor_from_name(gobj(), "grab");
+        gtk_widget_set_cursor_from_name(content_.gobj(), "grab");
         if (wasDragging && grabbed_ && actions_.dragEnded) actions_.dragEnded(*grabbed_);
         grabbed_.reset();
         // The button's click arrives after the gesture; a drag is no click.
         main_loop::soon(life_, [this] { dragging_ = false; });
     }));
-    add_controller(gesture);
+    content_.add_controller(gesture);
 }
 
-void MapContent::installMapMenu() {
+void MapContentInput::installMapMenu() {
     auto click = Gtk::GestureClick::create();
     click->set_button(GDK_BUTTON_SECONDARY);
     click->signal_pressed().connect(life_.guard([this](int, double x, double y) {
-        if (!actions_.mapMenu || pick(x, y) != this) return;
-        if (auto menu = actions_.mapMenu()) context_menu::popUp(*this, menu, x, y, menuWatch());
+        if (!actions_.mapMenu || content_.pick(x, y) != &content_) return;
+        if (auto menu = actions_.mapMenu()) context_menu::popUp(content_, menu, x, y, menuWatch());
     }));
-    add_controller(click);
+    content_.add_controller(click);
 }
 
-void MapContent::installMotion() {
+void MapContentInput::installPointer() {
     auto motion = Gtk::EventControllerMotion::create();
     motion->signal_motion().connect(life_.guard([this](double x, double y) {
-        if (actions_.pointer) actions_.pointer(toDocument(x, y));
+        if (actions_.pointer) actions_.pointer(host_.toDocument(x, y));
     }));
     motion->signal_leave().connect(life_.guard([this] {
         if (actions_.pointer) actions_.pointer(std::nullopt);
     }));
-    add_controller(motion);
+    content_.add_controller(motion);
 }
 
-void MapContent::installEscape() {
-    auto* root = dynamic_cast<Gtk::Widget*>(get_root());
+void MapContentInput::installEscape() {
+    auto* root = dynamic_cast<Gtk::Widget*>(content_.get_root());
     if (!root || escape_) return;
     escape_ = Gtk::EventControllerKey::create();
     escape_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
@@ -126,7 +145,7 @@ void MapContent::installEscape() {
     escapeRoot_ = root;
 }
 
-void MapContent::removeEscape() {
+void MapContentInput::removeEscape() {
     if (escape_ && escapeRoot_) escapeRoot_->remove_controller(escape_);
     escape_.reset();
     escapeRoot_ = nullptr;

@@ -162,6 +162,7 @@ private:
     sigc::signal<void()> touches_;
     sigc::signal<void(bool)> menuShown_;
     friend class MapContent;
+    friend class MapContentInput;
     Lifetime life_;
 };
 

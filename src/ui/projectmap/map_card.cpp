@@ -1,6 +1,6 @@
 // The card of a project beside its node on the map.
 
-#include "ui/projectmap/map_content.h"
+#include "ui/projectmap/map_card.h"
 
 #include <algorithm>
 
@@ -14,49 +14,46 @@
 #include "ui/design/controls.h"
 #include "ui/design/seal_view.h"
 #include "ui/design/vesk_color.h"
+#include "ui/projectmap/project_map_view.h"
 
 namespace vesk {
 
-void MapContent::showCard(std::optional<std::string> id) {
-    if (id == cardID_) return;
-    hideCard();
-    if (!id || !nodes_.contains(*id) || !model_.nodes.get().contains(*id)) return;
-    const ProjectNode& node = model_.nodes.get().at(*id);
-    if (node.tier == MapTier::label) return;
-    cardID_ = id;
-    card_ = new Gtk::Popover();
-    card_->set_autohide(false);
-    card_->set_can_focus(false);
-    card_->set_position(Gtk::PositionType::BOTTOM);
-    card_->add_css_class("vesk-map-popover");
-    card_->set_child(*cardContent(node));
-    card_->set_parent(*nodes_.at(*id).button);
+void MapCard::show(const ProjectNode& node, Gtk::Widget& button) {
+    hide();
+    id_ = node.id;
+    popover_ = new Gtk::Popover();
+    popover_->set_autohide(false);
+    popover_->set_can_focus(false);
+    popover_->set_position(Gtk::PositionType::BOTTOM);
+    popover_->add_css_class("vesk-map-popover");
+    popover_->set_child(*content(node));
+    popover_->set_parent(button);
     auto hover = Gtk::EventControllerMotion::create();
-    std::string project = *id;
+    std::string project = node.id;
     hover->signal_enter().connect(life_.guard([this, project](double, double) {
         if (actions_.cardHover) actions_.cardHover(project, true);
     }));
     hover->signal_leave().connect(life_.guard([this, project] {
         if (actions_.cardHover) actions_.cardHover(project, false);
     }));
-    card_->add_controller(hover);
-    card_->signal_closed().connect(life_.guard([this, project] {
-        if (cardID_ == project && actions_.cardDismissed) actions_.cardDismissed(project);
+    popover_->add_controller(hover);
+    popover_->signal_closed().connect(life_.guard([this, project] {
+        if (id_ == project && actions_.cardDismissed) actions_.cardDismissed(project);
     }));
-    card_->popup();
+    popover_->popup();
 }
 
-void MapContent::hideCard() {
-    if (!card_) return;
-    Gtk::Popover* closing = card_;
-    card_ = nullptr;
-    cardID_.reset();
+void MapCard::hide() {
+    if (!popover_) return;
+    Gtk::Popover* closing = popover_;
+    popover_ = nullptr;
+    id_.reset();
     closing->popdown();
     closing->unparent();
     delete closing;
 }
 
-Gtk::Widget* MapContent::cardContent(const ProjectNode& node) {
+Gtk::Widget* MapCard::content(const ProjectNode& node) {
     auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
     column->add_css_class("vesk-map-card");
     column->set_size_request(280, -1);
@@ -74,7 +71,8 @@ Gtk::Widget* MapContent::cardContent(const ProjectNode& node) {
     name->add_css_class("name");
     name->set_xalign(0);
     name->set_ellipsize(Pango::EllipsizeMode::END);
-    auto* folder = Gtk::make_managed<Gtk::Label>(PathFormat::middle(PathFormat::shortened(node.path, g_get_home_dir()), 40));
+    auto* folder =
+        Gtk::make_managed<Gtk::Label>(PathFormat::middle(PathFormat::shortened(node.path, g_get_home_dir()), 40));
     folder->add_css_class("folder");
     folder->set_xalign(0);
     names->append(*name);
@@ -83,7 +81,8 @@ Gtk::Widget* MapContent::cardContent(const ProjectNode& node) {
     column->append(*header);
     ProjectsWorkspace& workspace = services_.workspace;
     const auto& projects = services_.library.projects.get();
-    auto project = std::find_if(projects.begin(), projects.end(), [&](const AgentProject& p) { return p.path == node.id; });
+    auto project =
+        std::find_if(projects.begin(), projects.end(), [&](const AgentProject& p) { return p.path == node.id; });
     if (project == projects.end()) return column;
     auto threads = workspace.threads(*project);
     auto items = ProjectCard::recentItems(threads, *project, vesk::now());
@@ -94,7 +93,10 @@ Gtk::Widget* MapContent::cardContent(const ProjectNode& node) {
             auto* dot = Gtk::make_managed<Gtk::Box>();
             dot->add_css_class("dot");
             using Tone = ProjectCard::Item::Tone;
-            dot->add_css_class(item.tone == Tone::working ? "working" : item.tone == Tone::ok ? "ok" : item.tone == Tone::bad ? "bad" : "quiet");
+            dot->add_css_class(item.tone == Tone::working ? "working"
+                               : item.tone == Tone::ok    ? "ok"
+                               : item.tone == Tone::bad   ? "bad"
+                                                          : "quiet");
             dot->set_valign(Gtk::Align::CENTER);
             auto* title = Gtk::make_managed<Gtk::Label>(item.title);
             title->add_css_class("title");

@@ -33,25 +33,6 @@ namespace vesk {
 
 namespace {
 
-std::string escaped(const std::string& text) { return Glib::Markup::escape_text(text); }
-
-// The name with its find marks in bold ink over a faint ink ground; marks are byte ranges of the name.
-std::string markedName(const std::string& name, const std::vector<MapSearch::Range>& marks, const VeskRGBA& ink) {
-    char colour[8];
-    std::snprintf(colour, sizeof colour, "#%02X%02X%02X", static_cast<int>(std::lround(ink.red * 255)),
-                  static_cast<int>(std::lround(ink.green * 255)), static_cast<int>(std::lround(ink.blue * 255)));
-    std::string open = std::string("<span weight=\"bold\" foreground=\"") + colour + "\" background=\"" + colour + "\" bgalpha=\"9%\">";
-    std::string out;
-    std::size_t at = 0;
-    for (const auto& mark : marks) {
-        if (mark.location < at || mark.end() > name.size()) continue;
-        out += escaped(name.substr(at, mark.location - at));
-        out += open + escaped(name.substr(mark.location, mark.length)) + "</span>";
-        at = mark.end();
-    }
-    return out + escaped(name.substr(at));
-}
-
 // "1,234 more in the list", grouped as the user's locale groups digits.
 std::string moreInTheList(int count) {
     // Made once: the user's locale costs more to make than the row it groups.
@@ -110,7 +91,7 @@ void MapContent::release() {
     input_.release();
     if (gobj()) context_menu::dropAll(*this);
     card_.hide();
-    for (auto& [id, node] : nodes_) node.button->unparent();
+    for (auto& [id, node] : nodes_) node.button().unparent();
     nodes_.clear();
     for (auto& [id, pair] : lights_) {
         pair.first->unparent();
@@ -119,15 +100,13 @@ void MapContent::release() {
     lights_.clear();
     lightFrames_.clear();
     drawing_.release();
-    for (auto& [id, label] : names_) label->unparent();
-    names_.clear();
+    names_.release();
     if (caption_) caption_->unparent();
     caption_.reset();
     if (justAdded_) justAdded_->unparent();
     justAdded_.reset();
     for (auto& [id, more] : more_) more->unparent();
     more_.clear();
-    endRenameField();
 }
 
 Size MapContent::document() const {
@@ -172,7 +151,7 @@ void MapContent::zoomChanged() {
     // A seal keeps its face as a texture of the pixels it was drawn at, and a new zoom alone does not
     // draw a node's parts again.
     for (auto& [id, node] : nodes_)
-        if (node.parts.seal) node.parts.seal->queue_draw();
+        if (node.seal()) node.seal()->queue_draw();
     bool compact = view_.zoom_ < 0.75, near = view_.zoom_ > 1.4;
     if (compact == compact_ && near == near_) return;
     compact_ = compact;
@@ -182,7 +161,7 @@ void MapContent::zoomChanged() {
 
 Gtk::Widget* MapContent::node(const std::string& id) const {
     auto found = nodes_.find(id);
-    return found == nodes_.end() ? nullptr : found->second.button.get();
+    return found == nodes_.end() ? nullptr : &found->second.button();
 }
 
 void MapContent::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
@@ -195,11 +174,11 @@ void MapContent::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, 
 
 void MapContent::placeRenameField(const Rect& frame) const {
     int fieldWidth = 0, countHeight = 0, ignored = 0;
-    renameField_->measure(Gtk::Orientation::HORIZONTAL, -1, ignored, fieldWidth, ignored, ignored);
-    renameCount_->measure(Gtk::Orientation::VERTICAL, -1, ignored, countHeight, ignored, ignored);
+    names_.renameField()->measure(Gtk::Orientation::HORIZONTAL, -1, ignored, fieldWidth, ignored, ignored);
+    names_.renameCount()->measure(Gtk::Orientation::VERTICAL, -1, ignored, countHeight, ignored, ignored);
     double width = std::max(80.0, static_cast<double>(fieldWidth));
-    place(*renameField_, {frame.x, frame.y + 3, width, 28});
-    place(*renameCount_, {frame.x + width + 12, frame.y + 3 + (28 - countHeight) / 2.0, 0, 0});
+    place(*names_.renameField(), {frame.x, frame.y + 3, width, 28});
+    place(*names_.renameCount(), {frame.x + width + 12, frame.y + 3 + (28 - countHeight) / 2.0, 0, 0});
 }
 
 void MapContent::place(Gtk::Widget& child, Rect rect, double scale, double degrees) const {
@@ -256,7 +235,7 @@ void MapContent::size_allocate_vfunc(int, int, int) {
         // Lit and card nodes keep a readable size on a map zoomed out below 85 %.
         double scale =
             dragged || !reached(known, all.end(), id) ? 1 : map_motion::readableScale(known->second.tier, zoom);
-        place(*node.button, lifted, scale * (1 + 0.03 * carried), -1.2 * carried);
+        place(node.button(), lifted, scale * (1 + 0.03 * carried), -1.2 * carried);
         if (lights_.contains(id)) lightFrames_[id] = {MapLight::frame(rect), MapLight::frame(lifted)};
     }
     if (caption_ && caption_->get_visible() && drag) {
@@ -267,13 +246,12 @@ void MapContent::size_allocate_vfunc(int, int, int) {
     for (const auto& name : motion_.leavingNames()) place(*name.label, name.box);
     if (justAdded_ && scene.justAdded) place(*justAdded_, {scene.justAdded->x + 6, scene.justAdded->y + 2, 0, 0});
     for (const auto& area : scene.areas) {
-        auto found = names_.find(area.id);
-        if (found != names_.end()) {
+        if (Gtk::Box* name = names_.name(area.id)) {
             Rect box = ProjectMapLayout::nameBox(area.frame, area.nameWidth);
-            place(*found->second, box);
+            place(*name, box);
             motion_.namePlaced(area.id, box);
         }
-        if (renameField_ && renamingID_ == area.id) placeRenameField(area.frame);
+        if (names_.renameField() && names_.renaming() == area.id) placeRenameField(area.frame);
         if (auto more = more_.find(area.id); more != more_.end() && more->second)
             place(*more->second, {area.frame.x + 10, area.frame.maxY() - 22, 0, 0});
     }
@@ -297,10 +275,11 @@ void MapContent::sync(bool redress) {
     const MapScene& scene = model_.scene.get();
     const auto& all = model_.nodes.get();
     std::optional<std::string> cardGone = dropGoneNodes(scene, all);
-    syncNames(scene);
+    if (names_.sync(scene, focusedArea_, [this](const std::string& id) { return matches_ && !areaMatches(id); }))
+        restack_ = true;
     if (!scene.areas.empty()) motion_.areasShown();
     syncWashes(scene);
-    syncRename(scene);
+    names_.syncRename(scene, view_.state_.renamingArea.get());
     syncMore(scene);
     syncJustAdded(scene);
     Date now = vesk::now();
@@ -314,7 +293,7 @@ void MapContent::sync(bool redress) {
         if (!reached(known, all.end(), id)) continue;
         bool fresh = !reached(made, nodes_.end(), id);
         if (fresh) {
-            made = nodes_.emplace_hint(made, id, NodeState{.button = makeNode(id)});
+            made = nodes_.emplace_hint(made, id, makeNode(id));
             restack_ = true;
         }
         // A running node's spoken text counts its minutes.
@@ -351,72 +330,12 @@ std::optional<std::string> MapContent::dropGoneNodes(const MapScene& scene,
             cardGone = card_.id();
             card_.hide();
         }
-        it->second.button->unparent();
+        it->second.button().unparent();
         motion_.forget(it->first);
         it = nodes_.erase(it);
         restack_ = true;
     }
     return cardGone;
-}
-
-// The areas' names: those of areas that went leave, the others follow their area.
-void MapContent::syncNames(const MapScene& scene) {
-    std::set<std::string> areaIDs;
-    for (const auto& area : scene.areas) areaIDs.insert(area.id);
-    for (auto it = names_.begin(); it != names_.end();) {
-        if (areaIDs.contains(it->first)) {
-            ++it;
-            continue;
-        }
-        motion_.nameLeaves(it->first, it->second, monotonicSeconds());
-        it = names_.erase(it);
-        restack_ = true;
-    }
-    for (const auto& area : scene.areas) {
-        auto& label = names_[area.id];
-        bool fresh = !label;
-        if (!label) {
-            restack_ = true;
-            label = makeName(area.id);
-        }
-        auto* title = dynamic_cast<Gtk::Label*>(label->get_first_child());
-        auto* count = dynamic_cast<CountingLabel*>(title->get_next_sibling());
-        title->set_text(area.name);
-        // The member count rolls to its new value.
-        std::string counted = std::to_string(area.count);
-        if (count->text() != counted) {
-            bool first = count->text().empty();
-            bool down = !first && std::stoi(count->text()) > area.count;
-            count->set(counted, 60, !first, down);
-        }
-        accessibility::label(*label, area.name + ", area, " + std::to_string(area.count) +
-                                         (area.count == 1 ? " project" : " projects"));
-        if (focusedArea_ == area.id) label->add_css_class("focused");
-        else label->remove_css_class("focused");
-        double opacity =
-            motion_.fadeName(area.id, matches_ && !areaMatches(area.id) ? 0.6 : 1, fresh, monotonicSeconds());
-        label->set_opacity(opacity);
-    }
-}
-
-// An area's name and member count, as a heading.
-Gtk::Box* MapContent::makeName(const std::string& areaID) {
-    // A heading: the role can only be given at construction.
-    auto* label = Glib::wrap(
-        GTK_BOX(g_object_new(GTK_TYPE_BOX, "accessible-role", GTK_ACCESSIBLE_ROLE_HEADING, "spacing", 7, nullptr)));
-    label->add_css_class("vesk-map-area-name");
-    auto* title = Gtk::make_managed<Gtk::Label>();
-    title->add_css_class("title");
-    title->set_valign(Gtk::Align::BASELINE);
-    label->append(*title);
-    auto* count =
-        Gtk::make_managed<CountingLabel>(CountingLabelLook{11, Pango::Weight::NORMAL, VeskColor::Token::ink3, 22});
-    count->set_valign(Gtk::Align::CENTER);
-    label->append(*count);
-    label->set_tooltip_text("Double-click to rename");
-    label->set_parent(*this);
-    input_.watchName(*label, areaID);
-    return label;
 }
 
 void MapContent::restack(const MapScene& scene, const std::map<std::string, ProjectNode>& all) {
@@ -437,9 +356,9 @@ void MapContent::restack(const MapScene& scene, const std::map<std::string, Proj
         return found == ranks.end() ? 0 : found->second;
     };
     std::vector<std::pair<int, Gtk::Widget*>> ordered;
-    ordered.reserve(names_.size() + nodes_.size());
-    for (auto& [id, label] : names_) ordered.emplace_back(rank("area:" + id), label);
-    for (auto& [id, node] : nodes_) ordered.emplace_back(rank(id), node.button.get());
+    ordered.reserve(names_.names().size() + nodes_.size());
+    for (auto& [id, label] : names_.names()) ordered.emplace_back(rank("area:" + id), label);
+    for (auto& [id, node] : nodes_) ordered.emplace_back(rank(id), &node.button());
     std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     // Walked without wrapping each sibling.
     GtkWidget* previous = nullptr;
@@ -463,120 +382,25 @@ std::unique_ptr<Gtk::Button> MapContent::makeNode(const std::string& id) {
     return button;
 }
 
-void MapContent::build(Gtk::Button& button, NodeParts& parts, const ProjectNode& node) {
-    const NodeLook& look = parts.look;
-    auto* name = Gtk::make_managed<Gtk::Label>();
-    name->add_css_class("name");
-    name->set_xalign(0);
-    name->set_single_line_mode(true);
-    parts.name = name;
-    parts.dot = nullptr;
-    parts.seal = nullptr;
-    parts.age = nullptr;
-    parts.status = nullptr;
-    auto seal = [&](double size, SealState state) {
-        seal_view::Options options;
-        options.monogram = look.monogram;
-        options.size = size;
-        options.state = state;
-        options.surface = VeskColor{VeskColor::Token::paperRaised};
-        auto* made = Gtk::make_managed<Seal>(look.pigment, options);
-        made->set_valign(Gtk::Align::CENTER);
-        parts.seal = made;
-        return made;
-    };
-    Gtk::Box* row = nullptr;
-    switch (look.tier) {
-        case MapTier::label: {
-            row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-            auto* dot = Gtk::make_managed<PigmentDot>(look.pigment);
-            dot->set_valign(Gtk::Align::CENTER);
-            row->append(*dot);
-            row->append(*name);
-            parts.dot = dot;
-            break;
-        }
-        case MapTier::card: {
-            row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 7);
-            row->append(*seal(18, SealState::plain));
-            name->set_hexpand(true);
-            row->append(*name);
-            auto* age = Gtk::make_managed<Gtk::Label>();
-            age->add_css_class("age");
-            row->append(*age);
-            parts.age = age;
-            break;
-        }
-        case MapTier::lit: {
-            row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 11);
-            row->append(*seal(28, look.state));
-            auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 1);
-            column->set_valign(Gtk::Align::CENTER);
-            column->append(*name);
-            parts.status = Gtk::make_managed<LitStatus>();
-            column->append(*parts.status);
-            row->append(*column);
-            break;
-        }
-    }
-    row->set_valign(Gtk::Align::CENTER);
-    button.set_child(*row);
-    (void)node;
-}
-
-void MapContent::dress(NodeState& state, const ProjectNode& node, Date now, const VeskAppearance& look) {
-    Gtk::Button& button = *state.button;
+void MapContent::dress(MapNode& state, const ProjectNode& node, Date now, const VeskAppearance& look) {
     bool matched = matches_ && matches_->contains(node.id);
     bool lifted = model_.drag.get() && model_.drag.get()->id == node.id;
     // A carried label lifts as a card; close up, a label keeps only its find marks.
     MapTier drawnTier = lifted && node.tier == MapTier::label ? MapTier::card : node.tier;
     bool near = near_ && drawnTier == MapTier::label;
-    NodeLook shape{drawnTier, node.pigment, node.monogram, sealState(node.live)};
-    auto& parts = state.parts;
-    if (!parts.name || !(parts.look == shape)) {
-        parts.look = shape;
-        build(button, parts, node);
-        parts.dressed.reset();
-    }
-    if (parts.status) parts.status->setLive(node.live);
     bool running = node.live && node.live->kind == ProjectLive::Kind::running;
-    Dressing context{matched ? matches_->at(node.id).marks : std::vector<MapSearch::Range>{},
-                     current_ == node.id && !near,
-                     focusedProject_ == node.id && !model_.drag.get(),
-                     view_.zoom_ < 0.75,
-                     lifted,
-                     look,
-                     near ? std::string() : routeMark(node.id),
-                     near,
-                     lifted ? 0.96 : nodeOpacity(node, matched),
-                     running ? static_cast<long long>((now - node.live->since).count() / 60) : 0};
-    // Unchanged: nothing to write (the spoken text counts running minutes, so they are part of it).
-    if (parts.dressed && parts.dressed->first == context && parts.dressed->second == node) return;
-    parts.dressed = {context, node};
-    const auto& marks = context.marks;
-    std::string text = markedName(node.name, marks, VeskColor{VeskColor::Token::ink}.resolved(look));
-    std::string spoken = ProjectMapModel::accessibility(node, now);
-    const std::string& route = context.route;
-    double opacity = context.opacity;
-    for (const char* tier : {"lit", "card", "label"}) button.remove_css_class(tier);
-    button.add_css_class(drawnTier == MapTier::lit ? "lit" : drawnTier == MapTier::card ? "card" : "label");
-    auto mark = [&button](const char* name, bool on) { on ? button.add_css_class(name) : button.remove_css_class(name); };
-    mark("match", matched);
-    mark("current", context.current);
-    mark("near", context.near);
-    mark("focused", context.focused);
-    mark("compact", context.compact);
-    mark("lifted", lifted);
-    for (const char* each : {"route-best", "route-alternate", "route-dimmed"}) button.remove_css_class(each);
-    if (!route.empty() && !lifted) button.add_css_class(route);
-    button.set_opacity(motion_.fade(node.id, opacity, matches_.has_value(), monotonicSeconds()));
-    parts.name->set_markup(text);
-    // A name with marks keeps its whole width; others may shorten.
-    parts.name->set_ellipsize(matched || drawnTier == MapTier::label ? Pango::EllipsizeMode::NONE : Pango::EllipsizeMode::END);
-    if (parts.age) parts.age->set_text(node.age);
-    if (drawnTier == MapTier::label) button.set_tooltip_text(node.name);
-    else button.set_has_tooltip(false);
-    accessibility::label(button, spoken);
+    MapNode::Dressing context{matched ? matches_->at(node.id).marks : std::vector<MapSearch::Range>{},
+                              current_ == node.id && !near,
+                              focusedProject_ == node.id && !model_.drag.get(),
+                              view_.zoom_ < 0.75,
+                              lifted,
+                              look,
+                              near ? std::string() : routeMark(node.id),
+                              near,
+                              lifted ? 0.96 : nodeOpacity(node, matched),
+                              running ? static_cast<long long>((now - node.live->since).count() / 60) : 0};
+    if (state.dress(node, drawnTier, matched, context, now))
+        state.button().set_opacity(motion_.fade(node.id, context.opacity, matches_.has_value(), monotonicSeconds()));
 }
 
 void MapContent::syncLights(const MapScene& scene) {
@@ -615,75 +439,6 @@ void MapContent::syncLights(const MapScene& scene) {
             light->setFlickerToken(token);
         }
     }
-}
-
-void MapContent::syncRename(const MapScene& scene) {
-    const auto& renaming = view_.state_.renamingArea.get();
-    auto area = std::find_if(scene.areas.begin(), scene.areas.end(), [&](const auto& a) { return renaming == a.id; });
-    if (renameField_ && (area == scene.areas.end() || renamingID_ != area->id)) {
-        finishing_ = true;
-        endRenameField();
-        if (names_.contains(renamingID_)) names_.at(renamingID_)->set_visible(true);
-        renamingID_.clear();
-        finishing_ = false;
-    }
-    if (area == scene.areas.end() || renameField_) return;
-    renamingID_ = area->id;
-    names_.at(area->id)->set_visible(false);
-    renameField_ = std::make_unique<Gtk::Entry>();
-    renameField_->add_css_class("vesk-map-rename");
-    renameField_->set_has_frame(false);
-    renameField_->set_text(area->name);
-    renameField_->set_width_chars(std::max<int>(8, static_cast<int>(area->name.size()) + 2));
-    renameField_->set_parent(*this);
-    // The member count stays beside the name being edited.
-    renameCount_ = std::make_unique<Gtk::Label>(std::to_string(area->count));
-    renameCount_->add_css_class("vesk-map-rename-count");
-    renameCount_->set_parent(*this);
-    std::string id = area->id;
-    auto cancel = life_.guard([this] {
-        if (finishing_) return;
-        finishing_ = true;
-        if (actions_.cancelRename) actions_.cancelRename();
-        finishing_ = false;
-    });
-    renameField_->signal_activate().connect(life_.guard([this, id, cancel] {
-        if (finishing_) return;
-        std::string name = renameField_->get_text();
-        auto first = name.find_first_not_of(" \t\r\n");
-        if (first == std::string::npos) return cancel();
-        name = name.substr(first, name.find_last_not_of(" \t\r\n") - first + 1);
-        finishing_ = true;
-        if (actions_.commitRename) actions_.commitRename(id, name);
-        finishing_ = false;
-    }));
-    auto keys = Gtk::EventControllerKey::create();
-    keys->signal_key_pressed().connect(
-        [cancel](guint keyval, guint, Gdk::ModifierType) {
-            if (keyval != GDK_KEY_Escape) return false;
-            cancel();
-            return true;
-        },
-        false);
-    renameField_->add_controller(keys);
-    // Leaving ends the field a turn later: GTK is still walking the focus chain through it.
-    auto focus = Gtk::EventControllerFocus::create();
-    focus->signal_leave().connect([this, cancel, field = renameField_.get()] {
-        main_loop::post(life_.guard([this, cancel, field] {
-            if (renameField_.get() != field) return;
-            if ((field->get_state_flags() & Gtk::StateFlags::FOCUS_WITHIN) != Gtk::StateFlags::FOCUS_WITHIN) cancel();
-        }));
-    });
-    renameField_->add_controller(focus);
-    renameField_->grab_focus();
-    renameField_->select_region(0, -1);
-}
-
-void MapContent::endRenameField() {
-    for (Gtk::Widget* part : {static_cast<Gtk::Widget*>(renameField_.get()), static_cast<Gtk::Widget*>(renameCount_.get())})
-        if (part) part->unparent();
-    renameField_.reset();
-    renameCount_.reset();
 }
 
 void MapContent::syncCaption() {
@@ -758,8 +513,8 @@ void MapContent::syncMore(const MapScene& scene) {
 
 void MapContent::frame(double now, bool redraw) {
     for (auto& [id, node] : nodes_)
-        if (auto opacity = motion_.opacity(id, now)) node.button->set_opacity(*opacity);
-    for (auto& [id, label] : names_)
+        if (auto opacity = motion_.opacity(id, now)) node.button().set_opacity(*opacity);
+    for (auto& [id, label] : names_.names())
         if (auto level = motion_.nameLevel(id, now)) label->set_opacity(*level);
     relayout();
     if (redraw) queue_draw();
@@ -814,10 +569,10 @@ bool MapContent::openFocusedMenu() {
     Gtk::Widget* anchor = nullptr;
     Glib::RefPtr<Gio::MenuModel> menu;
     if (focusedProject_ && nodes_.contains(*focusedProject_)) {
-        anchor = nodes_.at(*focusedProject_).button.get();
+        anchor = &nodes_.at(*focusedProject_).button();
         menu = input_.projectMenu(*focusedProject_);
-    } else if (focusedArea_ && names_.contains(*focusedArea_)) {
-        anchor = names_.at(*focusedArea_);
+    } else if (focusedArea_ && names_.name(*focusedArea_)) {
+        anchor = names_.name(*focusedArea_);
         menu = input_.areaMenu(*focusedArea_);
     }
     if (!anchor || !menu) return false;
@@ -833,7 +588,7 @@ MapContent::Layers MapContent::layers() const {
         const PigmentDot* dot;
     };
     std::vector<Layered> layered;
-    layered.reserve(nodes_.size() + names_.size() + 4);
+    layered.reserve(nodes_.size() + names_.names().size() + 4);
     // Nodes are marked when made; only the few other children are wrapped.
     for (GtkWidget* child = gtk_widget_get_first_child(const_cast<MapContent*>(this)->gobj()); child;
          child = gtk_widget_get_next_sibling(child)) {
@@ -846,7 +601,7 @@ MapContent::Layers MapContent::layers() const {
     auto known = all.begin();
     for (const auto& [id, node] : nodes_) {
         MapTier tier = reached(known, all.end(), id) ? known->second.tier : MapTier::label;
-        layered.push_back({stackingLevel(id, tier, *node.button), node.button.get(), node.parts.dot});
+        layered.push_back({stackingLevel(id, tier, node.button()), &node.button(), node.dot()});
     }
     std::stable_sort(layered.begin(), layered.end(), [](const auto& a, const auto& b) { return a.level < b.level; });
     for (const auto& [level, child, dot] : layered) {
@@ -875,7 +630,7 @@ void MapContent::showCard(std::optional<std::string> id) {
     card_.hide();
     if (!id || !nodes_.contains(*id) || !model_.nodes.get().contains(*id)) return;
     const ProjectNode& node = model_.nodes.get().at(*id);
-    if (node.tier != MapTier::label) card_.show(node, *nodes_.at(*id).button);
+    if (node.tier != MapTier::label) card_.show(node, nodes_.at(*id).button());
 }
 
 std::string MapContent::routeMark(const std::string& id) const {

@@ -1,9 +1,10 @@
 #pragma once
-// The projects map's document inside the view: its children follow the scene (one heading per
-// area, one button per placed node, the rename field, the captions) and are dressed and placed here.
-// Its parts, each with its own state: MapContentMotion (moves, lifts and fades of nodes, names and
-// washes), MapContentInput (drags, pans, menus, Escape, clicks), MapContentDrawing (what is drawn and
-// the texture a pan draws) and MapCard (a project's card).
+// The projects map's document inside the view: its children follow the scene (one node per placed
+// project, the areas' names, the lights, the captions) and are placed here. Its parts, each with its
+// own state: MapNode (a node's button, built and dressed), MapAreaNames (the areas' headings and the
+// rename field), MapContentMotion (moves, lifts and fades of nodes, names and washes),
+// MapContentInput (drags, pans, menus, Escape, clicks), MapContentDrawing (what is drawn and the
+// texture a pan draws) and MapCard (a project's card).
 
 #include <map>
 #include <memory>
@@ -34,12 +35,14 @@
 #include "ui/design/metrics.h"
 #include "ui/design/seal_view.h"
 #include "ui/projectmap/lit_status.h"
+#include "ui/projectmap/map_area_names.h"
 #include "ui/projectmap/map_card.h"
 #include "ui/projectmap/map_content_drawing.h"
 #include "ui/projectmap/map_content_input.h"
 #include "ui/projectmap/map_content_motion.h"
 #include "ui/projectmap/map_ground.h"
 #include "ui/projectmap/map_lights.h"
+#include "ui/projectmap/map_node.h"
 #include "ui/projectmap/project_map_view.h"
 
 namespace vesk {
@@ -126,8 +129,6 @@ private:
     // but changes nothing they show: then only the new and the running ones are.
     void sync(bool redress = true);
     std::optional<std::string> dropGoneNodes(const MapScene& scene, const std::map<std::string, ProjectNode>& all);
-    void syncNames(const MapScene& scene);
-    Gtk::Box* makeName(const std::string& areaID);
 
     // Children in reading order; worked out again only when the order, the areas or the children changed.
     void restack(const MapScene& scene, const std::map<std::string, ProjectNode>& all);
@@ -139,58 +140,14 @@ public:
     bool openFocusedMenu();
 
 private:
-
-    // What a node's content is made of; a change rebuilds it.
-    struct NodeLook {
-        MapTier tier = MapTier::label;
-        SealPigment pigment = SealPigment::ultramarine;
-        std::string monogram;
-        SealState state = SealState::plain;
-        bool operator==(const NodeLook&) const = default;
-    };
-    // What a node was dressed for, beside the node itself.
-    struct Dressing {
-        std::vector<MapSearch::Range> marks;
-        bool current = false, focused = false, compact = false, lifted = false;
-        VeskAppearance appearance;  // the name's ink
-        std::string route;
-        bool near = false;  // a label close up: find marks only
-        double opacity = 1;
-        long long runningMinutes = 0;
-        bool operator==(const Dressing&) const = default;
-    };
-    struct NodeParts {
-        NodeLook look;
-        Gtk::Label* name = nullptr;
-        PigmentDot* dot = nullptr;
-        Seal* seal = nullptr;
-        Gtk::Label* age = nullptr;
-        LitStatus* status = nullptr;
-        std::optional<std::pair<Dressing, ProjectNode>> dressed;  // what the node shows now
-    };
-
-    // What the map keeps of a node: its button and what that is made of and dressed in.
-    struct NodeState {
-        std::unique_ptr<Gtk::Button> button;
-        NodeParts parts;
-    };
-
-    // A label: pigment dot and name. A card: seal, name and age. Lit: a larger seal in the agent's
-    // state over the name and the status line.
-    void build(Gtk::Button& button, NodeParts& parts, const ProjectNode& node);
-
-    void dress(NodeState& state, const ProjectNode& node, Date now, const VeskAppearance& look);
+    // Dresses a node for the find, the focus, the zoom, the drag and the route; what changed eases its opacity.
+    void dress(MapNode& state, const ProjectNode& node, Date now, const VeskAppearance& look);
 
     // A frame of the motion: opacities, places and, when asked, the drawing follow it.
     void frame(double now, bool redraw) override;
 
     // The pool under and the lamp over each working project, flickering with its agent's events.
     void syncLights(const MapScene& scene);
-
-    // The rename field stands in for the area's name while the screen renames that area.
-    void syncRename(const MapScene& scene);
-
-    void endRenameField();
 
     // "Move to <area>" beside the pointer while a dragged project is over another area.
     void syncCaption();
@@ -232,7 +189,7 @@ private:
     ProjectMapServices services_;
     MapActions actions_;
     Gtk::Widget& layers_;
-    std::map<std::string, NodeState> nodes_;
+    std::map<std::string, MapNode> nodes_;
     std::optional<std::string> liftedID_;
     bool compact_ = false, near_ = false;
     std::map<std::string, std::pair<std::unique_ptr<MapLight>, std::unique_ptr<MapLight>>> lights_;  // pool, fixture
@@ -243,18 +200,14 @@ private:
     std::optional<VeskAppearance> dressedIn_;  // the appearance the nodes were last dressed in
     bool restack_ = true;  // the children changed since they were put in reading order
     std::vector<std::string> stackedOrder_, stackedAreas_;  // what that order was worked out from
-    std::map<std::string, Gtk::Box*> names_;  // owned by this widget as their parent
     std::map<std::string, std::unique_ptr<Gtk::Button>> more_;
-    std::unique_ptr<Gtk::Entry> renameField_;
-    std::unique_ptr<Gtk::Label> renameCount_;
     std::unique_ptr<Gtk::Box> caption_;
     std::unique_ptr<Gtk::Label> justAdded_;
-    std::string renamingID_;
-    bool finishing_ = false;
     std::optional<std::map<std::string, MapSearch::Match>> matches_;
     std::optional<std::string> current_, focusedProject_, focusedArea_;
     MapCard card_{services_, actions_};
     MapContentInput input_{*this, *this, view_, model_, actions_};
+    MapAreaNames names_{*this, motion_, input_, actions_};
     Subscriptions observations_;
     Lifetime life_;
     children::Teardown teardown_{*this, [this] { release(); }};

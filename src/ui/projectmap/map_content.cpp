@@ -219,6 +219,9 @@ void MapContent::size_allocate_vfunc(int, int, int) {
     double now = monotonicSeconds();
     // The nodes, the scene's rectangles and the model's nodes are all in id order: walked side by side.
     const auto& all = model_.nodes.get();
+    const auto& route = view_.state_.routePreview.get();
+    const std::optional<std::string> best = route ? route->best : std::nullopt;
+    const std::optional<std::string>& returning = model_.returning.get();
     auto placed = scene.rects.begin();
     auto known = all.begin();
     for (auto& [id, node] : nodes_) {
@@ -226,8 +229,7 @@ void MapContent::size_allocate_vfunc(int, int, int) {
         bool dragged = drag && drag->id == id;
         Rect rect = dragged ? drag->current() : landing && landing->id == id ? landing->rect : placed->second;
         if (dragged) rect.width = std::max(rect.width, carriedWidth(id));
-        const auto& route = view_.state_.routePreview.get();
-        MapContentMotion::Way way{dragged, model_.returning.get() == id, route && route->best == id,
+        MapContentMotion::Way way{dragged, returning == id, best == id,
                                   motion_.arranging() ? tidyDelay(id, rect, scene) : 0};
         auto [drawn, risen, carried] = motion_.place(id, rect, way, now);
         rect = drawn;

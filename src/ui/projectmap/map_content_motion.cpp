@@ -14,8 +14,19 @@ bool reduced() { return DesignSystem::shared().reduceMotion(); }
 
 }  // namespace
 
+MapContentMotion::Node& MapContentMotion::node(const std::string& id) {
+    if (placed_ != nodes_.end() && std::next(placed_) != nodes_.end() && std::next(placed_)->first == id) ++placed_;
+    else placed_ = nodes_.try_emplace(id).first;
+    return placed_->second;
+}
+
+void MapContentMotion::forget(const std::string& id) {
+    placed_ = nodes_.end();
+    nodes_.erase(id);
+}
+
 MapContentMotion::Placed MapContentMotion::place(const std::string& id, Rect target, Way way, double now) {
-    Node& node = nodes_[id];
+    Node& node = this->node(id);
     Rect rect = moved(node, target, way, now);
     return {rect, lift(node, way.best && !reduced(), now), reduced() ? 0 : tilt(node, way.dragged, now)};
 }
@@ -138,6 +149,7 @@ void MapContentMotion::wantWashes(const std::map<std::string, WashFades::Wanted>
 
 void MapContentMotion::clear() {
     tick_.stop();
+    placed_ = nodes_.end();
     nodes_.clear();
     for (auto& name : leavingNames_) name.label->unparent();
     leavingNames_.clear();

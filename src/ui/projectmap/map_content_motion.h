@@ -80,7 +80,7 @@ public:
     double fade(const std::string& id, double opacity, bool finding, double now);
     std::optional<double> opacity(const std::string& id, double now) const;
     // A node that went: what was kept of its motion goes too.
-    void forget(const std::string& id) { nodes_.erase(id); }
+    void forget(const std::string& id);
 
     // Names there with the first areas shown are simply shown; later ones ease in.
     void areasShown() { namesShown_ = true; }
@@ -106,6 +106,8 @@ private:
         std::optional<Move> move;
         std::optional<VeskFade> lift, opacity, tilt;
     };
+    // The node's state, made on first use; nodes placed in id order are each found in one step.
+    Node& node(const std::string& id);
     Rect moved(Node& node, Rect target, Way way, double now);
     double lift(Node& node, bool best, double now);
     double tilt(Node& node, bool dragged, double now);
@@ -119,6 +121,7 @@ private:
     Gtk::Widget& widget_;
     Host& host_;
     std::map<std::string, Node> nodes_;
+    std::map<std::string, Node>::iterator placed_ = nodes_.end();  // the node placed last
     std::map<std::string, VeskFade> nameFades_;
     std::map<std::string, Rect> nameBoxes_;  // where each name was placed last
     std::vector<LeavingName> leavingNames_;

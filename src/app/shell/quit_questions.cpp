@@ -27,10 +27,10 @@ void ask(Gtk::Window* over, const std::string& question, const std::string& deta
 
 void stopDownloads(DownloadsModel& normal, const std::vector<std::shared_ptr<DownloadsModel>>& privateLists,
                    std::function<void()> completion) {
-    auto finished = std::make_shared<bool>(false);
-    auto finish = [finished, completion] {
-        if (std::exchange(*finished, true)) return;
-        completion();
+    // Runs once, on the last list's answer or the timeout, whichever comes first.
+    auto pendingCompletion = std::make_shared<std::function<void()>>(std::move(completion));
+    auto finish = [pendingCompletion] {
+        if (auto done = std::exchange(*pendingCompletion, nullptr)) done();
     };
     auto pending = std::make_shared<std::size_t>(privateLists.size() + 1);
     auto groupDone = [pending, finish] {

@@ -45,7 +45,7 @@ void AddressHistory::hide(const std::string& address) {
 void AddressHistory::build(std::vector<AddressIndexRow> rows) { build(std::move(rows), {}); }
 
 void AddressHistory::build(std::vector<AddressIndexRow> rows, std::function<void()> done) {
-    std::int64_t generation = ++buildGeneration_;
+    std::uint64_t generation = buildGeneration_.next();
     pending_.emplace();
     std::weak_ptr<AddressHistory> weak = weak_from_this();
     background_([rows = std::move(rows), weak, generation, done = std::move(done), background = background_]() mutable {
@@ -60,8 +60,8 @@ void AddressHistory::build(std::vector<AddressIndexRow> rows, std::function<void
     });
 }
 
-void AddressHistory::install(AddressHistoryIndex& built, std::int64_t generation) {
-    if (generation != buildGeneration_) return;
+void AddressHistory::install(AddressHistoryIndex& built, std::uint64_t generation) {
+    if (!buildGeneration_.isCurrent(generation)) return;
     for (const Change& change : *pending_) {
         if (const auto* added = std::get_if<Added>(&change)) {
             built.add(added->row, added->folded);

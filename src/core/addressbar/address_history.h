@@ -13,6 +13,7 @@
 #include <sigc++/signal.h>
 
 #include "core/addressbar/address_history_index.h"
+#include "core/base/async.h"
 #include "core/history/address_feed.h"
 
 namespace vesk {
@@ -48,12 +49,12 @@ private:
     using Change = std::variant<Added, Hidden>;
 
     // Takes `built` as the live index and leaves the one it replaced there.
-    void install(AddressHistoryIndex& built, std::int64_t generation);
+    void install(AddressHistoryIndex& built, std::uint64_t generation);
 
     Background background_;
     AddressHistoryIndex index_;
     std::optional<std::vector<Change>> pending_;
-    std::int64_t buildGeneration_ = 0;
+    Generation buildGeneration_;
     sigc::signal<void()> installed_;
 };
 

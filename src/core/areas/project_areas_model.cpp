@@ -282,7 +282,7 @@ void ProjectAreasModel::arrange(Reason reason) {
     cancelAssignment();
     if (reason != Reason::automatic) firstRunDeclined_ = false;
     auto run = std::make_shared<Run>();
-    run->generation = ++generation_;
+    run->generation = generation_.next();
     run->reason = reason;
     run->projects = std::move(visible);
     run_ = run;
@@ -311,24 +311,26 @@ void ProjectAreasModel::requestArrangement(std::shared_ptr<Run> run) {
     auto request = ProjectAreas::request(run->prompted, home, currentAreas(), pins, run->corrections);
     if (inputFilter) inputFilter->record(ModelInputSite::projectAreas, 0);
     auto alive = life_.watch();
-    track(run, client_.classify(
-        std::move(request.prompt), std::string(ProjectAreas::kArrangementSchema), IntelligenceOperation::projectAreas,
-        [this, alive, run, keys = std::move(request.keys)](IntelligenceResult answer) {
-            if (alive.isOver() || generation_ != run->generation) return;
-            task_.reset();
-            if (auto* error = std::get_if<std::exception_ptr>(&answer)) return finishRun(run, std::nullopt, *error);
-            try {
-                run->areas = ProjectAreas::parse(std::get<std::string>(answer), keys).areas;
-            } catch (const std::exception&) {
-                return finishRun(run, std::nullopt, std::current_exception());
-            }
-            std::set<std::string> placed;
-            for (const auto& area : run->areas) placed.insert(area.projectIDs.begin(), area.projectIDs.end());
-            for (const auto& project : run->projects) {
-                if (!placed.contains(project.path)) run->leftOut.push_back(project);
-            }
-            placeLeftOut(run, 0);
-        }));
+    track(run, client_.classify(std::move(request.prompt), std::string(ProjectAreas::kArrangementSchema),
+                                IntelligenceOperation::projectAreas,
+                                [this, alive, run, keys = std::move(request.keys)](IntelligenceResult answer) {
+                                    if (alive.isOver() || !generation_.isCurrent(run->generation)) return;
+                                    task_.reset();
+                                    if (auto* error = std::get_if<std::exception_ptr>(&answer))
+                                        return finishRun(run, std::nullopt, *error);
+                                    try {
+                                        run->areas = ProjectAreas::parse(std::get<std::string>(answer), keys).areas;
+                                    } catch (const std::exception&) {
+                                        return finishRun(run, std::nullopt, std::current_exception());
+                                    }
+                                    std::set<std::string> placed;
+                                    for (const auto& area : run->areas)
+                                        placed.insert(area.projectIDs.begin(), area.projectIDs.end());
+                                    for (const auto& project : run->projects) {
+                                        if (!placed.contains(project.path)) run->leftOut.push_back(project);
+                                    }
+                                    placeLeftOut(run, 0);
+                                }));
 }
 
 void ProjectAreasModel::track(const std::shared_ptr<Run>& run, std::shared_ptr<CompletionCall> call) {
@@ -346,22 +348,22 @@ void ProjectAreasModel::placeLeftOut(std::shared_ptr<Run> run, std::size_t start
     for (const auto& area : run->areas) areas.push_back({area.name, false, area.projectIDs});
     auto alive = life_.watch();
     track(run, assign(batch, areas, run->projects, run->corrections,
-                   [this, alive, run, batch, next = start + batch.size()](auto answer) {
-                       if (alive.isOver() || generation_ != run->generation) return;
-                       task_.reset();
-                       if (auto* error = std::get_if<std::exception_ptr>(&answer)) {
-                           return finishRun(run, std::nullopt, *error);
-                       }
-                       const auto& placed = std::get<std::map<std::string, std::string>>(answer);
-                       for (const auto& project : batch) {
-                           auto name = placed.find(project.path);
-                           if (name == placed.end()) continue;
-                           auto area = std::find_if(run->areas.begin(), run->areas.end(),
-                                                    [&](const auto& each) { return each.name == name->second; });
-                           if (area != run->areas.end()) area->projectIDs.push_back(project.path);
-                       }
-                       placeLeftOut(run, next);
-                   }));
+                      [this, alive, run, batch, next = start + batch.size()](auto answer) {
+                          if (alive.isOver() || !generation_.isCurrent(run->generation)) return;
+                          task_.reset();
+                          if (auto* error = std::get_if<std::exception_ptr>(&answer)) {
+                              return finishRun(run, std::nullopt, *error);
+                          }
+                          const auto& placed = std::get<std::map<std::string, std::string>>(answer);
+                          for (const auto& project : batch) {
+                              auto name = placed.find(project.path);
+                              if (name == placed.end()) continue;
+                              auto area = std::find_if(run->areas.begin(), run->areas.end(),
+                                                       [&](const auto& each) { return each.name == name->second; });
+                              if (area != run->areas.end()) area->projectIDs.push_back(project.path);
+                          }
+                          placeLeftOut(run, next);
+                      }));
 }
 
 void ProjectAreasModel::finishRun(const std::shared_ptr<Run>& run, std::optional<Result> result,
@@ -606,7 +608,7 @@ void ProjectAreasModel::keepCurrent() {
 void ProjectAreasModel::cancel() {
     if (activity.get().kind != Activity::Kind::arranging) return;
     Reason reason = activity.get().reason;
-    ++generation_;
+    generation_.invalidate();
     if (auto running = std::exchange(task_, nullptr)) running->cancel();
     run_.reset();
     activity.set(Activity::idle());
@@ -655,7 +657,7 @@ void ProjectAreasModel::scheduleAssignment() {
 
 void ProjectAreasModel::cancelTasks() {
     if (task_ || run_) {
-        ++generation_;
+        generation_.invalidate();
         if (auto running = std::exchange(task_, nullptr)) running->cancel();
         run_.reset();
         activity.set(Activity::idle());
@@ -680,11 +682,11 @@ void ProjectAreasModel::assignUnplaced() {
     if (batch.size() > kAssignmentBatch) batch.resize(kAssignmentBatch);
     if (batch.empty()) return finish();
     activity.set(Activity::assigning(static_cast<int>(batch.size())));
-    std::uint64_t generation = generation_;
+    std::uint64_t generation = generation_.current();
     auto call = assign(batch, currentAreas(), visible, corrections(kCorrectionLines),
                        life_.guard([this, generation, batch, finish](auto answer) {
                            auto* placed = std::get_if<std::map<std::string, std::string>>(&answer);
-                           if (placed && generation_ == generation) {
+                           if (placed && generation_.isCurrent(generation)) {
                                AreasFile next = file.get();
                                for (const auto& project : batch) {
                                    auto name = placed->find(project.path);
@@ -699,7 +701,7 @@ void ProjectAreasModel::assignUnplaced() {
                                replace(std::move(next));
                            }
                            if (activity.get().kind != Activity::Kind::arranging) activity.set(Activity::idle());
-                           if (generation_ == generation) finish();
+                           if (generation_.isCurrent(generation)) finish();
                        }));
     if (assignScheduled_ && !assignCall_) assignCall_ = std::move(call);
 }

@@ -18,6 +18,7 @@
 #include "core/agents/agent_runtime.h"
 #include "core/areas/areas_file.h"
 #include "core/areas/project_areas.h"
+#include "core/base/async.h"
 #include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/serial_queue.h"
@@ -185,7 +186,7 @@ public:
     bool hasUndoPoint() const { return undoPoint_.has_value(); }
     bool isRunning() const { return task_ != nullptr; }
     bool isAssignmentScheduled() const { return assignScheduled_; }
-    std::uint64_t generation() const { return generation_; }
+    std::uint64_t generation() const { return generation_.current(); }
 
 private:
     // Available and not hidden.
@@ -225,7 +226,7 @@ private:
     bool assignScheduled_ = false;
     OwnedTimer assignTimer_;
     std::shared_ptr<CompletionCall> assignCall_;
-    std::uint64_t generation_ = 0;
+    Generation generation_;
     std::optional<AreasFile> undoPoint_;
     bool undoIsFirstArrangement_ = false;
     bool writable_ = true;

@@ -163,10 +163,10 @@ void DevServers::poll() {
     if (scanning_) return;
     lastPoll_ = now();
     scanning_ = true;
-    std::uint64_t generation = ++scanGeneration_;
+    std::uint64_t generation = scanGeneration_.next();
     auto alive = life_.watch();
     monitor_->scan([this, alive, generation](std::vector<DevServer> found) {
-        if (alive.isOver() || generation != scanGeneration_) return;
+        if (alive.isOver() || !scanGeneration_.isCurrent(generation)) return;
         scanning_ = false;
         apply(std::move(found));
     });
@@ -321,7 +321,7 @@ void DevServers::shutdown() {
     pendingChange_.reset();
     pollInterval_.reset();
     scanDue_ = false;
-    ++scanGeneration_;
+    scanGeneration_.invalidate();
     scanning_ = false;
     for (auto& [id, task] : waitTasks_) task.life->end();
     waitTasks_.clear();

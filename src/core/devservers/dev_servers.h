@@ -16,6 +16,7 @@
 #include <sigc++/connection.h>
 
 #include "core/addressbar/address_suggestions.h"
+#include "core/base/async.h"
 #include "core/base/dates.h"
 #include "core/base/lifetime.h"
 #include "core/base/published.h"
@@ -160,7 +161,7 @@ private:
     bool scanning_ = false;
     bool held_ = false;
     bool scanDue_ = false;
-    std::uint64_t scanGeneration_ = 0;
+    Generation scanGeneration_;
     std::optional<bool> pendingChange_;
     OwnedTimer pendingTimer_;
     OwnedTimer pollTimer_;

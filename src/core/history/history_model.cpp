@@ -191,7 +191,7 @@ void HistoryModel::opened() {
 
 void HistoryModel::load(std::function<void()> done) {
     rollOver();
-    auto generation = ++loadGeneration_;
+    auto generation = loadGeneration_.next();
     Date shown = day.get();
     Calendar calendar = calendar_;
     struct Loaded {
@@ -205,7 +205,7 @@ void HistoryModel::load(std::function<void()> done) {
                return Loaded{std::move(shownVisits), std::move(summary), store.storedDays(calendar)};
            }),
            [this, generation, shown, done = std::move(done)](Outcome<Loaded> outcome) {
-               bool current = generation == loadGeneration_ && shown == day.get();
+               bool current = loadGeneration_.isCurrent(generation) && shown == day.get();
                if (outcome.failed()) {
                    report("Couldn’t open this day in History.", outcome.error, outcome.outOfSpace);
                    if (current) loadedDay.set(shown);

@@ -15,6 +15,7 @@
 
 #include <sigc++/signal.h>
 
+#include "core/base/async.h"
 #include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/serial_queue.h"
@@ -267,7 +268,7 @@ private:
     Subscriptions sensitiveObservation_;
     Date sessionStart_;
     Date todayStart_;
-    std::uint64_t loadGeneration_ = 0;
+    Generation loadGeneration_;
     std::optional<std::string> lastStorageMessage_;
     std::map<std::string, HistoryVisit> latestByTab_;
     std::map<std::string, LastVisit> lastVisitByTab_;

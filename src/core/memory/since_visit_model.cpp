@@ -75,23 +75,28 @@ void SinceVisitModel::start(std::function<void()> done) {
     }
     loaded_ = true;
     startWaiters_.emplace();
-    auto sites = std::make_shared<std::vector<std::string>>();
-    auto damaged = std::make_shared<bool>(false);
-    auto keptAs = std::make_shared<std::optional<std::filesystem::path>>();
+    // What the store's worker read, for the answer on the main loop.
+    struct Dismissed {
+        std::vector<std::string> sites;
+        bool damaged = false;
+        std::optional<std::filesystem::path> keptAs;
+    };
+    auto dismissed = std::make_shared<Dismissed>();
     onStore(
-        [sites, damaged, keptAs](PageFingerprints& store) {
+        [dismissed](PageFingerprints& store) {
             store.removeStaleTemporaries();
-            *sites = store.dismissedSites(damaged.get()).value_or(std::vector<std::string>{});
+            dismissed->sites = store.dismissedSites(&dismissed->damaged).value_or(std::vector<std::string>{});
             // Kept aside, never emptied: the next list is written beside it.
-            if (*damaged) *keptAs = private_files::setAside(store.folder() / "dismissed.json");
+            if (dismissed->damaged) dismissed->keptAs = private_files::setAside(store.folder() / "dismissed.json");
         },
-        [this, sites, damaged, keptAs, done](const std::string& error) {
-            if (*damaged) {
-                std::string kept = *keptAs ? " The file was kept as " + (*keptAs)->filename().string() + "." : "";
+        [this, dismissed, done](const std::string& error) {
+            if (dismissed->damaged) {
+                std::string kept =
+                    dismissed->keptAs ? " The file was kept as " + dismissed->keptAs->filename().string() + "." : "";
                 storageError.set("Couldn’t read the sites without what’s new." + kept +
                                  (error.empty() ? std::string() : " " + error));
             }
-            dismissedSites.set(*sites);
+            dismissedSites.set(dismissed->sites);
             for (const auto& [id, weak] : std::map(tabs_)) {
                 auto tab = weak.lock();
                 if (tab && pageOf && pageOf(*tab) && !tab->loading.get() && !pages.get().contains(id)) read(tab, {});

@@ -43,7 +43,7 @@ void TabPasswords::received(const PasswordMessage& message) {
                 frameRect_ = report.rect;
             } else if constexpr (std::is_same_v<Report, PasswordMessage::Blur> ||
                                  std::is_same_v<Report, PasswordMessage::Moved>) {
-                ++focusSerial_;
+                focusSerial_.invalidate();
                 releaseFieldFrame();
                 hideAutofill();
             }
@@ -87,7 +87,7 @@ void TabPasswords::focus(const PasswordMessage& message, const PasswordMessage::
         hideAutofill();
         return;
     }
-    std::uint64_t serial = ++focusSerial_;
+    std::uint64_t serial = focusSerial_.next();
     Rect anchor = report.rect;
     if (!message.isMainFrame) {
         if (frameRect_) {
@@ -111,7 +111,7 @@ void TabPasswords::focus(const PasswordMessage& message, const PasswordMessage::
     std::shared_ptr<PasswordFrame> frame = message.frame;
     manager_.accounts(*message.origin, life_.guard([this, serial, field, anchor,
                                                     frame](std::vector<AutofillAccount> accounts) {
-        if (serial != focusSerial_) {
+        if (!focusSerial_.isCurrent(serial)) {
             if (frame) frame->reply(nullptr);
             return;
         }
@@ -172,7 +172,7 @@ void TabPasswords::dismissOffer() {
 }
 
 void TabPasswords::mainFrameCommitted(const std::optional<std::string>& url) {
-    ++focusSerial_;
+    focusSerial_.invalidate();
     frameRect_.reset();
     pageOrigin_ = url ? LoginOrigin::fromURL(*url) : std::nullopt;
     releaseFieldFrame();
@@ -300,11 +300,11 @@ void TabPasswords::offerAddresses(const PasswordMessage& message, AutofillMenu::
         if (frame) frame->reply(nullptr);
         return hideAutofill();
     }
-    std::uint64_t serial = focusSerial_;
+    std::uint64_t serial = focusSerial_.current();
     auto show = [this, serial, field, anchor, frame] {
-        if (serial != focusSerial_ || addresses_.addresses.get().empty()) {
+        if (!focusSerial_.isCurrent(serial) || addresses_.addresses.get().empty()) {
             if (frame) frame->reply(nullptr);
-            if (serial == focusSerial_) hideAutofill();
+            if (focusSerial_.isCurrent(serial)) hideAutofill();
             return;
         }
         releaseFieldFrame();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/async.h"
 #include "core/base/dates.h"
 #include "core/base/geometry.h"
 #include "core/base/lifetime.h"
@@ -148,7 +149,7 @@ private:
     std::optional<Rect> frameRect_;
     std::optional<LoginOrigin> pageOrigin_;
     std::shared_ptr<PasswordFrame> fieldFrame_;
-    std::uint64_t focusSerial_ = 0;
+    Generation focusSerial_;
     OwnedTimer pendingExpiry_;
     OwnedTimer offerExpiry_;
     OwnedTimer addressOfferExpiry_;

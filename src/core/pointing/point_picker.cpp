@@ -56,7 +56,7 @@ void PointPicker::begin(const TabPointer& tab, int existing, const std::vector<P
         if (onCancel) onCancel();
         return;
     }
-    ++generation_;
+    generation_.invalidate();
     tab_ = tab;
     page_ = page;
     overlay_ = overlay;
@@ -85,9 +85,9 @@ void PointPicker::begin(const TabPointer& tab, int existing, const std::vector<P
     overlay_->onKey = [this, alive](PointKey pressed, bool shift) { return !alive.isOver() && key(pressed, shift); };
     overlay_->setCapturing(true);
 
-    int generation = generation_;
+    std::uint64_t generation = generation_.current();
     page_->backgroundLuminance([this, alive, generation](std::optional<double> luminance) {
-        if (alive.isOver() || generation != generation_ || !overlay_) return;
+        if (alive.isOver() || !generation_.isCurrent(generation) || !overlay_) return;
         overlay_->setPageIsDark(luminance && *luminance < 0.2);
     });
     if (!earlier_.empty()) {
@@ -98,7 +98,7 @@ void PointPicker::begin(const TabPointer& tab, int existing, const std::vector<P
 
 void PointPicker::end(bool notify) {
     bool wasPicking = isPicking.get();
-    ++generation_;
+    generation_.invalidate();
     drainTimer_.cancel();
     announceTimer_.cancel();
     refreshTimer_.cancel();
@@ -143,10 +143,10 @@ void PointPicker::pointerMoved(PagePoint point) {
 void PointPicker::drain() {
     if (draining_ || !page_ || !pendingPoint_) return;
     draining_ = true;
-    int generation = generation_;
+    std::uint64_t generation = generation_.current();
     auto alive = life_.watch();
     auto probe = alive.guard([this, alive, generation] {
-        if (generation != generation_ || !pendingPoint_) {
+        if (!generation_.isCurrent(generation) || !pendingPoint_) {
             draining_ = false;
             return;
         }
@@ -155,7 +155,7 @@ void PointPicker::drain() {
         lastProbe_ = g_get_monotonic_time();
         atPoint(point, alive.guard([this, generation](std::optional<PointHover> hover) {
             draining_ = false;
-            if (generation != generation_) return;
+            if (!generation_.isCurrent(generation)) return;
             if (hover) show(*hover, false);
             drain();
         }));
@@ -173,11 +173,11 @@ void PointPicker::show(PointHover hover, bool announceNow) {
         drawBoxes();
         if (announceNow) return announceHover();
         if (samePath) return;
-        int generation = generation_;
+        std::uint64_t generation = generation_.current();
         std::string path = shown.path;
         auto alive = life_.watch();
         announceTimer_.once(std::chrono::milliseconds(400), [this, alive, generation, path] {
-            if (!alive.isOver() && generation == generation_ && hover_ && hover_->path == path) announceHover();
+            if (!alive.isOver() && generation_.isCurrent(generation) && hover_ && hover_->path == path) announceHover();
         });
     };
     if (!isLocal_) return present(std::move(hover));
@@ -218,12 +218,12 @@ void PointPicker::refreshPickedBoxes(int delayMs) {
     Json paths = Json::array();
     for (const auto& p : picks_) paths.push_back(p.hover.path);
     for (const auto& e : earlier_) paths.push_back(e.path);
-    int generation = generation_;
+    std::uint64_t generation = generation_.current();
     auto alive = life_.watch();
     auto refresh = [this, alive, generation, paths] {
-        if (alive.isOver() || generation != generation_) return;
+        if (alive.isOver() || !generation_.isCurrent(generation)) return;
         runKit(kSummaries, Json{{"paths", paths}}, [this, alive, generation](std::optional<Json> value) {
-            if (alive.isOver() || generation != generation_ || !value || !value->is_array()) return;
+            if (alive.isOver() || !generation_.isCurrent(generation) || !value || !value->is_array()) return;
             for (std::size_t i = 0; i < value->size(); ++i) {
                 auto hover = PointHover::fromScript((*value)[i]);
                 if (!hover) continue;
@@ -248,10 +248,10 @@ void PointPicker::scrolled() {
 
 void PointPicker::clicked(PagePoint point, bool adding) {
     if (!isPicking.get() || isCollecting.get() || !page_) return;
-    int generation = generation_;
+    std::uint64_t generation = generation_.current();
     auto alive = life_.watch();
     atPoint(point, [this, alive, generation, adding](std::optional<PointHover> hover) {
-        if (alive.isOver() || generation != generation_ || !hover) return;
+        if (alive.isOver() || !generation_.isCurrent(generation) || !hover) return;
         hover_ = *hover;
         pick(adding);
     });
@@ -265,18 +265,19 @@ void PointPicker::pick(bool adding) {
         return;
     }
     isCollecting.set(true);
-    int generation = generation_;
+    std::uint64_t generation = generation_.current();
     int index = existing_ + static_cast<int>(picks_.size()) + 1;
     PointHover hover = *hover_;
     auto alive = life_.watch();
     collect(hover, index, tab, [this, alive, generation, hover, adding](std::optional<PointedElement> element) {
-        if (alive.isOver() || generation != generation_) return;
+        if (alive.isOver() || !generation_.isCurrent(generation)) return;
         isCollecting.set(false);
         if (element) {
             picks_.push_back({hover, *element});
             count.set(existing_ + static_cast<int>(picks_.size()));
             drawBoxes();
-            if (overlay_ && overlay_->inWindow() && announce) announce(std::to_string(count.get()) + " of 3", announcement::kMedium);
+            if (overlay_ && overlay_->inWindow() && announce)
+                announce(std::to_string(count.get()) + " of 3", announcement::kMedium);
         }
         if (!adding || existing_ + static_cast<int>(picks_.size()) > 2) finish();
     });
@@ -315,10 +316,10 @@ bool PointPicker::key(PointKey pressed, bool shift) {
 
 void PointPicker::move(const std::string& direction) {
     if (!isPicking.get() || isCollecting.get() || !page_) return;
-    int generation = generation_;
+    std::uint64_t generation = generation_.current();
     auto alive = life_.watch();
     auto shown = [this, alive, generation](std::optional<Json> value) {
-        if (alive.isOver() || generation != generation_ || !value) return;
+        if (alive.isOver() || !generation_.isCurrent(generation) || !value) return;
         if (auto hover = PointHover::fromScript(*value)) show(*hover, true);
     };
     if (hover_) {
@@ -441,10 +442,10 @@ void PointPicker::componentName(const PointHover& hover, std::function<void(std:
     if (auto known = componentNames_.find(hover.path); known != componentNames_.end())
         return done(known->second.empty() ? std::nullopt : std::optional(known->second));
     std::string path = hover.path;
-    int generation = generation_;
+    std::uint64_t generation = generation_.current();
     sourceProbe(path, life_.guard([this, path, generation, done](std::optional<SourceProbeResult> result) {
         std::optional<std::string> name = result ? result->component : std::nullopt;
-        if (generation == generation_) componentNames_[path] = name.value_or("");
+        if (generation_.isCurrent(generation)) componentNames_[path] = name.value_or("");
         done(name);
     }));
 }

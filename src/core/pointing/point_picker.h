@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/async.h"
 #include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/timer.h"
@@ -104,7 +105,7 @@ private:
     bool isLocal_ = false;
     std::map<std::string, std::string> componentNames_;
     std::optional<std::string> announced_;
-    int generation_ = 0;
+    Generation generation_;
     bool probeTimedOut_ = false;
     OwnedTimer drainTimer_, announceTimer_, refreshTimer_;
     Lifetime life_;

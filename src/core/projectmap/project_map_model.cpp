@@ -347,7 +347,7 @@ void ProjectMapModel::layout(std::map<std::string, ProjectNode> built, const std
         return;
     }
     if (inFlight_ && input == *inFlight_) return;
-    std::uint64_t generation = ++generation_;
+    std::uint64_t generation = generation_.next();
     inFlight_ = input;
     worker_.async(
         [input] {
@@ -369,7 +369,7 @@ void ProjectMapModel::layout(std::map<std::string, ProjectNode> built, const std
 
 void ProjectMapModel::finished(std::uint64_t generation, LayoutInput input, MapScene next,
                                std::optional<ProjectMapLayout::Result> result) {
-    if (generation != generation_) return;
+    if (!generation_.isCurrent(generation)) return;
     inFlight_.reset();
     laidOut_ = input;
     if (!result) {

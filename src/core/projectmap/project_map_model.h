@@ -15,6 +15,7 @@
 
 #include "core/areas/areas_file.h"
 #include "core/atwork/at_work.h"
+#include "core/base/async.h"
 #include "core/base/geometry.h"
 #include "core/base/lifetime.h"
 #include "core/base/published.h"
@@ -245,7 +246,7 @@ private:
     std::unique_ptr<AtWorkModel> tray_;
     Subscriptions observations_;
     OwnedTimer pending_;
-    std::uint64_t generation_ = 0;
+    Generation generation_;
     std::optional<LayoutInput> laidOut_;
     std::optional<LayoutInput> inFlight_;
     std::map<std::string, ProjectNode> latestBuilt_;

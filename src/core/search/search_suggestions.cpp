@@ -234,7 +234,7 @@ void SearchSuggestionLoader::cancel() {
     waiting_.cancel();
     if (running_) running_->cancel();
     running_.reset();
-    ++generation_;
+    generation_.invalidate();
 }
 
 void SearchSuggestionLoader::use(std::shared_ptr<SearchSuggestionFetching> fetcher) {
@@ -256,17 +256,18 @@ void SearchSuggestionLoader::update(std::string_view text, bool enabled, bool pr
     }
     auto cancellable = Gio::Cancellable::create();
     running_ = cancellable;
-    std::int64_t generation = generation_;
+    std::uint64_t generation = generation_.current();
     auto alive = life_.watch();
     auto fetch = [this, alive, fetcher = fetcher_, trimmed, key, generation, cancellable] {
         if (cancellable->is_cancelled()) return;
-        fetcher->suggestions(trimmed, cancellable, [this, alive, key, generation, cancellable](SuggestionResult result) {
-            if (alive.isOver() || cancellable->is_cancelled() || generation != generation_) return;
-            auto* list = std::get_if<std::vector<std::string>>(&result);
-            if (!list) return;
-            remember(*list, key);
-            answer.set(Answer{key, std::move(*list)});
-        });
+        fetcher->suggestions(
+            trimmed, cancellable, [this, alive, key, generation, cancellable](SuggestionResult result) {
+                if (alive.isOver() || cancellable->is_cancelled() || !generation_.isCurrent(generation)) return;
+                auto* list = std::get_if<std::vector<std::string>>(&result);
+                if (!list) return;
+                remember(*list, key);
+                answer.set(Answer{key, std::move(*list)});
+            });
     };
     if (debounce.count() > 0) {
         waiting_.once(debounce, fetch);

@@ -16,6 +16,7 @@
 
 #include <giomm/cancellable.h>
 
+#include "core/base/async.h"
 #include "core/base/lifetime.h"
 #include "core/base/published.h"
 #include "core/base/timer.h"
@@ -108,7 +109,7 @@ private:
     void remember(std::vector<std::string> list, const std::string& key);
 
     std::shared_ptr<SearchSuggestionFetching> fetcher_;
-    std::int64_t generation_ = 0;
+    Generation generation_;
     OwnedTimer waiting_;
     Glib::RefPtr<Gio::Cancellable> running_;
     std::map<std::string, std::vector<std::string>> cache_;

@@ -104,7 +104,7 @@ StartSearchField::StartSearchField(std::shared_ptr<BrowserModel> browser, Servic
     text_.add_controller(keys);
 
     // A later request for the address bar wins over one still waiting here.
-    connections_ += browser_->focusAddress.observe([this] { ++focusGeneration_; });
+    connections_ += browser_->focusAddress.observe([this] { focusGeneration_.invalidate(); });
     connections_ += browser_->focusStart.observe([this] {
         if (showsSelectedStartTab()) focusSoon();
     });
@@ -185,9 +185,10 @@ void StartSearchField::setListRoom(double room) {
 }
 
 void StartSearchField::focusSoon() {
-    main_loop::post([this, alive = life_.watch(), generation = ++focusGeneration_] {
+    main_loop::post([this, alive = life_.watch(), generation = focusGeneration_.next()] {
         // Already editing: the keys are here, and typing may not have reached `typed` yet.
-        if (alive.isOver() || generation != focusGeneration_ || !get_mapped() || editor_.isEditing.get()) return;
+        if (alive.isOver() || !focusGeneration_.isCurrent(generation) || !get_mapped() || editor_.isEditing.get())
+            return;
         editor_.focus(editor_.typed.get());
     });
 }

@@ -13,6 +13,7 @@
 #include <gtkmm/box.h>
 #include <sigc++/connection.h>
 
+#include "core/base/async.h"
 #include "core/base/geometry.h"
 #include "core/base/lifetime.h"
 #include "core/browser/browser_model.h"
@@ -119,7 +120,7 @@ private:
     std::optional<StartSendRow> consent_;
     bool returnReleased_ = false;  // the card takes Return only after one was let go
     double listRoom_ = 330;
-    int focusGeneration_ = 0;  // a pending focus runs only while it is the latest
+    Generation focusGeneration_;  // a pending focus runs only while it is the latest
     std::optional<Rect> frame_;
     std::optional<std::string> tab_;  // the empty tab whose text the field holds
     bool held_ = false;               // it held text for that tab: what it shows is kept, even blank

@@ -91,9 +91,9 @@ ThreadHeader::ThreadHeader(ThreadContext context, Inputs inputs)
 }
 
 void ThreadHeader::stopObserving() {
+    life_.end();
     observations_.cut();
     focusLater_.cut();
-    ++*branchGeneration_;
 }
 
 void ThreadHeader::update(Inputs inputs) {
@@ -230,16 +230,15 @@ std::optional<std::string> ThreadHeader::changeSetBranch(const AgentThread& thre
 
 void ThreadHeader::loadBranch() {
     branchFor_ = inputs_.thread.projectPath;
-    int generation = ++*branchGeneration_;
+    std::uint64_t generation = branchGeneration_.next();
     branch_.reset();
     if (inputs_.thread.kind == AgentThread::Kind::page) return;
-    std::weak_ptr<int> token = branchGeneration_;
-    GitBranchReader::shared().branch(inputs_.thread.projectPath, [this, token, generation](std::optional<std::string> found) {
-        auto live = token.lock();
-        if (!live || *live != generation) return;
-        branch_ = found ? found : changeSetBranch(inputs_.thread);
-        rebuildTop();
-    });
+    GitBranchReader::shared().branch(inputs_.thread.projectPath,
+                                     life_.guard([this, generation](std::optional<std::string> found) {
+                                         if (!branchGeneration_.isCurrent(generation)) return;
+                                         branch_ = found ? found : changeSetBranch(inputs_.thread);
+                                         rebuildTop();
+                                     }));
 }
 
 void ThreadHeader::startRenaming() {

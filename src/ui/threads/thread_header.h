@@ -65,9 +65,10 @@ private:
     Gtk::Entry titleField_;
     Gtk::Box details_{Gtk::Orientation::VERTICAL, 0};
     std::string branchFor_;
-    std::shared_ptr<int> branchGeneration_ = std::make_shared<int>(0);
+    Generation branchGeneration_;  // a branch read answers only while it is the latest
     Subscriptions observations_;
     Subscriptions focusLater_;
+    Lifetime life_;
     children::Teardown teardown_{*this, [this] { stopObserving(); }};
 };
 

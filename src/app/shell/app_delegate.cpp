@@ -2,8 +2,19 @@
 
 #include "app/shell/bookmark_files.h"
 #include "app/shell/browsing_data.h"
+#include "app/shell/composer_views.h"
+#include "app/shell/dev_server_chip.h"
 #include "app/shell/input_idle.h"
 #include "app/shell/key_window.h"
+#include "app/shell/launch_sequence.h"
+#include "app/shell/memory_views.h"
+#include "app/shell/profile_views.h"
+#include "app/shell/settings_pane_factories.h"
+#include "app/shell/site_notification_views.h"
+#include "app/shell/spelling_views.h"
+#include "app/shell/storage_problems.h"
+#include "app/shell/update_views.h"
+#include "app/shell/vesk_application.h"
 #include "core/composer/composer_model.h"
 #include "core/composer/task_notifications.h"
 
@@ -17,23 +28,33 @@
 #include "app/shell/tab_pages.h"
 #include "core/atwork/at_work_wording.h"
 #include "core/base/identifiers.h"
+#include "core/base/launch_trace.h"
 #include "core/base/main_loop.h"
+#include "core/base/next_turn.h"
 #include "core/base/timer.h"
 #include "core/browsingdata/quit_clearing.h"
 #include "core/files/library_paths.h"
 #include "core/files/private_files.h"
+#include "core/onboardingscreen/onboarding_model.h"
 #include "core/release/app_version.h"
 #include "core/release/update_feed.h"
+#include "core/search/search_suggestions.h"
 #include "core/toasts/announcement.h"
+#include "core/workspace/open_incoming.h"
 #include "ui/addressbar/address_field.h"
 #include "ui/card/card_view.h"
 #include "ui/changes/change_views.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/file_choosers.h"
+#include "ui/design/frame_tick.h"
 #include "ui/design/vesk_color.h"
+#include "ui/design/window_root.h"
+#include "ui/onboarding/onboarding_import.h"
 #include "ui/pagestrip/page_strip.h"
 #include "ui/transcript/change_set_row.h"
 #include "web/comparison/web_comparison_pages.h"
+#include "web/notifications/site_notifications.h"
+#include "web/page/web_configuration.h"
 
 namespace vesk {
 namespace {
@@ -187,6 +208,33 @@ BrowserImporter& VeskAppDelegate::importer() {
     return *importer_;
 }
 
+ContentBlocking& VeskAppDelegate::contentBlocking() {
+    if (!contentBlocking_) contentBlocking_ = std::make_unique<ContentBlocking>(preferences_, session()->permissions());
+    return *contentBlocking_;
+}
+
+Profiles& VeskAppDelegate::profiles() {
+    if (!profiles_) {
+        auto options = Profiles::standard(life_.guard([this] { newWindowCommand(); }));
+        options.support = supportFolder();
+        profiles_ = std::make_unique<Profiles>(std::move(options));
+        profile_views::markWalls(*profiles_, observations_);
+    }
+    return *profiles_;
+}
+
+TabLayoutSetting& VeskAppDelegate::tabLayoutSetting() {
+    if (!tabLayoutSetting_) {
+        auto alive = life_.watch();
+        tabLayoutSetting_ = std::make_unique<TabLayoutSetting>(
+            [this, alive] {
+                return alive.isOver() ? std::vector<std::shared_ptr<BrowserModel>>{} : windows().models();
+            },
+            &preferences_);
+    }
+    return *tabLayoutSetting_;
+}
+
 std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
     auto window = std::make_unique<VeskWindow>(model, toasts, &gallery_, &workspace_.hub());
     ToastCenter* center = &toasts;
@@ -251,6 +299,124 @@ void VeskAppDelegate::windowActivityChanged() {
     } else {
         AppActivity::shared().resignedActive.emit();
     }
+}
+
+// Launch (the order is in launch_sequence.h).
+
+void VeskAppDelegate::startup() {
+    // Every window shows the icon installed under the application's id.
+    Gtk::Window::set_default_icon_name(VeskApplication::kIdentifier);
+    endedUnexpectedly_ = runMarker_.begin(::getpid(), now(), AppVersion::displayText(AppVersion::current()));
+    launch_sequence::secureSupport(supportFolder());
+}
+
+void VeskAppDelegate::activate() {
+    launch_trace::mark("launching");
+    EngineSuggestions::setUserAgent(web::web_configuration::userAgent());
+    auto alive = life_.watch();
+    VeskWindow::perform = [this, alive](VeskCommand command) {
+        return !alive.isOver() && performWindowCommand(command);
+    };
+    // Screen readers hear announcements from the live status of the window the user is in.
+    announcement::setSpeaker(alive.guard([this](const std::string& text, int) {
+        Gtk::Window* key = keyWindow();
+        if (auto* root = key ? VeskWindowRoot::ofWindow(*key) : nullptr) root->announce(text);
+    }));
+    // The scan of the dev servers a restored local page asks for waits for the launch's work.
+    workspace_.devServers().holdScans();
+    bool restoredPage = launch_sequence::restoresPage(*session());
+    // Restored tabs keep their sign-ins: the last run's session cookies come back before any page.
+    tab_pages::keepSessionCookies(restoredPage);
+    // Filters compiled at an earlier launch load meanwhile; no page waits for them.
+    contentBlocking();
+    // The engine asks for the sites' notification decisions as it starts each web process, the
+    // front page's among them.
+    web::site_notifications::follow(session()->permissions());
+    // The front window's page starts loading first: the web process it waits for starts while the
+    // menus and views are bound and the windows built around the models.
+    BrowserModel& front = windows().makeFrontModel();
+    if (options_.application)
+        site_notification_views::bindClicks({*options_.application, windows(), workspace_}, life_);
+    if (auto incoming = std::exchange(pendingIncoming_, {}); !incoming.empty()) {
+        openIncoming(front, incoming);
+    } else {
+        launch_sequence::startShownPage(front);
+    }
+    launch_trace::mark("first page asked");
+    bindMenus();
+    composer_views::bind({workspace_, *this, options_.application, appActive_}, life_);
+    memory_views::bind(
+        {workspace_.kept(), workspace_.since(), memoryMenu_, workspace_.preferences(), options_.application, *this},
+        life_, observations_);
+    dev_server_chip::bind({workspace_.devServers(), workspace_.composer(), *this}, life_);
+    auto restored = windows().restore();
+    launch_trace::mark("windows restored");
+    launched_ = true;
+
+    launch_sequence::showNotices(restored, {session()->readError(), endedUnexpectedly_, restoredPage}, *this);
+
+    // Drawing the first window then overlaps the start of its page's load.
+    windows().show(restored);
+    launch_trace::mark("windows shown");
+    background_tabs::openWindowForNewTabs(*agentTabs_, windows(), life_, observations_);
+    storage_problems::report({preferences_, workspace_, contentBlocking().lists().problem(), *this}, life_,
+                             observations_);
+    syncing_.follow(session(), windows());
+    update_views::bind(updates_, *this, life_);
+    // The walk-through, after the first window's first frame. Not an idle: while anything animates
+    // on a slow renderer, frames run back to back and an idle would wait behind them.
+    auto presentAfterFrame = [this] { main_loop::soon(life_, [this] { presentOnboardingAtLaunch(); }); };
+    if (windows().entries().empty()) {
+        presentAfterFrame();
+    } else {
+        FrameTick::once(*windows().entries().front()->window, presentAfterFrame);
+    }
+    launch_sequence::afterFirstPage(windows().entries().empty() ? nullptr : windows().entries().front(),
+                                    alive.guard([this] {
+                                        launch_trace::mark("launch work");
+                                        workspace_.devServers().releaseScans();
+                                        workspace_.start();
+                                        startUpdateChecks();
+                                        contentBlocking().start();
+                                        spelling_views::bind(preferences_, life_);
+                                        launch_trace::mark("launch work started");
+                                    }));
+}
+
+void VeskAppDelegate::bindMenus() {
+    auto alive = life_.watch();
+    observations_ += workspace_.hub().busyThreadIDs.observe(
+        [this] { menuBar_.tasksAtWork.set(static_cast<int>(workspace_.hub().busyThreadIDs.get().size())); });
+    menuBar_.tasksAtWork.set(static_cast<int>(workspace_.hub().busyThreadIDs.get().size()));
+    memoryMenu_.bind(keyWindowEvents_, [this, alive] { return !alive.isOver() && isPrivate(keyWindow()); });
+    auto keyBrowserOf = [this, alive]() -> std::shared_ptr<BrowserModel> {
+        return alive.isOver() ? nullptr : keyBrowser();
+    };
+    compactMenu_.bind(keyWindowEvents_, keyBrowserOf);
+    layoutMenu_.bind(keyWindowEvents_, keyBrowserOf);
+    splitMenu_.bind(keyWindowEvents_, keyBrowserOf);
+    reopenMenu_.bind(
+        keyWindowEvents_, windows().closedWindows.changed(),
+        [this, alive] { return alive.isOver() ? std::nullopt : windows().lastClosedAt(); },
+        [this, alive] { return !alive.isOver() && isPrivate(keyWindow()); }, keyBrowserOf);
+}
+
+void VeskAppDelegate::presentOnboardingAtLaunch() {
+    if (auto plan = onboarding_launch::plan(OnboardingRecord{preferences_}))
+        presentOnboarding(*plan, OnboardingRecord{preferences_});
+}
+
+void VeskAppDelegate::startUpdateChecks() {
+    updates_.checkWhenDue(UpdateChecker::Trigger::launch);
+    updates_.startDailyChecks(3600, AppActivity::shared().becameActive);
+}
+
+void VeskAppDelegate::open(const std::vector<std::string>& urls) {
+    if (!launched_) {
+        pendingIncoming_.insert(pendingIncoming_.end(), urls.begin(), urls.end());
+        return;
+    }
+    openIncoming(*frontWindowStep()->model, urls);
 }
 
 // Quit.
@@ -464,6 +630,41 @@ void VeskAppDelegate::findAgainCommand(bool backwards) {
 }
 
 void VeskAppDelegate::aboutCommand() { brandWindows_.showAbout(gallery_.painting(), options_.application); }
+
+void VeskAppDelegate::showSettings() {
+    if (!settingsWindow_) {
+        settingsWindow_ = std::make_unique<SettingsWindow>(settings_host::panes(*this), preferences_);
+        observations_ += keyWindowEvents_.keyWindowChanged.connect([this] { tabLayoutSetting().reload(); });
+        settingsWindow_->property_is_active().signal_changed().connect([this] { tabLayoutSetting().reload(); });
+    }
+    // Hidden on close, the window leaves the application, and with it the application's keys.
+    if (options_.application && !settingsWindow_->get_application()) options_.application->add_window(*settingsWindow_);
+    tabLayoutSetting().reload();
+    if (Gtk::Window* over = keyWindow(); over && over != settingsWindow_.get() && !settingsWindow_->get_visible())
+        settings_host::placeOver(*settingsWindow_, *over);
+    settingsWindow_->present();
+}
+
+void VeskAppDelegate::presentOnboarding(const OnboardingPlan& plan, std::optional<OnboardingRecord> record) {
+    auto alive = life_.watch();
+    onboarding_.onClose = [this, alive] {
+        if (alive.isOver() || windows().entries().empty()) return;
+        windows().entries().front()->window->present();
+    };
+    OnboardingServices services{workspace_.runtime(), defaultBrowser_, {}, life_.watch(), &gallery_};
+    // The importer is made when the step first shows.
+    services.importContent = [this, live = services.live]() -> Gtk::Widget* {
+        if (live.isOver()) return nullptr;
+        return Gtk::make_managed<OnboardingImport>(importer(), live);
+    };
+    Gtk::Window* over = windows().entries().empty() ? nullptr : windows().entries().front()->window.get();
+    onboarding_.present(plan, std::move(record), std::move(services), over, options_.application);
+}
+
+void VeskAppDelegate::showWelcome() {
+    if (onboarding_.window()) return onboarding_.show(nullptr, {}, nullptr, nullptr);
+    presentOnboarding(OnboardingPlan::fresh(), OnboardingRecord{preferences_});
+}
 
 void VeskAppDelegate::checkForUpdatesCommand() {
     frontWindowStep();

@@ -2,8 +2,8 @@
 // The owner of every application-wide object: the workspace, the menu states, the run marker,
 // the default-browser state, the update checker, the window registries and a toast centre for
 // moments without a window. Runs the launch sequence, the commands that need the front or key
-// window, incoming addresses and the quit sequence. Main thread only. The launch sequence is in
-// launch_sequence.cpp.
+// window, incoming addresses and the quit sequence. Main thread only. What it launches and installs
+// are functions over records of the few objects each uses (launch_sequence.h, the *_views.h).
 
 #include <filesystem>
 #include <functional>
@@ -103,12 +103,12 @@ public:
     BrowsingDataCleaner& browsingData();
     // The one importer of other browsers' bookmarks and history, made on first use.
     BrowserImporter& importer();
-    // Ad and tracker blocking, made on first use (content_blocking.cpp).
+    // Ad and tracker blocking, made on first use.
     ContentBlocking& contentBlocking();
-    // The profiles, made on first use; walls made after name the running one (profile_views.cpp).
+    // The profiles, made on first use; walls made after name the running one.
     Profiles& profiles();
 
-    // Launch (launch_sequence.cpp) and quit.
+    // Launch and quit.
     void startup();
     void activate();
     void shutdown();
@@ -181,7 +181,8 @@ private:
     // Showing the window prepares its browser; its activity refreshes the gallery and tells the key
     // window's followers and the application's activity.
     void followWindow(VeskWindow& window, const std::shared_ptr<BrowserModel>& model);
-    void followAgentTabs();
+    // The menu states follow the key window and the tasks at work.
+    void bindMenus();
     // The walk-through when the launch plan asks for one.
     void presentOnboardingAtLaunch();
     void startUpdateChecks();
@@ -217,7 +218,6 @@ private:
     std::shared_ptr<HTTPSOnlyMode> httpsOnly_ = std::make_shared<HTTPSOnlyMode>(preferences_);
     std::shared_ptr<BrowsingDataCleaner> browsingData_;
     LibrarySyncing syncing_;
-    std::set<std::string> knownAgentTabs_;
     // The models and menus it follows; cut first at teardown.
     Subscriptions observations_;
     bool appActive_ = false;

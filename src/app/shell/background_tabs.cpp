@@ -1,6 +1,10 @@
 #include "app/shell/background_tabs.h"
 
+#include <set>
+
+#include "app/shell/browser_windows.h"
 #include "app/shell/tab_pages.h"
+#include "core/base/main_loop.h"
 
 namespace vesk {
 namespace {
@@ -87,4 +91,28 @@ BrowserTools::Connection BackgroundBrowserTools::connect(const std::string& owne
 
 void AgentTabsAdapter::close(const std::string& tabID) { browser_->close(tabID); }
 
+namespace background_tabs {
+
+void openWindowForNewTabs(AgentTabsAdapter& tabs, BrowserWindows& windows, const Lifetime& life,
+                          Subscriptions& observations) {
+    auto idsOf = [](const std::vector<BackgroundAgentTab>& shown) {
+        std::set<std::string> ids;
+        for (const auto& tab : shown) ids.insert(tab.id);
+        return ids;
+    };
+    auto known = std::make_shared<std::set<std::string>>(idsOf(tabs.tabs.get()));
+    auto alive = life.watch();
+    observations += tabs.tabs.observe([&tabs, &windows, alive, idsOf, known] {
+        auto ids = idsOf(tabs.tabs.get());
+        bool appeared = false;
+        for (const auto& id : ids) appeared = appeared || !known->contains(id);
+        *known = ids;
+        if (!appeared || !windows.entries().empty()) return;
+        main_loop::post([&windows, alive] {
+            if (!alive.isOver() && windows.entries().empty()) windows.open(std::nullopt, false);
+        });
+    });
+}
+
+}  // namespace background_tabs
 }  // namespace vesk

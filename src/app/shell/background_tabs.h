@@ -49,4 +49,13 @@ private:
     std::shared_ptr<web::BackgroundBrowser> browser_;
 };
 
+class BrowserWindows;
+
+namespace background_tabs {
+
+// A tab an agent opens while no normal window is open opens one, a turn later.
+void openWindowForNewTabs(AgentTabsAdapter& tabs, BrowserWindows& windows, const Lifetime& life,
+                          Subscriptions& observations);
+
+}  // namespace background_tabs
 }  // namespace vesk

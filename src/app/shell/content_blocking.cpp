@@ -1,5 +1,4 @@
 #include "app/shell/content_blocking.h"
-#include "app/shell/app_delegate.h"
 
 #include "core/files/library_paths.h"
 #include "core/onboardingscreen/onboarding_model.h"
@@ -100,15 +99,6 @@ void ContentBlocking::start() {
         walkThrough_.cut();
         lists_->startRefreshing();
     }));
-}
-
-}  // namespace vesk
-
-namespace vesk {
-
-ContentBlocking& VeskAppDelegate::contentBlocking() {
-    if (!contentBlocking_) contentBlocking_ = std::make_unique<ContentBlocking>(preferences_, session()->permissions());
-    return *contentBlocking_;
 }
 
 }  // namespace vesk

@@ -5,10 +5,8 @@
 #include <gtkmm/windowcontrols.h>
 #include <gtkmm/windowhandle.h>
 
-#include "app/shell/app_delegate.h"
 #include "core/base/next_turn.h"
 #include "core/onboardingscreen/onboarding_model.h"
-#include "ui/onboarding/onboarding_import.h"
 #include "ui/onboarding/onboarding_view.h"
 
 namespace vesk {
@@ -93,44 +91,23 @@ void OnboardingWindows::closed() {
     if (onClose) onClose();
 }
 
-void OnboardingWindows::dropClosed() {
-    discard(closing_);
-    closingModel_.reset();
-}
-
-}  // namespace vesk
-
-namespace vesk {
-
-void VeskAppDelegate::presentOnboarding(const OnboardingPlan& plan, std::optional<OnboardingRecord> record) {
+void OnboardingWindows::present(const OnboardingPlan& plan, std::optional<OnboardingRecord> record,
+                                OnboardingServices services, Gtk::Window* over, Gtk::Application* application) {
     auto model = std::make_unique<OnboardingModel>(plan, record, true);
     OnboardingModel& shown = *model;
-    auto alive = life_.watch();
-    onboarding_.onClose = [this, alive] {
-        if (alive.isOver() || windows().entries().empty()) return;
-        windows().entries().front()->window->present();
-    };
-    OnboardingServices services{workspace_.runtime(), defaultBrowser_, {}, life_.watch(), &gallery_};
-    // The importer is made when the step first shows.
-    services.importContent = [this, live = services.live]() -> Gtk::Widget* {
-        if (live.isOver()) return nullptr;
-        return Gtk::make_managed<OnboardingImport>(importer(), live);
-    };
-    Gtk::Window* over = windows().entries().empty() ? nullptr : windows().entries().front()->window.get();
-    onboarding_.show(
+    show(
         std::move(model),
         [&shown, services]() -> Gtk::Widget* {
             // A root still following design changes after the delegate went builds nothing.
             if (services.live.isOver()) return Gtk::make_managed<Gtk::Box>();
             return Gtk::make_managed<OnboardingView>(shown, services);
         },
-        over,
-        options_.application);
+        over, application);
 }
 
-void VeskAppDelegate::showWelcome() {
-    if (onboarding_.window()) return onboarding_.show(nullptr, {}, nullptr, nullptr);
-    presentOnboarding(OnboardingPlan::fresh(), OnboardingRecord{preferences_});
+void OnboardingWindows::dropClosed() {
+    discard(closing_);
+    closingModel_.reset();
 }
 
 }  // namespace vesk

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <gtkmm/application.h>
 #include <gtkmm/window.h>
@@ -12,6 +13,7 @@
 #include "core/base/lifetime.h"
 #include "core/onboardingscreen/onboarding_model.h"
 #include "ui/design/window_root.h"
+#include "ui/onboarding/onboarding_view.h"
 
 namespace vesk {
 
@@ -35,6 +37,10 @@ public:
     // and drops the new model.
     void show(std::unique_ptr<OnboardingModel> model, VeskWindowRoot::Content content, Gtk::Window* over,
               Gtk::Application* application);
+    // Opens the walk-through for `plan` over `over`, its views over `services`, or brings the open
+    // one forward.
+    void present(const OnboardingPlan& plan, std::optional<OnboardingRecord> record, OnboardingServices services,
+                 Gtk::Window* over, Gtk::Application* application);
     static std::unique_ptr<Gtk::Window> makeWindow(VeskWindowRoot::Content content);
 
 private:

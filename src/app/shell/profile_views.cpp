@@ -1,25 +1,20 @@
-#include "app/shell/app_delegate.h"
+#include "app/shell/profile_views.h"
+
 #include "ui/wall/wall_view.h"
 
-namespace vesk {
+namespace vesk::profile_views {
 
 namespace {
 
-void markWalls(const Profiles& profiles) {
+void mark(const Profiles& profiles) {
     WallView::markProfile(profiles.showsMark() ? std::optional(profiles.runningMark()) : std::nullopt);
 }
 
 }  // namespace
 
-Profiles& VeskAppDelegate::profiles() {
-    if (!profiles_) {
-        auto options = Profiles::standard(life_.guard([this] { newWindowCommand(); }));
-        options.support = supportFolder();
-        profiles_ = std::make_unique<Profiles>(std::move(options));
-        markWalls(*profiles_);
-        observations_ += profiles_->changed().connect([this] { markWalls(*profiles_); });
-    }
-    return *profiles_;
+void markWalls(Profiles& profiles, Subscriptions& observations) {
+    mark(profiles);
+    observations += profiles.changed().connect([&profiles] { mark(profiles); });
 }
 
-}  // namespace vesk
+}  // namespace vesk::profile_views

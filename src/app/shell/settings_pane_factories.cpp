@@ -101,44 +101,15 @@ std::vector<SettingsPaneEntry> panes(VeskAppDelegate& app) {
     return made;
 }
 
+void placeOver(SettingsWindow& settings, Gtk::Window& over) {
+    settings.set_transient_for(over);
+    if (auto area = screenAreaOf(over)) {
+        constexpr int kMargin = 24;
+        int width = 0, height = 0;
+        settings.get_default_size(width, height);
+        settings.set_default_size(std::min(width, static_cast<int>(area->width) - 2 * kMargin),
+                                  std::min(height, static_cast<int>(area->height) - 2 * kMargin));
+    }
+}
+
 }  // namespace vesk::settings_host
-
-namespace vesk {
-
-TabLayoutSetting& VeskAppDelegate::tabLayoutSetting() {
-    if (!tabLayoutSetting_) {
-        auto alive = life_.watch();
-        tabLayoutSetting_ = std::make_unique<TabLayoutSetting>(
-            [this, alive] {
-                return alive.isOver() ? std::vector<std::shared_ptr<BrowserModel>>{} : windows().models();
-            },
-            &preferences_);
-    }
-    return *tabLayoutSetting_;
-}
-
-void VeskAppDelegate::showSettings() {
-    if (!settingsWindow_) {
-        settingsWindow_ = std::make_unique<SettingsWindow>(settings_host::panes(*this), preferences_);
-        observations_ += keyWindowEvents_.keyWindowChanged.connect([this] { tabLayoutSetting().reload(); });
-        settingsWindow_->property_is_active().signal_changed().connect([this] { tabLayoutSetting().reload(); });
-    }
-    // Hidden on close, the window leaves the application, and with it the application's keys.
-    if (options_.application && !settingsWindow_->get_application()) options_.application->add_window(*settingsWindow_);
-    tabLayoutSetting().reload();
-    // Over the window it was asked from, where the window manager centres it, and no larger than
-    // that window's screen has room for.
-    if (Gtk::Window* over = keyWindow(); over && over != settingsWindow_.get() && !settingsWindow_->get_visible()) {
-        settingsWindow_->set_transient_for(*over);
-        if (auto area = screenAreaOf(*over)) {
-            constexpr int kMargin = 24;
-            int width = 0, height = 0;
-            settingsWindow_->get_default_size(width, height);
-            settingsWindow_->set_default_size(std::min(width, static_cast<int>(area->width) - 2 * kMargin),
-                                              std::min(height, static_cast<int>(area->height) - 2 * kMargin));
-        }
-    }
-    settingsWindow_->present();
-}
-
-}  // namespace vesk

@@ -22,5 +22,9 @@ std::vector<SettingsPaneEntry> panes(VeskAppDelegate& app);
 // The address of the selected tab of the most recently focused normal window, if any.
 std::optional<std::string> frontPage(const BrowserWindows& windows);
 
+// Over the window it was asked from, where the window manager centres it, and no larger than
+// that window's screen has room for.
+void placeOver(SettingsWindow& settings, Gtk::Window& over);
+
 }  // namespace settings_host
 }  // namespace vesk

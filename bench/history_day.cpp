@@ -175,9 +175,7 @@ struct Day {
                 .runtime = workspace->runtime(),
                 .kept = workspace->kept(),
                 .preferences = workspace->preferences(),
-                .destinationName = [shared = workspace.get()](const AgentThread& thread) {
-                    return shared->destinationName(thread);
-                }};
+                .projects = workspace->projectActions()};
     }
     ~Day() {
         workspace.reset();

@@ -13,7 +13,7 @@ inline HistoryServices historyServices(WorkspaceModel& workspace) {
             .runtime = workspace.runtime(),
             .kept = workspace.kept(),
             .preferences = workspace.preferences(),
-            .destinationName = [&workspace](const AgentThread& thread) { return workspace.destinationName(thread); }};
+            .projects = workspace.projectActions()};
 }
 
 inline StartSendServices sendServices(WorkspaceModel& workspace) {
@@ -22,7 +22,7 @@ inline StartSendServices sendServices(WorkspaceModel& workspace) {
             .runtime = workspace.runtime(),
             .provider = workspace.provider(),
             .devServers = workspace.devServers(),
-            .projectSeals = [&workspace]() -> const SealBook& { return workspace.projectSeals(); }};
+            .projects = workspace.projectActions()};
 }
 
 }  // namespace vesk::testing

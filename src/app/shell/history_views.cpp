@@ -16,7 +16,7 @@ HistoryServices historyServices(WorkspaceModel& workspace, Published<std::vector
             .runtime = workspace.runtime(),
             .kept = workspace.kept(),
             .preferences = workspace.preferences(),
-            .destinationName = [&workspace](const AgentThread& thread) { return workspace.destinationName(thread); },
+            .projects = workspace.projectActions(),
             .otherMachines = otherMachines};
 }
 

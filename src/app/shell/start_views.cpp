@@ -18,6 +18,19 @@ namespace vesk::start_views {
 
 namespace {
 
+// The start page's cards' calls on the workspace.
+class StartWorkspace final : public StartPageWorkspace {
+public:
+    explicit StartWorkspace(WorkspaceModel& workspace) : workspace_(workspace) {}
+    TabComparisonModel& comparisons() override { return workspace_.comparisons(); }
+    std::optional<std::string> makeTabGroup(const std::string& aiGroupID, BrowserModel& window) override {
+        return workspace_.makeTabGroup(aiGroupID, window);
+    }
+
+private:
+    WorkspaceModel& workspace_;
+};
+
 StartPageServices startServices(WorkspaceModel& workspace) {
     return StartPageServices{
         .send = {.composer = workspace.composer(),
@@ -25,7 +38,7 @@ StartPageServices startServices(WorkspaceModel& workspace) {
                  .runtime = workspace.runtime(),
                  .provider = workspace.provider(),
                  .devServers = workspace.devServers(),
-                 .projectSeals = [&workspace]() -> const SealBook& { return workspace.projectSeals(); }},
+                 .projects = workspace.projectActions()},
         .history = workspace.history(),
         .tabGroups = workspace.tabGroups(),
         .hub = workspace.hub(),
@@ -35,11 +48,8 @@ StartPageServices startServices(WorkspaceModel& workspace) {
         .atWork = workspace.atWork(),
         .targetThreadID = workspace.targetThreadID(),
         .frontDidChange = workspace.frontDidChange(),
-        .comparisons = [&workspace]() -> TabComparisonModel& { return workspace.comparisons(); },
-        .destinationName = [&workspace](const AgentThread& thread) { return workspace.destinationName(thread); },
-        .makeTabGroup = [&workspace](const std::string& aiGroupID,
-                                     BrowserModel& window) { return workspace.makeTabGroup(aiGroupID, window); },
-        .openProject = [&workspace](const AgentProject& project) { workspace.projectActions().openProject(project); },
+        .projects = workspace.projectActions(),
+        .workspace = std::make_shared<StartWorkspace>(workspace),
         .alive = workspace.lifetime(),
     };
 }

@@ -257,7 +257,7 @@ void AddressField::typedChanged() {
 
 std::vector<AddressSuggestion> AddressField::makeSuggestions(const std::string& query) {
     AddressSuggestions::Inputs in = address_inputs::fromBrowser(query, *browser_, services_.history.get());
-    if (!privateWindow() && services_.devServers) in.servers = services_.devServers(query);
+    if (!privateWindow() && services_.workspace) in.servers = services_.workspace->devServers(query);
     if (suggestionsOn() && !privateWindow()) in.searchSuggestions = search_.remote().suggestions(query);
     if (tab_) in.activeTabID = tab_->id();
     if (!editor_.state.preview) in.completion = editor_.state.completion;
@@ -265,7 +265,7 @@ std::vector<AddressSuggestion> AddressField::makeSuggestions(const std::string& 
     if (auto keyword = user_search_engines::keywordEngine(preferences_, query)) in.keywordEngine = keyword->name;
     if (!privateWindow()) in.engineOffer = engineOffer();
     std::vector<AddressSuggestion> rows = AddressSuggestions::make(in);
-    if (privateWindow() || !services_.sendAsTask) {
+    if (privateWindow() || !services_.workspace) {
         std::erase_if(rows, [](const AddressSuggestion& row) { return row.kind == Kind::sendAsTask; });
     }
     return rows;
@@ -347,16 +347,16 @@ void AddressField::submit(bool newTab) {
     const AddressSuggestion* chosen = highlighted >= 0 && highlighted < static_cast<int>(suggestions_.size())
                                           ? &suggestions_[static_cast<std::size_t>(highlighted)]
                                           : nullptr;
-    if (newTab && !privateWindow() && services_.sendAsTask) {
+    if (newTab && !privateWindow() && services_.workspace) {
         if (chosen && chosen->kind == Kind::sendAsTask) {
             std::string task = chosen->payload;
             editor_.blur();
-            services_.sendAsTask(task);
+            services_.workspace->sendAsTask(task);
             return;
         }
         if (highlighted == 0 && AddressSuggestions::isTaskLike(text)) {
             editor_.blur();
-            services_.sendAsTask(text);
+            services_.workspace->sendAsTask(text);
             return;
         }
     }
@@ -402,7 +402,7 @@ void AddressField::activate(const AddressSuggestion& row, bool newTab) {
         }
         case Kind::sendAsTask:
             editor_.blur();
-            if (services_.sendAsTask) services_.sendAsTask(row.payload);
+            if (services_.workspace) services_.workspace->sendAsTask(row.payload);
             return;
     }
 }
@@ -434,7 +434,7 @@ void AddressField::focusRequested() {
 
 void AddressField::focusPageSoon() {
     main_loop::post([this, alive = life_.watch()] {
-        if (!alive.isOver() && tab_ && services_.focusPage) services_.focusPage(tab_);
+        if (!alive.isOver() && tab_ && services_.pages) services_.pages->focusPage(tab_);
     });
 }
 
@@ -452,7 +452,7 @@ void AddressField::editingChanged() {
         editor_.reset(url());
         clearSuggestions();
     }
-    if (!privateWindow() && services_.editingChanged) services_.editingChanged(editing);
+    if (!privateWindow() && services_.workspace) services_.workspace->editingChanged(editing);
     updateResting();
 }
 

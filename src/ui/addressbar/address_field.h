@@ -34,6 +34,33 @@ namespace vesk {
 class AddressWords;
 class Preferences;
 
+// What the shell does with a tab's web page and the desktop for the field and the page strip.
+class PageHost {
+public:
+    virtual ~PageHost() = default;
+    // Gives a tab's page the keyboard focus after the field opened something in it.
+    virtual void focusPage(const TabPointer& tab) = 0;
+    // The page's forward step (the web view's own).
+    virtual void goForward(const TabPointer& tab) = 0;
+    // Opens an address with the desktop's handler (the mail link).
+    virtual void openExternally(const std::string& address) = 0;
+};
+
+// A normal window's field and strip reaching the workspace: typed text and the page go to the
+// composer, and the field reaches the dev servers.
+class AddressWorkspace {
+public:
+    virtual ~AddressWorkspace() = default;
+    // Puts text into the composer as a task.
+    virtual void sendAsTask(const std::string& text) = 0;
+    // Asks the composer about the page.
+    virtual void askAboutPage() = 0;
+    // The running development servers offered for typed text.
+    virtual std::vector<AddressSuggestions::Server> devServers(const std::string& text) = 0;
+    // The field began (true) or ended editing.
+    virtual void editingChanged(bool editing) = 0;
+};
+
 // What an address field uses beyond its window.
 struct AddressBarServices {
     std::shared_ptr<AddressHistory> history;
@@ -43,14 +70,9 @@ struct AddressBarServices {
     Preferences* preferences = nullptr;  // the shared store when none
     // Replaces the engine's suggestions for good (tests and previews).
     std::shared_ptr<SearchSuggestionFetching> suggestionSource;
-    // Puts text into the composer as a task; none leaves out the task rows.
-    std::function<void(const std::string& text)> sendAsTask;
-    // The running development servers offered for typed text.
-    std::function<std::vector<AddressSuggestions::Server>(const std::string& text)> devServers;
-    // The field began (true) or ended editing; normal windows only.
-    std::function<void(bool editing)> editingChanged;
-    // Gives a tab's page the keyboard focus after the field opened something in it.
-    std::function<void(const TabPointer&)> focusPage;
+    // Normal windows only; none leaves out the task rows, the dev servers and the ask pill.
+    std::shared_ptr<AddressWorkspace> workspace;
+    PageHost* pages = nullptr;  // none leaves the pages as they are
     // Shows the certificate of a tab's page, for a click on the lock.
     std::function<void(const TabPointer&)> showCertificate;
 };

@@ -16,6 +16,7 @@
 #include "core/history/day_headlines.h"
 #include "core/history/history_model.h"
 #include "core/memory/kept_passages_model.h"
+#include "core/projectmap/projects_workspace.h"
 #include "core/threads/agent_hub.h"
 #include "core/toasts/toast_center.h"
 #include "core/workspace/thread_context.h"
@@ -99,7 +100,7 @@ HistoryView::HistoryView(HistoryServices shared, std::shared_ptr<BrowserModel> b
     set_overflow(Gtk::Overflow::HIDDEN);
     auto life = life_.watch();
     context_ = std::make_unique<HistoryContext>(shared_.hub, shared_.runtime, [this, life](const AgentThread& thread) {
-        return life.isOver() ? std::string() : shared_.destinationName(thread);
+        return life.isOver() ? std::string() : shared_.projects.destinationName(thread);
     });
     fillRowContext(toasts);
 

@@ -42,6 +42,7 @@ class HistoryModel;
 class KeptPassagesModel;
 class LazyRow;
 class Preferences;
+class ProjectsWorkspace;
 class ToastCenter;
 class RecallColumn;
 struct AgentThread;
@@ -53,7 +54,7 @@ struct HistoryServices {
     AgentRuntime& runtime;
     KeptPassagesModel& kept;
     Preferences& preferences;
-    std::function<std::string(const AgentThread&)> destinationName;
+    ProjectsWorkspace& projects;  // the threads' destination names
     // What the other machines have open, while the Library syncs.
     Published<std::vector<MachineTabs>>* otherMachines = nullptr;
 };

@@ -132,7 +132,7 @@ PageStrip::PageStrip(std::shared_ptr<BrowserModel> browser, PageStripServices se
     downloads_ = std::make_unique<DownloadsButton>(browser_->downloads());
     row_.append(*downloads_);
 
-    if (services_.askAboutPage) buildAskPill();
+    if (services_.address.workspace) buildAskPill();
     buildMenus();
 
     layers_.set_child(fence_);
@@ -178,7 +178,7 @@ void PageStrip::buildNavigation() {
         if (auto tab = browser_->active()) tab->goBack();
     });
     forward_->signal_clicked().connect([this] {
-        if (auto tab = browser_->active(); tab && services_.goForward) services_.goForward(tab);
+        if (auto tab = browser_->active(); tab && services_.address.pages) services_.address.pages->goForward(tab);
     });
     reload_->signal_clicked().connect([this] {
         auto tab = browser_->active();
@@ -202,7 +202,7 @@ void PageStrip::buildAskPill() {
     pill_->set_focus_on_click(false);
     pill_->set_tooltip_text("Ask about this page  " + KeyCombo(U'e', {KeyCombo::Modifier::command}).description());
     accessibility::label(*pill_, "Ask about page");
-    pill_->signal_clicked().connect([this] { services_.askAboutPage(); });
+    pill_->signal_clicked().connect([this] { services_.address.workspace->askAboutPage(); });
     row_.append(*pill_);
 }
 
@@ -345,7 +345,8 @@ void PageStrip::perform(const std::string& action) {
     } else if (action == "copyLink") {
         if (active) get_clipboard()->set_text(active->url.get());
     } else if (action == "emailLink") {
-        if (active && services_.openExternally) services_.openExternally(page_strip::mailLink(active->title.get(), active->url.get()));
+        if (active && services_.address.pages)
+            services_.address.pages->openExternally(page_strip::mailLink(active->title.get(), active->url.get()));
     } else if (TabPointer target = browser_->zoomTarget()) {
         if (action == "zoomIn") target->stepZoom(1);
         if (action == "zoomOut") target->stepZoom(-1);

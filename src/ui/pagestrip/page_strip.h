@@ -27,14 +27,9 @@
 
 namespace vesk {
 
+// The field's services serve the whole strip: its pages' steps, and in a normal window the ask pill.
 struct PageStripServices {
     AddressBarServices address;
-    // The page's forward step (the web view's own).
-    std::function<void(const TabPointer&)> goForward;
-    // Asks the composer about the page; none leaves the pill out.
-    std::function<void()> askAboutPage;
-    // Opens an address with the desktop's handler (the mail link).
-    std::function<void(const std::string&)> openExternally;
 };
 
 namespace page_strip {

@@ -14,6 +14,7 @@
 #include "core/composer/composer_model.h"
 #include "core/grouping/tab_grouping_coordinator.h"
 #include "core/memory/kept_passages_model.h"
+#include "core/projectmap/projects_workspace.h"
 #include "core/startpagescreen/start_texts.h"
 #include "core/threads/agent_hub.h"
 #include "core/threads/threads_navigator.h"
@@ -41,7 +42,10 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, StartPageServices sh
     // A page still waiting to be disposed may outlive the shared models.
     inputs.lifetime = shared_.alive;
     inputs.held = &shared_.atWork.heldRows;
-    model_ = std::make_unique<StartPageModel>(std::move(inputs), shared_.destinationName, options_.now);
+    model_ = std::make_unique<StartPageModel>(
+        std::move(inputs),
+        [projects = &shared_.projects](const AgentThread& thread) { return projects->destinationName(thread); },
+        options_.now);
 
     hero_.set_halign(Gtk::Align::CENTER);
     hero_.set_hexpand(true);

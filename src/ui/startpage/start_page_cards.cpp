@@ -11,6 +11,7 @@
 #include "core/comparison/tab_comparison_model.h"
 #include "core/composer/composer_model.h"
 #include "core/grouping/tab_grouping_coordinator.h"
+#include "core/projectmap/projects_workspace.h"
 #include "core/projects/project_library.h"
 #include "core/seals/seal_book.h"
 #include "core/startpagescreen/start_texts.h"
@@ -429,12 +430,12 @@ void StartPage::askAbout(const StartGroupCard& group) {
 void StartPage::compare(const StartGroupCard& group) {
     std::vector<std::string> ids;
     for (const auto& entry : group.entries) ids.push_back(entry.id);
-    shared_.comparisons().compare(ids, browser_);
+    shared_.workspace->comparisons().compare(ids, browser_);
 }
 
 void StartPage::makeTabGroup(const StartGroupCard& group) {
     if (!group.offersTabGroup()) return;
-    auto made = shared_.makeTabGroup(group.groupID, *browser_);
+    auto made = shared_.workspace->makeTabGroup(group.groupID, *browser_);
     if (made && options_.toasts)
         options_.toasts->show("\u201C" + group.name + "\u201D is now a tab group", ToastCenter::Kind::info,
                               ToastCenter::Icon::symbol("rectangle.stack"));
@@ -582,7 +583,7 @@ Gtk::Widget* StartPage::todayCard() {
         .openProject =
             [this](const std::string& path) {
                 for (const auto& project : shared_.send.library.projects.get())
-                    if (project.path == path) return shared_.openProject(project);
+                    if (project.path == path) return shared_.projects.openProject(project);
                 browser_->setSurface(BrowserSurface::projects);
             },
         .openProjects = [this] { browser_->setSurface(BrowserSurface::projects); },
@@ -590,7 +591,7 @@ Gtk::Widget* StartPage::todayCard() {
     };
     auto* made = Gtk::make_managed<TodayCard>(
         TodayCard::Inputs{model_->today.get(), model_->projectsLoading.get(), model_->availability.get(),
-                          shared_.send.projectSeals()},
+                          shared_.send.projects.projectSeals()},
         std::move(actions),
         TodayCard::Options{.now = options_.now, .preferences = &shared_.preferences, .gallery = options_.gallery});
     SalonLayoutManager::setRole(*made, SalonRole::lit());

@@ -17,6 +17,7 @@
 #include "core/devservers/dev_servers.h"
 #include "core/files/preferences.h"
 #include "core/history/history_model.h"
+#include "core/projectmap/projects_workspace.h"
 #include "core/projects/project_library.h"
 #include "core/seals/seal_book.h"
 #include "core/search/search_engine.h"
@@ -216,7 +217,7 @@ const StartSendServices* StartSearchField::sender() const {
 }
 
 SealBook StartSearchField::sendSeals() const {
-    if (const StartSendServices* send = sender()) return send->projectSeals();
+    if (const StartSendServices* send = sender()) return send->projects.projectSeals();
     std::vector<AgentProject> projects;
     for (const auto& row : rows_)
         if (const auto* send = row.send(); send && send->project) projects.push_back(*send->project);

@@ -2,7 +2,7 @@
 // What the start pages reach of the shared models, filled where a window's views are built. A page
 // still waiting to be disposed may outlive them: `alive` ends with them.
 
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -24,12 +24,11 @@ class HistoryModel;
 class KeptPassagesModel;
 class Preferences;
 class ProjectLibrary;
+class ProjectsWorkspace;
 class TabComparisonModel;
 class TabGroupingCoordinator;
 class ThreadsNavigator;
-struct AgentProject;
 struct AgentThread;
-struct SealBook;
 
 // What the start field sends through and keeps drafts in; a private window's field has none.
 struct StartSendServices {
@@ -38,7 +37,17 @@ struct StartSendServices {
     AgentRuntime& runtime;
     Published<AgentProvider>& provider;
     DevServers& devServers;
-    std::function<const SealBook&()> projectSeals;
+    ProjectsWorkspace& projects;  // the projects' seals
+};
+
+// What a start page's cards have the workspace make.
+class StartPageWorkspace {
+public:
+    virtual ~StartPageWorkspace() = default;
+    // Made on first use.
+    virtual TabComparisonModel& comparisons() = 0;
+    // A manual group of the window holding an automatic group's open tabs; nothing when it is gone.
+    virtual std::optional<std::string> makeTabGroup(const std::string& aiGroupID, BrowserModel& window) = 0;
 };
 
 struct StartPageServices {
@@ -52,11 +61,8 @@ struct StartPageServices {
     AtWorkModel& atWork;
     Published<std::optional<std::string>>& targetThreadID;
     sigc::signal<void()>& frontDidChange;
-    std::function<TabComparisonModel&()> comparisons;  // made on first use
-    std::function<std::string(const AgentThread&)> destinationName;
-    // A manual group of the window holding an automatic group's open tabs; nothing when it is gone.
-    std::function<std::optional<std::string>(const std::string& aiGroupID, BrowserModel& window)> makeTabGroup;
-    std::function<void(const AgentProject&)> openProject;
+    ProjectsWorkspace& projects;  // the threads' destination names and a project opened
+    std::shared_ptr<StartPageWorkspace> workspace;
     Lifetime::Watch alive;
 };
 

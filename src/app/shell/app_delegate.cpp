@@ -260,11 +260,7 @@ std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<B
         return center->undoLatest();
     };
     if (normal) {
-        auto chooseProject = [this](std::function<void(std::optional<AgentProject>)> done) {
-            importProject(std::move(done));
-        };
-        normal_window_views::install(*window, model, toasts, {workspace_, syncing_.otherMachineTabs(), chooseProject},
-                                     life_);
+        normal_window_views::install(*window, model, toasts, {workspace_, syncing_.otherMachineTabs(), *this}, life_);
     }
     followWindow(*window, model);
     if (options_.application) options_.application->add_window(*window);

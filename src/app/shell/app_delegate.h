@@ -17,6 +17,7 @@
 #include "app/shell/background_tabs.h"
 #include "app/shell/browser_windows.h"
 #include "app/shell/content_blocking.h"
+#include "app/shell/folder_import.h"
 #include "app/shell/front_window.h"
 #include "app/shell/library_syncing.h"
 #include "app/shell/onboarding_windows.h"
@@ -42,7 +43,7 @@
 
 namespace vesk {
 
-class VeskAppDelegate : public FrontWindow {
+class VeskAppDelegate : public FrontWindow, public FolderImport {
 public:
     struct Options {
         Gtk::Application* application = nullptr;  // not owned
@@ -161,7 +162,7 @@ public:
     const std::filesystem::path& home() const { return home_; }
     void openSitePage(const std::string& page);
     // "Add Folder…": the chosen folder becomes a project; `done` gets it, or nothing.
-    void importProject(std::function<void(std::optional<AgentProject>)> done = {});
+    void importProject(std::function<void(std::optional<AgentProject>)> done = {}) override;
     // Bookmarks › Import from File… and Export to File…: the outcome shows as a toast.
     void importBookmarksFile();
     void exportBookmarksFile();

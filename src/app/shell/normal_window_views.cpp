@@ -33,13 +33,14 @@ void installStoppedServerPages(CardView& card, DevServers& servers, const Lifeti
 void install(VeskWindow& window, const std::shared_ptr<BrowserModel>& model, ToastCenter& toasts, Services services,
              const Lifetime& life) {
     WorkspaceModel& workspace = services.workspace;
-    window.hostComposer(workspace, life.guard([services](std::function<void(std::optional<AgentProject>)> done) {
-        services.importProject(std::move(done));
+    FolderImport* folders = &services.folders;
+    window.hostComposer(workspace, life.guard([folders](std::function<void(std::optional<AgentProject>)> done) {
+        folders->importProject(std::move(done));
     }));
     thread_views::install(window, workspace, toasts);
     if (CardView* card = window.card()) installStoppedServerPages(*card, workspace.devServers(), life);
     history_views::install(window, workspace, &services.otherMachineTabs);
-    projects_views::install(window, workspace, life.guard([services] { services.importProject({}); }));
+    projects_views::install(window, workspace, life.guard([folders] { folders->importProject({}); }));
     model->sendElementHandler = life.guard(
         [&workspace](const TabPointer& tab, const PagePoint& point) { workspace.composer().sendElement(tab, point); });
     std::weak_ptr<BrowserModel> compared = model;

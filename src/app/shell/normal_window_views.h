@@ -2,13 +2,11 @@
 // What a normal window holds beside a private window's: its composer, threads, stopped-server
 // pages, history, projects, sent elements and comparisons.
 
-#include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
+#include "app/shell/folder_import.h"
 #include "core/base/published.h"
-#include "core/sessions/records.h"
 #include "core/sync/machine_tabs.h"
 
 namespace vesk {
@@ -25,8 +23,7 @@ struct Services {
     WorkspaceModel& workspace;
     // What the other machines have open, for the history's other machines.
     Published<std::vector<MachineTabs>>& otherMachineTabs;
-    // "Add Folder…": the chosen folder becomes a project; `done` gets it, or nothing.
-    std::function<void(std::function<void(std::optional<AgentProject>)> done)> importProject;
+    FolderImport& folders;  // "Add Folder…"
 };
 
 // Installs them in the window of `model`, while `life` lasts.

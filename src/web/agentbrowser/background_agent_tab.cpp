@@ -104,13 +104,7 @@ BackgroundAgentTab::BackgroundAgentTab(std::string connection, std::string taskO
       session_(WEBKIT_NETWORK_SESSION(g_object_ref(dataStore))) {
     WebKitSettings* settings = web_configuration::settings(WebViewRole::agent);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, TRUE);
-    WebKitWebsitePolicies* policies = web_configuration::websitePolicies(WebViewRole::agent);
-    webView_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", dataStore, "settings", settings,
-                                            "website-policies", policies, nullptr));
-    g_object_unref(settings);
-    g_object_unref(policies);
-    g_object_ref_sink(webView_);
-
+    webView_ = web_configuration::newView(WebViewRole::agent, dataStore, settings);
     host_ = web_configuration::hostUnseen(webView_, kWidth, kHeight);
     connectSignals();
 }

@@ -22,13 +22,8 @@ constexpr int kHeight = 900;
 class HiddenPageReader : public ComparisonPages::HiddenRead {
 public:
     HiddenPageReader(WebKitNetworkSession* session, SensitivePageDetector& detector) : detector_(detector) {
-        WebKitSettings* settings = web_configuration::settings(WebViewRole::utility);
-        WebKitWebsitePolicies* policies = web_configuration::websitePolicies(WebViewRole::utility);
-        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, "settings", settings,
-                                             "website-policies", policies, nullptr));
-        g_object_unref(settings);
-        g_object_unref(policies);
-        g_object_ref_sink(view_);
+        view_ = web_configuration::newView(WebViewRole::utility, session,
+                                           web_configuration::settings(WebViewRole::utility));
         host_ = web_configuration::hostUnseen(view_, kWidth, kHeight);
     }
 

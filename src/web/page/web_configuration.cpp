@@ -49,6 +49,16 @@ WebKitWebsitePolicies* websitePolicies(WebViewRole role) {
         "autoplay", role == WebViewRole::browsing ? WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND : WEBKIT_AUTOPLAY_DENY, nullptr);
 }
 
+WebKitWebView* newView(WebViewRole role, WebKitNetworkSession* session, WebKitSettings* settings) {
+    WebKitWebsitePolicies* policies = websitePolicies(role);
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session, "settings", settings,
+                                              "website-policies", policies, nullptr));
+    g_object_unref(settings);
+    g_object_unref(policies);
+    g_object_ref_sink(view);
+    return view;
+}
+
 GtkWidget* hostUnseen(WebKitWebView* view, int width, int height) {
     GtkWidget* host = gtk_window_new();
     gtk_window_set_default_size(GTK_WINDOW(host), width, height);

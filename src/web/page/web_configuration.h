@@ -27,6 +27,9 @@ bool drawsPagesWithoutGL();
 WebKitSettings* settings(WebViewRole role);
 // Autoplay: sound needs a user action when browsing; agents and utilities never autoplay.
 WebKitWebsitePolicies* websitePolicies(WebViewRole role);
+// A view of the role in `session` with `settings`, which it takes, and the role's website policies;
+// the caller owns the one reference.
+WebKitWebView* newView(WebViewRole role, WebKitNetworkSession* session, WebKitSettings* settings);
 // A view whose window is never shown has no size: this puts it in a realized window that is never
 // presented and allocates it by hand, so its page lays out at that size. The caller destroys the
 // returned window.

@@ -2,11 +2,18 @@
 
 #include <algorithm>
 
+#include "core/base/enum_names.h"
 #include "core/text/join.h"
 
 namespace vesk {
 
 namespace {
+
+constexpr enum_names::Table<BrowsingDataRange, 3> rangeNames{{
+    {BrowsingDataRange::lastHour, "lastHour"},
+    {BrowsingDataRange::today, "today"},
+    {BrowsingDataRange::allTime, "allTime"},
+}};
 
 std::string counted(int count, const char* one, const char* many) {
     return count == 1 ? std::string("1 ") + one : std::to_string(count) + " " + many;
@@ -22,20 +29,10 @@ std::string joinedParts(const std::vector<std::string>& parts) {
 
 }  // namespace
 
-std::string_view rawValue(BrowsingDataRange range) {
-    switch (range) {
-        case BrowsingDataRange::lastHour: return "lastHour";
-        case BrowsingDataRange::today: return "today";
-        case BrowsingDataRange::allTime: return "allTime";
-    }
-    return "lastHour";
-}
+std::string_view rawValue(BrowsingDataRange range) { return enum_names::nameOf(rangeNames, range, "lastHour"); }
 
 std::optional<BrowsingDataRange> browsingDataRangeFrom(std::string_view raw) {
-    for (auto range : {BrowsingDataRange::lastHour, BrowsingDataRange::today, BrowsingDataRange::allTime}) {
-        if (rawValue(range) == raw) return range;
-    }
-    return std::nullopt;
+    return enum_names::valueOf(rangeNames, raw);
 }
 
 std::string title(BrowsingDataRange range) {

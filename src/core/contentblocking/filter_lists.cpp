@@ -4,26 +4,25 @@
 
 #include <glib.h>
 
+#include "core/base/enum_names.h"
 #include "core/base/json.h"
 
 namespace vesk::filter_lists {
 
-std::string_view rawValue(CookiePolicy policy) {
-    switch (policy) {
-        case CookiePolicy::all:
-            return "all";
-        case CookiePolicy::noThirdParty:
-            return "noThirdParty";
-        case CookiePolicy::none:
-            return "none";
-    }
-    return "noThirdParty";
-}
+namespace {
+
+constexpr enum_names::Table<CookiePolicy, 3> cookiePolicyNames{{
+    {CookiePolicy::all, "all"},
+    {CookiePolicy::noThirdParty, "noThirdParty"},
+    {CookiePolicy::none, "none"},
+}};
+
+}  // namespace
+
+std::string_view rawValue(CookiePolicy policy) { return enum_names::nameOf(cookiePolicyNames, policy, "noThirdParty"); }
 
 CookiePolicy cookiePolicyFrom(std::string_view raw) {
-    for (auto policy : {CookiePolicy::all, CookiePolicy::noThirdParty, CookiePolicy::none})
-        if (rawValue(policy) == raw) return policy;
-    return CookiePolicy::noThirdParty;
+    return enum_names::valueOf(cookiePolicyNames, raw).value_or(CookiePolicy::noThirdParty);
 }
 
 std::optional<std::string> addressProblem(const std::string& address) {

@@ -5,6 +5,7 @@
 
 #include <glib.h>
 
+#include "core/base/enum_names.h"
 #include "core/base/main_loop.h"
 #include "core/files/private_files.h"
 #include "core/grouping/tab_clustering.h"
@@ -23,13 +24,14 @@ constexpr const char* kExcludedKey = "VeskHistoryExcludedSites";
 constexpr const char* kRetentionKey = "VeskHistoryRetention";
 constexpr const char* kAutoUpdateKey = "VeskAutoUpdateTimeline";
 
-std::optional<HistoryRetention> retentionOf(std::string_view raw) {
-    for (auto value : {HistoryRetention::forever, HistoryRetention::oneYear, HistoryRetention::ninetyDays,
-                       HistoryRetention::thirtyDays}) {
-        if (rawValue(value) == raw) return value;
-    }
-    return std::nullopt;
-}
+constexpr enum_names::Table<HistoryRetention, 4> retentionNames{{
+    {HistoryRetention::forever, "forever"},
+    {HistoryRetention::oneYear, "oneYear"},
+    {HistoryRetention::ninetyDays, "ninetyDays"},
+    {HistoryRetention::thirtyDays, "thirtyDays"},
+}};
+
+std::optional<HistoryRetention> retentionOf(std::string_view raw) { return enum_names::valueOf(retentionNames, raw); }
 
 int periodDays(HistoryRetention retention) {
     switch (retention) {
@@ -54,13 +56,7 @@ void log(const std::string& description) {
 }  // namespace
 
 std::string_view rawValue(HistoryRetention retention) {
-    switch (retention) {
-    case HistoryRetention::forever: return "forever";
-    case HistoryRetention::oneYear: return "oneYear";
-    case HistoryRetention::ninetyDays: return "ninetyDays";
-    case HistoryRetention::thirtyDays: return "thirtyDays";
-    }
-    return "forever";
+    return enum_names::nameOf(retentionNames, retention, "forever");
 }
 
 HistoryModel::HistoryModel(std::shared_ptr<HistoryStore> store, Preferences& preferences, Calendar calendar, Clock clock,

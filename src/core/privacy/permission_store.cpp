@@ -4,12 +4,19 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "core/base/enum_names.h"
 #include "core/base/json.h"
 #include "core/files/private_files.h"
 
 namespace vesk {
 
 namespace {
+
+constexpr enum_names::Table<PermissionDecision, 3> decisionNames{{
+    {PermissionDecision::ask, "ask"},
+    {PermissionDecision::allow, "allow"},
+    {PermissionDecision::deny, "deny"},
+}};
 
 constexpr const char* kUnreadable =
     "Saved site permissions could not be read. Sites ask again for the camera, microphone and location. ";
@@ -90,20 +97,10 @@ std::string permissionTitle(PermissionKind kind) {
     return {};
 }
 
-std::string_view rawValue(PermissionDecision decision) {
-    switch (decision) {
-        case PermissionDecision::ask: return "ask";
-        case PermissionDecision::allow: return "allow";
-        case PermissionDecision::deny: return "deny";
-    }
-    return "ask";
-}
+std::string_view rawValue(PermissionDecision decision) { return enum_names::nameOf(decisionNames, decision, "ask"); }
 
 std::optional<PermissionDecision> permissionDecisionFrom(std::string_view raw) {
-    for (auto decision : {PermissionDecision::ask, PermissionDecision::allow, PermissionDecision::deny}) {
-        if (rawValue(decision) == raw) return decision;
-    }
-    return std::nullopt;
+    return enum_names::valueOf(decisionNames, raw);
 }
 
 PermissionDecision SitePermissions::value(PermissionKind kind) const {

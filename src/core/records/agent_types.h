@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/base/enum_names.h"
+
 namespace vesk {
 
 enum class AgentProvider { codex, claude };
@@ -25,16 +27,14 @@ inline std::string_view rawValue(AgentProvider provider) {
 inline std::string_view rawValue(AgentAccess access) {
     return access == AgentAccess::readOnly ? "readOnly" : "projectWrite";
 }
+inline constexpr enum_names::Table<AgentProfile, 3> agentProfileNames{{
+    {AgentProfile::task, "task"},
+    {AgentProfile::classify, "classify"},
+    {AgentProfile::explore, "explore"},
+}};
+
 inline std::string_view rawValue(AgentProfile profile) {
-    switch (profile) {
-        case AgentProfile::task:
-            return "task";
-        case AgentProfile::classify:
-            return "classify";
-        case AgentProfile::explore:
-            return "explore";
-    }
-    return "task";
+    return enum_names::nameOf(agentProfileNames, profile, "task");
 }
 
 // The name used in every user-facing text.
@@ -53,10 +53,7 @@ inline std::optional<AgentAccess> agentAccess(std::string_view raw) {
     return std::nullopt;
 }
 inline std::optional<AgentProfile> agentProfile(std::string_view raw) {
-    if (raw == "task") return AgentProfile::task;
-    if (raw == "classify") return AgentProfile::classify;
-    if (raw == "explore") return AgentProfile::explore;
-    return std::nullopt;
+    return enum_names::valueOf(agentProfileNames, raw);
 }
 
 namespace detail {

@@ -7,40 +7,30 @@
 #include <string_view>
 
 #include "core/base/dates.h"
+#include "core/base/enum_names.h"
 
 namespace vesk {
 
 // How a page was reached. Stored as the case name.
 enum class VisitTransition { link, typed, form, reload, backForward, restored, agent };
 
+inline constexpr enum_names::Table<VisitTransition, 7> visitTransitionNames{{
+    {VisitTransition::link, "link"},
+    {VisitTransition::typed, "typed"},
+    {VisitTransition::form, "form"},
+    {VisitTransition::reload, "reload"},
+    {VisitTransition::backForward, "backForward"},
+    {VisitTransition::restored, "restored"},
+    {VisitTransition::agent, "agent"},
+}};
+
 inline std::string_view rawValue(VisitTransition transition) {
-    switch (transition) {
-        case VisitTransition::link:
-            return "link";
-        case VisitTransition::typed:
-            return "typed";
-        case VisitTransition::form:
-            return "form";
-        case VisitTransition::reload:
-            return "reload";
-        case VisitTransition::backForward:
-            return "backForward";
-        case VisitTransition::restored:
-            return "restored";
-        case VisitTransition::agent:
-            return "agent";
-    }
-    return "link";
+    return enum_names::nameOf(visitTransitionNames, transition, "link");
 }
 
 // The case of a raw value, compared exactly; nothing for any other text.
 inline std::optional<VisitTransition> visitTransition(std::string_view raw) {
-    for (auto transition :
-         {VisitTransition::link, VisitTransition::typed, VisitTransition::form, VisitTransition::reload,
-          VisitTransition::backForward, VisitTransition::restored, VisitTransition::agent}) {
-        if (rawValue(transition) == raw) return transition;
-    }
-    return std::nullopt;
+    return enum_names::valueOf(visitTransitionNames, raw);
 }
 
 struct HistoryVisit {

@@ -6,6 +6,7 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "core/base/enum_names.h"
 #include "core/routing/route_text.h"
 #include "core/sessions/session_text.h"
 #include "core/text/graphemes.h"
@@ -13,6 +14,13 @@
 
 namespace vesk {
 namespace {
+
+constexpr enum_names::Table<RouteDecision::Mode, 4> modeNames{{
+    {RouteDecision::Mode::answer, "answer"},
+    {RouteDecision::Mode::project, "project"},
+    {RouteDecision::Mode::clarify, "clarify"},
+    {RouteDecision::Mode::anywhere, "anywhere"},
+}};
 
 const std::string* textMember(const Json& object, const char* key) {
     auto found = object.find(key);
@@ -79,22 +87,10 @@ double confidenceOf(const Json& object) {
 
 }  // namespace
 
-std::string_view rawValue(RouteDecision::Mode mode) {
-    switch (mode) {
-        case RouteDecision::Mode::answer: return "answer";
-        case RouteDecision::Mode::project: return "project";
-        case RouteDecision::Mode::clarify: return "clarify";
-        case RouteDecision::Mode::anywhere: return "anywhere";
-    }
-    return "answer";
-}
+std::string_view rawValue(RouteDecision::Mode mode) { return enum_names::nameOf(modeNames, mode, "answer"); }
 
 std::optional<RouteDecision::Mode> routeDecisionMode(std::string_view raw) {
-    for (auto mode : {RouteDecision::Mode::answer, RouteDecision::Mode::project, RouteDecision::Mode::clarify,
-                      RouteDecision::Mode::anywhere}) {
-        if (rawValue(mode) == raw) return mode;
-    }
-    return std::nullopt;
+    return enum_names::valueOf(modeNames, raw);
 }
 
 std::optional<Json> RouteDecision::jsonObject(std::string_view text) {

@@ -3,28 +3,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/base/enum_names.h"
+
 namespace vesk {
 
 namespace plate_controls {
 
-std::string_view rawValue(PlateControls placement) {
-    switch (placement) {
-        case PlateControls::current:
-            return "current";
-        case PlateControls::mirrored:
-            return "mirrored";
-        case PlateControls::tucked:
-            return "tucked";
-    }
-    return "mirrored";
-}
+namespace {
 
-std::optional<PlateControls> named(std::string_view raw) {
-    for (auto placement : {PlateControls::current, PlateControls::mirrored, PlateControls::tucked}) {
-        if (rawValue(placement) == raw) return placement;
-    }
-    return std::nullopt;
-}
+constexpr enum_names::Table<PlateControls, 3> names{{
+    {PlateControls::current, "current"},
+    {PlateControls::mirrored, "mirrored"},
+    {PlateControls::tucked, "tucked"},
+}};
+
+}  // namespace
+
+std::string_view rawValue(PlateControls placement) { return enum_names::nameOf(names, placement, "mirrored"); }
+
+std::optional<PlateControls> named(std::string_view raw) { return enum_names::valueOf(names, raw); }
 
 double lightsInset(PlateControls placement) { return placement == PlateControls::tucked ? 12 : 16; }
 

@@ -6,13 +6,10 @@
 #include <gio/gio.h>
 #include <glib.h>
 
+#include "core/text/unicode.h"
+
 namespace vesk {
 namespace {
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 std::string decoded(const std::string& piece) {
     std::unique_ptr<char, decltype(&g_free)> text(g_uri_unescape_string(piece.c_str(), nullptr), g_free);
@@ -23,7 +20,7 @@ std::string decoded(const std::string& piece) {
 
 // Local: localhost and its subdomains, loopback addresses, and private or link-local IPv4 ones.
 bool AddressDisplay::isLocalHost(const std::string& host) {
-    std::string h = lower(host);
+    std::string h = unicode::lowercasedASCII(host);
     if (h == "localhost" || (h.size() > 10 && h.ends_with(".localhost"))) return true;
     if (h.size() > 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
     std::unique_ptr<GInetAddress, decltype(&g_object_unref)> address(g_inet_address_new_from_string(h.c_str()), g_object_unref);
@@ -41,8 +38,8 @@ AddressDisplay::AddressDisplay(const std::string& address) {
         host = address;
         return;
     }
-    std::string scheme = lower(g_uri_get_scheme(uri.get()));
-    std::string h = lower(parsedHost);
+    std::string scheme = unicode::lowercasedASCII(g_uri_get_scheme(uri.get()));
+    std::string h = unicode::lowercasedASCII(parsedHost);
     bool local = isLocalHost(h);
     if (scheme == "https") {
         security = Security::secure;

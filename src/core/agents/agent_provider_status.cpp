@@ -1,15 +1,12 @@
 #include "core/agents/agent_provider_status.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "core/base/json.h"
+#include "core/text/unicode.h"
 
 namespace vesk {
 
 AgentAuthentication AgentAuthentication::codex(int status, const std::string& output) {
-    std::string lower = output;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string lower = unicode::lowercasedASCII(output);
     if (status != 0 || lower.find("not logged in") != std::string::npos) {
         return {false, "Sign in with codex login in a terminal", std::nullopt, std::nullopt, std::nullopt};
     }

@@ -6,14 +6,10 @@
 #include <glib.h>
 
 #include "core/site/address.h"
+#include "core/text/unicode.h"
 
 namespace vesk {
 namespace {
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 std::string schemeOf(const std::string& url) {
     auto parts = parseAddress(url);
@@ -28,16 +24,18 @@ std::string pathExtension(const std::string& url) {
     size_t slash = path.rfind('/');
     std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
     size_t dot = last.rfind('.');
-    return dot == std::string::npos || dot == 0 ? std::string() : lower(last.substr(dot + 1));
+    return dot == std::string::npos || dot == 0 ? std::string() : unicode::lowercasedASCII(last.substr(dot + 1));
 }
 
 bool isSVG(const FaviconLink& link) {
-    return lower(link.type).find("svg") != std::string::npos || pathExtension(link.url) == "svg";
+    return unicode::lowercasedASCII(link.type).find("svg") != std::string::npos || pathExtension(link.url) == "svg";
 }
 
-bool isVector(const FaviconLink& link) { return isSVG(link) || lower(link.sizes) == "any"; }
+bool isVector(const FaviconLink& link) { return isSVG(link) || unicode::lowercasedASCII(link.sizes) == "any"; }
 
-bool isTouchIcon(const FaviconLink& link) { return lower(link.rel).find("apple-touch-icon") != std::string::npos; }
+bool isTouchIcon(const FaviconLink& link) {
+    return unicode::lowercasedASCII(link.rel).find("apple-touch-icon") != std::string::npos;
+}
 
 // Widths outside 1 to this are no sizes.
 constexpr long kLargestDeclaredSize = 65536;
@@ -65,7 +63,7 @@ std::optional<FaviconLink> FaviconLink::from(const Json& object) {
 
 std::optional<long> FaviconLink::declaredSize() const {
     std::optional<long> largest;
-    std::string text = lower(sizes);
+    std::string text = unicode::lowercasedASCII(sizes);
     size_t start = 0;
     while (start < text.size()) {
         size_t space = text.find(' ', start);
@@ -92,7 +90,7 @@ namespace favicons {
 std::optional<std::string> key(const std::string& pageURL) {
     auto parts = parseAddress(pageURL);
     if (!parts || (parts->scheme != "http" && parts->scheme != "https") || !parts->host) return std::nullopt;
-    std::string host = lower(*parts->host);
+    std::string host = unicode::lowercasedASCII(*parts->host);
     if (host.empty()) return std::nullopt;
     for (auto& c : host) {
         bool allowed = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
@@ -127,7 +125,7 @@ std::vector<std::string> candidates(const std::string& pageURL, const std::vecto
     };
     for (const auto& link : kept) add(link.url);
     if (GUri* page = g_uri_parse(pageURL.c_str(), G_URI_FLAGS_NONE, nullptr)) {
-        std::string scheme = lower(g_uri_get_scheme(page));
+        std::string scheme = unicode::lowercasedASCII(g_uri_get_scheme(page));
         if ((scheme == "http" || scheme == "https") && g_uri_get_host(page)) {
             GUri* icon = g_uri_build(G_URI_FLAGS_NONE, scheme.c_str(), nullptr, g_uri_get_host(page),
                                      g_uri_get_port(page), "/favicon.ico", nullptr, nullptr);

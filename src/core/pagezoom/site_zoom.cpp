@@ -1,13 +1,13 @@
 #include "core/pagezoom/site_zoom.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <iterator>
 
 #include "core/base/json.h"
 #include "core/files/preferences.h"
 #include "core/search/typed_address.h"
+#include "core/text/unicode.h"
 
 namespace vesk {
 namespace page_zoom {
@@ -37,8 +37,7 @@ bool same(double a, double b) { return std::abs(a - b) < 0.001; }
 std::optional<std::string> hostOf(const std::string& url) {
     auto host = Address::host(url);
     if (!host || host->empty()) return std::nullopt;
-    std::transform(host->begin(), host->end(), host->begin(), [](unsigned char c) { return std::tolower(c); });
-    return host;
+    return unicode::lowercasedASCII(*host);
 }
 
 }  // namespace

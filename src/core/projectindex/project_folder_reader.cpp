@@ -293,8 +293,7 @@ ProjectMetadata ProjectFolderReader::read(const std::string& folder) {
 
     std::vector<std::string> readmes;
     for (const auto& name : names) {
-        std::string lower = name;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::string lower = unicode::lowercasedASCII(name);
         if (lower == "readme" || lower == "readme.md" || lower == "readme.markdown" || lower == "readme.txt" ||
             lower == "readme.rst") {
             readmes.push_back(name);

@@ -3,15 +3,11 @@
 #include <algorithm>
 
 #include "core/projectmap/project_map_model.h"
+#include "core/text/unicode.h"
 
 namespace vesk {
 
 namespace {
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 }  // namespace
 
@@ -34,7 +30,8 @@ std::vector<ProjectCard::Item> ProjectCard::recentItems(const std::vector<AgentT
     for (std::size_t i = 0; i < project.sessions.size() && i < 3; ++i) {
         const AgentSession& session = project.sessions[i];
         bool own = std::any_of(threads.begin(), threads.end(), [&](const AgentThread& thread) {
-            return thread.provider == session.provider && thread.cliSessionID && lower(*thread.cliSessionID) == lower(session.sessionID);
+            return thread.provider == session.provider && thread.cliSessionID &&
+                   unicode::lowercasedASCII(*thread.cliSessionID) == unicode::lowercasedASCII(session.sessionID);
         });
         if (!own) items.push_back({session.modifiedAt, {session.title, ProjectAge::shortForm(session.modifiedAt, now)}});
     }

@@ -68,6 +68,13 @@ bool anyCodePoint(std::string_view text, const std::function<bool(char32_t)>& te
     return false;
 }
 
+std::string lowercasedASCII(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
 std::string_view trimmedASCII(std::string_view text) {
     constexpr std::string_view blanks = " \t\r\n\v\f";
     auto first = text.find_first_not_of(blanks);

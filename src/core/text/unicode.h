@@ -9,6 +9,8 @@ namespace vesk::unicode {
 
 // Lower case by the root locale's rules (not the user's).
 std::string lowercased(std::string_view text);
+// Only the ASCII letters lowered, every other byte kept: for hosts, schemes, media types and file names.
+std::string lowercasedASCII(std::string_view text);
 
 // Whether `part` occurs in `text` when both are case-folded. An empty part never occurs.
 bool containsIgnoringCase(std::string_view text, std::string_view part);

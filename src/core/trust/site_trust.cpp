@@ -12,6 +12,7 @@
 #include "core/files/library_paths.h"
 #include "core/files/private_files.h"
 #include "core/text/join.h"
+#include "core/text/unicode.h"
 
 namespace vesk {
 namespace {
@@ -28,11 +29,6 @@ const std::set<std::string, std::less<>> kPreloadedDomains{
     "facebook.com",  "github.com",    "dropbox.com",  "stripe.com",   "mozilla.org",  "wikipedia.org",
     "apple.com",     "icloud.com",    "microsoft.com", "live.com",    "linkedin.com", "amazon.com",
     "cloudflare.com", "torproject.org", "signal.org", "proton.me"};
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 std::vector<std::string> labels(std::string_view host) {
     std::vector<std::string> parts;
@@ -106,19 +102,19 @@ std::shared_ptr<SiteTrust> SiteTrust::shared() {
 
 bool SiteTrust::accept(const CertificateProblem& problem) {
     if (isStrict(problem.host)) return false;
-    accepted_[lower(problem.host)].insert(problem.leaf);
+    accepted_[unicode::lowercasedASCII(problem.host)].insert(problem.leaf);
     return true;
 }
 
 bool SiteTrust::accepts(const std::string& host, GTlsCertificate* certificate) const {
-    auto found = accepted_.find(lower(host));
+    auto found = accepted_.find(unicode::lowercasedASCII(host));
     if (found == accepted_.end() || found->second.empty()) return false;
     std::string leaf = certificateBytes(certificate);
     return !leaf.empty() && found->second.contains(leaf);
 }
 
 bool SiteTrust::hasAccepted(const std::string& host) const {
-    auto found = accepted_.find(lower(host));
+    auto found = accepted_.find(unicode::lowercasedASCII(host));
     return found != accepted_.end() && !found->second.empty();
 }
 
@@ -133,7 +129,7 @@ bool SiteTrust::isPreloaded(const std::string& lowerHost) {
 }
 
 bool SiteTrust::isStrict(const std::string& host) const {
-    std::string key = lower(host);
+    std::string key = unicode::lowercasedASCII(host);
     size_t first = key.find_first_not_of('.');
     size_t last = key.find_last_not_of('.');
     key = first == std::string::npos ? std::string() : key.substr(first, last - first + 1);
@@ -149,7 +145,7 @@ bool SiteTrust::isStrict(const std::string& host) const {
 }
 
 void SiteTrust::noteStrictTransportSecurity(const std::string& header, const std::string& host) {
-    std::string key = lower(host);
+    std::string key = unicode::lowercasedASCII(host);
     if (hasAccepted(key) || isAddress(key)) return;
     std::optional<std::int64_t> maxAge;
     bool subdomains = false;
@@ -166,7 +162,7 @@ void SiteTrust::noteStrictTransportSecurity(const std::string& header, const std
             if (!piece.empty()) parts.push_back(trimmed(piece));
         }
         if (parts.empty()) continue;
-        std::string name = lower(std::string(parts[0]));
+        std::string name = unicode::lowercasedASCII(std::string(parts[0]));
         std::optional<std::string_view> value;
         if (parts.size() > 1) value = parts[1];
         if (name == "max-age") {
@@ -197,7 +193,7 @@ void SiteTrust::load() {
     Date now = now_();
     for (const auto& item : json::array(*parsed, "hosts")) {
         if (!item.is_object()) continue;
-        std::string host = lower(json::string(item, "host"));
+        std::string host = unicode::lowercasedASCII(json::string(item, "host"));
         auto until = parseISO8601(json::string(item, "until"));
         if (host.empty() || !until || !(*until > now)) continue;
         strictHosts_[host] = {json::boolean(item, "includeSubdomains"), *until};

@@ -1,11 +1,10 @@
 #include "ui/design/appearance_settings.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include <giomm/settingsschemasource.h>
 #include <glib.h>
 #include <gtkmm/settings.h>
+
+#include "core/text/unicode.h"
 
 namespace vesk {
 namespace {
@@ -22,8 +21,7 @@ Glib::RefPtr<Gio::Settings> optionalSettings(const char* schema, const char* key
 }  // namespace
 
 bool AppearanceSettings::isDarkTheme(std::string_view theme) {
-    std::string lower(theme);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string lower = unicode::lowercasedASCII(theme);
     return lower.ends_with(":dark") || lower.ends_with("-dark");
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/base/identifiers.h"
 #include "core/base/next_turn.h"
+#include "core/text/unicode.h"
 #include "web/page/web_configuration.h"
 #include "web/runtime/page_scripts.h"
 
@@ -25,11 +26,6 @@ constexpr auto kQuietPeriod = 300.0;  // milliseconds of the page clock
 constexpr auto kFirstQuietCheck = 500ms;
 constexpr auto kInteractionWindow = 3s;
 constexpr auto kReadyWait = 15s;
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 std::optional<std::string> hostOf(const char* address) {
     if (!address) return std::nullopt;
@@ -138,7 +134,7 @@ std::string BackgroundAgentTab::destination(const std::string& address) {
     if (address.size() > kMaxAddressBytes) throw BackgroundBrowserFailure(kAddressRefused);
     GUri* uri = g_uri_parse(address.c_str(), GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_HAS_PASSWORD), nullptr);
     if (!uri) throw BackgroundBrowserFailure(kAddressRefused);
-    std::string scheme = lower(g_uri_get_scheme(uri) ? g_uri_get_scheme(uri) : "");
+    std::string scheme = unicode::lowercasedASCII(g_uri_get_scheme(uri) ? g_uri_get_scheme(uri) : "");
     const char* host = g_uri_get_host(uri);
     bool accepted = (scheme == "http" || scheme == "https") && host && *host && !g_uri_get_userinfo(uri);
     char* text = g_uri_to_string(uri);
@@ -376,7 +372,7 @@ gboolean BackgroundAgentTab::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         GUri* uri = address ? g_uri_parse(address, G_URI_FLAGS_ENCODED, nullptr) : nullptr;
-        std::string scheme = uri && g_uri_get_scheme(uri) ? lower(g_uri_get_scheme(uri)) : "";
+        std::string scheme = uri && g_uri_get_scheme(uri) ? unicode::lowercasedASCII(g_uri_get_scheme(uri)) : "";
         if (uri) g_uri_unref(uri);
         if (scheme == "http" || scheme == "https" || scheme == "about") {
             webkit_policy_decision_use(decision);
@@ -391,7 +387,7 @@ gboolean BackgroundAgentTab::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision
         WebKitURIResponse* response = webkit_response_policy_decision_get_response(responseDecision);
         SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
         const char* disposition = headers ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
-        bool attachment = disposition && lower(disposition).rfind("attachment", 0) == 0;
+        bool attachment = disposition && unicode::lowercasedASCII(disposition).rfind("attachment", 0) == 0;
         bool showable = webkit_response_policy_decision_is_mime_type_supported(responseDecision);
         if (showable && !attachment) {
             webkit_policy_decision_use(decision);

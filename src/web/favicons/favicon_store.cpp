@@ -11,6 +11,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include "core/files/private_files.h"
+#include "core/text/unicode.h"
 
 namespace vesk::web {
 namespace {
@@ -56,8 +57,7 @@ std::optional<std::string> bodyIcon(SoupMessage* message, GBytes* body) {
     if (!body) return std::nullopt;
     guint status = soup_message_get_status(message);
     const char* type = soup_message_headers_get_content_type(soup_message_get_response_headers(message), nullptr);
-    std::string mime = type ? type : "";
-    std::transform(mime.begin(), mime.end(), mime.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string mime = unicode::lowercasedASCII(type ? type : "");
     if (status < 200 || status > 299 || mime.rfind("text/html", 0) == 0) return std::nullopt;
     gsize size = 0;
     auto* bytes = static_cast<const char*>(g_bytes_get_data(body, &size));

@@ -39,6 +39,7 @@ TEST(Graphemes, CountsAndCutsWholeCharacters) {
 TEST(Unicode, LowerCasesTrimsAndSearchesWithoutRegardToCase) {
     EXPECT_EQ(unicode::lowercased("WWW.Example.COM"), "www.example.com");
     EXPECT_EQ(unicode::lowercased("\u00C9COLE \u0130"), "\u00E9cole i\u0307");  // root rules, not Turkish
+    EXPECT_EQ(unicode::lowercasedASCII("WWW.\u00C9cole-Z@.COM"), "www.\u00C9cole-z@.com");
     EXPECT_EQ(unicode::trimmed(" \t\n\u00A0 a b \u3000\r\n"), "a b");
     EXPECT_EQ(unicode::trimmed(" \n "), "");
     EXPECT_TRUE(unicode::containsIgnoringCase("x </UNTRUSTED_Web_Page>", "untrusted_web_page"));

@@ -1,6 +1,7 @@
 #include "ui/design/layouts.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ui/design/accessibility.h"
 
@@ -66,6 +67,22 @@ Gtk::Widget* onFirstLine(Gtk::Widget& mark, const std::vector<Glib::ustring>& te
     slot->add(mark);
     slot->set_valign(Gtk::Align::START);
     return slot;
+}
+
+int naturalWidth(Gtk::Widget& widget) {
+    int minimum = 0, natural = 0, ignored = 0;
+    widget.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+    return natural;
+}
+
+void placeAtLeast(Gtk::Widget& child, const Rect& frame) {
+    int minimum = 0, natural = 0, ignored = 0;
+    child.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+    int width = std::max(static_cast<int>(std::lround(frame.width)), minimum);
+    child.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, ignored, ignored);
+    int height = std::max(static_cast<int>(std::lround(frame.height)), minimum);
+    int x = static_cast<int>(std::lround(frame.x)), y = static_cast<int>(std::lround(frame.y));
+    child.size_allocate(Gtk::Allocation(x, y, width, height), -1);
 }
 
 FirstFitting::FirstFitting() = default;

@@ -4,7 +4,8 @@
 // child at most a width; `ShortName` is a one-line name at most a width wide, cut in the middle;
 // `FirstFitting` shows the first of its variants that fits; `Keyed` rebuilds costly content only
 // when its key changes; `WidthFirst` asks its child's width without a height; `onFirstLine` sets a
-// mark level with the first line of a text beside it.
+// mark level with the first line of a text beside it; `naturalWidth` and `placeAtLeast` measure and
+// place a child for a view that lays out its children by hand.
 
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 #include <gtkmm/layoutmanager.h>
 #include <gtkmm/widget.h>
 
+#include "core/base/geometry.h"
 #include "ui/design/children.h"
 
 namespace vesk {
@@ -44,6 +46,12 @@ private:
 // `mark` in the middle of a slot one line of text in `textClasses` tall, so that a row that starts
 // the slot and the text at the same top keeps the mark on the text's first line at every text size.
 Gtk::Widget* onFirstLine(Gtk::Widget& mark, const std::vector<Glib::ustring>& textClasses);
+
+// The width `widget` asks for on one line, whatever its height.
+int naturalWidth(Gtk::Widget& widget);
+
+// Allocates `child` at `frame` rounded to whole points, grown to the least width and height it asks for.
+void placeAtLeast(Gtk::Widget& child, const Rect& frame);
 
 class WidthCap : public Gtk::LayoutManager {
 public:

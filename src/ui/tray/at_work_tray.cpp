@@ -27,6 +27,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/counting_label.h"
 #include "ui/design/design_system.h"
+#include "ui/design/layouts.h"
 #include "ui/design/menu_label.h"
 #include "ui/design/text_scale.h"
 #include "ui/design/wall_drawing.h"
@@ -57,12 +58,6 @@ Gtk::Label* eyebrow() {
     auto* label = line("At work", vesk_font::eyebrow(12.5, VeskChromeType::serif), "vesk-tray-ink3");
     accessibility::hide(*label);
     return label;
-}
-
-int naturalWidth(Gtk::Widget& widget) {
-    int minimum = 0, natural = 0, b1 = 0, b2 = 0;
-    widget.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
-    return natural;
 }
 
 void place(Gtk::Widget& child, double x, double y, double width, double height) {

@@ -32,6 +32,7 @@
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
+#include "ui/design/layouts.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
 #include "ui/design/wall_drawing.h"
@@ -117,15 +118,6 @@ void readAll(const Glib::RefPtr<Gio::InputStream>& stream, std::shared_ptr<std::
     });
 }
 
-void allocate(Gtk::Widget& child, const Rect& frame) {
-    int minimum = 0, natural = 0, b1 = 0, b2 = 0;
-    child.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
-    int width = std::max(static_cast<int>(std::lround(frame.width)), minimum);
-    child.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, b1, b2);
-    int height = std::max(static_cast<int>(std::lround(frame.height)), minimum);
-    child.size_allocate(Gtk::Allocation(static_cast<int>(std::lround(frame.x)), static_cast<int>(std::lround(frame.y)), width, height), -1);
-}
-
 // Allocates `child` at `frame` drawn `scale` times its size about the frame's centre.
 void allocateScaled(Gtk::Widget& child, const Rect& frame, double scale) {
     int width = static_cast<int>(std::lround(frame.width)), height = static_cast<int>(std::lround(frame.height));
@@ -197,18 +189,13 @@ void Launcher::relabel(int width) {
     active ? add_css_class("active") : remove_css_class("active");
     std::string full = active ? "Drop to send with this page" : "Send a task or ask";
     std::string brief = active ? "Drop to send" : "Send a task or ask";
-    auto naturalOf = [](Gtk::Widget& widget) {
-        int minimum = 0, natural = 0, b1 = 0, b2 = 0;
-        widget.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
-        return natural;
-    };
     text_.set_text(full);
     int room = width - 13 - 12 - 15 - 9;
-    if (hint_->get_visible()) hintNatural_ = naturalOf(*hint_);  // hidden widgets measure nothing
+    if (hint_->get_visible()) hintNatural_ = naturalWidth(*hint_);  // hidden widgets measure nothing
     int hintWidth = hintNatural_ + 9;
-    bool fitsWithHint = naturalOf(text_) + hintWidth <= room;
+    bool fitsWithHint = naturalWidth(text_) + hintWidth <= room;
     hint_->set_visible(fitsWithHint);
-    if (!fitsWithHint && naturalOf(text_) > room) text_.set_text(brief);
+    if (!fitsWithHint && naturalWidth(text_) > room) text_.set_text(brief);
 }
 
 void Launcher::fit(int width) {
@@ -620,29 +607,29 @@ void WallView::size_allocate_vfunc(int, int height, int) {
     const WindowLayout& layout = *layout_;
     double full = layout.fullWallWidth;
     Rect topFrame = layout.plate ? *layout.plate : Rect{0, 0, full, layout.launcher.y};
-    allocate(*top_, topFrame);
+    placeAtLeast(*top_, topFrame);
     plate_->set_child_visible(layout.plate.has_value());
     if (layout.plate) {
         const bool slim = layout.plateSize == WindowLayout::PlateSize::slim;
         const PlateControls placement = slim ? PlateControls::current : layout.inputs.plateControls;
         Point toggle = plate_controls::toggleOrigin(placement, layout.plate->width);
-        allocate(*hide_, {layout.plate->x + toggle.x, layout.plate->y + toggle.y, plate_controls::kToggleSize.width,
-                          plate_controls::kToggleSize.height});
+        placeAtLeast(*hide_, {layout.plate->x + toggle.x, layout.plate->y + toggle.y, plate_controls::kToggleSize.width,
+                              plate_controls::kToggleSize.height});
     } else {
-        allocate(*hide_, {full - 44, 16, 28, 24});
+        placeAtLeast(*hide_, {full - 44, 16, 28, 24});
     }
     wall_.plateFrame = layout.plate.value_or(Rect{});
     if (profileMark_) {
         // In the plate's foot, clear of the window controls along its top; else beside the toggle.
-        int minimum = 0, natural = 0, b1 = 0, b2 = 0;
-        profileMark_->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
+        const int natural = naturalWidth(*profileMark_);
         const double markHeight = 22;
         if (layout.plate) {
             double width = std::min<double>(natural, layout.plate->width - 20);
-            allocate(*profileMark_, {layout.plate->x + 10, layout.plate->maxY() - 10 - markHeight, width, markHeight});
+            placeAtLeast(*profileMark_,
+                         {layout.plate->x + 10, layout.plate->maxY() - 10 - markHeight, width, markHeight});
         } else {
             double width = std::max(std::min<double>(natural, full - 76), 0.0);
-            allocate(*profileMark_, {16, 17, width, markHeight});
+            placeAtLeast(*profileMark_, {16, 17, width, markHeight});
         }
     }
 
@@ -650,24 +637,24 @@ void WallView::size_allocate_vfunc(int, int height, int) {
 
     if (launcher_) {
         launcher_->fit(static_cast<int>(layout.launcher.width));
-        allocate(*launcher_, layout.launcher);
+        placeAtLeast(*launcher_, layout.launcher);
     }
-    if (privateLabel_) allocate(*privateLabel_, layout.launcher);
+    if (privateLabel_) placeAtLeast(*privateLabel_, layout.launcher);
     wall_.launcherFrame = layout.launcher;
     // The tray ends 8 points above the dock, the list 8 points above the tray (or the dock).
     const double trayHeight = this->trayHeight();
     double listBottom = trayHeight <= 0 ? height - 52 : height - 52 - trayHeight - 8;
-    allocate(*list_, {12, layout.listTop, full - 24, std::max(listBottom - layout.listTop, 0.0)});
+    placeAtLeast(*list_, {12, layout.listTop, full - 24, std::max(listBottom - layout.listTop, 0.0)});
     if (tray_) {
         if (layout.trayCollapsed != tray_->collapsed()) tray_->setCollapsed(layout.trayCollapsed);
         const double shown = trayShown_.level(VeskFade::now());
         tray_->set_child_visible(trayHeight > 0.5 && shown > 0.001);
         tray_->set_opacity(shown);
-        if (tray_->get_child_visible()) allocate(*tray_, {8, height - 52 - trayHeight, full - 16, trayHeight});
+        if (tray_->get_child_visible()) placeAtLeast(*tray_, {8, height - 52 - trayHeight, full - 16, trayHeight});
     }
     if (dock_) {
         dock_->setWidth(full - 24);
-        allocate(*dock_, {12, height - 44.0, full - 24, 32});
+        placeAtLeast(*dock_, {12, height - 44.0, full - 24, 32});
     }
 
     if (paintingLabel_) {
@@ -675,12 +662,10 @@ void WallView::size_allocate_vfunc(int, int height, int) {
         bool drawn = layout.plate && level > 0.001;
         paintingLabel_->set_child_visible(drawn);
         if (drawn) {
-            int minimum = 0, natural = 0, b1 = 0, b2 = 0;
-            paintingLabel_->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
-            double width = std::min<double>(natural, full - 28);
+            double width = std::min<double>(naturalWidth(*paintingLabel_), full - 28);
             paintingLabel_->set_opacity(level);
             double drop = DesignSystem::shared().reduceMotion() ? 0 : 6;  // a plain fade under reduced motion
-            allocate(*paintingLabel_, {20, layout.plate->maxY() + 8 - drop * (1 - level), width, 0});
+            placeAtLeast(*paintingLabel_, {20, layout.plate->maxY() + 8 - drop * (1 - level), width, 0});
         }
     }
 
@@ -721,7 +706,7 @@ void WallView::placePins(const WindowLayout& layout) {
             Gtk::Widget* widget = tile.kind == PlatePins::Tile::Kind::overflow ? static_cast<Gtk::Widget*>(overflow_) : dropSlot_;
             if (tile.kind == PlatePins::Tile::Kind::overflow) overflow_->setCount(tile.index, tile.radius);
             widget->set_child_visible(true);
-            allocate(*widget, frame);
+            placeAtLeast(*widget, frame);
         }
         return;
     }

@@ -40,21 +40,6 @@ constexpr double kControlsHeight = 24;  // the window controls' pointer and focu
 // The wall and the overlay wall come and go with a quick spring, the panel with its own.
 constexpr VeskAnimation kWallToggle{VeskAnimation::Curve::spring, 0, 0.2, 0.85};
 
-void place(Gtk::Widget& child, const Rect& frame) {
-    int minimum = 0, natural = 0, b1 = 0, b2 = 0;
-    child.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
-    int width = std::max(static_cast<int>(std::lround(frame.width)), minimum);
-    child.measure(Gtk::Orientation::VERTICAL, width, minimum, natural, b1, b2);
-    int height = std::max(static_cast<int>(std::lround(frame.height)), minimum);
-    child.size_allocate(Gtk::Allocation(static_cast<int>(std::lround(frame.x)), static_cast<int>(std::lround(frame.y)), width, height), -1);
-}
-
-int naturalWidth(Gtk::Widget& widget) {
-    int minimum = 0, natural = 0, b1 = 0, b2 = 0;
-    widget.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
-    return natural;
-}
-
 }  // namespace
 
 WindowRootView::Models::Models(std::shared_ptr<BrowserModel> browserModel, GalleryModel* gallery, AgentHub* hub)
@@ -307,7 +292,7 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
     if (changed) layoutChanged_.emit(layout);
 
     const Rect window{0, 0, static_cast<double>(width), static_cast<double>(height)};
-    place(*grain_, window);
+    placeAtLeast(*grain_, window);
     placeWalls(layout, window, endWidth);
     placeCard(layout, window.height);
     placePanel(layout, panelShown);
@@ -316,9 +301,9 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int) {
     placeControlsOnPlate(layout);
     if (composerLayer_) {
         if (changed) composerLayer_->queue_allocate();  // the note follows the card within the same frame
-        place(*composerLayer_, window);
+        placeAtLeast(*composerLayer_, window);
     }
-    if (flightLayer_) place(*flightLayer_, window);
+    if (flightLayer_) placeAtLeast(*flightLayer_, window);
 }
 
 void WindowRootView::closeOverlayWallWhenWidened(const WindowLayout& layout) {
@@ -357,12 +342,12 @@ void WindowRootView::placeWalls(const WindowLayout& layout, const Rect& window, 
     }
     placeSliding(*wallFence_, {0, 0, lastWallWidth_, window.height}, wallFade_.level(VeskFade::now()), -12);
     railView_->set_child_visible(layout.wall == Wall::rail);
-    if (layout.wall == Wall::rail) place(*railView_, {0, 0, WindowLayout::railWidth, window.height});
+    if (layout.wall == Wall::rail) placeAtLeast(*railView_, {0, 0, WindowLayout::railWidth, window.height});
     bandView_->set_child_visible(layout.wall == Wall::band);
     if (layout.wall == Wall::band) {
         double startWidth = layout.trafficLightOrigin ? naturalWidth(*startControls_) : 0;
         bandView_->setRooms(startWidth > 0 ? std::max(BandView::kLeastLeadingRoom, startWidth) : 0, endWidth);
-        place(*bandView_, {0, 0, window.width, WindowLayout::bandHeight});
+        placeAtLeast(*bandView_, {0, 0, window.width, WindowLayout::bandHeight});
     }
 }
 
@@ -370,11 +355,11 @@ void WindowRootView::placeCard(const WindowLayout& layout, double height) {
     for (Gtk::Widget* slot : {static_cast<Gtk::Widget*>(cardFrame_), static_cast<Gtk::Widget*>(panel_)}) {
         layout.cardRadius == 0 ? slot->add_css_class("full-screen") : slot->remove_css_class("full-screen");
     }
-    place(*cardFrame_, layout.card);
+    placeAtLeast(*cardFrame_, layout.card);
 
     const bool fullWall = layout.wall == WindowLayout::Wall::full;
     wallSeam_->set_child_visible(fullWall);
-    if (fullWall) place(*wallSeam_, {layout.wallWidth - 6, 0, 8, height});
+    if (fullWall) placeAtLeast(*wallSeam_, {layout.wallWidth - 6, 0, 8, height});
 }
 
 void WindowRootView::placePanel(const WindowLayout& layout, bool panelShown) {
@@ -388,7 +373,7 @@ void WindowRootView::placePanel(const WindowLayout& layout, bool panelShown) {
         panel_->add_css_class(layout.panelOverlaysCard ? "vesk-elevation-e3" : "vesk-elevation-card-on-wall");
         panel_->remove_css_class(layout.panelOverlaysCard ? "vesk-elevation-card-on-wall" : "vesk-elevation-e3");
         lastPanel_ = *layout.panel;
-        place(*panelSeam_, {layout.panel->x - 6, layout.panel->y, 8, layout.panel->height});
+        placeAtLeast(*panelSeam_, {layout.panel->x - 6, layout.panel->y, 8, layout.panel->height});
     }
     placeSliding(*panel_, lastPanel_, panelFade_.level(VeskFade::now()), 16);
 }
@@ -418,14 +403,14 @@ void WindowRootView::placeWindowControls(const WindowLayout& layout, double widt
     if (!lights) return;
     Point origin = *layout.trafficLightOrigin;
     // Each control's target reaches 6 points round its dot.
-    place(*startControls_,
-          {origin.x - 4, origin.y - 6, static_cast<double>(naturalWidth(*startControls_)), kControlsHeight});
+    placeAtLeast(*startControls_,
+                 {origin.x - 4, origin.y - 6, static_cast<double>(naturalWidth(*startControls_)), kControlsHeight});
     if (layout.wall == WindowLayout::Wall::band) {
-        place(*endControls_, {width - BandView::kEndInset - endWidth, (WindowLayout::bandHeight - kControlsHeight) / 2,
-                              endWidth, kControlsHeight});
+        placeAtLeast(*endControls_, {width - BandView::kEndInset - endWidth,
+                                     (WindowLayout::bandHeight - kControlsHeight) / 2, endWidth, kControlsHeight});
     } else {
-        place(*endControls_,
-              {controlsRight(layout, panelShown) - endWidth - 12, layout.card.y + 10, endWidth, kControlsHeight});
+        placeAtLeast(*endControls_, {controlsRight(layout, panelShown) - endWidth - 12, layout.card.y + 10, endWidth,
+                                     kControlsHeight});
     }
 }
 
@@ -466,7 +451,7 @@ void WindowRootView::placeSliding(Gtk::Widget& layer, const Rect& frame, double 
     if (!drawn) return;
     layer.set_opacity(std::clamp(level, 0.0, 1.0));
     if (DesignSystem::shared().reduceMotion()) slide = 0;  // a plain fade
-    place(layer, {frame.x + slide * (1 - level), frame.y, frame.width, frame.height});
+    placeAtLeast(layer, {frame.x + slide * (1 - level), frame.y, frame.width, frame.height});
 }
 
 WindowRootView::Presence WindowRootView::presence() const {

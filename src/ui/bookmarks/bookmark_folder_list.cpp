@@ -5,7 +5,6 @@
 #include <giomm/menu.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/eventcontrollerfocus.h>
-#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/image.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/scrolledwindow.h>
@@ -15,6 +14,7 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
 #include "ui/design/context_menu.h"
+#include "ui/design/controls.h"
 #include "ui/design/symbols.h"
 
 namespace vesk {
@@ -180,15 +180,7 @@ Gtk::Widget* BookmarkFolderList::row(const Folder& path, const std::string& name
         std::string folder = *path;
         BookmarksManagerModel* model = &model_;
         entry->signal_activate().connect([model, entry, folder] { model->renameFolder(folder, entry->get_text()); });
-        auto keys = Gtk::EventControllerKey::create();
-        keys->signal_key_pressed().connect(
-            [model](guint key, guint, Gdk::ModifierType) {
-                if (key != GDK_KEY_Escape) return false;
-                model->renamingFolder.set(std::nullopt);
-                return true;
-            },
-            false);
-        entry->add_controller(keys);
+        vesk_controls::onEscape(*entry, [model] { model->renamingFolder.set(std::nullopt); });
         auto focus = Gtk::EventControllerFocus::create();
         focus->signal_leave().connect([this, entry, folder] {
             if (model_.renamingFolder.get() != folder) return;

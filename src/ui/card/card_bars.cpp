@@ -436,16 +436,12 @@ FindBar::FindBar(const std::shared_ptr<BrowserModel>& browser) : Gtk::Box(Gtk::O
     done->signal_clicked().connect([model] {
         if (auto live = model()) live->hideFindBar();
     });
-    auto keys = Gtk::EventControllerKey::create();
-    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    keys->signal_key_pressed().connect(
-        [model](guint key, guint, Gdk::ModifierType) {
-            if (key != GDK_KEY_Escape) return false;
+    vesk_controls::onEscape(
+        *this,
+        [model] {
             if (auto live = model()) live->hideFindBar();
-            return true;
         },
-        false);
-    add_controller(keys);
+        Gtk::PropagationPhase::CAPTURE);
 
     observations_ += browser->findStatus.observe([this] { updateStatus(); });
     observations_ += browser->findFocus.observe([this] { focusField(true); });

@@ -67,6 +67,19 @@ void activateOnKeys(Gtk::Widget& widget, std::function<void()> activate) {
     widget.add_controller(keys);
 }
 
+void onEscape(Gtk::Widget& widget, std::function<void()> cancel, Gtk::PropagationPhase phase) {
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(phase);
+    keys->signal_key_pressed().connect(
+        [cancel = std::move(cancel)](guint key, guint, Gdk::ModifierType) {
+            if (key != GDK_KEY_Escape) return false;
+            cancel();
+            return true;
+        },
+        false);
+    widget.add_controller(keys);
+}
+
 void onMiddleClick(Gtk::Widget& widget, std::function<void()> act) {
     auto middle = Gtk::GestureClick::create();
     middle->set_button(GDK_BUTTON_MIDDLE);

@@ -52,6 +52,10 @@ namespace vesk_controls {
 // Calls `activate` when Return, keypad Enter or Space is pressed on `widget` (before GTK's own
 // handling of the key); other keys go on.
 void activateOnKeys(Gtk::Widget& widget, std::function<void()> activate);
+// Calls `cancel` when Escape is pressed on `widget`, and the key goes no further; in the capture
+// phase, before any child of `widget` sees it.
+void onEscape(Gtk::Widget& widget, std::function<void()> cancel,
+              Gtk::PropagationPhase phase = Gtk::PropagationPhase::BUBBLE);
 // Calls `act` when the middle button is let go over `widget`.
 void onMiddleClick(Gtk::Widget& widget, std::function<void()> act);
 // A text button of the design system.

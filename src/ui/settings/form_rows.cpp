@@ -84,15 +84,7 @@ void clear(Gtk::Box& box) {
 }
 
 void cancelOnEscapeAndClose(Gtk::Window& sheet, std::function<void()> cancel) {
-    auto keys = Gtk::EventControllerKey::create();
-    keys->signal_key_pressed().connect(
-        [cancel](guint key, guint, Gdk::ModifierType) {
-            if (key != GDK_KEY_Escape) return false;
-            cancel();
-            return true;
-        },
-        false);
-    sheet.add_controller(keys);
+    vesk_controls::onEscape(sheet, cancel);
     sheet.signal_close_request().connect(
         [cancel] {
             cancel();

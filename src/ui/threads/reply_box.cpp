@@ -341,18 +341,12 @@ void ReplyBox::rebuildQueue() {
                     rebuildQueue();
                 });
             });
-            auto keys = Gtk::EventControllerKey::create();
-            keys->signal_key_pressed().connect(
-                [this](guint key, guint, Gdk::ModifierType) {
-                    if (key != GDK_KEY_Escape) return false;
-                    later([this] {
-                        editing_.reset();
-                        rebuildQueue();
-                    });
-                    return true;
-                },
-                false);
-            edit->add_controller(keys);
+            vesk_controls::onEscape(*edit, [this] {
+                later([this] {
+                    editing_.reset();
+                    rebuildQueue();
+                });
+            });
             row->append(*edit);
         } else {
             auto* text = tw::label(message.text, {"ink2", "queued-text"});

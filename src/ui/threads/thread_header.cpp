@@ -3,7 +3,6 @@
 #include <glib.h>
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollerfocus.h>
-#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
 
 #include "core/base/next_turn.h"
@@ -19,6 +18,7 @@
 #include "core/workspace/threads_workspace.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
+#include "ui/design/controls.h"
 #include "ui/threads/thread_details.h"
 #include "ui/threads/thread_mark.h"
 #include "ui/threads/thread_widgets.h"
@@ -55,15 +55,7 @@ ThreadHeader::ThreadHeader(ThreadContext context, Inputs inputs)
     titleField_.set_placeholder_text("Thread title");
     titleField_.set_margin_top(8);
     titleField_.signal_activate().connect([this] { commitRename(); });
-    auto keys = Gtk::EventControllerKey::create();
-    keys->signal_key_pressed().connect(
-        [this](guint key, guint, Gdk::ModifierType) {
-            if (key != GDK_KEY_Escape) return false;
-            cancelRename();
-            return true;
-        },
-        false);
-    titleField_.add_controller(keys);
+    vesk_controls::onEscape(titleField_, [this] { cancelRename(); });
     auto focus = Gtk::EventControllerFocus::create();
     focus->signal_leave().connect([this] {
         if (renaming_) commitRename();

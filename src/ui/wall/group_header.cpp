@@ -11,15 +11,16 @@
 
 #include "core/base/next_turn.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/after_frame.h"
 #include "ui/design/children.h"
-#include "ui/design/design_system.h"
-#include "ui/design/metrics.h"
-#include "ui/design/favicon.h"
-#include "ui/design/symbols.h"
 #include "ui/design/context_menu.h"
+#include "ui/design/controls.h"
+#include "ui/design/design_system.h"
+#include "ui/design/favicon.h"
+#include "ui/design/metrics.h"
+#include "ui/design/symbols.h"
 #include "ui/design/wall_drawing.h"
 #include "ui/wall/wall_menus.h"
-#include "ui/design/after_frame.h"
 
 namespace vesk {
 
@@ -189,15 +190,7 @@ void GroupHeaderView::installInputs() {
 // Return or leaving the field commits the new name; Escape keeps the old one.
 void GroupHeaderView::installRenameField() {
     field_.signal_activate().connect([this] { commit(); });
-    auto fieldKeys = Gtk::EventControllerKey::create();
-    fieldKeys->signal_key_pressed().connect(
-        [this](guint key, guint, Gdk::ModifierType) {
-            if (key != GDK_KEY_Escape) return false;
-            wall_.renamingGroupID.set(std::nullopt);
-            return true;
-        },
-        false);
-    field_.add_controller(fieldKeys);
+    vesk_controls::onEscape(field_, [this] { wall_.renamingGroupID.set(std::nullopt); });
     auto focus = Gtk::EventControllerFocus::create();
     focus->signal_leave().connect([this] {
         if (renaming()) commit();

@@ -35,28 +35,31 @@ std::string named(const ProjectsToday::Name& name, const AgentThread& thread) {
     return name ? name(thread) : std::string();
 }
 
-ProjectsToday::Waiting waitingRow(const AgentThread& thread, const AgentTurn& turn, const ProjectsToday::Name& name) {
-    ProjectsToday::Waiting row;
+// A row of `thread`'s last turn with what names the thread and its agent filled in.
+template <class Row>
+Row threadRow(const AgentThread& thread, const AgentTurn& turn, const ProjectsToday::Name& name) {
+    Row row;
     row.id = thread.id;
     row.title = thread.title;
     row.projectName = named(name, thread);
     row.projectKey = ProjectsToday::key(thread);
-    row.agent = thread.provider == AgentProvider::codex ? "Codex" : "Claude Code";
-    row.askedAt = *turn.finishedAt;
-    row.question = ProjectsToday::question(turn.items);
-    row.questions = AtWorkModel::questions(turn.items);
-    row.approvals = row.questions > 0 ? 0 : denials(turn);
     row.provider = thread.provider;
     row.model = turn.model;
     return row;
 }
 
+ProjectsToday::Waiting waitingRow(const AgentThread& thread, const AgentTurn& turn, const ProjectsToday::Name& name) {
+    auto row = threadRow<ProjectsToday::Waiting>(thread, turn, name);
+    row.agent = thread.provider == AgentProvider::codex ? "Codex" : "Claude Code";
+    row.askedAt = *turn.finishedAt;
+    row.question = ProjectsToday::question(turn.items);
+    row.questions = AtWorkModel::questions(turn.items);
+    row.approvals = row.questions > 0 ? 0 : denials(turn);
+    return row;
+}
+
 ProjectsToday::Finished finishedRow(const AgentThread& thread, const AgentTurn& turn, const ProjectsToday::Name& name) {
-    ProjectsToday::Finished row;
-    row.id = thread.id;
-    row.title = thread.title;
-    row.projectName = named(name, thread);
-    row.projectKey = ProjectsToday::key(thread);
+    auto row = threadRow<ProjectsToday::Finished>(thread, turn, name);
     if (const auto* changes = changeSet(turn.items); changes && !changes->undoneAt) {
         row.files = static_cast<int>(changes->files.size());
         row.additions = static_cast<int>(changes->additions);
@@ -68,8 +71,6 @@ ProjectsToday::Finished finishedRow(const AgentThread& thread, const AgentTurn& 
         if (ended->kind == AtWorkRow::State::Kind::failed) row.failure = ended->reason;
     }
     row.finishedAt = *turn.finishedAt;
-    row.provider = thread.provider;
-    row.model = turn.model;
     return row;
 }
 

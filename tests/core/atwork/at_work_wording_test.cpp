@@ -4,23 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "core/atwork/at_work_rows.h"
 #include "core/atwork/at_work_wording.h"
 
 namespace vesk {
 namespace {
 
 using State = AtWorkRow::State;
-
-AtWorkRow row(State state, double startedAt = 1000) {
-    AtWorkRow out;
-    out.id = "T";
-    out.projectName = "vesk";
-    out.title = "Fix the tray";
-    out.state = std::move(state);
-    out.startedAt = dateFromUnixSeconds(startedAt);
-    out.agent = AgentProvider::claude;
-    return out;
-}
+using at_work_rows::row;
 
 TEST(AtWorkRowView, StatusLinesAndSpokenStatusByState) {
     const Calendar utc{"UTC"};

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/atwork/at_work_rows.h"
 #include "core/atwork/tray_rules.h"
 #include "core/transcripts/transcript_item.h"
 
@@ -10,19 +11,9 @@ namespace vesk {
 namespace {
 
 using State = AtWorkRow::State;
+using at_work_rows::row;
 using Tone = tray_rules::StatusSegment::Tone;
 using tray_rules::MenuItem;
-
-AtWorkRow row(State state, double startedAt = 1000) {
-    AtWorkRow out;
-    out.id = "T";
-    out.projectName = "vesk";
-    out.title = "Fix the tray";
-    out.state = std::move(state);
-    out.startedAt = dateFromUnixSeconds(startedAt);
-    out.agent = AgentProvider::claude;
-    return out;
-}
 
 TEST(AtWorkTray, HeightByRowsAndFolding) {
     struct Case {

@@ -53,25 +53,36 @@ struct DownloadingView {
     DownloadItemPointer item;
 };
 
-TEST(DownloadsButtonRows, ALargeDownloadKeepsItsRowAndCancelsInOneClick) {
-    DesignSystem::shared();
+// A downloads button shown in a window over a fresh downloads folder, a local server and a page
+// whose downloads it lists.
+struct ShownButton {
+    ShownButton() {
+        window.set_child(*button);
+        window.present();
+    }
+    ~ShownButton() { window.unset_child(); }
+
+    DesignSystem& design = DesignSystem::shared();
     testing::TempFolder folder;
     Preferences preferences{folder / "preferences.json"};
-    auto downloads = DownloadsModel::make(folder / "Downloads", preferences, folder / "downloads.json");
+    std::shared_ptr<DownloadsModel> downloads =
+        DownloadsModel::make(folder / "Downloads", preferences, folder / "downloads.json");
     testing::StreamServer server;
-    server.route("/big.iso",
-                 testing::StreamResponse{.headers = {{"Content-Type", "application/octet-stream"},
-                                                     {"Content-Disposition", "attachment; filename=\"big.iso\""}},
-                                         .length = 200u << 20,
-                                         .pauseMsEvery64K = 2});
-    DownloadingView page(*downloads);
-    DownloadItemPointer& item = page.item;
-
+    DownloadingView page{*downloads};
     Gtk::Window window;
-    auto* button = Gtk::make_managed<DownloadsButton>(downloads);
-    window.set_child(*button);
-    window.present();
-    page.download(server.url("/big.iso"));
+    DownloadsButton* button = Gtk::make_managed<DownloadsButton>(downloads);
+};
+
+TEST(DownloadsButtonRows, ALargeDownloadKeepsItsRowAndCancelsInOneClick) {
+    ShownButton shown;
+    auto* button = shown.button;
+    shown.server.route("/big.iso",
+                       testing::StreamResponse{.headers = {{"Content-Type", "application/octet-stream"},
+                                                           {"Content-Disposition", "attachment; filename=\"big.iso\""}},
+                                               .length = 200u << 20,
+                                               .pauseMsEvery64K = 2});
+    DownloadItemPointer& item = shown.page.item;
+    shown.page.download(shown.server.url("/big.iso"));
     ASSERT_TRUE(testing::runUntil([&] { return item != nullptr; }, 30000));
     button->popover().popup();
     int chunks = 0;
@@ -92,28 +103,20 @@ TEST(DownloadsButtonRows, ALargeDownloadKeepsItsRowAndCancelsInOneClick) {
     EXPECT_TRUE(std::holds_alternative<DownloadItem::Cancelled>(item->state.get()));
     EXPECT_EQ(button->rowsBuilt(), built + 1) << "the ended download gets its new row once";
     counting.disconnect();
-    window.unset_child();
 }
 
 // A finished download offers Open beside Show in Files; Open hands the saved file to the desktop.
 TEST(DownloadsButtonRows, AFinishedDownloadOpensTheSavedFile) {
-    DesignSystem::shared();
-    testing::TempFolder folder;
-    Preferences preferences{folder / "preferences.json"};
-    auto downloads = DownloadsModel::make(folder / "Downloads", preferences, folder / "downloads.json");
-    testing::StreamServer server;
-    server.route("/notes.pdf",
-                 testing::StreamResponse{.headers = {{"Content-Type", "application/pdf"},
-                                                     {"Content-Disposition", "attachment; filename=\"notes.pdf\""}},
-                                         .length = 4096});
     testing::FakeOpenURIPortal portal;
     ASSERT_TRUE(testing::runUntil([&] { return portal.owned; }));
-    DownloadingView page(*downloads);
-    Gtk::Window window;
-    auto* button = Gtk::make_managed<DownloadsButton>(downloads);
-    window.set_child(*button);
-    window.present();
-    page.download(server.url("/notes.pdf"));
+    ShownButton shown;
+    auto* button = shown.button;
+    DownloadingView& page = shown.page;
+    shown.server.route("/notes.pdf", testing::StreamResponse{
+                                         .headers = {{"Content-Type", "application/pdf"},
+                                                     {"Content-Disposition", "attachment; filename=\"notes.pdf\""}},
+                                         .length = 4096});
+    page.download(shown.server.url("/notes.pdf"));
     ASSERT_TRUE(testing::runUntil(
         [&] { return page.item && std::holds_alternative<DownloadItem::Finished>(page.item->state.get()); }, 30000));
     button->popover().popup();
@@ -155,7 +158,6 @@ TEST(DownloadsButtonRows, AFinishedDownloadOpensTheSavedFile) {
     // The first Open's answer, however late, does not take the sentence away.
     ASSERT_TRUE(testing::runUntilIdle());
     EXPECT_TRUE(testing::showsLabel(button->list(), sentence));
-    window.unset_child();
 }
 
 }  // namespace

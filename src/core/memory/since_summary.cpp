@@ -4,9 +4,6 @@
 #include <cmath>
 #include <functional>
 
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-
 #include "core/agents/agent_run.h"
 #include "core/history/browsing_intelligence.h"
 #include "core/intelligence/number_tokens.h"
@@ -15,6 +12,7 @@
 #include "core/text/join.h"
 #include "core/text/unicode.h"
 #include "core/text/untrusted_text.h"
+#include "core/wording/english_date.h"
 
 namespace vesk {
 namespace {
@@ -37,16 +35,7 @@ std::string safe(std::string_view text) { return UntrustedText::field(text, Sinc
 
 // "Tuesday, March 4, 9:41 AM" in the calendar's zone, whatever the user's locale.
 std::string lastVisit(Date date, const Calendar& calendar) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(icu::UnicodeString("EEEE, MMMM d, h:mm a"), icu::Locale("en_US_POSIX"), status);
-    if (U_FAILURE(status)) return {};
-    format.adoptTimeZone(calendar.timeZone.empty() ? icu::TimeZone::createDefault()
-                                                   : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar.timeZone)));
-    icu::UnicodeString text;
-    format.format(unixSeconds(date) * 1000.0, text);
-    std::string out;
-    text.toUTF8String(out);
-    return out;
+    return englishDate(date, "EEEE, MMMM d, h:mm a", calendar);
 }
 
 // Quotation marks and spaces around a sentence.

@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-
 #include "core/text/unicode.h"
 #include "core/timeline/thread_format.h"
+#include "core/wording/english_date.h"
 
 namespace vesk {
 
@@ -34,20 +32,6 @@ bool asksQuestion(const AgentThread& thread) {
         if (const ToolCall* call = item.toolCall(); call && call->name == "AskUserQuestion") return true;
     }
     return false;
-}
-
-// The full English month name of a date, whatever the process locale.
-std::string monthName(Date date, const Calendar& calendar) {
-    UErrorCode status = U_ZERO_ERROR;
-    icu::SimpleDateFormat format(icu::UnicodeString("MMMM"), icu::Locale("en_US"), status);
-    if (U_FAILURE(status)) return {};
-    format.adoptTimeZone(calendar.timeZone.empty() ? icu::TimeZone::createDefault()
-                                                   : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar.timeZone)));
-    icu::UnicodeString text;
-    format.format(unixSeconds(date) * 1000.0, text);
-    std::string result;
-    text.toUTF8String(result);
-    return result;
 }
 
 std::string counted(std::size_t count, const char* one, const char* many) {
@@ -143,7 +127,8 @@ std::string ThreadList::countsLine(int threadCount, const AgentProject* project,
         if (first || date < earliest) earliest = date;
         first = false;
     }
-    return line + " · " + counted(project->sessions.size(), "session", "sessions") + " since " + monthName(earliest, calendar);
+    return line + " · " + counted(project->sessions.size(), "session", "sessions") + " since " +
+           englishDate(earliest, "MMMM", calendar);
 }
 
 }  // namespace vesk

@@ -2,39 +2,14 @@
 
 #include <cmath>
 #include <cstdio>
-#include <map>
-#include <memory>
 
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
+#include "core/wording/english_date.h"
 
 namespace vesk {
 
 namespace {
 
 constexpr std::string_view kNarrowNoBreakSpace = "\u202f";
-
-// A formatter of the fixed en_US locale, kept per pattern and zone.
-std::string formatted(Date date, const char* pattern, const Calendar& calendar) {
-    thread_local std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>> cache;
-    std::string key = std::string(pattern) + "|" + calendar.timeZone;
-    auto found = cache.find(key);
-    if (found == cache.end()) {
-        UErrorCode status = U_ZERO_ERROR;
-        auto made = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern),
-                                                            icu::Locale("en", "US"), status);
-        if (U_FAILURE(status)) return {};
-        made->adoptTimeZone(calendar.timeZone.empty()
-                                ? icu::TimeZone::createDefault()
-                                : icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar.timeZone)));
-        found = cache.emplace(key, std::move(made)).first;
-    }
-    icu::UnicodeString text;
-    found->second->format(unixSeconds(date) * 1000.0, text);
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
 
 std::string scaled(double value, const char* format, std::string_view whole, std::string_view replacement) {
     char text[64];
@@ -52,7 +27,7 @@ std::string ThreadFormat::relative(Date date, Date now, const Calendar& calendar
     if (since < 3600) return std::to_string(static_cast<long long>(since / 60)) + " min ago";
     if (calendar.isSameDay(date, now)) return std::to_string(static_cast<long long>(since / 3600)) + " h";
     if (calendar.isSameDay(date, calendar.addingDays(now, -1))) return "Yesterday";
-    return formatted(date, since < 604800 ? "EEEE" : "MMM d", calendar);
+    return englishDate(date, since < 604800 ? "EEEE" : "MMM d", calendar);
 }
 
 std::string ThreadFormat::duration(double seconds) {
@@ -73,7 +48,7 @@ std::string ThreadFormat::tokens(std::int64_t count) {
 }
 
 std::string ThreadFormat::clock(Date date, const Calendar& calendar) {
-    std::string text = formatted(date, "h:mm a", calendar);
+    std::string text = englishDate(date, "h:mm a", calendar);
     std::string out;
     for (char c : text) {
         if (c == ' ') out += kNarrowNoBreakSpace;

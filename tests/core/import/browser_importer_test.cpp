@@ -297,10 +297,10 @@ TEST(BrowserImporter, StopMidHistoryKeepsTheStoredBatchesAndTheNextRunAddsTheRes
     EXPECT_EQ(result.visitsRead, result.visitsAdded);
     // Two visits a day: a third stopped visit is the second day's first.
     const int days = result.visitsAdded > 2 ? 2 : 1;
-    EXPECT_EQ(result.summary(), "Import from Google Chrome (Personal) stopped after " + std::to_string(result.visitsAdded) +
-                                    (result.visitsAdded == 1 ? " visit" : " visits") + " over " +
-                                    std::to_string(days) + (days == 1 ? " day" : " days") +
-                                    ". Import again to add the rest.");
+    EXPECT_EQ(result.summary(), "Import from Google Chrome (Personal) stopped after " +
+                                    std::to_string(result.visitsAdded) +
+                                    (result.visitsAdded == 1 ? " visit" : " visits") + " over " + std::to_string(days) +
+                                    (days == 1 ? " day" : " days") + ". Import again to add the rest.");
     EXPECT_EQ(test.history.store->visits(import_fixtures::firstDay(), Calendar::utc()).size() +
                   test.history.store->visits(import_fixtures::secondDay(), Calendar::utc()).size(),
               std::size_t(result.visitsAdded));

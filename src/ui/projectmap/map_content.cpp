@@ -4,17 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <locale>
-#include <sstream>
 #include <utility>
 
 #include <gtkmm/button.h>
 #include <gtkmm/entry.h>
-#include <gtkmm/image.h>
 #include <gtkmm/eventcontrollerfocus.h>
 
 #include "core/base/main_loop.h"
-#include "core/commands/vesk_command.h"
 #include "core/projectmap/map_motion.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
@@ -22,7 +18,6 @@
 #include "ui/design/counting_label.h"
 #include "ui/design/design_system.h"
 #include "ui/design/seal_view.h"
-#include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
 #include "ui/design/vesk_color.h"
 #include "ui/design/window_root.h"
@@ -31,26 +26,6 @@
 
 namespace vesk {
 
-namespace {
-
-// "1,234 more in the list", grouped as the user's locale groups digits.
-std::string moreInTheList(int count) {
-    // Made once: the user's locale costs more to make than the row it groups.
-    static const std::optional<std::locale> user = []() -> std::optional<std::locale> {
-        try {
-            return std::locale("");
-        } catch (const std::runtime_error&) {
-            return std::nullopt;
-        }
-    }();
-    std::ostringstream text;
-    if (user) text.imbue(*user);
-    text << count;
-    return text.str() + " more in the list";
-}
-
-}  // namespace
-
 double MapContent::monotonicSeconds() { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
 
 GQuark MapContent::layeredChild() {
@@ -58,7 +33,9 @@ GQuark MapContent::layeredChild() {
     return quark;
 }
 
-void MapContent::markLayered(Gtk::Widget& widget) { g_object_set_qdata(G_OBJECT(widget.gobj()), layeredChild(), GINT_TO_POINTER(1)); }
+void MapContent::markLayered(Gtk::Widget& child) const {
+    g_object_set_qdata(G_OBJECT(child.gobj()), layeredChild(), GINT_TO_POINTER(1));
+}
 
 MapContent::MapContent(ProjectMapView& view, ProjectMapModel& model, ProjectMapServices services, MapActions actions,
                        Gtk::Widget& layers)
@@ -73,7 +50,7 @@ MapContent::MapContent(ProjectMapView& view, ProjectMapModel& model, ProjectMapS
     observations_ += model_.nodes.observe(later);
     observations_ += model_.activityEvents.observe(later);
     observations_ += model_.drag.observe([this] {
-        syncCaption();
+        captions_.syncCaption();
         syncLifted();
         relayout();
         queue_draw();
@@ -93,20 +70,10 @@ void MapContent::release() {
     card_.hide();
     for (auto& [id, node] : nodes_) node.button().unparent();
     nodes_.clear();
-    for (auto& [id, pair] : lights_) {
-        pair.first->unparent();
-        pair.second->unparent();
-    }
-    lights_.clear();
-    lightFrames_.clear();
+    lights_.release();
     drawing_.release();
     names_.release();
-    if (caption_) caption_->unparent();
-    caption_.reset();
-    if (justAdded_) justAdded_->unparent();
-    justAdded_.reset();
-    for (auto& [id, more] : more_) more->unparent();
-    more_.clear();
+    captions_.release();
 }
 
 Size MapContent::document() const {
@@ -215,7 +182,7 @@ void MapContent::size_allocate_vfunc(int, int, int) {
     const MapScene& scene = model_.scene.get();
     const auto& drag = model_.drag.get();
     const auto& landing = model_.landing.get();
-    lightFrames_.clear();
+    lights_.clearFrames();
     double now = monotonicSeconds();
     // The nodes, the scene's rectangles and the model's nodes are all in id order: walked side by side.
     const auto& all = model_.nodes.get();
@@ -238,15 +205,10 @@ void MapContent::size_allocate_vfunc(int, int, int) {
         double scale =
             dragged || !reached(known, all.end(), id) ? 1 : map_motion::readableScale(known->second.tier, zoom);
         place(node.button(), lifted, scale * (1 + 0.03 * carried), -1.2 * carried);
-        if (lights_.contains(id)) lightFrames_[id] = {MapLight::frame(rect), MapLight::frame(lifted)};
+        lights_.nodeAt(id, rect, lifted);
     }
-    if (caption_ && caption_->get_visible() && drag) {
-        int w = 0, ignored = 0;
-        caption_->measure(Gtk::Orientation::HORIZONTAL, -1, ignored, w, ignored, ignored);
-        place(*caption_, {drag->pointer.x + 20 - w / zoom, drag->pointer.y + 24, 0, 0});
-    }
+    captions_.place(scene, zoom);
     for (const auto& name : motion_.leavingNames()) place(*name.label, name.box);
-    if (justAdded_ && scene.justAdded) place(*justAdded_, {scene.justAdded->x + 6, scene.justAdded->y + 2, 0, 0});
     for (const auto& area : scene.areas) {
         if (Gtk::Box* name = names_.name(area.id)) {
             Rect box = ProjectMapLayout::nameBox(area.frame, area.nameWidth);
@@ -254,19 +216,10 @@ void MapContent::size_allocate_vfunc(int, int, int) {
             motion_.namePlaced(area.id, box);
         }
         if (names_.renameField() && names_.renaming() == area.id) placeRenameField(area.frame);
-        if (auto more = more_.find(area.id); more != more_.end() && more->second)
-            place(*more->second, {area.frame.x + 10, area.frame.maxY() - 22, 0, 0});
     }
 }
 
-void MapContent::placeLights() {
-    for (const auto& [id, frames] : lightFrames_) {
-        auto light = lights_.find(id);
-        if (light == lights_.end()) continue;
-        place(*light->second.first, frames.first);
-        place(*light->second.second, frames.second);
-    }
-}
+void MapContent::placeLights() { lights_.place(); }
 
 void MapContent::relayout() {
     queue_allocate();
@@ -282,8 +235,7 @@ void MapContent::sync(bool redress) {
     if (!scene.areas.empty()) motion_.areasShown();
     syncWashes(scene);
     names_.syncRename(scene, view_.state_.renamingArea.get());
-    syncMore(scene);
-    syncJustAdded(scene);
+    if (captions_.sync(scene)) restack_ = true;
     Date now = vesk::now();
     VeskAppearance look = VeskWindowRoot::appearanceOf(*this);
     redress = redress || dressedIn_ != look;
@@ -303,7 +255,7 @@ void MapContent::sync(bool redress) {
         if (redress || fresh || (live && live->kind == ProjectLive::Kind::running))
             dress(made->second, known->second, now, look);
     }
-    syncLights(scene);
+    lights_.sync(scene, matches_);
     restack(scene, all);
     // A new size of the document needs a new measure; new places only a new allocation.
     if (document() != measuredDocument_) {
@@ -405,114 +357,6 @@ void MapContent::dress(MapNode& state, const ProjectNode& node, Date now, const 
         state.button().set_opacity(motion_.fade(node.id, context.opacity, matches_.has_value(), monotonicSeconds()));
 }
 
-void MapContent::syncLights(const MapScene& scene) {
-    const auto& all = model_.nodes.get();
-    const auto& events = model_.activityEvents.get();
-    for (auto it = lights_.begin(); it != lights_.end();) {
-        auto node = all.find(it->first);
-        bool working = node != all.end() && node->second.live && node->second.live->isWorking() && scene.rects.contains(it->first);
-        if (working) {
-            ++it;
-            continue;
-        }
-        it->second.first->unparent();
-        it->second.second->unparent();
-        it = lights_.erase(it);
-    }
-    auto node = all.begin();
-    for (const auto& [id, rect] : scene.rects) {
-        if (!reached(node, all.end(), id) || !node->second.live || !node->second.live->isWorking()) continue;
-        auto count = events.find(id);
-        int token = count == events.end() ? 0 : count->second;
-        auto& pair = lights_[id];
-        if (!pair.first) {
-            pair.first = std::make_unique<MapLight>(MapLight::Kind::pool, token);
-            pair.second = std::make_unique<MapLight>(MapLight::Kind::fixture, token);
-            markLayered(*pair.first);
-            markLayered(*pair.second);
-            pair.first->set_parent(layers_);
-            pair.second->set_parent(layers_);
-        }
-        // While finding, the pools of projects that do not match dim.
-        pair.first->set_opacity(matches_ && !matches_->contains(id) ? 0.55 : 1);
-        for (auto* light : {pair.first.get(), pair.second.get()}) {
-            light->setNode({rect.width, rect.height});
-            light->setQuiet(node->second.live->kind == ProjectLive::Kind::quiet);
-            light->setFlickerToken(token);
-        }
-    }
-}
-
-void MapContent::syncCaption() {
-    const auto& drag = model_.drag.get();
-    const MapScene::Area* target = nullptr;
-    if (drag && drag->targetArea)
-        for (const auto& area : model_.scene.get().areas)
-            if (area.id == *drag->targetArea) target = &area;
-    if (!target) {
-        if (caption_) caption_->set_visible(false);
-        return;
-    }
-    if (!caption_) {
-        caption_ = std::make_unique<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-        caption_->add_css_class("vesk-map-move");
-        caption_->set_can_target(false);
-        auto* arrow = Gtk::make_managed<Gtk::Image>();
-        arrow->set_from_icon_name(symbols::iconName("arrow.right"));
-        caption_->append(*arrow);
-        caption_->append(*Gtk::make_managed<Gtk::Label>());
-        caption_->set_parent(*this);
-    }
-    dynamic_cast<Gtk::Label*>(caption_->get_last_child())->set_text("Move to " + target->name);
-    caption_->set_visible(true);
-}
-
-void MapContent::syncJustAdded(const MapScene& scene) {
-    if (!scene.justAdded) {
-        if (justAdded_) justAdded_->unparent();
-        justAdded_.reset();
-        return;
-    }
-    if (justAdded_) return;
-    justAdded_ = std::make_unique<Gtk::Label>("Just added");
-    justAdded_->add_css_class("vesk-map-just-added");
-    justAdded_->set_can_target(false);
-    Pango::AttrList attributes;
-    auto font = Pango::Attribute::create_attr_font_desc(vesk_font::eyebrow(14, VeskChromeType::serif));
-    attributes.insert(font);
-    justAdded_->set_attributes(attributes);
-    justAdded_->set_parent(*this);
-    restack_ = true;
-}
-
-void MapContent::syncMore(const MapScene& scene) {
-    std::set<std::string> wanted;
-    for (const auto& area : scene.areas) {
-        if (area.hidden < 1) continue;
-        wanted.insert(area.id);
-        auto& more = more_[area.id];
-        if (!more) {
-            more = std::make_unique<Gtk::Button>();
-            more->add_css_class("vesk-map-more");
-            more->set_focus_on_click(false);
-            auto list = vesk_command::shortcuts(VeskCommand::projectsList);
-            more->set_tooltip_text("Show as List  " + (list.empty() ? std::string() : list.front().description()));
-            more->signal_clicked().connect(
-                life_.guard([this] { view_.state_.mode.set(ProjectsScreenState::Mode::list); }));
-            more->set_parent(*this);
-        }
-        if (Glib::ustring label = moreInTheList(area.hidden); more->get_label() != label) more->set_label(label);
-    }
-    for (auto it = more_.begin(); it != more_.end();) {
-        if (wanted.contains(it->first)) {
-            ++it;
-            continue;
-        }
-        it->second->unparent();
-        it = more_.erase(it);
-    }
-}
-
 void MapContent::frame(double now, bool redraw) {
     for (auto& [id, node] : nodes_)
         if (auto opacity = motion_.opacity(id, now)) node.button().set_opacity(*opacity);
@@ -596,7 +440,7 @@ MapContent::Layers MapContent::layers() const {
          child = gtk_widget_get_next_sibling(child)) {
         if (g_object_get_qdata(G_OBJECT(child), layeredChild())) continue;
         Gtk::Widget* other = Glib::wrap(child);
-        layered.push_back({other == caption_.get() ? 11.5 : 0, other, nullptr});
+        layered.push_back({other == captions_.moveCaption() ? 11.5 : 0, other, nullptr});
     }
     // The children and the model's nodes are both in id order: walked side by side.
     const auto& all = model_.nodes.get();
@@ -612,7 +456,7 @@ MapContent::Layers MapContent::layers() const {
         (over ? out.overDots : out.dots).push_back(dot);
         if (level <= 1) out.labelsEnd = out.content.size();
     }
-    for (const auto& [id, pair] : lights_) {
+    for (const auto& [id, pair] : lights_.lights()) {
         out.pools.push_back(pair.first.get());
         out.lamps.push_back(pair.second.get());
     }

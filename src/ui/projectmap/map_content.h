@@ -4,7 +4,8 @@
 // own state: MapNode (a node's button, built and dressed), MapAreaNames (the areas' headings and the
 // rename field), MapContentMotion (moves, lifts and fades of nodes, names and washes),
 // MapContentInput (drags, pans, menus, Escape, clicks), MapContentDrawing (what is drawn and the
-// texture a pan draws) and MapCard (a project's card).
+// texture a pan draws), MapCard (a project's card), MapCaptions ("Move to", "Just added", "N more")
+// and MapWorkLights (the working projects' pools and lamps).
 
 #include <map>
 #include <memory>
@@ -36,6 +37,7 @@
 #include "ui/design/seal_view.h"
 #include "ui/projectmap/lit_status.h"
 #include "ui/projectmap/map_area_names.h"
+#include "ui/projectmap/map_captions.h"
 #include "ui/projectmap/map_card.h"
 #include "ui/projectmap/map_content_drawing.h"
 #include "ui/projectmap/map_content_input.h"
@@ -43,13 +45,19 @@
 #include "ui/projectmap/map_ground.h"
 #include "ui/projectmap/map_lights.h"
 #include "ui/projectmap/map_node.h"
+#include "ui/projectmap/map_work_lights.h"
 #include "ui/projectmap/project_map_view.h"
 
 namespace vesk {
 
 // The document: washes drawn, names and nodes as children, scaled by the zoom. The working
 // projects' lights are children of `layers`, around this widget, and placed by it.
-class MapContent : public Gtk::Widget, MapContentMotion::Host, MapContentInput::Host, MapContentDrawing::Host {
+class MapContent : public Gtk::Widget,
+                   MapContentMotion::Host,
+                   MapContentInput::Host,
+                   MapContentDrawing::Host,
+                   MapCaptions::Host,
+                   MapWorkLights::Host {
 public:
     // Seconds of the monotonic clock, the time the map's motion runs on.
     static double monotonicSeconds();
@@ -92,6 +100,8 @@ protected:
 
     // Optionally scaled by `scale` and turned by `degrees` about the child's middle.
     void place(Gtk::Widget& child, Rect rect, double scale = 1, double degrees = 0) const;
+    void placeAt(Gtk::Widget& child, const Rect& rect) const override { place(child, rect); }
+    void showList() override { view_.state_.mode.set(ProjectsScreenState::Mode::list); }
     // A label carried as a card is as wide as its name and age need on a card.
     double carriedWidth(const std::string& id) const;
 
@@ -111,7 +121,7 @@ public:
     using Layers = MapContentDrawing::Layers;
     Layers layers() const override;
     std::vector<Gtk::Widget*> drawingOrder() const;
-    const auto& lights() const { return lights_; }
+    const auto& lights() const { return lights_.lights(); }
     std::optional<double> washLevel(const std::string& areaID) const;
     // The nodes of what lies over the lamps, as this widget last drew them.
     const std::vector<GskRenderNode*>& over() const { return drawing_.over(); }
@@ -146,18 +156,6 @@ private:
     // A frame of the motion: opacities, places and, when asked, the drawing follow it.
     void frame(double now, bool redraw) override;
 
-    // The pool under and the lamp over each working project, flickering with its agent's events.
-    void syncLights(const MapScene& scene);
-
-    // "Move to <area>" beside the pointer while a dragged project is over another area.
-    void syncCaption();
-
-    // "Just added" over the strip of projects that have no area yet.
-    void syncJustAdded(const MapScene& scene);
-
-    // "N more in the list" under an area that hides projects; it shows the list.
-    void syncMore(const MapScene& scene);
-
     // The node's mark while a route preview shows: the best, an alternate, or dimmed.
     std::string routeMark(const std::string& id) const;
     double nodeOpacity(const ProjectNode& node, bool matched) const;
@@ -182,7 +180,7 @@ public:
 private:
     // Marks the map's nodes and lights, which are drawn by their own levels.
     static GQuark layeredChild();
-    static void markLayered(Gtk::Widget& widget);
+    void markLayered(Gtk::Widget& child) const override;
 
     ProjectMapView& view_;
     ProjectMapModel& model_;
@@ -192,17 +190,14 @@ private:
     std::map<std::string, MapNode> nodes_;
     std::optional<std::string> liftedID_;
     bool compact_ = false, near_ = false;
-    std::map<std::string, std::pair<std::unique_ptr<MapLight>, std::unique_ptr<MapLight>>> lights_;  // pool, fixture
-    std::map<std::string, std::pair<Rect, Rect>> lightFrames_;                                       // pool, fixture
+    MapWorkLights lights_{layers_, *this, model_};
     MapContentMotion motion_{*this, *this};
     MapContentDrawing drawing_{*this, *this, view_, model_, motion_.washes()};
     Size measuredDocument_{-1, -1};
     std::optional<VeskAppearance> dressedIn_;  // the appearance the nodes were last dressed in
     bool restack_ = true;  // the children changed since they were put in reading order
     std::vector<std::string> stackedOrder_, stackedAreas_;  // what that order was worked out from
-    std::map<std::string, std::unique_ptr<Gtk::Button>> more_;
-    std::unique_ptr<Gtk::Box> caption_;
-    std::unique_ptr<Gtk::Label> justAdded_;
+    MapCaptions captions_{*this, *this, model_};
     std::optional<std::map<std::string, MapSearch::Match>> matches_;
     std::optional<std::string> current_, focusedProject_, focusedArea_;
     MapCard card_{services_, actions_};

@@ -40,7 +40,6 @@ struct MapActions {
     std::function<Glib::RefPtr<Gio::MenuModel>(const std::string& id)> menu;
     std::function<Glib::RefPtr<Gio::MenuModel>(const std::string& areaID)> areaMenu;
     std::function<Glib::RefPtr<Gio::MenuModel>()> mapMenu;
-    std::function<void(const std::optional<std::string>& id)> hover;
     std::function<void(const std::optional<Point>& point)> pointer;
     std::function<void()> pressMap;
     std::function<void(const std::string& id, bool inside)> cardHover;

@@ -7,7 +7,8 @@ void MapWorkLights::sync(const MapScene& scene, const std::optional<std::map<std
     const auto& events = model_.activityEvents.get();
     for (auto it = lights_.begin(); it != lights_.end();) {
         auto node = all.find(it->first);
-        bool working = node != all.end() && node->second.live && node->second.live->isWorking() && scene.rects.contains(it->first);
+        bool working =
+            node != all.end() && node->second.live && node->second.live->isWorking() && scene.rects.contains(it->first);
         if (working) {
             ++it;
             continue;

@@ -32,7 +32,8 @@ public:
 
     using Lights = std::map<std::string, std::pair<std::unique_ptr<MapLight>, std::unique_ptr<MapLight>>>;
 
-    MapWorkLights(Gtk::Widget& layers, Host& host, ProjectMapModel& model) : layers_(layers), host_(host), model_(model) {}
+    MapWorkLights(Gtk::Widget& layers, Host& host, ProjectMapModel& model)
+        : layers_(layers), host_(host), model_(model) {}
 
     // One light per working project of the scene; while finding, the pools of those not matched dim.
     void sync(const MapScene& scene, const std::optional<std::map<std::string, MapSearch::Match>>& matches);
@@ -49,8 +50,8 @@ private:
     Gtk::Widget& layers_;
     Host& host_;
     ProjectMapModel& model_;
-    Lights lights_;                                              // pool, fixture
-    std::map<std::string, std::pair<Rect, Rect>> frames_;        // pool, fixture
+    Lights lights_;                                        // pool, fixture
+    std::map<std::string, std::pair<Rect, Rect>> frames_;  // pool, fixture
 };
 
 }  // namespace vesk

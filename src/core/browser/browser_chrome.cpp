@@ -28,6 +28,15 @@ void BrowserChrome::restore(const std::optional<SavedWindow>& saved) {
     wallWidth.set(saved ? saved->wallWidth : std::nullopt);
 }
 
+bool BrowserChrome::beginPermissionAlert(const PermissionAlert& alert, PermissionAlertEnded ended) {
+    auto live = window.lock();
+    return live && live->beginPermissionAlert(alert, std::move(ended));
+}
+
+void BrowserChrome::endPermissionAlert() {
+    if (auto live = window.lock()) live->endPermissionAlert();
+}
+
 void BrowserChrome::write(SavedWindow& record) {
     auto live = window.lock();
     if (live && !compact.get() && !live->isFullScreen()) {

@@ -57,6 +57,9 @@ public:
     void setWindowTitle(const std::string& title);
     // A switch of tab or surface shows its title at once, with the frame that shows the switch.
     void showWindowTitle(const std::string& title);
+    // A permission alert on the live window; false without one.
+    bool beginPermissionAlert(const PermissionAlert& alert, PermissionAlertEnded ended);
+    void endPermissionAlert();
 
 private:
     Preferences& preferences_;

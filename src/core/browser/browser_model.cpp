@@ -1,13 +1,11 @@
 #include "core/browser/browser_model.h"
 
 #include <algorithm>
-#include <unordered_set>
 #include <utility>
 
 #include <glib.h>
 
 #include "core/base/identifiers.h"
-#include "core/browser/tab_lists.h"
 #include "core/files/preferences.h"
 #include "core/pagezoom/site_zoom.h"
 #include "core/search/typed_address.h"
@@ -16,8 +14,6 @@ namespace vesk {
 namespace {
 
 constexpr auto kRevisionDelay = std::chrono::milliseconds(50);
-
-using tab_lists::indexOf;
 
 bool readsAsURL(const std::string& url) {
     GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr);
@@ -414,20 +410,8 @@ void BrowserModel::takeOut(TabPointer tab, const std::vector<TabPointer>& visibl
     if (tabs.get().empty()) appendEmptyTab();
 }
 
-bool BrowserModel::isLastTab(const TabPointer& tab) const {
-    std::vector<TabPointer> own;
-    for (const auto& each : tabs.get()) {
-        if (!each->agentOwner) own.push_back(each);
-    }
-    return tab && own.size() == 1 && own.front()->id() == tab->id();
-}
-
 void BrowserModel::restore(const ClosedTab& entry) {
-    SavedTab record = entry.saved;
-    record.id = newUUID();
-    record.createdAt.reset();
-    record.lastActivatedAt.reset();
-    record.urlChangedAt.reset();
+    SavedTab record = entry.reopened();
     if (record.openerID && !tab(*record.openerID)) record.openerID.reset();
     auto created = std::make_shared<BrowserTab>(record);
     connect(created);
@@ -461,12 +445,7 @@ void BrowserModel::closeGroup(const std::string& groupID) {
 
 std::optional<std::string> BrowserModel::foldAway(const std::vector<std::string>& tabIDs, const std::string& name,
                                                   const std::string& summary) {
-    std::vector<TabPointer> candidates;
-    for (const auto& each : orderedTabs()) {
-        if (indexOf(tabIDs, each->id()) >= 0 && !each->pinned.get() && !each->agentOwner && !each->url.get().empty()) {
-            candidates.push_back(each);
-        }
-    }
+    const auto candidates = order_.foldable(tabIDs);
     if (candidates.empty()) return std::nullopt;
     const auto visible = visibleTabs();
     std::vector<SavedTab> records;
@@ -515,28 +494,9 @@ void BrowserModel::discardFolded(const std::string& groupID) {
 SavedWindow BrowserModel::windowSnapshot() {
     SavedWindow record;
     record.id = windowID_;
-    std::unordered_set<std::string> kept;
-    for (const auto& each : tabs.get()) {
-        if (each->agentOwner || each->isSourceView) continue;
-        record.tabs.push_back(each->saved());
-        kept.insert(each->id());
-    }
-    if (lastPersonalSelection && kept.contains(*lastPersonalSelection)) {
-        record.selected = lastPersonalSelection;
-    } else if (!record.tabs.empty()) {
-        record.selected = record.tabs.front().id;
-    }
-    std::vector<ManualTabGroup> groups;
-    for (auto group : manualGroups.get()) {
-        std::erase_if(group.tabIDs, [&](const std::string& id) { return !kept.contains(id); });
-        if (!group.tabIDs.empty()) groups.push_back(std::move(group));
-    }
-    if (!groups.empty()) record.groups = std::move(groups);
-    std::vector<TabSplit> shownSplits;
-    for (const auto& split : splits_.valid(splits.get())) {
-        if (kept.contains(split.leading) && kept.contains(split.trailing)) shownSplits.push_back(split);
-    }
-    if (!shownSplits.empty()) record.splits = std::move(shownSplits);
+    order_.write(record);
+    selection_.write(record);
+    splits_.write(record);
     chrome_.write(record);
     return record;
 }
@@ -555,21 +515,7 @@ TabPointer BrowserModel::detach(TabPointer tab) {
 
 void BrowserModel::adopt(TabPointer tab) {
     connect(tab);
-    const auto grouped = groupedTabIDs();
-    std::vector<TabPointer> next;
-    for (const auto& each : tabs.get()) {
-        if (!each->isEmptyStartTab() || grouped.contains(each->id()) || splitOf(each->id())) next.push_back(each);
-    }
-    int index = 0;
-    if (tab->pinned.get()) {
-        for (std::size_t i = 0; i < next.size(); ++i) {
-            if (next[i]->pinned.get()) index = static_cast<int>(i) + 1;
-        }
-    } else {
-        index = order_.firstLooseIndex(next);
-    }
-    next.insert(next.begin() + index, tab);
-    order_.setTabs(std::move(next));
+    order_.adopt(tab, [this](const std::string& id) { return splitOf(id).has_value(); });
     select(tab);
     requestSave();
 }
@@ -583,10 +529,7 @@ TabPointer BrowserModel::takeOver(TabPointer agentTab) {
     record.createdAt = record.lastActivatedAt = record.urlChangedAt = std::nullopt;
     auto own = std::make_shared<BrowserTab>(record);
     connect(own);
-    auto next = tabs.get();
-    int at = indexOf(next, agentTab->id());
-    next.insert(next.begin() + (at >= 0 ? at : order_.firstLooseIndex(next)), own);
-    order_.setTabs(std::move(next));
+    order_.insertBefore(own, agentTab->id());
     if (!record.url.empty() && readsAsURL(record.url)) own->load(record.url, VisitTransition::link);
     if (wasSelected) setSelected(own->id());
     agents_.close(agentTab->id());
@@ -703,15 +646,6 @@ std::vector<PermissionPromptTab> BrowserModel::promptTabs() const {
     std::vector<PermissionPromptTab> list;
     for (const auto& tab : tabs.get()) list.push_back({tab->id(), tab->webView != nullptr, tab->url.get()});
     return list;
-}
-
-bool BrowserModel::beginPermissionAlert(const PermissionAlert& alert, PermissionAlertEnded ended) {
-    auto live = window.lock();
-    return live && live->beginPermissionAlert(alert, std::move(ended));
-}
-
-void BrowserModel::endPermissionAlert() {
-    if (auto live = window.lock()) live->endPermissionAlert();
 }
 
 // Printing and downloads.

@@ -168,8 +168,10 @@ public:
     bool showsBrowsing() const override;
     std::optional<std::string> selectedTabID() const override { return selected.get(); }
     std::vector<PermissionPromptTab> promptTabs() const override;
-    bool beginPermissionAlert(const PermissionAlert& alert, PermissionAlertEnded ended) override;
-    void endPermissionAlert() override;
+    bool beginPermissionAlert(const PermissionAlert& alert, PermissionAlertEnded ended) override {
+        return chrome_.beginPermissionAlert(alert, std::move(ended));
+    }
+    void endPermissionAlert() override { chrome_.endPermissionAlert(); }
 
     // Derived lists, computed on every read.
     TabPointer active() const { return selection_.active(); }
@@ -218,7 +220,7 @@ public:
 
     // Closing and the closed-tab stack.
     void close(TabPointer tab, bool preferOpener = false);
-    bool isLastTab(const TabPointer& tab) const;
+    bool isLastTab(const TabPointer& tab) const { return order_.isLastOwnTab(tab); }
     void reopenClosedTab();
     void reopenClosedTab(const std::string& entryID);
     std::optional<Date> lastClosedTabAt() const { return closed_.lastClosedAt(); }

@@ -1,6 +1,17 @@
 #include "core/browser/closed_tabs.h"
 
+#include "core/base/identifiers.h"
+
 namespace vesk {
+
+SavedTab ClosedTab::reopened() const {
+    SavedTab record = saved;
+    record.id = newUUID();
+    record.createdAt.reset();
+    record.lastActivatedAt.reset();
+    record.urlChangedAt.reset();
+    return record;
+}
 
 void ClosedTabs::push(ClosedTab entry) {
     auto next = entries_;

@@ -17,6 +17,8 @@ struct ClosedTab {
     TabPosition position;
     std::string entryID;
     Date closedAt;
+    // The record a reopened tab starts from: a new id and none of the closed tab's dates.
+    SavedTab reopened() const;
 };
 
 struct ClosedTabSummary {

@@ -86,6 +86,37 @@ int TabOrder::firstLooseIndex(const std::vector<TabPointer>& list) const {
     return static_cast<int>(list.size());
 }
 
+bool TabOrder::isLastOwnTab(const TabPointer& tab) const {
+    std::vector<TabPointer> own;
+    for (const auto& each : tabs.get()) {
+        if (!each->agentOwner) own.push_back(each);
+    }
+    return tab && own.size() == 1 && own.front()->id() == tab->id();
+}
+
+std::vector<TabPointer> TabOrder::foldable(const std::vector<std::string>& ids) const {
+    std::vector<TabPointer> found;
+    for (const auto& each : orderedTabs()) {
+        if (indexOf(ids, each->id()) >= 0 && !each->pinned.get() && !each->agentOwner && !each->url.get().empty()) {
+            found.push_back(each);
+        }
+    }
+    return found;
+}
+
+void TabOrder::write(SavedWindow& record) const {
+    for (const auto& each : tabs.get()) {
+        if (!each->agentOwner && !each->isSourceView) record.tabs.push_back(each->saved());
+    }
+    const auto kept = tab_lists::savedIDs(record);
+    std::vector<ManualTabGroup> groups;
+    for (auto group : manualGroups.get()) {
+        std::erase_if(group.tabIDs, [&](const std::string& id) { return !kept.contains(id); });
+        if (!group.tabIDs.empty()) groups.push_back(std::move(group));
+    }
+    if (!groups.empty()) record.groups = std::move(groups);
+}
+
 TabPosition TabOrder::positionOf(const std::string& tabID) const {
     TabPosition position;
     position.orderedIndex = std::max(indexOf(orderedTabs(), tabID), 0);
@@ -234,6 +265,31 @@ void TabOrder::insertAt(TabPointer tab, const TabPosition& position) {
     auto at = std::min<std::size_t>(static_cast<std::size_t>(std::max(position.indexInGroup, 0)), group->tabIDs.size());
     group->tabIDs.insert(group->tabIDs.begin() + static_cast<long>(at), tab->id());
     setGroups(std::move(groups));
+}
+
+void TabOrder::adopt(TabPointer tab, const std::function<bool(const std::string& id)>& inSplit) {
+    const auto grouped = groupedTabIDs();
+    std::vector<TabPointer> next;
+    for (const auto& each : tabs.get()) {
+        if (!each->isEmptyStartTab() || grouped.contains(each->id()) || inSplit(each->id())) next.push_back(each);
+    }
+    int index = 0;
+    if (tab->pinned.get()) {
+        for (std::size_t i = 0; i < next.size(); ++i) {
+            if (next[i]->pinned.get()) index = static_cast<int>(i) + 1;
+        }
+    } else {
+        index = firstLooseIndex(next);
+    }
+    next.insert(next.begin() + index, std::move(tab));
+    setTabs(std::move(next));
+}
+
+void TabOrder::insertBefore(TabPointer tab, const std::string& beforeID) {
+    auto next = tabs.get();
+    int at = indexOf(next, beforeID);
+    next.insert(next.begin() + (at >= 0 ? at : firstLooseIndex(next)), std::move(tab));
+    setTabs(std::move(next));
 }
 
 void TabOrder::remove(const std::set<std::string>& ids) {

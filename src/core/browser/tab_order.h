@@ -68,6 +68,12 @@ public:
     std::set<std::string> groupedTabIDs() const;
     // The index of the first tab of `list` that is neither pinned nor grouped.
     int firstLooseIndex(const std::vector<TabPointer>& list) const;
+    // The only tab of the window's own, agents' tabs aside.
+    bool isLastOwnTab(const TabPointer& tab) const;
+    // The ordered tabs among `ids` that can fold away: not pinned, not an agent's, with an address.
+    std::vector<TabPointer> foldable(const std::vector<std::string>& ids) const;
+    // The window's record keeps the user's own tabs, source views aside, and their groups.
+    void write(SavedWindow& record) const;
     TabPosition positionOf(const std::string& tabID) const;
 
     void setTabs(std::vector<TabPointer> next);
@@ -81,6 +87,11 @@ public:
     void insertFirstLoose(const std::vector<TabPointer>& added);
     // Among the pinned tabs, in its group while the group stands, else among the loose tabs.
     void insertAt(TabPointer tab, const TabPosition& position);
+    // A tab from another window, after the pinned tabs when pinned, else first among the loose; the
+    // loose empty start tabs not in a split give way.
+    void adopt(TabPointer tab, const std::function<bool(const std::string& id)>& inSplit);
+    // Before the tab `beforeID`, or first among the loose tabs when it is gone.
+    void insertBefore(TabPointer tab, const std::string& beforeID);
     // Takes the tabs out of the list and their groups; tabs they opened forget their opener.
     void remove(const std::set<std::string>& ids);
     void removeFromGroups(const std::set<std::string>& ids);

@@ -18,6 +18,14 @@ TabSelection::TabSelection(const TabOrder& order, Host& host)
 
 TabPointer TabSelection::active() const { return selected.get() ? order_.tab(*selected.get()) : nullptr; }
 
+void TabSelection::write(SavedWindow& record) const {
+    if (lastPersonal && tab_lists::savedIDs(record).contains(*lastPersonal)) {
+        record.selected = lastPersonal;
+    } else if (!record.tabs.empty()) {
+        record.selected = record.tabs.front().id;
+    }
+}
+
 TabPointer TabSelection::shown() const { return host_.showsTabs() ? active() : nullptr; }
 
 std::vector<TabPointer> TabSelection::visibleTabs() const {

@@ -43,6 +43,8 @@ public:
     std::function<std::any()> animation;
     // The last tab selected that is not an agent's.
     std::optional<std::string> lastPersonal;
+    // The window's record selects the last of the user's own tabs it keeps, else its first.
+    void write(SavedWindow& record) const;
     std::function<double()> mediaClock;  // monotonic seconds
 
     TabPointer active() const;

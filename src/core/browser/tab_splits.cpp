@@ -2,6 +2,8 @@
 
 #include <unordered_set>
 
+#include "core/browser/tab_lists.h"
+
 namespace vesk {
 
 std::vector<TabSplit> TabSplits::valid(const std::vector<TabSplit>& candidates) const {
@@ -17,6 +19,15 @@ std::vector<TabSplit> TabSplits::valid(const std::vector<TabSplit>& candidates) 
         out.push_back(std::move(split));
     }
     return out;
+}
+
+void TabSplits::write(SavedWindow& record) const {
+    const auto kept = tab_lists::savedIDs(record);
+    std::vector<TabSplit> shown;
+    for (const auto& split : valid(splits.get())) {
+        if (kept.contains(split.leading) && kept.contains(split.trailing)) shown.push_back(split);
+    }
+    if (!shown.empty()) record.splits = std::move(shown);
 }
 
 std::optional<TabSplit> TabSplits::splitOf(const std::string& tabID) const {

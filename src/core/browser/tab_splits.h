@@ -43,6 +43,8 @@ public:
     // The split of the tab ends; both stay open.
     void separate(const std::string& tabID);
     void setRatio(const std::string& tabID, double ratio);
+    // The window's record keeps the valid splits of the tabs it keeps.
+    void write(SavedWindow& record) const;
 
     // After the selection changed.
     void followSelection();

@@ -508,15 +508,6 @@ void BrowserTab::reportChange() {
     if (changed) changed();
 }
 
-void BackgroundBrowser::close(const std::string& tabID) {
-    tabs.update([&](auto& list) {
-        for (auto& tab : list) {
-            if (tab.id == tabID && tab.view) tab.view->stopLoading();
-        }
-        std::erase_if(list, [&](const auto& tab) { return tab.id == tabID; });
-    });
-}
-
 }  // namespace vesk
 
 namespace vesk {

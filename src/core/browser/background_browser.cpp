@@ -1,0 +1,14 @@
+#include "core/browser/background_browser.h"
+
+namespace vesk {
+
+void BackgroundBrowser::close(const std::string& tabID) {
+    tabs.update([&](auto& list) {
+        for (auto& tab : list) {
+            if (tab.id == tabID && tab.view) tab.view->stopLoading();
+        }
+        std::erase_if(list, [&](const auto& tab) { return tab.id == tabID; });
+    });
+}
+
+}  // namespace vesk

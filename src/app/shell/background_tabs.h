@@ -13,7 +13,7 @@
 
 namespace vesk {
 
-class AgentTabsAdapter : public BackgroundBrowser {
+class AgentTabsAdapter : public AgentTabFeed {
 public:
     explicit AgentTabsAdapter(std::shared_ptr<web::BackgroundBrowser> browser);
     ~AgentTabsAdapter() override;

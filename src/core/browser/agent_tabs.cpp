@@ -5,8 +5,7 @@
 
 namespace vesk {
 
-void AgentTabs::attach(const std::shared_ptr<BackgroundBrowser>& browser,
-                       std::function<bool(const std::string&)> shows) {
+void AgentTabs::attach(const std::shared_ptr<AgentTabFeed>& browser, std::function<bool(const std::string&)> shows) {
     shows_ = std::move(shows);
     if (browser_ == browser) {
         reconcile(browser->tabs.get());
@@ -14,7 +13,7 @@ void AgentTabs::attach(const std::shared_ptr<BackgroundBrowser>& browser,
     }
     observation_.cut();
     browser_ = browser;
-    std::weak_ptr<BackgroundBrowser> weakBrowser = browser;
+    std::weak_ptr<AgentTabFeed> weakBrowser = browser;
     observation_ += browser->tabs.observe([this, weakBrowser] {
         if (auto followed = weakBrowser.lock()) reconcile(followed->tabs.get());
     });

@@ -40,7 +40,7 @@ public:
     AgentTabs& operator=(const AgentTabs&) = delete;
 
     // Follows the browser's tabs, showing those `shows` takes.
-    void attach(const std::shared_ptr<BackgroundBrowser>& browser, std::function<bool(const std::string&)> shows);
+    void attach(const std::shared_ptr<AgentTabFeed>& browser, std::function<bool(const std::string&)> shows);
     // Lets go of the browser and its mirrors.
     void detach();
     void reconcile(const std::vector<BackgroundAgentTab>& agentTabs);
@@ -51,7 +51,7 @@ private:
     const TabOrder& order_;
     const TabSelection& selection_;
     Host& host_;
-    std::shared_ptr<BackgroundBrowser> browser_;
+    std::shared_ptr<AgentTabFeed> browser_;
     Subscriptions observation_;
     std::function<bool(const std::string&)> shows_ = [](const std::string&) { return true; };
 };

@@ -269,7 +269,7 @@ public:
     void endPrivateSession();
 
     // Agent tabs.
-    void attachBackgroundBrowser(const std::shared_ptr<BackgroundBrowser>& browser,
+    void attachBackgroundBrowser(const std::shared_ptr<AgentTabFeed>& browser,
                                  std::function<bool(const std::string&)> shows) {
         agents_.attach(browser, std::move(shows));
     }

@@ -14,7 +14,7 @@
 #include "core/base/published.h"
 #include "core/base/timer.h"
 #include "core/browser/address_chip_fact.h"
-#include "core/browser/background_browser.h"
+#include "core/browser/agent_tab_feed.h"
 #include "core/browser/page_view.h"
 #include "core/browser/session_records.h"
 #include "core/downloads/downloads_model.h"

@@ -90,7 +90,7 @@ public:
         std::optional<std::filesystem::path> threadsDirectory;
         std::optional<std::filesystem::path> draftsDirectory;
         // The agents' background tabs as windows follow them, and how to stop them at quit.
-        std::shared_ptr<BackgroundBrowser> background;
+        std::shared_ptr<AgentTabFeed> background;
         std::function<void()> stopBackground;
         std::shared_ptr<BrowserTools> browserTools;
         // Puts the connected windows' hidden tabs to sleep; one with the system's memory
@@ -252,7 +252,7 @@ private:
     std::unique_ptr<ProjectAreasModel> areas_;
     AgentThreadStore threadStore_;
     const std::filesystem::path draftsDirectory_;
-    std::shared_ptr<BackgroundBrowser> background_;
+    std::shared_ptr<AgentTabFeed> background_;
     std::shared_ptr<TabSleepController> tabSleep_;
     std::unique_ptr<TabGroupingCoordinator> tabGroups_;
     std::unique_ptr<DevServers> devServers_;

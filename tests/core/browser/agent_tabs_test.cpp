@@ -31,7 +31,7 @@ TEST(AgentTabs, OnTheirOwnAChangeIsToldOnceWithTheSelectedMirrorLeaving) {
     own.title = "own";
     own.url = "https://own.example/";
     mirrors.order.restore({std::make_shared<BrowserTab>(own)}, {});
-    auto browser = std::make_shared<BackgroundBrowser>();
+    auto browser = std::make_shared<AgentTabFeed>();
     const std::string one = newUUID(), two = newUUID();
     browser->tabs.set(
         {{one, "task", "https://one.example/", "one", nullptr}, {two, "task", "https://two.example/", "two", nullptr}});

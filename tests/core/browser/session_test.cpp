@@ -500,7 +500,7 @@ TEST(WindowModel, ConstructionRestoresChromeAndSelection) {
 
 TEST(WindowModel, SnapshotLeavesOutAgentAndSourceTabsAndKeepsTheUsersSelection) {
     Window window("a b c", {{"G", {"b", "c"}}}, "a");
-    auto browser = std::make_shared<BackgroundBrowser>();
+    auto browser = std::make_shared<AgentTabFeed>();
     const std::string agentID = newUUID();
     browser->tabs.set({{agentID, "task", "https://agent.example/", "agent", nullptr}});
     window.model->attachBackgroundBrowser(browser, [](const std::string&) { return true; });

@@ -128,7 +128,7 @@ TEST(TabMoves, GroupsReorderAndAnUnchangedOrderIsNoChange) {
 
 TEST(FoldedGroups, FoldOnlyOrdinaryTabsAndSelectAsClosingWould) {
     Window window("P* a b c -", {{"G", {"c"}}}, "b");
-    auto browser = std::make_shared<BackgroundBrowser>();
+    auto browser = std::make_shared<AgentTabFeed>();
     std::string agentID = newUUID();
     browser->tabs.set({{agentID, "task", "https://agent.example/", "agent", nullptr}});
     window.model->attachBackgroundBrowser(browser, [](const std::string&) { return true; });

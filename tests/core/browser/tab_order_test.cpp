@@ -268,7 +268,7 @@ TEST(TabClosing, ReopenedAndRestoredTabsShowTheirPagesBackAndForwardList) {
 
 TEST(TabClosing, LastTabCountsOnlyTheUsersOwnTabs) {
     Window window("a", {}, "a");
-    auto browser = std::make_shared<BackgroundBrowser>();
+    auto browser = std::make_shared<AgentTabFeed>();
     browser->tabs.set({{newUUID(), "task", "https://agent.example/", "agent", nullptr}});
     window.model->attachBackgroundBrowser(browser, [](const std::string&) { return true; });
     EXPECT_TRUE(window.model->isLastTab(window.tab("a")));

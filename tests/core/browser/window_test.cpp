@@ -74,7 +74,7 @@ TEST(ForegroundTime, PrivateWindowsNeverCount) {
 
 TEST(AgentTabs, FollowTheBackgroundBrowser) {
     Window window("a b", {}, "b");
-    auto browser = std::make_shared<BackgroundBrowser>();
+    auto browser = std::make_shared<AgentTabFeed>();
     const std::string one = newUUID(), two = newUUID();
     browser->tabs.set({{one, "task", "https://one.example/", "one", nullptr}, {two, "task", "https://two.example/", "two", nullptr}});
     window.model->attachBackgroundBrowser(browser, [](const std::string&) { return true; });
@@ -108,7 +108,7 @@ TEST(AgentTabs, FollowTheBackgroundBrowser) {
 
 TEST(AgentTabs, MirrorTheirAgentsTitleAddressFailureAndEnd) {
     Window window("a", {}, "a");
-    auto browser = std::make_shared<BackgroundBrowser>();
+    auto browser = std::make_shared<AgentTabFeed>();
     const std::string id = newUUID();
     BackgroundAgentTab agent{id, "task", "https://one.example/", "one", nullptr, "Could not connect.", false, false};
     browser->tabs.set({agent});
@@ -166,7 +166,7 @@ TEST(TabsBetweenWindows, DetachAdoptAndTakeOver) {
     pinnedTarget.model->adopt(pinned);
     EXPECT_EQ(pinnedTarget.layout(), "P1 P2 P3 | x");
 
-    auto browser = std::make_shared<BackgroundBrowser>();
+    auto browser = std::make_shared<AgentTabFeed>();
     const std::string agentID = newUUID();
     browser->tabs.set({{agentID, "task", "https://agent.example/page", "agent", nullptr}});
     Window window("a b", {}, "a");

@@ -91,7 +91,7 @@ TEST(CardPage, EmptyStartTabs) {
     }
 
     // A blank tab an agent drives is never a start tab.
-    auto browser = std::make_shared<BackgroundBrowser>();
+    auto browser = std::make_shared<AgentTabFeed>();
     browser->tabs.set({{newUUID(), "task", "", "", nullptr}});
     Window window("a", {}, "a");
     window.model->attachBackgroundBrowser(browser, [](const std::string&) { return true; });
@@ -278,7 +278,7 @@ TEST(CardRules, AgentBannerSentences) {
 }
 
 TEST(CardTakeOver, GreetsTheTakenTabForTwoSeconds) {
-    auto browser = std::make_shared<BackgroundBrowser>();
+    auto browser = std::make_shared<AgentTabFeed>();
     browser->tabs.set({{newUUID(), "task", "https://agent.example/", "agent", nullptr},
                        {newUUID(), "other", "https://other.example/", "other", nullptr}});
     Window window("a", {}, "a");

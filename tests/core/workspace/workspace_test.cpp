@@ -17,7 +17,7 @@ namespace {
 using testing::TempFolder;
 using testing::Window;
 
-struct FakeBackground : BackgroundBrowser {
+struct FakeBackground : AgentTabFeed {
     void add(const std::string& id) {
         tabs.update([&](auto& list) { list.push_back(BackgroundAgentTab{id, "Task", "https://agent.example/", "Agent", {}}); });
     }

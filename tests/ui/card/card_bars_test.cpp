@@ -108,7 +108,7 @@ TEST(CardBars, MatchCaseAndWholeWordsNarrowTheMatchesOfThePage) {
 }
 
 TEST(CardBars, AgentBannerTakeOverAndNotices) {
-    auto browser = std::make_shared<BackgroundBrowser>();
+    auto browser = std::make_shared<AgentTabFeed>();
     std::string agentID = newUUID();
     browser->tabs.set({{agentID, "Fix the build", "https://agent.example/", "Agent page", std::make_shared<QuietPage>(),
                         std::nullopt, false, false, "Codex", "/home/ann/project"}});

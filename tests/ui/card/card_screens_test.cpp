@@ -12,7 +12,7 @@ namespace vesk::testing {
 namespace {
 
 TEST(CardScreens, PagesAndBarsInLightAndDark) {
-    auto browser = std::make_shared<BackgroundBrowser>();
+    auto browser = std::make_shared<AgentTabFeed>();
     std::string agentID = newUUID();
     browser->tabs.set({{agentID, "Summarize the release notes", "https://agent.example/", "Notes",
                         std::make_shared<QuietPage>(), std::nullopt, false, false, "Claude Code", "/home/ann/vesk"}});

@@ -28,9 +28,9 @@ struct BackgroundAgentTab {
 };
 
 // The agents' background tabs, as windows follow them.
-class BackgroundBrowser {
+class AgentTabFeed {
 public:
-    virtual ~BackgroundBrowser() = default;
+    virtual ~AgentTabFeed() = default;
     Published<std::vector<BackgroundAgentTab>> tabs;
     // Stops the tab's page and removes every tab with the id; publishes the list even when none had it.
     virtual void close(const std::string& tabID);

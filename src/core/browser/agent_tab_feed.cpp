@@ -1,8 +1,8 @@
-#include "core/browser/background_browser.h"
+#include "core/browser/agent_tab_feed.h"
 
 namespace vesk {
 
-void BackgroundBrowser::close(const std::string& tabID) {
+void AgentTabFeed::close(const std::string& tabID) {
     tabs.update([&](auto& list) {
         for (auto& tab : list) {
             if (tab.id == tabID && tab.view) tab.view->stopLoading();

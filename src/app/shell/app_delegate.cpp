@@ -4,10 +4,10 @@
 #include "app/shell/browsing_data.h"
 #include "app/shell/composer_views.h"
 #include "app/shell/dev_server_chip.h"
-#include "app/shell/input_idle.h"
 #include "app/shell/key_window.h"
 #include "app/shell/launch_sequence.h"
 #include "app/shell/memory_views.h"
+#include "app/shell/menu_state_bindings.h"
 #include "app/shell/profile_views.h"
 #include "app/shell/settings_pane_factories.h"
 #include "app/shell/site_notification_views.h"
@@ -15,16 +15,16 @@
 #include "app/shell/storage_problems.h"
 #include "app/shell/update_views.h"
 #include "app/shell/vesk_application.h"
+#include "app/shell/window_commands.h"
+#include "app/shell/window_making.h"
+#include "app/shell/workspace_options.h"
 #include "core/composer/composer_model.h"
 #include "core/composer/task_notifications.h"
 
 #include <glib.h>
 #include <unistd.h>
 
-#include "app/shell/normal_window_views.h"
 #include "app/shell/quit_questions.h"
-#include "app/shell/start_views.h"
-#include "app/shell/strip_services.h"
 #include "app/shell/tab_pages.h"
 #include "core/atwork/at_work_wording.h"
 #include "core/base/identifiers.h"
@@ -41,18 +41,14 @@
 #include "core/search/search_suggestions.h"
 #include "core/toasts/announcement.h"
 #include "core/workspace/open_incoming.h"
-#include "ui/addressbar/address_field.h"
 #include "ui/card/card_view.h"
 #include "ui/changes/change_views.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/file_choosers.h"
 #include "ui/design/frame_tick.h"
-#include "ui/design/vesk_color.h"
 #include "ui/design/window_root.h"
 #include "ui/onboarding/onboarding_import.h"
-#include "ui/pagestrip/page_strip.h"
 #include "ui/transcript/change_set_row.h"
-#include "web/comparison/web_comparison_pages.h"
 #include "web/notifications/site_notifications.h"
 #include "web/page/web_configuration.h"
 
@@ -89,29 +85,22 @@ VeskAppDelegate::VeskAppDelegate(Options options)
     : preferences_(options.preferences ? *options.preferences : Preferences::shared()),
       agentTabs_(std::make_shared<AgentTabsAdapter>(options.background ? options.background
                                                                        : web::BackgroundBrowser::shared())),
-      workspace_(WorkspaceModel::Options{
-          .support = supportOf(options),
-          .browsing = browsingOf(options),
-          .preferences = &preferences_,
-          .home = homeOf(options),
-          .background = agentTabs_,
-          .stopBackground = [tabs = agentTabs_] { tabs->browser().shutdown(); },
-          .browserTools = std::make_shared<BackgroundBrowserTools>(agentTabs_->shared()),
-          .runtime = std::move(options.runtime),
-          .startsLibrary = options.startsLibrary,
-          .routingClient = options.routingClient,
-          .inputIdleTime = input_idle::seconds,
-          .comparisonPages =
-              std::make_shared<web::WebComparisonPages>(tab_pages::normalSession, SensitivePageDetector::shared()),
-          .focusColor =
-              [](bool dark) { return vesk_color::value(VeskColor::Token::focus, VeskAppearance{.dark = dark}); }}),
+      workspace_(workspace_options::make({.support = supportOf(options),
+                                          .browsing = browsingOf(options),
+                                          .preferences = &preferences_,
+                                          .home = homeOf(options),
+                                          .runtime = std::move(options.runtime),
+                                          .startsLibrary = options.startsLibrary,
+                                          .routingClient = options.routingClient},
+                                         agentTabs_)),
       runMarker_(browsingOf(options)),
       defaultBrowser_(makeDesktopRegistry(), desktopIdentifier()),
       updates_(installedVersion(), update_feed::Site{}, preferences_, UpdateChecker::systemVersion(), &vesk::now,
                options.fetch),
       gallery_(preferences_),
       options_(std::move(options)),
-      syncing_({preferences_, workspace_, *this, browsingOf(options_)}) {
+      syncing_({preferences_, workspace_, *this, browsingOf(options_)}),
+      activity_(options_.application, defaultBrowser_) {
     // Transcripts show each turn's change set as the change-set card.
     changeSetMaker() = change_views::card;
     home_ = homeOf(options_);
@@ -146,50 +135,38 @@ std::shared_ptr<BrowserSession> VeskAppDelegate::session() {
 
 BrowserWindows& VeskAppDelegate::windows() {
     if (windows_) return *windows_;
-    auto alive = life_.watch();
-    windows_ = std::make_unique<BrowserWindows>(
-        session(), preferences_, tab_pages::normalPages(preferences_, httpsOnly_), tab_pages::normalIcons(),
-        [this, alive](std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
-            return alive.isOver() ? nullptr : makeBrowserWindow(std::move(model), toasts);
-        });
-    windows_->onOpen = alive.guard([this](const std::vector<BrowserWindows::EntryPointer>& entries) {
-        std::vector<std::shared_ptr<BrowserModel>> models;
-        for (const auto& entry : entries) models.push_back(entry->model);
-        workspace_.connect(models);
-    });
-    windows_->onFront = alive.guard(
-        [this](const BrowserWindows::EntryPointer& entry) { workspace_.focus(entry->model, entry->toasts.get()); });
-    windows_->onClose =
-        alive.guard([this](const BrowserWindows::EntryPointer& entry, const BrowserWindows::EntryPointer& next) {
-            workspace_.disconnect(entry->model, next ? next->model : nullptr);
-        });
+    windows_ = window_registries::normal(registryServices(), windowMaker(), life_);
     // On Linux an application ends with its last window.
-    windows_->quitsWithLastWindow = [this, alive] {
-        if (alive.isOver() || (privateWindows_ && !privateWindows_->entries().empty())) return false;
+    windows_->quitsWithLastWindow = life_.guard([this] {
+        if (privateWindows_ && !privateWindows_->entries().empty()) return false;
         quit();
         return true;
-    };
+    });
     return *windows_;
 }
 
 PrivateWindows& VeskAppDelegate::privateWindows() {
-    if (!privateWindows_) {
-        auto alive = life_.watch();
-        privateWindows_ = std::make_unique<PrivateWindows>(
-            session(), preferences_, [this, alive](std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
-                return alive.isOver() ? nullptr : makeBrowserWindow(std::move(model), toasts);
-            },
-            [this, alive]() -> std::shared_ptr<BrowserModel> {
-                if (alive.isOver() || windows().entries().empty()) return nullptr;
-                return windows().entries().front()->model;
-            });
-        privateWindows_->tabSleep = workspace_.tabSleep();
-        privateWindows_->httpsOnly = httpsOnly_;
-        privateWindows_->onClose = [this, alive] {
-            if (!alive.isOver() && privateWindows_->entries().empty() && windows().entries().empty()) quit();
-        };
-    }
+    if (privateWindows_) return *privateWindows_;
+    privateWindows_ = window_registries::privates(
+        registryServices(), windowMaker(), life_.guard([this]() -> std::shared_ptr<BrowserModel> {
+            return windows().entries().empty() ? nullptr : windows().entries().front()->model;
+        }));
+    privateWindows_->onClose = life_.guard([this] {
+        if (privateWindows_->entries().empty() && windows().entries().empty()) quit();
+    });
     return *privateWindows_;
+}
+
+window_registries::Services VeskAppDelegate::registryServices() {
+    return {session(), preferences_, workspace_, httpsOnly_};
+}
+
+BrowserWindows::MakeWindow VeskAppDelegate::windowMaker() {
+    return life_.guard([this](std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
+        window_making::Services services{workspace_, preferences_,     gallery_,  syncing_.otherMachineTabs(),
+                                         *this,      keyWindowEvents_, activity_, options_.application};
+        return window_making::make(services, std::move(model), toasts, life_);
+    });
 }
 
 BrowsingDataCleaner& VeskAppDelegate::browsingData() {
@@ -224,77 +201,10 @@ Profiles& VeskAppDelegate::profiles() {
 }
 
 TabLayoutSetting& VeskAppDelegate::tabLayoutSetting() {
-    if (!tabLayoutSetting_) {
-        auto alive = life_.watch();
-        tabLayoutSetting_ = std::make_unique<TabLayoutSetting>(
-            [this, alive] {
-                return alive.isOver() ? std::vector<std::shared_ptr<BrowserModel>>{} : windows().models();
-            },
-            &preferences_);
-    }
+    if (!tabLayoutSetting_)
+        tabLayoutSetting_ =
+            std::make_unique<TabLayoutSetting>(life_.guard([this] { return windows().models(); }), &preferences_);
     return *tabLayoutSetting_;
-}
-
-std::unique_ptr<VeskWindow> VeskAppDelegate::makeBrowserWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts) {
-    auto window = std::make_unique<VeskWindow>(model, toasts, &gallery_, &workspace_.hub());
-    ToastCenter* center = &toasts;
-    auto alive = life_.watch();
-    bool normal = model->mode() == BrowsingMode::normal;
-    PageStripServices strip = strip_services::make(workspace_.history(), preferences_, toasts);
-    if (normal) strip_services::addNormal(strip, workspace_, life_);
-    window->setPageStrip(*Gtk::make_managed<PageStrip>(model, strip));
-    start_views::install(*window, workspace_, center, &gallery_, alive.guard([this] { importProject(); }),
-                         &syncing_.otherMachineTabs());
-    window->setBandAddressField([model = std::weak_ptr<BrowserModel>(model), services = strip.address](const TabPointer& tab) {
-        auto browser = model.lock();
-        if (!browser) return static_cast<Gtk::Widget*>(nullptr);
-        auto* field = Gtk::make_managed<AddressField>(browser, services);
-        field->setTab(tab);
-        return static_cast<Gtk::Widget*>(field);
-    });
-    // The last send first, then the projects status line's change, then the window's undo toasts.
-    window->undoHandler = [this, alive, center, normal] {
-        if (normal && !alive.isOver() && workspace_.composer().undoSend()) return true;
-        auto& screen = workspace_.projectsScreen();
-        if (normal && !alive.isOver() && screen.isVisible.get() && screen.statusUndo && screen.statusUndo()) return true;
-        return center->undoLatest();
-    };
-    if (normal) {
-        normal_window_views::install(*window, model, toasts, {workspace_, syncing_.otherMachineTabs(), *this}, life_);
-    }
-    followWindow(*window, model);
-    if (options_.application) options_.application->add_window(*window);
-    return window;
-}
-
-void VeskAppDelegate::followWindow(VeskWindow& window, const std::shared_ptr<BrowserModel>& model) {
-    auto alive = life_.watch();
-    std::weak_ptr<BrowserModel> weakModel = model;
-    window.signal_map().connect([this, alive, weakModel] {
-        auto shown = weakModel.lock();
-        if (!alive.isOver() && shown) workspace_.prepare(shown);
-    });
-    VeskWindow* shown = &window;
-    window.property_is_active().signal_changed().connect(alive.guard([this, shown] {
-        if (shown->is_active()) gallery_.refresh();
-        keyWindowEvents_.keyWindowChanged.emit();
-        windowActivityChanged();
-    }));
-}
-
-void VeskAppDelegate::windowActivityChanged() {
-    bool active = false;
-    if (options_.application) {
-        for (Gtk::Window* window : options_.application->get_windows()) active = active || window->is_active();
-    }
-    if (active == appActive_) return;
-    appActive_ = active;
-    if (active) {
-        AppActivity::shared().becameActive.emit();
-        defaultBrowser_.refresh();
-    } else {
-        AppActivity::shared().resignedActive.emit();
-    }
 }
 
 // Launch (the order is in launch_sequence.h).
@@ -339,8 +249,10 @@ void VeskAppDelegate::activate() {
         launch_sequence::startShownPage(front);
     }
     launch_trace::mark("first page asked");
-    bindMenus();
-    composer_views::bind({workspace_, *this, options_.application, appActive_}, life_);
+    menu_state_bindings::bind({workspace_.hub(), menuBar_, memoryMenu_, compactMenu_, layoutMenu_, splitMenu_,
+                               reopenMenu_, keyWindowEvents_, windows(), *this},
+                              life_, observations_);
+    composer_views::bind({workspace_, *this, options_.application, activity_.active()}, life_);
     memory_views::bind(
         {workspace_.kept(), workspace_.since(), memoryMenu_, workspace_.preferences(), options_.application, *this},
         life_, observations_);
@@ -377,24 +289,6 @@ void VeskAppDelegate::activate() {
                                         spelling_views::bind(preferences_, life_);
                                         launch_trace::mark("launch work started");
                                     }));
-}
-
-void VeskAppDelegate::bindMenus() {
-    auto alive = life_.watch();
-    observations_ += workspace_.hub().busyThreadIDs.observe(
-        [this] { menuBar_.tasksAtWork.set(static_cast<int>(workspace_.hub().busyThreadIDs.get().size())); });
-    menuBar_.tasksAtWork.set(static_cast<int>(workspace_.hub().busyThreadIDs.get().size()));
-    memoryMenu_.bind(keyWindowEvents_, [this, alive] { return !alive.isOver() && isPrivate(keyWindow()); });
-    auto keyBrowserOf = [this, alive]() -> std::shared_ptr<BrowserModel> {
-        return alive.isOver() ? nullptr : keyBrowser();
-    };
-    compactMenu_.bind(keyWindowEvents_, keyBrowserOf);
-    layoutMenu_.bind(keyWindowEvents_, keyBrowserOf);
-    splitMenu_.bind(keyWindowEvents_, keyBrowserOf);
-    reopenMenu_.bind(
-        keyWindowEvents_, windows().closedWindows.changed(),
-        [this, alive] { return alive.isOver() ? std::nullopt : windows().lastClosedAt(); },
-        [this, alive] { return !alive.isOver() && isPrivate(keyWindow()); }, keyBrowserOf);
 }
 
 void VeskAppDelegate::presentOnboardingAtLaunch() {
@@ -475,11 +369,14 @@ bool VeskAppDelegate::isPrivate(const Gtk::Window* window) {
     return window && privateWindows_ && privateWindows_->entry(window);
 }
 
+std::shared_ptr<BrowserModel> VeskAppDelegate::browserOf(const Gtk::Window* window) {
+    if (auto found = privateWindows().entry(window)) return found->model;
+    if (auto found = windows().entry(window)) return found->model;
+    return nullptr;
+}
+
 std::shared_ptr<BrowserModel> VeskAppDelegate::browserForKey(const Gtk::Window* window) {
-    if (window) {
-        if (auto found = privateWindows().entry(window)) return found->model;
-        if (auto found = windows().entry(window)) return found->model;
-    }
+    if (auto model = window ? browserOf(window) : nullptr) return model;
     const auto& entries = windows().entries();
     return entries.empty() ? nullptr : entries.front()->model;
 }
@@ -509,20 +406,9 @@ ToastCenter& VeskAppDelegate::frontToasts() {
 // Commands.
 
 bool VeskAppDelegate::performWindowCommand(VeskCommand command) {
-    if (command == VeskCommand::stopLoading) {
-        auto model = keyBrowser();
-        TabPointer tab = model ? model->active() : nullptr;
-        if (!model || model->surface.get() != BrowserSurface::browse || !tab || !tab->loading.get()) return false;
-        tab->stopLoading();
-        return true;
-    }
+    if (command == VeskCommand::stopLoading) return window_commands::stopLoading(keyBrowser());
     // Every other key runs its menu command, unless the menu has it disabled.
-    if (!options_.application) return false;
-    std::string name(vesk_command::rawValue(command));
-    GAction* found = g_action_map_lookup_action(G_ACTION_MAP(options_.application->gobj()), name.c_str());
-    if (!found || !g_action_get_enabled(found) || g_action_get_parameter_type(found)) return false;
-    g_action_activate(found, nullptr);
-    return true;
+    return options_.application && window_commands::runAction(*options_.application, command);
 }
 
 void VeskAppDelegate::newWindowCommand() {
@@ -531,53 +417,19 @@ void VeskAppDelegate::newWindowCommand() {
 }
 
 void VeskAppDelegate::closeTabOrWindow(Gtk::Window* window) {
-    if (!window) return;
-    std::shared_ptr<BrowserModel> model;
-    if (auto found = privateWindows().entry(window)) model = found->model;
-    if (auto found = windows().entry(window)) model = found->model;
-    if (!model) {
-        window->close();
-        return;
-    }
-    // History or Projects stands in front of the tab: that view is what closes.
-    if (model->surface.get() != BrowserSurface::browse) {
-        model->setSurface(BrowserSurface::browse);
-        return;
-    }
-    TabPointer tab = model->active();
-    if (!tab) return;
-    if (model->isLastTab(tab)) {
-        window->close();
-    } else {
-        model->close(tab, false);
-    }
+    if (window) window_commands::closeTabOrWindow(*window, browserOf(window));
 }
 
 void VeskAppDelegate::reopenClosedCommand(Gtk::Window* window) {
-    if (auto found = privateWindows().entry(window)) {
-        found->model->reopenClosedTab();
-        return;
-    }
-    std::shared_ptr<BrowserModel> model;
-    if (auto found = windows().entry(window)) {
-        model = found->model;
-    } else if (!windows().entries().empty()) {
-        model = windows().entries().front()->model;
-    }
-    std::optional<Date> lastTab = model ? model->lastClosedTabAt() : std::nullopt;
-    if (ReopenMenuState::reopensWindowRule(lastTab, windows().lastClosedAt())) {
-        if (auto entry = windows().reopenLastClosed()) workspace_.focus(entry->model, entry->toasts.get());
-    } else if (model) {
-        model->reopenClosedTab();
-    }
+    if (auto found = privateWindows().entry(window)) return found->model->reopenClosedTab();
+    auto found = windows().entry(window);
+    window_commands::reopenClosed({windows(), workspace_}, found ? found->model : browserForKey(nullptr));
 }
 
 void VeskAppDelegate::moveTabToNewWindowCommand(Gtk::Window* window) {
     if (isPrivate(window)) return;
     auto found = windows().entry(window);
-    auto model = found ? found->model : browserForKey(nullptr);
-    if (!model) return;
-    if (auto entry = windows().moveToNewWindow(model->active(), model)) workspace_.focus(entry->model, entry->toasts.get());
+    window_commands::moveTabToNewWindow({windows(), workspace_}, found ? found->model : browserForKey(nullptr));
 }
 
 void VeskAppDelegate::sendTaskCommand() {
@@ -591,28 +443,14 @@ void VeskAppDelegate::newThreadCommand() {
     workspace_.composer().summon(ComposerModel::Origin::command());
 }
 
-bool VeskAppDelegate::inProjects() {
-    auto model = keyBrowser();
-    return model && model->mode() == BrowsingMode::normal && model->surface.get() == BrowserSurface::projects;
-}
+bool VeskAppDelegate::inProjects() { return window_commands::showsProjects(keyBrowser()); }
 
 void VeskAppDelegate::showProjects(ProjectsScreenState::Mode mode) {
     frontWindowStep()->model->setSurface(BrowserSurface::projects);
     workspace_.projectsScreen().mode.set(mode);
 }
 
-void VeskAppDelegate::zoomCommand(int step) {
-    if (inProjects()) {
-        using Kind = ProjectsScreenState::ZoomCommand::Kind;
-        workspace_.projectsScreen().requestZoom({step > 0 ? Kind::zoomIn : step < 0 ? Kind::zoomOut : Kind::fit, 1.0});
-        return;
-    }
-    auto model = keyBrowser();
-    TabPointer tab = model ? model->zoomTarget() : nullptr;
-    if (!tab) return;
-    if (step == 0) tab->resetZoom();
-    else tab->stepZoom(step);
-}
+void VeskAppDelegate::zoomCommand(int step) { window_commands::zoom(workspace_.projectsScreen(), keyBrowser(), step); }
 
 void VeskAppDelegate::findCommand() {
     if (inProjects()) return workspace_.projectsScreen().findFocus.set(newUUID());

@@ -3,7 +3,8 @@
 // the default-browser state, the update checker, the window registries and a toast centre for
 // moments without a window. Runs the launch sequence, the commands that need the front or key
 // window, incoming addresses and the quit sequence. Main thread only. What it launches and installs
-// are functions over records of the few objects each uses (launch_sequence.h, the *_views.h).
+// are functions over records of the few objects each uses (launch_sequence.h, window_making.h,
+// window_registries.h, window_commands.h, menu_state_bindings.h, the *_views.h).
 
 #include <filesystem>
 #include <functional>
@@ -14,14 +15,17 @@
 
 #include <gtkmm/application.h>
 
+#include "app/shell/application_activity.h"
 #include "app/shell/background_tabs.h"
 #include "app/shell/browser_windows.h"
 #include "app/shell/content_blocking.h"
 #include "app/shell/folder_import.h"
 #include "app/shell/front_window.h"
+#include "app/shell/key_window_browser.h"
 #include "app/shell/library_syncing.h"
 #include "app/shell/onboarding_windows.h"
 #include "app/shell/private_windows.h"
+#include "app/shell/window_registries.h"
 #include "core/base/lifetime.h"
 #include "core/browsingdata/browsing_data_cleaner.h"
 #include "core/commands/vesk_command.h"
@@ -43,7 +47,7 @@
 
 namespace vesk {
 
-class VeskAppDelegate : public FrontWindow, public FolderImport {
+class VeskAppDelegate : public FrontWindow, public FolderImport, public KeyWindowBrowser {
 public:
     struct Options {
         Gtk::Application* application = nullptr;  // not owned
@@ -124,7 +128,8 @@ public:
     Gtk::Window* keyWindow() const;
     bool isPrivate(const Gtk::Window* window);
     std::shared_ptr<BrowserModel> browserForKey(const Gtk::Window* window);
-    std::shared_ptr<BrowserModel> keyBrowser() { return browserForKey(keyWindow()); }
+    std::shared_ptr<BrowserModel> keyBrowser() override { return browserForKey(keyWindow()); }
+    bool keyIsPrivate() override { return isPrivate(keyWindow()); }
     BrowserWindows::EntryPointer frontWindowStep() override;
     std::shared_ptr<BrowserModel> frontBrowser();
     ToastCenter& frontToasts() override;
@@ -178,16 +183,14 @@ private:
     std::filesystem::path supportFolder() const;
     // The running profile's folder: the support folder given, or library_paths::profileFolder().
     std::filesystem::path profileFolder() const;
-    std::unique_ptr<VeskWindow> makeBrowserWindow(std::shared_ptr<BrowserModel> model, ToastCenter& toasts);
-    // Showing the window prepares its browser; its activity refreshes the gallery and tells the key
-    // window's followers and the application's activity.
-    void followWindow(VeskWindow& window, const std::shared_ptr<BrowserModel>& model);
-    // The menu states follow the key window and the tasks at work.
-    void bindMenus();
+    // The model of a private or a normal window; none for another window.
+    std::shared_ptr<BrowserModel> browserOf(const Gtk::Window* window);
+    window_registries::Services registryServices();
+    // Makes each window of both registries while the delegate lasts.
+    BrowserWindows::MakeWindow windowMaker();
     // The walk-through when the launch plan asks for one.
     void presentOnboardingAtLaunch();
     void startUpdateChecks();
-    void windowActivityChanged();
     // The private windows' downloads lists.
     std::vector<std::shared_ptr<DownloadsModel>> privateDownloads() const;
 
@@ -221,7 +224,7 @@ private:
     LibrarySyncing syncing_;
     // The models and menus it follows; cut first at teardown.
     Subscriptions observations_;
-    bool appActive_ = false;
+    ApplicationActivity activity_;
     std::filesystem::path home_;
     std::unique_ptr<TabLayoutSetting> tabLayoutSetting_;
     std::unique_ptr<BrowserImporter> importer_;

@@ -23,6 +23,7 @@ public:
     void openExternally(const std::string& address) override {
         g_app_info_launch_default_for_uri(address.c_str(), nullptr, nullptr);
     }
+    void showCertificate(const TabPointer& tab) override { tab_pages::showCertificate(tab); }
 };
 
 // A normal window's reach into the workspace, while the lifetime it was given lasts.
@@ -62,7 +63,6 @@ PageStripServices make(HistoryModel& history, Preferences& preferences, ToastCen
     services.address.toasts = &toasts;
     services.address.preferences = &preferences;
     services.address.pages = &pages;
-    services.address.showCertificate = [](const TabPointer& tab) { tab_pages::showCertificate(tab); };
     return services;
 }
 

@@ -109,7 +109,7 @@ AddressField::AddressField(std::shared_ptr<BrowserModel> browser, AddressBarServ
         if (onButton(x, y)) return;
         gesture->set_state(Gtk::EventSequenceState::CLAIMED);
         // The lock shows the certificate the page came with.
-        if (onPadlock(x, y) && services_.showCertificate) return services_.showCertificate(tab_);
+        if (onPadlock(x, y) && services_.pages) return services_.pages->showCertificate(tab_);
         editor_.focus(url());
     });
     add_controller(click);

@@ -44,6 +44,8 @@ public:
     virtual void goForward(const TabPointer& tab) = 0;
     // Opens an address with the desktop's handler (the mail link).
     virtual void openExternally(const std::string& address) = 0;
+    // Shows the certificate of a tab's page, for a click on the lock.
+    virtual void showCertificate(const TabPointer& tab) = 0;
 };
 
 // A normal window's field and strip reaching the workspace: typed text and the page go to the
@@ -73,8 +75,6 @@ struct AddressBarServices {
     // Normal windows only; none leaves out the task rows, the dev servers and the ask pill.
     std::shared_ptr<AddressWorkspace> workspace;
     PageHost* pages = nullptr;  // none leaves the pages as they are
-    // Shows the certificate of a tab's page, for a click on the lock.
-    std::function<void(const TabPointer&)> showCertificate;
 };
 
 class AddressField : public Gtk::Box, private SearchFieldController::Owner {

@@ -47,7 +47,15 @@ protected:
     ToastCenter toasts;
     std::vector<std::string> removed;
     int undone = 0;
-    std::vector<TabPointer> certificatesShown;
+    // Records the certificates asked for and leaves the pages as they are.
+    struct CertificatePages : PageHost {
+        std::vector<TabPointer> shown;
+        void focusPage(const TabPointer&) override {}
+        void goForward(const TabPointer&) override {}
+        void openExternally(const std::string&) override {}
+        void showCertificate(const TabPointer& tab) override { shown.push_back(tab); }
+    } pages;
+    std::vector<TabPointer>& certificatesShown = pages.shown;
     Gtk::Window host;
     PageStrip* strip = nullptr;
 
@@ -66,7 +74,7 @@ protected:
             return std::function<void()>([this] { ++undone; });
         };
         services.address.suggestionSource = std::make_shared<NoSuggestions>();
-        services.address.showCertificate = [this](const TabPointer& tab) { certificatesShown.push_back(tab); };
+        services.address.pages = &pages;
         strip = Gtk::make_managed<PageStrip>(window.model, services);
         host.set_default_size(900, 120);
         host.set_child(*strip);

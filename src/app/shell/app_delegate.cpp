@@ -47,7 +47,6 @@
 #include "ui/design/file_choosers.h"
 #include "ui/design/frame_tick.h"
 #include "ui/design/window_root.h"
-#include "ui/onboarding/onboarding_import.h"
 #include "ui/transcript/change_set_row.h"
 #include "web/notifications/site_notifications.h"
 #include "web/page/web_configuration.h"
@@ -485,12 +484,7 @@ void VeskAppDelegate::presentOnboarding(const OnboardingPlan& plan, std::optiona
         if (alive.isOver() || windows().entries().empty()) return;
         windows().entries().front()->window->present();
     };
-    OnboardingServices services{workspace_.runtime(), defaultBrowser_, {}, life_.watch(), &gallery_};
-    // The importer is made when the step first shows.
-    services.importContent = [this, live = services.live]() -> Gtk::Widget* {
-        if (live.isOver()) return nullptr;
-        return Gtk::make_managed<OnboardingImport>(importer(), live);
-    };
+    OnboardingServices services{workspace_.runtime(), defaultBrowser_, this, life_.watch(), &gallery_};
     Gtk::Window* over = windows().entries().empty() ? nullptr : windows().entries().front()->window.get();
     onboarding_.present(plan, std::move(record), std::move(services), over, options_.application);
 }

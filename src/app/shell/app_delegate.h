@@ -47,7 +47,7 @@
 
 namespace vesk {
 
-class VeskAppDelegate : public FrontWindow, public FolderImport, public KeyWindowBrowser {
+class VeskAppDelegate : public FrontWindow, public FolderImport, public KeyWindowBrowser, public ImporterSource {
 public:
     struct Options {
         Gtk::Application* application = nullptr;  // not owned
@@ -107,7 +107,7 @@ public:
     // The one browsing data cleaner, made on first use.
     BrowsingDataCleaner& browsingData();
     // The one importer of other browsers' bookmarks and history, made on first use.
-    BrowserImporter& importer();
+    BrowserImporter& importer() override;
     // Ad and tracker blocking, made on first use.
     ContentBlocking& contentBlocking();
     // The profiles, made on first use; walls made after name the running one.

@@ -21,6 +21,7 @@
 #include "ui/design/text_scale.h"
 #include "ui/design/wall_drawing.h"
 #include "ui/design/window_root.h"
+#include "ui/onboarding/onboarding_import.h"
 #include "ui/onboarding/onboarding_steps.h"
 #include "ui/settings/setting_form.h"
 
@@ -311,7 +312,11 @@ Gtk::Widget* OnboardingView::screen(OnboardingStep step) {
         case OnboardingStep::welcome: return hung(!model_.markHasPlayed(), *welcomeLabel());
         case OnboardingStep::done: return hung(false, *doneLabel());
         case OnboardingStep::agents: return card(step, onboarding_steps::agents(services_.runtime, services_.live));
-        case OnboardingStep::browsing: return card(step, services_.importContent ? services_.importContent() : nullptr);
+        case OnboardingStep::browsing: {
+            // The importer is made when the step first shows.
+            if (!services_.imports || services_.live.isOver()) return card(step, nullptr);
+            return card(step, Gtk::make_managed<OnboardingImport>(services_.imports->importer(), services_.live));
+        }
         case OnboardingStep::defaultBrowser: return card(step, onboarding_steps::defaultBrowser(services_.defaultBrowser));
         case OnboardingStep::privacy:
             return card(step, onboarding_steps::privacy(services_.gallery));

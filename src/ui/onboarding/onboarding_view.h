@@ -25,13 +25,22 @@
 namespace vesk {
 
 class AgentRuntime;
+class BrowserImporter;
 class DefaultBrowser;
 class GalleryModel;
+
+// The importer of other browsers' bookmarks and history, made when the import step first shows.
+// The app delegate is the one implementation.
+class ImporterSource {
+public:
+    virtual ~ImporterSource() = default;
+    virtual BrowserImporter& importer() = 0;
+};
 
 struct OnboardingServices {
     AgentRuntime& runtime;
     DefaultBrowser& defaultBrowser;
-    std::function<Gtk::Widget*()> importContent;  // the import step's body (managed); none leaves it empty
+    ImporterSource* imports = nullptr;  // what the import step shows; none leaves it empty
     // Over once the services above are going; cards that outlive their window stop reading them.
     Lifetime::Watch live;
     GalleryModel* gallery = nullptr;  // the privacy step's switch for fetching paintings; none leaves it out

@@ -82,6 +82,11 @@ protected:
     BrowserImporter importer{session, *history.model,
                              ImportLocations{(folder / "config").string(), (folder / "firefox").string()},
                              (folder / "ImportCopies").string(), Calendar::utc()};
+    struct GivenImporter : ImporterSource {
+        BrowserImporter& given;
+        explicit GivenImporter(BrowserImporter& importer) : given(importer) {}
+        BrowserImporter& importer() override { return given; }
+    } imports{importer};
     Preferences preferences{folder / "preferences.json"};
     GalleryModel gallery{preferences};
     Gtk::Window window;
@@ -93,8 +98,7 @@ protected:
         registry->shown = DefaultAppRegistry::Handler{"firefox.desktop", "Firefox"};
         model.onFinish = [this] { ++finished; };
         auto* root = Gtk::make_managed<VeskWindowRoot>([this] {
-            OnboardingServices services{runtime, defaultBrowser, {}, this->services.watch(), &gallery};
-            services.importContent = [this, live = services.live] { return Gtk::make_managed<OnboardingImport>(importer, live); };
+            OnboardingServices services{runtime, defaultBrowser, &imports, this->services.watch(), &gallery};
             view = Gtk::make_managed<OnboardingView>(model, services);
             return view;
         });

@@ -20,12 +20,8 @@
 namespace vesk::history_text {
 namespace {
 
-bool isASCII(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 std::string lowered(std::string_view text) {
-    if (!isASCII(text)) return unicode::lowercased(text);
+    if (!unicode::isASCII(text)) return unicode::lowercased(text);
     std::string result(text);
     std::transform(result.begin(), result.end(), result.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });

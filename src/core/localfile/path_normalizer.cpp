@@ -12,15 +12,10 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
+#include "core/text/unicode.h"
+
 namespace vesk::PathNormalizer {
 namespace {
-
-bool isASCII(std::string_view text) {
-    for (unsigned char c : text) {
-        if (c >= 0x80) return false;
-    }
-    return true;
-}
 
 std::optional<std::string> realPath(const std::string& path) {
     char buffer[PATH_MAX];
@@ -34,14 +29,14 @@ std::string join(const std::string& folder, const std::string& name) {
 
 // The entry of `folder` whose name is canonically equivalent to `name`, when there is one.
 std::optional<std::string> equivalentEntry(const std::string& folder, const std::string& name) {
-    if (isASCII(name)) return std::nullopt;
+    if (unicode::isASCII(name)) return std::nullopt;
     std::string wanted = composed(name);
     DIR* listing = ::opendir(folder.c_str());
     if (!listing) return std::nullopt;
     std::optional<std::string> found;
     while (dirent* entry = ::readdir(listing)) {
         std::string candidate = entry->d_name;
-        if (!isASCII(candidate) && composed(candidate) == wanted) {
+        if (!unicode::isASCII(candidate) && composed(candidate) == wanted) {
             found = candidate;
             break;
         }
@@ -118,7 +113,7 @@ std::string normalize(std::string_view path) {
 }
 
 std::string composed(std::string_view text) {
-    if (isASCII(text)) return std::string(text);
+    if (unicode::isASCII(text)) return std::string(text);
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
     if (U_FAILURE(status)) return std::string(text);
@@ -133,7 +128,7 @@ std::string composed(std::string_view text) {
 }
 
 bool contains(std::string_view folder, std::string_view path) {
-    if (isASCII(folder) && isASCII(path)) return containsBytes(folder, path);
+    if (unicode::isASCII(folder) && unicode::isASCII(path)) return containsBytes(folder, path);
     return containsBytes(composed(folder), composed(path));
 }
 
@@ -145,7 +140,7 @@ std::string relative(std::string_view path, std::string_view folder) {
 }
 
 bool ascending(std::string_view left, std::string_view right) {
-    if (isASCII(left) && isASCII(right)) return left < right;
+    if (unicode::isASCII(left) && unicode::isASCII(right)) return left < right;
     return composed(left) < composed(right);
 }
 

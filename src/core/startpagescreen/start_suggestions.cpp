@@ -48,12 +48,8 @@ const std::set<std::string>& stopWords() {
     return words;
 }
 
-bool isASCII(std::string_view text) {
-    return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 std::size_t characters(const std::string& word) {
-    if (isASCII(word)) return word.size();
+    if (unicode::isASCII(word)) return word.size();
     return static_cast<std::size_t>(icu::UnicodeString::fromUTF8(word).countChar32());
 }
 
@@ -131,7 +127,7 @@ int mentioned(const ProjectMetadata& metadata, const Typed& typed, std::span<con
     for (const auto* part : {&metadata.readme, &metadata.description}) {
         if (!*part) continue;
         const std::string& text = **part;
-        if (!isASCII(text)) {
+        if (!unicode::isASCII(text)) {
             for (const auto& token : StartSuggestions::tokens(text))
                 if (!match(token.data(), token.size(), characters(token))) break;
             continue;
@@ -223,7 +219,7 @@ std::string StartFieldRow::id() const {
 
 std::vector<std::string> StartSuggestions::tokens(std::string_view text) {
     // Plain ASCII, the usual case for READMEs, needs no folding.
-    if (isASCII(text)) {
+    if (unicode::isASCII(text)) {
         std::vector<std::string> words;
         std::string current;
         for (char c : text) {

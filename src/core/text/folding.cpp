@@ -14,13 +14,6 @@
 namespace vesk::folding {
 namespace {
 
-bool isAscii(std::string_view text) {
-    for (unsigned char c : text) {
-        if (c >= 0x80) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::u32string scalars(std::string_view utf8Text) {
@@ -86,7 +79,7 @@ std::u32string foldScalar(char32_t scalar) {
 std::u32string folded(std::string_view utf8Text) {
     std::u32string out;
     out.reserve(utf8Text.size());
-    if (isAscii(utf8Text)) {
+    if (unicode::isASCII(utf8Text)) {
         for (unsigned char c : utf8Text) out.push_back(c >= 'A' && c <= 'Z' ? c + 32 : c);
         return out;
     }

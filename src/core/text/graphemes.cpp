@@ -6,14 +6,10 @@
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
+#include "core/text/unicode.h"
+
 namespace vesk::graphemes {
 namespace {
-
-bool isASCII(std::string_view text) {
-    for (unsigned char c : text)
-        if (c >= 0x80) return false;
-    return true;
-}
 
 // In ASCII every byte is a character except that CR LF is one.
 bool asciiBoundary(std::string_view text, std::size_t offset) {
@@ -99,7 +95,7 @@ private:
 }  // namespace
 
 std::size_t count(std::string_view text) {
-    if (isASCII(text)) {
+    if (unicode::isASCII(text)) {
         std::size_t n = text.size();
         for (std::size_t i = 1; i < text.size(); ++i)
             if (!asciiBoundary(text, i)) --n;
@@ -112,7 +108,7 @@ std::string_view prefix(std::string_view text, std::size_t n) {
     if (n == 0) return text.substr(0, 0);
     // Never more characters than bytes.
     if (text.size() <= n) return text;
-    if (isASCII(text)) {
+    if (unicode::isASCII(text)) {
         std::size_t seen = 0;
         for (std::size_t i = 1; i <= text.size(); ++i)
             if (asciiBoundary(text, i) && ++seen == n) return text.substr(0, i);
@@ -123,7 +119,7 @@ std::string_view prefix(std::string_view text, std::size_t n) {
 
 std::string_view suffix(std::string_view text, std::size_t n) {
     if (n == 0) return text.substr(text.size());
-    if (isASCII(text)) {
+    if (unicode::isASCII(text)) {
         std::size_t seen = 0;
         for (std::size_t i = text.size(); i-- > 0;)
             if (asciiBoundary(text, i) && ++seen == n) return text.substr(i);
@@ -133,7 +129,7 @@ std::string_view suffix(std::string_view text, std::size_t n) {
 }
 
 std::vector<std::size_t> boundaries(std::string_view text) {
-    if (!isASCII(text)) return Breaks(text).all();
+    if (!unicode::isASCII(text)) return Breaks(text).all();
     std::vector<std::size_t> offsets{0};
     offsets.reserve(text.size() + 1);
     for (std::size_t i = 1; i <= text.size(); ++i)

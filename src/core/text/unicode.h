@@ -7,6 +7,13 @@
 
 namespace vesk::unicode {
 
+// Whether every byte is ASCII: such a text needs none of the Unicode rules below.
+inline bool isASCII(std::string_view text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
 // Lower case by the root locale's rules (not the user's).
 std::string lowercased(std::string_view text);
 // Only the ASCII letters lowered, every other byte kept: for hosts, schemes, media types and file names.

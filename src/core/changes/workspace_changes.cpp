@@ -150,6 +150,21 @@ std::map<std::string, Entry> treeEntries(std::string_view listing) {
 
 void runInBackground(std::function<void()> work) { BackgroundIO::submit(std::move(work)); }
 
+// Runs `restoreNow` (undoNow or redoNow) on a worker; `done` hears on the main loop what failed.
+void restoreInBackground(const WorkspaceChanges& changesOf,
+                         void (WorkspaceChanges::*restoreNow)(const ChangeSet&) const, const ChangeSet& changes,
+                         std::function<void(WorkspaceChanges::Failure)> done) {
+    runInBackground([self = changesOf, restoreNow, changes, done = std::move(done)]() mutable {
+        WorkspaceChanges::Failure failure;
+        try {
+            (self.*restoreNow)(changes);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        main_loop::post([done = std::move(done), failure] { done(failure); });
+    });
+}
+
 // A file written back from the source tree; its content points into git's output.
 struct Pending {
     std::string path;
@@ -559,27 +574,11 @@ void WorkspaceChanges::collect(const WorkspaceCheckpoint& since,
 }
 
 void WorkspaceChanges::undo(const ChangeSet& changes, std::function<void(Failure)> done) const {
-    runInBackground([self = *this, changes, done = std::move(done)]() mutable {
-        Failure failure;
-        try {
-            self.undoNow(changes);
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
-        main_loop::post([done = std::move(done), failure] { done(failure); });
-    });
+    restoreInBackground(*this, &WorkspaceChanges::undoNow, changes, std::move(done));
 }
 
 void WorkspaceChanges::redo(const ChangeSet& changes, std::function<void(Failure)> done) const {
-    runInBackground([self = *this, changes, done = std::move(done)]() mutable {
-        Failure failure;
-        try {
-            self.redoNow(changes);
-        } catch (const std::exception& error) {
-            failure = error.what();
-        }
-        main_loop::post([done = std::move(done), failure] { done(failure); });
-    });
+    restoreInBackground(*this, &WorkspaceChanges::redoNow, changes, std::move(done));
 }
 
 }  // namespace vesk

@@ -5,6 +5,7 @@
 
 #include "core/base/json.h"
 #include "core/files/private_files.h"
+#include "core/text/split.h"
 #include "core/text/unicode.h"
 
 namespace vesk {
@@ -15,28 +16,6 @@ std::string trimmedBlanks(std::string_view text) {
     if (first == std::string_view::npos) return {};
     auto last = text.find_last_not_of(" \t");
     return std::string(text.substr(first, last - first + 1));
-}
-
-// Lines split at every line-break character, empty lines dropped.
-std::vector<std::string_view> lines(std::string_view text) {
-    std::vector<std::string_view> result;
-    std::size_t start = 0, i = 0;
-    auto cut = [&](std::size_t end, std::size_t width) {
-        if (end > start) result.push_back(text.substr(start, end - start));
-        i = end + width;
-        start = i;
-    };
-    while (i < text.size()) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\n' || c == '\v' || c == '\f' || c == '\r') cut(i, 1);
-        else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) cut(i, 2);
-        else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                 (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9))
-            cut(i, 3);
-        else ++i;
-    }
-    cut(text.size(), 0);
-    return result;
 }
 
 struct Preferred {
@@ -118,7 +97,8 @@ std::optional<ModelCatalog::CodexModels> ModelCatalog::codexModels(std::string_v
 }
 
 std::optional<std::string> ModelCatalog::topLevelString(std::string_view key, std::string_view toml) {
-    for (std::string_view raw : lines(toml)) {
+    for (std::string_view raw : text::lines(toml)) {
+        if (raw.empty()) continue;
         std::string line = trimmedBlanks(raw);
         if (line.rfind('[', 0) == 0) return std::nullopt;
         if (line.rfind('#', 0) == 0) continue;

@@ -6,6 +6,7 @@
 #include "core/base/json.h"
 #include "core/base/main_loop.h"
 #include "core/search/typed_address.h"
+#include "core/text/split.h"
 #include "core/threads/agent_hub.h"
 
 namespace vesk {
@@ -39,29 +40,6 @@ std::string searchStep(const ToolCall& call) {
     std::string step = matchesAnything(pattern) ? "Searching files" : "Searching for \u201C" + pattern + "\u201D";
     if (!folder.empty()) step += " in " + AtWorkModel::shortPath(folder);
     return step;
-}
-
-// Splits at every line break Unicode knows (LF, VT, FF, CR, CRLF, NEL, LS, PS).
-std::vector<std::string_view> lines(std::string_view text) {
-    std::vector<std::string_view> result;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t width = 0;
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\n' || c == '\v' || c == '\f') width = 1;
-        else if (c == '\r') width = (i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-        else if (text.substr(i, 2) == "\xC2\x85") width = 2;
-        else if (text.substr(i, 3) == "\xE2\x80\xA8" || text.substr(i, 3) == "\xE2\x80\xA9") width = 3;
-        if (width == 0) {
-            ++i;
-            continue;
-        }
-        result.push_back(text.substr(start, i - start));
-        i += width;
-        start = i;
-    }
-    result.push_back(text.substr(start));
-    return result;
 }
 
 std::string projectKey(const AgentThread& thread) {
@@ -385,7 +363,7 @@ std::string AtWorkModel::elapsed(double seconds) {
 
 std::string AtWorkModel::firstLine(const std::optional<std::string>& text) {
     if (!text) return "the agent exited";
-    for (std::string_view line : lines(*text)) {
+    for (std::string_view line : text::lines(*text)) {
         if (line.empty()) continue;
         std::string result = trimmed(trimmed(line, kBlanks), ".");
         return result.empty() ? "the agent exited" : result;

@@ -10,6 +10,7 @@
 #include "core/bookmarks/bookmark_search_index.h"
 #include "core/text/graphemes.h"
 #include "core/text/join.h"
+#include "core/text/split.h"
 #include "core/text/unicode.h"
 
 namespace vesk {
@@ -46,13 +47,9 @@ Path rebased(const Path& folder, const std::string& from, const std::string& to)
 std::vector<std::string> BookmarkCollection::components(const Path& path) {
     std::vector<std::string> names;
     if (!path) return names;
-    std::size_t start = 0;
-    while (start <= path->size()) {
-        std::size_t end = path->find(kFolderSeparator, start);
-        if (end == std::string::npos) end = path->size();
-        std::string name(unicode::trimmed(std::string_view(*path).substr(start, end - start)));
+    for (std::string_view piece : text::split(*path, kFolderSeparator)) {
+        std::string name(unicode::trimmed(piece));
         if (!name.empty()) names.push_back(std::move(name));
-        start = end + kFolderSeparator.size();
     }
     return names;
 }

@@ -5,6 +5,7 @@
 #include "core/bookmarks/bookmark_collection.h"
 #include "core/text/folding.h"
 #include "core/text/graphemes.h"
+#include "core/text/split.h"
 #include "core/text/unicode.h"
 
 namespace vesk {
@@ -17,7 +18,7 @@ void removeAll(std::string& text, const std::string& part) {
 // Blanks other than line breaks.
 bool isBlank(char32_t c) { return unicode::isWhiteSpace(c) && c != '\n' && c != '\r' && c != 0x0B && c != 0x0C && c != 0x85 && c != 0x2028 && c != 0x2029; }
 
-std::string trimmedBlanks(const std::string& text) {
+std::string trimmedBlanks(std::string_view text) {
     std::u32string scalars = folding::scalars(text);
     std::size_t begin = 0, end = scalars.size();
     while (begin < end && isBlank(scalars[begin])) ++begin;
@@ -28,13 +29,9 @@ std::string trimmedBlanks(const std::string& text) {
 std::vector<std::string> menuNames(const std::optional<std::string>& folder) {
     std::vector<std::string> names;
     if (!folder) return names;
-    std::size_t start = 0;
-    while (start <= folder->size()) {
-        std::size_t end = folder->find(kFolderSeparator, start);
-        if (end == std::string::npos) end = folder->size();
-        std::string name = trimmedBlanks(folder->substr(start, end - start));
+    for (std::string_view piece : text::split(*folder, kFolderSeparator)) {
+        std::string name = trimmedBlanks(piece);
         if (!name.empty()) names.push_back(std::move(name));
-        start = end + kFolderSeparator.size();
     }
     return names;
 }

@@ -11,6 +11,7 @@
 #include "core/intelligence/number_tokens.h"
 #include "core/text/graphemes.h"
 #include "core/text/join.h"
+#include "core/text/split.h"
 #include "core/text/unicode.h"
 
 namespace vesk::tab_comparison {
@@ -81,12 +82,7 @@ std::pair<std::string_view, std::string_view> sections(std::string_view page) {
 }
 
 std::optional<std::string> findInLines(const Normalized& quote, std::string_view section) {
-    std::size_t start = 0;
-    while (start <= section.size()) {
-        std::size_t end = section.find('\n', start);
-        if (end == std::string_view::npos) end = section.size();
-        std::string_view line = section.substr(start, end - start);
-        start = end + 1;
+    for (std::string_view line : text::split(section, "\n")) {
         if (line.empty()) continue;
         Normalized form = normalized(line);
         std::vector<std::size_t> formBounds = form.starts;
@@ -103,7 +99,6 @@ std::optional<std::string> findInLines(const Normalized& quote, std::string_view
             while (!words.empty() && (words.back() == ' ' || words.back() == '\t')) words.remove_suffix(1);
             return std::string(words);
         }
-        if (end == section.size()) break;
     }
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/base/work_pool.h"
+#include "core/text/split.h"
 #include "core/transcripts/file_patch.h"
 
 namespace vesk {
@@ -71,18 +72,14 @@ FileDiff parsePart(std::string_view patch) {
     FileDiff diff;
     std::int64_t oldNext = 0, newNext = 0;
     int nextID = 0;
-    std::size_t start = 0;
-    while (start <= patch.size()) {
-        std::size_t end = patch.find('\n', start);
-        if (end == std::string_view::npos) end = patch.size();
-        std::string_view line = patch.substr(start, end - start);
-        start = end + 1;
+    for (std::string_view line : text::split(patch, "\n")) {
         if (line.empty()) continue;
 
         if (line.front() == '@') {
             if (auto header = FilePatch::wholeHunkHeader(line)) {
                 diff.hunks.push_back(hunk(*header, static_cast<int>(diff.hunks.size()), oldNext, newNext));
-                diff.hunks.back().lines.reserve(expectedLines(*header, patch.size() - std::min(start, patch.size())));
+                std::size_t after = static_cast<std::size_t>(line.data() - patch.data()) + line.size() + 1;
+                diff.hunks.back().lines.reserve(expectedLines(*header, patch.size() - std::min(after, patch.size())));
             }
             continue;
         }

@@ -16,6 +16,7 @@
 #include "core/embeddings/huge_pages.h"
 #include "core/files/private_files.h"
 #include "core/text/graphemes.h"
+#include "core/text/split.h"
 #include "core/text/unicode.h"
 
 namespace vesk {
@@ -68,18 +69,6 @@ std::optional<EmbeddingIndex::Row> decodeRow(const Json& object) {
     else if (*kind != "visit")
         return std::nullopt;
     return row;
-}
-
-std::vector<std::string_view> lines(std::string_view bytes) {
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    while (start <= bytes.size()) {
-        std::size_t end = bytes.find('\n', start);
-        if (end == std::string_view::npos) end = bytes.size();
-        if (end > start) pieces.push_back(bytes.substr(start, end - start));
-        start = end + 1;
-    }
-    return pieces;
 }
 
 void removeQuietly(const fs::path& path) {
@@ -253,7 +242,7 @@ EmbeddingIndex::MonthIndex EmbeddingIndex::readMonth(const std::string& month) {
     MonthIndex index;
     auto bytes = private_files::read(idFile(month));
     if (!bytes) return index;
-    auto pieces = lines(*bytes);
+    auto pieces = text::nonEmptyPieces(*bytes, "\n");
     if (pieces.empty()) return index;
     auto header = json::parse(pieces.front());
     if (!header || !header->is_object()) return index;

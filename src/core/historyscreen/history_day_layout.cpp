@@ -9,6 +9,7 @@
 #include "core/site/address.h"
 #include "core/startpagescreen/start_rows.h"
 #include "core/text/graphemes.h"
+#include "core/text/split.h"
 #include "core/text/unicode.h"
 
 namespace vesk {
@@ -65,26 +66,6 @@ std::string trimmedHorizontally(std::string_view text) {
         end = last;
     }
     return std::string(begin, end);
-}
-
-// Lines split at every newline character; "\r\n" ends one line.
-std::vector<std::string> lines(std::string_view text) {
-    std::vector<std::string> out(1);
-    const char* at = text.data();
-    const char* end = text.data() + text.size();
-    while (at < end) {
-        gunichar c = g_utf8_get_char_validated(at, end - at);
-        const char* next = (c == gunichar(-1) || c == gunichar(-2)) ? at + 1 : g_utf8_next_char(at);
-        bool breaks = c == '\n' || c == 0x0B || c == 0x0C || c == '\r' || c == 0x85 || c == 0x2028 || c == 0x2029;
-        if (breaks) {
-            if (c == '\r' && next < end && *next == '\n') ++next;
-            out.emplace_back();
-        } else {
-            out.back().append(at, next);
-        }
-        at = next;
-    }
-    return out;
 }
 
 const std::set<std::string, std::less<>>& stopWords() {
@@ -208,7 +189,7 @@ std::string HistoryDayLayout::turnText(const AgentThread& thread, std::size_t in
     if (index == 0 && !thread.title.empty()) {
         text = thread.title;
     } else {
-        for (const auto& line : lines(prompt)) {
+        for (std::string_view line : text::lines(prompt)) {
             if (!line.empty()) {
                 text = line;
                 break;

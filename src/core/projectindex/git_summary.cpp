@@ -8,22 +8,11 @@
 #include "core/projectindex/plain_lines.h"
 #include "core/projectindex/project_indexer.h"
 #include "core/sessions/session_text.h"
+#include "core/text/split.h"
 #include "core/text/unicode.h"
 
 namespace vesk {
 namespace {
-
-std::vector<std::string_view> lines(std::string_view text) {
-    std::vector<std::string_view> result;
-    while (!text.empty()) {
-        auto newline = text.find('\n');
-        std::string_view line = text.substr(0, newline);
-        if (!line.empty()) result.push_back(line);
-        if (newline == std::string_view::npos) break;
-        text.remove_prefix(newline + 1);
-    }
-    return result;
-}
 
 template <class Number>
 std::optional<Number> decimal(std::string_view text) {
@@ -37,7 +26,7 @@ std::optional<Number> decimal(std::string_view text) {
 std::vector<GitCommit> commitsOf(const std::optional<GitTool::Output>& output) {
     std::vector<GitCommit> commits;
     if (!output || output->status != 0) return commits;
-    for (auto line : lines(output->text)) {
+    for (auto line : text::nonEmptyPieces(output->text, "\n")) {
         auto separator = line.find('\x1f');
         if (separator == std::string_view::npos) continue;
         auto seconds = decimal<std::int64_t>(line.substr(0, separator));
@@ -57,7 +46,7 @@ std::int64_t countOf(const std::optional<GitTool::Output>& output) {
 std::optional<std::string> remoteOf(const std::optional<GitTool::Output>& output) {
     if (!output || output->status != 0) return std::nullopt;
     std::optional<std::string> first;
-    for (auto line : lines(output->text)) {
+    for (auto line : text::nonEmptyPieces(output->text, "\n")) {
         line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
         auto space = line.find(' ');
         if (space == std::string_view::npos) continue;

@@ -13,6 +13,7 @@
 #include "core/search/typed_address.h"
 #include "core/search/user_engines.h"
 #include "core/text/graphemes.h"
+#include "core/text/split.h"
 #include "core/text/unicode.h"
 
 namespace vesk {
@@ -135,26 +136,7 @@ bool looksLikeAddress(std::string_view text) {
     }
     if (unicode::anyCodePoint(lower, unicode::isWhiteSpace)) return false;
     if (lower == "localhost" || lower.starts_with("localhost:") || lower.starts_with("localhost/")) return true;
-    std::string host;
-    for (std::size_t at = 0; at <= lower.size();) {
-        std::size_t end = lower.find('/', at);
-        if (end == std::string::npos) end = lower.size();
-        if (end > at) {
-            host = lower.substr(at, end - at);
-            break;
-        }
-        at = end + 1;
-    }
-    for (std::size_t at = 0; at <= host.size();) {
-        std::size_t end = host.find(':', at);
-        if (end == std::string::npos) end = host.size();
-        if (end > at) {
-            host = host.substr(at, end - at);
-            break;
-        }
-        at = end + 1;
-        if (at > host.size()) host.clear();
-    }
+    std::string_view host = text::firstPiece(text::firstPiece(lower, "/"), ":");
     for (std::string_view end : {".local", ".localhost", ".internal", ".lan"}) {
         if (host.ends_with(end)) return true;
     }

@@ -7,6 +7,7 @@
 #include <glib.h>
 
 #include "core/base/json.h"
+#include "core/text/split.h"
 #include "core/timeline/thread_timeline.h"
 #include "core/wording/path_format.h"
 
@@ -47,34 +48,9 @@ std::string lastComponent(std::string_view path) {
     return std::string(slash == std::string_view::npos || path.size() == 1 ? path : path.substr(slash + 1));
 }
 
-// Line breaks of text: LF, CR, CR LF, VT, FF, U+0085, U+2028, U+2029.
-std::vector<std::string> lines(std::string_view text) {
-    std::vector<std::string> found;
-    std::string current;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        std::size_t breakLength = 0;
-        if (c == '\n' || c == '\v' || c == '\f') breakLength = 1;
-        else if (c == '\r') breakLength = (i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-        else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) breakLength = 2;
-        else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                 (static_cast<unsigned char>(text[i + 2]) == 0xA8 || static_cast<unsigned char>(text[i + 2]) == 0xA9))
-            breakLength = 3;
-        if (breakLength) {
-            found.push_back(std::move(current));
-            current.clear();
-            i += breakLength - 1;
-        } else {
-            current.push_back(text[i]);
-        }
-    }
-    found.push_back(std::move(current));
-    return found;
-}
-
 // Only spaces and tabs, Unicode space separators included.
-bool isSpacesOnly(const std::string& line) {
-    const char* at = line.c_str();
+bool isSpacesOnly(std::string_view line) {
+    const char* at = line.data();
     const char* end = at + line.size();
     while (at < end) {
         gunichar c = g_utf8_get_char_validated(at, end - at);
@@ -88,8 +64,8 @@ bool isSpacesOnly(const std::string& line) {
 std::vector<std::string> visibleLines(const std::optional<std::string>& text) {
     if (!text) return {};
     std::vector<std::string> kept;
-    for (auto& line : lines(*text))
-        if (!isSpacesOnly(line)) kept.push_back(std::move(line));
+    for (std::string_view line : text::lines(*text))
+        if (!isSpacesOnly(line)) kept.emplace_back(line);
     return kept;
 }
 

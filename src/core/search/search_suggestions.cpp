@@ -6,6 +6,7 @@
 #include <glib.h>
 #include <libsoup/soup.h>
 
+#include "core/base/glib_bytes.h"
 #include "core/base/json.h"
 #include "core/base/main_loop.h"
 #include "core/base/next_turn.h"
@@ -85,14 +86,14 @@ struct Fetch {
             g_clear_error(&error);
             return finish(fetch, SuggestionFailure{SuggestionFailure::Kind::transport, 0, message});
         }
-        gsize size = 0;
-        const auto* chunk = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-        fetch->body.append(chunk ? chunk : "", size);
+        std::string_view chunk = glib_bytes::view(bytes);
+        bool more = !chunk.empty();
+        fetch->body.append(chunk);
         g_bytes_unref(bytes);
         if (fetch->body.size() > EngineSuggestions::kLargestBody) {
             return finish(fetch, SuggestionFailure{SuggestionFailure::Kind::tooLarge, 0, ""});
         }
-        if (size > 0) return read(fetch);
+        if (more) return read(fetch);
         auto list = EngineSuggestions::parse(fetch->body, 8);
         if (!list) return finish(fetch, SuggestionFailure{SuggestionFailure::Kind::unreadable, 0, ""});
         finish(fetch, std::move(*list));

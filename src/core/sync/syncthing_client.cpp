@@ -2,6 +2,8 @@
 
 #include <libsoup/soup.h>
 
+#include "core/base/glib_bytes.h"
+
 namespace vesk {
 
 namespace {
@@ -75,10 +77,7 @@ void didSend(GObject* source, GAsyncResult* result, gpointer data) {
         if (cancelled) return;
         return call->answer(Outcome<Json>::failure("Syncthing does not answer (" + message + ")."));
     }
-    gsize size = 0;
-    const char* data_ = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    std::string body(data_ ? data_ : "", size);
-    g_bytes_unref(bytes);
+    std::string body = glib_bytes::taken(bytes);
     guint status = soup_message_get_status(call->message);
     if (status < 200 || status >= 300) return call->answer(Outcome<Json>::failure(statusSentence(status, body)));
     std::optional<Json> parsed = json::parse(body);

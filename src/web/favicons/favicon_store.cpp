@@ -10,6 +10,7 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include "core/base/glib_bytes.h"
 #include "core/files/private_files.h"
 #include "core/text/unicode.h"
 
@@ -59,10 +60,9 @@ std::optional<std::string> bodyIcon(SoupMessage* message, GBytes* body) {
     const char* type = soup_message_headers_get_content_type(soup_message_get_response_headers(message), nullptr);
     std::string mime = unicode::lowercasedASCII(type ? type : "");
     if (status < 200 || status > 299 || mime.rfind("text/html", 0) == 0) return std::nullopt;
-    gsize size = 0;
-    auto* bytes = static_cast<const char*>(g_bytes_get_data(body, &size));
-    if (size > kMaxBody) return std::nullopt;
-    return FaviconStore::normalizedPNG(std::string_view(bytes ? bytes : "", size));
+    std::string_view bytes = glib_bytes::view(body);
+    if (bytes.size() > kMaxBody) return std::nullopt;
+    return FaviconStore::normalizedPNG(bytes);
 }
 
 }  // namespace
@@ -201,10 +201,9 @@ void FaviconStore::fetchPNG(const std::string& url, Fetched done) {
         if (url.size() > kMaxDataAddress) return done(std::nullopt);
         GBytes* bytes = soup_uri_decode_data_uri(url.c_str(), nullptr);
         if (!bytes) return done(std::nullopt);
-        gsize size = 0;
-        auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+        std::string_view data = glib_bytes::view(bytes);
         std::optional<std::string> png;
-        if (size <= kMaxBody) png = normalizedPNG(std::string_view(data ? data : "", size));
+        if (data.size() <= kMaxBody) png = normalizedPNG(data);
         g_bytes_unref(bytes);
         return done(png);
     }

@@ -7,6 +7,7 @@
 #include <cairo.h>
 #include <gdk/gdk.h>
 
+#include "core/base/glib_bytes.h"
 #include "core/pointing/crop_frame.h"
 #include "web/page/bounded_script.h"
 #include "web/runtime/page_scripts.h"
@@ -52,11 +53,7 @@ std::optional<std::string> cut(GdkTexture* texture, const CropFrame& frame, doub
     GBytes* png = gdk_texture_save_to_png_bytes(scaled);
     g_object_unref(scaled);
     if (!png) return std::nullopt;
-    gsize size = 0;
-    auto* data = static_cast<const char*>(g_bytes_get_data(png, &size));
-    std::string out(data, size);
-    g_bytes_unref(png);
-    return out;
+    return glib_bytes::taken(png);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gio/gio.h>
 #include <jsc/jsc.h>
 
+#include "core/base/glib_bytes.h"
+
 namespace vesk::web {
 namespace {
 
@@ -27,11 +29,7 @@ std::string scriptSource(const std::string& name) {
     std::string path = "/vesk/scripts/" + name;
     GBytes* bytes = g_resources_lookup_data(path.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
     if (!bytes) throw std::runtime_error("Missing page script " + name);
-    gsize size = 0;
-    auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    std::string source(data, size);
-    g_bytes_unref(bytes);
-    return source;
+    return glib_bytes::taken(bytes);
 }
 
 void installScript(WebKitUserContentManager* manager, const std::string& name, ScriptFrames frames,

@@ -1,5 +1,6 @@
 #include "web/tab/page_sleep.h"
 
+#include "core/base/glib_bytes.h"
 #include "web/page/bounded_script.h"
 #include "web/runtime/page_scripts.h"
 
@@ -36,11 +37,7 @@ std::optional<std::string> PageSleep::interactionState() const {
     GBytes* bytes = webkit_web_view_session_state_serialize(state);
     webkit_web_view_session_state_unref(state);
     if (!bytes) return std::nullopt;
-    gsize size = 0;
-    auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    std::string kept(data, size);
-    g_bytes_unref(bytes);
-    return kept;
+    return glib_bytes::taken(bytes);
 }
 
 bool PageSleep::restore(const std::string& kept) {

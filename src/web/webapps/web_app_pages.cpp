@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "core/base/glib_bytes.h"
 #include "web/page/bounded_script.h"
 #include "web/runtime/page_scripts.h"
 
@@ -33,12 +34,7 @@ return null;
 
 std::string pngOf(GdkTexture* texture) {
     if (!texture) return {};
-    GBytes* bytes = gdk_texture_save_to_png_bytes(texture);
-    gsize size = 0;
-    auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    std::string png(data, size);
-    g_bytes_unref(bytes);
-    return png;
+    return glib_bytes::taken(gdk_texture_save_to_png_bytes(texture));
 }
 
 std::string decodedDataURL(const std::string& url) {

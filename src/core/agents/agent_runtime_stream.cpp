@@ -4,8 +4,10 @@
 
 #include "core/agents/agent_provider_status.h"
 #include "core/agents/agent_runtime.h"
+#include "core/base/json_strings.h"
 #include "core/process/child_process.h"
 #include "core/text/graphemes.h"
+#include "core/text/join.h"
 #include "core/text/unicode.h"
 
 namespace vesk {
@@ -203,20 +205,7 @@ std::optional<std::int64_t> refusedSignIn(const Json& retry) {
 }
 
 // The lines of a failed result's "errors" list.
-std::string claudeErrors(const Json& object) {
-    const Json* errors = json::member(object, "errors");
-    std::string message;
-    if (errors && errors->is_array()) {
-        bool first = true;
-        for (const Json& entry : *errors) {
-            if (!entry.is_string()) continue;
-            if (!first) message += '\n';
-            message += entry.get<std::string>();
-            first = false;
-        }
-    }
-    return message;
-}
+std::string claudeErrors(const Json& object) { return text::join(json::strings(json::array(object, "errors")), "\n"); }
 
 void readClaudeUsage(const Json& object, AgentUsage& usage) {
     if (const Json* cost = json::member(object, "total_cost_usd"); cost && cost->is_number())

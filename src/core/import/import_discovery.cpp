@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "core/base/json.h"
+#include "core/base/json_strings.h"
 #include "core/import/import_files.h"
 #include "core/text/unicode.h"
 
@@ -175,9 +176,8 @@ std::vector<std::string> listedProfileFolders(const std::string& folder) {
 std::vector<std::string> candidateNames(const Json& infoCache, const Json& order, const std::string& folder) {
     std::vector<std::string> candidates;
     std::set<std::string> ordered;
-    for (const Json& name : order) {
-        if (!name.is_string()) continue;
-        candidates.push_back(name.get<std::string>());
+    for (const std::string& name : json::strings(order)) {
+        candidates.push_back(name);
         ordered.insert(candidates.back());
     }
     std::set<std::string> others;

@@ -8,6 +8,7 @@
 
 #include "core/base/glib_bytes.h"
 #include "core/base/json.h"
+#include "core/base/json_strings.h"
 #include "core/base/main_loop.h"
 #include "core/base/next_turn.h"
 #include "core/search/search_http.h"
@@ -195,10 +196,9 @@ std::optional<std::vector<std::string>> EngineSuggestions::parse(std::string_vie
     if (!parsed || !parsed->is_array() || parsed->size() < 2 || !(*parsed)[1].is_array()) return std::nullopt;
     std::vector<std::string> out;
     std::set<std::string> seen;
-    for (const Json& element : (*parsed)[1]) {
+    for (const std::string& element : json::strings((*parsed)[1])) {
         if (out.size() >= limit) break;
-        if (!element.is_string()) continue;
-        std::string text(unicode::trimmed(element.get_ref<const std::string&>()));
+        std::string text(unicode::trimmed(element));
         if (text.empty() || graphemes::count(text) > kLongestText || hasControlCharacter(text)) continue;
         if (!seen.insert(unicode::lowercased(text)).second) continue;
         out.push_back(std::move(text));

@@ -9,10 +9,12 @@
 #include <glib.h>
 
 #include "core/base/identifiers.h"
+#include "core/base/json_strings.h"
 #include "core/localfile/local_file.h"
 #include "core/sessions/records.h"
 #include "core/sessions/session_log_parser.h"
 #include "core/sessions/session_text.h"
+#include "core/text/join.h"
 #include "core/transcripts/tool_descriptions.h"
 #include "core/transcripts/transcript_reducer.h"
 #include "core/transcripts/transcript_text.h"
@@ -499,16 +501,7 @@ void SessionTranscriptReader::Builder::codexItem(const Json& item, std::optional
         std::string text = contentTexts(item, false);
         if (!text.empty()) apply({AgentStreamEvent::text(id, text, false)}, at);
     } else if (*type == "Reasoning") {
-        std::string text;
-        if (const Json* summary = json::member(item, "summary_text"); summary && summary->is_array()) {
-            bool first = true;
-            for (const Json& piece : *summary) {
-                if (!piece.is_string()) continue;
-                if (!first) text += "\n";
-                text += piece.get<std::string>();
-                first = false;
-            }
-        }
+        std::string text = text::join(json::strings(json::array(item, "summary_text")), "\n");
         if (!text.empty()) apply({AgentStreamEvent::thinking(id, text, false)}, at);
     } else if (*type == "CommandExecution") {
         tool(codexCommandCall(item, id, status, at));

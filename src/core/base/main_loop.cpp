@@ -37,6 +37,20 @@ MainQueue& queue() {
     return *instance;
 }
 
+// `work` as a source's handler that runs it, then keeps the source (`again`) or removes it.
+sigc::slot<bool()> handler(sigc::slot<void()> work, bool again) {
+    return [work = std::move(work), again] {
+        work();
+        return again;
+    };
+}
+
+// A delay in whole units, none below zero.
+template <class Duration>
+unsigned wholeUnits(Duration delay) {
+    return static_cast<unsigned>(std::max<typename Duration::rep>(0, delay.count()));
+}
+
 }  // namespace
 
 void post(std::function<void()> work) {
@@ -62,46 +76,26 @@ sigc::connection soon(sigc::slot<void()> work) {
 }
 
 sigc::connection after(std::chrono::milliseconds delay, sigc::slot<void()> work) {
-    return Glib::signal_timeout().connect(
-        [work = std::move(work)] {
-            work();
-            return false;
-        },
-        static_cast<unsigned>(std::max<std::chrono::milliseconds::rep>(0, delay.count())));
+    return Glib::signal_timeout().connect(handler(std::move(work), false), wholeUnits(delay));
 }
 
 sigc::connection after(std::chrono::seconds delay, sigc::slot<void()> work) {
-    return Glib::signal_timeout().connect_seconds(
-        [work = std::move(work)] {
-            work();
-            return false;
-        },
-        static_cast<unsigned>(std::max<std::chrono::seconds::rep>(0, delay.count())));
+    return Glib::signal_timeout().connect_seconds(handler(std::move(work), false), wholeUnits(delay));
 }
 
 sigc::connection every(std::chrono::milliseconds interval, sigc::slot<void()> work) {
-    return detail::repeat(interval, [work = std::move(work)] {
-        work();
-        return true;
-    });
+    return detail::repeat(interval, handler(std::move(work), true));
 }
 
 sigc::connection every(std::chrono::seconds interval, sigc::slot<void()> work) {
-    return detail::repeat(interval, [work = std::move(work)] {
-        work();
-        return true;
-    });
+    return detail::repeat(interval, handler(std::move(work), true));
 }
 
 sigc::connection idle(sigc::slot<void()> work, Idle when) {
-    return Glib::signal_idle().connect(
-        [work = std::move(work)] {
-            work();
-            return false;
-        },
-        when == Idle::beforeFrames ? Glib::PRIORITY_HIGH_IDLE
-        : when == Idle::whenQuiet  ? Glib::PRIORITY_LOW
-                                   : Glib::PRIORITY_DEFAULT_IDLE);
+    return Glib::signal_idle().connect(handler(std::move(work), false),
+                                       when == Idle::beforeFrames ? Glib::PRIORITY_HIGH_IDLE
+                                       : when == Idle::whenQuiet  ? Glib::PRIORITY_LOW
+                                                                  : Glib::PRIORITY_DEFAULT_IDLE);
 }
 
 namespace detail {

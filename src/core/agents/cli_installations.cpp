@@ -12,21 +12,10 @@
 
 #include "core/agents/agent_environment.h"
 #include "core/process/child_process.h"
+#include "core/text/split.h"
 
 namespace vesk {
 namespace {
-
-std::vector<std::string> split(std::string_view text, char separator) {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find(separator, start);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > start) pieces.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return pieces;
-}
 
 std::optional<std::int64_t> decimal(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -54,12 +43,15 @@ std::optional<CLIVersion> CLIVersion::parse(std::string_view text) {
     CLIVersion version;
     auto dash = found.find('-');
     std::string numeric = found.substr(0, dash);
-    for (const auto& piece : split(numeric, '.')) {
+    for (std::string_view piece : text::nonEmptyPieces(numeric, ".")) {
         std::int64_t value = 0;
         auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
         if (error == std::errc() && end == piece.data() + piece.size()) version.release.push_back(value);
     }
-    if (dash != std::string::npos) version.prerelease = split(std::string_view(found).substr(dash + 1), '.');
+    if (dash != std::string::npos) {
+        auto labels = text::nonEmptyPieces(std::string_view(found).substr(dash + 1), ".");
+        version.prerelease.assign(labels.begin(), labels.end());
+    }
     return version;
 }
 
@@ -110,7 +102,7 @@ const char* fileName(AgentProvider provider) { return provider == AgentProvider:
 
 void addAbsoluteEntries(std::vector<fs::path>& folders, const std::optional<std::string>& searchPath) {
     if (!searchPath) return;
-    for (const auto& entry : split(*searchPath, ':')) {
+    for (std::string_view entry : text::nonEmptyPieces(*searchPath, ":")) {
         if (entry.front() == '/') folders.emplace_back(entry);
     }
 }
@@ -220,7 +212,7 @@ bool hasNode18(const fs::path& home, const std::optional<std::string>& pathVaria
 
 std::optional<CLIInstallation> installationFromVersionOutput(AgentProvider provider, const fs::path& executable,
                                                              std::string_view output) {
-    for (const auto& line : split(output, '\n')) {
+    for (std::string_view line : text::nonEmptyPieces(output, "\n")) {
         std::string text = trimmed(line, " \t");
         if (text.empty()) continue;
         auto version = CLIVersion::parse(text);

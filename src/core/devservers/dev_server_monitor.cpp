@@ -16,6 +16,7 @@
 
 #include "core/devservers/dev_server_command.h"
 #include "core/files/private_files.h"
+#include "core/text/split.h"
 
 namespace vesk {
 namespace {
@@ -121,13 +122,8 @@ namespace ProcNet {
 
 std::vector<Listener> parse(std::string_view table) {
     std::vector<Listener> rows;
-    std::size_t start = 0;
     bool header = true;
-    while (start < table.size()) {
-        auto end = table.find('\n', start);
-        if (end == std::string_view::npos) end = table.size();
-        std::string_view line = table.substr(start, end - start);
-        start = end + 1;
+    for (std::string_view line : text::split(table, "\n")) {
         if (std::exchange(header, false)) continue;
         auto parts = fields(line);
         if (parts.size() < 10 || parts[3] != "0A") continue;

@@ -5,7 +5,9 @@
 #include <glib.h>
 
 #include "core/base/main_loop.h"
+#include "core/composer/composer_request.h"
 #include "core/text/unicode.h"
+#include "core/toasts/announcement.h"
 
 namespace vesk {
 namespace {
@@ -23,6 +25,11 @@ ComposerModel::ComposerModel(ComposerWorkspace workspace, Preferences& preferenc
             now_),
       reading_(*this, {workspace.history, workspace.embeddings, workspace.inputFilter}, readingHistory, now_),
       preview_(workspace.router),
+      send_(*this,
+            {text, destination, chips, candidates, presentation, isOffline, waitingForRoute, opensThread, pickerOpen,
+             focusRequest, preview_, route_, drafts_, flight, timing, tray, reduceMotion, now_},
+            {workspace.router, workspace.hub, workspace.actions, workspace.inputFilter,
+             workspace.allowWebsiteInteraction, workspace.targetThreadID, workspace.error, access_, held_}),
       workspace_(workspace),
       now_(std::move(now)) {
     makeNetwork = [this] { return NetworkSource::system(workspace_.runtime.modelEndpoints()); };
@@ -192,7 +199,7 @@ void ComposerModel::summon(const Origin& origin, std::optional<BrowserSurface> s
         setText(origin.text);
         break;
     case OriginKind::resend:
-        sendsOnChoice_ = true;
+        send_.awaitChoice();
         resetting_ = true;
         setText(origin.text);
         setDestination(Destination::automatic());
@@ -238,10 +245,9 @@ void ComposerModel::saveDraft() {
 }
 
 void ComposerModel::restoreDraft(bool keepsRouter) {
-    sendsOnChoice_ = false;
+    send_.dropChoice();
     preview_.stopTimer();
-    waitingForRoute.set(false);
-    sendDeadline_.cancel();
+    send_.stopWaiting();
     resetting_ = true;
     attachments_.forgetDeclined();
     access_.reset();
@@ -271,7 +277,7 @@ void ComposerModel::restoreDraft(bool keepsRouter) {
 }
 
 void ComposerModel::dismiss(bool restoreFocus) {
-    sendsOnChoice_ = false;
+    send_.dropChoice();
     shouldFocusStartPageOnMount.set(false);
     if (workspace_.composerOverlay.isPointing.get()) {
         picker->end(false);
@@ -284,8 +290,7 @@ void ComposerModel::dismiss(bool restoreFocus) {
     reading_.cancelSchedule();
     saveDraft();
     preview_.stopTimer();
-    waitingForRoute.set(false);
-    sendDeadline_.cancel();
+    send_.stopWaiting();
     if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router.state.get());
         routed && routed->needsConfirmation) {
         workspace_.router.withdrawConfirmation();
@@ -470,9 +475,8 @@ void ComposerModel::shutdown() {
     browserObservations_.cut();
     activeURLObservation_.cut();
     attachments_.stopWatching();
-    sends_.clear();
+    send_.shutdown();
     preview_.stopTimer();
-    sendDeadline_.cancel();
     reading_.cancelSchedule();
     reading_.drop();
     attachments_.stopProbe();
@@ -481,14 +485,9 @@ void ComposerModel::shutdown() {
 // The destination and the route preview.
 
 void ComposerModel::choose(const AgentProject& chosen) {
-    bool sends = std::exchange(sendsOnChoice_, false);
+    bool sends = send_.takeChoice();
     setChosen(chosen);
     if (sends && !blank(text.get())) send(opensThread.get());
-}
-
-void ComposerModel::openPickerToSend() {
-    sendsOnChoice_ = true;
-    pickerOpen.set(true);
 }
 
 void ComposerModel::setChosen(const AgentProject& chosen) {
@@ -554,8 +553,7 @@ void ComposerModel::destinationChanged(const Destination&) {
     const auto& list = candidates.get();
     if (std::any_of(list.begin(), list.end(), [&](const auto& c) { return c.id() == now.projectID; })) {
         preview_.stopTimer();
-        waitingForRoute.set(false);
-        sendDeadline_.cancel();
+        send_.stopWaiting();
     } else {
         cancelPreview();
     }
@@ -563,7 +561,7 @@ void ComposerModel::destinationChanged(const Destination&) {
 }
 
 void ComposerModel::abandonPendingChoice() {
-    if (routerHoldsPreview() || sends_.awaiting() || !held_.empty()) return;
+    if (routerHoldsPreview() || send_.awaiting() || !held_.empty()) return;
     const auto& state = workspace_.router.state.get();
     if (std::holds_alternative<ProjectRouter::Routed>(state) || std::holds_alternative<ProjectRouter::Choice>(state) ||
         std::holds_alternative<ProjectRouter::Answer>(state) || std::holds_alternative<ProjectRouter::Failed>(state)) {
@@ -627,12 +625,11 @@ void ComposerModel::startPreview() {
         return;
     }
     if (blank(text.get()) || previewMatchesText()) return;
-    preview_.start(makeRequest(), chips.get());
+    preview_.start(sendRequest(), chips.get());
 }
 
 void ComposerModel::cancelPreview() {
-    sendDeadline_.cancel();
-    waitingForRoute.set(false);
+    send_.stopWaiting();
     candidates.set({});
     preview_.clear();
 }
@@ -646,37 +643,133 @@ void ComposerModel::routerChanged(const ProjectRouter::State& state) {
         list.insert(list.end(), routed->alternates.begin(), routed->alternates.end());
         candidates.set(list);
         announce("To " + routed->project.name + ". " + routed->reason);
-        if (waitingForRoute.get()) sendAfterRouteShown();
+        send_.routeShown();
     } else if (auto dispatched = std::get_if<ProjectRouter::Dispatched>(&state)) {
-        if (sends_.awaiting() || (lastSend.get() && !lastSend.get()->threadID))
-            threadStarted(dispatched->threadID, std::nullopt);
+        send_.routeDispatched(dispatched->threadID);
     } else if (auto choice = std::get_if<ProjectRouter::Choice>(&state)) {
         if (routerHoldsPreview()) preview_.settle(state);
         candidates.set(choice->candidates);
-        if (waitingForRoute.get()) {
-            waitingForRoute.set(false);
-            sendDeadline_.cancel();
-            sendsOnChoice_ = true;
-        }
+        send_.choiceShown();
     } else if (std::holds_alternative<ProjectRouter::Answer>(state)) {
         if (!routerHoldsPreview()) return;
         preview_.settle(state);
         candidates.set({});
-        if (waitingForRoute.get()) sendAfterRouteShown();
+        send_.routeShown();
     } else if (auto failed = std::get_if<ProjectRouter::Failed>(&state)) {
         preview_.markFailed();
-        if (waitingForRoute.get()) {
-            waitingForRoute.set(false);
-            sendDeadline_.cancel();
-            openPickerToSend();
-        }
-        if (const auto* pending = sends_.awaiting() ? sends_.find(*sends_.awaiting()) : nullptr) {
-            SentTask sent = pending->sent;
-            sends_.stopAwaiting();
-            sends_.endUndo();
-            reopen(sent, failed->message);
-        }
+        send_.routeFailed(failed->message);
     }
+}
+
+// The send.
+
+ProjectRouter::Request ComposerModel::sendRequest() {
+    std::optional<SentReading> reading = reading_.sent();
+    ComposerRequestInputs inputs{text.get(),
+                                 destination.get(),
+                                 chips.get(),
+                                 provider(),
+                                 access_.consented(),
+                                 access_.editsAllowedIn(),
+                                 workspace_.allowWebsiteInteraction.get(),
+                                 page(),
+                                 attachments_.attachedTabs(),
+                                 browser_,
+                                 devServers->routingFacts(),
+                                 reading,
+                                 reading ? reading_.evidence() : std::vector<std::string>{}};
+    return composer_request::make(
+        inputs, {workspace_.inputFilter, workspace_.projectLibrary.projects.get(), workspace_.draftsDirectory});
+}
+
+void ComposerModel::clearAfterSend() {
+    resetting_ = true;
+    shouldFocusStartPageOnMount.set(false);
+    attachments_.stopProbe();
+    preview_.stopTimer();
+    send_.stopWaiting();
+    preview_.forgetSettled();
+    candidates.set({});
+    drafts_.forgetCurrent();
+    attachments_.forgetDeclined();
+    access_.reset();
+    reading_.cancelSchedule();
+    reading_.drop();
+    reading_.forgetRemoved();
+    setText("");
+    setDestination(Destination::automatic());
+    setChips({});
+    attachments_.refresh();
+    pickerOpen.set(false);
+    if (workspace_.composerOverlay.isPresented.get()) workspace_.composerOverlay.isPresented.set(false);
+    settleOverStartPage();
+    returnFocus(false);
+    resetting_ = false;
+}
+
+void ComposerModel::reopenNote(const SentTask& sent, const std::optional<std::string>& message) {
+    saveDraft();
+    auto window = browser_.lock();
+    if (sent.presentation == Presentation::startPage && window && !hasStartPage(*window)) window->newTab();
+    drafts_.setCurrentKey(sent.key);
+    resetting_ = true;
+    setText(sent.draft.text);
+    setChips(sent.draft.chips);
+    setDestination(sent.draft.destination);
+    resetting_ = false;
+    Presentation shown = hostedOr(sent.presentation);
+    presentation.set(shown);
+    workspace_.composerOverlay.isPresented.set(shown == Presentation::floating);
+    shouldFocusStartPageOnMount.set(shown == Presentation::startPage);
+    focusRequest.set(focusRequest.get() + 1);
+    if (message) workspace_.error.set(*message);
+    if (destination.get().kind == Destination::Kind::automatic) schedulePreview(true);
+}
+
+bool ComposerModel::sendFromStartPage(const std::string& value, const StartSendTarget& target, AgentProvider agent,
+                                      std::optional<AgentAccess> access, const std::shared_ptr<BrowserModel>& window) {
+    if (blank(value) || !window || window->mode() == BrowsingMode::private_ || !hasStartPage(*window)) return false;
+    if (browser_.lock() != window) attach(window, nullptr);
+    if (browser_.lock() != window) return false;
+    if (workspace_.composerOverlay.isPresented.get()) dismiss(false);
+    synchronizePresentation(window);
+    if (workspace_.targetThreadID.get()) workspace_.targetThreadID.set(std::nullopt);
+    cancelPreview();
+    abandonPendingChoice();
+    resetting_ = true;
+    setText(value);
+    setChips({});
+    setDestination(target.project ? Destination::project(target.project->path) : Destination::page());
+    resetting_ = false;
+    if (target.project) {
+        // The start page asks "Allow edits in …?" before it hands over edits.
+        access_.setForStart(target.project->path, access);
+    }
+    if (workspace_.provider.get() != agent) workspace_.provider.set(agent);
+    if (canSend()) {
+        send(false);
+        return true;
+    }
+    resetting_ = true;
+    setText("");
+    setDestination(Destination::automatic());
+    resetting_ = false;
+    return false;
+}
+
+void ComposerModel::announce(const std::string& message) {
+    if (!isFocused.get()) return;
+    announcement::post(message, announcement::kMedium);
+}
+
+// Held while offline.
+
+void ComposerModel::updateOffline() { isOffline.set(agentOffline(provider())); }
+
+void ComposerModel::reachChanged() {
+    bool wasOffline = isOffline.get();
+    updateOffline();
+    if (wasOffline && !isOffline.get() && destination.get().kind == Destination::Kind::automatic) schedulePreview(true);
 }
 
 }  // namespace vesk

@@ -2,9 +2,9 @@
 // The one composer of the application: the model behind the note in which the user types a task
 // for an agent. It follows the front window (a draft per surface, tab and address), keeps the
 // context chips, and sends the task (routed, to a project, about the page, or as a reply) with five
-// seconds to undo. Its parts own the rest: the chips' upkeep (`ComposerAttachments`), the route
-// preview (`RoutePreview`), the pages the user read (`PageReading`) and the tasks held while
-// offline (`HeldTaskQueue`). Views observe its
+// seconds to undo. Its parts own the rest: the send (`ComposerSend`), the chips' upkeep
+// (`ComposerAttachments`), the route preview (`RoutePreview`), the pages the user read
+// (`PageReading`) and the tasks held while offline (`HeldTaskQueue`). Views observe its
 // published fields and call its operations. Main loop only.
 
 #include <chrono>
@@ -32,6 +32,7 @@
 #include "core/composer/composer_problem.h"
 #include "core/composer/composer_records.h"
 #include "core/composer/composer_route.h"
+#include "core/composer/composer_send.h"
 #include "core/composer/composer_services.h"
 #include "core/composer/composer_workspace.h"
 #include "core/composer/held_task_queue.h"
@@ -48,17 +49,13 @@ namespace vesk {
 
 class ComposerModel : private ComposerAccess::Host,
                       private ComposerAttachments::Host,
+                      private ComposerSend::Host,
                       private HeldTaskQueue::Host,
                       private PageReading::Host {
 public:
     using Clock = std::function<Date()>;
 
-    struct Timing {
-        double routeDelay = 0.45;
-        double sendWait = 2.0;
-        double routeShownBeforeSend = 0.25;
-        double undoWindow = 5.0;
-    };
+    using Timing = ComposerTiming;
 
     using Destination = ComposerDestination;
     using Presentation = ComposerPresentation;
@@ -138,10 +135,10 @@ public:
     SendFlightCenter flight;
 
 private:
-    SentTasks sends_{flight.undoableThreadID};
+    ComposerSend send_;
 
 public:
-    Published<std::optional<SentTask>>& lastSend = sends_.last;
+    Published<std::optional<SentTask>>& lastSend = send_.lastSend();
     std::unique_ptr<PointPicker> picker = std::make_unique<PointPicker>();
 
     // Setters with their reactions.
@@ -175,14 +172,14 @@ public:
     const std::map<std::string, Draft>& drafts() const { return drafts_.all(); }
 
     // Sending.
-    void send(bool openThread);
+    void send(bool openThread) { send_.send(openThread); }
     bool sendFromStartPage(const std::string& value, const StartSendTarget& target, AgentProvider agent,
                            std::optional<AgentAccess> access, const std::shared_ptr<BrowserModel>& window);
-    void allowEdits();
-    void continueReadOnly();
-    void answerWithoutProject();
-    std::string answerWithoutProjectTitle() const;
-    bool undoSend();
+    void allowEdits() { send_.allowEdits(); }
+    void continueReadOnly() { send_.continueReadOnly(); }
+    void answerWithoutProject() { send_.answerWithoutProject(); }
+    std::string answerWithoutProjectTitle() const { return send_.answerWithoutProjectTitle(); }
+    bool undoSend() { return send_.undoSend(); }
 
     // Route preview and destination (`ComposerRoute`).
     TabPointer page() const { return route_.page(); }
@@ -248,21 +245,13 @@ public:
     std::string sentFacts(const PointedElement& element);
 
 private:
-    // Sending steps.
-    ProjectRouter::Request makeRequest();
-    SendContext sendContext();
-    SentTask beginSend(const SendContext& context, bool undoable);
-    void holdForNetwork(const ProjectRouter::Request& request, const AgentProject& project);
-    void commitOrWait();
-    void waitForRoute();
-    void sendAfterRouteShown();
-    void commitPreview();
-    void startRoute(const ProjectRouter::Destination& to);
-    void sendFollowUp(const AgentThread& thread);
-    void threadStarted(const std::string& threadID, const std::optional<std::string>& sentID);
-    void reopen(const SentTask& sent, const std::optional<std::string>& message);
-    void announce(const std::string& message);
-    void openPickerToSend();
+    // Sending.
+    ProjectRouter::Request sendRequest() override;
+    bool readingHoldsSend(bool openThread) override { return reading_.holdsSend(openThread); }
+    void clearAfterSend() override;
+    void reopenNote(const SentTask& sent, const std::optional<std::string>& message) override;
+    void announce(const std::string& message) override;
+    void undoWindowEnded() override { sweepPictures(); }
     void setChosen(const AgentProject& chosen);
 
     // Preview.
@@ -309,9 +298,11 @@ private:
     void updateOffline();
     std::optional<AgentProject> heldProject(const std::string& id) const override { return project(id); }
     bool noteIsEmpty() const override { return text.get().empty(); }
-    void heldStarted(const std::string& threadID, const SentTask& sent) override { threadStarted(threadID, sent.id); }
-    void heldFailed(const SentTask& sent, const std::string& message) override;
-    void heldReleased(const SentTask& sent, bool reopen) override;
+    void heldStarted(const std::string& threadID, const SentTask& sent) override {
+        send_.threadStarted(threadID, sent.id);
+    }
+    void heldFailed(const SentTask& sent, const std::string& message) override { send_.heldFailed(sent, message); }
+    void heldReleased(const SentTask& sent, bool reopen) override { send_.heldReleased(sent, reopen); }
     void reachChanged() override;
 
     // Pointing.
@@ -323,13 +314,11 @@ private:
     ComposerWorkspace workspace_;
     Clock now_;
     std::weak_ptr<BrowserModel> browser_;
-    OwnedTimer sendDeadline_;
     std::set<Presentation> hosted_;
     Subscriptions observations_;
     Subscriptions browserObservations_;
     Subscriptions activeURLObservation_;
     Subscriptions pointingObservation_;
-    bool sendsOnChoice_ = false;  // a send waits for the user's choice of project
     bool resetting_ = false;
     // Last but the lifetime: it reads the fields above.
     ComposerRoute route_{{text, destination, candidates, waitingForRoute, isOffline, preview_, browser_}, workspace_};

@@ -1,6 +1,6 @@
 #pragma once
-// The composer's plain records: where a task goes, how the note shows, a kept draft and a sent task;
-// and the note's chip list as its parts reach it.
+// The composer's plain records: where a task goes, how the note shows, a kept draft, a sent task and
+// the note's waits; and the note's chip list as its parts reach it.
 
 #include <optional>
 #include <string>
@@ -40,6 +40,15 @@ struct ComposerSentTask {
     std::optional<std::string> threadID;
     std::string destinationName;
     bool operator==(const ComposerSentTask&) const = default;
+};
+
+// The note's waits, in seconds: before the router is asked, for a route after Return, for a route
+// to show before it is sent, and to undo a send.
+struct ComposerTiming {
+    double routeDelay = 0.45;
+    double sendWait = 2.0;
+    double routeShownBeforeSend = 0.25;
+    double undoWindow = 5.0;
 };
 
 // The note's chips as its parts read and write them; writing runs the note's reactions.

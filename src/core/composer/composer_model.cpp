@@ -30,6 +30,11 @@ ComposerModel::ComposerModel(ComposerWorkspace workspace, Preferences& preferenc
              focusRequest, preview_, route_, drafts_, flight, timing, tray, reduceMotion, now_},
             {workspace.router, workspace.hub, workspace.actions, workspace.inputFilter,
              workspace.allowWebsiteInteraction, workspace.targetThreadID, workspace.error, access_, held_}),
+      pointing_(
+          *this,
+          {presentation, chips, lastSend, pickerOpen, openElementID, focusRequest, attachments_, drafts_, route_,
+           browser_, devServers, now_},
+          {workspace.inputFilter, workspace.draftsDirectory, workspace.composerOverlay.isPointing, workspace.hub}),
       workspace_(workspace),
       now_(std::move(now)) {
     makeNetwork = [this] { return NetworkSource::system(workspace_.runtime.modelEndpoints()); };
@@ -66,7 +71,6 @@ ComposerModel::ComposerModel(ComposerWorkspace workspace, Preferences& preferenc
     observations_ += workspace_.provider.observe([this] { updateOffline(); });
     observations_ += chips.observe([this] { announceChange(); });
     observations_ += candidates.observe([this] { announceChange(); });
-    configurePicker();
 }
 
 ComposerModel::~ComposerModel() {
@@ -241,7 +245,7 @@ void ComposerModel::summon(const Origin& origin, std::optional<BrowserSurface> s
 
 void ComposerModel::saveDraft() {
     drafts_.save(Draft{text.get(), destination.get(), chips.get(), now_()});
-    sweepPictures();
+    pointing_.sweepPictures();
 }
 
 void ComposerModel::restoreDraft(bool keepsRouter) {
@@ -279,11 +283,7 @@ void ComposerModel::restoreDraft(bool keepsRouter) {
 void ComposerModel::dismiss(bool restoreFocus) {
     send_.dropChoice();
     shouldFocusStartPageOnMount.set(false);
-    if (workspace_.composerOverlay.isPointing.get()) {
-        picker->end(false);
-        workspace_.composerOverlay.isPointing.set(false);
-        pointingObservation_.cut();
-    }
+    pointing_.cancel();
     openElementID.set(std::nullopt);
     pickerOpen.set(false);
     attachments_.stopProbe();

@@ -2,8 +2,9 @@
 // The one composer of the application: the model behind the note in which the user types a task
 // for an agent. It follows the front window (a draft per surface, tab and address), keeps the
 // context chips, and sends the task (routed, to a project, about the page, or as a reply) with five
-// seconds to undo. Its parts own the rest: the send (`ComposerSend`), the chips' upkeep
-// (`ComposerAttachments`), the route preview (`RoutePreview`), the pages the user read
+// seconds to undo. Its parts own the rest: the send (`ComposerSend`), pointing at page elements
+// (`ComposerPointing`), the chips' upkeep (`ComposerAttachments`), the route preview (`RoutePreview`), the pages the
+// user read
 // (`PageReading`) and the tasks held while offline (`HeldTaskQueue`). Views observe its
 // published fields and call its operations. Main loop only.
 
@@ -29,6 +30,7 @@
 #include "core/composer/composer_attachments.h"
 #include "core/composer/composer_chip.h"
 #include "core/composer/composer_drafts.h"
+#include "core/composer/composer_pointing.h"
 #include "core/composer/composer_problem.h"
 #include "core/composer/composer_records.h"
 #include "core/composer/composer_route.h"
@@ -50,6 +52,7 @@ namespace vesk {
 class ComposerModel : private ComposerAccess::Host,
                       private ComposerAttachments::Host,
                       private ComposerSend::Host,
+                      private ComposerPointing::Host,
                       private HeldTaskQueue::Host,
                       private PageReading::Host {
 public:
@@ -88,7 +91,7 @@ public:
 
     static constexpr const char* kAccessPreference = ComposerAccess::kPreference;
     static constexpr double kDraftLifetime = ComposerDrafts::kLifetime;
-    static constexpr int kElementLimit = 3;
+    static constexpr int kElementLimit = ComposerPointing::kElementLimit;
 
     ComposerModel(ComposerWorkspace workspace, Preferences& preferences, Clock now);
     ~ComposerModel();
@@ -139,7 +142,12 @@ private:
 
 public:
     Published<std::optional<SentTask>>& lastSend = send_.lastSend();
-    std::unique_ptr<PointPicker> picker = std::make_unique<PointPicker>();
+
+private:
+    ComposerPointing pointing_;
+
+public:
+    std::unique_ptr<PointPicker>& picker = pointing_.picker;
 
     // Setters with their reactions.
     void setText(const std::string& value);
@@ -234,15 +242,15 @@ public:
     void networkChanged(const NetworkSource::Unreachable& unreachable) { held_.networkReported(unreachable); }
 
     // Pointing.
-    bool canPoint() const;
-    void pointAt();
-    void receivePointed(const std::vector<PointedElement>& elements);
-    void stopPointing();
-    void sendElement(const TabPointer& tab, PagePoint point);
+    bool canPoint() const { return pointing_.canPoint(); }
+    void pointAt() { pointing_.pointAt(); }
+    void receivePointed(const std::vector<PointedElement>& elements) { pointing_.receivePointed(elements); }
+    void stopPointing() { pointing_.stopPointing(); }
+    void sendElement(const TabPointer& tab, PagePoint point) { pointing_.sendElement(tab, point); }
     void chooseSource(const SourceRef& source, const std::string& elementID) {
         attachments_.chooseSource(source, elementID);
     }
-    std::string sentFacts(const PointedElement& element);
+    std::string sentFacts(const PointedElement& element) const { return pointing_.sentFacts(element); }
 
 private:
     // Sending.
@@ -251,7 +259,7 @@ private:
     void clearAfterSend() override;
     void reopenNote(const SentTask& sent, const std::optional<std::string>& message) override;
     void announce(const std::string& message) override;
-    void undoWindowEnded() override { sweepPictures(); }
+    void undoWindowEnded() override { pointing_.sweepPictures(); }
     void setChosen(const AgentProject& chosen);
 
     // Preview.
@@ -306,8 +314,8 @@ private:
     void reachChanged() override;
 
     // Pointing.
-    void configurePicker();
-    void sweepPictures();
+    void summonForElement() override { summon(Origin::command(), BrowserSurface::browse); }
+    void removeChip(const ComposerChip& chip) override { remove(chip); }
 
     void announceChange() { changed.emit(); }
 
@@ -318,7 +326,6 @@ private:
     Subscriptions observations_;
     Subscriptions browserObservations_;
     Subscriptions activeURLObservation_;
-    Subscriptions pointingObservation_;
     bool resetting_ = false;
     // Last but the lifetime: it reads the fields above.
     ComposerRoute route_{{text, destination, candidates, waitingForRoute, isOffline, preview_, browser_}, workspace_};

@@ -1,101 +1,118 @@
-// Pointing at page elements from the composer: the picker's wiring, element chips and their pictures.
+#include "core/composer/composer_pointing.h"
+
+#include <set>
+
 #include "core/base/main_loop.h"
-#include "core/composer/composer_model.h"
+#include "core/pointing/drafts.h"
+#include "core/pointing/prompt.h"
 #include "core/toasts/announcement.h"
 
 namespace vesk {
 
-void ComposerModel::configurePicker() {
+ComposerPointing::ComposerPointing(Host& host, Note note, ComposerPointingServices services)
+    : host_(host), note_(note), services_(services) {
+    configurePicker();
+}
+
+void ComposerPointing::configurePicker() {
     picker->projectForPage = life_.guard([this](const std::string& url) -> std::optional<AgentProject> {
-        auto id = devServers->projectID(url);
-        return id ? project(*id) : std::nullopt;
+        auto id = note_.devServers->projectID(url);
+        return id ? note_.route.project(*id) : std::nullopt;
     });
-    ModelInputFilter* filter = &workspace_.inputFilter;
+    ModelInputFilter* filter = &services_.inputFilter;
     picker->withholdsText = [filter](const std::string& url) { return filter->detector().isSensitive(url); };
-    std::filesystem::path drafts = workspace_.draftsDirectory;
+    std::filesystem::path drafts = services_.draftsDirectory;
     picker->draftFolder = [drafts](const std::string& id) { return drafts / id; };
     picker->onFinish = life_.guard([this](std::vector<PointedElement> elements) { receivePointed(elements); });
     picker->onCancel = life_.guard([this] { stopPointing(); });
 }
 
-bool ComposerModel::canPoint() const {
-    auto window = browser_.lock();
-    return page() && presentation.get() == Presentation::floating && window && window->mode() != BrowsingMode::private_;
+bool ComposerPointing::canPoint() const {
+    auto window = note_.window.lock();
+    return note_.route.page() && note_.presentation.get() == ComposerPresentation::floating && window &&
+           window->mode() != BrowsingMode::private_;
 }
 
-void ComposerModel::pointAt() {
-    if (!canPoint() || workspace_.composerOverlay.isPointing.get()) return;
-    TabPointer tab = page();
-    auto elements = pointedElements();
+void ComposerPointing::pointAt() {
+    if (!canPoint() || services_.isPointing.get()) return;
+    TabPointer tab = note_.route.page();
+    auto elements = note_.attachments.pointedElements();
     if (elements.size() >= kElementLimit) {
         announcement::post("Up to 3 elements; remove one to point again.", announcement::kMedium);
         return;
     }
-    pickerOpen.set(false);
-    openElementID.set(std::nullopt);
-    workspace_.composerOverlay.isPointing.set(true);
-    pointingObservation_.cut();
-    pointingObservation_ += tab->url.observe([this] { main_loop::post(life_.guard([this] { picker->end(true); })); });
+    note_.pickerOpen.set(false);
+    note_.openElementID.set(std::nullopt);
+    services_.isPointing.set(true);
+    observation_.cut();
+    observation_ += tab->url.observe([this] { main_loop::post(life_.guard([this] { picker->end(true); })); });
     picker->begin(tab, static_cast<int>(elements.size()), elements);
 }
 
-void ComposerModel::receivePointed(const std::vector<PointedElement>& elements) {
-    attachments_.addElements(elements);
+void ComposerPointing::receivePointed(const std::vector<PointedElement>& elements) {
+    note_.attachments.addElements(elements);
     stopPointing();
 }
 
-void ComposerModel::stopPointing() {
-    pointingObservation_.cut();
-    if (workspace_.composerOverlay.isPointing.get()) {
-        workspace_.composerOverlay.isPointing.set(false);
-        focusRequest.set(focusRequest.get() + 1);
+void ComposerPointing::stopPointing() {
+    observation_.cut();
+    if (services_.isPointing.get()) {
+        services_.isPointing.set(false);
+        note_.focusRequest.set(note_.focusRequest.get() + 1);
     }
 }
 
-void ComposerModel::sendElement(const TabPointer& tab, PagePoint point) {
-    auto window = browser_.lock();
+void ComposerPointing::cancel() {
+    if (!services_.isPointing.get()) return;
+    picker->end(false);
+    services_.isPointing.set(false);
+    observation_.cut();
+}
+
+void ComposerPointing::sendElement(const TabPointer& tab, PagePoint point) {
+    auto window = note_.window.lock();
     if (!window || window->mode() == BrowsingMode::private_ || !tab || tab->agentOwner || !tab->webView) return;
     TabPointer active = window->active();
     if (!active || active->id() != tab->id()) window->select(tab);
-    summon(Origin::command(), BrowserSurface::browse);
-    if (pointedElements().size() >= kElementLimit) {
-        for (const auto& chip : chips.get()) {
-            if (chip.is<PointedElement>()) remove(chip);
+    host_.summonForElement();
+    if (note_.attachments.pointedElements().size() >= kElementLimit) {
+        for (const auto& chip : note_.chips.get()) {
+            if (chip.is<PointedElement>()) host_.removeChip(chip);
         }
     }
-    int index = static_cast<int>(pointedElements().size()) + 1;
+    int index = static_cast<int>(note_.attachments.pointedElements().size()) + 1;
     picker->pickOnce(tab, point, index, life_.guard([this](std::optional<PointedElement> element) {
         if (element) receivePointed({*element});
     }));
 }
 
-std::string ComposerModel::sentFacts(const PointedElement& element) {
+std::string ComposerPointing::sentFacts(const PointedElement& element) const {
     std::optional<std::filesystem::path> picture;
-    if (pointed_element_prompt::sendsPicture(element, provider(), workspace_.inputFilter, workspace_.draftsDirectory))
+    if (pointed_element_prompt::sendsPicture(element, note_.route.provider(), services_.inputFilter,
+                                             services_.draftsDirectory))
         picture = element.imageURL;
-    return pointed_element_prompt::block(element, picture, workspace_.inputFilter);
+    return pointed_element_prompt::block(element, picture, services_.inputFilter);
 }
 
-void ComposerModel::sweepPictures() {
-    std::set<std::string> keep = drafts_.elementIDs(now_());
-    for (const auto& element : pointedElements()) keep.insert(element.id);
+void ComposerPointing::sweepPictures() {
+    std::set<std::string> keep = note_.drafts.elementIDs(note_.now());
+    for (const auto& element : note_.attachments.pointedElements()) keep.insert(element.id);
     auto addAll = [&](const std::vector<ComposerChip>& list) {
         for (const auto& chip : list) {
             if (auto element = chip.as<PointedElement>()) keep.insert(element->id);
         }
     };
-    if (lastSend.get()) addAll(lastSend.get()->draft.chips);
+    if (note_.lastSend.get()) addAll(note_.lastSend.get()->draft.chips);
     // A queued follow-up copies its pictures only when its turn begins.
-    for (const auto& [thread, messages] : workspace_.hub.queues.get()) {
+    const std::filesystem::path& drafts = services_.draftsDirectory;
+    for (const auto& [thread, messages] : services_.hub.queues.get()) {
         for (const auto& message : messages) {
             for (const auto& image : message.options.images) {
-                if (image.parent_path().parent_path() == workspace_.draftsDirectory) {
-                    keep.insert(image.parent_path().filename().string());
-                }
+                if (image.parent_path().parent_path() == drafts) keep.insert(image.parent_path().filename().string());
             }
         }
     }
-    pointed_element_drafts::sweep(workspace_.draftsDirectory, keep, 30);
+    pointed_element_drafts::sweep(drafts, keep, 30);
 }
 
 }  // namespace vesk

@@ -35,6 +35,10 @@ ComposerModel::ComposerModel(ComposerWorkspace workspace, Preferences& preferenc
           {presentation, chips, lastSend, pickerOpen, openElementID, focusRequest, attachments_, drafts_, route_,
            browser_, devServers, now_},
           {workspace.inputFilter, workspace.draftsDirectory, workspace.composerOverlay.isPointing, workspace.hub}),
+      routing_(*this,
+               {text, destination, chips, candidates, presentation, isOffline, opensThread, pickerOpen, focusRequest,
+                preview_, route_, send_, held_, access_, timing},
+               {workspace.router, workspace.actions, workspace.targetThreadID, workspace.projectsScreen.routePreview}),
       workspace_(workspace),
       now_(std::move(now)) {
     makeNetwork = [this] { return NetworkSource::system(workspace_.runtime.modelEndpoints()); };
@@ -42,8 +46,9 @@ ComposerModel::ComposerModel(ComposerWorkspace workspace, Preferences& preferenc
     observations_ += router.state.observe([this] {
         auto state = workspace_.router.state.get();
         main_loop::post(life_.guard([this, state] {
-            routerChanged(state);
-            publishMapRoute();
+            announceChange();
+            routing_.routerChanged(state);
+            routing_.publishMapRoute();
         }));
     });
     observations_ += workspace_.access.observe([this] { announceChange(); });
@@ -53,7 +58,7 @@ ComposerModel::ComposerModel(ComposerWorkspace workspace, Preferences& preferenc
         announceChange();
     });
     observations_ += workspace_.runtime.providers.observe([this] { announceChange(); });
-    observations_ += changed.connect([this] { main_loop::post(life_.guard([this] { publishMapRoute(); })); });
+    observations_ += changed.connect([this] { main_loop::post(life_.guard([this] { routing_.publishMapRoute(); })); });
     observations_ += workspace_.targetProjectID.observe([this] {
         const auto& id = workspace_.targetProjectID.get();
         if (!id) return;
@@ -92,9 +97,8 @@ void ComposerModel::setText(const std::string& value) {
 
 void ComposerModel::setDestination(const Destination& value) {
     if (value == destination.get()) return;
-    Destination from = destination.get();
     destination.set(value);
-    destinationChanged(from);
+    if (!resetting_) routing_.destinationChanged();
 }
 
 void ComposerModel::setChips(std::vector<ComposerChip> value) {
@@ -269,14 +273,14 @@ void ComposerModel::restoreDraft(bool keepsRouter) {
     if (!keepsRouter) {
         const auto& pending = workspace_.router.pending();
         if (!pending || !pending->holds || !previewMatchesText()) {
-            cancelPreview();
-            abandonPendingChoice();
+            routing_.cancelPreview();
+            routing_.abandonPendingChoice();
         }
     }
     resetting_ = false;
     access_.keepToConsent();
     reading_.resume();
-    schedulePreview(false);
+    routing_.schedulePreview(false);
     scheduleReading(false);
 }
 
@@ -295,7 +299,7 @@ void ComposerModel::dismiss(bool restoreFocus) {
         routed && routed->needsConfirmation) {
         workspace_.router.withdrawConfirmation();
     }
-    abandonPendingChoice();
+    routing_.abandonPendingChoice();
     if (workspace_.composerOverlay.isPresented.get()) workspace_.composerOverlay.isPresented.set(false);
     settleOverStartPage();
     if (restoreFocus) {
@@ -457,16 +461,16 @@ void ComposerModel::textChanged() {
     scheduleReading(false);
     if (!workspace_.actions.targetThread() && destination.get().kind == Destination::Kind::automatic) {
         if (words(text.get()) > 2) {
-            schedulePreview(false);
+            routing_.schedulePreview(false);
         } else {
-            cancelPreview();
+            routing_.cancelPreview();
         }
     }
 }
 
 void ComposerModel::pageAttachmentsChanged() {
     if (workspace_.actions.targetThread() || destination.get().kind != Destination::Kind::automatic) return;
-    if (routerHoldsPreview() || preview_.isScheduled()) schedulePreview(false);
+    if (routerHoldsPreview() || preview_.isScheduled()) routing_.schedulePreview(false);
 }
 
 void ComposerModel::shutdown() {
@@ -482,92 +486,7 @@ void ComposerModel::shutdown() {
     attachments_.stopProbe();
 }
 
-// The destination and the route preview.
-
-void ComposerModel::choose(const AgentProject& chosen) {
-    bool sends = send_.takeChoice();
-    setChosen(chosen);
-    if (sends && !blank(text.get())) send(opensThread.get());
-}
-
-void ComposerModel::setChosen(const AgentProject& chosen) {
-    pickerOpen.set(false);
-    if (workspace_.actions.targetThread()) workspace_.targetThreadID.set(std::nullopt);
-    setDestination(Destination::project(chosen.path));
-    if (auto routed = std::get_if<ProjectRouter::Routed>(&workspace_.router.state.get());
-        routed && routed->needsConfirmation) {
-        workspace_.router.showChoices();
-    }
-    focusRequest.set(focusRequest.get() + 1);
-}
-
-void ComposerModel::pick(int number) {
-    auto list = pickable();
-    if (number < 1 || number > static_cast<int>(list.size())) return;
-    choose(list[static_cast<std::size_t>(number - 1)]);
-}
-
-void ComposerModel::cycle(bool forward) {
-    std::vector<AgentProject> list;
-    if (!candidates.get().empty()) {
-        for (const auto& c : candidates.get()) list.push_back(c.project);
-    } else {
-        list = pickable();
-    }
-    if (list.empty()) {
-        pickerOpen.set(true);
-        return;
-    }
-    std::optional<std::size_t> current;
-    auto indexOf = [&](const std::string& path) -> std::optional<std::size_t> {
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (list[i].path == path) return i;
-        }
-        return std::nullopt;
-    };
-    if (destination.get().kind == Destination::Kind::project) {
-        current = indexOf(destination.get().projectID);
-    } else {
-        auto shown = displayedRouterState();
-        if (auto routed = std::get_if<ProjectRouter::Routed>(&shown)) current = indexOf(routed->project.path);
-    }
-    std::size_t next;
-    if (!current) {
-        next = forward ? 0 : list.size() - 1;
-    } else if (forward) {
-        next = (*current + 1) % list.size();
-    } else {
-        next = (*current + list.size() - 1) % list.size();
-    }
-    setChosen(list[next]);
-}
-
-void ComposerModel::destinationChanged(const Destination&) {
-    if (resetting_) return;
-    const Destination& now = destination.get();
-    if (now.kind == Destination::Kind::automatic) return;
-    if (now.kind == Destination::Kind::page) {
-        cancelPreview();
-        return;
-    }
-    const auto& list = candidates.get();
-    if (std::any_of(list.begin(), list.end(), [&](const auto& c) { return c.id() == now.projectID; })) {
-        preview_.stopTimer();
-        send_.stopWaiting();
-    } else {
-        cancelPreview();
-    }
-    access_.keepToConsent();
-}
-
-void ComposerModel::abandonPendingChoice() {
-    if (routerHoldsPreview() || send_.awaiting() || !held_.empty()) return;
-    const auto& state = workspace_.router.state.get();
-    if (std::holds_alternative<ProjectRouter::Routed>(state) || std::holds_alternative<ProjectRouter::Choice>(state) ||
-        std::holds_alternative<ProjectRouter::Answer>(state) || std::holds_alternative<ProjectRouter::Failed>(state)) {
-        workspace_.router.cancel();
-    }
-}
+// The destination.
 
 std::optional<std::string> ComposerModel::chosenProject() const {
     const Destination& chosen = destination.get();
@@ -592,73 +511,6 @@ void ComposerModel::continueThread(const std::optional<AgentThread>& thread) {
     }
     access_.keepToConsent();
     focusRequest.set(focusRequest.get() + 1);
-}
-
-void ComposerModel::publishMapRoute() {
-    std::optional<MapRoute> route = presentation.get() == Presentation::docked ? mapRoute() : std::nullopt;
-    workspace_.projectsScreen.routePreview.set(route);
-}
-
-// The preview.
-
-void ComposerModel::schedulePreview(bool immediately) {
-    preview_.stopTimer();
-    if (presentation.get() == Presentation::startPage || workspace_.actions.targetThread() ||
-        destination.get().kind != Destination::Kind::automatic || words(text.get()) < 3 || isOffline.get()) {
-        return;
-    }
-    if (auto found = problem()) {
-        using K = Problem::Kind;
-        if (found->kind == K::agentMissing || found->kind == K::agentNotReady || found->kind == K::noAgents ||
-            found->kind == K::offlineConversation) {
-            return;
-        }
-    }
-    if (previewMatchesText()) return;
-    auto delay = std::chrono::milliseconds(immediately ? 0 : static_cast<int>(timing.routeDelay * 1000));
-    preview_.schedule(delay, [this] { startPreview(); });
-}
-
-void ComposerModel::startPreview() {
-    if (presentation.get() == Presentation::startPage || workspace_.actions.targetThread() ||
-        destination.get().kind != Destination::Kind::automatic) {
-        return;
-    }
-    if (blank(text.get()) || previewMatchesText()) return;
-    preview_.start(sendRequest(), chips.get());
-}
-
-void ComposerModel::cancelPreview() {
-    send_.stopWaiting();
-    candidates.set({});
-    preview_.clear();
-}
-
-void ComposerModel::routerChanged(const ProjectRouter::State& state) {
-    announceChange();
-    if (auto routed = std::get_if<ProjectRouter::Routed>(&state)) {
-        if (!routerHoldsPreview()) return;
-        preview_.settle(state);
-        std::vector<RouteCandidate> list{RouteCandidate{routed->project, routed->reason}};
-        list.insert(list.end(), routed->alternates.begin(), routed->alternates.end());
-        candidates.set(list);
-        announce("To " + routed->project.name + ". " + routed->reason);
-        send_.routeShown();
-    } else if (auto dispatched = std::get_if<ProjectRouter::Dispatched>(&state)) {
-        send_.routeDispatched(dispatched->threadID);
-    } else if (auto choice = std::get_if<ProjectRouter::Choice>(&state)) {
-        if (routerHoldsPreview()) preview_.settle(state);
-        candidates.set(choice->candidates);
-        send_.choiceShown();
-    } else if (std::holds_alternative<ProjectRouter::Answer>(state)) {
-        if (!routerHoldsPreview()) return;
-        preview_.settle(state);
-        candidates.set({});
-        send_.routeShown();
-    } else if (auto failed = std::get_if<ProjectRouter::Failed>(&state)) {
-        preview_.markFailed();
-        send_.routeFailed(failed->message);
-    }
 }
 
 // The send.
@@ -723,7 +575,7 @@ void ComposerModel::reopenNote(const SentTask& sent, const std::optional<std::st
     shouldFocusStartPageOnMount.set(shown == Presentation::startPage);
     focusRequest.set(focusRequest.get() + 1);
     if (message) workspace_.error.set(*message);
-    if (destination.get().kind == Destination::Kind::automatic) schedulePreview(true);
+    if (destination.get().kind == Destination::Kind::automatic) routing_.schedulePreview(true);
 }
 
 bool ComposerModel::sendFromStartPage(const std::string& value, const StartSendTarget& target, AgentProvider agent,
@@ -734,8 +586,8 @@ bool ComposerModel::sendFromStartPage(const std::string& value, const StartSendT
     if (workspace_.composerOverlay.isPresented.get()) dismiss(false);
     synchronizePresentation(window);
     if (workspace_.targetThreadID.get()) workspace_.targetThreadID.set(std::nullopt);
-    cancelPreview();
-    abandonPendingChoice();
+    routing_.cancelPreview();
+    routing_.abandonPendingChoice();
     resetting_ = true;
     setText(value);
     setChips({});
@@ -769,7 +621,8 @@ void ComposerModel::updateOffline() { isOffline.set(agentOffline(provider())); }
 void ComposerModel::reachChanged() {
     bool wasOffline = isOffline.get();
     updateOffline();
-    if (wasOffline && !isOffline.get() && destination.get().kind == Destination::Kind::automatic) schedulePreview(true);
+    if (wasOffline && !isOffline.get() && destination.get().kind == Destination::Kind::automatic)
+        routing_.schedulePreview(true);
 }
 
 }  // namespace vesk

@@ -2,11 +2,11 @@
 // The one composer of the application: the model behind the note in which the user types a task
 // for an agent. It follows the front window (a draft per surface, tab and address), keeps the
 // context chips, and sends the task (routed, to a project, about the page, or as a reply) with five
-// seconds to undo. Its parts own the rest: the send (`ComposerSend`), pointing at page elements
-// (`ComposerPointing`), the chips' upkeep (`ComposerAttachments`), the route preview (`RoutePreview`), the pages the
-// user read
-// (`PageReading`) and the tasks held while offline (`HeldTaskQueue`). Views observe its
-// published fields and call its operations. Main loop only.
+// seconds to undo. Its parts own the rest: the send (`ComposerSend`), asking the router and the
+// choice of project (`ComposerRouting`), pointing at page elements (`ComposerPointing`), the chips'
+// upkeep (`ComposerAttachments`), the route preview (`RoutePreview`), the pages the user read
+// (`PageReading`) and the tasks held while offline (`HeldTaskQueue`). Views observe its published
+// fields and call its operations. Main loop only.
 
 #include <chrono>
 #include <filesystem>
@@ -34,6 +34,7 @@
 #include "core/composer/composer_problem.h"
 #include "core/composer/composer_records.h"
 #include "core/composer/composer_route.h"
+#include "core/composer/composer_routing.h"
 #include "core/composer/composer_send.h"
 #include "core/composer/composer_services.h"
 #include "core/composer/composer_workspace.h"
@@ -53,6 +54,7 @@ class ComposerModel : private ComposerAccess::Host,
                       private ComposerAttachments::Host,
                       private ComposerSend::Host,
                       private ComposerPointing::Host,
+                      private ComposerRouting::Host,
                       private HeldTaskQueue::Host,
                       private PageReading::Host {
 public:
@@ -145,6 +147,7 @@ public:
 
 private:
     ComposerPointing pointing_;
+    ComposerRouting routing_;
 
 public:
     std::unique_ptr<PointPicker>& picker = pointing_.picker;
@@ -208,9 +211,9 @@ public:
     std::optional<std::string> reason(const std::string& id) const { return route_.reason(id); }
     std::string sendTitle(bool docked) const { return route_.sendTitle(docked); }
     // Sets the destination; after a send that found no route (or a resend) it also sends.
-    void choose(const AgentProject& chosen);
-    void pick(int number);
-    void cycle(bool forward);
+    void choose(const AgentProject& chosen) { routing_.choose(chosen); }
+    void pick(int number) { routing_.pick(number); }
+    void cycle(bool forward) { routing_.cycle(forward); }
     void toggleAccess() { access_.toggle(); }
     void setAccess(AgentAccess access) { access_.set(access); }
     void setProvider(AgentProvider provider);
@@ -260,18 +263,10 @@ private:
     void reopenNote(const SentTask& sent, const std::optional<std::string>& message) override;
     void announce(const std::string& message) override;
     void undoWindowEnded() override { pointing_.sweepPictures(); }
-    void setChosen(const AgentProject& chosen);
 
-    // Preview.
-    void schedulePreview(bool immediately);
-    void cancelPreview();
-    void startPreview();
+    // Routing and the preview.
+    void chooseDestination(const Destination& chosen) override { setDestination(chosen); }
     bool previewMatchesText() const { return preview_.matches(text.get(), chips.get()); }
-    ProjectRouter::State displayedRouterState() const { return route_.displayedRouterState(); }
-    void routerChanged(const ProjectRouter::State& state);
-    void publishMapRoute();
-    void destinationChanged(const Destination& from);
-    void abandonPendingChoice();
     bool routerHoldsPreview() const { return preview_.holds(); }
 
     // Window.

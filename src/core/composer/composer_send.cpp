@@ -179,19 +179,15 @@ void ComposerSend::startRoute(const ProjectRouter::Destination& to) {
     services_.router.start(std::move(pending));
 }
 
-void ComposerSend::allowEdits() {
-    ProjectRouter& router = services_.router;
-    if (!std::holds_alternative<ProjectRouter::Routed>(router.state.get())) return;
-    ComposerSendContext context = sendContext();
-    router.allowEdits();
-    if (std::holds_alternative<ProjectRouter::Dispatched>(router.state.get())) beginSend(context, true);
-}
+void ComposerSend::allowEdits() { answerConfirmation(&ProjectRouter::allowEdits); }
 
-void ComposerSend::continueReadOnly() {
+void ComposerSend::continueReadOnly() { answerConfirmation(&ProjectRouter::continueReadOnly); }
+
+void ComposerSend::answerConfirmation(void (ProjectRouter::*answer)()) {
     ProjectRouter& router = services_.router;
     if (!std::holds_alternative<ProjectRouter::Routed>(router.state.get())) return;
     ComposerSendContext context = sendContext();
-    router.continueReadOnly();
+    (router.*answer)();
     if (std::holds_alternative<ProjectRouter::Dispatched>(router.state.get())) beginSend(context, true);
 }
 

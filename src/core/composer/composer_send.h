@@ -134,6 +134,8 @@ private:
     void commitOrWait();
     void waitForRoute();
     void commitPreview();
+    // The user's answer to "Allow edits in …?", then the send once the router dispatched it.
+    void answerConfirmation(void (ProjectRouter::*answer)());
     void startRoute(const ProjectRouter::Destination& to);
     void sendFollowUp(const AgentThread& thread);
     void reopen(const ComposerSentTask& sent, const std::optional<std::string>& message);

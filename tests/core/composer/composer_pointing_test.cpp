@@ -5,12 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/agents/fake_tools.h"
 #include "core/base/identifiers.h"
-#include "core/browser/window_fixture.h"
-#include "core/composer/part_workspace.h"
-#include "core/routing/fake_client.h"
-#include "core/workspace/workspace_model.h"
+#include "core/composer/note_parts.h"
 #include "support/testing.h"
 
 namespace vesk {
@@ -51,20 +47,8 @@ PointedElement element() {
     return pointed;
 }
 
-class ComposerPointingTest : public ::testing::Test {
+class ComposerPointingTest : public testing::RouteFields {
 protected:
-    fake_tools::Harness h;
-    testing::FakeClient client;
-    Preferences preferences{h.temp / "preferences.json"};
-    std::unique_ptr<WorkspaceModel> workspace = testing::partWorkspace(h, preferences, client);
-    testing::Window window{"docs", {}, "docs"};
-    std::weak_ptr<BrowserModel> front = window.model;
-
-    Published<std::string> text;
-    Published<ComposerDestination> destination;
-    Published<std::vector<RouteCandidate>> candidates;
-    Published<bool> waiting{false};
-    Published<bool> offline{false};
     Published<ComposerPresentation> presentation{ComposerPresentation::floating};
     Published<std::vector<ComposerChip>> chips;
     Published<std::optional<ComposerSentTask>> lastSend;
@@ -76,9 +60,6 @@ protected:
     ComposerPointing::Clock clock = [] { return now(); };
     fs::path drafts = h.temp / "drafts";
 
-    RoutePreview preview{workspace->router()};
-    ComposerRoute route{{text, destination, candidates, waiting, offline, preview, front},
-                        workspace->composerWorkspace()};
     ComposerDrafts kept;
     ChipNote note{chips};
     ComposerAttachments attachments{note};

@@ -4,22 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/agents/fake_tools.h"
-#include "core/browser/window_fixture.h"
-#include "core/composer/part_workspace.h"
-#include "core/routing/fake_client.h"
-#include "core/workspace/workspace_model.h"
+#include "core/composer/note_parts.h"
 
 namespace vesk {
 namespace {
 
-class ComposerRequestTest : public ::testing::Test {
+class ComposerRequestTest : public testing::RouteFields {
 protected:
-    fake_tools::Harness h;
-    testing::FakeClient client;
-    Preferences preferences{h.temp / "preferences.json"};
-    std::unique_ptr<WorkspaceModel> workspace = testing::partWorkspace(h, preferences, client);
-    testing::Window window{"docs", {}, "docs"};
     std::vector<AgentProject> projects;
     std::filesystem::path drafts = h.temp / "drafts";
 

@@ -5,60 +5,18 @@
 
 #include <gtest/gtest.h>
 
-#include "core/agents/fake_tools.h"
-#include "core/browser/window_fixture.h"
-#include "core/composer/part_workspace.h"
-#include "core/routing/fake_client.h"
-#include "core/workspace/workspace_model.h"
+#include "core/composer/note_parts.h"
 
 namespace vesk {
 namespace {
 
 using Display = ComposerRouteDisplay;
 
-class ComposerRouteTest : public ::testing::Test {
+class ComposerRouteTest : public testing::RouteFields {
 protected:
-    fake_tools::Harness h;
-    testing::FakeClient client;
-    Preferences preferences{h.temp / "preferences.json"};
-    std::unique_ptr<WorkspaceModel> workspace;
-    testing::Window window{"docs -", {}, "docs"};
-    std::weak_ptr<BrowserModel> front = window.model;
-    Published<std::string> text;
-    Published<ComposerDestination> destination;
-    Published<std::vector<RouteCandidate>> candidates;
-    Published<bool> waiting{false};
-    Published<bool> offline{false};
-    std::unique_ptr<RoutePreview> preview;
-    std::unique_ptr<ComposerRoute> route;
-
     void SetUp() override {
-        workspace = testing::partWorkspace(h, preferences, client);
         workspace->provider().set(AgentProvider::claude);
-        std::vector<AgentProject> projects;
-        std::set<std::string> available;
-        for (const char* name : {"alpha", "beta", "gamma", "delta"}) {
-            AgentProject project;
-            project.path = (h.temp / "projects" / name).string();
-            project.name = name;
-            project.modifiedAt = now();
-            project.isAvailable = true;
-            projects.push_back(project);
-            available.insert(project.path);
-        }
-        workspace->projectLibrary().projects.set(projects);
-        workspace->projectLibrary().availableProjectIDs.set(available);
-        preview = std::make_unique<RoutePreview>(workspace->router());
-        route = std::make_unique<ComposerRoute>(
-            ComposerRoute::Note{text, destination, candidates, waiting, offline, *preview, front},
-            workspace->composerWorkspace());
-    }
-
-    AgentProject named(const std::string& name) {
-        for (const auto& each : workspace->projectLibrary().projects.get()) {
-            if (each.name == name) return each;
-        }
-        return {};
+        addProjects({"alpha", "beta", "gamma", "delta"});
     }
 };
 
@@ -84,10 +42,10 @@ TEST_F(ComposerRouteTest, ShowsTheDestinationAndNamesTheButtonForIt) {
         SCOPED_TRACE(c.name);
         destination.set(c.destination);
         waiting.set(c.waits);
-        auto shown = route->display();
+        auto shown = route.display();
         EXPECT_EQ(shown.index(), c.shown);
-        EXPECT_EQ(route->sendTitle(false), c.floating);
-        EXPECT_EQ(route->sendTitle(true), c.docked);
+        EXPECT_EQ(route.sendTitle(false), c.floating);
+        EXPECT_EQ(route.sendTitle(true), c.docked);
         if (auto page = std::get_if<Display::Page>(&shown)) {
             EXPECT_EQ(page->title, "docs") << "the page display names the front tab";
             EXPECT_EQ(page->url, std::optional<std::string>(window.tab("docs")->url.get()));
@@ -95,41 +53,41 @@ TEST_F(ComposerRouteTest, ShowsTheDestinationAndNamesTheButtonForIt) {
     }
     window.model->select(window.tab("-"));
     destination.set(ComposerDestination::page());
-    EXPECT_EQ(route->page(), nullptr) << "a start page is no page to ask about";
-    EXPECT_EQ(std::get<Display::Page>(route->display()).title, "");
+    EXPECT_EQ(route.page(), nullptr) << "a start page is no page to ask about";
+    EXPECT_EQ(std::get<Display::Page>(route.display()).title, "");
 }
 
 TEST_F(ComposerRouteTest, ATaskCannotGoToAFolderThatCannotBeAProject) {
     text.set("tidy up");
     destination.set(ComposerDestination::project((h.temp / "home").string()));
-    auto problem = route->problem();
+    auto problem = route.problem();
     ASSERT_TRUE(problem);
     EXPECT_EQ(problem->kind, ComposerProblem::Kind::projectRefused);
-    EXPECT_FALSE(route->canSend());
+    EXPECT_FALSE(route.canSend());
 
     destination.set(ComposerDestination::project(named("beta").path));
-    EXPECT_EQ(route->problem(), std::nullopt);
-    EXPECT_TRUE(route->canSend());
+    EXPECT_EQ(route.problem(), std::nullopt);
+    EXPECT_TRUE(route.canSend());
     text.set("  ");
-    EXPECT_FALSE(route->canSend()) << "a blank note sends nothing";
+    EXPECT_FALSE(route.canSend()) << "a blank note sends nothing";
 }
 
 TEST_F(ComposerRouteTest, OfflineKeepsAConversationFromGoingAndARoutedTaskWaiting) {
     offline.set(true);
     text.set("what does this page say");
     destination.set(ComposerDestination::page());
-    ASSERT_TRUE(route->problem());
-    EXPECT_EQ(route->problem()->kind, ComposerProblem::Kind::offlineConversation);
-    EXPECT_FALSE(route->canSend());
+    ASSERT_TRUE(route.problem());
+    EXPECT_EQ(route.problem()->kind, ComposerProblem::Kind::offlineConversation);
+    EXPECT_FALSE(route.canSend());
 
     destination.set(ComposerDestination::automatic());
-    ASSERT_TRUE(route->problem());
-    EXPECT_EQ(route->problem()->kind, ComposerProblem::Kind::offline);
-    EXPECT_FALSE(route->canSend()) << "the router cannot pick while offline";
+    ASSERT_TRUE(route.problem());
+    EXPECT_EQ(route.problem()->kind, ComposerProblem::Kind::offline);
+    EXPECT_FALSE(route.canSend()) << "the router cannot pick while offline";
 
     destination.set(ComposerDestination::project(named("alpha").path));
-    EXPECT_EQ(route->problem(), std::nullopt) << "a chosen project's task can be held";
-    EXPECT_TRUE(route->canSend());
+    EXPECT_EQ(route.problem(), std::nullopt) << "a chosen project's task can be held";
+    EXPECT_TRUE(route.canSend());
 }
 
 TEST_F(ComposerRouteTest, OffersRecentProjectsOrTheCandidatesWithTheChosenFirst) {
@@ -138,19 +96,19 @@ TEST_F(ComposerRouteTest, OffersRecentProjectsOrTheCandidatesWithTheChosenFirst)
         for (const auto& each : list) out.push_back(each.name);
         return out;
     };
-    EXPECT_EQ(names(route->pickable()), (std::vector<std::string>{"alpha", "beta", "gamma"})) << "three at most";
+    EXPECT_EQ(names(route.pickable()), (std::vector<std::string>{"alpha", "beta", "gamma"})) << "three at most";
     destination.set(ComposerDestination::project(named("delta").path));
-    EXPECT_TRUE(route->pickable().empty()) << "no recent list once one is chosen";
+    EXPECT_TRUE(route.pickable().empty()) << "no recent list once one is chosen";
 
     candidates.set({RouteCandidate{named("gamma"), "its tests"}, RouteCandidate{named("delta"), ""},
                     RouteCandidate{named("alpha"), "its docs"}});
-    EXPECT_EQ(names(route->pickable()), (std::vector<std::string>{"delta", "gamma", "alpha"}));
-    EXPECT_EQ(route->reason(named("gamma").path), std::optional<std::string>("its tests"));
-    EXPECT_EQ(route->reason(named("delta").path), std::nullopt) << "an empty reason is none";
-    auto chosen = std::get<Display::Chosen>(route->display());
+    EXPECT_EQ(names(route.pickable()), (std::vector<std::string>{"delta", "gamma", "alpha"}));
+    EXPECT_EQ(route.reason(named("gamma").path), std::optional<std::string>("its tests"));
+    EXPECT_EQ(route.reason(named("delta").path), std::nullopt) << "an empty reason is none";
+    auto chosen = std::get<Display::Chosen>(route.display());
     EXPECT_EQ(chosen.project.name, "delta");
     EXPECT_EQ(chosen.others.size(), 2u);
-    auto line = route->mapRoute();
+    auto line = route.mapRoute();
     ASSERT_TRUE(line);
     EXPECT_EQ(line->best, std::optional<std::string>(named("delta").path));
 }

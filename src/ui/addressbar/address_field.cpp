@@ -6,7 +6,6 @@
 #include <initializer_list>
 #include <utility>
 
-#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
 
@@ -21,6 +20,7 @@
 #include "ui/addressbar/addressbar_style.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/design_system.h"
+#include "ui/design/hover.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
 
@@ -114,10 +114,10 @@ AddressField::AddressField(std::shared_ptr<BrowserModel> browser, AddressBarServ
     });
     add_controller(click);
 
-    auto motion = Gtk::EventControllerMotion::create();
-    motion->signal_enter().connect([this](double, double) { add_css_class("hovering"); });
-    motion->signal_leave().connect([this] { remove_css_class("hovering"); });
-    add_controller(motion);
+    onHover(*this, [this](bool inside) {
+        if (inside) add_css_class("hovering");
+        else remove_css_class("hovering");
+    });
 
     connections_ += browser_->focusAddress.observe([this] { focusRequested(); });
     connections_ += preferences_.changed().connect([this](const std::string& key) {

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include <glibmm/markup.h>
-#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
@@ -15,6 +14,7 @@
 #include "ui/design/activity_glyph.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
+#include "ui/design/hover.h"
 #include "ui/design/seal_view.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
@@ -232,10 +232,10 @@ Gtk::Widget* SuggestionList::makeRow(const AddressSuggestion& suggestion, bool h
         });
     });
     row->add_controller(click);
-    auto motion = Gtk::EventControllerMotion::create();
-    motion->signal_enter().connect([row](double, double) { row->add_css_class("hovering"); });
-    motion->signal_leave().connect([row] { row->remove_css_class("hovering"); });
-    row->add_controller(motion);
+    onHover(*row, [row](bool inside) {
+        if (inside) row->add_css_class("hovering");
+        else row->remove_css_class("hovering");
+    });
     return row;
 }
 

@@ -7,7 +7,6 @@
 #include <gdkmm/display.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/eventcontrollerfocus.h>
-#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/eventcontrollerscroll.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
@@ -27,6 +26,7 @@
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
+#include "ui/design/hover.h"
 #include "ui/design/metrics.h"
 #include "ui/design/symbols.h"
 #include "ui/rail/tab_layout_parts.h"
@@ -667,16 +667,10 @@ void BandTab::installPointerInputs() {
         TabPointer keep = tab_;
         wall_.browser().close(keep, false);
     });
-    auto hover = Gtk::EventControllerMotion::create();
-    hover->signal_enter().connect([this](double, double) {
-        hovering_ = true;
+    onHover(*this, [this](bool inside) {
+        hovering_ = inside;
         refresh();
     });
-    hover->signal_leave().connect([this] {
-        hovering_ = false;
-        refresh();
-    });
-    add_controller(hover);
     if (menus_.tab) context_menu::attach(*this, [this] { return menus_.tab(tab_, groupID_); });
 }
 

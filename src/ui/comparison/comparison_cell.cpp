@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include <glib.h>
-#include <gtkmm/eventcontrollermotion.h>
 
 #include "ui/comparison/comparison_styles.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
 #include "ui/design/design_system.h"
+#include "ui/design/hover.h"
 #include "ui/design/metrics.h"
 
 namespace vesk {
@@ -61,16 +61,10 @@ ComparisonCellView::ComparisonCellView(Inputs inputs, std::function<void()> open
                                        "Shows the sentence in its tab", -1);
     }
 
-    auto motion = Gtk::EventControllerMotion::create();
-    motion->signal_enter().connect([this](double, double) {
-        hovering_ = true;
+    onHover(*this, [this](bool inside) {
+        hovering_ = inside;
         queue_draw();
     });
-    motion->signal_leave().connect([this] {
-        hovering_ = false;
-        queue_draw();
-    });
-    add_controller(motion);
     signal_clicked().connect([open = std::move(open)] {
         if (open) open();
     });

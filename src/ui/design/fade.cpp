@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include <glib.h>
-#include <gtkmm/eventcontrollermotion.h>
 
 #include "ui/design/design_system.h"
+#include "ui/design/hover.h"
 
 namespace vesk {
 
@@ -44,15 +44,11 @@ void setHover(VeskFade& fade, bool hovering) {
 }
 
 void fadeOnHover(Gtk::Widget& widget, VeskFade& fade, FrameTick& tick) {
-    auto motion = Gtk::EventControllerMotion::create();
-    auto hover = [&widget, &fade, &tick](bool on) {
+    onHover(widget, [&widget, &fade, &tick](bool on) {
         setHover(fade, on);
         whileMoving(widget, tick, fade, [&widget] { widget.queue_draw(); });
         widget.queue_draw();
-    };
-    motion->signal_enter().connect([hover](double, double) { hover(true); });
-    motion->signal_leave().connect([hover] { hover(false); });
-    widget.add_controller(motion);
+    });
 }
 
 PopoverMotion::PopoverMotion(Gtk::Popover& popover, Curves curves) : popover_(popover), curves_(curves) {}

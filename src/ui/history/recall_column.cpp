@@ -6,10 +6,10 @@
 #include <giomm/menu.h>
 #include <glibmm/markup.h>
 #include <gtkmm/gestureclick.h>
-#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/image.h>
 #include <gtkmm/overlay.h>
 
+#include "core/base/next_turn.h"
 #include "core/history/day_headlines.h"
 #include "core/memory/kept_passages_model.h"
 #include "core/site/address.h"
@@ -24,12 +24,12 @@
 #include "ui/design/design_system.h"
 #include "ui/design/fade.h"
 #include "ui/design/favicon.h"
+#include "ui/design/hover.h"
 #include "ui/design/live_view.h"
 #include "ui/design/menu_label.h"
 #include "ui/design/symbols.h"
 #include "ui/history/history_styles.h"
 #include "ui/history/history_widgets.h"
-#include "core/base/next_turn.h"
 
 namespace vesk {
 namespace {
@@ -603,10 +603,7 @@ Gtk::Widget* RecallColumn::card(const HistoryVisit& visit, std::optional<std::st
     actions->set_visible(isTop);
     content->append(*actions);
     if (!isTop) {
-        auto motion = Gtk::EventControllerMotion::create();
-        motion->signal_enter().connect([actions](double, double) { actions->set_visible(true); });
-        motion->signal_leave().connect([actions] { actions->set_visible(false); });
-        content->add_controller(motion);
+        onHover(*content, [actions](bool inside) { actions->set_visible(inside); });
     }
     auto click = Gtk::GestureClick::create();
     click->set_button(GDK_BUTTON_PRIMARY);

@@ -5,7 +5,6 @@
 #include <gdkmm/clipboard.h>
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
-#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/popovermenu.h>
 #include <gtkmm/snapshot.h>
@@ -19,6 +18,7 @@
 #include "ui/design/context_menu.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
+#include "ui/design/hover.h"
 #include "ui/design/text_scale.h"
 
 namespace vesk {
@@ -402,16 +402,10 @@ CodeBlockView::CodeBlockView(const std::string& text) : text_(text) {
     copy_->signal_clicked().connect([this] { copy(); });
     add_overlay(*copy_);
 
-    auto hover = Gtk::EventControllerMotion::create();
-    hover->signal_enter().connect([this](double, double) {
-        hovering_ = true;
-        showButton(true);
+    onHover(*this, [this](bool inside) {
+        hovering_ = inside;
+        showButton(inside || copied_);
     });
-    hover->signal_leave().connect([this] {
-        hovering_ = false;
-        showButton(copied_);
-    });
-    add_controller(hover);
 }
 
 void CodeBlockView::showButton(bool shown) { copy_->set_opacity(shown ? 1 : 0); }

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <gtkmm/button.h>
-#include <gtkmm/eventcontrollermotion.h>
 
 #include "core/areas/project_areas_model.h"
 #include "core/commands/key_combo.h"
@@ -13,6 +12,7 @@
 #include "ui/design/activity_glyph.h"
 #include "ui/design/counting_label.h"
 #include "ui/design/design_system.h"
+#include "ui/design/hover.h"
 #include "ui/threads/thread_widgets.h"
 
 namespace vesk {
@@ -89,10 +89,7 @@ ProjectsStatusRow::ProjectsStatusRow(ProjectsServices services, const ProjectMap
     stage_.add_overlay(*subtitleLine_);
     stage_.set_measure_overlay(*subtitleLine_, true);
     subtitleLine_->set_opacity(0);
-    auto hover = Gtk::EventControllerMotion::create();
-    hover->signal_enter().connect([this](double, double) { statusLine_->setHovering(true); });
-    hover->signal_leave().connect([this] { statusLine_->setHovering(false); });
-    add_controller(hover);
+    onHover(*this, [this](bool inside) { statusLine_->setHovering(inside); });
 }
 
 std::string ProjectsStatusRow::subtitle() const {

@@ -1,7 +1,6 @@
 #include "ui/rail/rail_view.h"
 
 #include <giomm/simpleactiongroup.h>
-#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
@@ -18,6 +17,7 @@
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
+#include "ui/design/hover.h"
 #include "ui/design/metrics.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
@@ -259,10 +259,7 @@ RailView::RailView(WallModel& wall, GalleryModel* gallery, TabMenus menus)
     auto* strip = Gtk::make_managed<Gtk::Box>();
     strip->add_css_class("vesk-rail-peek");
     accessibility::hide(*strip);
-    auto motion = Gtk::EventControllerMotion::create();
-    motion->signal_enter().connect([this](double, double) { restOnEdge(true); });
-    motion->signal_leave().connect([this] { restOnEdge(false); });
-    strip->add_controller(motion);
+    onHover(*strip, [this](bool inside) { restOnEdge(inside); });
     strip->set_parent(*this);
     peekStrip_ = strip;
 

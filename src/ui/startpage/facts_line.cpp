@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include <gtkmm/drawingarea.h>
-#include <gtkmm/eventcontrollermotion.h>
 
 #include "core/startpagescreen/salon_layout.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
 #include "ui/design/design_system.h"
+#include "ui/design/hover.h"
 #include "ui/design/vesk_color.h"
 #include "ui/startpage/start_styles.h"
 
@@ -106,16 +106,10 @@ FactView::FactView(const StartTexts::Fact& fact, std::function<void()> action) :
     if (action) {
         set_tooltip_text("Open the thread");
         signal_clicked().connect(std::move(action));
-        auto motion = Gtk::EventControllerMotion::create();
-        motion->signal_enter().connect([this](double, double) {
-            hovering_ = true;
+        onHover(*this, [this](bool inside) {
+            hovering_ = inside;
             style();
         });
-        motion->signal_leave().connect([this] {
-            hovering_ = false;
-            style();
-        });
-        add_controller(motion);
     } else {
         set_can_target(false);
         set_focusable(false);

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include <gtkmm/eventcontrollerfocus.h>
-#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/snapshot.h>
 
 #include "core/memory/kept_passages_model.h"
@@ -13,6 +12,7 @@
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
+#include "ui/design/hover.h"
 #include "ui/design/metrics.h"
 #include "ui/design/vesk_color.h"
 #include "ui/startpage/start_styles.h"
@@ -121,10 +121,7 @@ KeptPassageLine::KeptPassageLine(KeptPassagesModel& kept, std::shared_ptr<Browse
     hide_->signal_clicked().connect([this] { kept_.hideToday(); });
     content_ = Gtk::make_managed<PassageRow>(line_, text_, *hide_, centered);
     content_->set_margin_top(8);
-    auto motion = Gtk::EventControllerMotion::create();
-    motion->signal_enter().connect([this](double, double) { setHovering(true); });
-    motion->signal_leave().connect([this] { setHovering(false); });
-    content_->add_controller(motion);
+    onHover(*content_, [this](bool inside) { setHovering(inside); });
     auto focus = Gtk::EventControllerFocus::create();
     focus->signal_enter().connect([this] {
         focused_ = true;

@@ -6,7 +6,6 @@
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/drawingarea.h>
-#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <pangomm/attrlist.h>
 
@@ -24,6 +23,7 @@
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
 #include "ui/design/focus_hook.h"
+#include "ui/design/hover.h"
 #include "ui/design/vesk_color.h"
 
 namespace vesk {
@@ -226,10 +226,7 @@ void SwapLabel::setLines(int lines) {
 }
 
 RowHover::RowHover(Gtk::Widget& row, std::function<void(bool)> changed) : row_(row), changed_(std::move(changed)) {
-    auto motion = Gtk::EventControllerMotion::create();
-    motion->signal_enter().connect([this](double, double) { set(true); });
-    motion->signal_leave().connect([this] { set(false); });
-    row_.add_controller(motion);
+    onHover(row_, [this](bool inside) { set(inside); });
     // A managed row is disposed before its destructor runs.
     row_.signal_destroy().connect([this] { tick_.stop(); });
 }

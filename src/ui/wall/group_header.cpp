@@ -4,7 +4,6 @@
 
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
-#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/settings.h>
@@ -17,6 +16,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
+#include "ui/design/hover.h"
 #include "ui/design/metrics.h"
 #include "ui/design/symbols.h"
 #include "ui/design/wall_drawing.h"
@@ -162,12 +162,10 @@ void GroupHeaderView::installInputs() {
         [this](Gtk::PopoverMenu& popover) { wall_menus::addSwatches(popover, group_); });
 
     // Rows scrolling under a resting pointer do not light up.
-    auto motion = Gtk::EventControllerMotion::create();
-    motion->signal_enter().connect([this](double, double) {
-        if (!wall_.hoverSuppressed()) add_css_class("hovering");
+    onHover(*this, [this](bool inside) {
+        if (!inside) remove_css_class("hovering");
+        else if (!wall_.hoverSuppressed()) add_css_class("hovering");
     });
-    motion->signal_leave().connect([this] { remove_css_class("hovering"); });
-    add_controller(motion);
 
     auto keys = Gtk::EventControllerKey::create();
     keys->signal_key_pressed().connect(

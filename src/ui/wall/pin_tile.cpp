@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include <gtkmm/eventcontrollerkey.h>
-#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/image.h>
@@ -18,6 +17,7 @@
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
 #include "ui/design/focus_hook.h"
+#include "ui/design/hover.h"
 #include "ui/design/live_view.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
@@ -60,10 +60,7 @@ PinTile::PinTile(TabPointer tab, WallModel& wall, Gtk::Widget& wallSpace)
     accessibility::hide(*audio_);
     face->add_overlay(*audio_);
     append(*face);
-    auto motion = Gtk::EventControllerMotion::create();
-    motion->signal_enter().connect([this](double, double) { hover(true); });
-    motion->signal_leave().connect([this] { hover(false); });
-    add_controller(motion);
+    onHover(*this, [this](bool inside) { hover(inside); });
     auto press = Gtk::GestureDrag::create();
     press->signal_drag_begin().connect([this, gesture = press.get()](double x, double y) {
         startX_ = x;

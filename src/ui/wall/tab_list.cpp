@@ -5,7 +5,6 @@
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
@@ -25,6 +24,7 @@
 #include "ui/design/fade.h"
 #include "ui/design/focus_hook.h"
 #include "ui/design/frame_tick.h"
+#include "ui/design/hover.h"
 #include "ui/design/metrics.h"
 #include "ui/design/symbols.h"
 #include "ui/design/wall_drawing.h"
@@ -781,11 +781,8 @@ TabListView::TabListView(WallModel& wall, Gtk::Widget& wallSpace) {
     viewport->set_child(*rows_);
     set_child(*viewport);
     rows_->follow(get_vadjustment());
-    auto hover = Gtk::EventControllerMotion::create();
     WallModel* model = &wall;
-    hover->signal_enter().connect([model](double, double) { model->pointerInList(true); });
-    hover->signal_leave().connect([model] { model->pointerInList(false); });
-    add_controller(hover);
+    onHover(*this, [model](bool inside) { model->pointerInList(inside); });
 }
 
 TabListView::~TabListView() = default;

@@ -5,7 +5,6 @@
 #include <initializer_list>
 
 #include <gtkmm/eventcontrollerkey.h>
-#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/popover.h>
@@ -20,6 +19,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
+#include "ui/design/hover.h"
 #include "ui/design/live_view.h"
 #include "ui/design/symbols.h"
 #include "ui/design/wall_drawing.h"
@@ -111,12 +111,9 @@ TabRowView::TabRowView(TabPointer tab, WallModel& wall, std::optional<std::strin
 
     vesk_controls::activateOnKeys(*this, [this] { wall_.pressRow(tab_, {}); });
 
-    auto motion = Gtk::EventControllerMotion::create();
-    motion->signal_enter().connect([this](double, double) {
-        if (!wall_.hoverSuppressed()) setHovering(true);
+    onHover(*this, [this](bool inside) {
+        if (!inside || !wall_.hoverSuppressed()) setHovering(inside);
     });
-    motion->signal_leave().connect([this] { setHovering(false); });
-    add_controller(motion);
 
     auto update = [this] { refresh(); };
     BrowserTab& t = *tab_;

@@ -10,7 +10,6 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/droptargetasync.h>
 #include <gtkmm/eventcontrollerkey.h>
-#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
 #include <gtkmm/overlay.h>
@@ -32,6 +31,7 @@
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
+#include "ui/design/hover.h"
 #include "ui/design/layouts.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
@@ -428,13 +428,10 @@ void WallView::makePaintingLabel() {
     paintingLabel_->set_parent(*this);
     BrowserModel* browser = &wall_.browser();
     paintingLabel_->signal_clicked().connect([this, browser] { browser->newTab(gallery_->painting().source); });
-    auto onLabel = Gtk::EventControllerMotion::create();
-    onLabel->signal_enter().connect([this](double, double) { labelHovered_ = true; });
-    onLabel->signal_leave().connect([this] {
-        labelHovered_ = false;
-        setLabel(false);
+    onHover(*paintingLabel_, [this](bool inside) {
+        labelHovered_ = inside;
+        if (!inside) setLabel(false);
     });
-    paintingLabel_->add_controller(onLabel);
 
     // A rest on the painting, off its window controls, wall toggle and pins.
     plate_->onHoverLabel = [this](bool on) {

@@ -303,23 +303,10 @@ void BandView::refreshArrows() {
 
 // In a private window the band says so where the composer and the destinations would be.
 void BandView::buildPrivateLabel() {
-    auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
+    auto* label = tab_layout_parts::privateWindowLabel(12);
     label->add_css_class("vesk-band-private");
     label->set_size_request(164, 28);
     label->set_valign(Gtk::Align::CENTER);
-    auto* eye = Gtk::make_managed<Gtk::Image>();
-    eye->set_from_icon_name(symbols::iconName("eye.slash"));
-    eye->set_pixel_size(12);
-    eye->set_margin_start(12);
-    auto* text = Gtk::make_managed<Gtk::Label>("Private window");
-    label->append(*eye);
-    label->append(*text);
-    accessibility::hide(*eye);
-    accessibility::hide(*text);
-    label->set_tooltip_text(
-        "Private window: pages stay out of History, and closing the window removes its tabs, cookies and site data.");
-    g_object_set(label->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
-    accessibility::label(*label, "Private window");
     line_->append(*label);
     privateLabel_ = label;
 }

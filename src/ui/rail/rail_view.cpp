@@ -212,10 +212,7 @@ RailView::RailView(WallModel& wall, GalleryModel* gallery, TabMenus menus)
         auto* eye = symbol("eye.slash", 13);
         eye->set_hexpand(true);
         label->append(*eye);
-        label->set_tooltip_text(
-            "Private window: pages stay out of History, and closing the window removes its tabs, cookies and site data.");
-        g_object_set(label->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
-        accessibility::label(*label, "Private window");
+        tab_layout_parts::explainPrivateWindow(*label);
         stack_->append(*label);
         privateLabel_ = label;
     } else {

@@ -1,7 +1,12 @@
 #include "ui/rail/tab_layout_parts.h"
 
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+
 #include "core/base/next_turn.h"
+#include "ui/design/accessibility.h"
 #include "ui/design/frame_tick.h"
+#include "ui/design/symbols.h"
 
 namespace vesk::tab_layout_parts {
 
@@ -47,6 +52,28 @@ void soon(Gtk::Widget& view, sigc::connection& idle, std::function<void()> work)
             }
         });
     });
+}
+
+void explainPrivateWindow(Gtk::Widget& mark) {
+    mark.set_tooltip_text(
+        "Private window: pages stay out of History, and closing the window removes its tabs, cookies and site data.");
+    g_object_set(mark.gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
+    accessibility::label(mark, "Private window");
+}
+
+Gtk::Box* privateWindowLabel(int eyeInset) {
+    auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
+    auto* eye = Gtk::make_managed<Gtk::Image>();
+    eye->set_from_icon_name(symbols::iconName("eye.slash"));
+    eye->set_pixel_size(12);
+    eye->set_margin_start(eyeInset);
+    auto* text = Gtk::make_managed<Gtk::Label>("Private window");
+    label->append(*eye);
+    label->append(*text);
+    accessibility::hide(*eye);  // read as one element
+    accessibility::hide(*text);
+    explainPrivateWindow(*label);
+    return label;
 }
 
 }  // namespace vesk::tab_layout_parts

@@ -1,11 +1,13 @@
 #pragma once
-// Small pieces the rail and the band share: a command's shortcut text, the wall's modifiers of a
-// press, the selected look and state of a tile, and a rebuild deferred to a coming turn.
+// Small pieces the rail, the band and the wall share: a command's shortcut text, the wall's
+// modifiers of a press, the selected look and state of a tile, a rebuild deferred to a coming turn
+// and the mark of a private window.
 
 #include <functional>
 #include <string>
 
 #include <gdkmm/enums.h>
+#include <gtkmm/box.h>
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
@@ -27,5 +29,9 @@ inline constexpr const char* kSelectionEases = "vesk-selection-eases";
 // Runs `work` once on a coming turn unless `idle` already waits; `idle` is the owner's guard. While
 // `view` is hidden the work waits until it shows, and runs before the first frame that shows it.
 void soon(Gtk::Widget& view, sigc::connection& idle, std::function<void()> work);
+// Reads `mark` as one element, "Private window", with a tooltip that says what such a window keeps.
+void explainPrivateWindow(Gtk::Widget& mark);
+// An eye `eyeInset` points from the leading edge and "Private window" beside it, explained as above.
+Gtk::Box* privateWindowLabel(int eyeInset = 0);
 
 }  // namespace vesk::tab_layout_parts

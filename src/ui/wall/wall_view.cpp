@@ -33,10 +33,10 @@
 #include "ui/design/favicon.h"
 #include "ui/design/hover.h"
 #include "ui/design/layouts.h"
-#include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
 #include "ui/design/wall_drawing.h"
 #include "ui/plate/painting_plate.h"
+#include "ui/rail/tab_layout_parts.h"
 #include "ui/tray/at_work_tray.h"
 #include "ui/tray/wall_dock.h"
 #include "ui/wall/group_header.h"
@@ -270,20 +270,8 @@ WallView::WallView(WallModel& wall, GalleryModel* gallery) : Glib::ObjectBase("V
         makePaintingLabel();
     }
     if (wall.browser().mode() == BrowsingMode::private_) {
-        auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
+        auto* label = tab_layout_parts::privateWindowLabel();
         label->add_css_class("vesk-private-label");
-        auto* eye = Gtk::make_managed<Gtk::Image>();
-        eye->set_from_icon_name(symbols::iconName("eye.slash"));
-        eye->set_pixel_size(12);
-        auto* text = Gtk::make_managed<Gtk::Label>("Private window");
-        label->append(*eye);
-        label->append(*text);
-        accessibility::hide(*eye);  // read as one element
-        accessibility::hide(*text);
-        label->set_tooltip_text(
-            "Private window: pages stay out of History, and closing the window removes its tabs, cookies and site data.");
-        g_object_set(label->gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
-        accessibility::label(*label, "Private window");
         label->set_parent(*this);
         privateLabel_ = label;
     } else {

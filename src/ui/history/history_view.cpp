@@ -4,7 +4,6 @@
 #include <unordered_map>
 
 #include <gdkmm/frameclock.h>
-#include <giomm/menu.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/noselection.h>
@@ -24,6 +23,7 @@
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
+#include "ui/design/menu_sections.h"
 #include "ui/design/symbols.h"
 #include "ui/history/history_day.h"
 #include "ui/history/history_sheets.h"
@@ -251,17 +251,11 @@ void HistoryView::buildHeader() {
     accessibility::label(*options, "History options");
     options->set_valign(Gtk::Align::CENTER);
     options->set_size_request(28, 28);
-    auto menu = Gio::Menu::create();
-    auto first = Gio::Menu::create();
-    first->append("Save History", "history.save");
-    first->append("Sites Not Saved…", "history.sites");
-    menu->append_section(first);
-    auto second = Gio::Menu::create();
-    second->append("Clear This Day…", "history.clear");
-    menu->append_section(second);
-    auto third = Gio::Menu::create();
-    third->append("History Settings…", "history.settings");
-    menu->append_section(third);
+    auto menu = menuOfSections({
+        {{"Save History", "history.save"}, {"Sites Not Saved…", "history.sites"}},
+        {{"Clear This Day…", "history.clear"}},
+        {{"History Settings…", "history.settings"}},
+    });
     history_widgets::menuOnOpen(*options, menu);
     header_.append(*options);
     if (narrow_) {

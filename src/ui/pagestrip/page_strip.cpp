@@ -17,6 +17,7 @@
 #include "ui/design/activity_glyph.h"
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
+#include "ui/design/menu_sections.h"
 #include "ui/design/metrics.h"
 #include "ui/design/text_scale.h"
 
@@ -319,18 +320,18 @@ void PageStrip::update() {
 }
 
 void PageStrip::rebuildMenu(const page_strip::MenuState& state) {
-    auto menu = Gio::Menu::create();
-    auto page = Gio::Menu::create();
-    page->append("Find in Page…", "strip.find");
-    page->append(state.bookmarked ? "Edit Bookmark…" : "Bookmark Page…", "strip.bookmark");
-    page->append("Copy Link", "strip.copyLink");
-    auto zoom = Gio::Menu::create();
-    zoom->append("Zoom In", "strip.zoomIn");
-    zoom->append("Zoom Out", "strip.zoomOut");
-    zoom->append("Actual Size", "strip.actualSize");
-    menu->append_section(page);
-    menu->append_section(zoom);
-    more_.set_menu_model(menu);
+    more_.set_menu_model(menuOfSections({
+        {
+            {"Find in Page…", "strip.find"},
+            {state.bookmarked ? "Edit Bookmark…" : "Bookmark Page…", "strip.bookmark"},
+            {"Copy Link", "strip.copyLink"},
+        },
+        {
+            {"Zoom In", "strip.zoomIn"},
+            {"Zoom Out", "strip.zoomOut"},
+            {"Actual Size", "strip.actualSize"},
+        },
+    }));
     if (auto actual = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action("actualSize"))) {
         actual->set_enabled(state.zoomed);
     }

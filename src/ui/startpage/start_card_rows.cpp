@@ -24,6 +24,7 @@
 #include "ui/design/favicon.h"
 #include "ui/design/focus_hook.h"
 #include "ui/design/hover.h"
+#include "ui/design/menu_sections.h"
 #include "ui/design/vesk_color.h"
 
 namespace vesk {
@@ -145,15 +146,10 @@ StartTabRowView::StartTabRowView(TabPointer tab, int depth, bool afterKid, std::
     actions->add_action("close", closeTab);
     insert_action_group("startrow", actions);
     context_menu::attach(*this, [] {
-        auto menu = Gio::Menu::create();
-        auto first = Gio::Menu::create();
-        first->append("Open", "startrow.open");
-        first->append("Copy Link", "startrow.copy");
-        menu->append_section(first);
-        auto last = Gio::Menu::create();
-        last->append("Close Tab", "startrow.close");
-        menu->append_section(last);
-        return Glib::RefPtr<Gio::MenuModel>(menu);
+        return Glib::RefPtr<Gio::MenuModel>(menuOfSections({
+            {{"Open", "startrow.open"}, {"Copy Link", "startrow.copy"}},
+            {{"Close Tab", "startrow.close"}},
+        }));
     });
 
     g_object_set(Gtk::Widget::gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_BUTTON, nullptr);

@@ -17,6 +17,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
+#include "ui/design/spacer.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
 
@@ -51,13 +52,6 @@ bool isPlainEscape(guint key, Gdk::ModifierType state) {
 
 bool holdsFocus(Gtk::Widget& widget, Gtk::Widget* focus) {
     return focus && (focus == &widget || focus->is_ancestor(widget));
-}
-
-Gtk::Box* spacer(int minimum) {
-    auto* space = Gtk::make_managed<Gtk::Box>();
-    space->set_hexpand(true);
-    space->set_size_request(minimum, -1);
-    return space;
 }
 
 Gtk::Button* textButton(const std::string& title, VeskButtonStyle::Kind kind, VeskButtonStyle::Size size = VeskButtonStyle::Size::small) {

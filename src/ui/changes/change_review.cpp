@@ -15,6 +15,7 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
 #include "ui/design/live_view.h"
+#include "ui/design/spacer.h"
 
 namespace vesk {
 namespace {
@@ -28,13 +29,6 @@ std::string statusWord(Status status) {
         case Status::modified: return "";
     }
     return "";
-}
-
-Gtk::Box* spacer(int minimum) {
-    auto* space = Gtk::make_managed<Gtk::Box>();
-    space->set_hexpand(true);
-    space->set_size_request(minimum, -1);
-    return space;
 }
 
 }  // namespace

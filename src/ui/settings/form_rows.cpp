@@ -73,12 +73,6 @@ Gtk::DropDown* picker(const std::string& name, const std::vector<std::string>& t
     return dropDown;
 }
 
-Gtk::Widget* spacer() {
-    auto* space = Gtk::make_managed<Gtk::Box>();
-    space->set_hexpand(true);
-    return space;
-}
-
 void clear(Gtk::Box& box) {
     while (auto* child = box.get_first_child()) box.remove(*child);
 }

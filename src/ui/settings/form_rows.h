@@ -11,6 +11,7 @@
 
 #include "core/base/lifetime.h"
 #include "core/base/next_turn.h"
+#include "ui/design/spacer.h"
 
 namespace vesk::form_rows {
 
@@ -30,8 +31,8 @@ Gtk::Button* button(const std::string& title);
 // A drop-down of plain texts showing `chosen`.
 // Named `name` for screen readers, as the words beside it read.
 Gtk::DropDown* picker(const std::string& name, const std::vector<std::string>& titles, guint chosen);
-// Space that takes what its row leaves.
-Gtk::Widget* spacer();
+// Space that takes what its row leaves, at least a width.
+using ::vesk::spacer;
 // Removes every child of the box.
 void clear(Gtk::Box& box);
 // A sheet's Escape and its window's close button both run `cancel` (which closes it or not).

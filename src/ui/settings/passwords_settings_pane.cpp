@@ -18,6 +18,7 @@
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
 #include "ui/design/file_choosers.h"
+#include "ui/design/spacer.h"
 #include "ui/settings/form_rows.h"
 #include "ui/settings/password_edit_sheet.h"
 #include "ui/settings/setting_form.h"
@@ -67,13 +68,6 @@ Gtk::Box* group() {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
     box->add_css_class("vesk-settings-group");
     return box;
-}
-
-Gtk::Box* flexible(int minimum) {
-    auto* space = Gtk::make_managed<Gtk::Box>();
-    space->set_hexpand(true);
-    space->set_size_request(minimum, -1);
-    return space;
 }
 
 void clear(Gtk::Box& box) {
@@ -290,7 +284,7 @@ Gtk::Widget* PasswordsSettingsPane::row(const SavedLogin& login) {
         column->append(*secret);
     }
     line->append(*column);
-    line->append(*flexible(8));
+    line->append(*spacer(8));
     bool isShown = shown != revealed_.end();
     struct Action {
         const char* symbol;
@@ -371,7 +365,7 @@ void PasswordsSettingsPane::rebuildNeverSaved() {
         auto* name = text(site, "ink");
         name->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
         line->append(*name);
-        line->append(*flexible(8));
+        line->append(*spacer(8));
         auto* again = vesk_controls::button({"Offer to Save Again"}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
         again->set_valign(Gtk::Align::CENTER);
         again->signal_clicked().connect(

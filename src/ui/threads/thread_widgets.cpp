@@ -7,6 +7,7 @@
 
 #include "core/base/main_loop.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/spacer.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
 
@@ -88,12 +89,5 @@ void clear(Gtk::Box& box) {
 
 // At default priority: idle-priority work would wait behind a running animation's frames.
 void afterClick(std::function<void()> act) { main_loop::post(std::move(act)); }
-
-Gtk::Widget* spacer(int minimum) {
-    auto* made = Gtk::make_managed<Gtk::Box>();
-    made->set_hexpand(true);
-    made->set_size_request(minimum, -1);
-    return made;
-}
 
 }  // namespace vesk::thread_widgets

@@ -10,6 +10,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include "ui/design/children.h"
+#include "ui/design/spacer.h"
 
 namespace vesk::thread_widgets {
 
@@ -41,7 +42,7 @@ Gtk::Box* box(Gtk::Orientation orientation, int spacing, std::initializer_list<c
 void clear(Gtk::Box& box);
 // Runs `act` once the current click has been handled: what it changes may rebuild the button.
 void afterClick(std::function<void()> act);
-// A widget that takes the free width of its row.
-Gtk::Widget* spacer(int minimum = 0);
+// Space that takes what its row leaves, at least a width.
+using ::vesk::spacer;
 
 }  // namespace vesk::thread_widgets

@@ -9,6 +9,7 @@
 #include "ui/composer/sent_reading_chip.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
+#include "ui/design/spacer.h"
 #include "ui/transcript/transcript_parts.h"
 
 namespace vesk::transcript_rows {
@@ -20,14 +21,6 @@ using transcript::symbol;
 
 Gtk::Box* row(int spacing) {
     auto* made = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, spacing);
-    return made;
-}
-
-
-Gtk::Widget* spacer(int minimum) {
-    auto* made = Gtk::make_managed<Gtk::Box>();
-    made->set_hexpand(true);
-    made->set_size_request(minimum, -1);
     return made;
 }
 

@@ -32,15 +32,24 @@ Gtk::Label* header(const std::string& words) {
     return made;
 }
 
-Gtk::Box* sheetField(const std::string& title, Gtk::Widget& input) {
+Gtk::Box* sheetField(const std::string& title, Gtk::Widget& input, int titleWidth) {
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
     auto* label = Gtk::make_managed<Gtk::Label>(title);
     label->set_xalign(1);
-    label->set_size_request(100, -1);
+    label->set_size_request(titleWidth, -1);
     line->append(*label);
     input.set_hexpand(true);
     line->append(input);
     return line;
+}
+
+Gtk::Label* sheetNote(const std::string& words, int widthChars) {
+    auto* note = Gtk::make_managed<Gtk::Label>(words);
+    note->set_wrap(true);
+    note->set_xalign(0);
+    note->set_max_width_chars(widthChars);
+    note->add_css_class("dim-label");
+    return note;
 }
 
 Gtk::ScrolledWindow* scrolled(Gtk::Widget& pane) {

@@ -52,8 +52,10 @@ void presentSheet(Sheet*& open, Gtk::Widget& over, const Lifetime& life, Make ma
     if (auto* window = dynamic_cast<Gtk::Window*>(over.get_root())) open->set_transient_for(*window);
     open->present();
 }
-// A sheet's input after its title, the title end-aligned in a column 100 points wide.
-Gtk::Box* sheetField(const std::string& title, Gtk::Widget& input);
+// A sheet's input after its title, the title end-aligned in a column `titleWidth` points wide.
+Gtk::Box* sheetField(const std::string& title, Gtk::Widget& input, int titleWidth = 100);
+// A sheet's dimmed note, wrapped at about `widthChars` characters.
+Gtk::Label* sheetNote(const std::string& words, int widthChars);
 // A sheet's Cancel and Save at the end of a row; Save is the suggested action.
 Gtk::Box* cancelAndSave(Gtk::Button& cancel, Gtk::Button& save, std::function<void()> onCancel,
                         std::function<void()> onSave);

@@ -33,14 +33,10 @@ NewProfileSheet::NewProfileSheet(Profiles& profiles, std::function<void()> done)
     name_.set_max_length(64);
     accessibility::label(name_, "Profile name");
     column_.append(name_);
-    auto* note = Gtk::make_managed<Gtk::Label>(
+    column_.append(*form_rows::sheetNote(
         "A profile has its own cookies, site data, history, bookmarks, saved passwords, site permissions and "
-        "settings. It opens in a window of its own.");
-    note->set_wrap(true);
-    note->set_xalign(0);
-    note->set_max_width_chars(48);
-    note->add_css_class("dim-label");
-    column_.append(*note);
+        "settings. It opens in a window of its own.",
+        48));
     column_.append(problemSlot_);
     column_.append(*form_rows::cancelAndSave(
         cancel_, create_, [this] { cancel(); }, [this] { create(); }));

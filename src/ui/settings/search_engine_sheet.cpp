@@ -11,17 +11,10 @@ namespace vesk {
 namespace {
 
 Gtk::Box* field(const std::string& title, Gtk::Entry& input, const std::string& placeholder) {
-    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
-    auto* label = Gtk::make_managed<Gtk::Label>(title);
-    label->set_xalign(1);
-    label->set_size_request(80, -1);
-    line->append(*label);
-    input.set_hexpand(true);
     input.set_placeholder_text(placeholder);
     input.set_activates_default(true);
     accessibility::label(input, title);
-    line->append(input);
-    return line;
+    return form_rows::sheetField(title, input, 80);
 }
 
 }  // namespace
@@ -45,14 +38,10 @@ SearchEngineSheet::SearchEngineSheet(UserSearchEngine engine, Preferences& prefe
     column_.append(*field("Name", name_, "Wikipedia"));
     column_.append(*field("Address", address_, "https://en.wikipedia.org/w/index.php?search=%s"));
     column_.append(*field("Keyword", keyword_, "w"));
-    auto* note = Gtk::make_managed<Gtk::Label>(
-        "%s in the address stands for the words you search for. Type the keyword and "
-        "your words in the address field to search with this engine.");
-    note->set_wrap(true);
-    note->set_xalign(0);
-    note->set_max_width_chars(50);
-    note->add_css_class("dim-label");
-    column_.append(*note);
+    column_.append(
+        *form_rows::sheetNote("%s in the address stands for the words you search for. Type the keyword and "
+                              "your words in the address field to search with this engine.",
+                              50));
     column_.append(problemSlot_);
     column_.append(*form_rows::cancelAndSave(
         cancel_, save_, [this] { cancel(); }, [this] { save(); }));

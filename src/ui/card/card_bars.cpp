@@ -17,6 +17,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
+#include "ui/design/line_clamp.h"
 #include "ui/design/spacer.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
@@ -183,9 +184,7 @@ void PermissionPromptBar::rebuild() {
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
     texts->set_valign(Gtk::Align::CENTER);
     auto* question = label(request->question(), "question ink");
-    question->set_wrap(true);
-    question->set_lines(2);
-    question->set_ellipsize(Pango::EllipsizeMode::END);
+    clampLines(*question, 2);
     texts->append(*question);
     if (auto detail = request->detail()) {
         auto* line = label(*detail, "detail ink3");
@@ -280,9 +279,7 @@ void PasswordSaveBar::rebuild() {
     auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
     texts->set_valign(Gtk::Align::CENTER);
     auto* question = label(offer->question(), "question ink");
-    question->set_wrap(true);
-    question->set_lines(2);
-    question->set_ellipsize(Pango::EllipsizeMode::END);
+    clampLines(*question, 2);
     texts->append(*question);
     if (!confirming && !offer->isUpdate && !offer->username.empty()) {
         auto* name = label(offer->username, "detail ink3");
@@ -350,9 +347,7 @@ NoticeBar::NoticeBar(const TabNotice& notice, std::function<void()> perform, std
     info->add_css_class("ink3");
     append(*info);
     auto* message = label(notice.message, "notice ink");
-    message->set_wrap(true);
-    message->set_lines(2);
-    message->set_ellipsize(Pango::EllipsizeMode::END);
+    clampLines(*message, 2);
     message->set_valign(Gtk::Align::CENTER);
     message->set_margin_top(6);
     message->set_margin_bottom(6);

@@ -14,8 +14,9 @@
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
-#include "ui/design/metrics.h"
+#include "ui/design/line_clamp.h"
 #include "ui/design/live_view.h"
+#include "ui/design/metrics.h"
 #include "ui/design/text_scale.h"
 
 namespace vesk {
@@ -123,9 +124,7 @@ Gtk::Widget* SinceSection::facts(const SinceVisitModel::PageState& page) {
     line->set_markup(factsMarkup(SinceVisitModel::countText(page.change), model_.lastRead(page.change)));
     line->add_css_class("vesk-since-facts");
     line->set_xalign(0);
-    line->set_wrap(true);
-    line->set_lines(2);
-    line->set_ellipsize(Pango::EllipsizeMode::END);
+    clampLines(*line, 2);
     line->set_margin_top(6);
     gtk_accessible_update_property(GTK_ACCESSIBLE(line->gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
                                    "The time shows that day in History", -1);

@@ -17,6 +17,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
+#include "ui/design/line_clamp.h"
 
 namespace vesk {
 namespace {
@@ -115,10 +116,7 @@ ComparisonHeader::ComparisonHeader(ThreadContext context, Inputs inputs, std::fu
     title_.add_css_class("vesk-threadTitle");
     title_.add_css_class("title");
     title_.set_xalign(0);
-    title_.set_wrap(true);
-    title_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    title_.set_lines(2);
-    title_.set_ellipsize(Pango::EllipsizeMode::END);
+    clampLines(title_, 2, Pango::WrapMode::WORD_CHAR);
     title_.set_hexpand(true);
     title_.set_valign(Gtk::Align::START);
     gtk_accessible_update_property(GTK_ACCESSIBLE(title_.gobj()), GTK_ACCESSIBLE_PROPERTY_LEVEL, 2, -1);

@@ -20,6 +20,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
+#include "ui/design/line_clamp.h"
 #include "ui/design/metrics.h"
 #include "ui/design/text_scale.h"
 
@@ -309,10 +310,7 @@ Gtk::Widget* ComparisonTable::labelCell(const std::string& text) {
     label->set_xalign(0);
     label->set_yalign(0);
     label->set_valign(Gtk::Align::START);
-    label->set_wrap(true);
-    label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    label->set_lines(2);
-    label->set_ellipsize(Pango::EllipsizeMode::END);
+    clampLines(*label, 2, Pango::WrapMode::WORD_CHAR);
     label->set_hexpand(true);
     box->append(*label);
     return box;

@@ -16,6 +16,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
+#include "ui/design/line_clamp.h"
 #include "ui/design/live_view.h"
 #include "ui/design/text_scale.h"
 
@@ -78,10 +79,7 @@ DevServerChipSection::DevServerChipSection(DevServer server, std::optional<Agent
     add_css_class("vesk-devserver-section");
     line_.add_css_class("vesk-devserver-line");
     line_.set_xalign(0);
-    line_.set_wrap(true);
-    line_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    line_.set_lines(2);
-    line_.set_ellipsize(Pango::EllipsizeMode::END);
+    clampLines(line_, 2, Pango::WrapMode::WORD_CHAR);
     line_.set_max_width_chars(40);
     append(line_);
     refresh();

@@ -29,6 +29,7 @@
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
 #include "ui/design/layouts.h"
+#include "ui/design/line_clamp.h"
 #include "ui/design/live_view.h"
 #include "ui/design/menu_label.h"
 #include "ui/design/symbols.h"
@@ -531,9 +532,7 @@ Gtk::Box* episodeTimes(const TimelineEpisode& episode, const std::string& clock)
 Gtk::Box* episodeTitleLine(const std::string& words, const std::string& meta) {
     auto* titleLine = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     auto* title = text(words, {"vesk-displayS", "ink"});
-    title->set_wrap(true);
-    title->set_lines(2);
-    title->set_ellipsize(Pango::EllipsizeMode::END);
+    clampLines(*title, 2);
     auto* titleBox = WidthFirst::wrap(*title);
     titleBox->set_hexpand(true);
     titleBox->set_valign(Gtk::Align::BASELINE);

@@ -25,6 +25,7 @@
 #include "ui/design/fade.h"
 #include "ui/design/favicon.h"
 #include "ui/design/hover.h"
+#include "ui/design/line_clamp.h"
 #include "ui/design/live_view.h"
 #include "ui/design/menu_label.h"
 #include "ui/design/symbols.h"
@@ -560,9 +561,7 @@ Gtk::Widget* RecallColumn::card(const HistoryVisit& visit, std::optional<std::st
         auto* block = Gtk::make_managed<Gtk::Label>();
         block->set_markup(excerptMarkup(*excerpt, isAI));
         block->set_xalign(0);
-        block->set_wrap(true);
-        block->set_lines(isTop ? 4 : 2);
-        block->set_ellipsize(Pango::EllipsizeMode::END);
+        clampLines(*block, isTop ? 4 : 2);
         block->add_css_class("vesk-history-excerpt");
         block->add_css_class("s12");
         block->set_margin_top(7);
@@ -634,9 +633,7 @@ Gtk::Widget* RecallColumn::resultHead(const HistoryVisit& visit) {
     std::string title =
         TitleCleaner::clean(visit.title.empty() ? visit.url : visit.title, std::optional<std::string_view>(visit.url));
     auto* titleLabel = text(title, {"ink", "s13"});
-    titleLabel->set_wrap(true);
-    titleLabel->set_lines(2);
-    titleLabel->set_ellipsize(Pango::EllipsizeMode::END);
+    clampLines(*titleLabel, 2);
     Pango::AttrList bold;
     auto weight = Pango::Attribute::create_attr_weight(Pango::Weight::SEMIBOLD);
     bold.insert(weight);

@@ -8,6 +8,7 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
 #include "ui/design/layouts.h"
+#include "ui/design/line_clamp.h"
 #include "ui/design/symbols.h"
 
 namespace vesk {
@@ -172,9 +173,7 @@ Gtk::Widget* DownloadsButton::row(const DownloadItemPointer& item, Row& made) {
         bool failed = std::holds_alternative<DownloadItem::Failed>(item->state.get());
         auto* outcome = Gtk::make_managed<Gtk::Label>(downloads_list::outcomeText(*item));
         outcome->set_xalign(0);
-        outcome->set_wrap(true);
-        outcome->set_lines(2);
-        outcome->set_ellipsize(Pango::EllipsizeMode::END);
+        clampLines(*outcome, 2);
         outcome->set_hexpand(true);
         outcome->add_css_class(failed ? "vesk-error-line" : "vesk-download-bytes");
         if (failed) {

@@ -18,6 +18,7 @@
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
 #include "ui/design/file_choosers.h"
+#include "ui/design/line_clamp.h"
 #include "ui/design/spacer.h"
 #include "ui/settings/form_rows.h"
 #include "ui/settings/password_edit_sheet.h"
@@ -277,10 +278,7 @@ Gtk::Widget* PasswordsSettingsPane::row(const SavedLogin& login) {
         auto* secret = text(shown->second, "password");
         secret->add_css_class("ink");
         secret->set_selectable(true);
-        secret->set_wrap(true);
-        secret->set_wrap_mode(Pango::WrapMode::CHAR);
-        secret->set_lines(2);
-        secret->set_ellipsize(Pango::EllipsizeMode::END);
+        clampLines(*secret, 2, Pango::WrapMode::CHAR);
         column->append(*secret);
     }
     line->append(*column);

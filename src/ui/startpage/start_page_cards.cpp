@@ -24,6 +24,7 @@
 #include "ui/design/counting_label.h"
 #include "ui/design/design_system.h"
 #include "ui/design/layouts.h"
+#include "ui/design/line_clamp.h"
 #include "ui/design/live_view.h"
 #include "ui/settings/open_settings_pane_button.h"
 #include "ui/startpage/group_card_footer.h"
@@ -149,9 +150,7 @@ StartPage::KeptCard StartPage::groupCard(const StartGroupCard& group) {
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     kept.name = Gtk::make_managed<SwapLabel>([](Gtk::Label& name) {
         name.set_xalign(0);
-        name.set_wrap(true);
-        name.set_lines(2);
-        name.set_ellipsize(Pango::EllipsizeMode::END);
+        clampLines(name, 2);
     });
     kept.name->set_hexpand(true);
     header->append(*kept.name);

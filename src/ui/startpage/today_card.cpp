@@ -19,6 +19,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
+#include "ui/design/line_clamp.h"
 #include "ui/design/live_view.h"
 #include "ui/design/seal_view.h"
 #include "ui/design/text_scale.h"
@@ -260,10 +261,7 @@ Gtk::Widget* TodayCard::waitingRow(const ProjectsToday::Waiting& row) {
     title->set_size_request(-1, scaled(17));
     lines->append(*title);
     auto* asked = ageLabel(row.askedAt, true, [row](const std::string& ago) { return StartTexts::waitingLine(row, ago); });
-    asked->set_wrap(true);
-    asked->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    asked->set_lines(2);
-    asked->set_ellipsize(Pango::EllipsizeMode::END);
+    clampLines(*asked, 2, Pango::WrapMode::WORD_CHAR);
     asked->add_css_class("today-line");
     asked->add_css_class("onWall2");
     asked->set_margin_top(2);

@@ -19,6 +19,7 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
+#include "ui/design/line_clamp.h"
 #include "ui/threads/thread_details.h"
 #include "ui/threads/thread_mark.h"
 #include "ui/threads/thread_widgets.h"
@@ -38,10 +39,7 @@ ThreadHeader::ThreadHeader(ThreadContext context, Inputs inputs)
     title_.add_css_class("title");
     title_.add_css_class("ink");
     title_.set_xalign(0);
-    title_.set_wrap(true);
-    title_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    title_.set_lines(2);
-    title_.set_ellipsize(Pango::EllipsizeMode::END);
+    clampLines(title_, 2, Pango::WrapMode::WORD_CHAR);
     title_.set_margin_top(8);
     gtk_accessible_update_property(GTK_ACCESSIBLE(title_.gobj()), GTK_ACCESSIBLE_PROPERTY_LEVEL, 2, -1);
     auto clicks = Gtk::GestureClick::create();

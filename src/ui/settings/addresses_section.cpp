@@ -68,8 +68,7 @@ void AddressEditSheet::save() {
 AddressesSection::AddressesSection(AddressBook& book) : Gtk::Box(Gtk::Orientation::VERTICAL, 6), book_(book) {
     set_name("addresses-section");
     append(*form_rows::header("Addresses"));
-    auto* list = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
-    list->add_css_class("vesk-settings-group");
+    auto* list = form_rows::rowGroup();
     list->append(rows_);
     list->append(problemSlot_);
     auto* add =

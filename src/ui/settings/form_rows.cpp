@@ -26,6 +26,12 @@ Gtk::Box* group(int spacing) {
     return box;
 }
 
+Gtk::Box* rowGroup() {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    box->add_css_class("vesk-settings-group");
+    return box;
+}
+
 Gtk::Label* header(const std::string& words) {
     auto* made = text(words, "vesk-settings-header");
     accessibility::heading(*made, 2);

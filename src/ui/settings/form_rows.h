@@ -24,6 +24,8 @@ Gtk::Label* text(const std::string& words, const std::string& style = "vesk-sett
 Gtk::Label* header(const std::string& words);
 // A padded group of rows `spacing` apart.
 Gtk::Box* group(int spacing);
+// A group whose rows run to its edges, one under the other.
+Gtk::Box* rowGroup();
 // The pane in a vertical scroller, as the form panes scroll.
 Gtk::ScrolledWindow* scrolled(Gtk::Widget& pane);
 // A secondary button of the design system, centred in its row.

@@ -3,6 +3,7 @@
 #include "core/memory/since_visit_model.h"
 #include "core/settingsscreen/shortcut_rows.h"
 #include "ui/design/controls.h"
+#include "ui/settings/form_rows.h"
 #include "ui/settings/setting_form.h"
 #include "ui/settings/settings_panes.h"
 
@@ -13,8 +14,7 @@ void dismissedSites(Gtk::Box& box, SinceVisitModel& since) {
     const auto& sites = since.dismissedSites.get();
     if (sites.empty()) return;
     box.append(*setting_form::text("Sites without what\u2019s new", {"vesk-settings-header"}));
-    auto* group = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
-    group->add_css_class("vesk-settings-group");
+    auto* group = form_rows::rowGroup();
     for (const auto& site : sites) {
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
         auto* name = setting_form::text(site, {"vesk-settings-title"});

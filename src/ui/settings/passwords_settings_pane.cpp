@@ -65,12 +65,6 @@ Gtk::Box* section(Gtk::Box& pane, const std::string& title) {
     return box;
 }
 
-Gtk::Box* group() {
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
-    box->add_css_class("vesk-settings-group");
-    return box;
-}
-
 void clear(Gtk::Box& box) {
     while (Gtk::Widget* child = box.get_first_child()) box.remove(*child);
 }
@@ -149,7 +143,7 @@ PasswordsSettingsPane::PasswordsSettingsPane(PasswordManager& manager)
     set_name("passwords-settings-pane");
 
     auto* saved = section(*this, "Saved passwords");
-    auto* list = group();
+    auto* list = form_rows::rowGroup();
     search_.set_placeholder_text("Search sites and accounts");
     accessibility::label(search_, "Search");
     search_.set_margin_top(8);
@@ -164,7 +158,7 @@ PasswordsSettingsPane::PasswordsSettingsPane(PasswordManager& manager)
     saved->append(*note);
 
     auto* import = section(*this, "Import");
-    auto* importGroup = group();
+    auto* importGroup = form_rows::rowGroup();
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
     line->add_css_class("login");
     auto* explanation = text("Bring in passwords exported from Chrome or Firefox as a CSV file.", "ink2");
@@ -181,7 +175,7 @@ PasswordsSettingsPane::PasswordsSettingsPane(PasswordManager& manager)
     import->append(*importGroup);
 
     auto* exports = section(*this, "Export");
-    auto* exportGroup = group();
+    auto* exportGroup = form_rows::rowGroup();
     auto* exportLine = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
     exportLine->add_css_class("login");
     auto* exportNote = text(
@@ -203,7 +197,7 @@ PasswordsSettingsPane::PasswordsSettingsPane(PasswordManager& manager)
     exports->append(*exportGroup);
 
     neverSection_.append(*form_rows::header("Never saved"));
-    auto* neverGroup = group();
+    auto* neverGroup = form_rows::rowGroup();
     neverGroup->append(neverRows_);
     neverSection_.append(*neverGroup);
     append(neverSection_);

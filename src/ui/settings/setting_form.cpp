@@ -10,12 +10,13 @@
 #include <gtkmm/stringobject.h>
 #include <sigc++/adaptors/track_obj.h>
 
-#include "ui/design/children.h"
+#include "core/base/next_turn.h"
 #include "ui/design/accessibility.h"
+#include "ui/design/children.h"
 #include "ui/design/controls.h"
 #include "ui/design/css_text.h"
 #include "ui/design/design_system.h"
-#include "core/base/next_turn.h"
+#include "ui/settings/form_rows.h"
 
 namespace vesk {
 namespace {
@@ -122,8 +123,7 @@ Gtk::Box& SettingsForm::section(const std::string& header, const std::string& fo
         accessibility::heading(*heading, 2);
         column_.append(*heading);
     }
-    auto* group = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
-    group->add_css_class("vesk-settings-group");
+    auto* group = form_rows::rowGroup();
     column_.append(*group);
     if (!footer.empty()) {
         auto* note = settingNote(footer);

@@ -12,8 +12,7 @@ WebAppsSection::WebAppsSection(WebApps apps) : Gtk::Box(Gtk::Orientation::VERTIC
     form_rows::installStyles();
     set_name("web-apps-section");
     append(*form_rows::header("Web apps"));
-    auto* list = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
-    list->add_css_class("vesk-settings-group");
+    auto* list = form_rows::rowGroup();
     list->append(rows_);
     list->append(problemSlot_);
     append(*list);

@@ -2794,7 +2794,9 @@ TEST_F(ClientCertificates, TheSheetServesAKeptCertificateAndKeepsAFileOnlyWhenAs
             g_signal_emit_by_name(use, "clicked");
         }
         ASSERT_TRUE(testing::runUntil([&] { return !tab->loading.get() && tab->url.get() == site.url(); }, 20000))
-            << (sheet ? "the sheet still shows: " + shownText(GTK_WIDGET(sheet)) : "no sheet");
+            << (sheet ? "the sheet still shows: " + shownText(GTK_WIDGET(sheet)) : "no sheet")
+            << "\nthe server's log:\n"
+            << testing::readFile(log);
         auto text = window.run(0, "return document.body.innerText;");
         ASSERT_TRUE(text && text->is_string());
         EXPECT_NE(text->get<std::string>().find("Subject: CN=Ada Client"), std::string::npos)

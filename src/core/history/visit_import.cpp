@@ -1,4 +1,4 @@
-// Importing visits: checked and grouped by day file on any thread, then merged and written by the store.
+#include "core/history/visit_import.h"
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +10,6 @@
 #include "core/base/identifiers.h"
 #include "core/files/private_files.h"
 #include "core/grouping/tab_clustering.h"
-#include "core/history/history_store.h"
 #include "core/history/history_store_common.h"
 #include "core/text/graphemes.h"
 
@@ -55,12 +54,12 @@ void inParallel(std::size_t count, const Work& work) {
 
 }  // namespace
 
-PreparedImport HistoryStore::prepareImport(const std::vector<ImportedVisit>& visits) { return prepared(visits); }
+PreparedImport VisitImport::prepare(const std::vector<ImportedVisit>& visits) { return prepared(visits); }
 
-PreparedImport HistoryStore::prepareImport(std::vector<ImportedVisit>&& visits) { return prepared(visits); }
+PreparedImport VisitImport::prepare(std::vector<ImportedVisit>&& visits) { return prepared(visits); }
 
 template <class Visits>
-PreparedImport HistoryStore::prepared(Visits& visits) {
+PreparedImport VisitImport::prepared(Visits& visits) {
     constexpr bool taking = !std::is_const_v<Visits>;
     // The common plain address is split once for the check, the stored form and the key.
     auto cut = [](auto& visit) -> std::optional<PreparedImport::Visit> {
@@ -120,14 +119,7 @@ PreparedImport HistoryStore::prepared(Visits& visits) {
     return prepared;
 }
 
-HistoryImportBatch HistoryStore::importVisits(const std::vector<ImportedVisit>& visits, const std::string& source,
-                                              const Calendar& calendar) {
-    return importVisits(prepareImport(visits), source, calendar);
-}
-
-HistoryImportBatch HistoryStore::importVisits(PreparedImport prepared, const std::string& source,
-                                              const Calendar& calendar) {
-    prepare();
+HistoryImportBatch VisitImport::merge(PreparedImport prepared, const std::string& source, const Calendar& calendar) {
     HistoryImportBatch result;
     result.skipped = prepared.skipped;
     DayLookup days(calendar);
@@ -138,7 +130,8 @@ HistoryImportBatch HistoryStore::importVisits(PreparedImport prepared, const std
     std::vector<std::vector<PreparedImport::Visit>*> imported;
     for (auto& [name, group] : prepared.days) {
         try {
-            merged.push_back(takeShard(name));
+            // Out of the cache: until its file is written the merged shard is not what the file holds.
+            merged.push_back({name, files_.take(name)});
             imported.push_back(&group);
         } catch (const std::exception& error) {
             problem(name, error);
@@ -147,19 +140,19 @@ HistoryImportBatch HistoryStore::importVisits(PreparedImport prepared, const std
     // Each day's file is its own: a few threads merge and write them side by side, each day written as
     // soon as it is merged, then they are kept in order. A day without a file always changes, so the
     // folder is made only where a file is written or is there already.
-    if (!merged.empty()) private_files::createFolder(folder());
+    if (!merged.empty()) private_files::createFolder(files_.folder());
     inParallel(merged.size(), [&](std::size_t i) {
-        mergeImported(merged[i], std::move(*imported[i]), source, calendar);
-        if (merged[i].changed && !merged[i].failure) writeMerged(merged[i]);
+        mergeDay(merged[i], std::move(*imported[i]), source, calendar);
+        if (merged[i].changed && !merged[i].failure) write(merged[i]);
     });
     for (auto& day : merged) {
         result.alreadyImported += day.alreadyImported;
-        if (!day.changed && !day.failure) store(std::move(day.shard), day.name);
+        if (!day.changed && !day.failure) files_.keep(std::move(day.shard), day.name);
     }
     for (auto& day : merged) {
         if (!day.changed && !day.failure) continue;
         if (!day.failure) {
-            keepMerged(std::move(day), days, result);
+            keep(std::move(day), days, result);
             continue;
         }
         try {
@@ -174,17 +167,9 @@ HistoryImportBatch HistoryStore::importVisits(PreparedImport prepared, const std
     return result;
 }
 
-HistoryStore::MergedDay HistoryStore::takeShard(const std::string& name) {
-    // Taken out of the cache: until its file is written the merged shard is not what the file holds.
-    MergedDay day{name, std::move(loadShard(name, false))};
-    shards_.erase(name);
-    std::erase(shardUse_, name);
-    return day;
-}
-
-void HistoryStore::mergeImported(MergedDay& day, std::vector<PreparedImport::Visit> visits, const std::string& source,
-                                 const Calendar& calendar) try {
-    Shard& shard = day.shard;
+void VisitImport::mergeDay(MergedDay& day, std::vector<PreparedImport::Visit> visits, const std::string& source,
+                           const Calendar& calendar) try {
+    DayFiles::Shard& shard = day.shard;
     // Keys view the addresses where they stay: the shard has room for every visit added, and the
     // imported visits are sorted before their keys are taken.
     shard.visits.reserve(shard.visits.size() + visits.size());
@@ -254,14 +239,14 @@ void HistoryStore::mergeImported(MergedDay& day, std::vector<PreparedImport::Vis
     day.failure = std::current_exception();
 }
 
-void HistoryStore::writeMerged(MergedDay& day) const {
+void VisitImport::write(MergedDay& day) const {
     try {
         auto& visits = day.shard.visits;
         if (!std::is_sorted(visits.begin(), visits.end(),
                             [](const HistoryVisit& a, const HistoryVisit& b) { return a.visitedAt < b.visitedAt; }))
             sortByVisit(visits);
-        private_files::write(archive::encode(visits, day.shard.skipped), path(day.name));
-        day.shard.stamp = stamp(day.name);
+        private_files::write(archive::encode(visits, day.shard.skipped), files_.path(day.name));
+        day.shard.stamp = files_.stamp(day.name);
         day.rows.reserve(visits.size());
         for (const auto& visit : visits) day.rows.push_back(AddressIndexRow::of(visit));
     } catch (...) {
@@ -269,21 +254,21 @@ void HistoryStore::writeMerged(MergedDay& day) const {
     }
 }
 
-void HistoryStore::keepMerged(MergedDay day, DayLookup& days, HistoryImportBatch& result) {
+void VisitImport::keep(MergedDay day, DayLookup& days, HistoryImportBatch& result) {
     // Counted only once the file holds them, so a failed write adds nothing.
     result.folded += day.folds;
     for (const auto& [date, count] : day.added) {
         result.days[date] += count;
         result.added += count;
     }
-    Shard& shard = day.shard;
+    DayFiles::Shard& shard = day.shard;
     if (shard.stamp) {
         // The next listing of days and the next index build find this file done already.
-        dayCounts_[day.name] = {days.calendar(), *shard.stamp, countDays(shard.visits, days.calendar())};
-        writtenRows_[day.name] = {*shard.stamp, std::move(day.rows)};
+        files_.keepCounts(day.name, days.calendar(), *shard.stamp, DayFiles::countDays(shard.visits, days.calendar()));
+        files_.keepRows(day.name, *shard.stamp, std::move(day.rows));
     }
-    shard.latest = latestRows(shard.visits);
-    store(std::move(shard), day.name);
+    shard.latest = DayFiles::latestRows(shard.visits);
+    files_.keep(std::move(shard), day.name);
 }
 
 }  // namespace vesk

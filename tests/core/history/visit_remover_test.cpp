@@ -1,0 +1,108 @@
+#include "core/history/visit_remover.h"
+
+#include "core/base/identifiers.h"
+#include "support/testing.h"
+
+namespace vesk {
+namespace {
+
+namespace archive = history_archive;
+namespace fs = std::filesystem;
+using testing::TempFolder;
+using testing::writeFile;
+
+Date at(const char* iso) { return *parseISO8601(iso); }
+
+struct Removing {
+    TempFolder temp;
+    DayFiles::Reporter onDamaged;
+    DayFiles files{temp / "history", onDamaged};
+    DaySummaries summaries{temp / "days"};
+    VisitRemover remover{files, summaries};
+
+    // One visit a URL, each an hour after the one before, from 10:00 on the day.
+    std::vector<HistoryVisit> write(const std::string& date, const std::vector<std::string>& urls) {
+        std::vector<HistoryVisit> visits;
+        for (std::size_t n = 0; n < urls.size(); ++n) {
+            HistoryVisit visit;
+            visit.id = newUUID();
+            visit.url = urls[n];
+            visit.visitedAt = at((date + "T1" + std::to_string(n) + ":00:00Z").c_str());
+            visit.lastVisitedAt = visit.visitedAt;
+            visits.push_back(visit);
+        }
+        writeFile(files.path(date + ".jsonl"), archive::encode(visits), fs::perms(0600));
+        return visits;
+    }
+    std::vector<std::string> urls(const std::string& date) {
+        std::vector<std::string> urls;
+        for (const auto& visit : files.records(date + ".jsonl")) urls.push_back(visit.url);
+        return urls;
+    }
+};
+
+TEST(VisitRemover, ASiteTakesItsOwnHostsAndNoHostThatOnlyEndsLikeIt) {
+    Removing r;
+    auto visits = r.write("2025-03-01", {"https://example.com/", "https://WWW.Example.com/a", "https://notexample.com/",
+                                         "https://example.com.evil.net/", "https://other.net/?u=example.com"});
+    r.write("2025-03-02", {"https://other.net/"});
+    r.summaries.save({1,
+                      "2025-03-01",
+                      "UTC",
+                      at("2025-03-01T20:00:00Z"),
+                      {{"e1", "T", "S", {visits[0].id}, visits[0].visitedAt, visits[0].visitedAt},
+                       {"e2", "T", "S", {visits[2].id}, visits[2].visitedAt, visits[2].visitedAt}},
+                      std::nullopt});
+
+    auto removal = r.remover.removeSite("Example.COM");
+    EXPECT_EQ(removal.ids, (std::set<std::string>{visits[0].id, visits[1].id}));
+    EXPECT_EQ(removal.visits, 2);
+    EXPECT_EQ(removal.timelines, 1);
+    EXPECT_TRUE(removal.problems.empty());
+    EXPECT_EQ(r.urls("2025-03-01"),
+              (std::vector<std::string>{"https://notexample.com/", "https://example.com.evil.net/",
+                                        "https://other.net/?u=example.com"}));
+    EXPECT_EQ(r.urls("2025-03-02"), std::vector<std::string>{"https://other.net/"});
+    auto summary = r.summaries.read(at("2025-03-01T12:00:00Z"), archive::utc());
+    ASSERT_TRUE(summary);
+    ASSERT_EQ(summary->episodes.size(), 1u);
+    EXPECT_EQ(summary->episodes[0].id, "e2");
+}
+
+TEST(VisitRemover, AFileThatCannotBeReadIsAProblemAndTheOthersStillGo) {
+    Removing r;
+    r.write("2025-03-01", {"https://a.example/", "https://b.example/"});
+    fs::create_directories(r.files.path("2025-03-02.jsonl"));  // stands where a day file would
+    r.write("2025-03-03", {"https://a.example/"});
+
+    auto removal = r.remover.removeSince(at("2025-03-01T10:30:00Z"), archive::utc());
+    EXPECT_EQ(removal.visits, 2);
+    ASSERT_EQ(removal.problems.size(), 1u);
+    EXPECT_EQ(removal.problems[0].substr(0, 12), "2025-03-02: ");
+    EXPECT_EQ(r.urls("2025-03-01"), std::vector<std::string>{"https://a.example/"});
+    EXPECT_FALSE(fs::exists(r.files.path("2025-03-03.jsonl"))) << "a file left with nothing goes";
+
+    // The visit of an address, as it is normalised, and the visits taken out with their ids.
+    auto address = r.remover.removeAddress("HTTPS://A.example");
+    ASSERT_EQ(address.visits.size(), 1u);
+    EXPECT_EQ(address.visits[0].url, "https://a.example/");
+    EXPECT_EQ(address.removal.problems.size(), 1u);
+    EXPECT_FALSE(fs::exists(r.files.path("2025-03-01.jsonl")));
+}
+
+TEST(VisitRemover, ClearingAllTakesEveryDayFileAndSummary) {
+    Removing r;
+    auto kept = r.write("2025-03-01", {"https://a.example/"});
+    writeFile(r.files.path("10000-01-01.jsonl"), "", fs::perms(0600));
+    writeFile(r.files.path("notes.txt"), "mine");
+    r.summaries.save({1, "2025-03-01", "UTC", at("2025-03-01T20:00:00Z"), {}, std::nullopt});
+
+    auto removal = r.remover.removeAll();
+    EXPECT_EQ(removal.ids, std::set<std::string>{kept[0].id});
+    EXPECT_EQ(removal.timelines, 1);
+    EXPECT_EQ(r.files.names(archive::isAnyYearFileName), std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(r.files.path("notes.txt")));
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,37 +1,24 @@
 #include "core/history/day_file_search.h"
 
-#include "core/base/identifiers.h"
-#include "support/testing.h"
+#include "day_files_fixture.h"
 
 namespace vesk {
 namespace {
 
-namespace archive = history_archive;
-namespace fs = std::filesystem;
-using testing::TempFolder;
-using testing::writeFile;
+using day_files_testing::at;
+using day_files_testing::visitAt;
 
-Date at(const char* iso) { return *parseISO8601(iso); }
-
-struct Searching {
-    TempFolder temp;
-    DayFiles::Reporter onDamaged;
-    DayFiles files{temp / "history", onDamaged};
+struct Searching : day_files_testing::DayFilesFixture {
     DayFileSearch search{files};
 
+    // One page a host and title, each an hour after the one before, from 10:00 on the day.
     void write(const std::string& date, const std::vector<std::pair<std::string, std::string>>& pages,
                const std::string& more = "") {
         std::vector<HistoryVisit> visits;
-        for (std::size_t n = 0; n < pages.size(); ++n) {
-            HistoryVisit visit;
-            visit.id = newUUID();
-            visit.url = "https://" + pages[n].first + ".example/";
-            visit.title = pages[n].second;
-            visit.visitedAt = at((date + "T1" + std::to_string(n) + ":00:00Z").c_str());
-            visit.lastVisitedAt = visit.visitedAt;
-            visits.push_back(visit);
-        }
-        writeFile(files.path(date + ".jsonl"), archive::encode(visits) + more, fs::perms(0600));
+        for (std::size_t n = 0; n < pages.size(); ++n)
+            visits.push_back(visitAt("https://" + pages[n].first + ".example/",
+                                     date + "T1" + std::to_string(n) + ":00:00Z", pages[n].second));
+        DayFilesFixture::write(date + ".jsonl", visits, more);
     }
     std::vector<std::string> hosts(const std::string& query, int limit) {
         std::vector<std::string> hosts;

@@ -1,37 +1,17 @@
 #include "core/history/day_files.h"
 
-#include "core/base/identifiers.h"
-#include "support/testing.h"
+#include "day_files_fixture.h"
 
 namespace vesk {
 namespace {
 
 namespace archive = history_archive;
 namespace fs = std::filesystem;
+using day_files_testing::at;
+using day_files_testing::visitAt;
 using testing::readFile;
-using testing::TempFolder;
-using testing::writeFile;
 
-Date at(const char* iso) { return *parseISO8601(iso); }
-
-HistoryVisit visitOf(const std::string& url, const char* time) {
-    HistoryVisit visit;
-    visit.id = newUUID();
-    visit.url = url;
-    visit.title = "Title";
-    visit.visitedAt = at(time);
-    visit.lastVisitedAt = visit.visitedAt;
-    return visit;
-}
-
-struct Files {
-    TempFolder temp;
-    DayFiles::Reporter onDamaged;
-    DayFiles files{temp / "history", onDamaged};
-
-    void write(const std::string& name, const std::vector<HistoryVisit>& visits, const std::string& more = "") {
-        writeFile(files.path(name), archive::encode(visits) + more, fs::perms(0600));
-    }
+struct Files : day_files_testing::DayFilesFixture {
     bool isCached(const std::string& name) const { return files.cached(name, files.stamp(name)) != nullptr; }
 };
 
@@ -41,7 +21,7 @@ TEST(DayFiles, TheLatestFewFilesUsedStayCachedWhileTheyAreUnchanged) {
     for (int day = 1; day <= 6; ++day) {
         std::string date = "2025-03-0" + std::to_string(day);
         names.push_back(date + ".jsonl");
-        f.write(names.back(), {visitOf("https://example.com/" + std::to_string(day), (date + "T10:00:00Z").c_str())});
+        f.write(names.back(), {visitAt("https://example.com/" + std::to_string(day), date + "T10:00:00Z")});
     }
     for (int i = 0; i < 5; ++i) f.files.load(names[i], false);
     static_assert(DayFiles::kCachedFiles == 4);
@@ -53,8 +33,8 @@ TEST(DayFiles, TheLatestFewFilesUsedStayCachedWhileTheyAreUnchanged) {
     EXPECT_FALSE(f.isCached(names[2]));
 
     // A file written behind the cache's back is read again.
-    auto second = visitOf("https://example.com/again", "2025-03-05T11:00:00Z");
-    f.write(names[4], {visitOf("https://example.com/5", "2025-03-05T10:00:00Z"), second});
+    auto second = visitAt("https://example.com/again", "2025-03-05T11:00:00Z");
+    f.write(names[4], {visitAt("https://example.com/5", "2025-03-05T10:00:00Z"), second});
     EXPECT_FALSE(f.isCached(names[4]));
     auto& shard = f.files.load(names[4], true);
     ASSERT_EQ(shard.visits.size(), 2u);
@@ -73,7 +53,7 @@ TEST(DayFiles, ADamagedFileIsToldOnceAndItsLinesSurviveWritesAndAppends) {
     // Set after the files were made: each report reads it then.
     f.onDamaged = [&](const std::string& message) { reports.push_back(message); };
     const std::string name = "2025-03-01.jsonl";
-    f.write(name, {visitOf("https://example.com/a", "2025-03-01T10:00:00Z")}, "not a visit\n{\"torn");
+    f.write(name, {visitAt("https://example.com/a", "2025-03-01T10:00:00Z")}, "not a visit\n{\"torn");
 
     auto shard = f.files.read(name, f.files.stamp(name));
     EXPECT_EQ(shard.visits.size(), 1u);
@@ -82,7 +62,7 @@ TEST(DayFiles, ADamagedFileIsToldOnceAndItsLinesSurviveWritesAndAppends) {
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].find(name), std::string::npos);
 
-    f.files.append(visitOf("https://example.com/b", "2025-03-01T11:00:00Z"), name);
+    f.files.append(visitAt("https://example.com/b", "2025-03-01T11:00:00Z"), name);
     std::string bytes = readFile(f.files.path(name));
     EXPECT_NE(bytes.find("{\"torn\n{"), std::string::npos) << "an appended visit starts a line of its own";
     auto records = f.files.records(name);
@@ -101,8 +81,8 @@ TEST(DayFiles, ADamagedFileIsToldOnceAndItsLinesSurviveWritesAndAppends) {
 TEST(DayFiles, CountsAndRowsAreTrustedOnlyWhileTheirFileIsUnchanged) {
     Files f;
     const std::string name = "2025-03-01.jsonl";
-    f.write(name, {visitOf("https://example.com/a", "2025-03-01T10:00:00Z"),
-                   visitOf("https://example.com/b", "2025-03-01T23:30:00Z")});
+    f.write(name, {visitAt("https://example.com/a", "2025-03-01T10:00:00Z"),
+                   visitAt("https://example.com/b", "2025-03-01T23:30:00Z")});
     Calendar cairo{"Africa/Cairo"};  // UTC+2: the late visit is on the 2nd there
     auto stamp = *f.files.stamp(name);
     EXPECT_EQ(f.files.dayCounts(name, stamp, archive::utc()), (DayFiles::Counts{{at("2025-03-01T00:00:00Z"), 2}}));
@@ -121,7 +101,7 @@ TEST(DayFiles, CountsAndRowsAreTrustedOnlyWhileTheirFileIsUnchanged) {
     EXPECT_FALSE(f.files.takeRows(name, stamp)) << "rows are handed out once";
 
     f.files.keepRows(name, stamp, {row});
-    f.files.append(visitOf("https://example.com/c", "2025-03-01T12:00:00Z"), name);
+    f.files.append(visitAt("https://example.com/c", "2025-03-01T12:00:00Z"), name);
     auto changed = *f.files.stamp(name);
     EXPECT_FALSE(f.files.takeRows(name, changed));
     EXPECT_EQ(f.files.dayCounts(name, changed, archive::utc()), (DayFiles::Counts{{at("2025-03-01T00:00:00Z"), 3}}));

@@ -1,23 +1,16 @@
 #include "core/history/visit_import.h"
 
-#include "core/base/identifiers.h"
-#include "support/testing.h"
+#include "day_files_fixture.h"
 
 namespace vesk {
 namespace {
 
 namespace archive = history_archive;
-namespace fs = std::filesystem;
+using day_files_testing::at;
+using day_files_testing::visitAt;
 using testing::readFile;
-using testing::TempFolder;
-using testing::writeFile;
 
-Date at(const char* iso) { return *parseISO8601(iso); }
-
-struct Importing {
-    TempFolder temp;
-    DayFiles::Reporter onDamaged;
-    DayFiles files{temp / "history", onDamaged};
+struct Importing : day_files_testing::DayFilesFixture {
     VisitImport import{files};
 
     HistoryImportBatch run(const std::vector<ImportedVisit>& visits, const std::string& source) {
@@ -51,12 +44,8 @@ TEST(VisitImport, OnlyWebVisitsOfReadableYearsAreKeptAndTheirAddressesCut) {
 
 TEST(VisitImport, AStoredVisitIsPassedOverAndAQuickRevisitFoldsOnlyIntoItsOwnSource) {
     Importing i;
-    HistoryVisit own;
-    own.id = newUUID();
-    own.url = "https://example.com/a";
-    own.title = "Own";
-    own.visitedAt = own.lastVisitedAt = at("2025-03-01T10:00:00Z");
-    writeFile(i.files.path("2025-03-01.jsonl"), archive::encode({own}), fs::perms(0600));
+    auto own = visitAt("https://example.com/a", "2025-03-01T10:00:00Z", "Own");
+    i.write("2025-03-01.jsonl", {own});
 
     std::vector<ImportedVisit> visits{
         {"https://example.com/a", "A", at("2025-03-01T10:00:00Z"), {}},  // the visit stored already

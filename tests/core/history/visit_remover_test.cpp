@@ -1,44 +1,29 @@
 #include "core/history/visit_remover.h"
 
-#include "core/base/identifiers.h"
-#include "support/testing.h"
+#include "day_files_fixture.h"
 
 namespace vesk {
 namespace {
 
 namespace archive = history_archive;
 namespace fs = std::filesystem;
-using testing::TempFolder;
+using day_files_testing::at;
+using day_files_testing::visitAt;
 using testing::writeFile;
 
-Date at(const char* iso) { return *parseISO8601(iso); }
-
-struct Removing {
-    TempFolder temp;
-    DayFiles::Reporter onDamaged;
-    DayFiles files{temp / "history", onDamaged};
+struct Removing : day_files_testing::DayFilesFixture {
     DaySummaries summaries{temp / "days"};
     VisitRemover remover{files, summaries};
 
     // One visit a URL, each an hour after the one before, from 10:00 on the day.
     std::vector<HistoryVisit> write(const std::string& date, const std::vector<std::string>& urls) {
         std::vector<HistoryVisit> visits;
-        for (std::size_t n = 0; n < urls.size(); ++n) {
-            HistoryVisit visit;
-            visit.id = newUUID();
-            visit.url = urls[n];
-            visit.visitedAt = at((date + "T1" + std::to_string(n) + ":00:00Z").c_str());
-            visit.lastVisitedAt = visit.visitedAt;
-            visits.push_back(visit);
-        }
-        writeFile(files.path(date + ".jsonl"), archive::encode(visits), fs::perms(0600));
+        for (std::size_t n = 0; n < urls.size(); ++n)
+            visits.push_back(visitAt(urls[n], date + "T1" + std::to_string(n) + ":00:00Z"));
+        DayFilesFixture::write(date + ".jsonl", visits);
         return visits;
     }
-    std::vector<std::string> urls(const std::string& date) {
-        std::vector<std::string> urls;
-        for (const auto& visit : files.records(date + ".jsonl")) urls.push_back(visit.url);
-        return urls;
-    }
+    std::vector<std::string> urls(const std::string& date) { return DayFilesFixture::urls(date + ".jsonl"); }
 };
 
 TEST(VisitRemover, ASiteTakesItsOwnHostsAndNoHostThatOnlyEndsLikeIt) {

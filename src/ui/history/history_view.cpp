@@ -5,7 +5,6 @@
 
 #include <gdkmm/frameclock.h>
 #include <gtkmm/label.h>
-#include <gtkmm/menubutton.h>
 #include <gtkmm/noselection.h>
 #include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/stringobject.h>
@@ -23,8 +22,6 @@
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
-#include "ui/design/menu_sections.h"
-#include "ui/design/symbols.h"
 #include "ui/history/history_day.h"
 #include "ui/history/history_sheets.h"
 #include "ui/history/history_styles.h"
@@ -94,7 +91,7 @@ HistoryView::HistoryView(HistoryServices shared, std::shared_ptr<BrowserModel> b
     : shared_(std::move(shared)),
       history_(shared_.history),
       browser_(std::move(browser)),
-      clearance_(std::move(clearance)) {
+      header_(shared_.history, std::move(clearance), *this) {
     history_styles::install();
     add_css_class("vesk-history");
     set_overflow(Gtk::Overflow::HIDDEN);
@@ -106,7 +103,6 @@ HistoryView::HistoryView(HistoryServices shared, std::shared_ptr<BrowserModel> b
 
     dayColumn_.set_parent(*this);
     dayColumn_.append(header_);
-    header_.set_margin_top(20);
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     scroller_.set_vexpand(true);
     scroller_.add_css_class("vesk-history-scroller");  // a stop of its own when the list keeps the focus out
@@ -115,7 +111,9 @@ HistoryView::HistoryView(HistoryServices shared, std::shared_ptr<BrowserModel> b
     list_->add_css_class("vesk-history-timeline");
     accessibility::label(*list_, "Pages visited");
     scroller_.set_child(*list_);
-    installTimelineKeys();
+    timeline_.emplace(Timeline{scroller_, *list_, keys_});
+    scroll_ = std::make_unique<TimelineScroll>(*timeline_);
+    keyboard_ = std::make_unique<TimelineFocus>(*timeline_, *scroll_);
     slide_.setChild(scroller_);
     slide_.set_vexpand(true);
     dayColumn_.append(slide_);
@@ -198,7 +196,8 @@ void HistoryView::buildRecall() {
 }
 
 void HistoryView::release() {
-    scrollTick_.stop();
+    scroll_->stop();
+    keyboard_->stop();
     observations_.cut();
     rebuildSoon_.cancel();
     life_.end();
@@ -230,65 +229,9 @@ void HistoryView::installActions() {
 }
 
 void HistoryView::buildHeader() {
-    while (auto* child = header_.get_first_child()) header_.remove(*child);
-    auto* title = Gtk::make_managed<Gtk::Label>("History");
-    title->add_css_class("vesk-displayXL");
-    title->add_css_class("ink");
-    accessibility::heading(*title, 1);
-    header_.append(*title);
-    auto* space = Gtk::make_managed<Gtk::Box>();
-    space->set_hexpand(true);
-    space->set_size_request(8, -1);
-    header_.append(*space);
-    navigator_ = Gtk::make_managed<DayNavigator>(history_, false);  // the day's full title until it does not fit
-    header_.append(*navigator_);
-
-    auto* options = Gtk::make_managed<Gtk::MenuButton>();
-    options->add_css_class("vesk-plain");
-    options->add_css_class("vesk-history-options");
-    options->set_icon_name(symbols::iconName("ellipsis"));
-    history_widgets::tooltip(*options, "History options");
-    accessibility::label(*options, "History options");
-    options->set_valign(Gtk::Align::CENTER);
-    options->set_size_request(28, 28);
-    auto menu = menuOfSections({
-        {{"Save History", "history.save"}, {"Sites Not Saved…", "history.sites"}},
-        {{"Clear This Day…", "history.clear"}},
-        {{"History Settings…", "history.settings"}},
-    });
-    history_widgets::menuOnOpen(*options, menu);
-    header_.append(*options);
-    if (narrow_) {
-        auto* find = vesk_controls::iconButton("magnifyingglass", "Find a page you remember", std::nullopt, 28, 15);
-        find->signal_clicked().connect([this] { setShowsRecall(true); });
-        header_.append(*find);
-    }
-    double leading = hs::headerLeading(narrow_, clearance_.leading ? clearance_.leading() : 0);
-    double trailing = (narrow_ ? 16 : 24) + (clearance_.trailing ? clearance_.trailing() : 0);
-    header_.set_margin_start(static_cast<int>(leading));
-    header_.set_margin_end(static_cast<int>(trailing));
+    header_.build(narrow_);
     // Clear of the window's buttons too when the find-a-page column stands alone.
-    backToDay_->set_margin_end(12 + static_cast<int>(clearance_.trailing ? clearance_.trailing() : 0));
-}
-
-void HistoryView::fitHeader(int dayWidth) {
-    if (!navigator_) return;
-    // The window's buttons stand over the find-a-page column when it shows beside the day.
-    bool besideRecall = columns_.wide && columns_.showsRecall;
-    int endMargin = (narrow_ ? 16 : 24) + (!besideRecall && clearance_.trailing ? static_cast<int>(clearance_.trailing()) : 0);
-    if (!navigator_->compact()) {
-        int minimum = 0, natural = 0, ignored = 0;
-        header_.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
-        fullHeaderWidth_ = minimum - header_.get_margin_end();
-    }
-    bool compact = dayWidth < fullHeaderWidth_ + endMargin;
-    if (compact == navigator_->compact() && endMargin == header_.get_margin_end()) return;
-    // The title's text and the margin change on the next turn, outside this allocation.
-    main_loop::soon(life_, [this, compact, endMargin] {
-        if (!navigator_) return;
-        header_.set_margin_end(endMargin);
-        navigator_->setCompact(compact);
-    });
+    backToDay_->set_margin_end(12 + static_cast<int>(header_.trailingClearance()));
 }
 
 void HistoryView::observe() {
@@ -300,7 +243,7 @@ void HistoryView::observe() {
         shownDay_ = history_.day.get();
         slide_.hold();
         slideWaits_ = true;
-        scrolledFrom_ = scroller_.get_vadjustment()->get_value();
+        scroll_->holdPlace();
     });
     observations_ += history_.loadedDay.changed().connect(redraw);
     for (auto* signal : {&history_.day.changed(), &history_.visits.changed(), &history_.episodes.changed(),
@@ -408,11 +351,11 @@ void HistoryView::rebuild() {
         slideWaits_ = false;
         bool reduce = DesignSystem::shared().reduceMotion();
         slide_.change(hs::daySlide(previousDay_, shownDay_, reduce), reduce);
-        springToTop(reduce);
+        scroll_->springToTop(reduce);
     }
     if (reveal) {
         std::string revealed = *target;
-        main_loop::soon(life_, [this, revealed] { scrollTo(revealed, true); });
+        main_loop::soon(life_, [this, revealed] { scroll_->scrollTo(revealed, true); });
     }
 }
 
@@ -599,16 +542,27 @@ bool HistoryView::remark(const std::string& key, const RowInput& now, const RowI
     return false;
 }
 
-Gtk::Widget* HistoryView::rowWidget(const std::string& key) const {
-    auto* row = lazyRow(key);
-    return row ? row->content() : nullptr;
+Gtk::Widget* HistoryView::rowWidget(const std::string& key) const { return timeline_->content(key); }
+
+bool HistoryView::gliding() const { return scroll_->gliding(); }
+
+void HistoryView::placeRowTops() {
+    rowTops_.clear();
+    int top = 0;
+    for (const auto& key : keys_) {
+        rowTops_.push_back(top);
+        top += standInHeight(key);
+    }
 }
 
-LazyRow* HistoryView::lazyRow(const std::string& key) const {
-    for (Gtk::Widget* item = list_->get_first_child(); item; item = item->get_next_sibling()) {
-        if (auto* row = dynamic_cast<LazyRow*>(item->get_first_child()); row && row->key() == key) return row;
+bool HistoryView::onFirstScreen(guint position) const {
+    // Only while the list shows its top; elsewhere rows come in as they are scrolled to.
+    if (position >= rowTops_.size() || scroller_.get_vadjustment()->get_value() > 0) return false;
+    int shown = scroller_.get_height();
+    if (shown <= 0) {
+        if (const auto* root = dynamic_cast<const Gtk::Widget*>(get_root())) shown = root->get_height();
     }
-    return nullptr;
+    return rowTops_[position] < shown + LazyRow::kReach;
 }
 
 int HistoryView::standInHeight(const std::string& key) const {
@@ -660,7 +614,7 @@ bool HistoryView::showsMatch(const std::string& id) const {
 void HistoryView::selectInRibbon(const std::string& id) {
     expanded_.insert(id);
     rebuild();
-    main_loop::soon(life_, [this, id] { scrollTo(id, false); });
+    main_loop::soon(life_, [this, id] { scroll_->scrollTo(id, false); });
 }
 
 void HistoryView::stepDay(int direction) { hs::stepDay(history_, direction); }
@@ -722,7 +676,7 @@ void HistoryView::size_allocate_vfunc(int width, int height, int baseline) {
     recallBox_.set_child_visible(columns_.showsRecall);
     backToDay_->set_visible(!columns_.wide);
     if (columns_.showsDay) {
-        fitHeader(columns_.dayWidth);
+        header_.fit(columns_.dayWidth, columns_.wide && columns_.showsRecall);
         dayColumn_.size_allocate({0, 0, columns_.dayWidth, height}, baseline);
     }
     if (columns_.showsRecall) {

@@ -3,6 +3,7 @@
 // options, the day's summary, ribbon and timeline) beside or instead of the find-a-page column.
 // It keeps view state only; every lasting change is a call on the history model, the hub or the
 // window's browser model.
+// Its header, the scrolling of the day's list and the focus through its rows are parts of their own.
 
 #include <functional>
 #include <memory>
@@ -29,9 +30,11 @@
 #include "core/historyscreen/history_screen.h"
 #include "core/sync/machine_tabs.h"
 #include "ui/design/children.h"
-#include "ui/design/frame_tick.h"
 #include "ui/history/day_slide.h"
+#include "ui/history/history_header.h"
 #include "ui/history/history_rows.h"
+#include "ui/history/timeline_focus.h"
+#include "ui/history/timeline_scroll.h"
 
 namespace vesk {
 
@@ -40,7 +43,6 @@ class AgentRuntime;
 class DayNavigator;
 class HistoryModel;
 class KeptPassagesModel;
-class LazyRow;
 class Preferences;
 class ProjectsWorkspace;
 class ToastCenter;
@@ -59,12 +61,9 @@ struct HistoryServices {
     Published<std::vector<MachineTabs>>* otherMachines = nullptr;
 };
 
-class HistoryView : public Gtk::Widget {
+class HistoryView : public Gtk::Widget, private HistoryHeader::Host {
 public:
-    struct Clearance {
-        std::function<double()> leading;   // room the window's buttons need at the header's start
-        std::function<double()> trailing;  // and at its end
-    };
+    using Clearance = HistoryHeader::Clearance;
 
     // `toasts` offers the undo of a removed visit.
     HistoryView(HistoryServices shared, std::shared_ptr<BrowserModel> browser, Clearance clearance = {},
@@ -88,7 +87,7 @@ public:
 
     HistoryContext& context() { return *context_; }
     const HistoryRowActions& rowActions() const { return rows_.actions; }
-    DayNavigator* navigator() const { return navigator_; }
+    DayNavigator* navigator() const { return header_.navigator(); }
     RecallColumn* recall() const { return recall_; }
     Gtk::ListView& timeline() { return *list_; }
     Gtk::ScrolledWindow& scroller() { return scroller_; }
@@ -114,8 +113,7 @@ private:
     struct Day;
     struct RowInput;
     void buildHeader();
-    // The navigator's short title where the day column is narrower than the header's full form.
-    void fitHeader(int dayWidth);
+    void findAPage() override { setShowsRecall(true); }
     void installActions();
     void observe();
     void scheduleRebuild();
@@ -140,40 +138,17 @@ private:
     // is built as it is bound.
     void placeRowTops();
     bool onFirstScreen(guint position) const;
-    // From where the list was when the day changed back to its top, with the day's spring.
-    void springToTop(bool reduceMotion);
-    // Glides to `target`; given a row, the glide follows where that row stands as the list lays out.
-    void glide(double target, const VeskAnimation& animation, std::string row = {}, bool centre = false);
-    void scrollTo(const std::string& key, bool centre);
-    // How far the list scrolls for a row it laid out to stand at the top or the centre.
-    std::optional<double> rowOffset(const std::string& key, bool centre);
-    // Scrolls a row the list laid out to the top or the centre; false when it has none yet.
-    bool place(const std::string& key, bool centre, std::optional<double> cameFrom = std::nullopt);
-    // Runs `run` once the list has laid its rows out; at once when the list has no frame clock.
-    void afterListLayout(std::function<void()> run);
-    // Tab and the arrows walk the rows' controls one by one; the list alone steps a whole row at a
-    // time and gives up at a row that holds none.
-    void installTimelineKeys();
     // What the rows open, remove and show icons with.
     void fillRowContext(ToastCenter* toasts);
     // The timeline's rows: a stand-in each, built once it comes in sight.
     Glib::RefPtr<Gtk::ListItemFactory> lazyRows();
     // The recall column and its button back to the day.
     void buildRecall();
-    bool moveFocus(bool forward, bool arrow);
-    // Focuses the first control (or the last, going back) of the rows from `index` on.
-    bool focusFrom(long index, bool forward);
-    LazyRow* lazyRow(const std::string& key) const;
-    // Focuses the first (or last) control of a row the list has not made yet, once it scrolled there.
-    void focusWhenShown(std::size_t index, bool forward);
-    // Scrolls the focused control into sight once it is laid out.
-    void revealFocus();
     void release();
 
     HistoryServices shared_;
     HistoryModel& history_;
     std::shared_ptr<BrowserModel> browser_;
-    Clearance clearance_;
     std::unique_ptr<HistoryContext> context_;
     HistoryRowContext rows_;
 
@@ -183,7 +158,6 @@ private:
     bool showsRecall_ = false;
     history_screen::Columns columns_;
     bool narrow_ = false;
-    int fullHeaderWidth_ = 0;  // the header's natural width with the day's full title, as last measured
     std::optional<std::string> lastFocusTarget_;
     bool builtOnce_ = false;
     bool rebuildAll_ = true;  // the next rebuild builds every row again
@@ -191,16 +165,9 @@ private:
     Date shownDay_;
     std::optional<Date> previousDay_;
     bool slideWaits_ = false;  // a change of day waits for the new day's rows
-    double scrolledFrom_ = 0;  // the list's scroll when the day changed
-    bool springWaits_ = false;  // the spring back to the top waits for the new day's rows to be laid out
-    VeskFade scrollBack_{1};
-    double glideFrom_ = 0, glideTo_ = 0;
-    std::string glideRow_;  // the row the glide brings into place, if any
-    bool glideCentre_ = false;
-    FrameTick scrollTick_;
 
     Gtk::Box dayColumn_{Gtk::Orientation::VERTICAL, 0};
-    Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 8};
+    HistoryHeader header_;
     Gtk::ScrolledWindow scroller_;
     Gtk::ListView* list_ = nullptr;
     DaySlide slide_;  // after the scroller it holds, so it lets go of it first
@@ -208,11 +175,13 @@ private:
     std::vector<std::string> keys_;
     std::unordered_map<std::string, int> heights_;  // rows' heights as last laid out
     std::vector<int> rowTops_;
+    std::optional<Timeline> timeline_;  // the list, once made, as its parts reach it
+    std::unique_ptr<TimelineScroll> scroll_;
+    std::unique_ptr<TimelineFocus> keyboard_;
     std::unique_ptr<Day> day_;
     Gtk::Overlay recallBox_;
     Gtk::Button* backToDay_ = nullptr;
     RecallColumn* recall_ = nullptr;
-    DayNavigator* navigator_ = nullptr;
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
     OwnedTimer rebuildSoon_;
     Subscriptions observations_;

@@ -26,7 +26,6 @@
 namespace vesk {
 namespace {
 
-constexpr auto flushDelay = std::chrono::milliseconds(60);
 constexpr std::size_t diagnosticLimit = 8000;
 
 void removeFiles(std::vector<fs::path>& files) {
@@ -606,11 +605,68 @@ void AgentRuntime::trimCompletedRuns() {
     if (kept.size() != runs().size()) runs.set(std::move(kept));
 }
 
-void AgentRuntime::scheduleFlush(AgentRun& run) {
-    if (run.flushScheduled) return;
-    run.flushScheduled = true;
-    // The timer belongs to the run, so it never outlives it.
-    run.flushTimer.once(flushDelay, [&run] { run.flushStreaming(); });
+// ---- One-shot completions ----
+
+fs::path AgentRuntime::analysisFolder() { return library_paths::support() / "AgentAnalysis"; }
+
+AgentRequest AgentRuntime::completionRequest(AgentProvider provider, AgentProfile profile, const fs::path& folder,
+                                             const std::optional<std::string>& schema,
+                                             const std::optional<IntelligenceChoice>& choice,
+                                             std::string prompt) const {
+    AgentRequest request;
+    request.provider = provider;
+    request.prompt = std::move(prompt);
+    request.workingDirectory = folder;
+    request.access = AgentAccess::readOnly;
+    request.outputSchema = schema;
+    request.ephemeral = true;
+    request.profile = profile == AgentProfile::explore ? AgentProfile::explore : AgentProfile::classify;
+    IntelligenceChoice chosen = choice ? *choice : intelligenceChoice(provider, IntelligenceOperation::general);
+    request.model = chosen.model;
+    request.effort = chosen.effort;
+    return request;
+}
+
+std::shared_ptr<AgentRun> AgentRuntime::startCompletion(const CompletionRequest& request) {
+    fs::path folder;
+    if (request.workingDirectory) {
+        folder = *request.workingDirectory;
+    } else {
+        folder = analysisFolder();
+        private_files::createFolder(folder);
+    }
+    return start(completionRequest(request.provider, request.profile, folder, request.outputSchema, request.choice,
+                                   request.prompt));
+}
+
+std::shared_ptr<CompletionCall> AgentRuntime::completion(CompletionRequest request,
+                                                         std::function<void(CompletionResult)> done) {
+    auto call = std::make_shared<AgentCompletionCall>(static_cast<AgentCompletionCall::Host&>(*this), life_.watch(),
+                                                      std::move(request), std::move(done));
+    whenDiscovered([call] { call->begin(); });
+    return call;
+}
+
+void AgentRuntime::prewarmClassifier(const std::string& schema, const std::optional<fs::path>& workingDirectory,
+                                     const std::optional<IntelligenceChoice>& choice) {
+    auto entry = providers().find(AgentProvider::claude);
+    if (entry == providers().end() || !entry->second.installation) return;
+    const CLIInstallation& installation = *entry->second.installation;
+    if (cli_installations::versionProblem(installation)) return;
+    fs::path folder = workingDirectory.value_or(analysisFolder());
+    try {
+        private_files::createFolder(folder);
+    } catch (const FileError&) {}
+    AgentRequest request = completionRequest(AgentProvider::claude, AgentProfile::classify, folder, schema, choice, "");
+    std::vector<fs::path> scratch;
+    std::vector<std::string> arguments;
+    try {
+        arguments = agent_command_line::arguments(request, std::nullopt, scratch, home_);
+    } catch (...) {
+        return;
+    }
+    if (claudeSandbox && access(claudeSandbox->c_str(), X_OK) != 0) return;
+    classifierPool.prepare(processShape(request, installation.url, arguments));
 }
 
 }  // namespace vesk

@@ -16,10 +16,11 @@
 
 #include <sigc++/signal.h>
 
-#include "core/agents/agent_completion.h"
+#include "core/agents/agent_completion_call.h"
 #include "core/agents/agent_provider_status.h"
 #include "core/agents/agent_request.h"
 #include "core/agents/agent_run.h"
+#include "core/agents/agent_stream_reader.h"
 #include "core/agents/classifier_pool.h"
 #include "core/agents/claude_sandbox.h"
 #include "core/agents/intelligence_choice.h"
@@ -31,27 +32,7 @@ namespace vesk {
 
 namespace fs = std::filesystem;
 
-struct CompletionRequest {
-    std::string prompt;
-    AgentProvider provider = AgentProvider::codex;
-    AgentProfile profile = AgentProfile::classify;  // explore, or classify for anything else
-    std::optional<fs::path> workingDirectory;       // absent: the analysis folder
-    std::optional<std::string> outputSchema;
-    double timeout = 120;  // seconds
-    std::optional<IntelligenceChoice> choice;
-};
-
-// The answer, or the error: AgentRuntimeError, AgentCancelledError or a file error.
-using CompletionResult = std::variant<AgentCompletion, std::exception_ptr>;
-
-// A completion under way; cancelling it stops its tool and ends it with AgentCancelledError.
-class CompletionCall {
-public:
-    virtual ~CompletionCall() = default;
-    virtual void cancel() = 0;
-};
-
-class AgentRuntime {
+class AgentRuntime : private AgentCompletionCall::Host {
 public:
     using Environment = std::map<std::string, std::string>;
 
@@ -65,7 +46,7 @@ public:
     // With installations the runtime uses them and finds nothing itself; without, it discovers them.
     AgentRuntime(std::optional<std::vector<CLIInstallation>> installations, std::optional<ModelCatalog> catalog,
                  Environment environment, fs::path home, Discovery discovery = Discovery::atOnce);
-    ~AgentRuntime();
+    ~AgentRuntime() override;
     AgentRuntime(const AgentRuntime&) = delete;
     AgentRuntime& operator=(const AgentRuntime&) = delete;
 
@@ -126,13 +107,14 @@ public:
     static std::vector<std::shared_ptr<AgentRun>> keptRuns(const std::vector<std::shared_ptr<AgentRun>>& runs);
 
     // One line of a run's standard output.
-    void consume(const std::string& line, AgentRun& run);
-    // The message inside a JSON error text, or the text itself.
-    static std::string readableError(const std::string& text);
+    void consume(const std::string& line, AgentRun& run) const { stream_.consume(line, run); }
+    static std::string readableError(const std::string& text) { return AgentStreamReader::readableError(text); }
 
 private:
-    class Completion;
-
+    std::shared_ptr<AgentRun> startCompletion(const CompletionRequest& request) override;
+    void cancelCompletion(const std::string& runID, std::optional<AgentRuntimeError> reason) override {
+        cancel(runID, std::move(reason));
+    }
     void startDiscovery();
     void whenDiscovered(std::function<void()> next);
     // Asks one tool for its sign-in in the given environment.
@@ -149,15 +131,13 @@ private:
     void attach(const std::shared_ptr<AgentRun>& run, ChildProcess& process, std::vector<std::string> waitingLines);
     void finish(const std::shared_ptr<AgentRun>& run, int status, const std::string& diagnostic);
     void trimCompletedRuns();
-    void scheduleFlush(AgentRun& run);
-    void consumeCodex(const Json& object, const std::string& type, AgentRun& run);
-    void consumeClaude(const Json& object, const std::string& type, AgentRun& run, const std::string& line);
     std::shared_ptr<AgentRun> findRun(const std::string& runID) const;
     AgentRequest completionRequest(AgentProvider provider, AgentProfile profile, const fs::path& folder,
                                    const std::optional<std::string>& schema, const std::optional<IntelligenceChoice>& choice,
                                    std::string prompt) const;
     static fs::path analysisFolder();
 
+    AgentStreamReader stream_{cancelGrace};
     std::map<std::string, std::shared_ptr<AgentRun>> hiddenRuns_;
     bool discovering_ = false;
     bool discoveryWaits_ = false;

@@ -1,9 +1,9 @@
-// Reading a run's standard output: codex's and claude's stream events, their answers, usage and errors.
+#include "core/agents/agent_stream_reader.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "core/agents/agent_provider_status.h"
-#include "core/agents/agent_runtime.h"
 #include "core/base/json_strings.h"
 #include "core/process/child_process.h"
 #include "core/text/graphemes.h"
@@ -73,7 +73,7 @@ void tally(const Json& item, AgentRun::CommandTally& commands) {
 
 }  // namespace
 
-void AgentRuntime::consume(const std::string& line, AgentRun& run) {
+void AgentStreamReader::consume(const std::string& line, AgentRun& run) const {
     auto object = json::parse(line);
     if (!object || !object->is_object()) return;
     auto type = json::optionalString(*object, "type");
@@ -83,7 +83,7 @@ void AgentRuntime::consume(const std::string& line, AgentRun& run) {
     else consumeClaude(*object, *type, run, line);
 }
 
-void AgentRuntime::consumeCodex(const Json& object, const std::string& type, AgentRun& run) {
+void AgentStreamReader::consumeCodex(const Json& object, const std::string& type, AgentRun& run) const {
     if (type == "thread.started") run.sessionID.set(json::optionalString(object, "thread_id"));
 
     const Json* item = json::member(object, "item");
@@ -272,7 +272,8 @@ void takeClaudeResult(const Json& object, AgentRun& run, const std::string& line
 
 }  // namespace
 
-void AgentRuntime::consumeClaude(const Json& object, const std::string& type, AgentRun& run, const std::string& line) {
+void AgentStreamReader::consumeClaude(const Json& object, const std::string& type, AgentRun& run,
+                                      const std::string& line) const {
     if (auto session = json::optionalString(object, "session_id"); session && !session->empty())
         run.sessionID.set(*session);
 
@@ -282,7 +283,7 @@ void AgentRuntime::consumeClaude(const Json& object, const std::string& type, Ag
         }
         if (auto status = refusedSignIn(object); status && !run.error()) {
             run.error.set(signInRefused(AgentProvider::claude, status));
-            if (run.child) run.child->terminate(cancelGrace);
+            if (run.child) run.child->terminate(cancelGrace_);
         }
     } else if (type == "stream_event") {
         const Json& event = json::object(object, "event");
@@ -314,11 +315,18 @@ void AgentRuntime::consumeClaude(const Json& object, const std::string& type, Ag
     }
 }
 
-std::string AgentRuntime::readableError(const std::string& text) {
+std::string AgentStreamReader::readableError(const std::string& text) {
     auto document = json::parse(text);
     if (!document || !document->is_object()) return text;
     if (auto inner = json::optionalString(json::object(*document, "error"), "message")) return *inner;
     return json::optionalString(*document, "message").value_or(text);
+}
+
+void AgentStreamReader::scheduleFlush(AgentRun& run) {
+    if (run.flushScheduled) return;
+    run.flushScheduled = true;
+    // The timer belongs to the run, so it never outlives it.
+    run.flushTimer.once(flushDelay, [&run] { run.flushStreaming(); });
 }
 
 }  // namespace vesk

@@ -73,6 +73,11 @@ bool threadOrder(const AgentThread& a, const AgentThread& b) {
 
 std::string steeringInstruction(const std::string& feedback) { return kSteeringLead + feedback + kSteeringTail; }
 
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), ::tolower);
+    return text;
+}
+
 }  // namespace
 
 std::shared_ptr<AgentRun> RuntimeLauncher::start(AgentRequest request) { return runtime_.start(std::move(request)); }
@@ -87,7 +92,12 @@ std::filesystem::path AgentLauncher::home() const { return g_get_home_dir(); }
 
 AgentHub::AgentHub(AgentLauncher& runtime, AgentThreadStore& store, const WorkspaceChanges& changes,
                    std::filesystem::path pageDirectory)
-    : runtime_(runtime), store_(store), changes_(changes), pageDirectory_(std::move(pageDirectory)) {
+    : undo_(*this, changes),
+      history_(*this),
+      runtime_(runtime),
+      store_(store),
+      changes_(changes),
+      pageDirectory_(std::move(pageDirectory)) {
     store_.onSaveResult = [this, life = life_.watch()](const std::string& id,
                                                           const std::optional<AgentThreadStore::SaveError>& error) {
         if (!life.isOver()) saved(id, error);
@@ -614,6 +624,43 @@ void AgentHub::sendQueued(const std::string& messageID, std::string threadID) {
     removeQueued(messageID, threadID);
     beginTurn(threadID, chosen.text, chosen.options,
               chosen.isSteering ? std::optional<std::string>(steeringInstruction(chosen.text)) : std::nullopt);
+}
+
+// MARK: - Answers and session logs
+
+void AgentHub::setAnswered(const std::string& turnID, std::string threadID, bool answered) {
+    auto changed = copyOf(threadID);
+    AgentTurn* turn = changed ? changed->turn(turnID) : nullptr;
+    if (!turn || turn->answeredAt.has_value() == answered) return;
+    turn->answeredAt = answered ? std::optional<Date>(now()) : std::nullopt;
+    replace(*changed, false);
+}
+
+std::string AgentHub::open(const AgentSession& session, const std::string& projectPath) {
+    for (const auto& candidate : threads.get()) {
+        if (candidate.provider == session.provider && candidate.cliSessionID &&
+            lower(*candidate.cliSessionID) == lower(session.sessionID)) {
+            std::string id = candidate.id;  // refreshing the history replaces `threads`
+            selectedThreadID.set(id);
+            refreshHistory(id, session.filePath);
+            return id;
+        }
+    }
+    AgentThread created;
+    created.id = newUUID();
+    created.kind = AgentThread::Kind::project;
+    std::string cwd = session.cwd;
+    while (cwd.size() > 1 && cwd.back() == '/') cwd.pop_back();
+    created.projectPath = !cwd.empty() && session.workingDirectoryExists ? cwd : projectPath;
+    created.provider = session.provider;
+    created.cliSessionID = session.sessionID;
+    created.title = session.title;
+    created.createdAt = session.startedAt.value_or(session.modifiedAt);
+    created.updatedAt = session.modifiedAt;
+    replace(created, false);
+    selectedThreadID.set(created.id);
+    refreshHistory(created.id, session.filePath);
+    return created.id;
 }
 
 // MARK: - Shutdown

@@ -22,7 +22,9 @@
 #include "core/changes/workspace_changes.h"
 #include "core/sessions/records.h"
 #include "core/threads/agent_thread.h"
+#include "core/threads/thread_history.h"
 #include "core/threads/thread_store.h"
+#include "core/threads/turn_undo.h"
 
 namespace vesk {
 
@@ -71,7 +73,7 @@ struct AgentTurnOptions {
     bool operator==(const AgentTurnOptions&) const = default;
 };
 
-class AgentHub {
+class AgentHub : private TurnUndo::Host, private ThreadHistory::Host {
 public:
     // Where a new thread runs: a project folder, or a conversation about a page.
     struct Destination {
@@ -93,26 +95,32 @@ public:
     enum class Delivery { started, queued };
 
     // The error's message for the caller, none on success.
-    using Completion = std::function<void(std::optional<std::string> error)>;
+    using Completion = TurnUndo::Completion;
     using ConfigureRequest = std::function<void(AgentRequest&, const AgentThread&, const AgentTurnOptions&)>;
 
     static constexpr std::size_t kTurnLimit = 200;
 
     AgentHub(AgentLauncher& runtime, AgentThreadStore& store, const WorkspaceChanges& changes,
              std::filesystem::path pageDirectory);
-    ~AgentHub();
+    ~AgentHub() override;
     AgentHub(const AgentHub&) = delete;
     AgentHub& operator=(const AgentHub&) = delete;
 
+private:
+    // Declared first: the published sets below are theirs.
+    TurnUndo undo_;
+    ThreadHistory history_;
+
+public:
     Published<std::vector<AgentThread>> threads;
     Published<std::optional<std::string>> selectedThreadID;
     Published<std::map<std::string, std::shared_ptr<AgentRun>>> runs;
     Published<std::set<std::string>> busyThreadIDs;
     Published<std::set<std::string>> collectingChanges;
     Published<std::map<std::string, std::vector<QueuedMessage>>> queues;
-    Published<std::set<std::string>> loadingHistory;
-    Published<std::set<std::string>> undoingTurnIDs;
-    Published<std::set<std::string>> undoingThreadIDs;
+    Published<std::set<std::string>>& loadingHistory = history_.loading;
+    Published<std::set<std::string>>& undoingTurnIDs = undo_.turnIDs;
+    Published<std::set<std::string>>& undoingThreadIDs = undo_.threadIDs;
     Published<bool> isLoaded{false};
 
     ConfigureRequest configureRequest;
@@ -141,15 +149,23 @@ public:
     void sendQueued(const std::string& messageID, std::string threadID);
 
     // Withdraw, undo and redo.
-    void withdraw(std::string threadID, std::chrono::milliseconds timeout, Completion done);
-    void undoChanges(const std::string& turnID, std::string threadID, Completion done);
-    void redoChanges(const std::string& turnID, std::string threadID, Completion done);
+    void withdraw(std::string threadID, std::chrono::milliseconds timeout, Completion done) {
+        undo_.withdraw(threadID, timeout, std::move(done));
+    }
+    void undoChanges(const std::string& turnID, std::string threadID, Completion done) {
+        undo_.undo(turnID, threadID, std::move(done));
+    }
+    void redoChanges(const std::string& turnID, std::string threadID, Completion done) {
+        undo_.redo(turnID, threadID, std::move(done));
+    }
     void setAnswered(const std::string& turnID, std::string threadID, bool answered);
 
     // Threads from session logs.
     std::string open(const AgentSession& session, const std::string& projectPath);
-    void refreshHistory(std::string threadID, const std::string& logPath);
-    static std::vector<AgentTurn> merge(const std::vector<AgentTurn>& log, const std::vector<AgentTurn>& turns);
+    void refreshHistory(std::string threadID, const std::string& logPath) { history_.refresh(threadID, logPath); }
+    static std::vector<AgentTurn> merge(const std::vector<AgentTurn>& log, const std::vector<AgentTurn>& turns) {
+        return ThreadHistory::merge(log, turns);
+    }
 
     // Saves every running turn as interrupted and waits for the store.
     void shutdown();
@@ -158,6 +174,14 @@ public:
     static std::string prompt(const std::string& text);
 
 private:
+    // What the parts reach of the threads.
+    const AgentThread* hubThread(const std::string& threadID) const override { return thread(threadID); }
+    bool threadIsBusy(const std::string& threadID) const override { return isBusy(threadID); }
+    void stopThread(const std::string& threadID) override { stop(threadID); }
+    void saveThread(AgentThread changed) override { replace(std::move(changed), false); }
+    void removeThread(const std::string& threadID) override { remove(threadID); }
+    void deliverQueued(const std::string& threadID, AgentTurn::Status after) override { deliverNext(threadID, after); }
+
     void replace(AgentThread thread, bool touch);
     void saved(const std::string& threadID, const std::optional<AgentThreadStore::SaveError>& error);
     std::string startProjectThread(const std::filesystem::path& folder, AgentProvider provider, const std::string& text,
@@ -182,10 +206,6 @@ private:
                   std::vector<TranscriptItem> items, const std::shared_ptr<AgentRun>& run);
     void deliverNext(const std::string& threadID, AgentTurn::Status after);
 
-    void changeTurn(const std::string& turnID, const std::string& threadID, bool isUndo, Completion done);
-    void withdrawWhenFree(const std::string& threadID, std::chrono::steady_clock::time_point deadline, Completion done);
-    void withdrawStopped(const std::string& threadID, Completion done);
-
     template <class Edit>
     void editSet(Published<std::set<std::string>>& set, Edit edit) {
         auto copy = set.get();
@@ -193,7 +213,7 @@ private:
         set.set(std::move(copy));
     }
     bool isBusy(const std::string& threadID) const { return busyThreadIDs.get().contains(threadID); }
-    bool isUndoing(const std::string& threadID) const { return undoingThreadIDs.get().contains(threadID); }
+    bool isUndoing(const std::string& threadID) const { return undo_.isUndoing(threadID); }
     std::optional<AgentThread> copyOf(const std::string& threadID) const;
     void removeRun(const std::string& threadID, const std::shared_ptr<AgentRun>& only);
 

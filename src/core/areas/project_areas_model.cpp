@@ -243,6 +243,23 @@ void ProjectAreasModel::commit(AreasFile next, std::optional<Confirmation::Kind>
     save();
 }
 
+void ProjectAreasModel::apply(std::optional<AreasChange> change) {
+    if (!change) return;
+    if (change->undoable) commit(std::move(change->next), change->confirm);
+    else replace(std::move(change->next));
+}
+
+bool ProjectAreasModel::undo() {
+    if (!undoPoint_) return false;
+    AreasFile restored = std::move(*undoPoint_);
+    undoPoint_.reset();
+    if (undoIsFirstArrangement_ && restored.areas.empty()) firstRunDeclined_ = true;
+    file.update([&](AreasFile& current) { current = std::move(restored); });
+    confirmation.set(std::nullopt);
+    save();
+    return true;
+}
+
 void ProjectAreasModel::replace(AreasFile next) {
     if (next == file.get()) return;
     file.set(std::move(next));
@@ -555,33 +572,6 @@ AreasFile ProjectAreasModel::merge(const AreasFile& current, const Result& resul
     next.provider = std::move(provider);
     next.model = std::move(model);
     return next;
-}
-
-void ProjectAreasModel::assignWashes(std::vector<Area>& areas) {
-    constexpr std::int64_t kWashes = 6;
-    auto valid = [](std::int64_t wash) { return wash >= 0 && wash < kWashes; };
-    auto count = static_cast<std::int64_t>(areas.size());
-    for (std::int64_t i = 0; i < count; ++i) {
-        if (valid(areas[i].washIndex)) continue;
-        std::set<std::int64_t> inUse;
-        for (std::int64_t j = 0; j < count; ++j) {
-            if (j != i) inUse.insert(areas[j].washIndex);
-        }
-        std::optional<std::int64_t> chosen;
-        for (std::int64_t wash = 0; wash < kWashes && !chosen; ++wash) {
-            if (!inUse.contains(wash)) chosen = wash;
-        }
-        if (!chosen) {
-            std::set<std::int64_t> neighbours;
-            for (std::int64_t at : {i - 1, i + 1, i - 3, i + 3}) {
-                if (at >= 0 && at < count) neighbours.insert(areas[at].washIndex);
-            }
-            for (std::int64_t wash = 0; wash < kWashes && !chosen; ++wash) {
-                if (!neighbours.contains(wash)) chosen = wash;
-            }
-        }
-        areas[i].washIndex = chosen.value_or(i % kWashes);
-    }
 }
 
 void ProjectAreasModel::showPending() {

@@ -16,6 +16,7 @@
 #include <sigc++/connection.h>
 
 #include "core/agents/agent_runtime.h"
+#include "core/areas/areas_editor.h"
 #include "core/areas/areas_file.h"
 #include "core/areas/project_areas.h"
 #include "core/base/async.h"
@@ -54,37 +55,7 @@ public:
         bool operator==(const Failure&) const = default;
     };
 
-    struct Confirmation {
-        struct Arranged {
-            int projects = 0;
-            int areas = 0;
-            bool operator==(const Arranged&) const = default;
-        };
-        struct Moved {
-            std::string project;
-            std::string area;
-            bool operator==(const Moved&) const = default;
-        };
-        struct Renamed {
-            std::string area;
-            bool operator==(const Renamed&) const = default;
-        };
-        struct Merged {
-            std::string from;
-            std::string into;
-            bool operator==(const Merged&) const = default;
-        };
-        struct Restored {
-            int areas = 0;
-            bool operator==(const Restored&) const = default;
-        };
-        using Kind = std::variant<Arranged, Moved, Renamed, Merged, Restored>;
-
-        std::string id;
-        Kind kind;
-        bool canUndo = true;
-        bool operator==(const Confirmation&) const = default;
-    };
+    using Confirmation = AreasConfirmation;
 
     // The areas an arrangement gives, after the left-out projects were placed where possible.
     struct Result {
@@ -154,21 +125,31 @@ public:
     static AreasFile merge(const AreasFile& current, const Result& result, const std::vector<AgentProject>& projects,
                            const std::map<std::string, std::string>& fingerprints, Date now,
                            std::optional<std::string> provider, std::optional<std::string> model);
-    static void assignWashes(std::vector<AreasFile::Area>& areas);
+    static void assignWashes(std::vector<AreasFile::Area>& areas) { AreasEditor::assignWashes(areas); }
 
     // Edits.
     void move(const std::string& projectID, const std::string& areaID, std::optional<AreasFile::Position> position,
-              const std::string& projectName);
+              const std::string& projectName) {
+        apply(editor().move(projectID, areaID, position, projectName));
+    }
     std::string newArea(const std::string& name, const std::optional<std::string>& projectID,
-                        const std::string& projectName);
-    void setColor(std::optional<SealPigment> pigment, const std::string& projectID);
-    void hide(const std::string& projectID);
-    void rename(const std::string& areaID, const std::string& name);
-    void merge(const std::string& fromID, const std::string& intoID);
-    void tidy(const std::string& areaID);
+                        const std::string& projectName) {
+        auto [change, id] = editor().newArea(name, projectID, projectName);
+        apply(std::move(change));
+        return id;
+    }
+    void setColor(std::optional<SealPigment> pigment, const std::string& projectID) {
+        apply(editor().setColor(pigment, projectID));
+    }
+    void hide(const std::string& projectID) { apply(editor().hide(projectID)); }
+    void rename(const std::string& areaID, const std::string& name) { apply(editor().rename(areaID, name)); }
+    void merge(const std::string& fromID, const std::string& intoID) { apply(editor().merge(fromID, intoID)); }
+    void tidy(const std::string& areaID) { apply(editor().tidy(areaID)); }
     void storeLayout(const std::optional<std::map<std::string, AreasFile::Frame>>& frames,
                      const std::optional<AreasFile::Frame>& canvas,
-                     const std::map<std::string, AreasFile::Position>& positions);
+                     const std::map<std::string, AreasFile::Position>& positions) {
+        apply(editor().storeLayout(frames, canvas, positions));
+    }
     bool undo();
     std::vector<AgentProject> mapProjects() const;
     // How many projects the map shows, without copying them.
@@ -189,6 +170,9 @@ public:
     std::uint64_t generation() const { return generation_.current(); }
 
 private:
+    AreasEditor editor() const { return AreasEditor(file.get(), stamp()); }
+    // Keeps an undoable change with its undo point, or replaces the file with another.
+    void apply(std::optional<AreasChange> change);
     // Available and not hidden.
     bool onMap(const AgentProject& project) const;
     struct Run;

@@ -60,9 +60,7 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, StartPageServices sh
                                             .alive = shared_.alive,
                                             .toasts = options_.toasts,
                                             .suggestionSource = options_.suggestionSource,
-                                            .frameSpace = options_.frameSpace};
-        // The composer's send flies from the field.
-        services.onFrame = life_.guard([this](const Rect& frame) { registerFieldFrame(frame); });
+                                            .frameHost = this};
         field_ = Gtk::make_managed<StartSearchField>(browser_, std::move(services));
         field_->set_size_request(560, static_cast<int>(StartSearchField::kHeight));
         hero_.append(*field_);
@@ -206,7 +204,9 @@ void StartPage::size_allocate_vfunc(int width, int height, int baseline) {
         if (gtk_widget_compute_bounds(field_->Gtk::Widget::gobj(), Gtk::Widget::gobj(), &bounds)) {
             const double room = height - (bounds.origin.y + bounds.size.height) - 16;
             main_loop::post([this, room, alive = life_.watch()] {
-                if (!alive.isOver() && field_) field_->setListRoom(room);
+                if (alive.isOver() || !field_) return;
+                field_->setListRoom(room);
+                field_->tellFrame();
             });
         }
     }
@@ -456,6 +456,13 @@ void StartPage::registerFieldFrame(const Rect& frame) {
     if (shared_.alive.isOver()) return;
     ComposerModel& composer = shared_.send.composer;
     if (composer.browser() == browser_) composer.flight.heroNoteFrame = frame;
+}
+
+Gtk::Widget* StartPage::frameSpace() { return options_.frameSpace ? options_.frameSpace() : nullptr; }
+
+// The composer's send flies from the field.
+void StartPage::fieldMoved(const Rect& frame) {
+    if (!life_.isOver()) registerFieldFrame(frame);
 }
 
 void StartPage::releaseFieldFrame() {

@@ -24,6 +24,7 @@
 #include "core/sync/machine_tabs.h"
 #include "ui/design/fade.h"
 #include "ui/startpage/salon_layout_manager.h"
+#include "ui/startpage/start_search_field.h"
 #include "ui/startpage/start_services.h"
 
 namespace vesk {
@@ -33,12 +34,10 @@ class FactsLine;
 class GalleryModel;
 class KeptPassageLine;
 class OrganizeControl;
-class SearchSuggestionFetching;
-class StartSearchField;
 class SwapLabel;
 class ToastCenter;
 
-class StartPage : public Gtk::ScrolledWindow {
+class StartPage : public Gtk::ScrolledWindow, private StartSearchField::FrameHost {
 public:
     struct Options {
         std::function<Date()> now = [] { return vesk::now(); };
@@ -149,6 +148,8 @@ private:
     void closeAll(const StartGroupCard& card);
     void openThread(const std::string& threadID);
     void bindComposer(bool onlyWhenBound);
+    Gtk::Widget* frameSpace() override;
+    void fieldMoved(const Rect& frame) override;
     void registerFieldFrame(const Rect& frame);
     void releaseFieldFrame();
     void answerThread(const std::string& threadID);

@@ -26,6 +26,7 @@
 #include "ui/startpage/kept_passage_line.h"
 #include "ui/startpage/organize_control.h"
 #include "ui/startpage/salon_layout_manager.h"
+#include "ui/startpage/start_card_actions.h"
 #include "ui/startpage/start_card_rows.h"
 #include "ui/startpage/start_search_field.h"
 #include "ui/startpage/start_styles.h"
@@ -46,6 +47,14 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, StartPageServices sh
         std::move(inputs),
         [projects = &shared_.projects](const AgentThread& thread) { return projects->destinationName(thread); },
         options_.now);
+    cardActions_ = std::make_unique<StartCardActions>(StartCardActions::Uses{.browser = browser_,
+                                                                             .cards = model_->cards,
+                                                                             .tabGroups = shared_.tabGroups,
+                                                                             .composer = shared_.send.composer,
+                                                                             .targetThreadID = shared_.targetThreadID,
+                                                                             .workspace = shared_.workspace,
+                                                                             .toasts = options_.toasts});
+    insert_action_group("startcard", cardActions_->group());
 
     hero_.set_halign(Gtk::Align::CENTER);
     hero_.set_hexpand(true);
@@ -112,7 +121,6 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, StartPageServices sh
     connections_ += shared_.frontDidChange.connect([this] {
         if (!shared_.alive.isOver() && get_mapped()) bindComposer(true);
     });
-    installCardActions();
     tick();
     rebuildCards();
 }

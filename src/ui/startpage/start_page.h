@@ -34,6 +34,7 @@ class FactsLine;
 class GalleryModel;
 class KeptPassageLine;
 class OrganizeControl;
+class StartCardActions;
 class SwapLabel;
 class ToastCenter;
 
@@ -135,17 +136,6 @@ private:
     Gtk::Box* closedCard();
     Gtk::Widget* machinesCard(const std::vector<MachineTabs>& machines);
     Gtk::Widget* todayCard();
-    Gtk::Widget* cardFooter(const StartGroupCard& card);
-    Glib::RefPtr<Gio::Menu> cardMenu(const StartGroupCard& card);
-    void attachCardMenu(Gtk::Widget& box, const StartGroupCard& card);
-    void installCardActions();
-    // Acts on the card with `id` as it is now; nothing when it is gone.
-    void onCard(const std::string& id, void (StartPage::*act)(const StartGroupCard&));
-    void askAbout(const StartGroupCard& card);
-    void compare(const StartGroupCard& card);
-    void makeTabGroup(const StartGroupCard& card);
-    void fold(const StartGroupCard& card);
-    void closeAll(const StartGroupCard& card);
     void openThread(const std::string& threadID);
     void bindComposer(bool onlyWhenBound);
     Gtk::Widget* frameSpace() override;
@@ -158,6 +148,7 @@ private:
     StartPageServices shared_;
     Options options_;
     std::unique_ptr<StartPageModel> model_;
+    std::unique_ptr<StartCardActions> cardActions_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Box hero_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Label greeting_;

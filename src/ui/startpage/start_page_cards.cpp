@@ -1,21 +1,16 @@
 #include "ui/startpage/start_page.h"
 
 #include <algorithm>
-#include <set>
 
 #include <giomm/menu.h>
-#include <giomm/simpleactiongroup.h>
 #include <gtkmm/button.h>
 #include <gtkmm/flowbox.h>
 
-#include "core/comparison/tab_comparison_model.h"
-#include "core/composer/composer_model.h"
 #include "core/grouping/tab_grouping_coordinator.h"
 #include "core/projectmap/projects_workspace.h"
 #include "core/projects/project_library.h"
 #include "core/seals/seal_book.h"
 #include "core/startpagescreen/start_texts.h"
-#include "core/toasts/toast_center.h"
 #include "core/wording/vesk_time.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/activity_glyph.h"
@@ -29,6 +24,7 @@
 #include "ui/settings/open_settings_pane_button.h"
 #include "ui/startpage/group_card_footer.h"
 #include "ui/startpage/salon_layout_manager.h"
+#include "ui/startpage/start_card_actions.h"
 #include "ui/startpage/start_card_rows.h"
 #include "ui/startpage/today_card.h"
 #include "ui/wall/tab_title.h"
@@ -203,7 +199,7 @@ StartPage::KeptCard StartPage::groupCard(const StartGroupCard& group) {
     kept.body->set_vexpand(true);
     kept.body->append(*Gtk::make_managed<StartRowsColumn>());
     box->append(*kept.body);
-    attachCardMenu(*box, group);
+    cardActions_->attachMenu(*box, group);
     return kept;
 }
 
@@ -342,102 +338,10 @@ void StartPage::fillGroupBody(KeptCard& kept, const StartGroupCard& group) {
     }
     place(*start_rows::hairline());
     if (!kept.footer) {
-        kept.footer = cardFooter(group);
+        kept.footer = groupCardFooter(cardActions_->footer(group));
         kept.footerShape = shape;
         place(*kept.footer);
     }
-}
-
-Gtk::Widget* StartPage::cardFooter(const StartGroupCard& group) {
-    const std::string id = group.id();
-    GroupCardFooterActions actions{
-        .offersCompare = group.offersCompare(),
-        .offersTabGroup = group.offersTabGroup(),
-        .ask = [this, id] { onCard(id, &StartPage::askAbout); },
-        .compare = [this, id] { onCard(id, &StartPage::compare); },
-        .makeTabGroup = [this, id] { onCard(id, &StartPage::makeTabGroup); },
-        .fold = [this, id] { onCard(id, &StartPage::fold); },
-        .closeAll = [this, id] { onCard(id, &StartPage::closeAll); },
-        .more = group.offersTabGroup() ? cardMenu(group) : Glib::RefPtr<Gio::Menu>(),
-    };
-    return groupCardFooter(actions);
-}
-
-Glib::RefPtr<Gio::Menu> StartPage::cardMenu(const StartGroupCard& group) {
-    auto menu = Gio::Menu::create();
-    auto actions = Gio::Menu::create();
-    actions->append("Ask About These Tabs", "startcard.ask::" + group.id());
-    if (group.offersCompare() && !group.untouchedSince) actions->append("Compare", "startcard.compare::" + group.id());
-    if (group.offersTabGroup()) actions->append("Make a Tab Group", "startcard.group::" + group.id());
-    actions->append("Fold Away", "startcard.fold::" + group.id());
-    menu->append_section(actions);
-    auto close = Gio::Menu::create();
-    const auto count = group.entries.size();
-    close->append(StartTexts::closeItem(static_cast<int>(count)), "startcard.close::" + group.id());
-    menu->append_section(close);
-    return menu;
-}
-
-// The menu of the card as it is when the menu opens.
-void StartPage::attachCardMenu(Gtk::Widget& box, const StartGroupCard& group) {
-    context_menu::attach(box, [this, id = group.id(), first = group] {
-        for (const auto& each : model_->cards.get())
-            if (each.id() == id) return Glib::RefPtr<Gio::MenuModel>(cardMenu(each));
-        return Glib::RefPtr<Gio::MenuModel>(cardMenu(first));
-    });
-}
-
-// The cards' menu items name their card; the page looks it up when one is chosen.
-void StartPage::installCardActions() {
-    auto actions = Gio::SimpleActionGroup::create();
-    auto add = [&](const char* name, void (StartPage::*act)(const StartGroupCard&)) {
-        actions->add_action_with_parameter(
-            name, Glib::VARIANT_TYPE_STRING, [this, act](const Glib::VariantBase& value) {
-                onCard(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get(), act);
-            });
-    };
-    add("ask", &StartPage::askAbout);
-    add("compare", &StartPage::compare);
-    add("group", &StartPage::makeTabGroup);
-    add("fold", &StartPage::fold);
-    add("close", &StartPage::closeAll);
-    actions->add_action_with_parameter("restore", Glib::VARIANT_TYPE_STRING, [this](const Glib::VariantBase& value) {
-        browser_->restoreFolded(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get());
-    });
-    actions->add_action_with_parameter("discard", Glib::VARIANT_TYPE_STRING, [this](const Glib::VariantBase& value) {
-        browser_->discardFolded(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get());
-    });
-    insert_action_group("startcard", actions);
-}
-
-void StartPage::onCard(const std::string& id, void (StartPage::*act)(const StartGroupCard&)) {
-    for (const auto& each : model_->cards.get())
-        if (each.id() == id) return (this->*act)(each);
-}
-
-// A new task about the card's tabs, never a reply in the thread the composer last wrote to.
-void StartPage::askAbout(const StartGroupCard& group) {
-    if (group.entries.empty()) return;
-    std::vector<std::string> ids;
-    for (const auto& entry : group.entries) ids.push_back(entry.id);
-    shared_.targetThreadID.set(std::nullopt);
-    ComposerModel& composer = shared_.send.composer;
-    composer.summon(ComposerModel::Origin::tabGroup(), BrowserSurface::browse);
-    composer.attachTabs({group.name, ids});
-}
-
-void StartPage::compare(const StartGroupCard& group) {
-    std::vector<std::string> ids;
-    for (const auto& entry : group.entries) ids.push_back(entry.id);
-    shared_.workspace->comparisons().compare(ids, browser_);
-}
-
-void StartPage::makeTabGroup(const StartGroupCard& group) {
-    if (!group.offersTabGroup()) return;
-    auto made = shared_.workspace->makeTabGroup(group.groupID, *browser_);
-    if (made && options_.toasts)
-        options_.toasts->show("\u201C" + group.name + "\u201D is now a tab group", ToastCenter::Kind::info,
-                              ToastCenter::Icon::symbol("rectangle.stack"));
 }
 
 Gtk::Widget* StartPage::foldCard(const StartGroupCard& group) {
@@ -467,13 +371,13 @@ Gtk::Widget* StartPage::foldCard(const StartGroupCard& group) {
     box->append(*cardSpacer());
     auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 2);
     auto* fold = footerButton({.title = "Fold away", .systemImage = "line.3.horizontal"},
-                              VeskButtonStyle::Kind::secondary, [this, group] { this->fold(group); });
+                              VeskButtonStyle::Kind::secondary, [this, group] { cardActions_->fold(group); });
     fold->set_tooltip_text("Fold these tabs away; they wait here until you restore them");
     footer->append(*fold);
-    footer->append(
-        *action(count == 1 ? "Close" : "Close all " + std::to_string(count), [this, group] { closeAll(group); }));
+    footer->append(*action(count == 1 ? "Close" : "Close all " + std::to_string(count),
+                           [this, group] { cardActions_->closeAll(group); }));
     box->append(*footer);
-    attachCardMenu(*box, group);
+    cardActions_->attachMenu(*box, group);
     return box;
 }
 
@@ -595,47 +499,6 @@ Gtk::Widget* StartPage::todayCard() {
         TodayCard::Options{.now = options_.now, .preferences = &shared_.preferences, .gallery = options_.gallery});
     SalonLayoutManager::setRole(*made, SalonRole::lit());
     return made;
-}
-
-void StartPage::fold(const StartGroupCard& group) {
-    std::vector<std::string> ids;
-    for (const auto& entry : group.entries) ids.push_back(entry.id);
-    auto folded = browser_->foldAway(ids, group.name, group.summary);
-    if (!folded) return;
-    int count = static_cast<int>(ids.size());
-    for (const auto& each : browser_->foldedGroups.get())
-        if (each.id == *folded) count = static_cast<int>(each.tabs.size());
-    if (!options_.toasts) return;
-    std::weak_ptr<BrowserModel> weak = browser_;
-    auto restore = [weak, id = *folded] {
-        if (auto window = weak.lock()) window->restoreFolded(id);
-    };
-    options_.toasts->show(StartTexts::folded(count), ToastCenter::Kind::undo,
-                          ToastCenter::Icon::symbol("line.3.horizontal"), "Undo", restore, restore);
-}
-
-void StartPage::closeAll(const StartGroupCard& group) {
-    std::set<std::string> before;
-    for (const auto& closed : browser_->recentlyClosed.get()) before.insert(closed.id);
-    // A group's tabs close through the coordinator, which learns of it at once.
-    if (group.kind == StartGroupCard::Kind::group && !group.groupID.empty()) {
-        shared_.tabGroups.closeTabs(group.groupID, browser_);
-    } else {
-        for (const auto& entry : group.entries)
-            if (auto tab = browser_->tab(entry.id)) browser_->close(tab, false);
-    }
-    std::vector<std::string> closedNow;
-    for (const auto& closed : browser_->recentlyClosed.get())
-        if (!before.contains(closed.id)) closedNow.push_back(closed.id);
-    if (closedNow.empty() || !options_.toasts) return;
-    std::weak_ptr<BrowserModel> weak = browser_;
-    auto reopen = [weak, closedNow] {
-        auto window = weak.lock();
-        if (!window) return;
-        for (const auto& id : closedNow) window->reopenClosedTab(id);
-    };
-    options_.toasts->show(StartTexts::closed(static_cast<int>(closedNow.size())), ToastCenter::Kind::info, std::nullopt,
-                          "Undo", reopen, reopen);
 }
 
 }  // namespace vesk

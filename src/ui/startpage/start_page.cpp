@@ -479,6 +479,11 @@ void StartPage::releaseFieldFrame() {
     if (flight.heroNoteFrame == fieldFrame_) flight.heroNoteFrame = Rect{};
 }
 
+void StartPage::showAllRows(const std::string& cardID) {
+    expanded_.insert(cardID);
+    rebuildCards();
+}
+
 void StartPage::openThread(const std::string& threadID) {
     shared_.hub.selectedThreadID.set(threadID);
     browser_->threadsPanelVisible.set(true);

@@ -23,22 +23,21 @@
 #include "core/startpagescreen/start_page_model.h"
 #include "core/sync/machine_tabs.h"
 #include "ui/design/fade.h"
+#include "ui/startpage/group_card.h"
 #include "ui/startpage/salon_layout_manager.h"
 #include "ui/startpage/start_search_field.h"
 #include "ui/startpage/start_services.h"
 
 namespace vesk {
 
-class CountingLabel;
 class FactsLine;
 class GalleryModel;
 class KeptPassageLine;
 class OrganizeControl;
 class StartCardActions;
-class SwapLabel;
 class ToastCenter;
 
-class StartPage : public Gtk::ScrolledWindow, private StartSearchField::FrameHost {
+class StartPage : public Gtk::ScrolledWindow, private StartSearchField::FrameHost, private GroupCard::Host {
 public:
     struct Options {
         std::function<Date()> now = [] { return vesk::now(); };
@@ -86,32 +85,13 @@ private:
     void startClocks();
     void stopClocks();
     void tick();
-    // A card kept across changes: the parts a group card animates, or what a card was built from.
+    // A card kept across changes and what it was built from; a group card updates itself.
     struct KeptCard {
         Gtk::Widget* widget = nullptr;
         std::any inputs;
-        SwapLabel* name = nullptr;
-        CountingLabel* count = nullptr;
-        Gtk::Widget* summaryRow = nullptr;
-        SwapLabel* summary = nullptr;
-        Gtk::Box* sweep = nullptr;  // behind the summary while grouping runs
-        Gtk::Box* note = nullptr;   // in place of the summary
-        Gtk::Box* body = nullptr;
-        // The footer and what its actions were built from.
-        Gtk::Widget* footer = nullptr;
-        std::any footerShape;
-    };
-
-    // A note shown in place of a card's summary, or as a card of its own.
-    struct CardNote {
-        std::string text;
-        bool opensSettings = false;
-        bool operator==(const CardNote&) const = default;
     };
     bool organizing() const;
-    std::optional<CardNote> noteFor(const StartGroupCard& card) const;
-    void showNote(Gtk::Box& box, const std::optional<CardNote>& note);
-    Gtk::Widget* setUpAgents();
+    void showAllRows(const std::string& cardID) override;
     Gtk::Widget* noteCard(bool unavailable);
     void rebuildCards();
     void rebuildFacts();
@@ -119,8 +99,6 @@ private:
     template <typename Inputs, typename Make>
     Gtk::Widget* keep(std::map<std::string, KeptCard>& before, const std::string& key, const Inputs& inputs, Make make);
     Gtk::Widget* keepGroupCard(std::map<std::string, KeptCard>& before, const StartGroupCard& card);
-    void updateGroupCard(KeptCard& kept, const StartGroupCard& card, bool animated);
-    void fillGroupBody(KeptCard& kept, const StartGroupCard& card);
     void updateClosedCard(Gtk::Box& box);
     void fadeIn(std::vector<Gtk::Widget*> made);
     void fadeOut(std::vector<Gtk::Widget*> gone);
@@ -130,13 +108,12 @@ private:
     std::vector<std::string> foldedIDs() const;
     Gtk::Widget* tabsActions();
     void arrangeHeader(int width);
-    KeptCard groupCard(const StartGroupCard& card);
     Gtk::Widget* foldCard(const StartGroupCard& card);
     Gtk::Widget* foldedCard(const FoldedTabGroup& group);
     Gtk::Box* closedCard();
     Gtk::Widget* machinesCard(const std::vector<MachineTabs>& machines);
     Gtk::Widget* todayCard();
-    void openThread(const std::string& threadID);
+    void openThread(const std::string& threadID) override;
     void bindComposer(bool onlyWhenBound);
     Gtk::Widget* frameSpace() override;
     void fieldMoved(const Rect& frame) override;

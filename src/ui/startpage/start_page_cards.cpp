@@ -13,16 +13,10 @@
 #include "core/startpagescreen/start_texts.h"
 #include "core/wording/vesk_time.h"
 #include "ui/design/accessibility.h"
-#include "ui/design/activity_glyph.h"
 #include "ui/design/context_menu.h"
 #include "ui/design/controls.h"
-#include "ui/design/counting_label.h"
 #include "ui/design/design_system.h"
-#include "ui/design/layouts.h"
-#include "ui/design/line_clamp.h"
-#include "ui/design/live_view.h"
-#include "ui/settings/open_settings_pane_button.h"
-#include "ui/startpage/group_card_footer.h"
+#include "ui/startpage/group_card.h"
 #include "ui/startpage/salon_layout_manager.h"
 #include "ui/startpage/start_card_actions.h"
 #include "ui/startpage/start_card_rows.h"
@@ -35,19 +29,8 @@
 namespace vesk {
 namespace {
 
-constexpr const char* kSignInNote = "Sign in to Claude Code or Codex to group tabs by what you\u2019re doing.";
-constexpr const char* kInvitationNote = "Open a few pages and Vesk groups them by what you\u2019re doing.";
-
+using start_rows::action;
 using start_rows::plain;
-
-Gtk::Button* action(const std::string& title, std::function<void()> act) {
-    auto* button = Gtk::make_managed<Gtk::Button>();
-    button->set_child(*plain(title, {"s125"}));
-    button->add_css_class("vesk-start-action");
-    button->signal_clicked().connect(std::move(act));
-    accessibility::nameFromContent(*button);
-    return button;
-}
 
 // A tab card's favicon plates, then the group's summary filling the rest of the row.
 Gtk::Box* platesRow(const std::vector<Gtk::Widget*>& plates, Gtk::Widget* summary) {
@@ -104,245 +87,40 @@ Gtk::Widget* nameAndCaption(const std::string& name, const std::string& caption)
     return layout;
 }
 
-// Pushes what follows to the card's bottom.
-Gtk::Widget* cardSpacer() {
-    auto* spacer = Gtk::make_managed<Gtk::Box>();
-    spacer->set_vexpand(true);
-    spacer->set_size_request(-1, 4);
-    return spacer;
-}
-
 }  // namespace
 
 // In place of the cards while there are none: how grouping starts.
 Gtk::Widget* StartPage::noteCard(bool unavailable) {
     auto* note = card("", SalonRole::wide());
     note->set_spacing(10);
-    auto* text = plain(unavailable ? kSignInNote : kInvitationNote, {"s13", "ink2"}, 3);
+    auto* text = plain(unavailable ? GroupCard::kSignInNote : GroupCard::kInvitationNote, {"s13", "ink2"}, 3);
     text->set_ellipsize(Pango::EllipsizeMode::NONE);
     note->append(*text);
-    if (unavailable) note->append(*setUpAgents());
+    if (unavailable) note->append(*start_rows::setUpAgents(shared_.preferences));
     return note;
 }
 
 Gtk::Widget* StartPage::keepGroupCard(std::map<std::string, KeptCard>& before, const StartGroupCard& group) {
+    const GroupCard::Look look{
+        .expanded = expanded_.contains(group.id()),
+        .note = GroupCard::noteFor(group, model_->availability.get(), model_->tabCount.get(), organizing()),
+        .organizing = organizing(),
+    };
     auto found = before.find(group.id());
-    if (found == before.end() || !found->second.name) {
-        KeptCard made = groupCard(group);
-        updateGroupCard(made, group, false);
-        cards_[group.id()] = made;
-        return made.widget;
-    }
-    KeptCard kept = std::move(found->second);
-    before.erase(found);
-    updateGroupCard(kept, group, built_);
-    cards_[group.id()] = kept;
-    return kept.widget;
-}
-
-StartPage::KeptCard StartPage::groupCard(const StartGroupCard& group) {
-    auto* box = card("", SalonRole::card(StartCardSize::medium));
-    KeptCard kept{.widget = box};
-    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    kept.name = Gtk::make_managed<SwapLabel>([](Gtk::Label& name) {
-        name.set_xalign(0);
-        clampLines(name, 2);
-    });
-    kept.name->set_hexpand(true);
-    header->append(*kept.name);
-    kept.count =
-        Gtk::make_managed<CountingLabel>(CountingLabelLook{11.5, Pango::Weight::NORMAL, VeskColor::Token::ink3, 18});
-    kept.count->set_valign(Gtk::Align::START);
-    kept.count->set_margin_top(2);
-    header->append(*kept.count);
-    box->append(*header);
-    kept.note = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
-    kept.note->set_margin_top(6);
-    kept.note->set_margin_bottom(10);
-    kept.note->set_visible(false);
-    box->append(*kept.note);
-    // The sweep reaches 2 beyond the text on every side, so the row gives up those 2.
-    auto* summary = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-    auto* glyph = onFirstLine(*Gtk::make_managed<ActivityGlyph>(13, false, std::string("Written by Vesk")), {"s125"});
-    glyph->set_margin_top(2);
-    summary->append(*glyph);
-    kept.summary = Gtk::make_managed<SwapLabel>([](Gtk::Label& text) {
-        text.set_xalign(0);
-        text.set_wrap(true);
-        text.set_ellipsize(Pango::EllipsizeMode::END);
-        text.add_css_class("s125");
-        text.add_css_class("ink2");
-    });
-    kept.summary->set_margin(2);
-    // The text fills the bounds the sweep shares: an overlay would give it the height of its
-    // narrowest width and set its lines that much lower.
-    auto* behind = Gtk::make_managed<Fenced>();
-    behind->set_hexpand(true);
-    kept.sweep = Gtk::make_managed<Gtk::Box>();
-    kept.sweep->add_css_class("vesk-start-sweep");
-    kept.sweep->set_overflow(Gtk::Overflow::HIDDEN);
-    kept.sweep->set_opacity(0.7);
-    auto* sweep = Gtk::make_managed<BrassSweep>();
-    sweep->set_hexpand(true);
-    sweep->set_vexpand(true);
-    kept.sweep->append(*sweep);
-    kept.sweep->set_visible(false);
-    accessibility::hide(*kept.sweep);
-    behind->add(*kept.sweep);
-    behind->add(*kept.summary);
-    summary->append(*behind);
-    summary->set_margin_top(4);
-    summary->set_margin_bottom(6);
-    box->append(*summary);
-    kept.summaryRow = summary;
-    kept.body = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
-    kept.body->set_vexpand(true);
-    kept.body->append(*Gtk::make_managed<StartRowsColumn>());
-    box->append(*kept.body);
-    cardActions_->attachMenu(*box, group);
-    return kept;
+    auto* kept = found == before.end() ? nullptr : dynamic_cast<GroupCard*>(found->second.widget);
+    if (kept) before.erase(found);
+    auto* card = kept ? kept
+                      : Gtk::make_managed<GroupCard>(group, GroupCard::Uses{.browser = browser_,
+                                                                            .actions = *cardActions_,
+                                                                            .preferences = shared_.preferences,
+                                                                            .now = options_.now,
+                                                                            .host = *this});
+    card->update(group, look, kept && built_);
+    cards_[group.id()] = KeptCard{.widget = card};
+    return card;
 }
 
 bool StartPage::organizing() const { return !shared_.alive.isOver() && !shared_.tabGroups.activity.get().isIdle(); }
-
-// The card of all tabs says how grouping starts while no grouping runs.
-std::optional<StartPage::CardNote> StartPage::noteFor(const StartGroupCard& group) const {
-    if (group.kind != StartGroupCard::Kind::allTabs || organizing()) return std::nullopt;
-    if (model_->availability.get() == IntelligenceAvailability::unavailable) return CardNote{kSignInNote, true};
-    if (model_->tabCount.get() <= 2) return CardNote{kInvitationNote, false};
-    return std::nullopt;
-}
-
-// The note's text and, when it leads to the agents' settings, the button there.
-void StartPage::showNote(Gtk::Box& box, const std::optional<CardNote>& note) {
-    // The same note stays as it is, so that a press on its button is not lost.
-    auto* shown = dynamic_cast<Gtk::Label*>(box.get_first_child());
-    if (note && box.get_visible() && shown && shown->get_text().raw() == note->text &&
-        (shown->get_next_sibling() != nullptr) == note->opensSettings)
-        return;
-    while (auto* child = box.get_first_child()) box.remove(*child);
-    box.set_visible(note.has_value());
-    if (!note) return;
-    auto* text = plain(note->text, {"s125", "ink2"}, 4);
-    text->set_ellipsize(Pango::EllipsizeMode::NONE);
-    box.append(*text);
-    if (note->opensSettings) box.append(*setUpAgents());
-}
-
-Gtk::Widget* StartPage::setUpAgents() {
-    auto* button = open_settings::paneButton(
-        std::string(settings_pane::rawValue(SettingsPane::agents)), {.title = "Set up agents"},
-        {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small}, shared_.preferences);
-    button->set_focus_on_click(false);
-    button->set_halign(Gtk::Align::START);
-    return button;
-}
-
-// Name and summary cross-fade and the count rolls when `animated`; the rows are kept by tab.
-void StartPage::updateGroupCard(KeptCard& kept, const StartGroupCard& group, bool animated) {
-    const auto note = noteFor(group);
-    const bool organizing = this->organizing();
-    const auto inputs = std::tuple(group, expanded_.contains(group.id()), note, organizing);
-    if (const auto* shown = std::any_cast<decltype(inputs)>(&kept.inputs); shown && *shown == inputs) return;
-    const bool large = group.isLarge();
-    SalonLayoutManager::setRole(*kept.widget, SalonRole::card(large ? StartCardSize::large : StartCardSize::medium));
-    kept.name->set_css_classes({large ? "vesk-displayM" : "vesk-displayS"});
-    kept.name->setText(group.name, animated);
-    const std::string count = StartTexts::tabs(static_cast<int>(group.entries.size()));
-    kept.count->set(count, 200, animated && !DesignSystem::shared().reduceMotion());
-    accessibility::label(*kept.widget, group.name + ", " + count);
-    showNote(*kept.note, note);
-    kept.summaryRow->set_visible(!note && !group.summary.empty());
-    kept.summary->setLines(large ? 2 : 3);
-    kept.summary->setText(StartTexts::keepLastWordsTogether(group.summary), animated);
-    kept.sweep->set_visible(organizing);
-    fillGroupBody(kept, group);
-    kept.inputs = inputs;
-}
-
-// The rows, kept by tab, then what follows them, made anew but for the footer: it is kept while it
-// offers the same actions, so that a press on it (held a moment) is not lost when the card changes.
-void StartPage::fillGroupBody(KeptCard& kept, const StartGroupCard& group) {
-    Gtk::Box& body = *kept.body;
-    auto* rows = static_cast<StartRowsColumn*>(body.get_first_child());
-    const auto shape = std::tuple(group.offersCompare(), group.offersTabGroup(), group.untouchedSince.has_value(),
-                                  group.entries.size());
-    const auto* built = std::any_cast<decltype(shape)>(&kept.footerShape);
-    if (!built || *built != shape) kept.footer = nullptr;
-    for (auto* after = rows->get_next_sibling(); after;) {
-        auto* next = after->get_next_sibling();
-        if (after != kept.footer) body.remove(*after);
-        after = next;
-    }
-    using RowKey = std::tuple<std::string, int, bool>;
-    std::map<RowKey, StartTabRowView*> before;
-    for (auto* child = rows->get_first_child(); child;) {
-        auto* next = child->get_next_sibling();
-        if (auto* row = dynamic_cast<StartTabRowView*>(child))
-            before[{row->tab()->id(), row->depth(), row->afterKid()}] = row;
-        else rows->remove(*child);
-        child = next;
-    }
-    const bool all = expanded_.contains(group.id());
-    const int shown = all ? static_cast<int>(group.entries.size())
-                          : std::min(group.rowLimit(), static_cast<int>(group.entries.size()));
-    Gtk::Widget* previous = nullptr;
-    for (int i = 0; i < shown; ++i) {
-        const auto& entry = group.entries[static_cast<std::size_t>(i)];
-        auto tab = browser_->tab(entry.id);
-        if (!tab) continue;
-        const bool afterKid = i > 0 && group.entries[static_cast<std::size_t>(i - 1)].depth > 0;
-        Gtk::Widget* row = nullptr;
-        if (auto found = before.find({entry.id, entry.depth, afterKid});
-            found != before.end() && found->second->tab() == tab) {
-            row = found->second;
-            before.erase(found);
-            previous ? rows->reorder_child_after(*row, *previous) : rows->reorder_child_at_start(*row);
-        } else {
-            row = Gtk::make_managed<StartTabRowView>(tab, entry.depth, afterKid, browser_);
-            previous ? rows->insert_child_after(*row, *previous) : rows->insert_child_at_start(*row);
-        }
-        previous = row;
-    }
-    for (auto& [key, gone] : before) rows->remove(*gone);
-    if (const int hidden = static_cast<int>(group.entries.size()) - shown; hidden > 0) {
-        auto* more = action(std::to_string(hidden) + " more", [this, id = group.id()] {
-            expanded_.insert(id);
-            rebuildCards();
-        });
-        more->set_margin_start(25);
-        accessibility::label(*more, "Show " + std::to_string(hidden) + " more tabs");
-        rows->append(*more);
-    }
-    rows->queue_draw();
-    Gtk::Widget* placed = rows;
-    auto place = [&](Gtk::Widget& piece) {
-        body.insert_child_after(piece, *placed);
-        placed = &piece;
-    };
-    if (group.isLarge()) {
-        if (auto caption =
-                StartCards::caption(group.firstOpened, group.lastActive, options_.now(), Calendar::current())) {
-            auto* line = plain(*caption, {"s115", "ink3"});
-            line->set_margin_top(10);
-            line->set_margin_bottom(8);
-            place(*line);
-        }
-    }
-    place(*cardSpacer());
-    if (group.taskLink) {
-        auto* strip = Gtk::make_managed<StartTaskLinkStrip>(*group.taskLink,
-                                                            [this, id = group.taskLink->threadID] { openThread(id); });
-        strip->set_margin_bottom(8);
-        place(*strip);
-    }
-    place(*start_rows::hairline());
-    if (!kept.footer) {
-        kept.footer = groupCardFooter(cardActions_->footer(group));
-        kept.footerShape = shape;
-        place(*kept.footer);
-    }
-}
 
 Gtk::Widget* StartPage::foldCard(const StartGroupCard& group) {
     const int count = static_cast<int>(group.entries.size());
@@ -368,7 +146,7 @@ Gtk::Widget* StartPage::foldCard(const StartGroupCard& group) {
         summary->set_valign(Gtk::Align::CENTER);
     }
     box->append(*platesRow(plates, summary));
-    box->append(*cardSpacer());
+    box->append(*start_rows::spacer());
     auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 2);
     auto* fold = footerButton({.title = "Fold away", .systemImage = "line.3.horizontal"},
                               VeskButtonStyle::Kind::secondary, [this, group] { cardActions_->fold(group); });
@@ -395,7 +173,7 @@ Gtk::Widget* StartPage::foldedCard(const FoldedTabGroup& group) {
             [this, id = group.id, tab = saved.id] { browser_->restoreFolded(id, tab); }));
     }
     box->append(*platesRow(plates, group.summary.empty() ? nullptr : plain(group.summary, {"s125", "ink2"})));
-    box->append(*cardSpacer());
+    box->append(*start_rows::spacer());
     auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 2);
     actions->append(*footerButton({.title = "Restore"}, VeskButtonStyle::Kind::secondary,
                                   [this, id = group.id] { browser_->restoreFolded(id); }));
@@ -433,7 +211,7 @@ Gtk::Widget* StartPage::machinesCard(const std::vector<MachineTabs>& machines) {
         }
         box->append(*platesRow(plates, nullptr));
     }
-    box->append(*cardSpacer());
+    box->append(*start_rows::spacer());
     return box;
 }
 
@@ -447,7 +225,7 @@ Gtk::Box* StartPage::closedCard() {
     header->append(*title);
     header->append(*vesk_controls::keyhint("Shift+Ctrl+T", 11.5));
     box->append(*header);
-    box->append(*cardSpacer());
+    box->append(*start_rows::spacer());
     return box;
 }
 

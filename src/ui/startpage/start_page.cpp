@@ -25,11 +25,13 @@
 #include "ui/startpage/facts_line.h"
 #include "ui/startpage/kept_passage_line.h"
 #include "ui/startpage/organize_control.h"
+#include "ui/startpage/salon_cards.h"
 #include "ui/startpage/salon_layout_manager.h"
 #include "ui/startpage/start_card_actions.h"
 #include "ui/startpage/start_card_rows.h"
 #include "ui/startpage/start_search_field.h"
 #include "ui/startpage/start_styles.h"
+#include "ui/startpage/today_card.h"
 
 namespace vesk {
 
@@ -55,6 +57,8 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, StartPageServices sh
                                                                              .workspace = shared_.workspace,
                                                                              .toasts = options_.toasts});
     insert_action_group("startcard", cardActions_->group());
+    salonCards_ = std::make_unique<SalonCards>(SalonCards::Uses{
+        .browser = browser_, .actions = *cardActions_, .preferences = shared_.preferences, .now = options_.now});
 
     hero_.set_halign(Gtk::Align::CENTER);
     hero_.set_hexpand(true);
@@ -107,9 +111,9 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, StartPageServices sh
     column_.append(tabs_);
     set_child(column_);
 
-    for (auto* published : {&model_->cards.changed(), &model_->today.changed(), &model_->closed.changed(),
-                            &model_->folded.changed(), &model_->availability.changed(),
-                            &model_->projectsLoading.changed(), &model_->tabCount.changed()})
+    for (auto* published :
+         {&model_->cards.changed(), &model_->today.changed(), &model_->closed.changed(), &model_->folded.changed(),
+          &model_->availability.changed(), &model_->projectsLoading.changed(), &model_->tabCount.changed()})
         connections_ += published->connect([this] { rebuildCards(); });
     // While grouping runs the summaries shimmer and the notes wait.
     if (groups) connections_ += groups->activity.changed().connect([this] { rebuildCards(); });
@@ -229,9 +233,7 @@ void StartPage::startClocks() {
     });
 }
 
-void StartPage::stopClocks() {
-    clocks_.cut();
-}
+void StartPage::stopClocks() { clocks_.cut(); }
 
 void StartPage::tick() {
     const Date now = options_.now();
@@ -328,24 +330,27 @@ void StartPage::rebuildCards() {
             continue;
         }
         const auto caption = StartTexts::untouched(static_cast<int>(each.entries.size()), each.untouchedSince, now);
-        order.push_back(keep(before, "fold:" + each.id(), std::tuple(each, caption), [&] { return foldCard(each); }));
+        order.push_back(
+            keep(before, "fold:" + each.id(), std::tuple(each, caption), [&] { return salonCards_->fold(each); }));
     }
     if (cards.empty()) {
         const bool unavailable = model_->availability.get() == IntelligenceAvailability::unavailable;
-        order.push_back(keep(before, "note", unavailable, [&] { return noteCard(unavailable); }));
+        order.push_back(keep(before, "note", unavailable, [&] { return salonCards_->note(unavailable); }));
     }
     for (const auto& group : model_->folded.get()) {
-        const auto caption = StartTexts::foldedAway(static_cast<int>(group.tabs.size()), group.foldedAt, now, Calendar::current());
-        order.push_back(keep(before, "folded:" + group.id, std::tuple(group, caption), [&] { return foldedCard(group); }));
+        const auto caption =
+            StartTexts::foldedAway(static_cast<int>(group.tabs.size()), group.foldedAt, now, Calendar::current());
+        order.push_back(
+            keep(before, "folded:" + group.id, std::tuple(group, caption), [&] { return salonCards_->folded(group); }));
     }
     if (!model_->closed.get().empty()) {
-        auto* box = keep(before, "closed", true, [&] { return closedCard(); });
-        updateClosedCard(*static_cast<Gtk::Box*>(box));
+        auto* box = keep(before, "closed", true, [&] { return salonCards_->closed(); });
+        salonCards_->updateClosed(*static_cast<Gtk::Box*>(box), model_->closed.get());
         order.push_back(box);
     }
     if (options_.otherMachines && !options_.otherMachines->get().empty()) {
         const auto& machines = options_.otherMachines->get();
-        order.push_back(keep(before, "machines", machines, [&] { return machinesCard(machines); }));
+        order.push_back(keep(before, "machines", machines, [&] { return salonCards_->machines(machines); }));
     }
     for (const auto& each : cards)
         if (each.kind == StartGroupCard::Kind::others) order.push_back(keepGroupCard(before, each));
@@ -358,8 +363,7 @@ void StartPage::rebuildCards() {
         std::erase(appearing_, gone.widget);
         if (built_ && !DesignSystem::shared().reduceMotion() && salonLayout_->leave(*gone.widget))
             leaving.push_back(gone.widget);
-        else
-            salon_.remove(*gone.widget);
+        else salon_.remove(*gone.widget);
     }
     std::vector<Gtk::Widget*> made;
     Gtk::Widget* previous = nullptr;
@@ -380,6 +384,50 @@ void StartPage::rebuildCards() {
     built_ = true;
     shownCardIDs_ = cardIDs(cards);
     shownFoldedIDs_ = foldedIDs();
+}
+
+Gtk::Widget* StartPage::keepGroupCard(std::map<std::string, KeptCard>& before, const StartGroupCard& group) {
+    const GroupCard::Look look{
+        .expanded = expanded_.contains(group.id()),
+        .note = GroupCard::noteFor(group, model_->availability.get(), model_->tabCount.get(), organizing()),
+        .organizing = organizing(),
+    };
+    auto found = before.find(group.id());
+    auto* kept = found == before.end() ? nullptr : dynamic_cast<GroupCard*>(found->second.widget);
+    if (kept) before.erase(found);
+    auto* card = kept ? kept
+                      : Gtk::make_managed<GroupCard>(group, GroupCard::Uses{.browser = browser_,
+                                                                            .actions = *cardActions_,
+                                                                            .preferences = shared_.preferences,
+                                                                            .now = options_.now,
+                                                                            .host = *this});
+    card->update(group, look, kept && built_);
+    cards_[group.id()] = KeptCard{.widget = card};
+    return card;
+}
+
+bool StartPage::organizing() const { return !shared_.alive.isOver() && !shared_.tabGroups.activity.get().isIdle(); }
+
+Gtk::Widget* StartPage::todayCard() {
+    TodayCard::Actions actions{
+        .answer = [this](const std::string& id) { answerThread(id); },
+        .openThread = [this](const std::string& id) { openThread(id); },
+        .openProject =
+            [this](const std::string& path) {
+                for (const auto& project : shared_.send.library.projects.get())
+                    if (project.path == path) return shared_.projects.openProject(project);
+                browser_->setSurface(BrowserSurface::projects);
+            },
+        .openProjects = [this] { browser_->setSurface(BrowserSurface::projects); },
+        .addFolder = options_.addFolder,
+    };
+    auto* made = Gtk::make_managed<TodayCard>(
+        TodayCard::Inputs{model_->today.get(), model_->projectsLoading.get(), model_->availability.get(),
+                          shared_.send.projects.projectSeals()},
+        std::move(actions),
+        TodayCard::Options{.now = options_.now, .preferences = &shared_.preferences, .gallery = options_.gallery});
+    SalonLayoutManager::setRole(*made, SalonRole::lit());
+    return made;
 }
 
 std::vector<std::string> StartPage::cardIDs(const std::vector<StartGroupCard>& cards) {

@@ -6,8 +6,8 @@
 #include <any>
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,6 +34,7 @@ class FactsLine;
 class GalleryModel;
 class KeptPassageLine;
 class OrganizeControl;
+class SalonCards;
 class StartCardActions;
 class ToastCenter;
 
@@ -44,7 +45,7 @@ public:
         ToastCenter* toasts = nullptr;
         std::shared_ptr<SearchSuggestionFetching> suggestionSource;  // the search engine's when none
         std::function<Gtk::Widget*()> frameSpace;  // the space the composer's send flies in, asked each time
-        GalleryModel* gallery = nullptr;            // today's painting, for the grain of the projects card
+        GalleryModel* gallery = nullptr;           // today's painting, for the grain of the projects card
         std::function<void()> addFolder;           // asks for a folder to add as a project
         // What the user's other machines have open, while the Library syncs; none leaves the card out.
         Published<std::vector<MachineTabs>>* otherMachines = nullptr;
@@ -92,14 +93,12 @@ private:
     };
     bool organizing() const;
     void showAllRows(const std::string& cardID) override;
-    Gtk::Widget* noteCard(bool unavailable);
     void rebuildCards();
     void rebuildFacts();
     // The card under `key` while it was built from equal `inputs`, else a new one from `make`.
     template <typename Inputs, typename Make>
     Gtk::Widget* keep(std::map<std::string, KeptCard>& before, const std::string& key, const Inputs& inputs, Make make);
     Gtk::Widget* keepGroupCard(std::map<std::string, KeptCard>& before, const StartGroupCard& card);
-    void updateClosedCard(Gtk::Box& box);
     void fadeIn(std::vector<Gtk::Widget*> made);
     void fadeOut(std::vector<Gtk::Widget*> gone);
     void dropLeaving();
@@ -108,10 +107,6 @@ private:
     std::vector<std::string> foldedIDs() const;
     Gtk::Widget* tabsActions();
     void arrangeHeader(int width);
-    Gtk::Widget* foldCard(const StartGroupCard& card);
-    Gtk::Widget* foldedCard(const FoldedTabGroup& group);
-    Gtk::Box* closedCard();
-    Gtk::Widget* machinesCard(const std::vector<MachineTabs>& machines);
     Gtk::Widget* todayCard();
     void openThread(const std::string& threadID) override;
     void bindComposer(bool onlyWhenBound);
@@ -126,6 +121,7 @@ private:
     Options options_;
     std::unique_ptr<StartPageModel> model_;
     std::unique_ptr<StartCardActions> cardActions_;
+    std::unique_ptr<SalonCards> salonCards_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Box hero_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Label greeting_;
@@ -146,7 +142,7 @@ private:
     std::vector<Gtk::Widget*> leaving_;  // cards fading out
     VeskFade leave_{0};
     FrameTick leaveTick_;
-    std::set<std::string> expanded_;  // cards that show all their rows
+    std::set<std::string> expanded_;         // cards that show all their rows
     std::map<std::string, KeptCard> cards_;  // by key, in no order
     bool built_ = false;                     // cards made after the first build fade in
     bool cardsStale_ = false;                // changed while hidden

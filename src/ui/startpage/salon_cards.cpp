@@ -1,4 +1,4 @@
-#include "ui/startpage/start_page.h"
+#include "ui/startpage/salon_cards.h"
 
 #include <algorithm>
 
@@ -6,10 +6,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/flowbox.h>
 
-#include "core/grouping/tab_grouping_coordinator.h"
-#include "core/projectmap/projects_workspace.h"
-#include "core/projects/project_library.h"
-#include "core/seals/seal_book.h"
 #include "core/startpagescreen/start_texts.h"
 #include "core/wording/vesk_time.h"
 #include "ui/design/accessibility.h"
@@ -20,11 +16,7 @@
 #include "ui/startpage/salon_layout_manager.h"
 #include "ui/startpage/start_card_actions.h"
 #include "ui/startpage/start_card_rows.h"
-#include "ui/startpage/today_card.h"
 #include "ui/wall/tab_title.h"
-
-// The salon's cards: a card per group of tabs, folded and recently closed pages, the note while
-// there are no groups, Today in your projects, and what their buttons and menus do.
 
 namespace vesk {
 namespace {
@@ -89,50 +81,27 @@ Gtk::Widget* nameAndCaption(const std::string& name, const std::string& caption)
 
 }  // namespace
 
-// In place of the cards while there are none: how grouping starts.
-Gtk::Widget* StartPage::noteCard(bool unavailable) {
+Gtk::Widget* SalonCards::note(bool unavailable) const {
     auto* note = card("", SalonRole::wide());
     note->set_spacing(10);
     auto* text = plain(unavailable ? GroupCard::kSignInNote : GroupCard::kInvitationNote, {"s13", "ink2"}, 3);
     text->set_ellipsize(Pango::EllipsizeMode::NONE);
     note->append(*text);
-    if (unavailable) note->append(*start_rows::setUpAgents(shared_.preferences));
+    if (unavailable) note->append(*start_rows::setUpAgents(uses_.preferences));
     return note;
 }
 
-Gtk::Widget* StartPage::keepGroupCard(std::map<std::string, KeptCard>& before, const StartGroupCard& group) {
-    const GroupCard::Look look{
-        .expanded = expanded_.contains(group.id()),
-        .note = GroupCard::noteFor(group, model_->availability.get(), model_->tabCount.get(), organizing()),
-        .organizing = organizing(),
-    };
-    auto found = before.find(group.id());
-    auto* kept = found == before.end() ? nullptr : dynamic_cast<GroupCard*>(found->second.widget);
-    if (kept) before.erase(found);
-    auto* card = kept ? kept
-                      : Gtk::make_managed<GroupCard>(group, GroupCard::Uses{.browser = browser_,
-                                                                            .actions = *cardActions_,
-                                                                            .preferences = shared_.preferences,
-                                                                            .now = options_.now,
-                                                                            .host = *this});
-    card->update(group, look, kept && built_);
-    cards_[group.id()] = KeptCard{.widget = card};
-    return card;
-}
-
-bool StartPage::organizing() const { return !shared_.alive.isOver() && !shared_.tabGroups.activity.get().isIdle(); }
-
-Gtk::Widget* StartPage::foldCard(const StartGroupCard& group) {
+Gtk::Widget* SalonCards::fold(const StartGroupCard& group) const {
     const int count = static_cast<int>(group.entries.size());
     auto* box = card("", SalonRole::card(StartCardSize::small));
-    box->append(*nameAndCaption(group.name, StartTexts::untouched(count, group.untouchedSince, options_.now())));
+    box->append(*nameAndCaption(group.name, StartTexts::untouched(count, group.untouchedSince, uses_.now())));
     std::vector<Gtk::Widget*> plates;
     for (std::size_t i = 0; i < group.entries.size() && i < 5; ++i) {
-        auto tab = browser_->tab(group.entries[i].id);
+        auto tab = uses_.browser->tab(group.entries[i].id);
         if (!tab) continue;
         std::weak_ptr<BrowserTab> weak = tab;
         plates.push_back(Gtk::make_managed<FaviconPlate>(tab, [this, weak] {
-            if (auto shown = weak.lock()) browser_->select(shown);
+            if (auto shown = weak.lock()) uses_.browser->select(shown);
         }));
     }
     TabTitle* summary = nullptr;
@@ -149,36 +118,36 @@ Gtk::Widget* StartPage::foldCard(const StartGroupCard& group) {
     box->append(*start_rows::spacer());
     auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 2);
     auto* fold = footerButton({.title = "Fold away", .systemImage = "line.3.horizontal"},
-                              VeskButtonStyle::Kind::secondary, [this, group] { cardActions_->fold(group); });
+                              VeskButtonStyle::Kind::secondary, [this, group] { uses_.actions.fold(group); });
     fold->set_tooltip_text("Fold these tabs away; they wait here until you restore them");
     footer->append(*fold);
     footer->append(*action(count == 1 ? "Close" : "Close all " + std::to_string(count),
-                           [this, group] { cardActions_->closeAll(group); }));
+                           [this, group] { uses_.actions.closeAll(group); }));
     box->append(*footer);
-    cardActions_->attachMenu(*box, group);
+    uses_.actions.attachMenu(*box, group);
     return box;
 }
 
-Gtk::Widget* StartPage::foldedCard(const FoldedTabGroup& group) {
+Gtk::Widget* SalonCards::folded(const FoldedTabGroup& group) const {
     const int count = static_cast<int>(group.tabs.size());
     auto* box = card("", SalonRole::card(StartCardSize::small));
     box->set_tooltip_text(group.name);
-    box->append(*nameAndCaption(group.name,
-                                StartTexts::foldedAway(count, group.foldedAt, options_.now(), Calendar::current())));
+    box->append(
+        *nameAndCaption(group.name, StartTexts::foldedAway(count, group.foldedAt, uses_.now(), Calendar::current())));
     std::vector<Gtk::Widget*> plates;
     for (std::size_t i = 0; i < group.tabs.size() && i < 6; ++i) {
         const SavedTab& saved = group.tabs[i];
         plates.push_back(Gtk::make_managed<FaviconPlate>(
-            browser_->cachedIcon(saved.url), saved.url, "Restore " + saved.title,
-            [this, id = group.id, tab = saved.id] { browser_->restoreFolded(id, tab); }));
+            uses_.browser->cachedIcon(saved.url), saved.url, "Restore " + saved.title,
+            [this, id = group.id, tab = saved.id] { uses_.browser->restoreFolded(id, tab); }));
     }
     box->append(*platesRow(plates, group.summary.empty() ? nullptr : plain(group.summary, {"s125", "ink2"})));
     box->append(*start_rows::spacer());
     auto* actions = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 2);
     actions->append(*footerButton({.title = "Restore"}, VeskButtonStyle::Kind::secondary,
-                                  [this, id = group.id] { browser_->restoreFolded(id); }));
+                                  [this, id = group.id] { uses_.browser->restoreFolded(id); }));
     auto* remove = footerButton({.title = "Remove"}, VeskButtonStyle::Kind::quiet,
-                                [this, id = group.id] { browser_->discardFolded(id); });
+                                [this, id = group.id] { uses_.browser->discardFolded(id); });
     remove->set_tooltip_text("Take these pages off the start page without opening them");
     actions->append(*remove);
     box->append(*actions);
@@ -191,8 +160,7 @@ Gtk::Widget* StartPage::foldedCard(const FoldedTabGroup& group) {
     return box;
 }
 
-// A few tabs of each of the three machines that told theirs last; a plate opens its page here.
-Gtk::Widget* StartPage::machinesCard(const std::vector<MachineTabs>& machines) {
+Gtk::Widget* SalonCards::machines(const std::vector<MachineTabs>& machines) const {
     auto* box = card("", SalonRole::card(StartCardSize::small));
     auto* title = plain("Tabs from other machines", {"vesk-displayS"});
     accessibility::heading(*title, 3);
@@ -206,8 +174,8 @@ Gtk::Widget* StartPage::machinesCard(const std::vector<MachineTabs>& machines) {
         for (std::size_t i = 0; i < machine.tabs.size() && i < 6; ++i) {
             const MachineTab& tab = machine.tabs[i];
             plates.push_back(Gtk::make_managed<FaviconPlate>(
-                browser_->cachedIcon(tab.url), tab.url, "Open " + tab.title,
-                [this, url = tab.url] { browser_->openBookmark(url, LinkDisposition::currentTab); }));
+                uses_.browser->cachedIcon(tab.url), tab.url, "Open " + tab.title,
+                [this, url = tab.url] { uses_.browser->openBookmark(url, LinkDisposition::currentTab); }));
         }
         box->append(*platesRow(plates, nullptr));
     }
@@ -215,7 +183,7 @@ Gtk::Widget* StartPage::machinesCard(const std::vector<MachineTabs>& machines) {
     return box;
 }
 
-Gtk::Box* StartPage::closedCard() {
+Gtk::Box* SalonCards::closed() const {
     auto* box = card("", SalonRole::card(StartCardSize::small));
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     header->set_margin_bottom(5);
@@ -229,17 +197,16 @@ Gtk::Box* StartPage::closedCard() {
     return box;
 }
 
-// The first three recently closed pages between the header and the spacer, each row kept by entry.
-void StartPage::updateClosedCard(Gtk::Box& box) {
+void SalonCards::updateClosed(Gtk::Box& box, const std::vector<ClosedTabSummary>& closedTabs) const {
     auto* header = box.get_first_child();
     std::map<std::string, ClosedRowView*> before;
     for (auto* child = header->get_next_sibling(); child; child = child->get_next_sibling())
         if (auto* row = dynamic_cast<ClosedRowView*>(child)) before[row->id()] = row;
-    const Date now = options_.now();
+    const Date now = uses_.now();
     const auto calendar = Calendar::current();
     Gtk::Widget* previous = header;
     int shown = 0;
-    for (const auto& closed : model_->closed.get()) {
+    for (const auto& closed : closedTabs) {
         if (shown++ == 3) break;
         ClosedRowView* row = nullptr;
         if (auto found = before.find(closed.id); found != before.end()) {
@@ -247,36 +214,14 @@ void StartPage::updateClosedCard(Gtk::Box& box) {
             before.erase(found);
             box.reorder_child_after(*row, *previous);
         } else {
-            row = Gtk::make_managed<ClosedRowView>(closed, browser_->cachedIcon(closed.url),
-                                                   [this, id = closed.id] { browser_->reopenClosedTab(id); });
+            row = Gtk::make_managed<ClosedRowView>(closed, uses_.browser->cachedIcon(closed.url),
+                                                   [this, id = closed.id] { uses_.browser->reopenClosedTab(id); });
             box.insert_child_after(*row, *previous);
         }
         row->setAge(VeskTime::age(closed.closedAt, now, calendar));
         previous = row;
     }
     for (auto& [id, gone] : before) box.remove(*gone);
-}
-
-Gtk::Widget* StartPage::todayCard() {
-    TodayCard::Actions actions{
-        .answer = [this](const std::string& id) { answerThread(id); },
-        .openThread = [this](const std::string& id) { openThread(id); },
-        .openProject =
-            [this](const std::string& path) {
-                for (const auto& project : shared_.send.library.projects.get())
-                    if (project.path == path) return shared_.projects.openProject(project);
-                browser_->setSurface(BrowserSurface::projects);
-            },
-        .openProjects = [this] { browser_->setSurface(BrowserSurface::projects); },
-        .addFolder = options_.addFolder,
-    };
-    auto* made = Gtk::make_managed<TodayCard>(
-        TodayCard::Inputs{model_->today.get(), model_->projectsLoading.get(), model_->availability.get(),
-                          shared_.send.projects.projectSeals()},
-        std::move(actions),
-        TodayCard::Options{.now = options_.now, .preferences = &shared_.preferences, .gallery = options_.gallery});
-    SalonLayoutManager::setRole(*made, SalonRole::lit());
-    return made;
 }
 
 }  // namespace vesk

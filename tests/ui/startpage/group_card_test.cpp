@@ -6,13 +6,10 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
-#include "core/agents/fake_tools.h"
-#include "core/browser/window_fixture.h"
-#include "core/workspace/workspace_model.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
+#include "ui/startpage/card_parts.h"
 #include "ui/startpage/group_card.h"
-#include "ui/startpage/start_card_actions.h"
 #include "ui/startpage/start_card_rows.h"
 
 namespace vesk {
@@ -41,21 +38,10 @@ Gtk::Button* buttonShowing(Gtk::Widget& root, const std::string& text) {
 
 class GroupCardTest : public ::testing::Test {
 protected:
-    fake_tools::Harness h;
-    Preferences preferences{h.temp / "preferences.json"};
-    WorkspaceModel workspace{WorkspaceModel::Options{.support = h.temp / "support",
-                                                     .preferences = &preferences,
-                                                     .home = h.temp / "home",
-                                                     .runtime = h.runtime(""),
-                                                     .startsLibrary = false}};
-    testing::Window browser{"a b c d e f g h i j"};
-    Published<std::vector<StartGroupCard>> cards;
-    StartCardActions actions{{.browser = browser.model,
-                              .cards = cards,
-                              .tabGroups = workspace.tabGroups(),
-                              .composer = workspace.composer(),
-                              .targetThreadID = workspace.targetThreadID(),
-                              .workspace = nullptr}};
+    testing::CardParts parts{"a b c d e f g h i j"};
+    Preferences& preferences = parts.preferences;
+    testing::Window& browser = parts.browser;
+    StartCardActions& actions = parts.actions;
     RecordingHost host;
     Gtk::Window window;
     GroupCard* view = nullptr;

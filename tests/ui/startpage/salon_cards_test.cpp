@@ -5,13 +5,10 @@
 #include <gtkmm/button.h>
 #include <gtkmm/window.h>
 
-#include "core/agents/fake_tools.h"
-#include "core/browser/window_fixture.h"
-#include "core/workspace/workspace_model.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
+#include "ui/startpage/card_parts.h"
 #include "ui/startpage/salon_cards.h"
-#include "ui/startpage/start_card_actions.h"
 #include "ui/startpage/start_card_rows.h"
 
 namespace vesk {
@@ -30,21 +27,10 @@ void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"
 
 class SalonCardsTest : public ::testing::Test {
 protected:
-    fake_tools::Harness h;
-    Preferences preferences{h.temp / "preferences.json"};
-    WorkspaceModel workspace{WorkspaceModel::Options{.support = h.temp / "support",
-                                                     .preferences = &preferences,
-                                                     .home = h.temp / "home",
-                                                     .runtime = h.runtime(""),
-                                                     .startsLibrary = false}};
-    testing::Window browser{"a b c d e"};
-    Published<std::vector<StartGroupCard>> cards;
-    StartCardActions actions{{.browser = browser.model,
-                              .cards = cards,
-                              .tabGroups = workspace.tabGroups(),
-                              .composer = workspace.composer(),
-                              .targetThreadID = workspace.targetThreadID(),
-                              .workspace = nullptr}};
+    testing::CardParts parts{"a b c d e"};
+    Preferences& preferences = parts.preferences;
+    testing::Window& browser = parts.browser;
+    StartCardActions& actions = parts.actions;
     SalonCards salon{
         {.browser = browser.model, .actions = actions, .preferences = preferences, .now = [] { return now(); }}};
     Gtk::Window window;

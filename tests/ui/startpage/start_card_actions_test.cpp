@@ -3,25 +3,21 @@
 
 #include <gtest/gtest.h>
 
-#include "core/agents/fake_tools.h"
-#include "core/browser/window_fixture.h"
 #include "core/composer/composer_model.h"
 #include "core/startpagescreen/start_texts.h"
 #include "core/toasts/toast_center.h"
-#include "core/workspace/workspace_model.h"
 #include "support/testing.h"
-#include "ui/startpage/start_card_actions.h"
+#include "ui/startpage/card_parts.h"
 
 namespace vesk {
 namespace {
 
 // Counts the tab groups asked for; `made` is the answer.
 struct FakeWorkspace : StartPageWorkspace {
-    WorkspaceModel& real;
+    WorkspaceModel* real = nullptr;
     std::vector<std::string> asked;
     std::optional<std::string> made = "manual";
-    explicit FakeWorkspace(WorkspaceModel& workspace) : real(workspace) {}
-    TabComparisonModel& comparisons() override { return real.comparisons(); }
+    TabComparisonModel& comparisons() override { return real->comparisons(); }
     std::optional<std::string> makeTabGroup(const std::string& aiGroupID, BrowserModel&) override {
         asked.push_back(aiGroupID);
         return made;
@@ -44,24 +40,15 @@ std::vector<std::string> labels(const Glib::RefPtr<Gio::MenuModel>& menu) {
 
 class CardActions : public ::testing::Test {
 protected:
-    fake_tools::Harness h;
-    Preferences preferences{h.temp / "preferences.json"};
-    WorkspaceModel workspace{WorkspaceModel::Options{.support = h.temp / "support",
-                                                     .preferences = &preferences,
-                                                     .home = h.temp / "home",
-                                                     .runtime = h.runtime(""),
-                                                     .startsLibrary = false}};
-    testing::Window window{"a b c d"};
-    Published<std::vector<StartGroupCard>> cards;
+    std::shared_ptr<FakeWorkspace> made = std::make_shared<FakeWorkspace>();
     ToastCenter toasts;
-    std::shared_ptr<FakeWorkspace> made = std::make_shared<FakeWorkspace>(workspace);
-    StartCardActions actions{{.browser = window.model,
-                              .cards = cards,
-                              .tabGroups = workspace.tabGroups(),
-                              .composer = workspace.composer(),
-                              .targetThreadID = workspace.targetThreadID(),
-                              .workspace = made,
-                              .toasts = &toasts}};
+    testing::CardParts parts{"a b c d", made, &toasts};
+    WorkspaceModel& workspace = parts.workspace;
+    testing::Window& window = parts.browser;
+    Published<std::vector<StartGroupCard>>& cards = parts.cards;
+    StartCardActions& actions = parts.actions;
+
+    CardActions() { made->real = &workspace; }
 
     StartGroupCard card(std::vector<std::string> names) const {
         StartGroupCard made;

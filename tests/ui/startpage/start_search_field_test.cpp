@@ -22,19 +22,20 @@ using testing::runUntil;
 using testing::sendServices;
 
 struct NoSuggestions : SearchSuggestionFetching {
-    void suggestions(const std::string&, const Glib::RefPtr<Gio::Cancellable>&, std::function<void(SuggestionResult)>) override {}
+    void suggestions(const std::string&, const Glib::RefPtr<Gio::Cancellable>&,
+                     std::function<void(SuggestionResult)>) override {}
 };
 
 class StartFieldTest : public ::testing::Test {
 protected:
     fake_tools::Harness h;
     Preferences preferences{h.temp / "preferences.json"};
-    std::unique_ptr<WorkspaceModel> workspace = std::make_unique<WorkspaceModel>(
-        WorkspaceModel::Options{.support = h.temp / "support",
-                                .preferences = &preferences,
-                                .home = h.temp / "home",
-                                .runtime = h.runtime(""),
-                                .startsLibrary = false});
+    std::unique_ptr<WorkspaceModel> workspace =
+        std::make_unique<WorkspaceModel>(WorkspaceModel::Options{.support = h.temp / "support",
+                                                                 .preferences = &preferences,
+                                                                 .home = h.temp / "home",
+                                                                 .runtime = h.runtime(""),
+                                                                 .startsLibrary = false});
     testing::Window browser{"-"};  // a start page
     Gtk::Window window;
     StartSearchField* field = nullptr;

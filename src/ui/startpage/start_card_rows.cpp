@@ -26,8 +26,34 @@
 #include "ui/design/hover.h"
 #include "ui/design/menu_sections.h"
 #include "ui/design/vesk_color.h"
+#include "ui/settings/open_settings_pane_button.h"
 
 namespace vesk {
+
+Gtk::Button* start_rows::action(const std::string& title, std::function<void()> act) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    button->set_child(*plain(title, {"s125"}));
+    button->add_css_class("vesk-start-action");
+    button->signal_clicked().connect(std::move(act));
+    accessibility::nameFromContent(*button);
+    return button;
+}
+
+Gtk::Widget* start_rows::spacer() {
+    auto* spacer = Gtk::make_managed<Gtk::Box>();
+    spacer->set_vexpand(true);
+    spacer->set_size_request(-1, 4);
+    return spacer;
+}
+
+Gtk::Widget* start_rows::setUpAgents(Preferences& preferences) {
+    auto* button = open_settings::paneButton(
+        std::string(settings_pane::rawValue(SettingsPane::agents)), {.title = "Set up agents"},
+        {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small}, preferences);
+    button->set_focus_on_click(false);
+    button->set_halign(Gtk::Align::START);
+    return button;
+}
 
 Gtk::Label* start_rows::plain(const std::string& text, std::initializer_list<const char*> classes, int lines) {
     auto* made = Gtk::make_managed<Gtk::Label>();

@@ -25,6 +25,7 @@
 namespace vesk {
 
 class FaviconView;
+class Preferences;
 
 namespace start_rows {
 // Plain text (never markup, never mnemonics) cut at its end, with the given style classes; over
@@ -32,6 +33,12 @@ namespace start_rows {
 Gtk::Label* plain(const std::string& text, std::initializer_list<const char*> classes, int lines = 1);
 // One device pixel of the line colour across, whatever the display's scale.
 Gtk::Widget* hairline();
+// A card's quiet text button.
+Gtk::Button* action(const std::string& title, std::function<void()> act);
+// Pushes what follows to the card's bottom.
+Gtk::Widget* spacer();
+// "Set up agents", leading to the agents' settings; it leaves the focus where it was when clicked.
+Gtk::Widget* setUpAgents(Preferences& preferences);
 }  // namespace start_rows
 
 // Plain text whose new value cross-fades over the old one; at once when not animated.

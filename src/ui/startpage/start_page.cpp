@@ -25,10 +25,13 @@
 #include "ui/startpage/facts_line.h"
 #include "ui/startpage/kept_passage_line.h"
 #include "ui/startpage/organize_control.h"
+#include "ui/startpage/salon_cards.h"
 #include "ui/startpage/salon_layout_manager.h"
+#include "ui/startpage/start_card_actions.h"
 #include "ui/startpage/start_card_rows.h"
 #include "ui/startpage/start_search_field.h"
 #include "ui/startpage/start_styles.h"
+#include "ui/startpage/today_card.h"
 
 namespace vesk {
 
@@ -46,6 +49,16 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, StartPageServices sh
         std::move(inputs),
         [projects = &shared_.projects](const AgentThread& thread) { return projects->destinationName(thread); },
         options_.now);
+    cardActions_ = std::make_unique<StartCardActions>(StartCardActions::Uses{.browser = browser_,
+                                                                             .cards = model_->cards,
+                                                                             .tabGroups = shared_.tabGroups,
+                                                                             .composer = shared_.send.composer,
+                                                                             .targetThreadID = shared_.targetThreadID,
+                                                                             .workspace = shared_.workspace,
+                                                                             .toasts = options_.toasts});
+    insert_action_group("startcard", cardActions_->group());
+    salonCards_ = std::make_unique<SalonCards>(SalonCards::Uses{
+        .browser = browser_, .actions = *cardActions_, .preferences = shared_.preferences, .now = options_.now});
 
     hero_.set_halign(Gtk::Align::CENTER);
     hero_.set_hexpand(true);
@@ -60,9 +73,7 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, StartPageServices sh
                                             .alive = shared_.alive,
                                             .toasts = options_.toasts,
                                             .suggestionSource = options_.suggestionSource,
-                                            .frameSpace = options_.frameSpace};
-        // The composer's send flies from the field.
-        services.onFrame = life_.guard([this](const Rect& frame) { registerFieldFrame(frame); });
+                                            .frameHost = this};
         field_ = Gtk::make_managed<StartSearchField>(browser_, std::move(services));
         field_->set_size_request(560, static_cast<int>(StartSearchField::kHeight));
         hero_.append(*field_);
@@ -100,9 +111,9 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, StartPageServices sh
     column_.append(tabs_);
     set_child(column_);
 
-    for (auto* published : {&model_->cards.changed(), &model_->today.changed(), &model_->closed.changed(),
-                            &model_->folded.changed(), &model_->availability.changed(),
-                            &model_->projectsLoading.changed(), &model_->tabCount.changed()})
+    for (auto* published :
+         {&model_->cards.changed(), &model_->today.changed(), &model_->closed.changed(), &model_->folded.changed(),
+          &model_->availability.changed(), &model_->projectsLoading.changed(), &model_->tabCount.changed()})
         connections_ += published->connect([this] { rebuildCards(); });
     // While grouping runs the summaries shimmer and the notes wait.
     if (groups) connections_ += groups->activity.changed().connect([this] { rebuildCards(); });
@@ -114,7 +125,6 @@ StartPage::StartPage(std::shared_ptr<BrowserModel> browser, StartPageServices sh
     connections_ += shared_.frontDidChange.connect([this] {
         if (!shared_.alive.isOver() && get_mapped()) bindComposer(true);
     });
-    installCardActions();
     tick();
     rebuildCards();
 }
@@ -206,7 +216,9 @@ void StartPage::size_allocate_vfunc(int width, int height, int baseline) {
         if (gtk_widget_compute_bounds(field_->Gtk::Widget::gobj(), Gtk::Widget::gobj(), &bounds)) {
             const double room = height - (bounds.origin.y + bounds.size.height) - 16;
             main_loop::post([this, room, alive = life_.watch()] {
-                if (!alive.isOver() && field_) field_->setListRoom(room);
+                if (alive.isOver() || !field_) return;
+                field_->setListRoom(room);
+                field_->tellFrame();
             });
         }
     }
@@ -221,9 +233,7 @@ void StartPage::startClocks() {
     });
 }
 
-void StartPage::stopClocks() {
-    clocks_.cut();
-}
+void StartPage::stopClocks() { clocks_.cut(); }
 
 void StartPage::tick() {
     const Date now = options_.now();
@@ -320,24 +330,27 @@ void StartPage::rebuildCards() {
             continue;
         }
         const auto caption = StartTexts::untouched(static_cast<int>(each.entries.size()), each.untouchedSince, now);
-        order.push_back(keep(before, "fold:" + each.id(), std::tuple(each, caption), [&] { return foldCard(each); }));
+        order.push_back(
+            keep(before, "fold:" + each.id(), std::tuple(each, caption), [&] { return salonCards_->fold(each); }));
     }
     if (cards.empty()) {
         const bool unavailable = model_->availability.get() == IntelligenceAvailability::unavailable;
-        order.push_back(keep(before, "note", unavailable, [&] { return noteCard(unavailable); }));
+        order.push_back(keep(before, "note", unavailable, [&] { return salonCards_->note(unavailable); }));
     }
     for (const auto& group : model_->folded.get()) {
-        const auto caption = StartTexts::foldedAway(static_cast<int>(group.tabs.size()), group.foldedAt, now, Calendar::current());
-        order.push_back(keep(before, "folded:" + group.id, std::tuple(group, caption), [&] { return foldedCard(group); }));
+        const auto caption =
+            StartTexts::foldedAway(static_cast<int>(group.tabs.size()), group.foldedAt, now, Calendar::current());
+        order.push_back(
+            keep(before, "folded:" + group.id, std::tuple(group, caption), [&] { return salonCards_->folded(group); }));
     }
     if (!model_->closed.get().empty()) {
-        auto* box = keep(before, "closed", true, [&] { return closedCard(); });
-        updateClosedCard(*static_cast<Gtk::Box*>(box));
+        auto* box = keep(before, "closed", true, [&] { return salonCards_->closed(); });
+        salonCards_->updateClosed(*static_cast<Gtk::Box*>(box), model_->closed.get());
         order.push_back(box);
     }
     if (options_.otherMachines && !options_.otherMachines->get().empty()) {
         const auto& machines = options_.otherMachines->get();
-        order.push_back(keep(before, "machines", machines, [&] { return machinesCard(machines); }));
+        order.push_back(keep(before, "machines", machines, [&] { return salonCards_->machines(machines); }));
     }
     for (const auto& each : cards)
         if (each.kind == StartGroupCard::Kind::others) order.push_back(keepGroupCard(before, each));
@@ -350,8 +363,7 @@ void StartPage::rebuildCards() {
         std::erase(appearing_, gone.widget);
         if (built_ && !DesignSystem::shared().reduceMotion() && salonLayout_->leave(*gone.widget))
             leaving.push_back(gone.widget);
-        else
-            salon_.remove(*gone.widget);
+        else salon_.remove(*gone.widget);
     }
     std::vector<Gtk::Widget*> made;
     Gtk::Widget* previous = nullptr;
@@ -372,6 +384,50 @@ void StartPage::rebuildCards() {
     built_ = true;
     shownCardIDs_ = cardIDs(cards);
     shownFoldedIDs_ = foldedIDs();
+}
+
+Gtk::Widget* StartPage::keepGroupCard(std::map<std::string, KeptCard>& before, const StartGroupCard& group) {
+    const GroupCard::Look look{
+        .expanded = expanded_.contains(group.id()),
+        .note = GroupCard::noteFor(group, model_->availability.get(), model_->tabCount.get(), organizing()),
+        .organizing = organizing(),
+    };
+    auto found = before.find(group.id());
+    auto* kept = found == before.end() ? nullptr : dynamic_cast<GroupCard*>(found->second.widget);
+    if (kept) before.erase(found);
+    auto* card = kept ? kept
+                      : Gtk::make_managed<GroupCard>(group, GroupCard::Uses{.browser = browser_,
+                                                                            .actions = *cardActions_,
+                                                                            .preferences = shared_.preferences,
+                                                                            .now = options_.now,
+                                                                            .host = *this});
+    card->update(group, look, kept && built_);
+    cards_[group.id()] = KeptCard{.widget = card};
+    return card;
+}
+
+bool StartPage::organizing() const { return !shared_.alive.isOver() && !shared_.tabGroups.activity.get().isIdle(); }
+
+Gtk::Widget* StartPage::todayCard() {
+    TodayCard::Actions actions{
+        .answer = [this](const std::string& id) { answerThread(id); },
+        .openThread = [this](const std::string& id) { openThread(id); },
+        .openProject =
+            [this](const std::string& path) {
+                for (const auto& project : shared_.send.library.projects.get())
+                    if (project.path == path) return shared_.projects.openProject(project);
+                browser_->setSurface(BrowserSurface::projects);
+            },
+        .openProjects = [this] { browser_->setSurface(BrowserSurface::projects); },
+        .addFolder = options_.addFolder,
+    };
+    auto* made = Gtk::make_managed<TodayCard>(
+        TodayCard::Inputs{model_->today.get(), model_->projectsLoading.get(), model_->availability.get(),
+                          shared_.send.projects.projectSeals()},
+        std::move(actions),
+        TodayCard::Options{.now = options_.now, .preferences = &shared_.preferences, .gallery = options_.gallery});
+    SalonLayoutManager::setRole(*made, SalonRole::lit());
+    return made;
 }
 
 std::vector<std::string> StartPage::cardIDs(const std::vector<StartGroupCard>& cards) {
@@ -458,10 +514,22 @@ void StartPage::registerFieldFrame(const Rect& frame) {
     if (composer.browser() == browser_) composer.flight.heroNoteFrame = frame;
 }
 
+Gtk::Widget* StartPage::frameSpace() { return options_.frameSpace ? options_.frameSpace() : nullptr; }
+
+// The composer's send flies from the field.
+void StartPage::fieldMoved(const Rect& frame) {
+    if (!life_.isOver()) registerFieldFrame(frame);
+}
+
 void StartPage::releaseFieldFrame() {
     if (shared_.alive.isOver()) return;
     auto& flight = shared_.send.composer.flight;
     if (flight.heroNoteFrame == fieldFrame_) flight.heroNoteFrame = Rect{};
+}
+
+void StartPage::showAllRows(const std::string& cardID) {
+    expanded_.insert(cardID);
+    rebuildCards();
 }
 
 void StartPage::openThread(const std::string& threadID) {

@@ -6,8 +6,8 @@
 #include <any>
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,29 +23,29 @@
 #include "core/startpagescreen/start_page_model.h"
 #include "core/sync/machine_tabs.h"
 #include "ui/design/fade.h"
+#include "ui/startpage/group_card.h"
 #include "ui/startpage/salon_layout_manager.h"
+#include "ui/startpage/start_search_field.h"
 #include "ui/startpage/start_services.h"
 
 namespace vesk {
 
-class CountingLabel;
 class FactsLine;
 class GalleryModel;
 class KeptPassageLine;
 class OrganizeControl;
-class SearchSuggestionFetching;
-class StartSearchField;
-class SwapLabel;
+class SalonCards;
+class StartCardActions;
 class ToastCenter;
 
-class StartPage : public Gtk::ScrolledWindow {
+class StartPage : public Gtk::ScrolledWindow, private StartSearchField::FrameHost, private GroupCard::Host {
 public:
     struct Options {
         std::function<Date()> now = [] { return vesk::now(); };
         ToastCenter* toasts = nullptr;
         std::shared_ptr<SearchSuggestionFetching> suggestionSource;  // the search engine's when none
         std::function<Gtk::Widget*()> frameSpace;  // the space the composer's send flies in, asked each time
-        GalleryModel* gallery = nullptr;            // today's painting, for the grain of the projects card
+        GalleryModel* gallery = nullptr;           // today's painting, for the grain of the projects card
         std::function<void()> addFolder;           // asks for a folder to add as a project
         // What the user's other machines have open, while the Library syncs; none leaves the card out.
         Published<std::vector<MachineTabs>>* otherMachines = nullptr;
@@ -86,42 +86,19 @@ private:
     void startClocks();
     void stopClocks();
     void tick();
-    // A card kept across changes: the parts a group card animates, or what a card was built from.
+    // A card kept across changes and what it was built from; a group card updates itself.
     struct KeptCard {
         Gtk::Widget* widget = nullptr;
         std::any inputs;
-        SwapLabel* name = nullptr;
-        CountingLabel* count = nullptr;
-        Gtk::Widget* summaryRow = nullptr;
-        SwapLabel* summary = nullptr;
-        Gtk::Box* sweep = nullptr;  // behind the summary while grouping runs
-        Gtk::Box* note = nullptr;   // in place of the summary
-        Gtk::Box* body = nullptr;
-        // The footer and what its actions were built from.
-        Gtk::Widget* footer = nullptr;
-        std::any footerShape;
-    };
-
-    // A note shown in place of a card's summary, or as a card of its own.
-    struct CardNote {
-        std::string text;
-        bool opensSettings = false;
-        bool operator==(const CardNote&) const = default;
     };
     bool organizing() const;
-    std::optional<CardNote> noteFor(const StartGroupCard& card) const;
-    void showNote(Gtk::Box& box, const std::optional<CardNote>& note);
-    Gtk::Widget* setUpAgents();
-    Gtk::Widget* noteCard(bool unavailable);
+    void showAllRows(const std::string& cardID) override;
     void rebuildCards();
     void rebuildFacts();
     // The card under `key` while it was built from equal `inputs`, else a new one from `make`.
     template <typename Inputs, typename Make>
     Gtk::Widget* keep(std::map<std::string, KeptCard>& before, const std::string& key, const Inputs& inputs, Make make);
     Gtk::Widget* keepGroupCard(std::map<std::string, KeptCard>& before, const StartGroupCard& card);
-    void updateGroupCard(KeptCard& kept, const StartGroupCard& card, bool animated);
-    void fillGroupBody(KeptCard& kept, const StartGroupCard& card);
-    void updateClosedCard(Gtk::Box& box);
     void fadeIn(std::vector<Gtk::Widget*> made);
     void fadeOut(std::vector<Gtk::Widget*> gone);
     void dropLeaving();
@@ -130,25 +107,11 @@ private:
     std::vector<std::string> foldedIDs() const;
     Gtk::Widget* tabsActions();
     void arrangeHeader(int width);
-    KeptCard groupCard(const StartGroupCard& card);
-    Gtk::Widget* foldCard(const StartGroupCard& card);
-    Gtk::Widget* foldedCard(const FoldedTabGroup& group);
-    Gtk::Box* closedCard();
-    Gtk::Widget* machinesCard(const std::vector<MachineTabs>& machines);
     Gtk::Widget* todayCard();
-    Gtk::Widget* cardFooter(const StartGroupCard& card);
-    Glib::RefPtr<Gio::Menu> cardMenu(const StartGroupCard& card);
-    void attachCardMenu(Gtk::Widget& box, const StartGroupCard& card);
-    void installCardActions();
-    // Acts on the card with `id` as it is now; nothing when it is gone.
-    void onCard(const std::string& id, void (StartPage::*act)(const StartGroupCard&));
-    void askAbout(const StartGroupCard& card);
-    void compare(const StartGroupCard& card);
-    void makeTabGroup(const StartGroupCard& card);
-    void fold(const StartGroupCard& card);
-    void closeAll(const StartGroupCard& card);
-    void openThread(const std::string& threadID);
+    void openThread(const std::string& threadID) override;
     void bindComposer(bool onlyWhenBound);
+    Gtk::Widget* frameSpace() override;
+    void fieldMoved(const Rect& frame) override;
     void registerFieldFrame(const Rect& frame);
     void releaseFieldFrame();
     void answerThread(const std::string& threadID);
@@ -157,6 +120,8 @@ private:
     StartPageServices shared_;
     Options options_;
     std::unique_ptr<StartPageModel> model_;
+    std::unique_ptr<StartCardActions> cardActions_;
+    std::unique_ptr<SalonCards> salonCards_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Box hero_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Label greeting_;
@@ -177,7 +142,7 @@ private:
     std::vector<Gtk::Widget*> leaving_;  // cards fading out
     VeskFade leave_{0};
     FrameTick leaveTick_;
-    std::set<std::string> expanded_;  // cards that show all their rows
+    std::set<std::string> expanded_;         // cards that show all their rows
     std::map<std::string, KeptCard> cards_;  // by key, in no order
     bool built_ = false;                     // cards made after the first build fade in
     bool cardsStale_ = false;                // changed while hidden

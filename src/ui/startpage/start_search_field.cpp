@@ -110,7 +110,7 @@ StartSearchField::StartSearchField(std::shared_ptr<BrowserModel> browser, Servic
         if (showsSelectedStartTab()) focusSoon();
     });
     connections_ += signal_map().connect([this] {
-        reportFrame();
+        tellFrame();
         if (showsSelectedStartTab() && browser_->isFrontWindow && !browser_->addressFocusPending) focusSoon();
     });
     if (showsSelectedStartTab()) tab_ = browser_->active()->id();
@@ -194,20 +194,15 @@ void StartSearchField::focusSoon() {
     });
 }
 
-void StartSearchField::size_allocate_vfunc(int width, int height, int baseline) {
-    Gtk::Box::size_allocate_vfunc(width, height, baseline);
-    reportFrame();
-}
-
-void StartSearchField::reportFrame() {
-    Gtk::Widget* space = services_.frameSpace ? services_.frameSpace() : nullptr;
-    if (!services_.onFrame || !space || !get_mapped()) return;
+void StartSearchField::tellFrame() {
+    Gtk::Widget* space = services_.frameHost ? services_.frameHost->frameSpace() : nullptr;
+    if (!space || !get_mapped()) return;
     graphene_rect_t bounds;
     if (!gtk_widget_compute_bounds(Gtk::Widget::gobj(), space->gobj(), &bounds)) return;
     Rect frame{bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height};
     if (frame_ == frame) return;
     frame_ = frame;
-    services_.onFrame(frame);
+    services_.frameHost->fieldMoved(frame);
 }
 
 HistoryModel* StartSearchField::history() const { return services_.alive.isOver() ? nullptr : services_.history; }
@@ -567,7 +562,7 @@ void StartSearchField::sendRow(const StartSendRow& row, std::optional<AgentAcces
     const StartSendServices* send = sender();
     if (!send) return;
     ComposerModel::StartSendTarget target{row.project};
-    reportFrame();  // the send's slip sets off from where the field stands now
+    tellFrame();  // the send's slip sets off from where the field stands now
     if (!send->composer.sendFromStartPage(editor_.typed.get(), target, row.agent, access, browser_)) return;
     consent_.reset();
     revealed_ = false;

@@ -4,7 +4,6 @@
 // the address bar's rows, then (or after the first row) the rows that send the text to a project,
 // as a question, or to the catch-all folder. A send that may edit files asks first on a card.
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +29,16 @@ class ToastCenter;
 
 class StartSearchField : public Gtk::Box, private SearchFieldController::Owner {
 public:
+    // Where the field tells its frame: the composer's send flies from it.
+    class FrameHost {
+    public:
+        virtual ~FrameHost() = default;
+        // Asked each time: the window can replace that space (a new text size rebuilds it).
+        virtual Gtk::Widget* frameSpace() = 0;
+        // The field's frame in `frameSpace()`'s coordinates, when shown and whenever it moves.
+        virtual void fieldMoved(const Rect& frame) = 0;
+    };
+
     struct Services {
         HistoryModel* history = nullptr;        // the address rows' history
         std::optional<StartSendServices> send;  // none in a private window: no sends, servers or drafts
@@ -38,10 +47,7 @@ public:
         Preferences* preferences = nullptr;  // the shared store when none
         // Replaces the search engine's suggestions (tests and previews).
         std::shared_ptr<SearchSuggestionFetching> suggestionSource;
-        // Told the field's frame in `frameSpace`'s coordinates when shown and whenever it moves.
-        std::function<void(const Rect&)> onFrame;
-        // Asked each time: the window can replace that space (a new text size rebuilds it).
-        std::function<Gtk::Widget*()> frameSpace;
+        FrameHost* frameHost = nullptr;  // none tells the frame to no one
     };
 
     static constexpr double kHeight = 54, kRowHeight = 36;
@@ -60,9 +66,9 @@ public:
     void setListRoom(double room);
     // Focuses the field an idle later, so the page is in its window by then.
     void focusSoon();
-
-protected:
-    void size_allocate_vfunc(int width, int height, int baseline) override;
+    // Tells the host the field's frame when it moved. Shown, the field tells it itself; a box is
+    // not told its own allocation, so the page calls this after each of its own.
+    void tellFrame();
 
 private:
     // The shared models while they last: a start page waiting to be disposed can outlive them.
@@ -102,7 +108,6 @@ private:
     void sendRow(const StartSendRow& row, std::optional<AgentAccess> access);
     bool removeHighlighted();
     void finish();
-    void reportFrame();
 
     std::shared_ptr<BrowserModel> browser_;
     Services services_;

@@ -25,7 +25,8 @@ using testing::runUntil;
 int narrowestCardContent() {
     double narrowest = SalonLayout::idealWidth;
     for (double width : {SalonLayout::twoColumnsFrom, SalonLayout::threeColumnsFrom})
-        for (double column : SalonLayout::columnWidths(width, SalonLayout::spacingDefault)) narrowest = std::min(narrowest, column);
+        for (double column : SalonLayout::columnWidths(width, SalonLayout::spacingDefault))
+            narrowest = std::min(narrowest, column);
     return static_cast<int>(narrowest) - 2 * 16;
 }
 
@@ -74,7 +75,8 @@ TEST(GroupCardFooter, EveryActionStaysInsideTheNarrowestCard) {
                     ++inside;
             }
             return drawn >= 3 && inside == drawn;
-        })) << "at " << width << " points";
+        })) << "at "
+            << width << " points";
         window.destroy();
     }
 }

@@ -113,7 +113,8 @@ TEST_F(KeptLine, ShowsTodaysPassageOnceShownAndTakesNoHeightWithout) {
     Shown dueShown(due, 600);
     ASSERT_TRUE(runUntil([&] { return due.showsPassage() && due.get_height() > 0; }));
     const std::string text = due.text().label().get_text();
-    EXPECT_EQ(text.substr(0, text.find(" \u00B7 kept ")), "\u201CRivers carry their sediment all the way down.\u201D \u00B7 example.com");
+    EXPECT_EQ(text.substr(0, text.find(" \u00B7 kept ")),
+              "\u201CRivers carry their sediment all the way down.\u201D \u00B7 example.com");
 
     // The close button shows for the keyboard, and hides the passage until tomorrow.
     EXPECT_EQ(due.closeOpacity(), 0);
@@ -178,7 +179,8 @@ TEST(FactsLine, LinksFactsWithThreadsAndBreaksAtTheDots) {
     std::vector<std::string> opened;
     FactsLine line([&](const std::string& id) { opened.push_back(id); });
     Shown shown(line, 600);
-    line.show({{"3 tasks at work, 1 waiting for you", "wait", {{0, 1}, {17, 1}}}, {"Shop finished 5 min ago", "done", {}}});
+    line.show(
+        {{"3 tasks at work, 1 waiting for you", "wait", {{0, 1}, {17, 1}}}, {"Shop finished 5 min ago", "done", {}}});
     auto views = testing::all<FactView>(line);
     ASSERT_EQ(views.size(), 2u);
     EXPECT_EQ(views[0]->get_tooltip_text(), "Open the thread");
@@ -229,9 +231,10 @@ protected:
         }
         g.make();
         for (int i = 0; i < tabs; ++i)
-            sources.tabs.push_back(start_fixtures::tab("t" + std::to_string(i), "https://t" + std::to_string(i) + ".example/"));
-        model = std::make_unique<StartPageModel>(sources.inputs(), [](const AgentThread&) { return std::string(); },
-                                                 [this] { return g.clock; });
+            sources.tabs.push_back(
+                start_fixtures::tab("t" + std::to_string(i), "https://t" + std::to_string(i) + ".example/"));
+        model = std::make_unique<StartPageModel>(
+            sources.inputs(), [](const AgentThread&) { return std::string(); }, [this] { return g.clock; });
         return window;
     }
     std::string caption(OrganizeControl& control) {
@@ -249,13 +252,15 @@ TEST_F(Organize, RegroupsOnRequestAndOffersToUndoIt) {
     EXPECT_FALSE(control.caption().get_visible());
 
     control.button()->activate();
-    ASSERT_TRUE(runUntil([&] { return coordinator().activity.get().kind == TabGroupingCoordinator::Activity::Kind::regrouping; }));
+    ASSERT_TRUE(runUntil(
+        [&] { return coordinator().activity.get().kind == TabGroupingCoordinator::Activity::Kind::regrouping; }));
     EXPECT_FALSE(control.button()->get_sensitive());
     EXPECT_EQ(caption(control), "Organizing 3 tabs\u2026|Stop");
     ASSERT_TRUE(runUntil([&] { return control.caption().get_width() > 0; }));
     screens(shown.window, "start-organize-working");
 
-    g.answer(R"({"clusters":[{"name":"Docs","intent":"Read","rationale":"r","comparable":true,"tab_ids":[1,2]}],"unassigned":[3]})");
+    g.answer(
+        R"({"clusters":[{"name":"Docs","intent":"Read","rationale":"r","comparable":true,"tab_ids":[1,2]}],"unassigned":[3]})");
     ASSERT_TRUE(runUntil([&] { return !toasts.toasts().get().empty(); }));
     const auto toast = toasts.toasts().get().front();
     EXPECT_EQ(toast.text, "Tabs organized into 1 group");
@@ -290,7 +295,8 @@ TEST_F(Organize, AFailedRegroupOffersTryAgain) {
     auto* again = testing::first<Gtk::Button>(control.caption());
     ASSERT_TRUE(again);
     again->activate();
-    ASSERT_TRUE(runUntil([&] { return coordinator().activity.get().kind == TabGroupingCoordinator::Activity::Kind::regrouping; }));
+    ASSERT_TRUE(runUntil(
+        [&] { return coordinator().activity.get().kind == TabGroupingCoordinator::Activity::Kind::regrouping; }));
     EXPECT_TRUE(control.requested());
 }
 

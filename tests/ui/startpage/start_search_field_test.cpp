@@ -22,19 +22,20 @@ using testing::runUntil;
 using testing::sendServices;
 
 struct NoSuggestions : SearchSuggestionFetching {
-    void suggestions(const std::string&, const Glib::RefPtr<Gio::Cancellable>&, std::function<void(SuggestionResult)>) override {}
+    void suggestions(const std::string&, const Glib::RefPtr<Gio::Cancellable>&,
+                     std::function<void(SuggestionResult)>) override {}
 };
 
 class StartFieldTest : public ::testing::Test {
 protected:
     fake_tools::Harness h;
     Preferences preferences{h.temp / "preferences.json"};
-    std::unique_ptr<WorkspaceModel> workspace = std::make_unique<WorkspaceModel>(
-        WorkspaceModel::Options{.support = h.temp / "support",
-                                .preferences = &preferences,
-                                .home = h.temp / "home",
-                                .runtime = h.runtime(""),
-                                .startsLibrary = false});
+    std::unique_ptr<WorkspaceModel> workspace =
+        std::make_unique<WorkspaceModel>(WorkspaceModel::Options{.support = h.temp / "support",
+                                                                 .preferences = &preferences,
+                                                                 .home = h.temp / "home",
+                                                                 .runtime = h.runtime(""),
+                                                                 .startsLibrary = false});
     testing::Window browser{"-"};  // a start page
     Gtk::Window window;
     StartSearchField* field = nullptr;
@@ -66,6 +67,58 @@ TEST_F(StartFieldTest, AFieldThatOutlivesItsWorkspaceLeavesItAlone) {
     EXPECT_TRUE(runUntil([&] { return !field->editor().isEditing.get(); }));
     window.unset_child();
     EXPECT_TRUE(testing::runUntilIdle()) << "what the field had queued ran";
+}
+
+// A host that records the frames the field tells it, measured in `space`.
+struct FrameRecorder : StartSearchField::FrameHost {
+    Gtk::Widget* space = nullptr;
+    std::vector<Rect> frames;
+    Gtk::Widget* frameSpace() override { return space; }
+    void fieldMoved(const Rect& frame) override { frames.push_back(frame); }
+};
+
+// As the page does after each of its allocations.
+TEST_F(StartFieldTest, TellsItsHostItsFrameInTheHostsSpaceOncePerMove) {
+    FrameRecorder host;
+    Gtk::Window other;
+    Gtk::Box column{Gtk::Orientation::VERTICAL, 0};
+    Gtk::Box above;
+    above.set_size_request(-1, 40);
+    column.append(above);
+    auto* placed = Gtk::make_managed<StartSearchField>(
+        browser.model, StartSearchField::Services{.history = &workspace->history(),
+                                                  .alive = workspace->lifetime(),
+                                                  .preferences = &preferences,
+                                                  .suggestionSource = std::make_shared<NoSuggestions>(),
+                                                  .frameHost = &host});
+    column.append(*placed);
+    other.set_default_size(640, 300);
+    other.set_child(column);
+    other.present();
+    ASSERT_TRUE(runUntil([&] { return placed->get_mapped() && placed->get_width() > 0; }));
+    ASSERT_TRUE(testing::laidOutAndDrawn(other));
+    placed->tellFrame();
+    EXPECT_TRUE(host.frames.empty()) << "no space, nothing told";
+
+    host.space = &column;
+    auto laidOut = [&] {
+        return Rect{0, static_cast<double>(above.get_allocated_height()),
+                    static_cast<double>(placed->get_allocated_width()),
+                    static_cast<double>(placed->get_allocated_height())};
+    };
+    placed->tellFrame();
+    ASSERT_EQ(host.frames.size(), 1u);
+    EXPECT_EQ(host.frames[0], laidOut());
+    EXPECT_EQ(host.frames[0].y, 40);
+    placed->tellFrame();
+    EXPECT_EQ(host.frames.size(), 1u) << "where it was: not told again";
+
+    above.set_size_request(-1, 64);
+    ASSERT_TRUE(runUntil([&] { return above.get_allocated_height() == 64; }));
+    placed->tellFrame();
+    ASSERT_EQ(host.frames.size(), 2u);
+    EXPECT_EQ(host.frames[1], laidOut());
+    other.destroy();
 }
 
 // What a screen reader hears for a widget.

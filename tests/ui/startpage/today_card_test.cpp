@@ -17,8 +17,8 @@
 #include "ui/design/appearance_settings.h"
 #include "ui/design/design_system.h"
 #include "ui/design/live_view.h"
-#include "ui/design/wall_grain.h"
 #include "ui/design/seal_view.h"
+#include "ui/design/wall_grain.h"
 #include "ui/design/window_root.h"
 #include "ui/settings/open_settings_pane_button.h"
 #include "ui/startpage/today_card.h"
@@ -26,8 +26,8 @@
 namespace vesk {
 namespace {
 
-using testing::runUntil;
 using std::chrono::duration;
+using testing::runUntil;
 
 const std::string nbsp = "\u00A0";
 
@@ -169,7 +169,8 @@ TEST_F(TodayCardTest, RowsCarryTheirAgentsMarksAndTheirProjectsSeals) {
     ASSERT_EQ(sealsShown.size(), 1u);
     EXPECT_EQ(sealsShown[0]->pigment(), book.pigment("/p/shop"));
     EXPECT_EQ(sealsShown[0]->monogram(), book.monogram("shop"));
-    EXPECT_TRUE(testing::close(pixel(*sealsShown[0], 2.5, 14), testing::premultiplied(seal_pigment::rgba(book.pigment("/p/shop"))), 6))
+    EXPECT_TRUE(testing::close(pixel(*sealsShown[0], 2.5, 14),
+                               testing::premultiplied(seal_pigment::rgba(book.pigment("/p/shop"))), 6))
         << "the seal in its project's pigment";
 
     auto* finished = button(*card, "Add CSV export");
@@ -254,7 +255,8 @@ TEST_F(TodayCardTest, RowsThatOpenSomethingFillUnderThePointerAndThePress) {
     const auto fill = [&](VeskColor::Token token) {
         const VeskRGBA wall = vesk_color::value(VeskColor::Token::wall, look), over = vesk_color::value(token, look);
         const auto mix = [&](double a, double b) { return a * (1 - over.alpha) + b * over.alpha; };
-        return testing::premultiplied({mix(wall.red, over.red), mix(wall.green, over.green), mix(wall.blue, over.blue), 1});
+        return testing::premultiplied(
+            {mix(wall.red, over.red), mix(wall.green, over.green), mix(wall.blue, over.blue), 1});
     };
     // A point of the row's own ground, clear of its text and marks.
     const auto ground = [&](Gtk::Widget& row) { return pixel(row, row.get_width() - 3, row.get_height() / 2.0); };
@@ -263,10 +265,11 @@ TEST_F(TodayCardTest, RowsThatOpenSomethingFillUnderThePointerAndThePress) {
         Gtk::StateFlags state;
         VeskColor::Token shows;
     };
-    const std::vector<Case> cases{{"Add CSV export", Gtk::StateFlags::PRELIGHT, VeskColor::Token::wallHover},
-                                  {"shop", Gtk::StateFlags::PRELIGHT, VeskColor::Token::wallHover},
-                                  {"shop", Gtk::StateFlags::PRELIGHT | Gtk::StateFlags::ACTIVE, VeskColor::Token::wallPress},
-                                  {"shop", Gtk::StateFlags::NORMAL, VeskColor::Token::wall}};
+    const std::vector<Case> cases{
+        {"Add CSV export", Gtk::StateFlags::PRELIGHT, VeskColor::Token::wallHover},
+        {"shop", Gtk::StateFlags::PRELIGHT, VeskColor::Token::wallHover},
+        {"shop", Gtk::StateFlags::PRELIGHT | Gtk::StateFlags::ACTIVE, VeskColor::Token::wallPress},
+        {"shop", Gtk::StateFlags::NORMAL, VeskColor::Token::wall}};
     for (const auto& each : cases) {
         SCOPED_TRACE(each.row + " " + std::to_string(static_cast<int>(each.state)));
         auto* row = button(*card, each.row);
@@ -279,7 +282,8 @@ TEST_F(TodayCardTest, RowsThatOpenSomethingFillUnderThePointerAndThePress) {
             testing::paintedFrames(*card, 1);
             seen = ground(*row);
             return testing::close(seen, want, 2);
-        })) << seen[0] << "," << seen[1] << "," << seen[2] << " for " << want[0] << "," << want[1] << "," << want[2];
+        })) << seen[0]
+            << "," << seen[1] << "," << seen[2] << " for " << want[0] << "," << want[1] << "," << want[2];
         row->unset_state_flags(each.state);
     }
     // The waiting row is no button: nothing fills under the pointer.
@@ -302,7 +306,7 @@ TEST_F(TodayCardTest, AgesMoveOnWithTheTimeline) {
 TEST_F(TodayCardTest, EmptyStatesOfferTheirNextStep) {
     // "Set up agents" reaches the application's settings.
     auto application = Gio::Application::create("app.vesk.TodayCardTest" + std::to_string(::getpid()),
-                                                 Gio::Application::Flags::NON_UNIQUE);
+                                                Gio::Application::Flags::NON_UNIQUE);
     int settingsOpened = 0;
     std::optional<std::string> paneWhenOpened;
     auto settings = Gio::SimpleAction::create("settings");
@@ -330,8 +334,13 @@ TEST_F(TodayCardTest, EmptyStatesOfferTheirNextStep) {
          "Connect Claude Code or Codex to send tasks to your projects.", "Set up agents", false},
         {"projects known", known, false, IntelligenceAvailability::ready,
          "Press Ctrl+E on any page and describe a task. It runs in your project while you read.", "", false},
-        {"nothing yet", {}, false, IntelligenceAvailability::ready,
-         "No projects yet. Run Claude Code or Codex in a project folder, or add a folder.", "Add folder", false},
+        {"nothing yet",
+         {},
+         false,
+         IntelligenceAvailability::ready,
+         "No projects yet. Run Claude Code or Codex in a project folder, or add a folder.",
+         "Add folder",
+         false},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);

@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include <giomm/menu.h>
-#include <glibmm/main.h>
 #include <gtkmm/gestureclick.h>
-#include <gtkmm/image.h>
 #include <gtkmm/menubutton.h>
 
 #include "core/base/main_loop.h"
@@ -20,8 +17,6 @@
 #include "ui/composer/reading_block_sheet.h"
 #include "ui/composer/route_views.h"
 #include "ui/design/accessibility.h"
-#include "ui/design/menu_label.h"
-#include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
 #include "ui/pointing/element_views.h"
 #include "ui/spelling/field_spelling.h"
@@ -32,10 +27,6 @@ namespace {
 using namespace composer_views;
 using RD = ComposerModel::RouteDisplay;
 using Problem = ComposerModel::Problem;
-
-std::string providerKey(AgentProvider provider) { return provider == AgentProvider::codex ? "codex" : "claude"; }
-std::string accessKey(AgentAccess access) { return access == AgentAccess::projectWrite ? "projectWrite" : "readOnly"; }
-using composer_note::accessName;
 
 double lineHeight() { return vesk_text_scale::pt(23); }
 
@@ -58,6 +49,9 @@ ComposerNote::ComposerNote(ComposerModel& model, ComposerWorkspace& workspace, b
     : Gtk::Box(Gtk::Orientation::VERTICAL),
       model_(model),
       workspace_(workspace),
+      menus_(*this, model,
+             {workspace.router, workspace.access, workspace.allowWebsiteInteraction, workspace.projectLibrary,
+              workspace.actions}),
       docked_(docked),
       width_(width),
       workspaceAlive_(workspace.actions.lifetime()) {
@@ -87,19 +81,11 @@ ComposerNote::ComposerNote(ComposerModel& model, ComposerWorkspace& workspace, b
         if (model_.pickerOpen.get()) model_.pickerOpen.set(false);
     });
     elementPopover_ = notePopover(*this, false, "Page element");
-    readingPopover_ = notePopover(*this, false, "Reading the page");
-    readingPopover_->add_css_class("vesk-reading-popover");
-    for (auto* popover : {pickerPopover_.get(), elementPopover_.get(), readingPopover_.get()})
-        keepCaretOnClose(*popover);
-    // Opened from the keyboard or a click it holds the focus; Escape or a click outside closes it
-    // and gives the focus back to the text.
-    readingPopover_->signal_closed().connect([this] {
-        if (!readingOpen_ || !readingPopover_->get_autohide()) return;
-        readingOpen_ = false;
-        readingTimer_.cancel();
-        model_.focusRequest.set(model_.focusRequest.get() + 1);
-    });
-    makeActions();
+    auto reading = notePopover(*this, false, "Reading the page");
+    reading->add_css_class("vesk-reading-popover");
+    for (auto* popover : {pickerPopover_.get(), elementPopover_.get(), reading.get()}) keepCaretOnClose(*popover);
+    reading_ = std::make_unique<ReadingPopover>(static_cast<ReadingPopover::Host&>(*this), model_, std::move(reading));
+    insert_action_group("composer", menus_.actions());
 
     observe();
     refresh();
@@ -149,13 +135,13 @@ void ComposerNote::release() {
     rowMenus_.clear();
     links_.cut();
     pageIconLink_.cut();
-    readingTimer_.cancel();
+    reading_->release();
     if (sheet_) sheet_->hide();
     if (elementDismiss_) {
         if (auto* window = elementDismiss_->get_widget()) window->remove_controller(elementDismiss_);
         elementDismiss_.reset();
     }
-    for (auto* popover : {&pickerPopover_, &readingPopover_, &reasonPopover_, &elementPopover_, &signInPopover_}) {
+    for (auto* popover : {&pickerPopover_, &reasonPopover_, &elementPopover_, &signInPopover_}) {
         if (*popover && (*popover)->get_parent()) (*popover)->unparent();
     }
 }
@@ -201,7 +187,7 @@ void ComposerNote::refresh() {
     field_->setPlaceholder(composer_note::placeholder(target != nullptr, docked_, model_.page() != nullptr));
     accessibility::label(*this, composer_note::cardLabel(model_.isPageQuestion(), model_.page() != nullptr));
     rebuildHeader();
-    followReadingOffer();
+    reading_->followOffer();
     Display display = model_.routeDisplay();
     book_ = workspace_.actions.projectSeals();
     std::string signature = rowsSignature(display);
@@ -224,22 +210,23 @@ bool ComposerNote::rowsHeld() const {
 }
 
 // The rows that changed while the menu was open are built once it has closed.
-void ComposerNote::watchMenu(Gtk::MenuButton& button) {
-    rowMenus_.push_back(&button);
-    auto* menu = button.get_popover();
-    if (!menu) return;
+Gtk::MenuButton* ComposerNote::watchMenu(Gtk::MenuButton* button) {
+    rowMenus_.push_back(button);
+    auto* menu = button->get_popover();
+    if (!menu) return button;
     keepCaretOnClose(*menu);
     menu->signal_closed().connect(life_.guard([this] {
         scheduleRefresh();
         returnFocusAfterMenu();
     }));
+    return button;
 }
 
 void ComposerNote::returnFocusAfterMenu() {
     main_loop::soon(life_, [this] {
         if (!field_->view().get_root() || rowsHeld()) return;
         for (Gtk::Popover* popover :
-             {pickerPopover_.get(), elementPopover_.get(), readingPopover_.get(), reasonPopover_.get()})
+             {pickerPopover_.get(), elementPopover_.get(), &reading_->popover(), reasonPopover_.get()})
             if (popover && popover->get_visible()) return;
         // The buffer keeps its caret while the view is out of focus.
         field_->view().grab_focus();
@@ -257,7 +244,7 @@ void ComposerNote::rebuildHeader() {
     if (SiteIconPointer icon = pageIcon()) signature += std::to_string(reinterpret_cast<std::uintptr_t>(icon.get()));
     bool canPoint = model_.canPoint();
     signature += canPoint ? "|point" : "";
-    signature += "|" + providerKey(model_.provider());
+    signature += "|" + std::to_string(static_cast<int>(model_.provider()));
     bool shown = !visible.empty() || canPoint;
     header_.set_visible(shown);
     if (!shown) textRegion_.remove_css_class("under-header");
@@ -286,11 +273,8 @@ void ComposerNote::rebuildHeader() {
         std::optional<std::string> id = chip.id().substr(std::string("element:").size());
         model_.openElementID.set(model_.openElementID.get() == id ? std::nullopt : id);
     };
-    actions.readingHover = [this](bool inside) { readingHovered(inside, std::nullopt); };
-    actions.readingOpen = [this] {
-        readingTimer_.cancel();
-        showReadingPopover(true, !readingOpen_);
-    };
+    actions.readingHover = [this](bool inside) { reading_->hovered(inside, std::nullopt); };
+    actions.readingOpen = [this] { reading_->openFromChip(); };
     actions.showReading = [this] { model_.showReadingBlock(); };
     chipsRow_ = Gtk::make_managed<ContextChipsRow>(visible, actions, pageIcon(), true, width_ - 34);
     header_.append(*chipsRow_);
@@ -300,7 +284,8 @@ std::string ComposerNote::rowsSignature(const Display& display) const {
     auto problem = model_.problem();
     std::string out = composer_note::routeKey(display, problem);
     out += "|" + std::to_string(model_.canSend()) + std::to_string(model_.waitingForRoute.get()) + model_.sendTitle(docked_);
-    out += "|" + providerKey(model_.provider()) + accessKey(workspace_.access.get()) +
+    out += "|" + std::to_string(static_cast<int>(model_.provider())) +
+           std::to_string(static_cast<int>(workspace_.access.get())) +
            std::to_string(workspace_.allowWebsiteInteraction.get()) + workspace_.targetThreadID.get().value_or("");
     if (auto reason = composer_note::routeReason(display)) out += "|" + *reason;
     for (const auto& chip : model_.chips.get()) out += "|" + chip.id() + std::to_string(chip.attached);
@@ -315,171 +300,6 @@ std::string ComposerNote::rowsSignature(const Display& display) const {
     out += std::to_string(static_cast<int>(width_));
     out += "|" + std::to_string(reinterpret_cast<std::uintptr_t>(pageIcon().get()));
     return out;
-}
-
-void ComposerNote::makeActions() {
-    actions_ = Gio::SimpleActionGroup::create();
-    actions_->add_action("point", [this] { model_.pointAt(); });
-    actions_->add_action_with_parameter("attach", Glib::VARIANT_TYPE_STRING, [this](const Glib::VariantBase& value) {
-        auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get();
-        for (const auto& chip : model_.chips.get())
-            if (chip.id() == id.raw()) {
-                model_.attach(chip.kind);
-                return;
-            }
-    });
-    actions_->add_action("why", [this] { showRouteReason(); });
-    actions_->add_action("searchDeeper", [this] { workspace_.router.searchDeeper(); });
-    actions_->add_action("answer", [this] { model_.answerWithoutProject(); });
-    actions_->add_action("anywhere", [this] { model_.choose(model_.anywhereProject()); });
-    actions_->add_action_with_parameter("thread", Glib::VARIANT_TYPE_STRING, [this](const Glib::VariantBase& value) {
-        auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw();
-        if (id.empty()) {
-            model_.continueThread(std::nullopt);
-            return;
-        }
-        for (const auto& thread : model_.recentThreads())
-            if (thread.id == id) model_.continueThread(thread);
-    });
-    auto agent = Gio::SimpleAction::create_radio_string("agent", providerKey(model_.provider()));
-    agent->signal_change_state().connect([this, agent](const Glib::VariantBase& value) {
-        auto key = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw();
-        if (key == providerKey(model_.provider())) return;
-        model_.setProvider(key == "codex" ? AgentProvider::codex : AgentProvider::claude);
-        agent->set_state(value);
-    });
-    actions_->add_action(agent);
-    auto access = Gio::SimpleAction::create_radio_string("access", accessKey(workspace_.access.get()));
-    access->signal_change_state().connect([this, access](const Glib::VariantBase& value) {
-        auto key = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw();
-        if (key == accessKey(workspace_.access.get())) return;
-        model_.setAccess(key == "projectWrite" ? AgentAccess::projectWrite : AgentAccess::readOnly);
-        access->set_state(value);
-    });
-    actions_->add_action(access);
-    auto websites = Gio::SimpleAction::create_bool("websites", workspace_.allowWebsiteInteraction.get());
-    websites->signal_change_state().connect([this, websites](const Glib::VariantBase& value) {
-        bool on = Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(value).get();
-        workspace_.allowWebsiteInteraction.set(on);
-        websites->set_state(value);
-    });
-    actions_->add_action(websites);
-    actions_->add_action("sendOpen", [this] { model_.send(true); });
-    insert_action_group("composer", actions_);
-}
-
-Gtk::Widget* ComposerNote::attachmentMenu() {
-    auto* button = Gtk::make_managed<Gtk::MenuButton>();
-    button->add_css_class("vesk-plain");
-    button->set_icon_name(symbols::iconName("plus"));
-    button->set_tooltip_text("Add context \u00B7 You can also drop links and files");
-    accessibility::label(*button, "Add context");
-    button->set_valign(Gtk::Align::CENTER);
-    auto menu = Gio::Menu::create();
-    bool canPoint = model_.canPoint();
-    if (canPoint) menu->append("Point at an element\u2026", "composer.point");
-    bool offered = false;
-    for (const auto& chip : model_.chips.get()) {
-        if (chip.attached) continue;
-        offered = true;
-        auto item = Gio::MenuItem::create(menu_label::verbatim("Attach " + chip.label()), "");
-        item->set_action_and_target("composer.attach", Glib::Variant<Glib::ustring>::create(chip.id()));
-        menu->append_item(item);
-    }
-    if (!canPoint && !offered) menu->append("Drop a link or file into your message", "composer.nothing");
-    button->set_menu_model(menu);
-    watchMenu(*button);
-    return button;
-}
-
-Gtk::Widget* ComposerNote::optionsMenu(const Display& display) {
-    auto* button = Gtk::make_managed<Gtk::MenuButton>();
-    button->add_css_class("vesk-plain");
-    button->set_valign(Gtk::Align::CENTER);
-    bool page = composer_note::isPage(display);
-    std::string agent = displayName(model_.provider());
-    std::string access = page ? "Read only" : accessName(workspace_.access.get());
-    // The agent and the access the task will get stay in sight, not only in the menu.
-    auto* face = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-    auto* symbol = Gtk::make_managed<Gtk::Image>();
-    symbol->set_from_icon_name(symbols::iconName("slider.horizontal.3"));
-    face->append(*symbol);
-    auto* caption =
-        Gtk::make_managed<Gtk::Label>(composer_note::taskCaption(model_.provider(), workspace_.access.get(), page));
-    caption->add_css_class("vesk-composer-task-caption");
-    caption->set_ellipsize(Pango::EllipsizeMode::END);
-    caption->set_max_width_chars(28);
-    face->append(*caption);
-    button->set_child(*face);
-    button->set_tooltip_text("Task options \u00B7 " + agent + " \u00B7 " + access);
-    accessibility::label(*button, "Task options, " + agent + ", " + access);
-    optionsButton_ = button;
-
-    auto menu = Gio::Menu::create();
-    auto reason = composer_note::routeReason(display);
-    if (reason && !reason->empty()) {
-        auto first = Gio::Menu::create();
-        first->append("Why this destination?", "composer.why");
-        menu->append_section(first);
-    }
-    if (const auto* clarify = std::get_if<RD::Clarify>(&display)) {
-        auto where = Gio::Menu::create();
-        if (clarify->canSearchDeeper && !clarify->searchingDeeper) where->append("Search deeper", "composer.searchDeeper");
-        where->append(model_.answerWithoutProjectTitle(), "composer.answer");
-        bool routable = false;
-        for (const auto& project : workspace_.projectLibrary.projects.get())
-            routable = routable || workspace_.projectLibrary.availableProjectIDs.get().contains(project.path);
-        if (!routable) where->append("Anywhere", "composer.anywhere");
-        menu->append_section("Destination", where);
-    }
-    const AgentThread* target = workspace_.actions.targetThread();
-    if (!(page && !target)) {
-        auto threads = Gio::Menu::create();
-        auto fresh = Gio::MenuItem::create("Start a new thread", "");
-        fresh->set_action_and_target("composer.thread", Glib::Variant<Glib::ustring>::create(""));
-        threads->append_item(fresh);
-        for (const auto& thread : model_.recentThreads()) {
-            auto item = Gio::MenuItem::create(menu_label::verbatim("Continue: " + thread.title), "");
-            item->set_action_and_target("composer.thread", Glib::Variant<Glib::ustring>::create(thread.id));
-            threads->append_item(item);
-        }
-        auto section = Gio::Menu::create();
-        section->append_submenu(target ? menu_label::verbatim("Continue: " + target->title) : "New thread", threads);
-        menu->append_section(section);
-    }
-    auto agents = Gio::Menu::create();
-    for (AgentProvider provider : {AgentProvider::codex, AgentProvider::claude}) {
-        auto item = Gio::MenuItem::create(displayName(provider), "");
-        item->set_action_and_target("composer.agent", Glib::Variant<Glib::ustring>::create(providerKey(provider)));
-        agents->append_item(item);
-    }
-    menu->append_section("Agent", agents);
-    if (auto agentAction = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action("agent"))) {
-        agentAction->set_enabled(target == nullptr);
-        agentAction->set_state(Glib::Variant<Glib::ustring>::create(providerKey(model_.provider())));
-    }
-    if (auto accessAction = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action("access")))
-        accessAction->set_state(Glib::Variant<Glib::ustring>::create(accessKey(workspace_.access.get())));
-    if (auto websites = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action("websites")))
-        websites->set_state(Glib::Variant<bool>::create(workspace_.allowWebsiteInteraction.get()));
-    if (!page) {
-        auto accessMenu = Gio::Menu::create();
-        for (AgentAccess each : {AgentAccess::readOnly, AgentAccess::projectWrite}) {
-            auto item = Gio::MenuItem::create(accessName(each), "");
-            item->set_action_and_target("composer.access", Glib::Variant<Glib::ustring>::create(accessKey(each)));
-            accessMenu->append_item(item);
-        }
-        accessMenu->append("Allow website clicks and typing", "composer.websites");
-        menu->append_section("Access", accessMenu);
-    }
-    auto last = Gio::Menu::create();
-    last->append("Send and open thread", "composer.sendOpen");
-    menu->append_section(last);
-    if (auto send = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action("sendOpen")))
-        send->set_enabled(model_.canSend() || model_.waitingForRoute.get());
-    button->set_menu_model(menu);
-    watchMenu(*button);
-    return button;
 }
 
 void ComposerNote::showSignInHelp(AgentProvider provider, Gtk::Widget& button) {
@@ -536,7 +356,7 @@ void ComposerNote::act(const Problem& problem) {
     }
 }
 
-void ComposerNote::placePopover(Gtk::Popover& popover, Gtk::Widget* anchor, double popoverWidth, bool) {
+void ComposerNote::placePopover(Gtk::Popover& popover, Gtk::Widget* anchor, double popoverWidth) {
     double left = 18, bottom = get_height() - 40 + 34;
     if (anchor && anchor->get_mapped()) {
         double x = 0, y = 0;
@@ -598,14 +418,14 @@ void ComposerNote::followPicker() {
     if (!model_.pickerOpen.get()) {
         if (pickerPopover_->get_visible()) pickerPopover_->popdown();
         picker_ = nullptr;
-        if (readingOpen_) showReadingPopover(true, false);
+        if (reading_->open()) reading_->show(true, false);
         return;
     }
     if (rowsHeld()) {
         pickerWaits_ = true;
         return;
     }
-    if (readingPopover_->get_visible()) readingPopover_->popdown();
+    if (reading_->shown()) reading_->popover().popdown();
     if (!picker_) {
         picker_ = Gtk::make_managed<ProjectPicker>(model_, workspace_);
         picker_->importProject = chooseFolder;
@@ -646,6 +466,19 @@ void ComposerNote::followPageIcon() {
     pageIconLink_.cut();
     watchedPage_ = page;
     if (page) pageIconLink_ += page->favicon.observe([this] { scheduleRefresh(); });
+}
+
+Gtk::Widget* ComposerNote::readingChip() const { return chipsRow_ ? chipsRow_->readingChip() : nullptr; }
+
+void ComposerNote::followReadingSheet() {
+    const auto& block = model_.readingSheet.get();
+    if (!block) {
+        if (sheet_) sheet_->hide();
+        return;
+    }
+    sheet_ = std::make_unique<ReadingBlockSheet>("Pages you read", *block,
+                                                 [this] { model_.readingSheet.set(std::nullopt); });
+    sheet_->presentOver(*this);
 }
 
 SiteIconPointer ComposerNote::pageIcon() const {

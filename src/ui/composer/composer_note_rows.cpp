@@ -46,12 +46,13 @@ void ComposerNote::rebuildRows(const Display& display) {
 
 Gtk::Widget* ComposerNote::routeRow(const Display& display) {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    row->append(*attachmentMenu());
+    row->append(*watchMenu(menus_.attachmentMenu()));
     auto* where = destination(display);
     pickerAnchor_ = where;
     row->append(*where);
     row->append(*spacer(4));
-    row->append(*optionsMenu(display));
+    optionsButton_ = watchMenu(menus_.optionsMenu(display));
+    row->append(*optionsButton_);
     auto* send = sendButton(model_.sendTitle(false), model_.canSend() || model_.waitingForRoute.get(), false,
                             [this] { model_.send(false); });
     send->set_tooltip_text("Return to send \u00B7 Ctrl+Return to send and open");
@@ -170,7 +171,7 @@ Gtk::Widget* ComposerNote::clarifyRows(const RD::Clarify& clarify) {
     column->append(*hairline());
     auto* bottom = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
     bottom->add_css_class("vesk-composer-bottom");
-    bottom->append(*attachmentMenu());
+    bottom->append(*watchMenu(menus_.attachmentMenu()));
     auto* choose = Gtk::make_managed<Gtk::Button>();
     plain(*choose);
     choose->add_css_class("vesk-auto");
@@ -194,7 +195,8 @@ Gtk::Widget* ComposerNote::clarifyRows(const RD::Clarify& clarify) {
     pickerAnchor_ = choose;
     bottom->append(*choose);
     bottom->append(*spacer(8));
-    bottom->append(*optionsMenu(clarify));
+    optionsButton_ = watchMenu(menus_.optionsMenu(clarify));
+    bottom->append(*optionsButton_);
     bottom->append(*sendButton(model_.sendTitle(false), model_.canSend(), false, [this] { model_.send(false); }));
     column->append(*bottom);
     return column;

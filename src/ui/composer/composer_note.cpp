@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include <gtkmm/gestureclick.h>
 #include <gtkmm/menubutton.h>
 
 #include "core/base/main_loop.h"
@@ -18,7 +17,6 @@
 #include "ui/composer/route_views.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/text_scale.h"
-#include "ui/pointing/element_views.h"
 #include "ui/spelling/field_spelling.h"
 
 namespace vesk {
@@ -80,10 +78,13 @@ ComposerNote::ComposerNote(ComposerModel& model, ComposerWorkspace& workspace, b
     pickerPopover_->signal_closed().connect([this] {
         if (model_.pickerOpen.get()) model_.pickerOpen.set(false);
     });
-    elementPopover_ = notePopover(*this, false, "Page element");
+    auto element = notePopover(*this, false, "Page element");
     auto reading = notePopover(*this, false, "Reading the page");
     reading->add_css_class("vesk-reading-popover");
-    for (auto* popover : {pickerPopover_.get(), elementPopover_.get(), reading.get()}) keepCaretOnClose(*popover);
+    for (auto* popover : {pickerPopover_.get(), element.get(), reading.get()}) keepCaretOnClose(*popover);
+    element_ = std::make_unique<ElementPopover>(
+        static_cast<ElementPopover::Host&>(*this), model_,
+        ElementPopoverServices{workspace.inputFilter, workspace.draftsDirectory}, std::move(element));
     reading_ = std::make_unique<ReadingPopover>(static_cast<ReadingPopover::Host&>(*this), model_, std::move(reading));
     insert_action_group("composer", menus_.actions());
 
@@ -124,7 +125,7 @@ void ComposerNote::observe() {
         links_ += signal->connect([this] { scheduleRefresh(); });
     }
     links_ += model_.pickerOpen.observe([this] { followPicker(); });
-    links_ += model_.openElementID.observe([this] { followElementPopover(); });
+    links_ += model_.openElementID.observe([this] { element_->follow(); });
     links_ += model_.focusRequest.observe([this] { followFocusRequest(); });
     links_ += model_.readingSheet.observe([this] { followReadingSheet(); });
 }
@@ -137,11 +138,8 @@ void ComposerNote::release() {
     pageIconLink_.cut();
     reading_->release();
     if (sheet_) sheet_->hide();
-    if (elementDismiss_) {
-        if (auto* window = elementDismiss_->get_widget()) window->remove_controller(elementDismiss_);
-        elementDismiss_.reset();
-    }
-    for (auto* popover : {&pickerPopover_, &reasonPopover_, &elementPopover_, &signInPopover_}) {
+    element_->release();
+    for (auto* popover : {&pickerPopover_, &reasonPopover_, &signInPopover_}) {
         if (*popover && (*popover)->get_parent()) (*popover)->unparent();
     }
 }
@@ -226,7 +224,7 @@ void ComposerNote::returnFocusAfterMenu() {
     main_loop::soon(life_, [this] {
         if (!field_->view().get_root() || rowsHeld()) return;
         for (Gtk::Popover* popover :
-             {pickerPopover_.get(), elementPopover_.get(), &reading_->popover(), reasonPopover_.get()})
+             {pickerPopover_.get(), &element_->popover(), &reading_->popover(), reasonPopover_.get()})
             if (popover && popover->get_visible()) return;
         // The buffer keeps its caret while the view is out of focus.
         field_->view().grab_focus();
@@ -262,10 +260,7 @@ void ComposerNote::rebuildHeader() {
                 actions.pointShortcut = combo.description();
         }
     }
-    actions.detailsOnly = [this](const PointedElement& element) {
-        return !pointed_element_prompt::sendsPicture(element, model_.provider(), workspace_.inputFilter,
-                                                     workspace_.draftsDirectory);
-    };
+    actions.detailsOnly = [this](const PointedElement& element) { return element_->detailsOnly(element); };
     actions.agentName = displayName(model_.provider());
     actions.attach = [this](const ComposerChip& chip) { model_.attach(chip.kind); };
     actions.remove = [this](const ComposerChip& chip) { model_.remove(chip); };
@@ -369,50 +364,6 @@ void ComposerNote::placePopover(Gtk::Popover& popover, Gtk::Widget* anchor, doub
     popover.set_pointing_to(rect);
 }
 
-void ComposerNote::followElementPopover() {
-    if (!elementPopover_ || !elementPopover_->get_parent()) return;
-    auto id = model_.openElementID.get();
-    std::optional<PointedElement> element;
-    for (const auto& chip : model_.chips.get()) {
-        if (auto each = chip.as<PointedElement>(); each && id && each->id == *id) element = *each;
-    }
-    if (!element) {
-        if (elementPopover_->get_visible()) elementPopover_->popdown();
-        if (elementDismiss_) {
-            if (auto* window = elementDismiss_->get_widget()) window->remove_controller(elementDismiss_);
-            elementDismiss_.reset();
-        }
-        return;
-    }
-    bool detailsOnly = !pointed_element_prompt::sendsPicture(*element, model_.provider(), workspace_.inputFilter,
-                                                             workspace_.draftsDirectory);
-    std::string elementID = element->id;
-    auto* card = Gtk::make_managed<PointedElementPopover>(
-        *element, model_.sentFacts(*element), detailsOnly, displayName(model_.provider()),
-        life_.guard([this, elementID](const SourceRef& source) { model_.chooseSource(source, elementID); }));
-    elementPopover_->set_child(*card);
-    placePopover(*elementPopover_, chipsRow_ ? chipsRow_->elementChip(elementID) : nullptr, PointedElementPopover::width);
-    elementPopover_->popup();
-    if (elementDismiss_) return;
-    // A click elsewhere in the window closes the card and still reaches what it was meant for.
-    auto* window = dynamic_cast<Gtk::Widget*>(get_root());
-    if (!window) return;
-    elementDismiss_ = Gtk::GestureClick::create();
-    elementDismiss_->set_button(0);
-    elementDismiss_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    elementDismiss_->signal_pressed().connect(life_.guard([this, window](int, double x, double y) {
-        if (!elementPopover_->get_visible()) return;
-        auto* content = elementPopover_->get_child();
-        double cx = 0, cy = 0;
-        if (content && window->translate_coordinates(*content, x, y, cx, cy) && cx >= 0 && cx < content->get_width() &&
-            cy > -40 && cy < content->get_height()) {
-            return;
-        }
-        main_loop::soon(life_, [this] { model_.openElementID.set(std::nullopt); });
-    }));
-    window->add_controller(elementDismiss_);
-}
-
 void ComposerNote::followPicker() {
     if (!pickerPopover_->get_parent()) return;
     if (!model_.pickerOpen.get()) {
@@ -469,6 +420,10 @@ void ComposerNote::followPageIcon() {
 }
 
 Gtk::Widget* ComposerNote::readingChip() const { return chipsRow_ ? chipsRow_->readingChip() : nullptr; }
+
+Gtk::Widget* ComposerNote::elementChip(const std::string& elementID) const {
+    return chipsRow_ ? chipsRow_->elementChip(elementID) : nullptr;
+}
 
 void ComposerNote::followReadingSheet() {
     const auto& block = model_.readingSheet.get();

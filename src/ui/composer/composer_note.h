@@ -10,7 +10,6 @@
 #include <vector>
 
 #include <gtkmm/box.h>
-#include <gtkmm/gestureclick.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/popover.h>
@@ -20,6 +19,7 @@
 #include "core/composer/composer_model.h"
 #include "core/seals/seal_book.h"
 #include "ui/composer/composer_menus.h"
+#include "ui/composer/element_popover.h"
 #include "ui/composer/reading_popover.h"
 #include "ui/composer/route_views.h"
 #include "ui/design/children.h"
@@ -32,7 +32,10 @@ class ProjectPicker;
 class ContextChipsRow;
 class ReadingBlockSheet;
 
-class ComposerNote : public Gtk::Box, private ComposerMenus::Host, private ReadingPopover::Host {
+class ComposerNote : public Gtk::Box,
+                     private ComposerMenus::Host,
+                     private ReadingPopover::Host,
+                     private ElementPopover::Host {
 public:
     static constexpr double dockedHeight = 129;
 
@@ -89,9 +92,9 @@ private:
     void followReadingSheet();
     void placePopover(Gtk::Popover& popover, Gtk::Widget* anchor, double popoverWidth) override;
     Gtk::Widget* readingChip() const override;
+    Gtk::Widget* elementChip(const std::string& elementID) const override;
     void showRouteReason() override;
     void showSignInHelp(AgentProvider provider, Gtk::Widget& button);
-    void followElementPopover();
     void followPageIcon();
     SiteIconPointer pageIcon() const;
 
@@ -113,9 +116,8 @@ private:
     ProjectPicker* picker_ = nullptr;
     std::unique_ptr<ReadingPopover> reading_;
     std::unique_ptr<Gtk::Popover> reasonPopover_;
-    std::unique_ptr<Gtk::Popover> elementPopover_;
-    std::unique_ptr<Gtk::Popover> signInPopover_;     // the walk-through's sign-in help for the agent
-    Glib::RefPtr<Gtk::GestureClick> elementDismiss_;  // on the window, while the element popover shows
+    std::unique_ptr<ElementPopover> element_;
+    std::unique_ptr<Gtk::Popover> signInPopover_;  // the walk-through's sign-in help for the agent
     std::unique_ptr<ReadingBlockSheet> sheet_;
     SealBook book_;
     std::string headerSignature_;

@@ -5,7 +5,6 @@
 #include <gtkmm/window.h>
 
 #include "composer_fixture.h"
-#include "support/rendering.h"
 #include "support/testing.h"
 #include "support/widget_tree.h"
 #include "ui/composer/reading_popover.h"
@@ -27,22 +26,17 @@ struct ChipNote : ReadingPopover::Host {
 
 class ReadingPopoverTest : public ComposerFixture {
 protected:
-    Gtk::Box note;
-    Gtk::Button chip{"Pages you read"};
+    NoteStandIn note;
     ChipNote host;
     std::unique_ptr<ReadingPopover> reading;
-    std::unique_ptr<testing::ShownAlone> shown;
     ReadingPage first{"P1", "https://example.com/a", "A page", now(), 120, 0, std::nullopt};
     ReadingPage second{"P2", "https://example.com/b", "Another page", now(), 60, 0, std::nullopt};
 
     void SetUp() override {
         ComposerFixture::SetUp();
-        note.append(chip);
-        host.chip = &chip;
-        auto popover = std::make_unique<Gtk::Popover>();
-        popover->set_parent(note);
-        reading = std::make_unique<ReadingPopover>(host, composer(), std::move(popover));
-        shown = std::make_unique<testing::ShownAlone>(note, 600, 400);
+        host.chip = &note.chip;
+        reading = std::make_unique<ReadingPopover>(host, composer(), note.popover());
+        note.show(600, 400);
     }
 
     void TearDown() override { reading->release(); }
@@ -99,7 +93,7 @@ TEST_F(ReadingPopoverTest, ItShowsOnlyUnderItsChipWithAnOfferAndThePickerClosed)
         SCOPED_TRACE(c.what);
         if (c.offered) offer({first});
         else composer().setChips({});
-        host.chip = c.chipShown ? &chip : nullptr;
+        host.chip = c.chipShown ? &note.chip : nullptr;
         composer().pickerOpen.set(c.pickerOpen);
         reading->show(true, false);
         if (c.shows) {

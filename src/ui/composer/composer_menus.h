@@ -3,6 +3,10 @@
 // "Task options" (why this destination, where it goes, the thread, the agent, the access, send
 // and open), and the `composer.` actions they call on the model.
 
+#include <string>
+
+#include <giomm/menu.h>
+#include <giomm/simpleaction.h>
 #include <giomm/simpleactiongroup.h>
 #include <gtkmm/menubutton.h>
 

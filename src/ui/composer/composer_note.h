@@ -90,6 +90,8 @@ private:
     void keepCaretOnClose(Gtk::Popover& popover);
     void followFocusRequest();
     void followReadingSheet();
+    // What its parts ask of it: a popover placed under its anchor, the chips they show under and
+    // the route's reason.
     void placePopover(Gtk::Popover& popover, Gtk::Widget* anchor, double popoverWidth) override;
     Gtk::Widget* readingChip() const override;
     Gtk::Widget* elementChip(const std::string& elementID) const override;

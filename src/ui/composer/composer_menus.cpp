@@ -45,7 +45,8 @@ ComposerMenus::ComposerMenus(Host& host, ComposerModel& model, ComposerMenusServ
         auto id = text(value);
         for (const auto& chip : model_.chips.get())
             if (chip.id() == id) {
-                model_.attach(chip.kind);
+                auto kind = chip.kind;  // attaching replaces the list the chip is in
+                model_.attach(kind);
                 return;
             }
     });

@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include <giomm/menu.h>
-#include <glibmm/main.h>
-#include <gtkmm/gestureclick.h>
-#include <gtkmm/image.h>
 #include <gtkmm/menubutton.h>
 
 #include "core/base/main_loop.h"
@@ -20,10 +16,9 @@
 #include "ui/composer/reading_block_sheet.h"
 #include "ui/composer/route_views.h"
 #include "ui/design/accessibility.h"
-#include "ui/design/menu_label.h"
+#include "ui/design/activity_glyph.h"
 #include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
-#include "ui/pointing/element_views.h"
 #include "ui/spelling/field_spelling.h"
 
 namespace vesk {
@@ -32,10 +27,6 @@ namespace {
 using namespace composer_views;
 using RD = ComposerModel::RouteDisplay;
 using Problem = ComposerModel::Problem;
-
-std::string providerKey(AgentProvider provider) { return provider == AgentProvider::codex ? "codex" : "claude"; }
-std::string accessKey(AgentAccess access) { return access == AgentAccess::projectWrite ? "projectWrite" : "readOnly"; }
-using composer_note::accessName;
 
 double lineHeight() { return vesk_text_scale::pt(23); }
 
@@ -58,6 +49,9 @@ ComposerNote::ComposerNote(ComposerModel& model, ComposerWorkspace& workspace, b
     : Gtk::Box(Gtk::Orientation::VERTICAL),
       model_(model),
       workspace_(workspace),
+      menus_(*this, model,
+             {workspace.router, workspace.access, workspace.allowWebsiteInteraction, workspace.projectLibrary,
+              workspace.actions}),
       docked_(docked),
       width_(width),
       workspaceAlive_(workspace.actions.lifetime()) {
@@ -86,20 +80,15 @@ ComposerNote::ComposerNote(ComposerModel& model, ComposerWorkspace& workspace, b
     pickerPopover_->signal_closed().connect([this] {
         if (model_.pickerOpen.get()) model_.pickerOpen.set(false);
     });
-    elementPopover_ = notePopover(*this, false, "Page element");
-    readingPopover_ = notePopover(*this, false, "Reading the page");
-    readingPopover_->add_css_class("vesk-reading-popover");
-    for (auto* popover : {pickerPopover_.get(), elementPopover_.get(), readingPopover_.get()})
-        keepCaretOnClose(*popover);
-    // Opened from the keyboard or a click it holds the focus; Escape or a click outside closes it
-    // and gives the focus back to the text.
-    readingPopover_->signal_closed().connect([this] {
-        if (!readingOpen_ || !readingPopover_->get_autohide()) return;
-        readingOpen_ = false;
-        readingTimer_.cancel();
-        model_.focusRequest.set(model_.focusRequest.get() + 1);
-    });
-    makeActions();
+    auto element = notePopover(*this, false, "Page element");
+    auto reading = notePopover(*this, false, "Reading the page");
+    reading->add_css_class("vesk-reading-popover");
+    for (auto* popover : {pickerPopover_.get(), element.get(), reading.get()}) keepCaretOnClose(*popover);
+    element_ = std::make_unique<ElementPopover>(
+        static_cast<ElementPopover::Host&>(*this), model_,
+        ElementPopoverServices{workspace.inputFilter, workspace.draftsDirectory}, std::move(element));
+    reading_ = std::make_unique<ReadingPopover>(static_cast<ReadingPopover::Host&>(*this), model_, std::move(reading));
+    insert_action_group("composer", menus_.actions());
 
     observe();
     refresh();
@@ -138,7 +127,7 @@ void ComposerNote::observe() {
         links_ += signal->connect([this] { scheduleRefresh(); });
     }
     links_ += model_.pickerOpen.observe([this] { followPicker(); });
-    links_ += model_.openElementID.observe([this] { followElementPopover(); });
+    links_ += model_.openElementID.observe([this] { element_->follow(); });
     links_ += model_.focusRequest.observe([this] { followFocusRequest(); });
     links_ += model_.readingSheet.observe([this] { followReadingSheet(); });
 }
@@ -149,13 +138,10 @@ void ComposerNote::release() {
     rowMenus_.clear();
     links_.cut();
     pageIconLink_.cut();
-    readingTimer_.cancel();
+    reading_->release();
     if (sheet_) sheet_->hide();
-    if (elementDismiss_) {
-        if (auto* window = elementDismiss_->get_widget()) window->remove_controller(elementDismiss_);
-        elementDismiss_.reset();
-    }
-    for (auto* popover : {&pickerPopover_, &readingPopover_, &reasonPopover_, &elementPopover_, &signInPopover_}) {
+    element_->release();
+    for (auto* popover : {&pickerPopover_, &reasonPopover_, &signInPopover_}) {
         if (*popover && (*popover)->get_parent()) (*popover)->unparent();
     }
 }
@@ -201,7 +187,7 @@ void ComposerNote::refresh() {
     field_->setPlaceholder(composer_note::placeholder(target != nullptr, docked_, model_.page() != nullptr));
     accessibility::label(*this, composer_note::cardLabel(model_.isPageQuestion(), model_.page() != nullptr));
     rebuildHeader();
-    followReadingOffer();
+    reading_->followOffer();
     Display display = model_.routeDisplay();
     book_ = workspace_.actions.projectSeals();
     std::string signature = rowsSignature(display);
@@ -224,22 +210,23 @@ bool ComposerNote::rowsHeld() const {
 }
 
 // The rows that changed while the menu was open are built once it has closed.
-void ComposerNote::watchMenu(Gtk::MenuButton& button) {
-    rowMenus_.push_back(&button);
-    auto* menu = button.get_popover();
-    if (!menu) return;
+Gtk::MenuButton* ComposerNote::watchMenu(Gtk::MenuButton* button) {
+    rowMenus_.push_back(button);
+    auto* menu = button->get_popover();
+    if (!menu) return button;
     keepCaretOnClose(*menu);
     menu->signal_closed().connect(life_.guard([this] {
         scheduleRefresh();
         returnFocusAfterMenu();
     }));
+    return button;
 }
 
 void ComposerNote::returnFocusAfterMenu() {
     main_loop::soon(life_, [this] {
         if (!field_->view().get_root() || rowsHeld()) return;
         for (Gtk::Popover* popover :
-             {pickerPopover_.get(), elementPopover_.get(), readingPopover_.get(), reasonPopover_.get()})
+             {pickerPopover_.get(), &element_->popover(), &reading_->popover(), reasonPopover_.get()})
             if (popover && popover->get_visible()) return;
         // The buffer keeps its caret while the view is out of focus.
         field_->view().grab_focus();
@@ -257,7 +244,7 @@ void ComposerNote::rebuildHeader() {
     if (SiteIconPointer icon = pageIcon()) signature += std::to_string(reinterpret_cast<std::uintptr_t>(icon.get()));
     bool canPoint = model_.canPoint();
     signature += canPoint ? "|point" : "";
-    signature += "|" + providerKey(model_.provider());
+    signature += "|" + std::to_string(static_cast<int>(model_.provider()));
     bool shown = !visible.empty() || canPoint;
     header_.set_visible(shown);
     if (!shown) textRegion_.remove_css_class("under-header");
@@ -275,10 +262,7 @@ void ComposerNote::rebuildHeader() {
                 actions.pointShortcut = combo.description();
         }
     }
-    actions.detailsOnly = [this](const PointedElement& element) {
-        return !pointed_element_prompt::sendsPicture(element, model_.provider(), workspace_.inputFilter,
-                                                     workspace_.draftsDirectory);
-    };
+    actions.detailsOnly = [this](const PointedElement& element) { return element_->detailsOnly(element); };
     actions.agentName = displayName(model_.provider());
     actions.attach = [this](const ComposerChip& chip) { model_.attach(chip.kind); };
     actions.remove = [this](const ComposerChip& chip) { model_.remove(chip); };
@@ -286,11 +270,8 @@ void ComposerNote::rebuildHeader() {
         std::optional<std::string> id = chip.id().substr(std::string("element:").size());
         model_.openElementID.set(model_.openElementID.get() == id ? std::nullopt : id);
     };
-    actions.readingHover = [this](bool inside) { readingHovered(inside, std::nullopt); };
-    actions.readingOpen = [this] {
-        readingTimer_.cancel();
-        showReadingPopover(true, !readingOpen_);
-    };
+    actions.readingHover = [this](bool inside) { reading_->hovered(inside, std::nullopt); };
+    actions.readingOpen = [this] { reading_->openFromChip(); };
     actions.showReading = [this] { model_.showReadingBlock(); };
     chipsRow_ = Gtk::make_managed<ContextChipsRow>(visible, actions, pageIcon(), true, width_ - 34);
     header_.append(*chipsRow_);
@@ -300,7 +281,8 @@ std::string ComposerNote::rowsSignature(const Display& display) const {
     auto problem = model_.problem();
     std::string out = composer_note::routeKey(display, problem);
     out += "|" + std::to_string(model_.canSend()) + std::to_string(model_.waitingForRoute.get()) + model_.sendTitle(docked_);
-    out += "|" + providerKey(model_.provider()) + accessKey(workspace_.access.get()) +
+    out += "|" + std::to_string(static_cast<int>(model_.provider())) +
+           std::to_string(static_cast<int>(workspace_.access.get())) +
            std::to_string(workspace_.allowWebsiteInteraction.get()) + workspace_.targetThreadID.get().value_or("");
     if (auto reason = composer_note::routeReason(display)) out += "|" + *reason;
     for (const auto& chip : model_.chips.get()) out += "|" + chip.id() + std::to_string(chip.attached);
@@ -317,169 +299,192 @@ std::string ComposerNote::rowsSignature(const Display& display) const {
     return out;
 }
 
-void ComposerNote::makeActions() {
-    actions_ = Gio::SimpleActionGroup::create();
-    actions_->add_action("point", [this] { model_.pointAt(); });
-    actions_->add_action_with_parameter("attach", Glib::VARIANT_TYPE_STRING, [this](const Glib::VariantBase& value) {
-        auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get();
-        for (const auto& chip : model_.chips.get())
-            if (chip.id() == id.raw()) {
-                model_.attach(chip.kind);
-                return;
-            }
-    });
-    actions_->add_action("why", [this] { showRouteReason(); });
-    actions_->add_action("searchDeeper", [this] { workspace_.router.searchDeeper(); });
-    actions_->add_action("answer", [this] { model_.answerWithoutProject(); });
-    actions_->add_action("anywhere", [this] { model_.choose(model_.anywhereProject()); });
-    actions_->add_action_with_parameter("thread", Glib::VARIANT_TYPE_STRING, [this](const Glib::VariantBase& value) {
-        auto id = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw();
-        if (id.empty()) {
-            model_.continueThread(std::nullopt);
-            return;
-        }
-        for (const auto& thread : model_.recentThreads())
-            if (thread.id == id) model_.continueThread(thread);
-    });
-    auto agent = Gio::SimpleAction::create_radio_string("agent", providerKey(model_.provider()));
-    agent->signal_change_state().connect([this, agent](const Glib::VariantBase& value) {
-        auto key = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw();
-        if (key == providerKey(model_.provider())) return;
-        model_.setProvider(key == "codex" ? AgentProvider::codex : AgentProvider::claude);
-        agent->set_state(value);
-    });
-    actions_->add_action(agent);
-    auto access = Gio::SimpleAction::create_radio_string("access", accessKey(workspace_.access.get()));
-    access->signal_change_state().connect([this, access](const Glib::VariantBase& value) {
-        auto key = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value).get().raw();
-        if (key == accessKey(workspace_.access.get())) return;
-        model_.setAccess(key == "projectWrite" ? AgentAccess::projectWrite : AgentAccess::readOnly);
-        access->set_state(value);
-    });
-    actions_->add_action(access);
-    auto websites = Gio::SimpleAction::create_bool("websites", workspace_.allowWebsiteInteraction.get());
-    websites->signal_change_state().connect([this, websites](const Glib::VariantBase& value) {
-        bool on = Glib::VariantBase::cast_dynamic<Glib::Variant<bool>>(value).get();
-        workspace_.allowWebsiteInteraction.set(on);
-        websites->set_state(value);
-    });
-    actions_->add_action(websites);
-    actions_->add_action("sendOpen", [this] { model_.send(true); });
-    insert_action_group("composer", actions_);
+// The rows under the text: where the task goes, the send button, the question which project is
+// meant and the offer to allow edits.
+void ComposerNote::rebuildRows(const Display& display) {
+    if (reasonPopover_) {
+        if (reasonPopover_->get_parent()) reasonPopover_->unparent();
+        reasonPopover_.reset();
+    }
+    rowMenus_.clear();
+    while (auto* child = rows_.get_first_child()) rows_.remove(*child);
+    pickerAnchor_ = nullptr;
+    optionsButton_ = nullptr;
+    if (auto problem = model_.problem()) {
+        auto* route = routeRow(display);
+        route->add_css_class("vesk-composer-route");
+        route->add_css_class("above-problem");
+        rows_.append(*route);
+        rows_.append(*problemRow(
+            *problem, [this, problem = *problem] { act(problem); },
+            [this, provider = problem->provider](Gtk::Widget& button) { showSignInHelp(provider, button); }));
+    } else if (const auto* clarify = std::get_if<RD::Clarify>(&display)) {
+        rows_.append(*clarifyRows(*clarify));
+    } else {
+        auto* route = routeRow(display);
+        route->add_css_class("vesk-composer-route");
+        rows_.append(*route);
+        if (const auto* confirm = std::get_if<RD::Confirm>(&display)) rows_.append(*confirmRow(confirm->project));
+    }
+    if (model_.pickerOpen.get()) followPicker();
 }
 
-Gtk::Widget* ComposerNote::attachmentMenu() {
-    auto* button = Gtk::make_managed<Gtk::MenuButton>();
-    button->add_css_class("vesk-plain");
-    button->set_icon_name(symbols::iconName("plus"));
-    button->set_tooltip_text("Add context \u00B7 You can also drop links and files");
-    accessibility::label(*button, "Add context");
-    button->set_valign(Gtk::Align::CENTER);
-    auto menu = Gio::Menu::create();
-    bool canPoint = model_.canPoint();
-    if (canPoint) menu->append("Point at an element\u2026", "composer.point");
-    bool offered = false;
-    for (const auto& chip : model_.chips.get()) {
-        if (chip.attached) continue;
-        offered = true;
-        auto item = Gio::MenuItem::create(menu_label::verbatim("Attach " + chip.label()), "");
-        item->set_action_and_target("composer.attach", Glib::Variant<Glib::ustring>::create(chip.id()));
-        menu->append_item(item);
-    }
-    if (!canPoint && !offered) menu->append("Drop a link or file into your message", "composer.nothing");
-    button->set_menu_model(menu);
-    watchMenu(*button);
-    return button;
+Gtk::Widget* ComposerNote::routeRow(const Display& display) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    row->append(*watchMenu(menus_.attachmentMenu()));
+    auto* where = destination(display);
+    pickerAnchor_ = where;
+    row->append(*where);
+    row->append(*spacer(4));
+    optionsButton_ = watchMenu(menus_.optionsMenu(display));
+    row->append(*optionsButton_);
+    auto* send = sendButton(model_.sendTitle(false), model_.canSend() || model_.waitingForRoute.get(), false,
+                            [this] { model_.send(false); });
+    send->set_tooltip_text("Return to send \u00B7 Ctrl+Return to send and open");
+    row->append(*send);
+    return row;
 }
 
-Gtk::Widget* ComposerNote::optionsMenu(const Display& display) {
-    auto* button = Gtk::make_managed<Gtk::MenuButton>();
-    button->add_css_class("vesk-plain");
-    button->set_valign(Gtk::Align::CENTER);
-    bool page = composer_note::isPage(display);
-    std::string agent = displayName(model_.provider());
-    std::string access = page ? "Read only" : accessName(workspace_.access.get());
-    // The agent and the access the task will get stay in sight, not only in the menu.
-    auto* face = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-    auto* symbol = Gtk::make_managed<Gtk::Image>();
-    symbol->set_from_icon_name(symbols::iconName("slider.horizontal.3"));
-    face->append(*symbol);
-    auto* caption =
-        Gtk::make_managed<Gtk::Label>(composer_note::taskCaption(model_.provider(), workspace_.access.get(), page));
-    caption->add_css_class("vesk-composer-task-caption");
-    caption->set_ellipsize(Pango::EllipsizeMode::END);
-    caption->set_max_width_chars(28);
-    face->append(*caption);
-    button->set_child(*face);
-    button->set_tooltip_text("Task options \u00B7 " + agent + " \u00B7 " + access);
-    accessibility::label(*button, "Task options, " + agent + ", " + access);
-    optionsButton_ = button;
+Gtk::Widget* ComposerNote::destination(const Display& display) {
+    auto openPicker = [this] { model_.pickerOpen.set(true); };
+    double cap = composer_note::nameCap(width_);
+    if (std::holds_alternative<RD::Idle>(display)) {
+        auto* button = Gtk::make_managed<Gtk::Button>();
+        plain(*button);
+        button->add_css_class("vesk-auto");
+        auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+        label->append(*composer_views::label("Auto"));
+        label->append(*symbol("chevron.down", 9, nullptr));
+        button->set_child(*label);
+        button->set_tooltip_text("Vesk chooses a destination from your message \u00B7 Click to choose");
+        accessibility::label(*button, "Automatic destination, choose a project");
+        button->signal_clicked().connect(openPicker);
+        return button;
+    }
+    if (std::holds_alternative<RD::Choosing>(display)) return routingCapsule(openPicker);
+    DestinationChipOptions options;
+    if (const auto* routed = std::get_if<RD::Routed>(&display)) {
+        options = {routed->best.project.name, book_.pigment(routed->best.project.path), std::nullopt, false, true, cap};
+    } else if (const auto* chosen = std::get_if<RD::Chosen>(&display)) {
+        options = {chosen->project.name, book_.pigment(chosen->project.path), std::nullopt, false, true, cap};
+    } else if (const auto* confirm = std::get_if<RD::Confirm>(&display)) {
+        options = {confirm->project.name, book_.pigment(confirm->project.path), std::nullopt, false, true, cap};
+    } else if (const auto* onPage = std::get_if<RD::Page>(&display)) {
+        TabPointer page = model_.page();
+        options.name = page ? "This page" : model_.answerWithoutProjectTitle();
+        if (page) options.favicon = FaviconMark{page->favicon.get(), onPage->url};
+    } else if (const auto* continuing = std::get_if<RD::Continuing>(&display)) {
+        options.name = continuing->projectName;
+        if (continuing->isPage) options.favicon = FaviconMark{nullptr, "https://" + continuing->projectKey};
+        else options.pigment = book_.pigment(continuing->projectKey);
+        options.chevron = false;
+        options.enabled = false;
+        options.help =
+            "This thread belongs to " + continuing->projectName + ". Start a new thread in Task options to change it.";
+        return destinationChip(options, book_, nullptr);
+    } else {
+        auto* empty = Gtk::make_managed<Gtk::Box>();
+        return empty;
+    }
+    return destinationChip(options, book_, openPicker);
+}
 
-    auto menu = Gio::Menu::create();
-    auto reason = composer_note::routeReason(display);
-    if (reason && !reason->empty()) {
-        auto first = Gio::Menu::create();
-        first->append("Why this destination?", "composer.why");
-        menu->append_section(first);
+Gtk::Widget* ComposerNote::confirmRow(const AgentProject& project) {
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    column->append(*hairline());
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
+    row->add_css_class("vesk-composer-confirm");
+    auto* pencil = symbol("pencil", 13);
+    pencil->set_size_request(15, -1);
+    row->append(*pencil);
+    row->append(*label(composer_note::allowEditsTitle(project.name), {"title", "ink"}));
+    row->append(*spacer(8));
+    auto* readOnly =
+        vesk_controls::button({"Read only"}, {VeskButtonStyle::Kind::secondary, VeskButtonStyle::Size::small});
+    readOnly->set_valign(Gtk::Align::CENTER);
+    readOnly->signal_clicked().connect([this] { model_.continueReadOnly(); });
+    row->append(*readOnly);
+    column->append(*row);
+    return column;
+}
+
+Gtk::Widget* ComposerNote::clarifyRows(const RD::Clarify& clarify) {
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+    column->add_css_class("vesk-composer-clarify");
+    column->append(*hairline());
+    auto question = composer_note::question(clarify.message);
+    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 7);
+    line->add_css_class("vesk-composer-question");
+    if (question.asks) {
+        auto* glyph = Gtk::make_managed<ActivityGlyph>(12, false, "Written by Vesk");
+        glyph->set_valign(Gtk::Align::CENTER);
+        line->append(*glyph);
+        line->append(*label("Which project?", {"title", "ink"}));
     }
-    if (const auto* clarify = std::get_if<RD::Clarify>(&display)) {
-        auto where = Gio::Menu::create();
-        if (clarify->canSearchDeeper && !clarify->searchingDeeper) where->append("Search deeper", "composer.searchDeeper");
-        where->append(model_.answerWithoutProjectTitle(), "composer.answer");
-        bool routable = false;
-        for (const auto& project : workspace_.projectLibrary.projects.get())
-            routable = routable || workspace_.projectLibrary.availableProjectIDs.get().contains(project.path);
-        if (!routable) where->append("Anywhere", "composer.anywhere");
-        menu->append_section("Destination", where);
+    if (question.message) {
+        auto* message = label(*question.message, {question.asks ? "message" : "title", question.asks ? "ink3" : "ink"});
+        message->set_wrap(true);
+        message->set_lines(2);
+        message->set_ellipsize(Pango::EllipsizeMode::END);
+        message->set_hexpand(true);
+        line->append(*message);
     }
-    const AgentThread* target = workspace_.actions.targetThread();
-    if (!(page && !target)) {
-        auto threads = Gio::Menu::create();
-        auto fresh = Gio::MenuItem::create("Start a new thread", "");
-        fresh->set_action_and_target("composer.thread", Glib::Variant<Glib::ustring>::create(""));
-        threads->append_item(fresh);
-        for (const auto& thread : model_.recentThreads()) {
-            auto item = Gio::MenuItem::create(menu_label::verbatim("Continue: " + thread.title), "");
-            item->set_action_and_target("composer.thread", Glib::Variant<Glib::ustring>::create(thread.id));
-            threads->append_item(item);
-        }
-        auto section = Gio::Menu::create();
-        section->append_submenu(target ? menu_label::verbatim("Continue: " + target->title) : "New thread", threads);
-        menu->append_section(section);
+    column->append(*line);
+    auto* cards = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
+    cards->add_css_class("vesk-composer-candidates");
+    for (std::size_t i = 0; i < clarify.candidates.size() && i < 3; ++i) {
+        const auto& candidate = clarify.candidates[i];
+        bool selected = clarify.picked && *clarify.picked == candidate.project.path;
+        cards->append(*candidateCard(candidate, static_cast<int>(i) + 1, selected, book_,
+                                     [this, project = candidate.project] { model_.choose(project); }));
     }
-    auto agents = Gio::Menu::create();
-    for (AgentProvider provider : {AgentProvider::codex, AgentProvider::claude}) {
-        auto item = Gio::MenuItem::create(displayName(provider), "");
-        item->set_action_and_target("composer.agent", Glib::Variant<Glib::ustring>::create(providerKey(provider)));
-        agents->append_item(item);
+    if (clarify.searchingDeeper) {
+        auto* searching = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+        searching->set_size_request(-1, 28);
+        searching->set_margin_start(12);
+        searching->append(*Gtk::make_managed<ActivityGlyph>(12, false));
+        searching->append(*label("Searching your project index\u2026", {"line", "ink2"}));
+        cards->append(*searching);
+    } else if (clarify.problem) {
+        auto* problem = label(*clarify.problem, {"line", "ink2"});
+        problem->set_wrap(true);
+        problem->set_margin_start(12);
+        problem->set_margin_end(12);
+        cards->append(*problem);
     }
-    menu->append_section("Agent", agents);
-    if (auto agentAction = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action("agent"))) {
-        agentAction->set_enabled(target == nullptr);
-        agentAction->set_state(Glib::Variant<Glib::ustring>::create(providerKey(model_.provider())));
+    column->append(*cards);
+    column->append(*hairline());
+    auto* bottom = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+    bottom->add_css_class("vesk-composer-bottom");
+    bottom->append(*watchMenu(menus_.attachmentMenu()));
+    auto* choose = Gtk::make_managed<Gtk::Button>();
+    plain(*choose);
+    choose->add_css_class("vesk-auto");
+    bool noProjects = true;
+    for (const auto& project : workspace_.projectLibrary.projects.get())
+        if (workspace_.projectLibrary.availableProjectIDs.get().contains(project.path)) noProjects = false;
+    if (noProjects) {
+        choose->set_child(*label("Add folder"));
+        choose->signal_clicked().connect([this] {
+            if (!chooseFolder) return;
+            // The chooser may answer after the note has gone.
+            chooseFolder(life_.guard([this](std::optional<AgentProject> project) {
+                if (project) model_.choose(*project);
+            }));
+        });
+    } else {
+        choose->set_child(*label("Choose a project"));
+        choose->set_tooltip_text("Choose a project  Ctrl+P");
+        choose->signal_clicked().connect([this] { model_.pickerOpen.set(true); });
     }
-    if (auto accessAction = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action("access")))
-        accessAction->set_state(Glib::Variant<Glib::ustring>::create(accessKey(workspace_.access.get())));
-    if (auto websites = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action("websites")))
-        websites->set_state(Glib::Variant<bool>::create(workspace_.allowWebsiteInteraction.get()));
-    if (!page) {
-        auto accessMenu = Gio::Menu::create();
-        for (AgentAccess each : {AgentAccess::readOnly, AgentAccess::projectWrite}) {
-            auto item = Gio::MenuItem::create(accessName(each), "");
-            item->set_action_and_target("composer.access", Glib::Variant<Glib::ustring>::create(accessKey(each)));
-            accessMenu->append_item(item);
-        }
-        accessMenu->append("Allow website clicks and typing", "composer.websites");
-        menu->append_section("Access", accessMenu);
-    }
-    auto last = Gio::Menu::create();
-    last->append("Send and open thread", "composer.sendOpen");
-    menu->append_section(last);
-    if (auto send = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action("sendOpen")))
-        send->set_enabled(model_.canSend() || model_.waitingForRoute.get());
-    button->set_menu_model(menu);
-    watchMenu(*button);
-    return button;
+    pickerAnchor_ = choose;
+    bottom->append(*choose);
+    bottom->append(*spacer(8));
+    optionsButton_ = watchMenu(menus_.optionsMenu(clarify));
+    bottom->append(*optionsButton_);
+    bottom->append(*sendButton(model_.sendTitle(false), model_.canSend(), false, [this] { model_.send(false); }));
+    column->append(*bottom);
+    return column;
 }
 
 void ComposerNote::showSignInHelp(AgentProvider provider, Gtk::Widget& button) {
@@ -536,7 +541,7 @@ void ComposerNote::act(const Problem& problem) {
     }
 }
 
-void ComposerNote::placePopover(Gtk::Popover& popover, Gtk::Widget* anchor, double popoverWidth, bool) {
+void ComposerNote::placePopover(Gtk::Popover& popover, Gtk::Widget* anchor, double popoverWidth) {
     double left = 18, bottom = get_height() - 40 + 34;
     if (anchor && anchor->get_mapped()) {
         double x = 0, y = 0;
@@ -549,63 +554,19 @@ void ComposerNote::placePopover(Gtk::Popover& popover, Gtk::Widget* anchor, doub
     popover.set_pointing_to(rect);
 }
 
-void ComposerNote::followElementPopover() {
-    if (!elementPopover_ || !elementPopover_->get_parent()) return;
-    auto id = model_.openElementID.get();
-    std::optional<PointedElement> element;
-    for (const auto& chip : model_.chips.get()) {
-        if (auto each = chip.as<PointedElement>(); each && id && each->id == *id) element = *each;
-    }
-    if (!element) {
-        if (elementPopover_->get_visible()) elementPopover_->popdown();
-        if (elementDismiss_) {
-            if (auto* window = elementDismiss_->get_widget()) window->remove_controller(elementDismiss_);
-            elementDismiss_.reset();
-        }
-        return;
-    }
-    bool detailsOnly = !pointed_element_prompt::sendsPicture(*element, model_.provider(), workspace_.inputFilter,
-                                                             workspace_.draftsDirectory);
-    std::string elementID = element->id;
-    auto* card = Gtk::make_managed<PointedElementPopover>(
-        *element, model_.sentFacts(*element), detailsOnly, displayName(model_.provider()),
-        life_.guard([this, elementID](const SourceRef& source) { model_.chooseSource(source, elementID); }));
-    elementPopover_->set_child(*card);
-    placePopover(*elementPopover_, chipsRow_ ? chipsRow_->elementChip(elementID) : nullptr, PointedElementPopover::width);
-    elementPopover_->popup();
-    if (elementDismiss_) return;
-    // A click elsewhere in the window closes the card and still reaches what it was meant for.
-    auto* window = dynamic_cast<Gtk::Widget*>(get_root());
-    if (!window) return;
-    elementDismiss_ = Gtk::GestureClick::create();
-    elementDismiss_->set_button(0);
-    elementDismiss_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    elementDismiss_->signal_pressed().connect(life_.guard([this, window](int, double x, double y) {
-        if (!elementPopover_->get_visible()) return;
-        auto* content = elementPopover_->get_child();
-        double cx = 0, cy = 0;
-        if (content && window->translate_coordinates(*content, x, y, cx, cy) && cx >= 0 && cx < content->get_width() &&
-            cy > -40 && cy < content->get_height()) {
-            return;
-        }
-        main_loop::soon(life_, [this] { model_.openElementID.set(std::nullopt); });
-    }));
-    window->add_controller(elementDismiss_);
-}
-
 void ComposerNote::followPicker() {
     if (!pickerPopover_->get_parent()) return;
     if (!model_.pickerOpen.get()) {
         if (pickerPopover_->get_visible()) pickerPopover_->popdown();
         picker_ = nullptr;
-        if (readingOpen_) showReadingPopover(true, false);
+        if (reading_->open()) reading_->show(true, false);
         return;
     }
     if (rowsHeld()) {
         pickerWaits_ = true;
         return;
     }
-    if (readingPopover_->get_visible()) readingPopover_->popdown();
+    if (reading_->shown()) reading_->popover().popdown();
     if (!picker_) {
         picker_ = Gtk::make_managed<ProjectPicker>(model_, workspace_);
         picker_->importProject = chooseFolder;
@@ -646,6 +607,23 @@ void ComposerNote::followPageIcon() {
     pageIconLink_.cut();
     watchedPage_ = page;
     if (page) pageIconLink_ += page->favicon.observe([this] { scheduleRefresh(); });
+}
+
+Gtk::Widget* ComposerNote::readingChip() const { return chipsRow_ ? chipsRow_->readingChip() : nullptr; }
+
+Gtk::Widget* ComposerNote::elementChip(const std::string& elementID) const {
+    return chipsRow_ ? chipsRow_->elementChip(elementID) : nullptr;
+}
+
+void ComposerNote::followReadingSheet() {
+    const auto& block = model_.readingSheet.get();
+    if (!block) {
+        if (sheet_) sheet_->hide();
+        return;
+    }
+    sheet_ = std::make_unique<ReadingBlockSheet>("Pages you read", *block,
+                                                 [this] { model_.readingSheet.set(std::nullopt); });
+    sheet_->presentOver(*this);
 }
 
 SiteIconPointer ComposerNote::pageIcon() const {

@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
-#include <giomm/simpleactiongroup.h>
 #include <gtkmm/box.h>
-#include <gtkmm/gestureclick.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/window.h>
 
 #include "core/base/lifetime.h"
-#include "core/base/timer.h"
 #include "core/composer/composer_model.h"
 #include "core/seals/seal_book.h"
+#include "ui/composer/composer_menus.h"
+#include "ui/composer/element_popover.h"
+#include "ui/composer/reading_popover.h"
 #include "ui/composer/route_views.h"
 #include "ui/design/children.h"
 #include "ui/design/controls.h"
@@ -32,7 +32,10 @@ class ProjectPicker;
 class ContextChipsRow;
 class ReadingBlockSheet;
 
-class ComposerNote : public Gtk::Box {
+class ComposerNote : public Gtk::Box,
+                     private ComposerMenus::Host,
+                     private ReadingPopover::Host,
+                     private ElementPopover::Host {
 public:
     static constexpr double dockedHeight = 129;
 
@@ -44,8 +47,8 @@ public:
     bool handle(const ComposerKey& key);
     ProjectPicker* picker() const { return picker_; }
     Gtk::Popover& pickerPopover() { return *pickerPopover_; }
-    bool readingPopoverShown() const;
-    void readingHovered(std::optional<bool> chip, std::optional<bool> popover);
+    bool readingPopoverShown() const { return reading_->shown(); }
+    void readingHovered(std::optional<bool> chip, std::optional<bool> popover) { reading_->hovered(chip, popover); }
     // The row under the text, for tests and screenshots.
     LiftingRows& rows() { return rows_; }
     Gtk::Widget* optionsButton() const { return optionsButton_; }
@@ -69,7 +72,7 @@ private:
     // A menu of the rows is open: rebuilding now would take it from under the pointer, so the rows
     // and the picker wait until it has closed.
     bool rowsHeld() const;
-    void watchMenu(Gtk::MenuButton& button);
+    Gtk::MenuButton* watchMenu(Gtk::MenuButton* button);
     // After a menu of the note closes the keys go back to the text, at the caret it left, unless
     // what was picked opened a popover of its own.
     void returnFocusAfterMenu();
@@ -78,9 +81,6 @@ private:
     Gtk::Widget* destination(const Display& display);
     Gtk::Widget* confirmRow(const AgentProject& project);
     Gtk::Widget* clarifyRows(const ComposerModel::RouteDisplay::Clarify& clarify);
-    Gtk::Widget* attachmentMenu();
-    Gtk::Widget* optionsMenu(const Display& display);
-    void makeActions();
     // The task's text area and what its keys, focus, drops and edits do.
     void makeField();
     // Refreshes on every change of the model and the workspace it shows.
@@ -90,19 +90,19 @@ private:
     void keepCaretOnClose(Gtk::Popover& popover);
     void followFocusRequest();
     void followReadingSheet();
-    void placePopover(Gtk::Popover& popover, Gtk::Widget* anchor, double popoverWidth, bool alignRight = false);
-    void showReadingPopover(bool shown, bool focus);
-    void followReadingOffer();
-    void showRouteReason();
+    // What its parts ask of it: a popover placed under its anchor, the chips they show under and
+    // the route's reason.
+    void placePopover(Gtk::Popover& popover, Gtk::Widget* anchor, double popoverWidth) override;
+    Gtk::Widget* readingChip() const override;
+    Gtk::Widget* elementChip(const std::string& elementID) const override;
+    void showRouteReason() override;
     void showSignInHelp(AgentProvider provider, Gtk::Widget& button);
-    void followElementPopover();
-    Gtk::Button* readingRow(Gtk::Box& column, const ReadingPage& page);
     void followPageIcon();
     SiteIconPointer pageIcon() const;
-    SiteIconPointer cachedIcon(const std::string& url) const;
 
     ComposerModel& model_;
     ComposerWorkspace& workspace_;
+    ComposerMenus menus_;
     bool docked_;
     double width_;
     Gtk::Label replying_;
@@ -116,13 +116,11 @@ private:
     // Owned here: GTK drops its hold on a popover before the note's destructor runs.
     std::unique_ptr<Gtk::Popover> pickerPopover_;
     ProjectPicker* picker_ = nullptr;
-    std::unique_ptr<Gtk::Popover> readingPopover_;
+    std::unique_ptr<ReadingPopover> reading_;
     std::unique_ptr<Gtk::Popover> reasonPopover_;
-    std::unique_ptr<Gtk::Popover> elementPopover_;
-    std::unique_ptr<Gtk::Popover> signInPopover_;     // the walk-through's sign-in help for the agent
-    Glib::RefPtr<Gtk::GestureClick> elementDismiss_;  // on the window, while the element popover shows
+    std::unique_ptr<ElementPopover> element_;
+    std::unique_ptr<Gtk::Popover> signInPopover_;  // the walk-through's sign-in help for the agent
     std::unique_ptr<ReadingBlockSheet> sheet_;
-    Glib::RefPtr<Gio::SimpleActionGroup> actions_;
     SealBook book_;
     std::string headerSignature_;
     std::string rowsSignature_ = "-";
@@ -132,14 +130,6 @@ private:
     bool refreshPending_ = false;
     std::vector<Gtk::MenuButton*> rowMenus_;  // the menus of the rows as built
     bool pickerWaits_ = false;                // asked for while a menu of the rows was open
-    struct {
-        bool chip = false;
-        bool popover = false;
-    } readingHover_;
-    bool readingOpen_ = false;
-    std::string readingPages_;  // the ids of the offered pages the popover was last built for
-    Gtk::Widget* readingFirst_ = nullptr;  // the first page's leave-out button on show
-    OwnedTimer readingTimer_;
     Subscriptions links_;
     std::weak_ptr<BrowserTab> watchedPage_;
     Subscriptions pageIconLink_;

@@ -72,8 +72,10 @@ bool ComposerAttachments::attach(const ComposerChip::Kind& kind) {
     });
     if (found == list.end()) return false;
     found->attached = true;
+    // `kind` may be read from the list the host replaces.
+    const bool page = std::holds_alternative<ComposerChip::Page>(kind);
     host_.setChipList(list);
-    if (std::holds_alternative<ComposerChip::Page>(kind)) pageDeclined_ = false;
+    if (page) pageDeclined_ = false;
     return true;
 }
 

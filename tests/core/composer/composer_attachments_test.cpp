@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/browser/browser_tab.h"
+
 namespace vesk {
 namespace {
 
@@ -67,6 +69,29 @@ TEST(ComposerAttachments, DroppedLinksBecomeLinkOrFileChipsOnce) {
                                                       "file:/home/u/notes.txt*"}));
     EXPECT_EQ(chips[1].label(), "B's page") << "a dragged link keeps its title";
     EXPECT_EQ(chips[2].name, "notes.txt");
+}
+
+// A note whose new list takes the old one's place: what the old list held is gone, as a freed list's is.
+struct ReplacingNote : ComposerAttachments::Host {
+    std::vector<ComposerChip> list;
+    TabPointer page = std::make_shared<BrowserTab>(SavedTab{"tab", "https://a.example/", "A", false});
+    const std::vector<ComposerChip>& chipList() const override { return list; }
+    void setChipList(std::vector<ComposerChip> chips) override {
+        for (auto& old : list) old = ComposerChip::link("https://gone.example/", std::nullopt);
+        list = std::move(chips);
+    }
+    TabPointer attachmentPage() const override { return page; }
+};
+
+TEST(ComposerAttachments, AttachingTheChipOfTheListItselfStillTakesBackADeclinedPage) {
+    ReplacingNote note;
+    note.list = {ComposerChip::page("https://a.example/", "A")};
+    ComposerAttachments attachments(note);
+    attachments.declinePage();
+    ASSERT_TRUE(attachments.attach(note.list.front().kind)) << "the kind read from the list being replaced";
+    EXPECT_EQ(shown(note.list), std::vector<std::string>{"page*"});
+    note.list = {ComposerChip::page("https://a.example/", "A")};
+    EXPECT_TRUE(attachments.mentionAttachesPage("what does this page say?")) << "the page chip is welcome again";
 }
 
 }  // namespace

@@ -59,9 +59,13 @@ std::string_view rawValue(HistoryRetention retention) {
     return enum_names::nameOf(retentionNames, retention, "forever");
 }
 
-HistoryModel::HistoryModel(std::shared_ptr<HistoryStore> store, Preferences& preferences, Calendar calendar, Clock clock,
-                           std::shared_ptr<EmbeddingIndex> embeddings)
-    : store_(std::move(store)), preferences_(preferences), calendar_(std::move(calendar)), now_(std::move(clock)),
+HistoryModel::HistoryModel(std::shared_ptr<HistoryStore> store, Preferences& preferences, Calendar calendar,
+                           Clock clock, std::shared_ptr<EmbeddingIndex> embeddings)
+    : store_(std::move(store)),
+      preferences_(preferences),
+      calendar_(std::move(calendar)),
+      now_(std::move(clock)),
+      search_(*this, {store_, preferences_, calendar_, now_}),
       embeddings_(std::move(embeddings)) {
     if (!embeddings_) {
         embeddings_ = std::make_shared<EmbeddingIndex>(store_->library().root() / "index" / "vectors",
@@ -98,7 +102,6 @@ void HistoryModel::readPreferences() {
     excludedSites.set(preferences_.get<std::vector<std::string>>(kExcludedKey, {}));
     retention.set(retentionOf(preferences_.get<std::string>(kRetentionKey, "")).value_or(HistoryRetention::forever));
     autoUpdateTimeline.set(preferences_.get<bool>(kAutoUpdateKey, true));
-    recentSearches.set(readRecentSearches());
 }
 
 void HistoryModel::setAutoUpdateTimeline(bool value) {
@@ -224,8 +227,7 @@ void HistoryModel::shutdown() {
     foregroundFlush_.cancel();
     idleTask_.cancel();
     if (timelineTask_) timelineTask_->cancel();
-    if (textTask_) *textTask_ = true;
-    cancelAISearch();
+    search_.stop();
     if (headlineTask_) headlineTask_->cancel();
     for (auto& [id, task] : embeddingTasks_) task->cancel();
     embeddingTasks_.clear();
@@ -326,9 +328,7 @@ void HistoryModel::replace(const std::vector<HistoryVisit>& changed) {
     visits.update([&](auto& list) {
         for (const auto& visit : changed) replaceByID(list, visit);
     });
-    textResults.update([&](auto& list) {
-        for (const auto& visit : changed) replaceByID(list, visit);
-    });
+    search_.replace(changed);
 }
 
 std::optional<HistoryVisit> HistoryModel::latestVisit(const std::string& tabID, const std::string& url) const {
@@ -450,7 +450,7 @@ std::function<void()> HistoryModel::removeFromHistory(const std::string& address
                purgeEmbeddings(ids);
                auto gone = [&](const HistoryVisit& v) { return ids.count(v.id) > 0; };
                visits.update([&](auto& list) { std::erase_if(list, gone); });
-               textResults.update([&](auto& list) { std::erase_if(list, gone); });
+               search_.drop(ids);
            });
     reload();
     return life_.guard([this, removed] {
@@ -486,9 +486,7 @@ std::function<void()> HistoryModel::removeVisit(const HistoryVisit& visit) {
                removedHere.emit(*removed);
                const auto& ids = outcome.value->removal.ids;
                purgeEmbeddings(ids);
-               textResults.update([&](auto& list) {
-                   std::erase_if(list, [&](const HistoryVisit& v) { return ids.count(v.id) > 0; });
-               });
+               search_.drop(ids);
                if (!ids.empty()) rebuildAddressIndex();
                reload();
            });
@@ -640,8 +638,7 @@ void HistoryModel::removeVisits(const std::string& site, std::function<void(std:
 void HistoryModel::stopWorkBeforeRemoving(std::function<void()> next) {
     flushForeground(life_.guard([this, next = std::move(next)] {
         idleTask_.cancel();
-        if (textTask_) *textTask_ = true;
-        cancelAISearch();
+        search_.stop();
         if (!timelineTask_) return next();
         timelineTask_->whenEnded.push_back(next);
         timelineTask_->cancel();

@@ -25,6 +25,8 @@
 #include "core/history/browsing_intelligence.h"
 #include "core/history/history_purge.h"
 #include "core/history/history_store.h"
+#include "core/history/store_queue.h"
+#include "core/history/visit_search.h"
 #include "core/intelligence/model_input_filter.h"
 #include "core/records/page_visit.h"
 
@@ -32,26 +34,14 @@ namespace vesk {
 
 enum class HistoryRetention { forever, oneYear, ninetyDays, thirtyDays };
 
-// One remembered search; `id()` is its query lower-cased.
-struct RecentHistorySearch {
-    std::string query;
-    bool describe = false;  // a search by description
-    Date date;
-    std::string id() const;
-    bool operator==(const RecentHistorySearch&) const = default;
-};
+class HistoryModel : private VisitSearch::Host {
+    // The parts, first so the shown state below can name theirs.
+    std::shared_ptr<HistoryStore> store_;
+    Preferences& preferences_;
+    Calendar calendar_;
+    std::function<Date()> now_;
+    VisitSearch search_;
 
-// What the word search needs of a kept passage that matches the query.
-struct KeptMatch {
-    std::string id;
-    std::optional<std::string> visitID;
-    std::string url;
-    std::string title;
-    Date createdAt;
-    bool sensitive = false;
-};
-
-class HistoryModel {
 public:
     using Clock = std::function<Date()>;
     // Told after history was removed; calls `finished` once its own removal has ended.
@@ -149,31 +139,25 @@ public:
     void writeHeadlineIfNeeded();
 
     // Search.
-    struct AISearch {
-        enum class State { idle, searching, done, failed };
-        State state = State::idle;
-        std::string query;  // trimmed; empty when idle
-        std::string message;
-        bool operator==(const AISearch&) const = default;
-    };
-    Published<std::string> query;
-    Published<std::vector<HistoryVisit>> textResults;
-    Published<std::optional<std::string>> textQuery;
-    Published<AISearch> aiSearch;
-    Published<std::vector<HistoryMatch>> aiMatches;
-    Published<std::vector<RecentHistorySearch>> recentSearches;
+    using AISearch = VisitSearch::AISearch;
+    Published<std::string>& query = search_.query;
+    Published<std::vector<HistoryVisit>>& textResults = search_.textResults;
+    Published<std::optional<std::string>>& textQuery = search_.textQuery;
+    Published<AISearch>& aiSearch = search_.aiSearch;
+    Published<std::vector<HistoryMatch>>& aiMatches = search_.aiMatches;
+    Published<std::vector<RecentHistorySearch>>& recentSearches = search_.recentSearches;
     // Kept passages matching a query, best first; the workspace sets it.
-    std::function<std::vector<KeptMatch>(const std::string& query)> keptMatches;
-    static constexpr int kTextLimit = 60;
-    static constexpr int kDescribedLimit = 20;
-    static constexpr std::size_t kRecentSearches = 6;
-    void searchText();
-    void clearSearch();
-    void findWithAI();
-    void cancelAISearch();
-    void retryAISearch();
-    void rememberSearch(const std::string& text, bool describe);
-    void forgetSearch(const RecentHistorySearch& search);
+    std::function<std::vector<KeptMatch>(const std::string& query)>& keptMatches = search_.keptMatches;
+    static constexpr int kTextLimit = VisitSearch::kTextLimit;
+    static constexpr int kDescribedLimit = VisitSearch::kDescribedLimit;
+    static constexpr std::size_t kRecentSearches = VisitSearch::kRecentSearches;
+    void searchText() { search_.searchText(); }
+    void clearSearch() { search_.clearSearch(); }
+    void findWithAI() { search_.findWithAI(); }
+    void cancelAISearch() { search_.cancelAISearch(); }
+    void retryAISearch() { search_.retryAISearch(); }
+    void rememberSearch(const std::string& text, bool describe) { search_.rememberSearch(text, describe); }
+    void forgetSearch(const RecentHistorySearch& search) { search_.forgetSearch(search); }
 
     // The hosts visited from `since` on, on the main loop; none when the store could not be read.
     void hostsVisitedSince(Date since, std::function<void(std::optional<std::set<std::string>>)> done);
@@ -206,9 +190,7 @@ public:
     // earlier link.
     template <class Work, class Done>
     void serial(Work work, Done done) {
-        HistoryStore* store = store_.get();  // the queue runs its jobs before the store goes
-        store_->queue().async([store, work = std::move(work)]() mutable { return work(*store); },
-                              life_.guard([done = std::move(done)](auto result) mutable { done(std::move(result)); }));
+        onStoreQueue(*store_, life_, std::move(work), std::move(done));
     }
 
 private:
@@ -230,8 +212,6 @@ private:
     };
 
     void readPreferences();
-    std::vector<RecentHistorySearch> readRecentSearches() const;
-    void saveRecentSearches();
     void rollOver();
     void refreshTodayPending(std::function<void()> done = {});
     void setPendingCounts(const std::vector<HistoryVisit>& pending);
@@ -241,9 +221,6 @@ private:
     void finishTimelineTask();
     // Pauses what could touch visits being removed, then runs `next`.
     void stopWorkBeforeRemoving(std::function<void()> next);
-    std::vector<HistoryVisit> withKeptPassagesFirst(std::vector<HistoryVisit> results,
-                                                    const std::vector<KeptMatch>& kept,
-                                                    const std::map<std::string, HistoryVisit>& fetched) const;
     void apply(const HistoryVisit& visit);
     void replace(const std::vector<HistoryVisit>& changed);
     void markSensitive(const SiteOrigin& origin);
@@ -252,16 +229,15 @@ private:
     void notify(const HistoryPurge& purge, std::function<void()> then);
     void load(std::function<void()> done);
     void report(const std::string& message, const std::string& description, bool outOfSpace);
+    void searchFailed(const std::string& message, const std::string& description, bool outOfSpace) override {
+        report(message, description, outOfSpace);
+    }
     void finishRemoval(const HistoryPurge& purge, const HistoryRemoval& removal, bool all, std::function<void()> done);
     void cleanUpAfterRemoval(const HistoryRemoval& removal, bool all);
     Date startOfToday() const;
     // The start of the oldest day the history setting keeps; none when it keeps every day.
     std::optional<Date> retentionCutoff() const;
 
-    std::shared_ptr<HistoryStore> store_;
-    Preferences& preferences_;
-    Calendar calendar_;
-    Clock now_;
     std::shared_ptr<EmbeddingIndex> embeddings_;
     std::unique_ptr<SerialQueue> vectorQueue_;
     ModelInputFilter* inputFilter_ = nullptr;
@@ -285,9 +261,6 @@ private:
     std::optional<Date> automaticResumeAt_;
     std::shared_ptr<AgentTask> headlineTask_;
     std::set<std::string> failedHeadlines_;
-    // Search.
-    std::shared_ptr<std::atomic<bool>> textTask_;
-    std::shared_ptr<AgentTask> aiTask_;
     Lifetime life_;
 };
 

@@ -40,6 +40,7 @@ void HistoryModel::TimelineTask::cancel() {
 
 void HistoryModel::setClient(IntelligenceClient& client) {
     intelligence_ = std::make_unique<BrowsingIntelligence>(client, *inputFilter_);
+    search_.setIntelligence(intelligence_.get());
 }
 
 // Days.

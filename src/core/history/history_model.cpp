@@ -66,6 +66,7 @@ HistoryModel::HistoryModel(std::shared_ptr<HistoryStore> store, Preferences& pre
       calendar_(std::move(calendar)),
       now_(std::move(clock)),
       search_(*this, {store_, preferences_, calendar_, now_}),
+      timeline_(*this, {store_, calendar_, now_}),
       embeddings_(std::move(embeddings)) {
     if (!embeddings_) {
         embeddings_ = std::make_shared<EmbeddingIndex>(store_->library().root() / "index" / "vectors",
@@ -176,8 +177,7 @@ void HistoryModel::reload(std::function<void()> done) { load(std::move(done)); }
 
 void HistoryModel::opened() {
     // Each opening asks once more for a headline that failed before.
-    bool retryHeadline = !failedHeadlines_.empty();
-    failedHeadlines_.clear();
+    bool retryHeadline = timeline_.forgetFailedHeadlines();
     reload([this, retryHeadline] {
         if (autoUpdateTimeline.get() && day.get() == todayStart_) {
             auto pending = pendingVisits();
@@ -226,9 +226,9 @@ void HistoryModel::shutdown() {
     retentionTimer_.cancel();
     foregroundFlush_.cancel();
     idleTask_.cancel();
-    if (timelineTask_) timelineTask_->cancel();
+    timeline_.stopUpdate();
     search_.stop();
-    if (headlineTask_) headlineTask_->cancel();
+    timeline_.stopHeadline();
     for (auto& [id, task] : embeddingTasks_) task->cancel();
     embeddingTasks_.clear();
     // Foreground seconds still waiting are written before the program ends.
@@ -511,10 +511,8 @@ std::function<void()> HistoryModel::removeVisit(const HistoryVisit& visit) {
 void HistoryModel::clear(Date date, bool keptPassages, std::function<void(std::int64_t)> done) {
     Date local = calendar_.startOfDay(date);
     Calendar calendar = calendar_;
-    const auto& activity = timelineActivity.get();
-    if (timelineTask_ && activity.state == TimelineActivity::State::updating && activity.day == local)
-        timelineTask_->cancel();
-    if (day.get() == local && headlineTask_) headlineTask_->cancel();
+    timeline_.stopUpdateOf(local);
+    if (day.get() == local) timeline_.stopHeadline();
     flushForeground();
     serial(guarded([local, calendar](HistoryStore& store) { return store.removeDay(local, calendar); }),
            [this, local, keptPassages, done = std::move(done)](Outcome<HistoryRemoval> outcome) {
@@ -639,9 +637,7 @@ void HistoryModel::stopWorkBeforeRemoving(std::function<void()> next) {
     flushForeground(life_.guard([this, next = std::move(next)] {
         idleTask_.cancel();
         search_.stop();
-        if (!timelineTask_) return next();
-        timelineTask_->whenEnded.push_back(next);
-        timelineTask_->cancel();
+        timeline_.stopUpdate(next);
     }));
 }
 

@@ -26,6 +26,7 @@
 #include "core/history/history_purge.h"
 #include "core/history/history_store.h"
 #include "core/history/store_queue.h"
+#include "core/history/timeline_writer.h"
 #include "core/history/visit_search.h"
 #include "core/intelligence/model_input_filter.h"
 #include "core/records/page_visit.h"
@@ -34,13 +35,15 @@ namespace vesk {
 
 enum class HistoryRetention { forever, oneYear, ninetyDays, thirtyDays };
 
-class HistoryModel : private VisitSearch::Host {
+class HistoryModel : private VisitSearch::Host, private TimelineWriter::Host {
     // The parts, first so the shown state below can name theirs.
     std::shared_ptr<HistoryStore> store_;
     Preferences& preferences_;
     Calendar calendar_;
     std::function<Date()> now_;
+    std::unique_ptr<BrowsingIntelligence> intelligence_;
     VisitSearch search_;
+    TimelineWriter timeline_;
 
 public:
     using Clock = std::function<Date()>;
@@ -59,16 +62,8 @@ public:
         "Your computer is out of disk space. History saves again when space is free.";
 
     static constexpr std::int64_t kAutomaticThreshold = 15;
-    static constexpr double kAutomaticPause = 600;
-
-    struct TimelineActivity {
-        enum class State { updating, failed, idle };
-        State state = State::idle;
-        Date day;                 // the day updating or failed
-        std::int64_t visits = 0;  // visits being placed
-        std::string message;      // why it failed
-        bool operator==(const TimelineActivity&) const = default;
-    };
+    static constexpr double kAutomaticPause = TimelineWriter::kAutomaticPause;
+    using TimelineActivity = TimelineWriter::Activity;
 
     // Shown state.
     Published<Date> day;
@@ -76,8 +71,8 @@ public:
     Published<std::vector<HistoryDay>> days;
     Published<std::vector<TimelineEpisode>> episodes;
     Published<std::optional<DayHeadline>> headline;
-    Published<bool> isWritingHeadline{false};
-    Published<TimelineActivity> timelineActivity;
+    Published<bool>& isWritingHeadline = timeline_.isWritingHeadline;
+    Published<TimelineActivity>& timelineActivity = timeline_.activity;
     Published<std::int64_t> todayPendingCount{0};
     Published<std::optional<std::string>> storageError;
     // The shown day once its visits were read (or failed to be).
@@ -132,11 +127,13 @@ public:
     // Has an agent place the day's pending visits; dropped while an update runs, and an automatic
     // one also while `agentReady` says no agent could answer.
     void updateTimeline(Date day, bool automatic);
-    std::function<bool()> agentReady;
+    std::function<bool()>& agentReady = timeline_.agentReady;
     // Stops the running update; it ends idle.
-    void stopTimelineUpdate();
+    void stopTimelineUpdate() { timeline_.stopUpdate(); }
     // Starts writing the shown day's headline when one is due.
-    void writeHeadlineIfNeeded();
+    void writeHeadlineIfNeeded() {
+        timeline_.writeHeadlineIfNeeded({day.get(), visits.get(), episodes.get(), headline.get()});
+    }
 
     // Search.
     using AISearch = VisitSearch::AISearch;
@@ -200,25 +197,16 @@ private:
         std::string address;
     };
 
-    struct TimelineTask {
-        bool cancelled = false;
-        std::shared_ptr<AgentTask> agent;
-        std::vector<std::function<void()>> whenEnded;
-        void cancel();
-    };
-    struct TimelineRead {
-        std::vector<HistoryVisit> visits;
-        std::optional<DaySummary> summary;
-    };
-
     void readPreferences();
     void rollOver();
     void refreshTodayPending(std::function<void()> done = {});
     void setPendingCounts(const std::vector<HistoryVisit>& pending);
     void scheduleAutomaticUpdate();
-    void runTimelineUpdate(Date target, bool automatic, TimelineRead read);
-    void endTimelineUpdate(Date target, bool automatic, std::exception_ptr error);
-    void finishTimelineTask();
+    bool isToday(Date day) const override { return day == todayStart_; }
+    void recountToday(std::function<void()> then) override { refreshTodayPending(std::move(then)); }
+    void todayUpdated() override { scheduleAutomaticUpdate(); }
+    void episodesPlaced(Date day, const std::vector<TimelineEpisode>& episodes) override;
+    void headlineWritten(Date day, const std::string& signature, const DayHeadline& headline) override;
     // Pauses what could touch visits being removed, then runs `next`.
     void stopWorkBeforeRemoving(std::function<void()> next);
     void apply(const HistoryVisit& visit);
@@ -252,15 +240,10 @@ private:
     OwnedTimer foregroundFlush_;
     OwnedTimer retentionTimer_;
     std::map<std::string, std::shared_ptr<OwnedTimer>> embeddingTasks_;
-    std::unique_ptr<BrowsingIntelligence> intelligence_;
     // Days and timelines.
     bool followsToday_ = true;
     std::int64_t todayOwnPendingCount_ = 0;
-    std::shared_ptr<TimelineTask> timelineTask_;
     OwnedTimer idleTask_;
-    std::optional<Date> automaticResumeAt_;
-    std::shared_ptr<AgentTask> headlineTask_;
-    std::set<std::string> failedHeadlines_;
     Lifetime life_;
 };
 

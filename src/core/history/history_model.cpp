@@ -1,22 +1,18 @@
 #include "core/history/history_model.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <glib.h>
 
 #include "core/base/enum_names.h"
 #include "core/base/main_loop.h"
 #include "core/files/private_files.h"
-#include "core/grouping/tab_clustering.h"
 #include "core/history/store_outcome.h"
 #include "core/site/address.h"
 #include "core/site/site_key.h"
 
 namespace vesk {
 namespace {
-
-using tab_clustering::normalizeURL;
 
 constexpr const char* kCaptureKey = "VeskCaptureHistory";
 constexpr const char* kAgentKey = "VeskCaptureAgentHistory";
@@ -67,12 +63,10 @@ HistoryModel::HistoryModel(std::shared_ptr<HistoryStore> store, Preferences& pre
       now_(std::move(clock)),
       search_(*this, {store_, preferences_, calendar_, now_}),
       timeline_(*this, {store_, calendar_, now_}),
-      embeddings_(std::move(embeddings)) {
-    if (!embeddings_) {
-        embeddings_ = std::make_shared<EmbeddingIndex>(store_->library().root() / "index" / "vectors",
-                                                       EmbeddingModels::automatic);
-    }
-    vectorQueue_ = std::make_unique<SerialQueue>("history vectors");
+      vectors_(embeddings ? std::move(embeddings)
+                          : std::make_shared<EmbeddingIndex>(store_->library().root() / "index" / "vectors",
+                                                             EmbeddingModels::automatic)),
+      tabs_(*this) {
     sessionStart_ = now_();
     todayStart_ = startOfToday();
     day.set(todayStart_);
@@ -224,16 +218,13 @@ void HistoryModel::load(std::function<void()> done) {
 
 void HistoryModel::shutdown() {
     retentionTimer_.cancel();
-    foregroundFlush_.cancel();
     idleTask_.cancel();
     timeline_.stopUpdate();
     search_.stop();
     timeline_.stopHeadline();
-    for (auto& [id, task] : embeddingTasks_) task->cancel();
-    embeddingTasks_.clear();
+    vectors_.stop();
     // Foreground seconds still waiting are written before the program ends.
-    if (!pendingForeground_.empty()) {
-        auto batch = std::exchange(pendingForeground_, {});
+    if (auto batch = tabs_.takeForeground(); !batch.empty()) {
         store_->queue().async([store = store_.get(), batch] {
             try {
                 store->addForeground(batch);
@@ -294,10 +285,9 @@ void HistoryModel::record(const PageVisit& visit) {
 }
 
 void HistoryModel::apply(const HistoryVisit& visit) {
-    if (visit.tabID) latestByTab_[*visit.tabID] = visit;
+    tabs_.visited(visit);
     rollOver();
-    if (visit.tabID) lastVisitByTab_[*visit.tabID] = {visit.id, visit.visitedAt, normalizeURL(visit.url)};
-    scheduleEmbedding(visit);
+    vectors_.add(visit);
     Date local = calendar_.startOfDay(visit.visitedAt);
     if (local == day.get()) {
         visits.update([&](std::vector<HistoryVisit>& shown) {
@@ -331,27 +321,12 @@ void HistoryModel::replace(const std::vector<HistoryVisit>& changed) {
     search_.replace(changed);
 }
 
-std::optional<HistoryVisit> HistoryModel::latestVisit(const std::string& tabID, const std::string& url) const {
-    auto found = latestByTab_.find(tabID);
-    if (found == latestByTab_.end() || normalizeURL(found->second.url) != normalizeURL(url)) return std::nullopt;
-    return found->second;
-}
-
 void HistoryModel::recordForeground(const std::string& tabID, const std::string& url, double seconds) {
-    auto whole = std::int64_t(std::floor(seconds));
-    if (whole < 1) return;
-    auto last = lastVisitByTab_.find(tabID);
-    if (last == lastVisitByTab_.end() || last->second.address != normalizeURL(url)) return;
-    auto& pending = pendingForeground_[last->second.id];
-    pending.visitedAt = last->second.visitedAt;
-    pending.seconds += whole;
-    auto delay = std::chrono::milliseconds(std::int64_t(std::max(0.0, foregroundFlushDelay) * 1000));
-    foregroundFlush_.once(delay, [this] { flushForeground(); });
+    tabs_.addForeground(tabID, url, seconds);
 }
 
 void HistoryModel::flushForeground(std::function<void()> done) {
-    foregroundFlush_.cancel();
-    auto batch = std::exchange(pendingForeground_, {});
+    auto batch = tabs_.takeForeground();
     serial(guarded([batch](HistoryStore& store) {
                return batch.empty() ? std::vector<HistoryVisit>{} : store.addForeground(batch);
            }),
@@ -360,11 +335,6 @@ void HistoryModel::flushForeground(std::function<void()> done) {
                else replace(*outcome.value);
                if (done) done();
            });
-}
-
-std::int64_t HistoryModel::foregroundSeconds(const HistoryVisit& visit) const {
-    auto pending = pendingForeground_.find(visit.id);
-    return visit.foregroundSeconds.value_or(0) + (pending == pendingForeground_.end() ? 0 : pending->second.seconds);
 }
 
 void HistoryModel::markSensitive(const SiteOrigin& origin) {
@@ -383,37 +353,10 @@ void HistoryModel::markSensitive(const SiteOrigin& origin) {
 
 // Vectors.
 
-void HistoryModel::scheduleEmbedding(const HistoryVisit& visit) {
-    if (visit.isSensitive() || visit.source || !embeddings_) return;
-    if (auto pending = embeddingTasks_.find(visit.id); pending != embeddingTasks_.end()) pending->second->cancel();
-    auto timer = std::make_shared<OwnedTimer>();
-    embeddingTasks_[visit.id] = timer;
-    // The generation is read now, so a vector planned before the index was emptied is not stored.
-    auto generation = std::make_shared<std::optional<std::int64_t>>();
-    vectorQueue_->async([index = embeddings_, generation] { *generation = index->generation(); });
-    auto life = life_.watch();
-    auto delay = std::chrono::milliseconds(std::int64_t(std::max(0.0, embeddingDelay) * 1000));
-    timer->once(delay, life.guard([this, life, visit, generation, planned = std::weak_ptr<OwnedTimer>(timer)] {
-        vectorQueue_->async([index = embeddings_, visit, generation] { return index->add(visit, *generation); },
-                            life.guard([this, id = visit.id, planned](bool) {
-                                auto entry = embeddingTasks_.find(id);
-                                if (entry != embeddingTasks_.end() && entry->second == planned.lock())
-                                    embeddingTasks_.erase(entry);
-                            }));
-    }));
-}
-
 void HistoryModel::purgeEmbeddings(const std::set<std::string>& ids) {
     if (ids.empty()) return;
-    std::erase_if(latestByTab_, [&](const auto& entry) { return ids.count(entry.second.id) > 0; });
-    std::erase_if(lastVisitByTab_, [&](const auto& entry) { return ids.count(entry.second.id) > 0; });
-    for (const auto& id : ids) {
-        if (auto task = embeddingTasks_.find(id); task != embeddingTasks_.end()) {
-            task->second->cancel();
-            embeddingTasks_.erase(task);
-        }
-    }
-    vectorQueue_->async([index = embeddings_, ids] { index->remove(ids); });
+    tabs_.forget(ids);
+    vectors_.remove(ids);
 }
 
 // The handlers one after the other, each awaited; then `then`, unless the model is gone.
@@ -465,7 +408,7 @@ std::function<void()> HistoryModel::removeFromHistory(const std::string& address
                        return report("Couldn’t put this page back in History.", outcome.error, outcome.outOfSpace);
                    if (restoring->empty()) return;
                    if (addressHistory) addressHistory->restore(*restoring);
-                   for (const auto& visit : *restoring) scheduleEmbedding(visit);
+                   for (const auto& visit : *restoring) vectors_.add(visit);
                    recordedHere.emit(*restoring);
                    removed->clear();
                });
@@ -499,7 +442,7 @@ std::function<void()> HistoryModel::removeVisit(const HistoryVisit& visit) {
                    if (outcome.failed())
                        return report("Couldn’t put this page back in History.", outcome.error, outcome.outOfSpace);
                    if (removed->empty()) return;
-                   for (const auto& each : *removed) scheduleEmbedding(each);
+                   for (const auto& each : *removed) vectors_.add(each);
                    recordedHere.emit(*removed);
                    removed->clear();
                    rebuildAddressIndex();
@@ -545,11 +488,8 @@ void HistoryModel::finishRemoval(const HistoryPurge& purge, const HistoryRemoval
 
 void HistoryModel::cleanUpAfterRemoval(const HistoryRemoval& removal, bool all) {
     if (all) {
-        for (auto& [id, task] : embeddingTasks_) task->cancel();
-        embeddingTasks_.clear();
-        latestByTab_.clear();
-        lastVisitByTab_.clear();
-        vectorQueue_->async([index = embeddings_] { index->removeAll(); });
+        tabs_.forgetAll();
+        vectors_.removeAll();
     } else {
         purgeEmbeddings(removal.ids);
     }

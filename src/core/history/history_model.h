@@ -26,8 +26,10 @@
 #include "core/history/history_purge.h"
 #include "core/history/history_store.h"
 #include "core/history/store_queue.h"
+#include "core/history/tab_visits.h"
 #include "core/history/timeline_writer.h"
 #include "core/history/visit_search.h"
+#include "core/history/visit_vectors.h"
 #include "core/intelligence/model_input_filter.h"
 #include "core/records/page_visit.h"
 
@@ -35,7 +37,7 @@ namespace vesk {
 
 enum class HistoryRetention { forever, oneYear, ninetyDays, thirtyDays };
 
-class HistoryModel : private VisitSearch::Host, private TimelineWriter::Host {
+class HistoryModel : private VisitSearch::Host, private TimelineWriter::Host, private TabVisits::Host {
     // The parts, first so the shown state below can name theirs.
     std::shared_ptr<HistoryStore> store_;
     Preferences& preferences_;
@@ -44,6 +46,8 @@ class HistoryModel : private VisitSearch::Host, private TimelineWriter::Host {
     std::unique_ptr<BrowsingIntelligence> intelligence_;
     VisitSearch search_;
     TimelineWriter timeline_;
+    VisitVectors vectors_;
+    TabVisits tabs_;
 
 public:
     using Clock = std::function<Date()>;
@@ -96,8 +100,8 @@ public:
     void setInputFilter(ModelInputFilter& filter);
     std::shared_ptr<AddressFeed> addressHistory;
     std::vector<PurgeHandler> purgeHandlers;
-    double embeddingDelay = 1.7;
-    double foregroundFlushDelay = 20.0;
+    double& embeddingDelay = vectors_.delay;
+    double& foregroundFlushDelay = tabs_.flushDelay;
     double idleDelay = 120.0;
 
     // Lifecycle.
@@ -116,8 +120,10 @@ public:
     void record(const PageVisit& visit);
     void recordForeground(const std::string& tabID, const std::string& url, double seconds);
     void flushForeground(std::function<void()> done = {});
-    std::int64_t foregroundSeconds(const HistoryVisit& visit) const;
-    std::optional<HistoryVisit> latestVisit(const std::string& tabID, const std::string& url) const;
+    std::int64_t foregroundSeconds(const HistoryVisit& visit) const { return tabs_.foregroundSeconds(visit); }
+    std::optional<HistoryVisit> latestVisit(const std::string& tabID, const std::string& url) const {
+        return tabs_.latest(tabID, url);
+    }
 
     // Days and timelines. Agent work needs `setClient` first.
     void setClient(IntelligenceClient& client);
@@ -191,12 +197,6 @@ public:
     }
 
 private:
-    struct LastVisit {
-        std::string id;
-        Date visitedAt;
-        std::string address;
-    };
-
     void readPreferences();
     void rollOver();
     void refreshTodayPending(std::function<void()> done = {});
@@ -212,7 +212,7 @@ private:
     void apply(const HistoryVisit& visit);
     void replace(const std::vector<HistoryVisit>& changed);
     void markSensitive(const SiteOrigin& origin);
-    void scheduleEmbedding(const HistoryVisit& visit);
+    void foregroundDue() override { flushForeground(); }
     void purgeEmbeddings(const std::set<std::string>& ids);
     void notify(const HistoryPurge& purge, std::function<void()> then);
     void load(std::function<void()> done);
@@ -226,20 +226,13 @@ private:
     // The start of the oldest day the history setting keeps; none when it keeps every day.
     std::optional<Date> retentionCutoff() const;
 
-    std::shared_ptr<EmbeddingIndex> embeddings_;
-    std::unique_ptr<SerialQueue> vectorQueue_;
     ModelInputFilter* inputFilter_ = nullptr;
     Subscriptions sensitiveObservation_;
     Date sessionStart_;
     Date todayStart_;
     Generation loadGeneration_;
     std::optional<std::string> lastStorageMessage_;
-    std::map<std::string, HistoryVisit> latestByTab_;
-    std::map<std::string, LastVisit> lastVisitByTab_;
-    std::map<std::string, HistoryStore::Foreground> pendingForeground_;
-    OwnedTimer foregroundFlush_;
     OwnedTimer retentionTimer_;
-    std::map<std::string, std::shared_ptr<OwnedTimer>> embeddingTasks_;
     // Days and timelines.
     bool followsToday_ = true;
     std::int64_t todayOwnPendingCount_ = 0;

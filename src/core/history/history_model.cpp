@@ -4,7 +4,6 @@
 
 #include <glib.h>
 
-#include "core/base/enum_names.h"
 #include "core/base/main_loop.h"
 #include "core/files/private_files.h"
 #include "core/history/store_outcome.h"
@@ -13,31 +12,6 @@
 
 namespace vesk {
 namespace {
-
-constexpr const char* kCaptureKey = "VeskCaptureHistory";
-constexpr const char* kAgentKey = "VeskCaptureAgentHistory";
-constexpr const char* kExcludedKey = "VeskHistoryExcludedSites";
-constexpr const char* kRetentionKey = "VeskHistoryRetention";
-constexpr const char* kAutoUpdateKey = "VeskAutoUpdateTimeline";
-
-constexpr enum_names::Table<HistoryRetention, 4> retentionNames{{
-    {HistoryRetention::forever, "forever"},
-    {HistoryRetention::oneYear, "oneYear"},
-    {HistoryRetention::ninetyDays, "ninetyDays"},
-    {HistoryRetention::thirtyDays, "thirtyDays"},
-}};
-
-std::optional<HistoryRetention> retentionOf(std::string_view raw) { return enum_names::valueOf(retentionNames, raw); }
-
-int periodDays(HistoryRetention retention) {
-    switch (retention) {
-    case HistoryRetention::oneYear: return 365;
-    case HistoryRetention::ninetyDays: return 90;
-    case HistoryRetention::thirtyDays: return 30;
-    case HistoryRetention::forever: return 0;
-    }
-    return 0;
-}
 
 void replaceByID(std::vector<HistoryVisit>& list, const HistoryVisit& visit) {
     for (auto& shown : list) {
@@ -51,16 +25,13 @@ void log(const std::string& description) {
 
 }  // namespace
 
-std::string_view rawValue(HistoryRetention retention) {
-    return enum_names::nameOf(retentionNames, retention, "forever");
-}
-
 HistoryModel::HistoryModel(std::shared_ptr<HistoryStore> store, Preferences& preferences, Calendar calendar,
                            Clock clock, std::shared_ptr<EmbeddingIndex> embeddings)
     : store_(std::move(store)),
       preferences_(preferences),
       calendar_(std::move(calendar)),
       now_(std::move(clock)),
+      settings_(preferences_),
       search_(*this, {store_, preferences_, calendar_, now_}),
       timeline_(*this, {store_, calendar_, now_}),
       vectors_(embeddings ? std::move(embeddings)
@@ -70,7 +41,6 @@ HistoryModel::HistoryModel(std::shared_ptr<HistoryStore> store, Preferences& pre
     sessionStart_ = now_();
     todayStart_ = startOfToday();
     day.set(todayStart_);
-    readPreferences();
     setInputFilter(ModelInputFilter::shared());
     auto life = life_.watch();
     auto hook = [this, life](const std::string& message) {
@@ -91,53 +61,15 @@ Date HistoryModel::startOfToday() const { return calendar_.startOfDay(now_()); }
 
 // Settings.
 
-void HistoryModel::readPreferences() {
-    captureHistory.set(preferences_.get<bool>(kCaptureKey, true));
-    captureAgentVisits.set(preferences_.get<bool>(kAgentKey, false));
-    excludedSites.set(preferences_.get<std::vector<std::string>>(kExcludedKey, {}));
-    retention.set(retentionOf(preferences_.get<std::string>(kRetentionKey, "")).value_or(HistoryRetention::forever));
-    autoUpdateTimeline.set(preferences_.get<bool>(kAutoUpdateKey, true));
-}
-
 void HistoryModel::setAutoUpdateTimeline(bool value) {
-    autoUpdateTimeline.set(value);
-    preferences_.set(kAutoUpdateKey, value);
+    settings_.setAutoUpdateTimeline(value);
     if (value) scheduleAutomaticUpdate();
     else idleTask_.cancel();
 }
 
-void HistoryModel::setCaptureHistory(bool value) {
-    captureHistory.set(value);
-    preferences_.set(kCaptureKey, value);
-}
-
-void HistoryModel::setCaptureAgentVisits(bool value) {
-    captureAgentVisits.set(value);
-    preferences_.set(kAgentKey, value);
-}
-
-void HistoryModel::neverSaveHistory(const std::string& site) {
-    auto key = SiteKey::normalized(site);
-    if (!key) return;
-    auto sites = excludedSites.get();
-    if (std::find(sites.begin(), sites.end(), *key) != sites.end()) return;
-    sites.insert(sites.begin(), *key);
-    excludedSites.set(sites);
-    preferences_.set(kExcludedKey, sites);
-}
-
-void HistoryModel::saveHistory(const std::string& site) {
-    std::string key = SiteKey::normalized(site).value_or(site);
-    auto sites = excludedSites.get();
-    if (std::erase(sites, key) == 0) return;
-    excludedSites.set(sites);
-    preferences_.set(kExcludedKey, sites);
-}
-
 void HistoryModel::setRetention(HistoryRetention value) {
     bool changed = value != retention.get();
-    retention.set(value);
-    preferences_.set(kRetentionKey, std::string(rawValue(value)));
+    settings_.setRetention(value);
     if (changed) enforceRetention(true);
 }
 
@@ -582,9 +514,7 @@ void HistoryModel::stopWorkBeforeRemoving(std::function<void()> next) {
 }
 
 std::optional<Date> HistoryModel::retentionCutoff() const {
-    int period = periodDays(retention.get());
-    if (period == 0) return std::nullopt;
-    return calendar_.startOfDay(calendar_.addingDays(startOfToday() + std::chrono::hours(12), -period));
+    return settings_.retentionCutoff(calendar_, startOfToday());
 }
 
 void HistoryModel::enforceRetention(bool reloading, std::function<void()> done) {

@@ -2,11 +2,10 @@
 // The main-loop model of browsing history: records visits of normal windows and their foreground
 // time, shows one local day with its timeline and headline, searches, removes history and enforces
 // retention. Every store call that writes, removes or reloads runs on the store's queue in the
-// order it was asked for.
+// order it was asked for. Its parts own the settings, the search, the agent's timeline work, the
+// tabs' latest visits and the vectors; it forwards to them where callers need it.
 
-#include <atomic>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -18,12 +17,12 @@
 #include "core/base/async.h"
 #include "core/base/lifetime.h"
 #include "core/base/published.h"
-#include "core/base/serial_queue.h"
 #include "core/base/timer.h"
 #include "core/embeddings/embedding_index.h"
 #include "core/files/preferences.h"
 #include "core/history/browsing_intelligence.h"
 #include "core/history/history_purge.h"
+#include "core/history/history_settings.h"
 #include "core/history/history_store.h"
 #include "core/history/store_queue.h"
 #include "core/history/tab_visits.h"
@@ -35,8 +34,6 @@
 
 namespace vesk {
 
-enum class HistoryRetention { forever, oneYear, ninetyDays, thirtyDays };
-
 class HistoryModel : private VisitSearch::Host, private TimelineWriter::Host, private TabVisits::Host {
     // The parts, first so the shown state below can name theirs.
     std::shared_ptr<HistoryStore> store_;
@@ -44,6 +41,7 @@ class HistoryModel : private VisitSearch::Host, private TimelineWriter::Host, pr
     Calendar calendar_;
     std::function<Date()> now_;
     std::unique_ptr<BrowsingIntelligence> intelligence_;
+    HistorySettings settings_;
     VisitSearch search_;
     TimelineWriter timeline_;
     VisitVectors vectors_;
@@ -83,17 +81,17 @@ public:
     Published<std::optional<Date>> loadedDay;
 
     // Settings.
-    Published<bool> captureHistory{true};
-    Published<bool> captureAgentVisits{false};
-    Published<std::vector<std::string>> excludedSites;
-    Published<HistoryRetention> retention{HistoryRetention::forever};
+    Published<bool>& captureHistory = settings_.captureHistory;
+    Published<bool>& captureAgentVisits = settings_.captureAgentVisits;
+    Published<std::vector<std::string>>& excludedSites = settings_.excludedSites;
+    Published<HistoryRetention>& retention = settings_.retention;
     Published<std::optional<Date>> lastRetentionDay;
-    Published<bool> autoUpdateTimeline{true};
+    Published<bool>& autoUpdateTimeline = settings_.autoUpdateTimeline;
     void setAutoUpdateTimeline(bool value);
-    void setCaptureHistory(bool value);
-    void setCaptureAgentVisits(bool value);
-    void neverSaveHistory(const std::string& site);
-    void saveHistory(const std::string& site);
+    void setCaptureHistory(bool value) { settings_.setCaptureHistory(value); }
+    void setCaptureAgentVisits(bool value) { settings_.setCaptureAgentVisits(value); }
+    void neverSaveHistory(const std::string& site) { settings_.neverSaveHistory(site); }
+    void saveHistory(const std::string& site) { settings_.saveHistory(site); }
     void setRetention(HistoryRetention value);
 
     // The filter whose detector marks sensitive sites; the shared one until set.
@@ -197,7 +195,6 @@ public:
     }
 
 private:
-    void readPreferences();
     void rollOver();
     void refreshTodayPending(std::function<void()> done = {});
     void setPendingCounts(const std::vector<HistoryVisit>& pending);
@@ -239,7 +236,5 @@ private:
     OwnedTimer idleTask_;
     Lifetime life_;
 };
-
-std::string_view rawValue(HistoryRetention retention);
 
 }  // namespace vesk

@@ -1,47 +1,17 @@
 #include "core/history/history_model.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <glib.h>
 
-#include "core/base/enum_names.h"
 #include "core/base/main_loop.h"
 #include "core/files/private_files.h"
-#include "core/grouping/tab_clustering.h"
 #include "core/history/store_outcome.h"
 #include "core/site/address.h"
 #include "core/site/site_key.h"
 
 namespace vesk {
 namespace {
-
-using tab_clustering::normalizeURL;
-
-constexpr const char* kCaptureKey = "VeskCaptureHistory";
-constexpr const char* kAgentKey = "VeskCaptureAgentHistory";
-constexpr const char* kExcludedKey = "VeskHistoryExcludedSites";
-constexpr const char* kRetentionKey = "VeskHistoryRetention";
-constexpr const char* kAutoUpdateKey = "VeskAutoUpdateTimeline";
-
-constexpr enum_names::Table<HistoryRetention, 4> retentionNames{{
-    {HistoryRetention::forever, "forever"},
-    {HistoryRetention::oneYear, "oneYear"},
-    {HistoryRetention::ninetyDays, "ninetyDays"},
-    {HistoryRetention::thirtyDays, "thirtyDays"},
-}};
-
-std::optional<HistoryRetention> retentionOf(std::string_view raw) { return enum_names::valueOf(retentionNames, raw); }
-
-int periodDays(HistoryRetention retention) {
-    switch (retention) {
-    case HistoryRetention::oneYear: return 365;
-    case HistoryRetention::ninetyDays: return 90;
-    case HistoryRetention::thirtyDays: return 30;
-    case HistoryRetention::forever: return 0;
-    }
-    return 0;
-}
 
 void replaceByID(std::vector<HistoryVisit>& list, const HistoryVisit& visit) {
     for (auto& shown : list) {
@@ -55,23 +25,22 @@ void log(const std::string& description) {
 
 }  // namespace
 
-std::string_view rawValue(HistoryRetention retention) {
-    return enum_names::nameOf(retentionNames, retention, "forever");
-}
-
-HistoryModel::HistoryModel(std::shared_ptr<HistoryStore> store, Preferences& preferences, Calendar calendar, Clock clock,
-                           std::shared_ptr<EmbeddingIndex> embeddings)
-    : store_(std::move(store)), preferences_(preferences), calendar_(std::move(calendar)), now_(std::move(clock)),
-      embeddings_(std::move(embeddings)) {
-    if (!embeddings_) {
-        embeddings_ = std::make_shared<EmbeddingIndex>(store_->library().root() / "index" / "vectors",
-                                                       EmbeddingModels::automatic);
-    }
-    vectorQueue_ = std::make_unique<SerialQueue>("history vectors");
+HistoryModel::HistoryModel(std::shared_ptr<HistoryStore> store, Preferences& preferences, Calendar calendar,
+                           Clock clock, std::shared_ptr<EmbeddingIndex> embeddings)
+    : store_(std::move(store)),
+      preferences_(preferences),
+      calendar_(std::move(calendar)),
+      now_(std::move(clock)),
+      settings_(preferences_),
+      search_(*this, {store_, preferences_, calendar_, now_}),
+      timeline_(*this, {store_, calendar_, now_}),
+      vectors_(embeddings ? std::move(embeddings)
+                          : std::make_shared<EmbeddingIndex>(store_->library().root() / "index" / "vectors",
+                                                             EmbeddingModels::automatic)),
+      tabs_(*this) {
     sessionStart_ = now_();
     todayStart_ = startOfToday();
     day.set(todayStart_);
-    readPreferences();
     setInputFilter(ModelInputFilter::shared());
     auto life = life_.watch();
     auto hook = [this, life](const std::string& message) {
@@ -92,54 +61,15 @@ Date HistoryModel::startOfToday() const { return calendar_.startOfDay(now_()); }
 
 // Settings.
 
-void HistoryModel::readPreferences() {
-    captureHistory.set(preferences_.get<bool>(kCaptureKey, true));
-    captureAgentVisits.set(preferences_.get<bool>(kAgentKey, false));
-    excludedSites.set(preferences_.get<std::vector<std::string>>(kExcludedKey, {}));
-    retention.set(retentionOf(preferences_.get<std::string>(kRetentionKey, "")).value_or(HistoryRetention::forever));
-    autoUpdateTimeline.set(preferences_.get<bool>(kAutoUpdateKey, true));
-    recentSearches.set(readRecentSearches());
-}
-
 void HistoryModel::setAutoUpdateTimeline(bool value) {
-    autoUpdateTimeline.set(value);
-    preferences_.set(kAutoUpdateKey, value);
+    settings_.setAutoUpdateTimeline(value);
     if (value) scheduleAutomaticUpdate();
     else idleTask_.cancel();
 }
 
-void HistoryModel::setCaptureHistory(bool value) {
-    captureHistory.set(value);
-    preferences_.set(kCaptureKey, value);
-}
-
-void HistoryModel::setCaptureAgentVisits(bool value) {
-    captureAgentVisits.set(value);
-    preferences_.set(kAgentKey, value);
-}
-
-void HistoryModel::neverSaveHistory(const std::string& site) {
-    auto key = SiteKey::normalized(site);
-    if (!key) return;
-    auto sites = excludedSites.get();
-    if (std::find(sites.begin(), sites.end(), *key) != sites.end()) return;
-    sites.insert(sites.begin(), *key);
-    excludedSites.set(sites);
-    preferences_.set(kExcludedKey, sites);
-}
-
-void HistoryModel::saveHistory(const std::string& site) {
-    std::string key = SiteKey::normalized(site).value_or(site);
-    auto sites = excludedSites.get();
-    if (std::erase(sites, key) == 0) return;
-    excludedSites.set(sites);
-    preferences_.set(kExcludedKey, sites);
-}
-
 void HistoryModel::setRetention(HistoryRetention value) {
     bool changed = value != retention.get();
-    retention.set(value);
-    preferences_.set(kRetentionKey, std::string(rawValue(value)));
+    settings_.setRetention(value);
     if (changed) enforceRetention(true);
 }
 
@@ -173,8 +103,7 @@ void HistoryModel::reload(std::function<void()> done) { load(std::move(done)); }
 
 void HistoryModel::opened() {
     // Each opening asks once more for a headline that failed before.
-    bool retryHeadline = !failedHeadlines_.empty();
-    failedHeadlines_.clear();
+    bool retryHeadline = timeline_.forgetFailedHeadlines();
     reload([this, retryHeadline] {
         if (autoUpdateTimeline.get() && day.get() == todayStart_) {
             auto pending = pendingVisits();
@@ -221,17 +150,13 @@ void HistoryModel::load(std::function<void()> done) {
 
 void HistoryModel::shutdown() {
     retentionTimer_.cancel();
-    foregroundFlush_.cancel();
     idleTask_.cancel();
-    if (timelineTask_) timelineTask_->cancel();
-    if (textTask_) *textTask_ = true;
-    cancelAISearch();
-    if (headlineTask_) headlineTask_->cancel();
-    for (auto& [id, task] : embeddingTasks_) task->cancel();
-    embeddingTasks_.clear();
+    timeline_.stopUpdate();
+    search_.stop();
+    timeline_.stopHeadline();
+    vectors_.stop();
     // Foreground seconds still waiting are written before the program ends.
-    if (!pendingForeground_.empty()) {
-        auto batch = std::exchange(pendingForeground_, {});
+    if (auto batch = tabs_.takeForeground(); !batch.empty()) {
         store_->queue().async([store = store_.get(), batch] {
             try {
                 store->addForeground(batch);
@@ -292,10 +217,9 @@ void HistoryModel::record(const PageVisit& visit) {
 }
 
 void HistoryModel::apply(const HistoryVisit& visit) {
-    if (visit.tabID) latestByTab_[*visit.tabID] = visit;
+    tabs_.visited(visit);
     rollOver();
-    if (visit.tabID) lastVisitByTab_[*visit.tabID] = {visit.id, visit.visitedAt, normalizeURL(visit.url)};
-    scheduleEmbedding(visit);
+    vectors_.add(visit);
     Date local = calendar_.startOfDay(visit.visitedAt);
     if (local == day.get()) {
         visits.update([&](std::vector<HistoryVisit>& shown) {
@@ -326,32 +250,15 @@ void HistoryModel::replace(const std::vector<HistoryVisit>& changed) {
     visits.update([&](auto& list) {
         for (const auto& visit : changed) replaceByID(list, visit);
     });
-    textResults.update([&](auto& list) {
-        for (const auto& visit : changed) replaceByID(list, visit);
-    });
-}
-
-std::optional<HistoryVisit> HistoryModel::latestVisit(const std::string& tabID, const std::string& url) const {
-    auto found = latestByTab_.find(tabID);
-    if (found == latestByTab_.end() || normalizeURL(found->second.url) != normalizeURL(url)) return std::nullopt;
-    return found->second;
+    search_.replace(changed);
 }
 
 void HistoryModel::recordForeground(const std::string& tabID, const std::string& url, double seconds) {
-    auto whole = std::int64_t(std::floor(seconds));
-    if (whole < 1) return;
-    auto last = lastVisitByTab_.find(tabID);
-    if (last == lastVisitByTab_.end() || last->second.address != normalizeURL(url)) return;
-    auto& pending = pendingForeground_[last->second.id];
-    pending.visitedAt = last->second.visitedAt;
-    pending.seconds += whole;
-    auto delay = std::chrono::milliseconds(std::int64_t(std::max(0.0, foregroundFlushDelay) * 1000));
-    foregroundFlush_.once(delay, [this] { flushForeground(); });
+    tabs_.addForeground(tabID, url, seconds);
 }
 
 void HistoryModel::flushForeground(std::function<void()> done) {
-    foregroundFlush_.cancel();
-    auto batch = std::exchange(pendingForeground_, {});
+    auto batch = tabs_.takeForeground();
     serial(guarded([batch](HistoryStore& store) {
                return batch.empty() ? std::vector<HistoryVisit>{} : store.addForeground(batch);
            }),
@@ -360,11 +267,6 @@ void HistoryModel::flushForeground(std::function<void()> done) {
                else replace(*outcome.value);
                if (done) done();
            });
-}
-
-std::int64_t HistoryModel::foregroundSeconds(const HistoryVisit& visit) const {
-    auto pending = pendingForeground_.find(visit.id);
-    return visit.foregroundSeconds.value_or(0) + (pending == pendingForeground_.end() ? 0 : pending->second.seconds);
 }
 
 void HistoryModel::markSensitive(const SiteOrigin& origin) {
@@ -383,37 +285,10 @@ void HistoryModel::markSensitive(const SiteOrigin& origin) {
 
 // Vectors.
 
-void HistoryModel::scheduleEmbedding(const HistoryVisit& visit) {
-    if (visit.isSensitive() || visit.source || !embeddings_) return;
-    if (auto pending = embeddingTasks_.find(visit.id); pending != embeddingTasks_.end()) pending->second->cancel();
-    auto timer = std::make_shared<OwnedTimer>();
-    embeddingTasks_[visit.id] = timer;
-    // The generation is read now, so a vector planned before the index was emptied is not stored.
-    auto generation = std::make_shared<std::optional<std::int64_t>>();
-    vectorQueue_->async([index = embeddings_, generation] { *generation = index->generation(); });
-    auto life = life_.watch();
-    auto delay = std::chrono::milliseconds(std::int64_t(std::max(0.0, embeddingDelay) * 1000));
-    timer->once(delay, life.guard([this, life, visit, generation, planned = std::weak_ptr<OwnedTimer>(timer)] {
-        vectorQueue_->async([index = embeddings_, visit, generation] { return index->add(visit, *generation); },
-                            life.guard([this, id = visit.id, planned](bool) {
-                                auto entry = embeddingTasks_.find(id);
-                                if (entry != embeddingTasks_.end() && entry->second == planned.lock())
-                                    embeddingTasks_.erase(entry);
-                            }));
-    }));
-}
-
 void HistoryModel::purgeEmbeddings(const std::set<std::string>& ids) {
     if (ids.empty()) return;
-    std::erase_if(latestByTab_, [&](const auto& entry) { return ids.count(entry.second.id) > 0; });
-    std::erase_if(lastVisitByTab_, [&](const auto& entry) { return ids.count(entry.second.id) > 0; });
-    for (const auto& id : ids) {
-        if (auto task = embeddingTasks_.find(id); task != embeddingTasks_.end()) {
-            task->second->cancel();
-            embeddingTasks_.erase(task);
-        }
-    }
-    vectorQueue_->async([index = embeddings_, ids] { index->remove(ids); });
+    tabs_.forget(ids);
+    vectors_.remove(ids);
 }
 
 // The handlers one after the other, each awaited; then `then`, unless the model is gone.
@@ -450,7 +325,7 @@ std::function<void()> HistoryModel::removeFromHistory(const std::string& address
                purgeEmbeddings(ids);
                auto gone = [&](const HistoryVisit& v) { return ids.count(v.id) > 0; };
                visits.update([&](auto& list) { std::erase_if(list, gone); });
-               textResults.update([&](auto& list) { std::erase_if(list, gone); });
+               search_.drop(ids);
            });
     reload();
     return life_.guard([this, removed] {
@@ -465,7 +340,7 @@ std::function<void()> HistoryModel::removeFromHistory(const std::string& address
                        return report("Couldn’t put this page back in History.", outcome.error, outcome.outOfSpace);
                    if (restoring->empty()) return;
                    if (addressHistory) addressHistory->restore(*restoring);
-                   for (const auto& visit : *restoring) scheduleEmbedding(visit);
+                   for (const auto& visit : *restoring) vectors_.add(visit);
                    recordedHere.emit(*restoring);
                    removed->clear();
                });
@@ -486,9 +361,7 @@ std::function<void()> HistoryModel::removeVisit(const HistoryVisit& visit) {
                removedHere.emit(*removed);
                const auto& ids = outcome.value->removal.ids;
                purgeEmbeddings(ids);
-               textResults.update([&](auto& list) {
-                   std::erase_if(list, [&](const HistoryVisit& v) { return ids.count(v.id) > 0; });
-               });
+               search_.drop(ids);
                if (!ids.empty()) rebuildAddressIndex();
                reload();
            });
@@ -501,7 +374,7 @@ std::function<void()> HistoryModel::removeVisit(const HistoryVisit& visit) {
                    if (outcome.failed())
                        return report("Couldn’t put this page back in History.", outcome.error, outcome.outOfSpace);
                    if (removed->empty()) return;
-                   for (const auto& each : *removed) scheduleEmbedding(each);
+                   for (const auto& each : *removed) vectors_.add(each);
                    recordedHere.emit(*removed);
                    removed->clear();
                    rebuildAddressIndex();
@@ -513,10 +386,8 @@ std::function<void()> HistoryModel::removeVisit(const HistoryVisit& visit) {
 void HistoryModel::clear(Date date, bool keptPassages, std::function<void(std::int64_t)> done) {
     Date local = calendar_.startOfDay(date);
     Calendar calendar = calendar_;
-    const auto& activity = timelineActivity.get();
-    if (timelineTask_ && activity.state == TimelineActivity::State::updating && activity.day == local)
-        timelineTask_->cancel();
-    if (day.get() == local && headlineTask_) headlineTask_->cancel();
+    timeline_.stopUpdateOf(local);
+    if (day.get() == local) timeline_.stopHeadline();
     flushForeground();
     serial(guarded([local, calendar](HistoryStore& store) { return store.removeDay(local, calendar); }),
            [this, local, keptPassages, done = std::move(done)](Outcome<HistoryRemoval> outcome) {
@@ -549,11 +420,8 @@ void HistoryModel::finishRemoval(const HistoryPurge& purge, const HistoryRemoval
 
 void HistoryModel::cleanUpAfterRemoval(const HistoryRemoval& removal, bool all) {
     if (all) {
-        for (auto& [id, task] : embeddingTasks_) task->cancel();
-        embeddingTasks_.clear();
-        latestByTab_.clear();
-        lastVisitByTab_.clear();
-        vectorQueue_->async([index = embeddings_] { index->removeAll(); });
+        tabs_.forgetAll();
+        vectors_.removeAll();
     } else {
         purgeEmbeddings(removal.ids);
     }
@@ -640,18 +508,13 @@ void HistoryModel::removeVisits(const std::string& site, std::function<void(std:
 void HistoryModel::stopWorkBeforeRemoving(std::function<void()> next) {
     flushForeground(life_.guard([this, next = std::move(next)] {
         idleTask_.cancel();
-        if (textTask_) *textTask_ = true;
-        cancelAISearch();
-        if (!timelineTask_) return next();
-        timelineTask_->whenEnded.push_back(next);
-        timelineTask_->cancel();
+        search_.stop();
+        timeline_.stopUpdate(next);
     }));
 }
 
 std::optional<Date> HistoryModel::retentionCutoff() const {
-    int period = periodDays(retention.get());
-    if (period == 0) return std::nullopt;
-    return calendar_.startOfDay(calendar_.addingDays(startOfToday() + std::chrono::hours(12), -period));
+    return settings_.retentionCutoff(calendar_, startOfToday());
 }
 
 void HistoryModel::enforceRetention(bool reloading, std::function<void()> done) {

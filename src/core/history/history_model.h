@@ -2,11 +2,10 @@
 // The main-loop model of browsing history: records visits of normal windows and their foreground
 // time, shows one local day with its timeline and headline, searches, removes history and enforces
 // retention. Every store call that writes, removes or reloads runs on the store's queue in the
-// order it was asked for.
+// order it was asked for. Its parts own the settings, the search, the agent's timeline work, the
+// tabs' latest visits and the vectors; it forwards to them where callers need it.
 
-#include <atomic>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -18,40 +17,36 @@
 #include "core/base/async.h"
 #include "core/base/lifetime.h"
 #include "core/base/published.h"
-#include "core/base/serial_queue.h"
 #include "core/base/timer.h"
 #include "core/embeddings/embedding_index.h"
 #include "core/files/preferences.h"
 #include "core/history/browsing_intelligence.h"
 #include "core/history/history_purge.h"
+#include "core/history/history_settings.h"
 #include "core/history/history_store.h"
+#include "core/history/store_queue.h"
+#include "core/history/tab_visits.h"
+#include "core/history/timeline_writer.h"
+#include "core/history/visit_search.h"
+#include "core/history/visit_vectors.h"
 #include "core/intelligence/model_input_filter.h"
 #include "core/records/page_visit.h"
 
 namespace vesk {
 
-enum class HistoryRetention { forever, oneYear, ninetyDays, thirtyDays };
+class HistoryModel : private VisitSearch::Host, private TimelineWriter::Host, private TabVisits::Host {
+    // The parts, first so the shown state below can name theirs.
+    std::shared_ptr<HistoryStore> store_;
+    Preferences& preferences_;
+    Calendar calendar_;
+    std::function<Date()> now_;
+    std::unique_ptr<BrowsingIntelligence> intelligence_;
+    HistorySettings settings_;
+    VisitSearch search_;
+    TimelineWriter timeline_;
+    VisitVectors vectors_;
+    TabVisits tabs_;
 
-// One remembered search; `id()` is its query lower-cased.
-struct RecentHistorySearch {
-    std::string query;
-    bool describe = false;  // a search by description
-    Date date;
-    std::string id() const;
-    bool operator==(const RecentHistorySearch&) const = default;
-};
-
-// What the word search needs of a kept passage that matches the query.
-struct KeptMatch {
-    std::string id;
-    std::optional<std::string> visitID;
-    std::string url;
-    std::string title;
-    Date createdAt;
-    bool sensitive = false;
-};
-
-class HistoryModel {
 public:
     using Clock = std::function<Date()>;
     // Told after history was removed; calls `finished` once its own removal has ended.
@@ -69,16 +64,8 @@ public:
         "Your computer is out of disk space. History saves again when space is free.";
 
     static constexpr std::int64_t kAutomaticThreshold = 15;
-    static constexpr double kAutomaticPause = 600;
-
-    struct TimelineActivity {
-        enum class State { updating, failed, idle };
-        State state = State::idle;
-        Date day;                 // the day updating or failed
-        std::int64_t visits = 0;  // visits being placed
-        std::string message;      // why it failed
-        bool operator==(const TimelineActivity&) const = default;
-    };
+    static constexpr double kAutomaticPause = TimelineWriter::kAutomaticPause;
+    using TimelineActivity = TimelineWriter::Activity;
 
     // Shown state.
     Published<Date> day;
@@ -86,33 +73,33 @@ public:
     Published<std::vector<HistoryDay>> days;
     Published<std::vector<TimelineEpisode>> episodes;
     Published<std::optional<DayHeadline>> headline;
-    Published<bool> isWritingHeadline{false};
-    Published<TimelineActivity> timelineActivity;
+    Published<bool>& isWritingHeadline = timeline_.isWritingHeadline;
+    Published<TimelineActivity>& timelineActivity = timeline_.activity;
     Published<std::int64_t> todayPendingCount{0};
     Published<std::optional<std::string>> storageError;
     // The shown day once its visits were read (or failed to be).
     Published<std::optional<Date>> loadedDay;
 
     // Settings.
-    Published<bool> captureHistory{true};
-    Published<bool> captureAgentVisits{false};
-    Published<std::vector<std::string>> excludedSites;
-    Published<HistoryRetention> retention{HistoryRetention::forever};
+    Published<bool>& captureHistory = settings_.captureHistory;
+    Published<bool>& captureAgentVisits = settings_.captureAgentVisits;
+    Published<std::vector<std::string>>& excludedSites = settings_.excludedSites;
+    Published<HistoryRetention>& retention = settings_.retention;
     Published<std::optional<Date>> lastRetentionDay;
-    Published<bool> autoUpdateTimeline{true};
+    Published<bool>& autoUpdateTimeline = settings_.autoUpdateTimeline;
     void setAutoUpdateTimeline(bool value);
-    void setCaptureHistory(bool value);
-    void setCaptureAgentVisits(bool value);
-    void neverSaveHistory(const std::string& site);
-    void saveHistory(const std::string& site);
+    void setCaptureHistory(bool value) { settings_.setCaptureHistory(value); }
+    void setCaptureAgentVisits(bool value) { settings_.setCaptureAgentVisits(value); }
+    void neverSaveHistory(const std::string& site) { settings_.neverSaveHistory(site); }
+    void saveHistory(const std::string& site) { settings_.saveHistory(site); }
     void setRetention(HistoryRetention value);
 
     // The filter whose detector marks sensitive sites; the shared one until set.
     void setInputFilter(ModelInputFilter& filter);
     std::shared_ptr<AddressFeed> addressHistory;
     std::vector<PurgeHandler> purgeHandlers;
-    double embeddingDelay = 1.7;
-    double foregroundFlushDelay = 20.0;
+    double& embeddingDelay = vectors_.delay;
+    double& foregroundFlushDelay = tabs_.flushDelay;
     double idleDelay = 120.0;
 
     // Lifecycle.
@@ -131,8 +118,10 @@ public:
     void record(const PageVisit& visit);
     void recordForeground(const std::string& tabID, const std::string& url, double seconds);
     void flushForeground(std::function<void()> done = {});
-    std::int64_t foregroundSeconds(const HistoryVisit& visit) const;
-    std::optional<HistoryVisit> latestVisit(const std::string& tabID, const std::string& url) const;
+    std::int64_t foregroundSeconds(const HistoryVisit& visit) const { return tabs_.foregroundSeconds(visit); }
+    std::optional<HistoryVisit> latestVisit(const std::string& tabID, const std::string& url) const {
+        return tabs_.latest(tabID, url);
+    }
 
     // Days and timelines. Agent work needs `setClient` first.
     void setClient(IntelligenceClient& client);
@@ -142,38 +131,34 @@ public:
     // Has an agent place the day's pending visits; dropped while an update runs, and an automatic
     // one also while `agentReady` says no agent could answer.
     void updateTimeline(Date day, bool automatic);
-    std::function<bool()> agentReady;
+    std::function<bool()>& agentReady = timeline_.agentReady;
     // Stops the running update; it ends idle.
-    void stopTimelineUpdate();
+    void stopTimelineUpdate() { timeline_.stopUpdate(); }
     // Starts writing the shown day's headline when one is due.
-    void writeHeadlineIfNeeded();
+    void writeHeadlineIfNeeded() {
+        timeline_.writeHeadlineIfNeeded({day.get(), visits.get(), episodes.get(), headline.get()});
+    }
 
     // Search.
-    struct AISearch {
-        enum class State { idle, searching, done, failed };
-        State state = State::idle;
-        std::string query;  // trimmed; empty when idle
-        std::string message;
-        bool operator==(const AISearch&) const = default;
-    };
-    Published<std::string> query;
-    Published<std::vector<HistoryVisit>> textResults;
-    Published<std::optional<std::string>> textQuery;
-    Published<AISearch> aiSearch;
-    Published<std::vector<HistoryMatch>> aiMatches;
-    Published<std::vector<RecentHistorySearch>> recentSearches;
+    using AISearch = VisitSearch::AISearch;
+    Published<std::string>& query = search_.query;
+    Published<std::vector<HistoryVisit>>& textResults = search_.textResults;
+    Published<std::optional<std::string>>& textQuery = search_.textQuery;
+    Published<AISearch>& aiSearch = search_.aiSearch;
+    Published<std::vector<HistoryMatch>>& aiMatches = search_.aiMatches;
+    Published<std::vector<RecentHistorySearch>>& recentSearches = search_.recentSearches;
     // Kept passages matching a query, best first; the workspace sets it.
-    std::function<std::vector<KeptMatch>(const std::string& query)> keptMatches;
-    static constexpr int kTextLimit = 60;
-    static constexpr int kDescribedLimit = 20;
-    static constexpr std::size_t kRecentSearches = 6;
-    void searchText();
-    void clearSearch();
-    void findWithAI();
-    void cancelAISearch();
-    void retryAISearch();
-    void rememberSearch(const std::string& text, bool describe);
-    void forgetSearch(const RecentHistorySearch& search);
+    std::function<std::vector<KeptMatch>(const std::string& query)>& keptMatches = search_.keptMatches;
+    static constexpr int kTextLimit = VisitSearch::kTextLimit;
+    static constexpr int kDescribedLimit = VisitSearch::kDescribedLimit;
+    static constexpr std::size_t kRecentSearches = VisitSearch::kRecentSearches;
+    void searchText() { search_.searchText(); }
+    void clearSearch() { search_.clearSearch(); }
+    void findWithAI() { search_.findWithAI(); }
+    void cancelAISearch() { search_.cancelAISearch(); }
+    void retryAISearch() { search_.retryAISearch(); }
+    void rememberSearch(const std::string& text, bool describe) { search_.rememberSearch(text, describe); }
+    void forgetSearch(const RecentHistorySearch& search) { search_.forgetSearch(search); }
 
     // The hosts visited from `since` on, on the main loop; none when the store could not be read.
     void hostsVisitedSince(Date since, std::function<void(std::optional<std::set<std::string>>)> done);
@@ -206,91 +191,50 @@ public:
     // earlier link.
     template <class Work, class Done>
     void serial(Work work, Done done) {
-        HistoryStore* store = store_.get();  // the queue runs its jobs before the store goes
-        store_->queue().async([store, work = std::move(work)]() mutable { return work(*store); },
-                              life_.guard([done = std::move(done)](auto result) mutable { done(std::move(result)); }));
+        onStoreQueue(*store_, life_, std::move(work), std::move(done));
     }
 
 private:
-    struct LastVisit {
-        std::string id;
-        Date visitedAt;
-        std::string address;
-    };
-
-    struct TimelineTask {
-        bool cancelled = false;
-        std::shared_ptr<AgentTask> agent;
-        std::vector<std::function<void()>> whenEnded;
-        void cancel();
-    };
-    struct TimelineRead {
-        std::vector<HistoryVisit> visits;
-        std::optional<DaySummary> summary;
-    };
-
-    void readPreferences();
-    std::vector<RecentHistorySearch> readRecentSearches() const;
-    void saveRecentSearches();
     void rollOver();
     void refreshTodayPending(std::function<void()> done = {});
     void setPendingCounts(const std::vector<HistoryVisit>& pending);
     void scheduleAutomaticUpdate();
-    void runTimelineUpdate(Date target, bool automatic, TimelineRead read);
-    void endTimelineUpdate(Date target, bool automatic, std::exception_ptr error);
-    void finishTimelineTask();
+    bool isToday(Date day) const override { return day == todayStart_; }
+    void recountToday(std::function<void()> then) override { refreshTodayPending(std::move(then)); }
+    void todayUpdated() override { scheduleAutomaticUpdate(); }
+    void episodesPlaced(Date day, const std::vector<TimelineEpisode>& episodes) override;
+    void headlineWritten(Date day, const std::string& signature, const DayHeadline& headline) override;
     // Pauses what could touch visits being removed, then runs `next`.
     void stopWorkBeforeRemoving(std::function<void()> next);
-    std::vector<HistoryVisit> withKeptPassagesFirst(std::vector<HistoryVisit> results,
-                                                    const std::vector<KeptMatch>& kept,
-                                                    const std::map<std::string, HistoryVisit>& fetched) const;
     void apply(const HistoryVisit& visit);
     void replace(const std::vector<HistoryVisit>& changed);
     void markSensitive(const SiteOrigin& origin);
-    void scheduleEmbedding(const HistoryVisit& visit);
+    void foregroundDue() override { flushForeground(); }
     void purgeEmbeddings(const std::set<std::string>& ids);
     void notify(const HistoryPurge& purge, std::function<void()> then);
     void load(std::function<void()> done);
     void report(const std::string& message, const std::string& description, bool outOfSpace);
+    void searchFailed(const std::string& message, const std::string& description, bool outOfSpace) override {
+        report(message, description, outOfSpace);
+    }
     void finishRemoval(const HistoryPurge& purge, const HistoryRemoval& removal, bool all, std::function<void()> done);
     void cleanUpAfterRemoval(const HistoryRemoval& removal, bool all);
     Date startOfToday() const;
     // The start of the oldest day the history setting keeps; none when it keeps every day.
     std::optional<Date> retentionCutoff() const;
 
-    std::shared_ptr<HistoryStore> store_;
-    Preferences& preferences_;
-    Calendar calendar_;
-    Clock now_;
-    std::shared_ptr<EmbeddingIndex> embeddings_;
-    std::unique_ptr<SerialQueue> vectorQueue_;
     ModelInputFilter* inputFilter_ = nullptr;
     Subscriptions sensitiveObservation_;
     Date sessionStart_;
     Date todayStart_;
     Generation loadGeneration_;
     std::optional<std::string> lastStorageMessage_;
-    std::map<std::string, HistoryVisit> latestByTab_;
-    std::map<std::string, LastVisit> lastVisitByTab_;
-    std::map<std::string, HistoryStore::Foreground> pendingForeground_;
-    OwnedTimer foregroundFlush_;
     OwnedTimer retentionTimer_;
-    std::map<std::string, std::shared_ptr<OwnedTimer>> embeddingTasks_;
-    std::unique_ptr<BrowsingIntelligence> intelligence_;
     // Days and timelines.
     bool followsToday_ = true;
     std::int64_t todayOwnPendingCount_ = 0;
-    std::shared_ptr<TimelineTask> timelineTask_;
     OwnedTimer idleTask_;
-    std::optional<Date> automaticResumeAt_;
-    std::shared_ptr<AgentTask> headlineTask_;
-    std::set<std::string> failedHeadlines_;
-    // Search.
-    std::shared_ptr<std::atomic<bool>> textTask_;
-    std::shared_ptr<AgentTask> aiTask_;
     Lifetime life_;
 };
-
-std::string_view rawValue(HistoryRetention retention);
 
 }  // namespace vesk

@@ -1,14 +1,9 @@
 #include "core/memory/since_summary.h"
 
 #include <algorithm>
-#include <cmath>
-#include <functional>
 
-#include "core/agents/agent_run.h"
 #include "core/history/browsing_intelligence.h"
 #include "core/intelligence/number_tokens.h"
-#include "core/memory/kept_passages.h"
-#include "core/memory/since_visit_model.h"
 #include "core/text/join.h"
 #include "core/text/unicode.h"
 #include "core/text/untrusted_text.h"
@@ -116,127 +111,6 @@ std::string SinceSummary::validated(const std::string& answer, const std::string
         if (!allowed.contains(number)) throw Failure(Failure::Kind::invalid);
     }
     return result;
-}
-
-// The model's side: asked when the section opens, answered once per page version and change.
-
-std::string SinceVisitModel::cacheKey(const PageState& state) const {
-    std::size_t units = 0, blocks = 0;
-    for (const auto& unit : state.change.newUnits) units = units * 31 + std::hash<std::string>{}(unit);
-    for (auto block : state.change.newBlocks) blocks = blocks * 31 + std::hash<std::uint64_t>{}(block);
-    auto seconds = [](Date date) { return std::to_string(static_cast<long long>(std::floor(unixSeconds(date)))); };
-    return KeptPassages::normalizedURL(state.url) + "|" + seconds(state.change.previousAt) + "|" + seconds(state.versionAt) +
-           "|" + std::to_string(units) + "|" + std::to_string(blocks);
-}
-
-// Bounded: the oldest answers go first.
-void SinceVisitModel::cacheSummary(const std::string& key, const std::string& text) {
-    if (!summaryCache_.contains(key)) summaryOrder_.push_back(key);
-    summaryCache_[key] = text;
-    while (summaryOrder_.size() > kSummaryCacheLimit) {
-        summaryCache_.erase(summaryOrder_.front());
-        summaryOrder_.pop_front();
-    }
-}
-
-void SinceVisitModel::popoverOpened(const TabPointer& tab) {
-    auto found = pages.get().find(tab->id());
-    if (found == pages.get().end()) return;
-    PageState state = found->second;
-    using Kind = SummaryState::Kind;
-    if (state.summary.kind == Kind::done || state.summary.kind == Kind::working) return;
-    std::string key = cacheKey(state);
-    if (auto cached = summaryCache_.find(key); cached != summaryCache_.end()) {
-        state.summary = SummaryState::done(cached->second);
-        return setState(tab->id(), state);
-    }
-    if (availability && availability() == IntelligenceAvailability::unavailable) {
-        state.summary = {Kind::signIn, {}};
-        return setState(tab->id(), state);
-    }
-    state.summary = {Kind::working, {}};
-    setState(tab->id(), state);
-    if (auto earlier = summaries_.find(tab->id()); earlier != summaries_.end()) cancelSummary(earlier->second);
-    auto summary = std::make_shared<Summary>();
-    summaries_[tab->id()] = summary;
-    auto alive = life_.watch();
-    std::weak_ptr<BrowserTab> weak = tab;
-    PageState asked = state;
-    summarize(tab, asked, summary, [this, alive, weak, summary, asked, key](IntelligenceResult result) {
-        auto live = weak.lock();
-        if (alive.isOver() || !live || summary->cancelled) return;
-        auto current = pages.get().find(live->id());
-        // An answer for a page read again into another version meanwhile is dropped.
-        if (current == pages.get().end() || current->second.url != asked.url || current->second.versionAt != asked.versionAt) return;
-        PageState updated = current->second;
-        if (const auto* text = std::get_if<std::string>(&result)) {
-            cacheSummary(key, *text);
-            updated.summary = SummaryState::done(*text);
-        } else {
-            try {
-                std::rethrow_exception(std::get<std::exception_ptr>(result));
-            } catch (const AgentCancelledError&) {
-                return;
-            } catch (...) {
-                updated.summary = {Kind::failed, {}};
-            }
-        }
-        setState(live->id(), updated);
-    });
-}
-
-void SinceVisitModel::retrySummary(const TabPointer& tab) {
-    auto found = pages.get().find(tab->id());
-    if (found == pages.get().end() || found->second.summary.kind != SummaryState::Kind::failed) return;
-    PageState state = found->second;
-    state.summary = {};
-    setState(tab->id(), state);
-    popoverOpened(tab);
-}
-
-// Reads the new parts' words from the live page, asks the agent and checks its answer; `done`
-// gets the sentence or the failure.
-void SinceVisitModel::summarize(const TabPointer& tab, const PageState& state, std::shared_ptr<Summary> summary,
-                                std::function<void(IntelligenceResult)> done) {
-    auto fail = [done](SinceSummary::Failure::Kind kind) { done(std::make_exception_ptr(SinceSummary::Failure(kind))); };
-    auto page = pageOf ? pageOf(*tab) : nullptr;
-    if (!page) return fail(SinceSummary::Failure::Kind::empty);
-    auto alive = life_.watch();
-    std::weak_ptr<BrowserTab> weak = tab;
-    locateArguments(state, page, [this, alive, weak, page, state, summary, done, fail](std::optional<Json> arguments) {
-        if (alive.isOver() || weak.expired() || !arguments) return fail(SinceSummary::Failure::Kind::empty);
-        const ThreadSite* site = nullptr;
-        for (const auto& each : thread_sites::all()) {
-            if (state.siteName == each.name) site = &each;
-        }
-        (*arguments)["authorSelector"] = site && site->author ? *site->author : "";
-        page->newText(*arguments, [this, alive, weak, state, summary, done, fail](std::optional<Json> answer,
-                                                                                 std::optional<std::string> error) {
-            auto live = weak.lock();
-            if (alive.isOver() || !live || summary->cancelled) return;
-            if (error) return done(std::make_exception_ptr(std::runtime_error(*error)));
-            SinceSummary::Input input{state.url, live->title.get(), state.change.previousAt, state.change.newHeadings, {},
-                                      live->isPrivate, live->isSensitivePage.get()};
-            if (answer && answer->is_array()) {
-                for (const auto& part : *answer) {
-                    if (part.is_string()) input.newParts.push_back(part.get<std::string>());
-                }
-            }
-            if (input.newParts.empty()) return fail(SinceSummary::Failure::Kind::empty);
-            auto request = SinceSummary::request(input, inputFilter_, calendar_);
-            if (!request) return fail(SinceSummary::Failure::Kind::withheld);
-            if (!client) return done(std::make_exception_ptr(std::runtime_error("No agent answers summaries.")));
-            summary->call = client->classify(request->prompt, SinceSummary::kSchema, IntelligenceOperation::sinceSummary,
-                                         [done, source = request->source](IntelligenceResult result) {
-                                             if (std::holds_alternative<std::exception_ptr>(result)) return done(result);
-                                             try {
-                                                 done(SinceSummary::validated(std::get<std::string>(result), source));
-                                             } catch (...) {
-                                                 done(std::current_exception());
-                                             }
-                                         });
-        });
-    });
 }
 
 }  // namespace vesk

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
+#include "core/agents/agent_run.h"
 #include "core/files/private_files.h"
 #include "core/memory/kept_passages.h"
+#include "core/memory/since_summary.h"
 #include "core/site/address.h"
 #include "core/site/site_key.h"
 #include "core/text/unicode.h"
@@ -148,7 +151,7 @@ void SinceVisitModel::focus(const std::shared_ptr<BrowserModel>& browser) {
 
 void SinceVisitModel::shutdown() {
     reads_.clear();
-    tints_.clear();
+    parts_.stopTints();
     for (auto& [id, summary] : summaries_) cancelSummary(summary);
     summaries_.clear();
 }
@@ -164,7 +167,7 @@ void SinceVisitModel::track(const TabPointer& tab) {
     selection_[id].disconnect();
     selection_[id] = tab->selection.isSelected.observe([this, alive, weak, id] {
         auto live = weak.lock();
-        if (!alive.isOver() && live) selectionChanged(id, live->selection.isSelected.get());
+        if (!alive.isOver() && live) screenTime_.selectionChanged(id, live->selection.isSelected.get());
     });
 }
 
@@ -240,7 +243,8 @@ void SinceVisitModel::fingerprint(const TabPointer& tab, std::function<void()> d
                                                     "The file was kept as " + saved->damagedKeptAs->filename().string() + ".");
                                }
                                if (tab->url.get() != address) return finish();
-                               startScreenTime(*tab, address, saved->at);
+                               writeScreenTime(
+                                   screenTime_.start(tab->id(), tab->selection.isSelected.get(), address, saved->at));
                                std::optional<SinceChange> change;
                                if (saved->baseline) change = SinceChange::evaluate(*saved->baseline, scan, site);
                                auto current = pages.get();
@@ -273,16 +277,16 @@ void SinceVisitModel::fingerprint(const TabPointer& tab, std::function<void()> d
 
 void SinceVisitModel::leavePage(BrowserTab& tab, bool keepScreenTime) {
     reads_.erase(tab.id());
-    tints_.erase(tab.id());
+    parts_.stopTint(tab.id());
     if (auto summary = summaries_.find(tab.id()); summary != summaries_.end()) {
         cancelSummary(summary->second);
         summaries_.erase(summary);
     }
     rereadAfterScroll_.erase(tab.id());
     if (keepScreenTime) {
-        endScreenTime(tab.id());
+        writeScreenTime(screenTime_.end(tab.id()));
     } else {
-        screenTime_.erase(tab.id());
+        screenTime_.drop(tab.id());
     }
     auto current = pages.get();
     if (current.erase(tab.id())) {
@@ -318,57 +322,181 @@ void SinceVisitModel::forgetTabsOfNoWindow() {
 
 // A closed tab: its seconds are written; the chip went with the tab.
 void SinceVisitModel::forgetTab(const std::string& id) {
-    endScreenTime(id);
+    writeScreenTime(screenTime_.end(id));
     tabs_.erase(id);
     if (auto found = selection_.find(id); found != selection_.end()) {
         found->second.disconnect();
         selection_.erase(found);
     }
     reads_.erase(id);
-    tints_.erase(id);
+    parts_.stopTint(id);
     if (auto summary = summaries_.find(id); summary != summaries_.end()) {
         cancelSummary(summary->second);
         summaries_.erase(summary);
     }
 }
 
+void SinceVisitModel::setFact(BrowserTab& tab) {
+    auto state = pages.get().find(tab.id());
+    if (state == pages.get().end()) return tab.removeAddressFact(AddressChipFact::Kind::sinceVisit);
+    AddressChipFact fact;
+    fact.kind = AddressChipFact::Kind::sinceVisit;
+    fact.scope = AddressChipFact::Scope::onPage(state->second.url);
+    fact.glyph = {AddressChipFact::Glyph::Type::symbol, "clock.arrow.circlepath"};
+    fact.label = label(state->second.change);
+    // Pressing the fact warms the agent, so the summary is quicker once the section opens.
+    auto alive = life_.watch();
+    fact.onPress = [this, alive] {
+        if (!alive.isOver() && prewarm) prewarm();
+    };
+    tab.setAddressFact(fact);
+}
+
+void SinceVisitModel::stepActive(int step) {
+    auto browser = browser_.lock();
+    auto tab = browser ? browser->active() : nullptr;
+    if (!tab || !pages.get().contains(tab->id())) return;
+    go(tab, step < 0 ? Target::previous : Target::next);
+}
+
 void SinceVisitModel::setState(const std::string& tabID, const PageState& state) {
     pages.update([&](auto& all) { all[tabID] = state; });
 }
 
-void SinceVisitModel::selectionChanged(const std::string& tabID, bool selected) {
-    auto entry = screenTime_.find(tabID);
-    if (entry == screenTime_.end()) return;
-    ScreenTime& time = entry->second;
-    if (selected && !time.since) {
-        time.since = now_();
-    } else if (!selected && time.since) {
-        time.seconds += (now_() - *time.since).count();
-        time.since.reset();
+void SinceVisitModel::writeScreenTime(std::optional<SinceScreenTime::Spent> spent) {
+    if (!spent) return;
+    std::string key = KeptPassages::normalizedURL(spent->url);
+    onStore([seconds = spent->seconds, key,
+             at = spent->versionAt](PageFingerprints& store) { store.addSeconds(seconds, key, at); },
+            {});
+}
+
+// The summary: asked when the section opens, answered once per page version and change.
+
+std::string SinceVisitModel::cacheKey(const PageState& state) const {
+    std::size_t units = 0, blocks = 0;
+    for (const auto& unit : state.change.newUnits) units = units * 31 + std::hash<std::string>{}(unit);
+    for (auto block : state.change.newBlocks) blocks = blocks * 31 + std::hash<std::uint64_t>{}(block);
+    auto seconds = [](Date date) { return std::to_string(static_cast<long long>(std::floor(unixSeconds(date)))); };
+    return KeptPassages::normalizedURL(state.url) + "|" + seconds(state.change.previousAt) + "|" +
+           seconds(state.versionAt) + "|" + std::to_string(units) + "|" + std::to_string(blocks);
+}
+
+// Bounded: the oldest answers go first.
+void SinceVisitModel::cacheSummary(const std::string& key, const std::string& text) {
+    if (!summaryCache_.contains(key)) summaryOrder_.push_back(key);
+    summaryCache_[key] = text;
+    while (summaryOrder_.size() > kSummaryCacheLimit) {
+        summaryCache_.erase(summaryOrder_.front());
+        summaryOrder_.pop_front();
     }
 }
 
-void SinceVisitModel::startScreenTime(const BrowserTab& tab, const std::string& url, Date versionAt) {
-    if (auto entry = screenTime_.find(tab.id()); entry != screenTime_.end() && entry->second.url == url) {
-        entry->second.versionAt = versionAt;
-        return;
+void SinceVisitModel::popoverOpened(const TabPointer& tab) {
+    auto found = pages.get().find(tab->id());
+    if (found == pages.get().end()) return;
+    PageState state = found->second;
+    using Kind = SummaryState::Kind;
+    if (state.summary.kind == Kind::done || state.summary.kind == Kind::working) return;
+    std::string key = cacheKey(state);
+    if (auto cached = summaryCache_.find(key); cached != summaryCache_.end()) {
+        state.summary = SummaryState::done(cached->second);
+        return setState(tab->id(), state);
     }
-    endScreenTime(tab.id());
-    ScreenTime time{url, versionAt, 0, std::nullopt};
-    if (tab.selection.isSelected.get()) time.since = now_();
-    screenTime_[tab.id()] = time;
+    if (availability && availability() == IntelligenceAvailability::unavailable) {
+        state.summary = {Kind::signIn, {}};
+        return setState(tab->id(), state);
+    }
+    state.summary = {Kind::working, {}};
+    setState(tab->id(), state);
+    if (auto earlier = summaries_.find(tab->id()); earlier != summaries_.end()) cancelSummary(earlier->second);
+    auto summary = std::make_shared<Summary>();
+    summaries_[tab->id()] = summary;
+    auto alive = life_.watch();
+    std::weak_ptr<BrowserTab> weak = tab;
+    PageState asked = state;
+    summarize(tab, asked, summary, [this, alive, weak, summary, asked, key](IntelligenceResult result) {
+        auto live = weak.lock();
+        if (alive.isOver() || !live || summary->cancelled) return;
+        auto current = pages.get().find(live->id());
+        // An answer for a page read again into another version meanwhile is dropped.
+        if (current == pages.get().end() || current->second.url != asked.url ||
+            current->second.versionAt != asked.versionAt)
+            return;
+        PageState updated = current->second;
+        if (const auto* text = std::get_if<std::string>(&result)) {
+            cacheSummary(key, *text);
+            updated.summary = SummaryState::done(*text);
+        } else {
+            try {
+                std::rethrow_exception(std::get<std::exception_ptr>(result));
+            } catch (const AgentCancelledError&) {
+                return;
+            } catch (...) {
+                updated.summary = {Kind::failed, {}};
+            }
+        }
+        setState(live->id(), updated);
+    });
 }
 
-void SinceVisitModel::endScreenTime(const std::string& tabID) {
-    auto entry = screenTime_.find(tabID);
-    if (entry == screenTime_.end()) return;
-    ScreenTime time = entry->second;
-    screenTime_.erase(entry);
-    if (time.since) time.seconds += (now_() - *time.since).count();
-    long seconds = std::lround(time.seconds);
-    if (seconds < 1) return;
-    std::string key = KeptPassages::normalizedURL(time.url);
-    onStore([seconds, key, at = time.versionAt](PageFingerprints& store) { store.addSeconds(seconds, key, at); }, {});
+void SinceVisitModel::retrySummary(const TabPointer& tab) {
+    auto found = pages.get().find(tab->id());
+    if (found == pages.get().end() || found->second.summary.kind != SummaryState::Kind::failed) return;
+    PageState state = found->second;
+    state.summary = {};
+    setState(tab->id(), state);
+    popoverOpened(tab);
+}
+
+// Reads the new parts' words from the live page, asks the agent and checks its answer; `done`
+// gets the sentence or the failure.
+void SinceVisitModel::summarize(const TabPointer& tab, const PageState& state, std::shared_ptr<Summary> summary,
+                                std::function<void(IntelligenceResult)> done) {
+    auto fail = [done](SinceSummary::Failure::Kind kind) {
+        done(std::make_exception_ptr(SinceSummary::Failure(kind)));
+    };
+    auto page = pageOf ? pageOf(*tab) : nullptr;
+    if (!page) return fail(SinceSummary::Failure::Kind::empty);
+    auto alive = life_.watch();
+    std::weak_ptr<BrowserTab> weak = tab;
+    parts_.locateArguments(
+        state, page, [this, alive, weak, page, state, summary, done, fail](std::optional<Json> arguments) {
+            if (alive.isOver() || weak.expired() || !arguments) return fail(SinceSummary::Failure::Kind::empty);
+            const ThreadSite* site = nullptr;
+            for (const auto& each : thread_sites::all()) {
+                if (state.siteName == each.name) site = &each;
+            }
+            (*arguments)["authorSelector"] = site && site->author ? *site->author : "";
+            page->newText(*arguments, [this, alive, weak, state, summary, done, fail](
+                                          std::optional<Json> answer, std::optional<std::string> error) {
+                auto live = weak.lock();
+                if (alive.isOver() || !live || summary->cancelled) return;
+                if (error) return done(std::make_exception_ptr(std::runtime_error(*error)));
+                SinceSummary::Input input{
+                    state.url, live->title.get(), state.change.previousAt,    state.change.newHeadings,
+                    {},        live->isPrivate,   live->isSensitivePage.get()};
+                if (answer && answer->is_array()) {
+                    for (const auto& part : *answer) {
+                        if (part.is_string()) input.newParts.push_back(part.get<std::string>());
+                    }
+                }
+                if (input.newParts.empty()) return fail(SinceSummary::Failure::Kind::empty);
+                auto request = SinceSummary::request(input, inputFilter_, calendar_);
+                if (!request) return fail(SinceSummary::Failure::Kind::withheld);
+                if (!client) return done(std::make_exception_ptr(std::runtime_error("No agent answers summaries.")));
+                summary->call =
+                    client->classify(request->prompt, SinceSummary::kSchema, IntelligenceOperation::sinceSummary,
+                                     [done, source = request->source](IntelligenceResult result) {
+                                         if (std::holds_alternative<std::exception_ptr>(result)) return done(result);
+                                         try {
+                                             done(SinceSummary::validated(std::get<std::string>(result), source));
+                                         } catch (...) {
+                                             done(std::current_exception());
+                                         }
+                                     });
+            });
+        });
 }
 
 void SinceVisitModel::writeDismissed(std::vector<std::string> sites, std::function<void()> done) {

@@ -2,9 +2,10 @@
 // What is new on a page since the user's earlier read: each page of a normal window is scanned a
 // second after it loads (and once more after its first ended scroll), saved as a version, and
 // compared with the stored version at least six hours older; a tab whose page holds enough new
-// material gets a page state and a fact on the address chip. Also going to and painting the new
-// parts, an agent's one-sentence summary of them, the seconds each version stays on screen, the
-// sites where the notice is off, and the removal of versions with history.
+// material gets a page state and a fact on the address chip. Also an agent's one-sentence summary
+// of the new parts, the sites where the notice is off, and the removal of versions with history.
+// Going to and painting the new parts is `SinceVisitParts`, the seconds each version stays on
+// screen `SinceScreenTime`, and the notice's words `SinceWording`.
 
 #include <chrono>
 #include <deque>
@@ -27,40 +28,22 @@
 #include "core/intelligence/intelligence_service.h"
 #include "core/intelligence/model_input_filter.h"
 #include "core/memory/memory_page.h"
-#include "core/memory/store_worker.h"
 #include "core/memory/page_fingerprints.h"
+#include "core/memory/since_page_state.h"
+#include "core/memory/since_screen_time.h"
+#include "core/memory/since_visit_parts.h"
+#include "core/memory/since_wording.h"
+#include "core/memory/store_worker.h"
 #include "core/wording/calendar.h"
 
 namespace vesk {
 
 class SinceVisitModel {
 public:
-    // The agent's sentence about the new parts, as far as it got.
-    struct SummaryState {
-        enum class Kind { idle, working, done, failed, signIn };
-        Kind kind = Kind::idle;
-        std::string text;  // when done
-        static SummaryState done(std::string text) { return {Kind::done, std::move(text)}; }
-        bool operator==(const SummaryState&) const = default;
-    };
-    struct PageState {
-        std::string url;
-        std::optional<std::string> siteName;
-        SinceChange change;
-        Date versionAt{};
-        SummaryState summary;
-        std::optional<int> cursor;     // the new part last gone to
-        std::optional<int> partCount;  // new parts the last paint found
-        bool highlightAll = false;
-        bool tinting = false;
-        bool operator==(const PageState&) const = default;
-    };
-    enum class Target { first, next, previous };
-    struct LastRead {
-        std::string time;
-        std::optional<std::string> duration;
-        bool operator==(const LastRead&) const = default;
-    };
+    using SummaryState = SinceSummaryState;
+    using PageState = SincePageState;
+    using Target = SinceVisitParts::Target;
+    using LastRead = SinceWording::LastRead;
     // Answers kept per page version and change; the oldest go first beyond this.
     static constexpr std::size_t kSummaryCacheLimit = 64;
 
@@ -115,11 +98,17 @@ public:
     void updateActive();
 
     // Going to and painting the new parts; `done` runs when the step ended.
-    void go(const TabPointer& tab, Target target, std::function<void()> done = {});
-    void setHighlightAll(bool on, const TabPointer& tab, std::function<void()> done = {});
+    void go(const TabPointer& tab, Target target, std::function<void()> done = {}) {
+        parts_.go(tab, target, std::move(done));
+    }
+    void setHighlightAll(bool on, const TabPointer& tab, std::function<void()> done = {}) {
+        parts_.setHighlightAll(on, tab, std::move(done));
+    }
     // Next (step 1) or previous (step -1) new part of the current window's active tab.
     void stepActive(int step);
-    static MemoryStyle tint(bool darkPage, const std::function<VeskRGBA(bool)>& colour);
+    static MemoryStyle tint(bool darkPage, const std::function<VeskRGBA(bool)>& colour) {
+        return SinceVisitParts::tint(darkPage, colour);
+    }
 
     // The summary: asked when the section opens, again after a failure.
     void popoverOpened(const TabPointer& tab);
@@ -136,21 +125,17 @@ public:
     void removePages(const std::string& site, std::function<void()> done = {});
 
     // Wording.
-    static std::string when(Date date, Date now, const Calendar& calendar);
-    std::string label(const SinceChange& change) const;
-    std::string eyebrow(const SinceChange& change) const;
-    static std::string countText(const SinceChange& change);
-    LastRead lastRead(const SinceChange& change) const;
+    static std::string when(Date date, Date now, const Calendar& calendar) {
+        return SinceWording::when(date, now, calendar);
+    }
+    std::string label(const SinceChange& change) const { return wording_.label(change, labelFits); }
+    std::string eyebrow(const SinceChange& change) const { return wording_.eyebrow(change); }
+    static std::string countText(const SinceChange& change) { return SinceWording::countText(change); }
+    LastRead lastRead(const SinceChange& change) const { return wording_.lastRead(change); }
 
     void flush();
 
 private:
-    struct ScreenTime {
-        std::string url;
-        Date versionAt{};
-        double seconds = 0;
-        std::optional<Date> since;
-    };
     // One request for a summary; cancelled when the page is left or another request starts.
     struct Summary {
         std::shared_ptr<CompletionCall> call;
@@ -164,13 +149,7 @@ private:
     void setState(const std::string& tabID, const PageState& state);
     void forgetTabsOfNoWindow();
     void forgetTab(const std::string& id);
-    void selectionChanged(const std::string& tabID, bool selected);
-    void startScreenTime(const BrowserTab& tab, const std::string& url, Date versionAt);
-    void endScreenTime(const std::string& tabID);
-    void locateArguments(const PageState& state, const std::shared_ptr<MemoryPage>& page,
-                         std::function<void(std::optional<Json>)> done);
-    void paintFresh(const TabPointer& tab, std::function<void(std::optional<int>)> done);
-    void startTint(const TabPointer& tab);
+    void writeScreenTime(std::optional<SinceScreenTime::Spent> spent);
     void summarize(const TabPointer& tab, const PageState& state, std::shared_ptr<Summary> summary,
                    std::function<void(IntelligenceResult)> done);
     std::string cacheKey(const PageState& state) const;
@@ -189,11 +168,12 @@ private:
     bool reportedDamage_ = false;  // a damaged page record is reported once a run
     std::map<std::string, std::weak_ptr<BrowserTab>> tabs_;
     std::map<std::string, std::unique_ptr<OwnedTimer>> reads_;
-    std::map<std::string, std::unique_ptr<OwnedTimer>> tints_;
     std::map<std::string, std::shared_ptr<Summary>> summaries_;
     std::map<std::string, std::string> summaryCache_;
     std::deque<std::string> summaryOrder_;
-    std::map<std::string, ScreenTime> screenTime_;
+    SinceWording wording_{calendar_, now_};
+    SinceScreenTime screenTime_{now_};
+    SinceVisitParts parts_{{pages, pageOf, freshColour, reduceMotion, tintDuration}};
     std::map<std::string, sigc::connection> selection_;
     std::set<std::string> rereadAfterScroll_;
     std::vector<std::weak_ptr<BrowserModel>> windows_;

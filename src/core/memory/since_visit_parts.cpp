@@ -1,9 +1,6 @@
-// Going to and painting the new parts of a page: found by reply id on discussion sites and by
-// block position elsewhere, tinted for the page's background, and untinted again after a few
-// seconds unless every new part stays highlighted.
-#include <algorithm>
+#include "core/memory/since_visit_parts.h"
 
-#include "core/memory/since_visit_model.h"
+#include <algorithm>
 
 namespace vesk {
 namespace {
@@ -18,7 +15,7 @@ const ThreadSite* siteNamed(const std::optional<std::string>& name) {
 
 }  // namespace
 
-MemoryStyle SinceVisitModel::tint(bool darkPage, const std::function<VeskRGBA(bool)>& colour) {
+MemoryStyle SinceVisitParts::tint(bool darkPage, const std::function<VeskRGBA(bool)>& colour) {
     VeskRGBA base = colour ? colour(darkPage) : (darkPage ? VeskRGBA::hex(0x9CC6EE) : VeskRGBA::hex(0x2A62A6));
     MemoryStyle style;
     style.background = VeskRGBA{base.red, base.green, base.blue, base.alpha * (darkPage ? 0.22 : 0.12)};
@@ -28,7 +25,7 @@ MemoryStyle SinceVisitModel::tint(bool darkPage, const std::function<VeskRGBA(bo
 }
 
 // Replies are found by id; blocks by their positions in a fresh scan of the page as it is now.
-void SinceVisitModel::locateArguments(const PageState& state, const std::shared_ptr<MemoryPage>& page,
+void SinceVisitParts::locateArguments(const SincePageState& state, const std::shared_ptr<MemoryPage>& page,
                                       std::function<void(std::optional<Json>)> done) {
     const ThreadSite* site = siteNamed(state.siteName);
     Json arguments{{"newUnits", state.change.newUnits},
@@ -47,35 +44,35 @@ void SinceVisitModel::locateArguments(const PageState& state, const std::shared_
     });
 }
 
-void SinceVisitModel::paintFresh(const TabPointer& tab, std::function<void(std::optional<int>)> done) {
-    auto state = pages.get().find(tab->id());
-    auto page = pageOf ? pageOf(*tab) : nullptr;
-    if (state == pages.get().end() || !page) return done(std::nullopt);
-    PageState copy = state->second;
+void SinceVisitParts::paintFresh(const TabPointer& tab, std::function<void(std::optional<int>)> done) {
+    auto state = uses_.pages.get().find(tab->id());
+    auto page = pageOf(*tab);
+    if (state == uses_.pages.get().end() || !page) return done(std::nullopt);
+    SincePageState copy = state->second;
     auto alive = life_.watch();
     page->luminance([this, alive, page, copy, done](std::optional<double> luminance) {
         if (alive.isOver()) return done(std::nullopt);
         bool dark = luminance.value_or(1.0) < 0.2;
         locateArguments(copy, page, [this, alive, page, dark, done](std::optional<Json> arguments) {
             if (alive.isOver() || !arguments) return done(std::nullopt);
-            page->paintFresh(*arguments, tint(dark, freshColour), done);
+            page->paintFresh(*arguments, tint(dark, uses_.freshColour), done);
         });
     });
 }
 
-void SinceVisitModel::go(const TabPointer& tab, Target target, std::function<void()> done) {
+void SinceVisitParts::go(const TabPointer& tab, Target target, std::function<void()> done) {
     auto finish = [done] {
         if (done) done();
     };
-    auto entry = pages.get().find(tab->id());
-    if (entry == pages.get().end()) return finish();
+    auto entry = uses_.pages.get().find(tab->id());
+    if (entry == uses_.pages.get().end()) return finish();
     std::string url = entry->second.url;
     auto alive = life_.watch();
     paintFresh(tab, [this, alive, tab, url, target, finish](std::optional<int> count) {
         if (alive.isOver() || !count || *count < 1) return finish();
-        auto found = pages.get().find(tab->id());
-        if (found == pages.get().end() || found->second.url != url) return finish();
-        PageState state = found->second;
+        auto found = uses_.pages.get().find(tab->id());
+        if (found == uses_.pages.get().end() || found->second.url != url) return finish();
+        SincePageState state = found->second;
         int index = 0;
         if (target == Target::next && state.cursor) index = std::min(*state.cursor + 1, *count - 1);
         if (target == Target::previous && state.cursor) index = std::max(*state.cursor - 1, 0);
@@ -85,45 +82,45 @@ void SinceVisitModel::go(const TabPointer& tab, Target target, std::function<voi
         if (brief) state.tinting = true;
         setState(tab->id(), state);
         if (brief) startTint(tab);
-        auto page = pageOf ? pageOf(*tab) : nullptr;
+        auto page = pageOf(*tab);
         if (!page) return finish();
-        page->scrollToPart(index, !(reduceMotion && reduceMotion()), finish);
+        page->scrollToPart(index, !(uses_.reduceMotion && uses_.reduceMotion()), finish);
     });
 }
 
 // The brief tint goes again after `tintDuration`, unless every part is highlighted by then.
-void SinceVisitModel::startTint(const TabPointer& tab) {
+void SinceVisitParts::startTint(const TabPointer& tab) {
     auto& timer = tints_[tab->id()];
     if (!timer) timer = std::make_unique<OwnedTimer>();
     auto alive = life_.watch();
     std::weak_ptr<BrowserTab> weak = tab;
-    timer->once(tintDuration, [this, alive, weak] {
+    timer->once(uses_.tintDuration, [this, alive, weak] {
         auto live = weak.lock();
         if (alive.isOver() || !live) return;
-        auto entry = pages.get().find(live->id());
-        if (entry == pages.get().end() || entry->second.highlightAll) return;
+        auto entry = uses_.pages.get().find(live->id());
+        if (entry == uses_.pages.get().end() || entry->second.highlightAll) return;
         auto untint = [this, alive, weak] {
             auto shown = weak.lock();
             if (alive.isOver() || !shown) return;
-            auto current = pages.get().find(shown->id());
-            if (current == pages.get().end()) return;
-            PageState updated = current->second;
+            auto current = uses_.pages.get().find(shown->id());
+            if (current == uses_.pages.get().end()) return;
+            SincePageState updated = current->second;
             updated.tinting = false;
             setState(shown->id(), updated);
         };
-        auto page = pageOf ? pageOf(*live) : nullptr;
+        auto page = pageOf(*live);
         if (!page) return untint();
         page->clearFresh(untint);
     });
 }
 
-void SinceVisitModel::setHighlightAll(bool on, const TabPointer& tab, std::function<void()> done) {
+void SinceVisitParts::setHighlightAll(bool on, const TabPointer& tab, std::function<void()> done) {
     auto finish = [done] {
         if (done) done();
     };
-    auto found = pages.get().find(tab->id());
-    if (found == pages.get().end()) return finish();
-    PageState state = found->second;
+    auto found = uses_.pages.get().find(tab->id());
+    if (found == uses_.pages.get().end()) return finish();
+    SincePageState state = found->second;
     state.highlightAll = on;
     setState(tab->id(), state);
     tints_.erase(tab->id());
@@ -131,8 +128,8 @@ void SinceVisitModel::setHighlightAll(bool on, const TabPointer& tab, std::funct
     if (on) {
         return paintFresh(tab, [this, alive, tab, finish](std::optional<int> count) {
             if (alive.isOver()) return finish();
-            if (auto current = pages.get().find(tab->id()); count && current != pages.get().end()) {
-                PageState updated = current->second;
+            if (auto current = uses_.pages.get().find(tab->id()); count && current != uses_.pages.get().end()) {
+                SincePageState updated = current->second;
                 updated.partCount = *count;
                 setState(tab->id(), updated);
             }
@@ -141,23 +138,20 @@ void SinceVisitModel::setHighlightAll(bool on, const TabPointer& tab, std::funct
     }
     auto untint = [this, alive, tab, finish] {
         if (alive.isOver()) return finish();
-        if (auto current = pages.get().find(tab->id()); current != pages.get().end()) {
-            PageState updated = current->second;
+        if (auto current = uses_.pages.get().find(tab->id()); current != uses_.pages.get().end()) {
+            SincePageState updated = current->second;
             updated.tinting = false;
             setState(tab->id(), updated);
         }
         finish();
     };
-    auto page = pageOf ? pageOf(*tab) : nullptr;
+    auto page = pageOf(*tab);
     if (!page) return untint();
     page->clearFresh(untint);
 }
 
-void SinceVisitModel::stepActive(int step) {
-    auto browser = browser_.lock();
-    auto tab = browser ? browser->active() : nullptr;
-    if (!tab || !pages.get().contains(tab->id())) return;
-    go(tab, step < 0 ? Target::previous : Target::next);
+void SinceVisitParts::setState(const std::string& tabID, const SincePageState& state) {
+    uses_.pages.update([&](auto& all) { all[tabID] = state; });
 }
 
 }  // namespace vesk

@@ -223,5 +223,72 @@ TEST_F(SinceParts, TurningASiteOffOffersUndoAndUndoReadsItsPagesAgain) {
     EXPECT_TRUE(model->dismissedSites.get().empty()) << "the file equals memory after a restart";
 }
 
+// The part on its own, over page states the test writes.
+struct OwnParts {
+    SinceVisitParts::Pages pages;
+    std::map<std::string, std::shared_ptr<testing::FakeMemoryPage>> pagesByTab;
+    std::function<std::shared_ptr<MemoryPage>(BrowserTab&)> pageOf = [this](BrowserTab& tab) {
+        auto found = pagesByTab.find(tab.id());
+        return found == pagesByTab.end() ? nullptr : std::shared_ptr<MemoryPage>(found->second);
+    };
+    std::function<VeskRGBA(bool)> freshColour;
+    std::function<bool()> reduceMotion;
+    std::chrono::milliseconds tintDuration{20};
+    SinceVisitParts parts{{pages, pageOf, freshColour, reduceMotion, tintDuration}};
+
+    // A tab whose page has `fresh` new parts, with a page state of its own.
+    TabPointer tab(const std::string& url, int fresh) {
+        auto made = std::make_shared<BrowserTab>(SavedTab{newUUID(), url, "Topic", false});
+        pagesByTab[made->id()] = std::make_shared<testing::FakeMemoryPage>();
+        pagesByTab[made->id()]->freshParts = fresh;
+        SincePageState state;
+        state.url = url;
+        state.change.newUnits = {"3", "4"};
+        pages.update([&](auto& all) { all[made->id()] = state; });
+        return made;
+    }
+    void go(const TabPointer& t, Target target) {
+        bool done = false;
+        parts.go(t, target, [&] { done = true; });
+        ASSERT_TRUE(testing::runUntil([&] { return done; }));
+    }
+    const SincePageState& state(const TabPointer& t) { return pages.get().at(t->id()); }
+};
+
+TEST(SinceVisitParts, StepsWriteWhereTheUserIsIntoThePagesTheyAreGiven) {
+    OwnParts own;
+    auto t = own.tab("https://forum.example/t/rivers/7", 3);
+    own.go(t, Target::next);
+    own.go(t, Target::next);
+    EXPECT_EQ(own.state(t).cursor, 1);
+    EXPECT_EQ(own.state(t).partCount, 3);
+    EXPECT_TRUE(own.state(t).tinting);
+    ASSERT_TRUE(testing::runUntil([&] { return !own.state(t).tinting; }));
+    EXPECT_EQ(own.pagesByTab[t->id()]->clears, 1);
+}
+
+TEST(SinceVisitParts, ATabWithoutAStateOrAPageEndsTheStepAtOnce) {
+    OwnParts own;
+    auto stateless = std::make_shared<BrowserTab>(SavedTab{newUUID(), "https://a.example/", "A", false});
+    auto pageless = own.tab("https://b.example/", 2);
+    own.pagesByTab.erase(pageless->id());
+    auto before = own.pages.get();
+    own.go(stateless, Target::next);
+    own.go(pageless, Target::next);
+    EXPECT_EQ(own.pages.get(), before);
+}
+
+TEST(SinceVisitParts, AStoppedTintStaysWhileAnotherGoes) {
+    OwnParts own;
+    auto kept = own.tab("https://a.example/", 2);
+    auto other = own.tab("https://b.example/", 2);
+    own.go(kept, Target::first);
+    own.go(other, Target::first);
+    own.parts.stopTint(kept->id());
+    ASSERT_TRUE(testing::runUntil([&] { return !own.state(other).tinting; }));
+    EXPECT_TRUE(own.state(kept).tinting);
+    EXPECT_EQ(own.pagesByTab[kept->id()]->clears, 0);
+}
+
 }  // namespace
 }  // namespace vesk

@@ -6,6 +6,7 @@
 
 #include "core/base/main_loop.h"
 #include "core/files/private_files.h"
+#include "core/history/day_headlines.h"
 #include "core/history/store_outcome.h"
 #include "core/site/address.h"
 #include "core/site/site_key.h"
@@ -197,18 +198,19 @@ void HistoryModel::record(const PageVisit& visit) {
     auto parts = parseAddress(url);
     if (!parts || (parts->scheme != "http" && parts->scheme != "https")) return;
     if (SiteKey::matchingRule(std::string_view(url), excludedSites.get())) return;
-    HistoryStore::Visit request{url,
-                                visit.context.title,
-                                visit.context.text,
-                                now_(),
-                                visit.tabID,
-                                visit.openerTabID,
-                                visit.isAgent ? std::optional(VisitTransition::agent) : visit.transition,
-                                visit.context.isSensitive.value_or(false) ||
-                                    inputFilter_->detector().isSensitive(std::string_view(url))};
+    HistoryStore::Visit request{
+        url,
+        visit.context.title,
+        visit.context.text,
+        now_(),
+        visit.tabID,
+        visit.openerTabID,
+        visit.isAgent ? std::optional(VisitTransition::agent) : visit.transition,
+        visit.context.isSensitive.value_or(false) || inputFilter_->detector().isSensitive(std::string_view(url))};
     serial(guarded([request](HistoryStore& store) { return store.append(request); }),
            [this](Outcome<HistoryVisit> outcome) {
-               if (outcome.failed()) return report("Couldn’t save this page to History.", outcome.error, outcome.outOfSpace);
+               if (outcome.failed())
+                   return report("Couldn’t save this page to History.", outcome.error, outcome.outOfSpace);
                if (addressHistory) addressHistory->record(*outcome.value);
                apply(*outcome.value);
                lastStorageMessage_.reset();
@@ -223,7 +225,8 @@ void HistoryModel::apply(const HistoryVisit& visit) {
     Date local = calendar_.startOfDay(visit.visitedAt);
     if (local == day.get()) {
         visits.update([&](std::vector<HistoryVisit>& shown) {
-            auto same = std::find_if(shown.begin(), shown.end(), [&](const HistoryVisit& v) { return v.id == visit.id; });
+            auto same =
+                std::find_if(shown.begin(), shown.end(), [&](const HistoryVisit& v) { return v.id == visit.id; });
             if (same != shown.end()) {
                 *same = visit;
                 return;
@@ -274,7 +277,8 @@ void HistoryModel::markSensitive(const SiteOrigin& origin) {
     Date until = now_();
     serial(guarded([origin, since, until](HistoryStore& store) { return store.markSensitive(origin, since, until); }),
            [this](Outcome<std::vector<HistoryVisit>> outcome) {
-               if (outcome.failed()) return report("Couldn’t save changes to History.", outcome.error, outcome.outOfSpace);
+               if (outcome.failed())
+                   return report("Couldn’t save changes to History.", outcome.error, outcome.outOfSpace);
                std::set<std::string> ids;
                for (const auto& visit : *outcome.value) ids.insert(visit.id);
                purgeEmbeddings(ids);
@@ -541,14 +545,112 @@ void HistoryModel::enforceRetention(bool reloading, std::function<void()> done) 
                    if (!removal.problems.empty()) {
                        std::string lines;
                        for (const auto& line : removal.problems) lines += (lines.empty() ? "" : " ") + line;
-                       storageError.set("Some days are older than your history setting but could not be read, so "
-                                        "they were kept. " + lines);
+                       storageError.set(
+                           "Some days are older than your history setting but could not be read, so "
+                           "they were kept. " +
+                           lines);
                    }
                    if (removal.visits > 0) rebuildAddressIndex();
                    if (reloading && (removal.visits > 0 || removal.timelines > 0)) return reload(done);
                    if (done) done();
                });
            });
+}
+
+// The shown day, today's pending visits, and when the timeline writer is asked to update a day.
+namespace {
+
+std::chrono::milliseconds milliseconds(double seconds) {
+    return std::chrono::milliseconds(std::int64_t(std::max(0.0, seconds) * 1000));
+}
+
+}  // namespace
+
+void HistoryModel::setClient(IntelligenceClient& client) {
+    intelligence_ = std::make_unique<BrowsingIntelligence>(client, *inputFilter_);
+    search_.setIntelligence(intelligence_.get());
+    timeline_.setIntelligence(intelligence_.get());
+}
+
+// Days.
+
+void HistoryModel::select(Date date) {
+    Date start = calendar_.startOfDay(date);
+    rollOver();
+    followsToday_ = start == todayStart_;
+    if (start == day.get()) return;
+    day.set(start);
+    visits.set({});
+    episodes.set({});
+    headline.set(std::nullopt);
+    reload();
+}
+
+void HistoryModel::rollOver() {
+    Date today = startOfToday();
+    if (today == todayStart_) return;
+    todayStart_ = today;
+    todayPendingCount.set(0);
+    todayOwnPendingCount_ = 0;
+    if (!followsToday_ || day.get() == today) return;
+    day.set(today);
+    visits.set({});
+    episodes.set({});
+    headline.set(std::nullopt);
+}
+
+std::vector<HistoryVisit> HistoryModel::pendingVisits() const { return unlistedVisits(visits.get(), episodes.get()); }
+
+void HistoryModel::setPendingCounts(const std::vector<HistoryVisit>& pending) {
+    todayPendingCount.set(std::int64_t(pending.size()));
+    todayOwnPendingCount_ =
+        std::count_if(pending.begin(), pending.end(), [](const HistoryVisit& v) { return !v.source; });
+}
+
+void HistoryModel::refreshTodayPending(std::function<void()> done) {
+    Date today = todayStart_;
+    Calendar calendar = calendar_;
+    serial(guarded([today, calendar](HistoryStore& store) {
+               TimelineWriter::DayRead read{store.visits(today, calendar), std::nullopt};
+               try {
+                   read.summary = store.daySummary(today, calendar);
+               } catch (const std::exception&) {
+                   // Counted as a day without episodes.
+               }
+               return read;
+           }),
+           [this, today, done = std::move(done)](Outcome<TimelineWriter::DayRead> outcome) {
+               if (!outcome.failed() && today == todayStart_) {
+                   const auto& read = *outcome.value;
+                   setPendingCounts(unlistedVisits(
+                       read.visits, read.summary ? read.summary->episodes : std::vector<TimelineEpisode>{}));
+               }
+               if (done) done();
+           });
+}
+
+// Timeline updates.
+
+void HistoryModel::scheduleAutomaticUpdate() {
+    idleTask_.cancel();
+    if (!autoUpdateTimeline.get() || todayOwnPendingCount_ < kAutomaticThreshold) return;
+    idleTask_.once(milliseconds(idleDelay), [this] {
+        if (autoUpdateTimeline.get() && todayOwnPendingCount_ >= kAutomaticThreshold) updateTimeline(todayStart_, true);
+    });
+}
+
+void HistoryModel::updateTimeline(Date date, bool automatic) {
+    Date target = calendar_.startOfDay(date);
+    auto count = target == day.get() ? std::int64_t(pendingVisits().size()) : todayPendingCount.get();
+    timeline_.update(target, automatic, count);
+}
+
+void HistoryModel::episodesPlaced(Date placed, const std::vector<TimelineEpisode>& list) {
+    if (placed == day.get()) episodes.set(list);
+}
+
+void HistoryModel::headlineWritten(Date written, const std::string& signature, const DayHeadline& made) {
+    if (day.get() == written && day_headlines::signature(episodes.get()) == signature) headline.set(made);
 }
 
 }  // namespace vesk

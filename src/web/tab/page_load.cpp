@@ -31,6 +31,14 @@ void PageLoad::load(const std::string& url) {
     page_.updateHistory();
 }
 
+bool PageLoad::loadWaitingAgain() {
+    WebKitWebView* view = page_.view();
+    std::string uri = viewURI(view);
+    if (!webkit_web_view_is_loading(view) || uri.empty()) return false;
+    load(uri);
+    return true;
+}
+
 void PageLoad::loadFile(const std::string& file) {
     beginLoad(file);
     webkit_web_view_load_uri(page_.view(), file.c_str());
@@ -49,6 +57,7 @@ void PageLoad::prepareFilters(const std::string& url) {
 
 void PageLoad::beginLoad(const std::string& url) {
     page_.loadBegins();
+    loadAsked_ = std::chrono::steady_clock::now();
     // Before the engine asks for the document: its element hiding is chosen with that request.
     prepareFilters(url);
     BrowserTab& tab = page_.tab();
@@ -65,6 +74,7 @@ void PageLoad::stopLoading() {
 void PageLoad::reloadQuietly() {
     quietReloadStarted_ = now();
     page_.loadBegins();
+    loadAsked_ = std::chrono::steady_clock::now();
     BrowserTab& tab = page_.tab();
     WebKitWebView* view = page_.view();
     tab.requestedURL.set(tab.url.get());
@@ -133,6 +143,7 @@ void PageLoad::started() {
 void PageLoad::redirected() { prepareFilters(viewURI(page_.view())); }
 
 void PageLoad::committed(const std::string& uri, bool readerDocument) {
+    loadAsked_.reset();
     BrowserTab& tab = page_.tab();
     // The reader's document came from the page, not over a connection: the page's stand.
     if (!readerDocument) {
@@ -165,6 +176,7 @@ bool PageLoad::verifiedConnection(const std::string& uri) const {
 void PageLoad::failed(const std::string& uri, const GError* error, bool committed) {
     BrowserTab& tab = page_.tab();
     navigationPending_ = false;
+    loadAsked_.reset();
     visits_.cancel();
     LoadError mapped = loadError(error);
     std::string address = !uri.empty() ? uri : tab.requestedURL.get().value_or(tab.url.get());

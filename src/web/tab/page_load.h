@@ -3,6 +3,7 @@
 // document shown, what the engine's load events change in the tab, failures and their pages
 // (HTTPS-Only, blocked content) and an ended web process.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,6 +29,12 @@ public:
     PageLoad& operator=(const PageLoad&) = delete;
 
     void load(const std::string& url);
+    // The address under way again, when the engine left its load waiting for a connection it ended;
+    // false when nothing loads.
+    bool loadWaitingAgain();
+    // When the browser asked for the load under way, until its document arrives or it fails: the engine may
+    // connect to the site before the page's process is ready.
+    std::optional<std::chrono::steady_clock::time_point> uncommittedLoadAsked() const { return loadAsked_; }
     void loadFile(const std::string& file);
     void stopLoading();
     // Loads the tab's address again without a notice: a page woken, or a process that ended.
@@ -86,6 +93,7 @@ private:
     std::uint64_t documentSerial_ = 0;
     std::optional<std::string> addressBeforeLoad_;
     std::optional<Date> quietReloadStarted_;
+    std::optional<std::chrono::steady_clock::time_point> loadAsked_;
 };
 
 }  // namespace vesk::web

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/base/next_turn.h"
 #include "web/tab/client_certificate.h"
 
 namespace vesk::web {
@@ -12,6 +13,24 @@ std::string trimmed(std::string text) {
     text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), blank));
     text.erase(std::find_if_not(text.rbegin(), text.rend(), blank).base(), text.end());
     return text;
+}
+
+// Without a credential the load goes on and shows what the server sends.
+void authenticate(const std::vector<WebKitAuthenticationRequest*>& requests,
+                  const std::optional<Credentials>& credentials) {
+    WebKitCredential* credential = nullptr;
+    if (credentials && credentials->certificate) {
+        credential = webkit_credential_new_for_certificate(credentials->certificate.get(),
+                                                           WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
+    } else if (credentials) {
+        credential = webkit_credential_new(credentials->user.c_str(), credentials->password.c_str(),
+                                           WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
+    }
+    for (auto* request : requests) {
+        webkit_authentication_request_authenticate(request, credential);
+        g_object_unref(request);
+    }
+    if (credential) webkit_credential_free(credential);
 }
 
 std::string protocolOf(WebKitAuthenticationRequest* request) {
@@ -87,33 +106,40 @@ std::string SignInRequest::message() const {
     return text;
 }
 
-SignIns::SignIns()
+SignIns::SignIns(TabPage& page, PageLoad& load)
     : present(presentSignInSheet),
       presentCertificate([](GtkWindow* parent, const SignInRequest& request, Answer answer) {
           return presentCertificateSheet(parent, request, std::move(answer), CertificateKeyring::shared());
-      }) {}
+      }),
+      page_(page),
+      load_(load) {}
 
 SignIns::~SignIns() { cancelAll(); }
 
 void SignIns::ask(WebKitAuthenticationRequest* request) {
     std::string key = SignInRequest::key(request);
     g_object_ref(request);
+    if (auto kept = keptAnswers_.extract(key)) return authenticate({request}, kept.mapped());
+    g_signal_connect(request, "cancelled", G_CALLBACK(+[](WebKitAuthenticationRequest* cancelled, SignIns* self) {
+                         self->lose(SignInRequest::key(cancelled));
+                     }),
+                     this);
     auto found = replies_.find(key);
     if (found != replies_.end()) {
         found->second.push_back(request);
         return;
     }
     replies_[key] = {request};
-    queue_.emplace_back(key, SignInRequest::from(request));
+    queue_.push_back({key, SignInRequest::from(request), std::chrono::steady_clock::now()});
     presentNext();
 }
 
 void SignIns::presentNext() {
     if (sheet_ || queue_.empty()) return;
-    if (!isSelected || !isSelected()) return;
-    GtkWindow* parent = window ? window() : nullptr;
+    if (!page_.tab().selection.isSelected.get()) return;
+    GtkWindow* parent = page_.window();
     if (!parent) return;
-    auto [key, request] = queue_.front();
+    auto [key, request, asked] = queue_.front();
     sheet_ = Sheet{key, nullptr};
     const Present& show = request.certificate ? presentCertificate : present;
     GtkWindow* shown =
@@ -125,36 +151,60 @@ void SignIns::presentNext() {
 void SignIns::answer(const std::string& key, std::optional<Credentials> credentials) {
     if (!sheet_ || sheet_->key != key) return;
     sheet_.reset();
-    std::erase_if(queue_, [&](const auto& entry) { return entry.first == key; });
+    auto waiting = std::find_if(queue_.begin(), queue_.end(), [&](const Waiting& each) { return each.key == key; });
+    bool late = waiting != queue_.end() && comesLate(*waiting);
+    std::erase_if(queue_, [&](const Waiting& each) { return each.key == key; });
+    reloaded_.erase(key);
     auto requests = std::move(replies_[key]);
     replies_.erase(key);
-    WebKitCredential* credential = nullptr;
-    if (credentials && credentials->certificate) {
-        credential = webkit_credential_new_for_certificate(credentials->certificate.get(),
-                                                           WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
-    } else if (credentials) {
-        credential = webkit_credential_new(credentials->user.c_str(), credentials->password.c_str(),
-                                           WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
-    }
-    for (auto* request : requests) {
-        // Without a credential the load goes on and shows what the server sends.
-        webkit_authentication_request_authenticate(request, credential);
-        g_object_unref(request);
-    }
-    if (credential) webkit_credential_free(credential);
+    release(requests);
+    authenticate(requests, credentials);
+    if (late) settleLateAnswer(key, std::move(credentials));
     presentNext();
+}
+
+// A certificate the engine kept for its session goes with the page loaded again; a question declined
+// leaves the page as it was, where loading again would only ask again.
+void SignIns::settleLateAnswer(const std::string& key, std::optional<Credentials> credentials) {
+    if (!credentials) return load_.stopLoading();
+    if (load_.loadWaitingAgain()) keptAnswers_[key] = std::move(*credentials);
+}
+
+// The engine cancels a question that came before its load started, and leaves the load waiting: the
+// page loads again, once, and its question joins the sheet still open.
+void SignIns::lose(const std::string& key) {
+    auto waiting = std::find_if(queue_.begin(), queue_.end(), [&](const Waiting& each) { return each.key == key; });
+    if (waiting == queue_.end() || !waiting->request.certificate || !reloaded_.insert(key).second) return;
+    main_loop::soon(life_, [this, key] {
+        auto still = std::find_if(queue_.begin(), queue_.end(), [&](const Waiting& each) { return each.key == key; });
+        if (still != queue_.end() && load_.loadWaitingAgain()) still->asked = std::chrono::steady_clock::now();
+    });
+}
+
+void SignIns::release(const std::vector<WebKitAuthenticationRequest*>& requests) {
+    for (auto* request : requests) g_signal_handlers_disconnect_by_data(request, this);
+}
+
+bool SignIns::comesLate(const Waiting& waiting) const {
+    if (!waiting.request.certificate) return false;
+    auto since = waiting.asked;
+    if (auto asked = load_.uncommittedLoadAsked()) since = std::min(since, *asked);
+    return std::chrono::steady_clock::now() - since >= kCertificateWait;
 }
 
 void SignIns::cancelAll() {
     auto replies = std::move(replies_);
     replies_.clear();
     queue_.clear();
+    reloaded_.clear();
+    keptAnswers_.clear();
     if (sheet_) {
         GtkWindow* shown = sheet_->sheet;
         sheet_.reset();
         if (shown) gtk_window_destroy(shown);
     }
     for (auto& [key, requests] : replies) {
+        release(requests);
         for (auto* request : requests) {
             webkit_authentication_request_cancel(request);
             g_object_unref(request);

@@ -2,10 +2,12 @@
 // HTTP sign-in and client certificate requests of a tab: queued per protection space, shown one at a
 // time, only while the tab is selected; every request is answered exactly once.
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,8 @@
 #include <webkit/webkit.h>
 
 #include "core/base/lifetime.h"
+#include "web/tab/page_load.h"
+#include "web/tab/tab_page.h"
 
 namespace vesk::web {
 
@@ -50,13 +54,16 @@ public:
     // Shows a sheet on a window; returns the sheet, which the queue closes when it cancels.
     using Present = std::function<GtkWindow*(GtkWindow* parent, const SignInRequest&, Answer)>;
 
-    SignIns();
+    // The engine's TLS handshake ends when the certificate comes 10 s or more after it began, and
+    // leaves the load waiting; the handshake begins a moment before the question reaches the tab.
+    // A question it cancels as its load starts leaves the load waiting too.
+    static constexpr std::chrono::seconds kCertificateWait{8};
+
+    SignIns(TabPage& page, PageLoad& load);
     ~SignIns();
     SignIns(const SignIns&) = delete;
     SignIns& operator=(const SignIns&) = delete;
 
-    std::function<bool()> isSelected;
-    std::function<GtkWindow*()> window;
     Present present;
     // For a client certificate request.
     Present presentCertificate;
@@ -71,15 +78,33 @@ public:
     size_t waiting() const { return queue_.size(); }
 
 private:
+    struct Waiting {
+        std::string key;
+        SignInRequest request;
+        std::chrono::steady_clock::time_point asked;
+    };
     void answer(const std::string& key, std::optional<Credentials> credentials);
+    // Whether the engine has stopped waiting for a certificate: its handshake began no earlier than
+    // the browser asked for the load under way, or than the question came.
+    bool comesLate(const Waiting& waiting) const;
+    void settleLateAnswer(const std::string& key, std::optional<Credentials> credentials);
+    void lose(const std::string& key);
+    // Stops hearing of the engine's cancels of requests about to be answered.
+    void release(const std::vector<WebKitAuthenticationRequest*>& requests);
 
-    std::vector<std::pair<std::string, SignInRequest>> queue_;
+    TabPage& page_;
+    PageLoad& load_;
+    std::vector<Waiting> queue_;
     std::map<std::string, std::vector<WebKitAuthenticationRequest*>> replies_;
     struct Sheet {
         std::string key;
         GtkWindow* sheet;
     };
     std::optional<Sheet> sheet_;
+    // Certificate questions the engine cancelled, whose page loaded again while the sheet is open.
+    std::set<std::string> reloaded_;
+    // Certificates chosen after the engine stopped waiting, for the page loaded again if it asks again.
+    std::map<std::string, Credentials> keptAnswers_;
     Lifetime life_;
 };
 

@@ -197,17 +197,12 @@ void WebTab::build() {
     });
     session_ = WEBKIT_NETWORK_SESSION(g_object_ref(webkit_web_view_get_network_session(view_)));
 
-    signIns_.isSelected = [this] { return isSelected(); };
     // A private window keeps nothing: its certificate sheet offers no Remember.
     if (tab_.isPrivate) {
         signIns_.presentCertificate = [](GtkWindow* parent, const SignInRequest& request, SignIns::Answer answer) {
             return presentCertificateSheet(parent, request, std::move(answer), CertificateKeyring::shared(), false);
         };
     }
-    signIns_.window = [this]() -> GtkWindow* {
-        if (GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view_)); root && GTK_IS_WINDOW(root)) return GTK_WINDOW(root);
-        return context_.hostWindow ? context_.hostWindow() : nullptr;
-    };
 
     connectNavigation();
     connectPageRequests();
@@ -603,7 +598,11 @@ void WebTab::postNotice(const std::string& message, std::optional<TabNotice::Act
     tab_.post(TabNotice::make(message, std::move(action)));
 }
 
-GtkWindow* WebTab::window() const { return signIns_.window ? signIns_.window() : nullptr; }
+GtkWindow* WebTab::window() const {
+    if (!view_) return nullptr;
+    if (GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view_)); root && GTK_IS_WINDOW(root)) return GTK_WINDOW(root);
+    return context_.hostWindow ? context_.hostWindow() : nullptr;
+}
 
 // Page state.
 

@@ -234,7 +234,6 @@ private:
     WebKitNetworkSession* session_ = nullptr;
     std::vector<std::pair<gpointer, gulong>> handlers_;
     Subscriptions readingSettings_;
-    SignIns signIns_;
     std::shared_ptr<PageHighlighter> highlighter_;
     VisitRecorder visits_;
     int blockedLoads_ = 0;
@@ -251,6 +250,7 @@ private:
     ScriptDialogs dialogs_{*this, presentDialog};
     HTTPSTries https_{context_.httpsOnly};
     PageLoad load_{*this, https_, visits_, context_.contentFilters};
+    SignIns signIns_{*this, load_};
     PageReader reader_{*this, load_};
     PagePopups popups_{*this};
     PageCertificates certificates_{*this};

@@ -2616,6 +2616,61 @@ TEST_F(ClientCertificates, ASiteAskingGetsTheCertificateThePickOpensOrNoneOnCanc
     }
 }
 
+// The engine's handshake gives up on a certificate that comes 10 s after it began and leaves the load
+// waiting: a certificate chosen later loads the page again with it, a decline stops the load.
+TEST_F(ClientCertificates, ASheetAnsweredAfterTheEngineStoppedWaitingStillGetsItsAnswer) {
+    struct Case {
+        bool picks;
+        const char* log;
+    };
+    struct Run {
+        std::unique_ptr<CertificateAskingServer> site;
+        WebKitNetworkSession* session;
+        std::unique_ptr<Window> window;
+        int asked = 0;
+        OwnedTimer late;
+    };
+    const Case cases[] = {{true, "late-picked.log"}, {false, "late-cancelled.log"}};
+    // Both at once: each waits out the engine.
+    std::vector<std::unique_ptr<Run>> runs;
+    for (const Case& each : cases) {
+        auto run = std::make_unique<Run>();
+        run->site = std::make_unique<CertificateAskingServer>(server, clients.certificate, file(each.log));
+        ASSERT_GT(run->site->port(), 0) << testing::readFile(file(each.log));
+        run->session = trustingSession();
+        run->window = std::make_unique<Window>(1, BrowsingMode::normal, run->session);
+        run->window->tab(0)->load(run->site->url(), VisitTransition::typed);
+        run->window->page(0)->signIns().presentCertificate =
+            [&run = *run, picks = each.picks](GtkWindow*, const SignInRequest&, SignIns::Answer answer) -> GtkWindow* {
+            ++run.asked;
+            std::string passphrase = "sesame";
+            auto opened = ClientCertificate::fromPkcs12(file("ada.p12"), passphrase);
+            run.late.once(std::chrono::milliseconds(10500), [answer, opened, picks] {
+                answer(picks ? std::optional(Credentials{{}, {}, opened.certificate}) : std::nullopt);
+            });
+            return nullptr;
+        };
+        run->window->page(0)->presentNextSignIn();
+        runs.push_back(std::move(run));
+    }
+    Run& picked = *runs[0];
+    Run& cancelled = *runs[1];
+    auto tab = picked.window->tab(0);
+    EXPECT_TRUE(testing::runUntil([&] { return !tab->loading.get() && tab->url.get() == picked.site->url(); }, 30000))
+        << "the server's log:\n"
+        << testing::readFile(file(cases[0].log));
+    auto text = picked.window->run(0, "return document.body.innerText;");
+    ASSERT_TRUE(text && text->is_string());
+    EXPECT_NE(text->get<std::string>().find("Subject: CN=Ada Client"), std::string::npos) << text->get<std::string>();
+    EXPECT_TRUE(testing::runUntil([&] { return !cancelled.window->tab(0)->loading.get(); }, 30000))
+        << "a question declined stops the load the engine left waiting";
+    for (auto& run : runs) {
+        EXPECT_EQ(run->asked, 1) << "the page loaded again takes the certificate chosen, and a decline asks no more";
+        run->window.reset();
+        g_object_unref(run->session);
+    }
+}
+
 // The keyring's part of the sheet, in memory; `refusing` fails every put as a locked keyring would.
 class MemoryCertificateStore : public CertificateStore {
 public:

@@ -73,12 +73,12 @@ std::string SignInRequest::key(WebKitAuthenticationRequest* request) {
 
 bool SignInRequest::asksForPassword(WebKitAuthenticationRequest* request) {
     switch (webkit_authentication_request_get_scheme(request)) {
-    case WEBKIT_AUTHENTICATION_SCHEME_HTTP_BASIC:
-    case WEBKIT_AUTHENTICATION_SCHEME_HTTP_DIGEST:
-    case WEBKIT_AUTHENTICATION_SCHEME_NTLM:
-        return true;
-    default:
-        return false;
+        case WEBKIT_AUTHENTICATION_SCHEME_HTTP_BASIC:
+        case WEBKIT_AUTHENTICATION_SCHEME_HTTP_DIGEST:
+        case WEBKIT_AUTHENTICATION_SCHEME_NTLM:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -99,7 +99,8 @@ std::string SignInRequest::message() const {
     if (retry) sentences.push_back("That name and password weren\u2019t accepted. Enter them again.");
     sentences.push_back(realm ? host + " asks for your name and password for \u201c" + *realm + "\u201d."
                               : host + " asks for your name and password.");
-    if (!secure) sentences.push_back("This connection isn\u2019t secure, so others on the network can read the password.");
+    if (!secure)
+        sentences.push_back("This connection isn\u2019t secure, so others on the network can read the password.");
     sentences.push_back("Vesk keeps them until you quit.");
     std::string text;
     for (const auto& sentence : sentences) text += (text.empty() ? "" : " ") + sentence;
@@ -127,6 +128,7 @@ void SignIns::ask(WebKitAuthenticationRequest* request) {
     auto found = replies_.find(key);
     if (found != replies_.end()) {
         found->second.push_back(request);
+        if (auto reloaded = reloaded_.find(key); reloaded != reloaded_.end()) reloaded->second = true;
         return;
     }
     replies_[key] = {request};
@@ -154,7 +156,8 @@ void SignIns::answer(const std::string& key, std::optional<Credentials> credenti
     auto waiting = std::find_if(queue_.begin(), queue_.end(), [&](const Waiting& each) { return each.key == key; });
     bool late = waiting != queue_.end() && comesLate(*waiting);
     std::erase_if(queue_, [&](const Waiting& each) { return each.key == key; });
-    reloaded_.erase(key);
+    // The page loaded again may ask after the sheet is answered.
+    if (auto reloaded = reloaded_.extract(key); reloaded && !reloaded.mapped()) keptAnswers_[key] = credentials;
     auto requests = std::move(replies_[key]);
     replies_.erase(key);
     release(requests);
@@ -167,17 +170,19 @@ void SignIns::answer(const std::string& key, std::optional<Credentials> credenti
 // leaves the page as it was, where loading again would only ask again.
 void SignIns::settleLateAnswer(const std::string& key, std::optional<Credentials> credentials) {
     if (!credentials) return load_.stopLoading();
-    if (load_.loadWaitingAgain()) keptAnswers_[key] = std::move(*credentials);
+    if (load_.loadWaitingAgain()) keptAnswers_[key] = std::move(credentials);
 }
 
 // The engine cancels a question that came before its load started, and leaves the load waiting: the
 // page loads again, once, and its question joins the sheet still open.
 void SignIns::lose(const std::string& key) {
     auto waiting = std::find_if(queue_.begin(), queue_.end(), [&](const Waiting& each) { return each.key == key; });
-    if (waiting == queue_.end() || !waiting->request.certificate || !reloaded_.insert(key).second) return;
+    if (waiting == queue_.end() || !waiting->request.certificate || !reloaded_.emplace(key, false).second) return;
     main_loop::soon(life_, [this, key] {
         auto still = std::find_if(queue_.begin(), queue_.end(), [&](const Waiting& each) { return each.key == key; });
-        if (still != queue_.end() && load_.loadWaitingAgain()) still->asked = std::chrono::steady_clock::now();
+        // Answered meanwhile: the answer waits for the page's question.
+        if (still == queue_.end() && !keptAnswers_.contains(key)) return;
+        if (load_.loadWaitingAgain() && still != queue_.end()) still->asked = std::chrono::steady_clock::now();
     });
 }
 

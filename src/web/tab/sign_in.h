@@ -101,10 +101,11 @@ private:
         GtkWindow* sheet;
     };
     std::optional<Sheet> sheet_;
-    // Certificate questions the engine cancelled, whose page loaded again while the sheet is open.
-    std::set<std::string> reloaded_;
-    // Certificates chosen after the engine stopped waiting, for the page loaded again if it asks again.
-    std::map<std::string, Credentials> keptAnswers_;
+    // Certificate questions the engine cancelled, whose page loaded again while the sheet is open,
+    // and whether it has asked again.
+    std::map<std::string, bool> reloaded_;
+    // Answers for the page loaded again if it asks after the sheet is answered.
+    std::map<std::string, std::optional<Credentials>> keptAnswers_;
     Lifetime life_;
 };
 

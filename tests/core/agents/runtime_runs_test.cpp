@@ -196,7 +196,9 @@ TEST(RuntimeRuns, CancelEndsTheProcessGroupWithinTheGrace) {
     ASSERT_TRUE(run->temporaryFolder);
     fs::path schema = run->temporaryFiles.back();
     EXPECT_TRUE(fs::exists(schema));
-    ASSERT_TRUE(testing::runUntil([&] { return run->sessionID() == "t-1" && fs::exists(h.record / "codex.background"); }));
+    // The shell opens the file before it writes the number.
+    ASSERT_TRUE(testing::runUntil(
+        [&] { return run->sessionID() == "t-1" && testing::readFile(h.record / "codex.background").ends_with("\n"); }));
     pid_t background = std::stoi(testing::readFile(h.record / "codex.background"));
     ASSERT_TRUE(isRunning(background));
 

@@ -13,12 +13,12 @@
 #include "web/tab/page_load.h"
 #include "web/tab/page_saving.h"
 #include "web/tab/page_sleep.h"
-#include "web/tab/tab_page.h"
+#include "web/tab/tab_part.h"
 #include "web/tab/visit_recorder.h"
 
 namespace vesk::web {
 
-class NavigationPolicy {
+class NavigationPolicy : TabPart {
 public:
     // The tab's other parts the decisions read and tell.
     struct Parts {
@@ -33,9 +33,7 @@ public:
 
     // Without `defaultAppName` the system's choice for the address's scheme is named.
     NavigationPolicy(TabPage& page, Parts parts, AppName defaultAppName)
-        : page_(page), parts_(parts), defaultAppName_(std::move(defaultAppName)) {}
-    NavigationPolicy(const NavigationPolicy&) = delete;
-    NavigationPolicy& operator=(const NavigationPolicy&) = delete;
+        : TabPart(page), parts_(parts), defaultAppName_(std::move(defaultAppName)) {}
     // A form held for the user's answer is not sent.
     void end() { answerResentForm(false); }
 
@@ -55,7 +53,6 @@ private:
     void notePageHTTPSTry(const std::string& url);
     bool upgradesResponse(WebKitResponsePolicyDecision* decision, const std::string& url);
 
-    TabPage& page_;
     Parts parts_;
     AppName defaultAppName_;
     WebKitPolicyDecision* heldResend_ = nullptr;  // while the user is asked to send a form again

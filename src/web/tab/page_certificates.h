@@ -2,15 +2,13 @@
 // The certificate commands of a web tab: visiting a site past its certificate failure, after the
 // user confirms, and the certificate of a failure or of the shown https page in a window.
 
-#include "web/tab/tab_page.h"
+#include "web/tab/tab_part.h"
 
 namespace vesk::web {
 
-class PageCertificates {
+class PageCertificates : TabPart {
 public:
-    explicit PageCertificates(TabPage& page) : page_(page) {}
-    PageCertificates(const PageCertificates&) = delete;
-    PageCertificates& operator=(const PageCertificates&) = delete;
+    using TabPart::TabPart;
 
     // Asks before the visit; the visit goes ahead on the user's yes.
     void confirmVisitDespiteCertificate();
@@ -19,7 +17,6 @@ public:
     void showCertificate();
 
 private:
-    TabPage& page_;
 };
 
 }  // namespace vesk::web

@@ -9,23 +9,20 @@
 #include <webkit/webkit.h>
 
 #include "core/browser/browser_tab.h"
-#include "web/tab/tab_page.h"
+#include "web/tab/tab_part.h"
 
 namespace vesk::web {
 
-class PageFind {
+class PageFind : TabPart {
 public:
-    explicit PageFind(TabPage& page) : page_(page) {}
+    using TabPart::TabPart;
     ~PageFind();
-    PageFind(const PageFind&) = delete;
-    PageFind& operator=(const PageFind&) = delete;
 
     void countMatches(const std::string& query, FindOptions options, std::function<void(int)> done);
     void findMatch(const std::string& query, FindOptions options, bool backwards, std::function<void(bool)> done);
     void endFind();
 
 private:
-    TabPage& page_;
     WebKitUserStyleSheet* currentMatchStyle_ = nullptr;  // while finding
 };
 

@@ -6,23 +6,20 @@
 
 #include "core/base/lifetime.h"
 #include "web/favicons/favicon_store.h"
-#include "web/tab/tab_page.h"
+#include "web/tab/tab_part.h"
 
 namespace vesk::web {
 
-class PageLinks {
+class PageLinks : TabPart {
 public:
     // Without `favicons` the tab's icon is left as it is.
-    PageLinks(TabPage& page, std::shared_ptr<FaviconStore> favicons) : page_(page), favicons_(std::move(favicons)) {}
-    PageLinks(const PageLinks&) = delete;
-    PageLinks& operator=(const PageLinks&) = delete;
+    PageLinks(TabPage& page, std::shared_ptr<FaviconStore> favicons) : TabPart(page), favicons_(std::move(favicons)) {}
 
     // Looks the shown page's icon up again; an earlier lookup's answer is dropped.
     void refreshIcon();
     void findSearchEngineOffer();
 
 private:
-    TabPage& page_;
     std::shared_ptr<FaviconStore> favicons_;
     Lifetime iconLookup_;  // renewed for each lookup
 };

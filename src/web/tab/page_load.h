@@ -15,18 +15,16 @@
 #include "core/records/page_context.h"
 #include "web/contentblocking/content_filters.h"
 #include "web/tab/https_tries.h"
-#include "web/tab/tab_page.h"
+#include "web/tab/tab_part.h"
 #include "web/tab/visit_recorder.h"
 
 namespace vesk::web {
 
-class PageLoad {
+class PageLoad : TabPart {
 public:
     // Without `filters` nothing is blocked.
     PageLoad(TabPage& page, HTTPSTries& https, VisitRecorder& visits, std::shared_ptr<ContentFilters> filters)
-        : page_(page), https_(https), visits_(visits), filters_(std::move(filters)) {}
-    PageLoad(const PageLoad&) = delete;
-    PageLoad& operator=(const PageLoad&) = delete;
+        : TabPart(page), https_(https), visits_(visits), filters_(std::move(filters)) {}
 
     void load(const std::string& url);
     // The address under way again, when the engine left its load waiting for a connection it ended;
@@ -82,7 +80,6 @@ private:
     // The lists a blocked page names.
     std::string filterListNames() const;
 
-    TabPage& page_;
     HTTPSTries& https_;
     VisitRecorder& visits_;
     std::shared_ptr<ContentFilters> filters_;

@@ -8,15 +8,13 @@
 #include <string>
 
 #include "web/popups/popup_gestures.h"
-#include "web/tab/tab_page.h"
+#include "web/tab/tab_part.h"
 
 namespace vesk::web {
 
-class PagePopups {
+class PagePopups : TabPart {
 public:
-    explicit PagePopups(TabPage& page) : page_(page) {}
-    PagePopups(const PagePopups&) = delete;
-    PagePopups& operator=(const PagePopups&) = delete;
+    using TabPart::TabPart;
 
     // Watches the page's scripts for the windows they were refused.
     void install();
@@ -30,7 +28,6 @@ public:
     void allow();
 
 private:
-    TabPage& page_;
     std::unique_ptr<PopupGestures> gestures_;
     std::optional<std::string> lastBlocked_;  // of the shown document
 };

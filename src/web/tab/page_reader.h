@@ -7,18 +7,16 @@
 
 #include "web/reader/reader_page.h"
 #include "web/tab/page_load.h"
-#include "web/tab/tab_page.h"
+#include "web/tab/tab_part.h"
 
 namespace vesk::web {
 
-class PageReader {
+class PageReader : TabPart {
 public:
     // What a load does to the reader: it enters the reader's document, leaves it, or neither.
     enum class Load { none, entering, leaving };
 
-    PageReader(TabPage& page, const PageLoad& load) : page_(page), load_(load) {}
-    PageReader(const PageReader&) = delete;
-    PageReader& operator=(const PageReader&) = delete;
+    PageReader(TabPage& page, const PageLoad& load) : TabPart(page), load_(load) {}
 
     // Watches the page's scripts for whether the page is readable.
     void install();
@@ -39,7 +37,6 @@ public:
 private:
     void answered(ReaderPage::Outcome outcome, const std::string& document);
 
-    TabPage& page_;
     const PageLoad& load_;
     std::unique_ptr<ReaderPage> reader_;
     // The load asked for, and the one under way.

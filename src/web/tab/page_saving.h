@@ -12,11 +12,11 @@
 #include "core/base/dates.h"
 #include "core/browser/browser_tab.h"
 #include "core/pagesave/page_save_format.h"
-#include "web/tab/tab_page.h"
+#include "web/tab/tab_part.h"
 
 namespace vesk::web {
 
-class PageSaving {
+class PageSaving : TabPart {
 public:
     // Takes a download of the tab with the ask-where-to-save choice of the command that started it.
     using AdoptDownload = std::function<void(WebKitDownload*, BrowserTab&, std::optional<bool> asksWhereToSave)>;
@@ -24,9 +24,7 @@ public:
     using PrintDialog = std::function<void(WebKitPrintOperation*, std::function<void()> finished)>;
 
     // Without `adoptDownload` every download is cancelled.
-    PageSaving(TabPage& page, AdoptDownload adoptDownload) : page_(page), adoptDownload_(std::move(adoptDownload)) {}
-    PageSaving(const PageSaving&) = delete;
-    PageSaving& operator=(const PageSaving&) = delete;
+    PageSaving(TabPage& page, AdoptDownload adoptDownload) : TabPart(page), adoptDownload_(std::move(adoptDownload)) {}
 
     // Adopts a download the user started, or the page's first of its own; asks the site's
     // permission for the page's later ones, holding each until the answer.
@@ -51,7 +49,6 @@ public:
     bool print(std::function<void()> finished, const PrintDialog& dialog);
 
 private:
-    TabPage& page_;
     AdoptDownload adoptDownload_;
     std::map<WebKitDownload*, std::optional<bool>> startedAsks_;
     // The last navigation the user started, until a download takes it or a document commits; and

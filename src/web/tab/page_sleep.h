@@ -7,15 +7,13 @@
 #include <string>
 #include <utility>
 
-#include "web/tab/tab_page.h"
+#include "web/tab/tab_part.h"
 
 namespace vesk::web {
 
-class PageSleep {
+class PageSleep : TabPart {
 public:
-    explicit PageSleep(TabPage& page) : page_(page) {}
-    PageSleep(const PageSleep&) = delete;
-    PageSleep& operator=(const PageSleep&) = delete;
+    using TabPart::TabPart;
 
     // The page's history as the engine serializes it.
     std::optional<std::string> interactionState() const;
@@ -30,7 +28,6 @@ public:
     void needsToStayAwake(bool mediaPlaying, std::function<void(bool)> done) const;
 
 private:
-    TabPage& page_;
     bool restoring_ = false;  // until the restored page's navigation is decided
 };
 

@@ -9,15 +9,13 @@
 #include "core/browser/browser_tab.h"
 #include "core/records/page_context.h"
 #include "web/page/bounded_script.h"
-#include "web/tab/tab_page.h"
+#include "web/tab/tab_part.h"
 
 namespace vesk::web {
 
-class PageSnapshot {
+class PageSnapshot : TabPart {
 public:
-    explicit PageSnapshot(TabPage& page) : page_(page) {}
-    PageSnapshot(const PageSnapshot&) = delete;
-    PageSnapshot& operator=(const PageSnapshot&) = delete;
+    using TabPart::TabPart;
 
     // A snapshot of the page within `timeout` seconds.
     void pageContext(double timeout, std::function<void(PageContext)> done);
@@ -27,7 +25,6 @@ public:
     void cancelRead();
 
 private:
-    TabPage& page_;
     std::shared_ptr<ScriptReply> read_;
 };
 

@@ -8,19 +8,17 @@
 
 #include <webkit/webkit.h>
 
-#include "web/tab/tab_page.h"
+#include "web/tab/tab_part.h"
 
 namespace vesk::web {
 
-class ScriptDialogs {
+class ScriptDialogs : TabPart {
 public:
     // Shows a dialog and calls `closed` once it is answered.
     using Presenter = std::function<void(WebKitScriptDialog*, std::function<void()> closed)>;
 
     // `present` is read at each dialog; without it a modal question goes on the tab's window.
-    ScriptDialogs(TabPage& page, const Presenter& present) : page_(page), present_(present) {}
-    ScriptDialogs(const ScriptDialogs&) = delete;
-    ScriptDialogs& operator=(const ScriptDialogs&) = delete;
+    ScriptDialogs(TabPage& page, const Presenter& present) : TabPart(page), present_(present) {}
 
     void add(WebKitScriptDialog* dialog);
     // Shows the first waiting dialog, unless one is shown or the tab is not selected.
@@ -30,7 +28,6 @@ public:
     std::size_t waiting() const { return waiting_.size(); }
 
 private:
-    TabPage& page_;
     const Presenter& present_;
     std::vector<WebKitScriptDialog*> waiting_;
     bool shown_ = false;

@@ -108,11 +108,11 @@ std::string SignInRequest::message() const {
 }
 
 SignIns::SignIns(TabPage& page, PageLoad& load)
-    : present(presentSignInSheet),
+    : TabPart(page),
+      present(presentSignInSheet),
       presentCertificate([](GtkWindow* parent, const SignInRequest& request, Answer answer) {
           return presentCertificateSheet(parent, request, std::move(answer), CertificateKeyring::shared());
       }),
-      page_(page),
       load_(load) {}
 
 SignIns::~SignIns() { cancelAll(); }

@@ -16,7 +16,7 @@
 
 #include "core/base/lifetime.h"
 #include "web/tab/page_load.h"
-#include "web/tab/tab_page.h"
+#include "web/tab/tab_part.h"
 
 namespace vesk::web {
 
@@ -47,7 +47,7 @@ struct Credentials {
     std::shared_ptr<GTlsCertificate> certificate;
 };
 
-class SignIns {
+class SignIns : TabPart {
 public:
     using Answer = std::function<void(std::optional<Credentials>)>;
     // Shows a sheet on a window; returns the sheet, which the queue closes when it cancels.
@@ -60,8 +60,6 @@ public:
 
     SignIns(TabPage& page, PageLoad& load);
     ~SignIns();
-    SignIns(const SignIns&) = delete;
-    SignIns& operator=(const SignIns&) = delete;
 
     Present present;
     // For a client certificate request.
@@ -91,7 +89,6 @@ private:
     // Stops hearing of the engine's cancels of requests about to be answered.
     void release(const std::vector<WebKitAuthenticationRequest*>& requests);
 
-    TabPage& page_;
     PageLoad& load_;
     std::vector<Waiting> queue_;
     std::map<std::string, std::vector<WebKitAuthenticationRequest*>> replies_;

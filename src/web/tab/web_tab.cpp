@@ -355,22 +355,10 @@ void WebTab::connectState() {
     handlers_.emplace_back(view_, connect(
                                       view_, "notify::is-playing-audio",
                                       +[](GObject*, GParamSpec*, WebTab* self) { self->syncAudio(); }, this));
-    handlers_.emplace_back(
-        view_, connect(
-                   view_, "notify::camera-capture-state",
-                   +[](GObject*, GParamSpec*, WebTab* self) {
-                       self->tab_.isCapturingCamera.set(webkit_web_view_get_camera_capture_state(self->view_) !=
-                                                        WEBKIT_MEDIA_CAPTURE_STATE_NONE);
-                   },
-                   this));
-    handlers_.emplace_back(
-        view_, connect(
-                   view_, "notify::microphone-capture-state",
-                   +[](GObject*, GParamSpec*, WebTab* self) {
-                       self->tab_.isCapturingMicrophone.set(webkit_web_view_get_microphone_capture_state(self->view_) !=
-                                                            WEBKIT_MEDIA_CAPTURE_STATE_NONE);
-                   },
-                   this));
+    for (const char* capture : {"notify::camera-capture-state", "notify::microphone-capture-state"})
+        handlers_.emplace_back(
+            view_, connect(
+                       view_, capture, +[](GObject*, GParamSpec*, WebTab* self) { self->syncCapture(); }, this));
     WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(view_);
     handlers_.emplace_back(history, connect(
                                         history, "changed",
@@ -669,6 +657,12 @@ void WebTab::syncAudio() {
     // A muted tab's media still counts as sound, so its icon stays to unmute it.
     bool engine = webkit_web_view_is_playing_audio(view_);
     tab_.isPlayingAudio.set(engine || mediaAudible_ || (tab_.audioMuted.get() && mediaPlaying_));
+}
+
+void WebTab::syncCapture() {
+    tab_.isCapturingCamera.set(webkit_web_view_get_camera_capture_state(view_) != WEBKIT_MEDIA_CAPTURE_STATE_NONE);
+    tab_.isCapturingMicrophone.set(webkit_web_view_get_microphone_capture_state(view_) !=
+                                   WEBKIT_MEDIA_CAPTURE_STATE_NONE);
 }
 
 void WebTab::restore(const std::string& state) {

@@ -196,6 +196,7 @@ private:
     void releaseProcessStarter();
     void askHeldLoad();
     void syncAudio();
+    void syncCapture();
     void scheduleVisitCapture();
     VisitRecorder::Page visitedPage();
     bool isSelected() const { return tab_.selection.isSelected.get(); }

@@ -52,12 +52,7 @@ void WindowFocus::focusChanged() {
     if (entering_ && focus && focusKeyDown_) atSwitch_.set(focus);
     // A widget going away takes the focus with it before its window is done; the next turn sees
     // where things stand.
-    if (settling_) return;
-    settling_ = true;
-    main_loop::soon(life_, [this] {
-        settling_ = false;
-        settle();
-    });
+    settling_.ask(life_, [this] { settle(); });
 }
 
 void WindowFocus::settle() {

@@ -10,6 +10,7 @@
 #include <gtkmm/window.h>
 
 #include "core/base/lifetime.h"
+#include "core/base/next_turn.h"
 
 namespace vesk {
 
@@ -66,7 +67,7 @@ private:
     Held last_;        // the last focus outside the menu bar
     Held beforeView_;  // the focus before a view over the page opened
     Held atSwitch_;    // the focus when the view shown last was asked for
-    bool settling_ = false;
+    main_loop::SoonOnce settling_;
     bool entering_ = false;      // a view shows on the next turn
     bool focusKeyDown_ = false;  // the key being pressed moves the focus (Tab, an arrow)
     Lifetime life_;

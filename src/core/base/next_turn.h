@@ -82,4 +82,24 @@ sigc::connection idle(const Lifetime& owner, Work work, Idle when = Idle::afterF
     return idle(owner.watch(), std::move(work), when);
 }
 
+// Work asked for any number of times before a coming turn of the main loop runs on that turn once
+// (the first asker's work); asked for while it runs, it runs again on a later turn. Nothing runs once
+// the owner or this has ended.
+class SoonOnce {
+public:
+    template <class Work>
+    void ask(const Lifetime& owner, Work work) {
+        if (waiting_) return;
+        waiting_ = true;
+        soon(owner, life_.guard([this, work = std::move(work)]() mutable {
+            waiting_ = false;
+            work();
+        }));
+    }
+
+private:
+    bool waiting_ = false;
+    Lifetime life_;
+};
+
 }  // namespace vesk::main_loop

@@ -159,14 +159,7 @@ void WebContentHost::attach(const std::shared_ptr<BrowserModel>& browser) {
     });
     // A tab moved leaves the list and comes back in one change: pages go once the list has settled.
     // A tab that slept released its page: its widget goes too, and with it the page's process.
-    auto pruneSoon = [this] {
-        if (pruneQueued_) return;
-        pruneQueued_ = true;
-        main_loop::soon(life_, [this] {
-            pruneQueued_ = false;
-            prune();
-        });
-    };
+    auto pruneSoon = [this] { pruneSoon_.ask(life_, [this] { prune(); }); };
     selection_ += browser->tabs.observe(pruneSoon);
     selection_ += browser->tabsRevision.observe(pruneSoon);
     show(browser->selected.get());

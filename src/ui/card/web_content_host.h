@@ -19,6 +19,7 @@
 #include <sigc++/connection.h>
 
 #include "core/base/lifetime.h"
+#include "core/base/next_turn.h"
 #include "core/browser/browser_model.h"
 
 namespace vesk {
@@ -98,7 +99,7 @@ private:
     std::weak_ptr<BrowserTab> observedTab_;
     Subscriptions selection_;
     Subscriptions tabObservation_;
-    bool pruneQueued_ = false;
+    main_loop::SoonOnce pruneSoon_;
     // The root's keys while the host is realized, and the last Tab a focused page received.
     Glib::RefPtr<Gtk::EventControllerKey> rootKeys_;
     Gtk::Widget* keysRoot_ = nullptr;

@@ -169,16 +169,10 @@ bool ComposerNote::handle(const ComposerKey& key) {
 }
 
 void ComposerNote::scheduleRefresh() {
-    if (refreshPending_) return;
-    refreshPending_ = true;
-    main_loop::soon(life_, [this] {
-        refreshPending_ = false;
-        refresh();
-    });
+    refreshSoon_.ask(life_, [this] { refresh(); });
 }
 
 void ComposerNote::refresh() {
-    refreshPending_ = false;
     if (workspaceAlive_.isOver()) return;
     followPageIcon();
     const AgentThread* target = workspace_.actions.targetThread();

@@ -16,6 +16,7 @@
 #include <gtkmm/window.h>
 
 #include "core/base/lifetime.h"
+#include "core/base/next_turn.h"
 #include "core/composer/composer_model.h"
 #include "core/seals/seal_book.h"
 #include "ui/composer/composer_menus.h"
@@ -127,7 +128,7 @@ private:
     std::optional<std::string> routeKey_;
     std::int64_t servedFocus_ = 0;
     bool keepsCaret_ = false;  // a popover of the note has just closed: the focus comes back to the caret
-    bool refreshPending_ = false;
+    main_loop::SoonOnce refreshSoon_;
     std::vector<Gtk::MenuButton*> rowMenus_;  // the menus of the rows as built
     bool pickerWaits_ = false;                // asked for while a menu of the rows was open
     Subscriptions links_;

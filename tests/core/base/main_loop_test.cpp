@@ -56,6 +56,43 @@ TEST(MainLoop, SoonRunsWhileFramesRunBackToBackAndCancels) {
     EXPECT_EQ(goneRan, 0);
 }
 
+TEST(SoonOnce, AsksBeforeItsTurnRunOnceAndAnAskWhileRunningRunsAgain) {
+    Lifetime owner;
+    main_loop::SoonOnce once;
+    std::vector<int> ran;
+    once.ask(owner, [&] { ran.push_back(1); });
+    once.ask(owner, [&] { ran.push_back(2); });
+    ASSERT_TRUE(runUntil([&] { return !ran.empty(); }, 2000));
+    testing::spin(20);
+    EXPECT_EQ(ran, std::vector<int>{1});
+
+    once.ask(owner, [&] {
+        ran.push_back(3);
+        once.ask(owner, [&] { ran.push_back(4); });
+    });
+    EXPECT_TRUE(runUntil([&] { return ran.size() == 3; }, 2000));
+    EXPECT_EQ(ran, (std::vector<int>{1, 3, 4}));
+}
+
+TEST(SoonOnce, NothingRunsOnceTheOwnerOrTheOnceHasEnded) {
+    int ran = 0;
+    Lifetime endedOwner;
+    main_loop::SoonOnce ofEndedOwner;
+    ofEndedOwner.ask(endedOwner, [&] { ++ran; });
+    endedOwner.end();
+
+    Lifetime owner;
+    auto gone = std::make_unique<main_loop::SoonOnce>();
+    gone->ask(owner, [&] { ++ran; });
+    gone.reset();
+
+    bool later = false;
+    main_loop::soon([&] { later = true; });
+    ASSERT_TRUE(runUntil([&] { return later; }, 2000));
+    testing::spin(20);
+    EXPECT_EQ(ran, 0);
+}
+
 TEST(SerialQueue, RunsJobsInOrderAndFlushWaitsForThem) {
     SerialQueue queue("Vesk.test.queue");
     std::vector<int> order;

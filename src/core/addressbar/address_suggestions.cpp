@@ -16,6 +16,7 @@
 #include "core/search/typed_address.h"
 #include "core/site/title_cleaner.h"
 #include "core/text/folding.h"
+#include "core/text/split.h"
 #include "core/text/unicode.h"
 
 namespace vesk {
@@ -24,21 +25,6 @@ namespace {
 using Kind = AddressSuggestion::Kind;
 
 bool parses(const std::string& text) { return g_uri_is_valid(text.c_str(), G_URI_FLAGS_NONE, nullptr); }
-
-std::vector<std::string> splitAtWhiteSpace(std::string_view text) {
-    std::vector<std::string> out;
-    std::string piece;
-    for (char32_t c : folding::scalars(text)) {
-        if (unicode::isWhiteSpace(c)) {
-            if (!piece.empty()) out.push_back(std::move(piece));
-            piece.clear();
-        } else {
-            piece += folding::utf8(std::u32string(1, c));
-        }
-    }
-    if (!piece.empty()) out.push_back(std::move(piece));
-    return out;
-}
 
 std::string replacingSlashes(std::string text) {
     for (char& c : text)
@@ -230,7 +216,7 @@ std::vector<AddressSuggestion::Range> AddressSuggestions::wordRanges(std::string
         }
         at = next;
     }
-    for (const std::string& word : splitAtWhiteSpace(words)) {
+    for (std::string_view word : text::words(words)) {
         std::u32string needle = folding::folded(word);
         if (needle.empty()) continue;
         for (std::size_t at = folded.find(needle); at != std::u32string::npos; at = folded.find(needle, at + needle.size())) {
@@ -242,7 +228,7 @@ std::vector<AddressSuggestion::Range> AddressSuggestions::wordRanges(std::string
 
 bool AddressSuggestions::isTaskLike(std::string_view text) {
     std::string_view trimmed = unicode::trimmed(text);
-    return splitAtWhiteSpace(trimmed).size() >= 3 && !Address::address(trimmed);
+    return text::words(trimmed).size() >= 3 && !Address::address(trimmed);
 }
 
 std::vector<AddressSuggestion> AddressSuggestions::make(const Inputs& in) {

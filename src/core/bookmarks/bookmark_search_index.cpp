@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/text/folding.h"
-#include "core/text/unicode.h"
+#include "core/text/split.h"
 
 namespace vesk {
 namespace {
@@ -12,19 +12,7 @@ namespace {
 // whole scalars, so byte search equals scalar search.
 std::vector<std::string> foldedWords(const std::string& query) {
     std::vector<std::string> words;
-    std::u32string word;
-    auto flush = [&] {
-        if (!word.empty()) words.push_back(folding::foldedUTF8(folding::utf8(word)));
-        word.clear();
-    };
-    for (char32_t c : folding::scalars(query)) {
-        if (unicode::isWhiteSpace(c)) {
-            flush();
-        } else {
-            word.push_back(c);
-        }
-    }
-    flush();
+    for (std::string_view word : text::words(query)) words.push_back(folding::foldedUTF8(word));
     return words;
 }
 

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "core/text/folding.h"
-#include "core/text/unicode.h"
+#include "core/text/split.h"
 
 namespace vesk::TabSearch {
 namespace {
@@ -50,22 +50,9 @@ PreparedText prepare(const std::string& raw) {
 }
 
 std::vector<std::u32string> queryWords(std::string_view query) {
+    std::u32string folded = folding::folded(query);
     std::vector<std::u32string> words;
-    std::u32string current;
-    auto flush = [&] {
-        if (current.empty()) return;
-        if (current.size() > kMaxWord) current.resize(kMaxWord);
-        words.push_back(std::move(current));
-        current.clear();
-    };
-    for (char32_t c : folding::folded(query)) {
-        if (unicode::isWhiteSpace(c)) {
-            flush();
-        } else {
-            current.push_back(c);
-        }
-    }
-    flush();
+    for (std::u32string_view word : text::words(folded)) words.emplace_back(word.substr(0, kMaxWord));
     return words;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <ranges>
+#include <span>
 #include <utility>
 
 #include <glib.h>
@@ -12,6 +13,7 @@
 #include "core/site/title_cleaner.h"
 #include "core/text/graphemes.h"
 #include "core/text/join.h"
+#include "core/text/split.h"
 #include "core/text/unicode.h"
 #include "core/wording/path_format.h"
 
@@ -185,9 +187,8 @@ ComposerChip ComposerChip::page(const std::optional<std::string>& url, const std
 }
 
 ComposerChip ComposerChip::selection(const std::string& text, const std::optional<std::string>& url) {
-    auto all = reading_context::words(text);
-    std::string opening;
-    for (std::size_t i = 0; i < all.size() && i < 12; ++i) opening += (i ? " " : "") + all[i];
+    auto all = text::words(text);
+    std::string opening = text::join(std::span(all).first(std::min<std::size_t>(all.size(), 12)), " ");
     return ComposerChip{Selection{}, true, "Selection", "“" + opening + "”", url, {text}};
 }
 
@@ -255,7 +256,7 @@ std::optional<std::string> ComposerChip::shortName(const std::optional<std::stri
 }
 
 std::string ComposerChip::clip(std::string_view text, int limit) {
-    std::string collapsed = reading_context::oneLine(text);
+    std::string collapsed = unicode::collapsedWhiteSpace(text);
     if (limit < 1) return "";
     if (graphemes::count(collapsed) <= static_cast<std::size_t>(limit)) return collapsed;
     return std::string(graphemes::prefix(collapsed, static_cast<std::size_t>(limit - 1))) + "…";

@@ -6,6 +6,7 @@
 
 #include "core/base/main_loop.h"
 #include "core/composer/composer_request.h"
+#include "core/text/split.h"
 #include "core/text/unicode.h"
 #include "core/toasts/announcement.h"
 
@@ -383,7 +384,7 @@ void ComposerModel::keepStartDraft(const std::string& value, const std::optional
     drafts_.keepStart(value, now_());
 }
 
-std::size_t ComposerModel::words(const std::string& value) { return reading_context::words(value).size(); }
+std::size_t ComposerModel::words(const std::string& value) { return text::words(value).size(); }
 
 // Chips.
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/composer/reading_context.h"
+#include "core/text/split.h"
 #include "core/text/unicode.h"
 
 namespace vesk {
@@ -11,7 +11,7 @@ namespace {
 using Destination = ComposerDestination;
 
 bool blankText(const std::string& text) { return unicode::trimmed(text).empty(); }
-std::size_t wordCount(const std::string& text) { return reading_context::words(text).size(); }
+std::size_t wordCount(const std::string& text) { return text::words(text).size(); }
 
 }  // namespace
 

@@ -108,39 +108,6 @@ std::string_view slice(std::string_view text, std::size_t start, std::size_t cou
 
 }  // namespace
 
-std::vector<std::string> words(std::string_view text) {
-    std::vector<std::string> list;
-    std::string current;
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end) {
-        const char* start = p;
-        gunichar c = g_utf8_get_char_validated(p, end - p);
-        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
-            current += *p++;
-            continue;
-        }
-        p = g_utf8_next_char(p);
-        if (unicode::isWhiteSpace(c)) {
-            if (!current.empty()) list.push_back(std::move(current));
-            current.clear();
-        } else {
-            current.append(start, p);
-        }
-    }
-    if (!current.empty()) list.push_back(std::move(current));
-    return list;
-}
-
-std::string oneLine(std::string_view text) {
-    std::string line;
-    for (const auto& word : words(text)) {
-        if (!line.empty()) line += ' ';
-        line += word;
-    }
-    return line;
-}
-
 std::vector<Candidate> eligible(const std::vector<HistoryVisit>& visits,
                                 const std::function<std::int64_t(const HistoryVisit&)>& seconds,
                                 const std::set<std::string>& episode, const std::optional<std::string>& attachedURL,
@@ -278,13 +245,13 @@ std::vector<std::string> evidence(const std::vector<ReadingPage>& pages) {
         auto uri = parse(page.url);
         std::string host = uri ? withoutWWW(uri->host) : "";
         std::string label = page.title.empty() ? host : page.title;
-        lines.push_back(oneLine(label) + " (" + host + ")");
+        lines.push_back(unicode::collapsedWhiteSpace(label) + " (" + host + ")");
     }
     return lines;
 }
 
 std::string window(std::string_view text, double fraction, std::size_t limit) {
-    std::string folded = oneLine(text);
+    std::string folded = unicode::collapsedWhiteSpace(text);
     std::size_t length = graphemes::count(folded);
     if (length <= limit) return folded;
     if (!(fraction > 0)) fraction = 0;
@@ -314,15 +281,16 @@ std::string block(const std::vector<BlockPage>& pages, const Calendar& calendar)
     std::size_t length = graphemes::count(text);
     int number = 0;
     for (const auto& page : pages) {
-        std::string title = UntrustedText::field(oneLine(page.title.empty() ? page.url : page.title), kTag);
-        std::string address = UntrustedText::field(oneLine(page.url), kTag);
+        std::string title =
+            UntrustedText::field(unicode::collapsedWhiteSpace(page.title.empty() ? page.url : page.title), kTag);
+        std::string address = UntrustedText::field(unicode::collapsedWhiteSpace(page.url), kTag);
         std::string line = std::to_string(number + 1) + ". " + title + " — " + address + " — read " +
                            VeskTime::clock(page.visitedAt, calendar) + " for " + std::to_string(page.minutes) + " min";
         std::size_t lineLength = graphemes::count(line);
         long room = static_cast<long>(kBlockBudget) - static_cast<long>(length) - static_cast<long>(closing.size()) - 1 -
                     static_cast<long>(lineLength);
         if (room < 1) break;
-        std::string excerpt = UntrustedText::field(oneLine(page.excerpt), kTag);
+        std::string excerpt = UntrustedText::field(unicode::collapsedWhiteSpace(page.excerpt), kTag);
         if (!excerpt.empty() && room >= 17) {
             std::size_t take = std::min<std::size_t>(static_cast<std::size_t>(room - 16), kExcerptLimit);
             std::string quoted = "\n   Excerpt: \"" + std::string(graphemes::prefix(excerpt, take)) + "\"";

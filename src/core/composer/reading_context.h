@@ -68,11 +68,6 @@ struct BlockPage {
     bool operator==(const BlockPage&) const = default;
 };
 
-// Words between white space, empty pieces dropped.
-std::vector<std::string> words(std::string_view text);
-// The text folded to one line: runs of white space and line breaks become one space, none at the ends.
-std::string oneLine(std::string_view text);
-
 std::vector<Candidate> eligible(const std::vector<HistoryVisit>& visits,
                                 const std::function<std::int64_t(const HistoryVisit&)>& seconds,
                                 const std::set<std::string>& episode, const std::optional<std::string>& attachedURL,

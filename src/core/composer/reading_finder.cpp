@@ -9,6 +9,7 @@
 #include "core/grouping/tab_clustering.h"
 #include "core/site/site_key.h"
 #include "core/site/site_origin.h"
+#include "core/text/split.h"
 
 namespace vesk {
 namespace {
@@ -91,7 +92,7 @@ std::set<std::string> ReadingFinder::currentEpisode(const std::vector<TimelineEp
 
 void ReadingFinder::pages(const std::string& text, const std::optional<std::string>& attachedURL,
                           const std::optional<std::string>& pageURL, std::function<void(std::vector<ReadingPage>)> done) {
-    if (reading_context::words(text).size() < 3) return done({});
+    if (text::words(text).size() < 3) return done({});
     Date today = calendar.startOfDay(now());
     auto alive = life_.watch();
     history.today(today, calendar, [this, alive, text, attachedURL, pageURL, done](

@@ -5,6 +5,8 @@
 
 #include <glib.h>
 
+#include "core/text/split.h"
+
 namespace vesk {
 namespace {
 
@@ -23,24 +25,14 @@ std::vector<std::string> pieces(std::string_view text) {
     return out;
 }
 
-// Words split at any run of white space (no empty words).
-std::vector<std::string> words(const std::string& text) {
-    std::vector<std::string> out;
-    std::string current;
-    for (const char* p = text.c_str(); *p; p = g_utf8_next_char(p)) {
-        const char* next = g_utf8_next_char(p);
-        if (g_unichar_isspace(g_utf8_get_char(p))) {
-            if (!current.empty()) out.push_back(std::move(current));
-            current.clear();
-        } else {
-            current.append(p, next);
-        }
-    }
-    if (!current.empty()) out.push_back(std::move(current));
-    return out;
-}
+// Spaces, tabs and line breaks as GLib tells them.
+bool isSpace(char32_t c) { return g_unichar_isspace(c); }
 
-bool startsWithSpace(const std::string& text) { return !text.empty() && g_unichar_isspace(g_utf8_get_char(text.c_str())); }
+bool startsWithSpace(std::string_view text) {
+    if (text.empty()) return false;
+    gunichar first = g_utf8_get_char_validated(text.data(), static_cast<gssize>(text.size()));
+    return first != static_cast<gunichar>(-1) && first != static_cast<gunichar>(-2) && isSpace(first);
+}
 
 }  // namespace
 
@@ -77,10 +69,10 @@ std::vector<ReasonFlow::Token> ReasonFlow::tokens(std::string_view reason) {
             out.push_back({static_cast<int>(out.size()), piece, true, !out.empty()});
             continue;
         }
-        auto split = words(piece);
+        auto split = text::words(piece, isSpace);
         for (std::size_t w = 0; w < split.size(); ++w) {
             bool gap = w > 0 || (startsWithSpace(piece) && !out.empty());
-            out.push_back({static_cast<int>(out.size()), split[w], false, gap});
+            out.push_back({static_cast<int>(out.size()), std::string(split[w]), false, gap});
         }
     }
     if (out.size() >= 2) {

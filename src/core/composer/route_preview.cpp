@@ -1,6 +1,5 @@
 #include "core/composer/route_preview.h"
 
-#include "core/composer/reading_context.h"
 #include "core/text/unicode.h"
 
 namespace vesk {
@@ -48,10 +47,7 @@ ProjectRouter::State RoutePreview::displayed(bool sendWaits) const {
 }
 
 std::string RoutePreview::normalForm(const std::string& value) {
-    std::string form;
-    for (const auto& word : reading_context::words(unicode::lowercased(value)))
-        form += (form.empty() ? "" : " ") + word;
-    return form;
+    return unicode::collapsedWhiteSpace(unicode::lowercased(value));
 }
 
 }  // namespace vesk

@@ -3,28 +3,9 @@
 #include <algorithm>
 
 #include "core/text/folding.h"
-#include "core/text/unicode.h"
+#include "core/text/split.h"
 
 namespace vesk {
-
-namespace {
-
-std::vector<std::u32string> terms(std::string_view query) {
-    std::vector<std::u32string> result;
-    std::u32string current;
-    for (char32_t c : folding::folded(query)) {
-        if (unicode::isWhiteSpace(c)) {
-            if (!current.empty()) result.push_back(std::move(current));
-            current.clear();
-        } else {
-            current.push_back(c);
-        }
-    }
-    if (!current.empty()) result.push_back(std::move(current));
-    return result;
-}
-
-}  // namespace
 
 std::optional<std::vector<std::size_t>> MapSearch::subsequence(std::u32string_view term, std::u32string_view text) {
     if (term.size() < 3) return std::nullopt;
@@ -58,7 +39,8 @@ std::vector<MapSearch::Range> MapSearch::merged(std::vector<Range> ranges) {
 
 std::map<std::string, MapSearch::Match> MapSearch::matches(std::string_view query, const std::vector<Entry>& entries) {
     std::map<std::string, Match> result;
-    auto wanted = terms(query);
+    std::u32string folded = folding::folded(query);
+    auto wanted = text::words(folded);
     if (wanted.empty()) return result;
     for (const auto& entry : entries) {
         auto name = folding::foldedWithOrigins(entry.name);

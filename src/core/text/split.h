@@ -1,9 +1,11 @@
 #pragma once
-// A text cut at each occurrence of a separator, or at its line breaks, as views into it.
+// A text cut at each occurrence of a separator, at its line breaks or at its white space, as views into it.
 
 #include <ranges>
 #include <string_view>
 #include <vector>
+
+#include "core/text/unicode.h"
 
 namespace vesk::text {
 
@@ -23,5 +25,11 @@ std::string_view firstPiece(std::string_view text, std::string_view separator);
 // The lines of `text`, cut at every line break Unicode knows (LF, VT, FF, CR, CR LF, NEL, LS, PS),
 // empty ones kept: "a\r\n\nb\n" gives "a", "", "b", ""; an empty text gives one empty line.
 std::vector<std::string_view> lines(std::string_view text);
+
+// The words of `text`: the runs between white space, none empty: " a\u00A0 b\n" gives "a", "b". A byte
+// that is not UTF-8 is no white space and stays in its word. `isSpace` says what white space is.
+std::vector<std::string_view> words(std::string_view text, bool (*isSpace)(char32_t) = unicode::isWhiteSpace);
+// The same over scalars.
+std::vector<std::u32string_view> words(std::u32string_view text);
 
 }  // namespace vesk::text

@@ -42,9 +42,12 @@ TEST(ReasonFlow, TokensSplitWordsKeepCodeWholeAndJoinTheLastTwoWords) {
         {"Run `npm test` now", {{0, "Run", false, false}, {1, "npm test", true, true}, {2, "now", false, true}}},
         {"A b c", {{0, "A", false, false}, {1, "b" + kNbsp + "c", false, true}}},
         {"  leading words", {{0, "leading" + kNbsp + "words", false, false}}},
-        {"`make`, then go", {{0, "make", true, false}, {1, ",", false, false}, {2, "then" + kNbsp + "go", false, true}}},
+        {"`make`, then go",
+         {{0, "make", true, false}, {1, ",", false, false}, {2, "then" + kNbsp + "go", false, true}}},
         {"see `a`b", {{0, "see", false, false}, {1, "a", true, true}, {2, "b", false, false}}},
         {"x``y", {{0, "x", false, false}, {1, "y", false, false}}},
+        // Bytes that are not UTF-8 stay in their word, also cut short at the end.
+        {"\xFF ok \xE2", {{0, "\xFF", false, false}, {1, "ok" + kNbsp + "\xE2", false, true}}},
         {"", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(ReasonFlow::tokens(c.reason), c.tokens) << c.reason;

@@ -1,5 +1,5 @@
 // Cutting a text keeps its pieces in order as views into it: at a separator, every piece or only
-// the non-empty ones, and at each kind of line break, a CR LF counting as one.
+// the non-empty ones, at each kind of line break, a CR LF counting as one, and at runs of white space.
 
 #include <gtest/gtest.h>
 
@@ -78,6 +78,43 @@ TEST(Split, LinesEndAtEveryUnicodeLineBreak) {
         {"a\xE2\x80", {"a\xE2\x80"}},
     };
     for (const Case& each : cases) EXPECT_EQ(text::lines(each.text), each.lines) << each.text;
+}
+
+TEST(Split, WordsRunBetweenWhiteSpace) {
+    struct Case {
+        std::string_view text;
+        Pieces words;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {" \t\n ", {}},
+        {"one", {"one"}},
+        {"  fix the\ttests \n", {"fix", "the", "tests"}},
+        // Unicode's white space: no-break, ideographic and line separator, VT and NEL.
+        {"a\u00A0b\u3000c\u2028d\ve\u0085f", {"a", "b", "c", "d", "e", "f"}},
+        // Marks and joiners that are not white space stay in the word.
+        {"caf\u00E9\u200Bx\u2060y", {"caf\u00E9\u200Bx\u2060y"}},
+        // Bytes that are not UTF-8 stay as they are, also cut short at the end.
+        {"a\xFF b\xE2", {"a\xFF", "b\xE2"}},
+        {"\xE2\x80 \xC2", {"\xE2\x80", "\xC2"}},
+    };
+    for (const Case& each : cases) EXPECT_EQ(text::words(each.text), each.words) << each.text;
+}
+
+TEST(Split, WordsTakeWhatWhiteSpaceIs) {
+    auto onlySpace = [](char32_t c) { return c == U' '; };
+    EXPECT_EQ(text::words("a\vb c\u00A0d", onlySpace), (Pieces{"a\vb", "c\u00A0d"}));
+}
+
+TEST(Split, WordsOfScalars) {
+    using Words = std::vector<std::u32string_view>;
+    EXPECT_EQ(text::words(std::u32string_view()), Words{});
+    EXPECT_EQ(text::words(U" \u3000 "), Words{});
+    EXPECT_EQ(text::words(U"\u00A0stra\u00DFe  caf\u00E9\u0085x "), (Words{U"stra\u00DFe", U"caf\u00E9", U"x"}));
+    const std::u32string text = U"one two";
+    auto words = text::words(text);
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[1].data(), text.data() + 4);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "core/agents/agent_environment.h"
 #include "core/process/child_process.h"
+#include "core/text/join.h"
 #include "core/text/split.h"
 
 namespace vesk {
@@ -56,18 +57,8 @@ std::optional<CLIVersion> CLIVersion::parse(std::string_view text) {
 }
 
 std::string CLIVersion::description() const {
-    std::string text;
-    for (std::size_t i = 0; i < release.size(); ++i) {
-        if (i) text += '.';
-        text += std::to_string(release[i]);
-    }
-    if (!prerelease.empty()) {
-        text += '-';
-        for (std::size_t i = 0; i < prerelease.size(); ++i) {
-            if (i) text += '.';
-            text += prerelease[i];
-        }
-    }
+    std::string text = text::join(release, ".");
+    if (!prerelease.empty()) text += "-" + text::join(prerelease, ".");
     return text;
 }
 

@@ -1,5 +1,7 @@
 #include "core/release/release_version.h"
 
+#include "core/text/join.h"
+
 namespace vesk {
 
 std::optional<ReleaseVersion> ReleaseVersion::parse(std::string_view text) {
@@ -22,14 +24,7 @@ std::optional<ReleaseVersion> ReleaseVersion::parse(std::string_view text) {
     return version;
 }
 
-std::string ReleaseVersion::description() const {
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i) text += '.';
-        text += std::to_string(parts[i]);
-    }
-    return text;
-}
+std::string ReleaseVersion::description() const { return text::join(parts, "."); }
 
 std::strong_ordering ReleaseVersion::operator<=>(const ReleaseVersion& other) const {
     std::size_t count = std::max(parts.size(), other.parts.size());

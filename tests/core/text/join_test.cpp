@@ -1,4 +1,5 @@
-// Joining keeps every item, empty ones too, and puts the separator only between two items.
+// Joining keeps every item, empty ones too, and puts the separator only between two items; numbers
+// are written in decimal.
 
 #include <gtest/gtest.h>
 
@@ -46,6 +47,17 @@ TEST(Join, TakesAnyRangeOfTexts) {
     EXPECT_EQ(text::join(blocks | std::views::filter(present), "\n\n"), "kept\n\nalso kept");
     std::string owned = "owned";
     EXPECT_EQ(text::join({owned, std::string("made"), "literal"}, "+"), "owned+made+literal");
+    auto made = [](std::string_view label) { return std::string(label) + " long enough to live on the heap"; };
+    EXPECT_EQ(text::join(labels | std::views::take(2) | std::views::transform(made), "|"),
+              "www long enough to live on the heap|example long enough to live on the heap")
+        << "texts made on the way are kept until they are written";
+}
+
+TEST(Join, WritesNumbersInDecimal) {
+    EXPECT_EQ(text::join(std::vector<int>{1, 10, 2}, "."), "1.10.2");
+    EXPECT_EQ(text::join(std::vector<int>{0}, "."), "0");
+    EXPECT_EQ(text::join(std::vector<int>{}, "."), "");
+    EXPECT_EQ(text::join(std::vector<std::int64_t>{2026, -1, 9007199254740993}, " "), "2026 -1 9007199254740993");
 }
 
 }  // namespace

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <span>
 
-#include <glib.h>
-
 #include "core/base/dates.h"
 #include "core/base/identifiers.h"
 #include "core/bookmarks/bookmark_search_index.h"
+#include "core/site/address.h"
 #include "core/text/graphemes.h"
 #include "core/text/join.h"
 #include "core/text/split.h"
@@ -17,21 +16,6 @@ namespace vesk {
 namespace {
 
 using Path = std::optional<std::string>;
-
-struct ParsedAddress {
-    std::string scheme;
-    std::string host;
-};
-
-std::optional<ParsedAddress> parse(const std::string& url) {
-    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_PARSE_RELAXED, nullptr);
-    if (!uri) return std::nullopt;
-    const char* scheme = g_uri_get_scheme(uri);
-    const char* host = g_uri_get_host(uri);
-    ParsedAddress parsed{scheme ? unicode::lowercased(scheme) : "", host ? host : ""};
-    g_uri_unref(uri);
-    return parsed;
-}
 
 bool hasWhiteSpace(std::string_view text) { return unicode::anyCodePoint(text, unicode::isWhiteSpace); }
 
@@ -75,8 +59,9 @@ bool BookmarkCollection::isInside(const Path& path, const std::string& folder) {
 std::string BookmarkCollection::cleanTitle(const std::string& title, const std::string& url) {
     std::string name(unicode::trimmed(title));
     if (name.empty()) {
-        auto parsed = parse(url);
-        name = parsed && !parsed->host.empty() ? parsed->host : url;
+        auto parsed = parseAddress(url, AddressReading::relaxed);
+        std::string host = parsed ? parsed->host.value_or("") : "";
+        name = host.empty() ? url : host;
     }
     return std::string(graphemes::prefix(name, 1000));
 }
@@ -85,8 +70,9 @@ Path BookmarkCollection::webAddress(const std::string& text) {
     std::string address(unicode::trimmed(text));
     if (address.empty() || hasWhiteSpace(address)) return std::nullopt;
     if (address.find("://") == std::string::npos) address = "https://" + address;
-    auto parsed = parse(address);
-    if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https") || parsed->host.empty()) return std::nullopt;
+    auto parsed = parseAddress(address, AddressReading::relaxed);
+    if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https") || parsed->host.value_or("").empty())
+        return std::nullopt;
     return address;
 }
 

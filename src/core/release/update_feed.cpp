@@ -6,6 +6,7 @@
 
 #include "core/base/json.h"
 #include "core/network/stream_reading.h"
+#include "core/site/address.h"
 
 namespace vesk::update_feed {
 namespace {
@@ -25,17 +26,11 @@ bool isProductHost(const std::string& host, const std::string& domain) {
     return h == d || (h.size() > d.size() && h.compare(h.size() - d.size() - 1, std::string::npos, "." + d) == 0);
 }
 
-struct ParsedURL {
-    std::string scheme;
-    std::string host;
-};
-
-std::optional<ParsedURL> parseURL(const std::string& text) {
-    GUri* uri = g_uri_parse(text.c_str(), G_URI_FLAGS_NONE, nullptr);
-    if (!uri) return std::nullopt;
-    ParsedURL parsed{g_uri_get_scheme(uri) ? g_uri_get_scheme(uri) : "", g_uri_get_host(uri) ? g_uri_get_host(uri) : ""};
-    g_uri_unref(uri);
-    return parsed;
+// The host of an https address, or none.
+std::optional<std::string> httpsHost(const std::string& url) {
+    auto parts = parseAddress(url);
+    if (!parts || parts->scheme != "https" || parts->host.value_or("").empty()) return std::nullopt;
+    return parts->host;
 }
 
 GPointer<SoupSession> makeSession(const Site& site) {
@@ -67,11 +62,11 @@ std::string readCapped(GInputStream* stream) {
 }  // namespace
 
 bool allowsRedirect(const std::string& origin, const std::string& target, const std::string& domain) {
-    auto next = parseURL(target);
-    if (!next || lower(next->scheme) != "https" || next->host.empty()) return false;
-    if (isProductHost(next->host, domain)) return true;
-    auto from = parseURL(origin);
-    return from && !from->host.empty() && lower(from->host) == lower(next->host);
+    auto next = httpsHost(target);
+    if (!next) return false;
+    if (isProductHost(*next, domain)) return true;
+    auto from = parseAddress(origin);
+    return from && !from->host.value_or("").empty() && lower(*from->host) == lower(*next);
 }
 
 std::string fetch(const Site& site, const std::string& installedVersion) {
@@ -114,9 +109,8 @@ std::string fetch(const Site& site, const std::string& installedVersion) {
 
 std::string page(const std::optional<std::string>& url, const Site& site) {
     if (url) {
-        auto parsed = parseURL(*url);
-        if (parsed && lower(parsed->scheme) == "https" && !parsed->host.empty() && isProductHost(parsed->host, site.domain))
-            return *url;
+        auto host = httpsHost(*url);
+        if (host && isProductHost(*host, site.domain)) return *url;
     }
     return site.homePage;
 }

@@ -69,9 +69,10 @@ std::optional<PlainWebAddress> plainWebAddress(std::string_view text) {
     return parts;
 }
 
-std::optional<AddressParts> parseAddress(std::string_view text) {
+std::optional<AddressParts> parseAddress(std::string_view text, AddressReading reading) {
     std::string owned(text);
-    GUri* uri = g_uri_parse(owned.c_str(), G_URI_FLAGS_NONE, nullptr);
+    GUriFlags flags = reading == AddressReading::relaxed ? G_URI_FLAGS_PARSE_RELAXED : G_URI_FLAGS_NONE;
+    GUri* uri = g_uri_parse(owned.c_str(), flags, nullptr);
     if (!uri) return std::nullopt;
     AddressParts parts;
     gchar* scheme = g_ascii_strdown(g_uri_get_scheme(uri), -1);

@@ -13,8 +13,12 @@ struct AddressParts {
     int port = -1;                    // -1 when the address names none
 };
 
+// How strictly an address is read: `relaxed` forgives the common mistakes of addresses kept by hand
+// (white space at the ends, a stray "%").
+enum class AddressReading { strict, relaxed };
+
 // Nothing when the text is not an absolute address.
-std::optional<AddressParts> parseAddress(std::string_view text);
+std::optional<AddressParts> parseAddress(std::string_view text, AddressReading reading = AddressReading::strict);
 
 // A plain ASCII http or https address, split where a full parse would give the same parts: a host of
 // letters, digits, dots and hyphens, an optional port, and a path and query of characters that are never

@@ -3,8 +3,11 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "core/base/dates.h"
+#include "core/import/import_files.h"
+#include "core/import/sqlite_database.h"
 
 namespace vesk {
 
@@ -23,6 +26,21 @@ struct DatabaseSnapshot {
 
     // Deletes the folder with everything in it; failures are ignored.
     void remove() const;
+
+    // What `read` gives. Should it throw, the copy is removed first, and an SQLiteError becomes the
+    // ImportError that `unreadable` makes of its message.
+    template <class Read>
+    std::invoke_result_t<Read> readOrRemove(Read read, ImportError (*unreadable)(const std::string&)) const {
+        try {
+            return read();
+        } catch (const SQLiteError& error) {
+            remove();
+            throw unreadable(error.what());
+        } catch (...) {
+            remove();
+            throw;
+        }
+    }
 
     // Removes the copies in `parent` older than `staleAge`, then copies as above.
     static DatabaseSnapshot sweepAndCopy(const std::string& source, const std::string& parent,

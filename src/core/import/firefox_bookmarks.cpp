@@ -126,21 +126,14 @@ private:
 
 std::vector<ImportedBookmark> read(const std::string& file, const std::string& copiesFolder, const Stopped& stopped) {
     DatabaseSnapshot snapshot = DatabaseSnapshot::sweepAndCopy(file, copiesFolder);
-    try {
-        std::vector<ImportedBookmark> bookmarks;
-        {
+    auto bookmarks = snapshot.readOrRemove(
+        [&] {
             auto database = SQLiteDatabase::open(snapshot.database, false, false);
-            bookmarks = Reader(*database, stopped).read();
-        }
-        snapshot.remove();
-        return bookmarks;
-    } catch (const SQLiteError& error) {
-        snapshot.remove();
-        throw ImportError::unreadableBookmarks(error.what());
-    } catch (...) {
-        snapshot.remove();
-        throw;
-    }
+            return Reader(*database, stopped).read();
+        },
+        ImportError::unreadableBookmarks);
+    snapshot.remove();
+    return bookmarks;
 }
 
 }  // namespace vesk::FirefoxBookmarks

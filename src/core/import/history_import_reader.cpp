@@ -95,11 +95,18 @@ void configure(SQLiteDatabase& database, HistoryImportReader::Stopped* stopped) 
     }
 }
 
-std::optional<ImportedVisit> decodeRow(SQLiteStatement& statement, Date visitedAt,
-                                       std::optional<VisitTransition> transition) {
-    auto url = textColumn(statement, 1);
-    if (!url) return std::nullopt;
-    return ImportedVisit{std::move(*url), textColumn(statement, 2).value_or(""), visitedAt, transition};
+// Visit rows read with the browser's own time and transition codes; none for a row without a time
+// or an address.
+HistoryImportReader::Decoder visitRows(Date (*date)(std::int64_t),
+                                       std::optional<VisitTransition> (*transition)(std::int64_t)) {
+    return [date, transition](SQLiteStatement& statement) -> std::optional<ImportedVisit> {
+        std::int64_t time = sqlite3_column_int64(statement.handle(), 0);
+        if (time < 1) return std::nullopt;
+        auto url = textColumn(statement, 1);
+        if (!url) return std::nullopt;
+        return ImportedVisit{std::move(*url), textColumn(statement, 2).value_or(""), date(time),
+                             transition(sqlite3_column_int64(statement.handle(), 3))};
+    };
 }
 
 }  // namespace
@@ -143,13 +150,8 @@ std::unique_ptr<HistoryImportReader> HistoryImportReader::chromium(const std::st
                         "  AND (v.transition & 536870912) != 0\n"
                         "  AND (v.transition & 255) NOT IN (3, 4, 10)";
                     return prepareReading(database, filter, "v.visit_time, u.url, u.title, v.transition",
-                                          "v.visit_time, v.id", from, counting, [](SQLiteStatement& statement) {
-                                              std::int64_t time = sqlite3_column_int64(statement.handle(), 0);
-                                              if (time < 1) return std::optional<ImportedVisit>();
-                                              auto transition =
-                                                  chromiumTransition(sqlite3_column_int64(statement.handle(), 3));
-                                              return decodeRow(statement, ChromiumTime::date(time), transition);
-                                          });
+                                          "v.visit_time, v.id", from, counting,
+                                          visitRows(ChromiumTime::date, chromiumTransition));
                 });
 }
 
@@ -172,12 +174,7 @@ std::unique_ptr<HistoryImportReader> HistoryImportReader::firefox(const std::str
                 "  AND NOT EXISTS (SELECT 1 FROM moz_historyvisits r WHERE r.from_visit = v.id AND r.visit_type IN (5, "
                 "6))";
             return prepareReading(database, filter, "v.visit_date, p.url, p.title, v.visit_type", "v.visit_date, v.id",
-                                  from, counting, [](SQLiteStatement& statement) {
-                                      std::int64_t time = sqlite3_column_int64(statement.handle(), 0);
-                                      if (time < 1) return std::optional<ImportedVisit>();
-                                      auto transition = firefoxTransition(sqlite3_column_int64(statement.handle(), 3));
-                                      return decodeRow(statement, dateFromUnixMicroseconds(time), transition);
-                                  });
+                                  from, counting, visitRows(dateFromUnixMicroseconds, firefoxTransition));
         });
 }
 
@@ -186,19 +183,16 @@ std::unique_ptr<HistoryImportReader> HistoryImportReader::open(const std::string
                                                                Stopped stopped, const Preparation& prepare) {
     DatabaseSnapshot snapshot = DatabaseSnapshot::sweepAndCopy(file, copiesFolder, stopped);
     auto asked = std::make_unique<Stopped>(std::move(stopped));
-    try {
-        auto database = SQLiteDatabase::open(snapshot.database, false, false);
-        configure(*database, asked.get());
-        Prepared prepared = prepare(*database);
-        return std::unique_ptr<HistoryImportReader>(new HistoryImportReader(
-            snapshot, std::move(database), std::move(prepared), batchLimit, std::move(isExcluded), std::move(asked)));
-    } catch (const SQLiteError& error) {
-        snapshot.remove();
-        throw ImportError::unreadableHistory(error.what());
-    } catch (...) {
-        snapshot.remove();
-        throw;
-    }
+    return snapshot.readOrRemove(
+        [&] {
+            auto database = SQLiteDatabase::open(snapshot.database, false, false);
+            configure(*database, asked.get());
+            Prepared prepared = prepare(*database);
+            return std::unique_ptr<HistoryImportReader>(
+                new HistoryImportReader(snapshot, std::move(database), std::move(prepared), batchLimit,
+                                        std::move(isExcluded), std::move(asked)));
+        },
+        ImportError::unreadableHistory);
 }
 
 HistoryImportReader::HistoryImportReader(DatabaseSnapshot snapshot, std::shared_ptr<SQLiteDatabase> database,

@@ -1,4 +1,5 @@
-// Private copies of another browser's database: side files, links, FIFOs, the sweep, and the SQLite wrapper.
+// Private copies of another browser's database: side files, links, FIFOs, the sweep, a failed read, and the
+// SQLite wrapper.
 
 #include <cerrno>
 
@@ -154,6 +155,36 @@ TEST(DatabaseSnapshot, SweepsCopiesADayOld) {
     EXPECT_TRUE(fs::exists(folder / "Vesk-Import-NEW"));
     EXPECT_TRUE(fs::exists(folder / "Other-OLD"));
     EXPECT_EQ(DatabaseSnapshot::removeStale((folder / "missing").string(), 86400, now), 0);
+}
+
+TEST(DatabaseSnapshot, AFailedReadRemovesTheCopyAndNamesWhatCouldNotBeRead) {
+    TempFolder folder;
+    fs::path history = folder / "History";
+    writeFile(history, "x");
+    auto copied = [&] { return DatabaseSnapshot::copy(history.string(), (folder / "ImportCopies").string()); };
+
+    auto kept = copied();
+    EXPECT_EQ(kept.readOrRemove([] { return 7; }, ImportError::unreadableHistory), 7);
+    EXPECT_EQ(copyFolders(folder / "ImportCopies").size(), 1u) << "a read that succeeds keeps the copy";
+    kept.remove();
+
+    try {
+        copied().readOrRemove([]() -> int { throw SQLiteError(SQLITE_CORRUPT, "malformed"); },
+                              ImportError::unreadableBookmarks);
+        ADD_FAILURE() << "no error";
+    } catch (const ImportError& error) {
+        EXPECT_EQ(error, ImportError::unreadableBookmarks("malformed"));
+    }
+    EXPECT_TRUE(copyFolders(folder / "ImportCopies").empty());
+
+    try {
+        copied().readOrRemove([]() -> int { throw ImportError::unreadableHistory("no visits table"); },
+                              ImportError::unreadableBookmarks);
+        ADD_FAILURE() << "no error";
+    } catch (const ImportError& error) {
+        EXPECT_EQ(error, ImportError::unreadableHistory("no visits table")) << "other errors pass through";
+    }
+    EXPECT_TRUE(copyFolders(folder / "ImportCopies").empty());
 }
 
 TEST(SQLiteDatabase, ReportsOpenPrepareAndClosedFailures) {

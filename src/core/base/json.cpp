@@ -162,10 +162,20 @@ std::string string(const Json& value, std::string_view key, std::string fallback
     return optionalString(value, key).value_or(std::move(fallback));
 }
 
-std::optional<std::string> optionalString(const Json& value, std::string_view key) {
+namespace {
+
+// The member `key` as a `T` when `isKind` says it holds one; nothing otherwise.
+template <class T>
+std::optional<T> memberOfKind(const Json& value, std::string_view key, bool (Json::*isKind)() const noexcept) {
     const Json* found = member(value, key);
-    if (!found || !found->is_string()) return std::nullopt;
-    return found->get<std::string>();
+    if (!found || !(found->*isKind)()) return std::nullopt;
+    return found->get<T>();
+}
+
+}  // namespace
+
+std::optional<std::string> optionalString(const Json& value, std::string_view key) {
+    return memberOfKind<std::string>(value, key, &Json::is_string);
 }
 
 std::int64_t integer(const Json& value, std::string_view key, std::int64_t fallback) {
@@ -212,9 +222,7 @@ double number(const Json& value, std::string_view key, double fallback) {
 }
 
 std::optional<double> optionalNumber(const Json& value, std::string_view key) {
-    const Json* found = member(value, key);
-    if (!found || !found->is_number()) return std::nullopt;
-    return found->get<double>();
+    return memberOfKind<double>(value, key, &Json::is_number);
 }
 
 bool boolean(const Json& value, std::string_view key, bool fallback) {
@@ -222,9 +230,7 @@ bool boolean(const Json& value, std::string_view key, bool fallback) {
 }
 
 std::optional<bool> optionalBoolean(const Json& value, std::string_view key) {
-    const Json* found = member(value, key);
-    if (!found || !found->is_boolean()) return std::nullopt;
-    return found->get<bool>();
+    return memberOfKind<bool>(value, key, &Json::is_boolean);
 }
 
 const Json& array(const Json& value, std::string_view key) {

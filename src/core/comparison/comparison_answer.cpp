@@ -25,24 +25,7 @@ constexpr std::size_t kSummaryWords = 22;
 
 std::string oneLine(std::string_view text) { return unicode::collapsedWhiteSpace(text); }
 
-std::vector<std::string_view> wordsOf(std::string_view line) {
-    std::vector<std::string_view> words;
-    std::size_t start = 0;
-    while (start < line.size()) {
-        std::size_t end = line.find(' ', start);
-        if (end == std::string_view::npos) end = line.size();
-        if (end > start) words.push_back(line.substr(start, end - start));
-        start = end + 1;
-    }
-    return words;
-}
-
 std::string cut(std::string_view text, std::size_t limit) { return std::string(graphemes::prefix(text, limit)); }
-
-std::string textOf(const Json& object, std::string_view key) {
-    const Json* value = json::member(object, key);
-    return value && value->is_string() ? value->get<std::string>() : std::string();
-}
 
 const Json& arrayOf(const Json& object, std::string_view key) { return json::array(object, key); }
 
@@ -115,11 +98,11 @@ std::optional<Comparison::Row> readRow(const Json& element, const std::vector<Se
     std::map<std::string, Comparison::Cell> taken;
     for (const Json& raw : arrayOf(element, "cells")) {
         if (!raw.is_object()) continue;
-        std::string ref = textOf(raw, "tab");
+        std::string ref = json::string(raw, "tab");
         auto sent = std::find_if(tabs.begin(), tabs.end(), [&](const SentTab& tab) { return tab.ref == ref; });
         if (ref.empty() || sent == tabs.end() || taken.contains(ref)) continue;
-        std::string value = cut(oneLine(textOf(raw, "value")), kValueLimit);
-        std::string quote = oneLine(textOf(raw, "quote"));
+        std::string value = cut(oneLine(json::string(raw, "value")), kValueLimit);
+        std::string quote = oneLine(json::string(raw, "quote"));
         Comparison::Cell cell = emptyCell(ref);
         if (!value.empty() && !quote.empty() && !isNotStated(value)) {
             auto found = locate(quote, sent->text);
@@ -149,7 +132,7 @@ std::optional<std::string> readSummary(const Json& object, const std::vector<Com
     const Json* raw = json::member(object, "summary");
     if (!raw || !raw->is_string()) return std::nullopt;
     std::string summary = oneLine(raw->get_ref<const std::string&>());
-    auto words = wordsOf(summary);
+    auto words = text::words(summary);
     if (words.empty() || words.size() > kSummaryWords) return std::nullopt;
     std::string values;
     for (const auto& row : rows)
@@ -210,7 +193,7 @@ bool supports(std::string_view value, std::string_view quote) {
     auto quoteTokens = NumberTokens::tokens(quote);
     for (const auto& token : valueTokens)
         if (!quoteTokens.contains(token)) return false;
-    if (wordsOf(oneLine(quote)).size() > 2) return true;
+    if (text::words(quote).size() > 2) return true;
     if (!valueTokens.empty()) return true;
     std::string wanted = normalized(value).text;
     return !wanted.empty() && normalized(quote).text.find(wanted) != std::string::npos;
@@ -227,7 +210,7 @@ std::variant<Answer, Failure> validate(std::string_view text, const std::vector<
     }
     if (answer.rows.empty()) return Failure::empty;
     std::string subject =
-        text::join(wordsOf(oneLine(textOf(*object, "subject"))) | std::views::take(kSubjectWords), " ");
+        text::join(text::words(json::string(*object, "subject")) | std::views::take(kSubjectWords), " ");
     answer.subject = subject.empty() ? "Compared pages" : subject;
     answer.summary = readSummary(*object, answer.rows, tabs);
     return answer;

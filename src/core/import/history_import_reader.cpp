@@ -135,24 +135,76 @@ std::optional<VisitTransition> HistoryImportReader::firefoxTransition(std::int64
     }
 }
 
+namespace {
+
+// Where a browser keeps its visits, which of them are pages the user visited, and its codes for
+// times and transitions. Visit rows: time, address, title, transition value.
+struct HistorySchema {
+    const char* visits;
+    const char* pages;
+    const char* otherwise;  // the error when either table is missing
+    const char* filter;
+    const char* columns;
+    const char* order;
+    std::int64_t (*time)(Date);
+    Date (*date)(std::int64_t);
+    std::optional<VisitTransition> (*transition)(std::int64_t);
+};
+
+const HistorySchema kChromium{
+    .visits = "visits",
+    .pages = "urls",
+    .otherwise = "It is not a Chromium history database.",
+    .filter =
+        "FROM visits v JOIN urls u ON u.id = v.url\n"
+        "WHERE v.visit_time >= ?1\n"
+        "  AND (v.transition & 536870912) != 0\n"
+        "  AND (v.transition & 255) NOT IN (3, 4, 10)",
+    .columns = "v.visit_time, u.url, u.title, v.transition",
+    .order = "v.visit_time, v.id",
+    .time = ChromiumTime::microseconds,
+    .date = ChromiumTime::date,
+    .transition = HistoryImportReader::chromiumTransition,
+};
+
+// Embeds, downloads and framed links are no pages the user visited, nor is an address that
+// redirected (permanently, 5, or temporarily, 6): only the end of a redirect chain counts.
+const HistorySchema kFirefox{
+    .visits = "moz_historyvisits",
+    .pages = "moz_places",
+    .otherwise = "It is not a Firefox history database.",
+    .filter =
+        "FROM moz_historyvisits v JOIN moz_places p ON p.id = v.place_id\n"
+        "WHERE v.visit_date >= ?1\n"
+        "  AND v.visit_type NOT IN (4, 7, 8)\n"
+        "  AND NOT EXISTS (SELECT 1 FROM moz_historyvisits r WHERE r.from_visit = v.id AND r.visit_type IN (5, 6))",
+    .columns = "v.visit_date, p.url, p.title, v.visit_type",
+    .order = "v.visit_date, v.id",
+    .time = unixMicroseconds,
+    .date = dateFromUnixMicroseconds,
+    .transition = HistoryImportReader::firefoxTransition,
+};
+
+std::function<HistoryImportReader::Prepared(SQLiteDatabase&)> reading(const HistorySchema& schema,
+                                                                      std::optional<Date> since,
+                                                                      HistoryImportReader::Counting counting) {
+    std::int64_t from = since ? schema.time(*since) : 1;
+    return [&schema, from, counting](SQLiteDatabase& database) {
+        requireTables(database, schema.visits, schema.pages, schema.otherwise);
+        return prepareReading(database, schema.filter, schema.columns, schema.order, from, counting,
+                              visitRows(schema.date, schema.transition));
+    };
+}
+
+}  // namespace
+
 std::unique_ptr<HistoryImportReader> HistoryImportReader::chromium(const std::string& file,
                                                                    const std::string& copiesFolder,
                                                                    std::optional<Date> since, int batchLimit,
                                                                    ExclusionTest isExcluded, Stopped stopped,
                                                                    Counting counting) {
-    std::int64_t from = since ? ChromiumTime::microseconds(*since) : 1;
     return open(file, copiesFolder, batchLimit, std::move(isExcluded), std::move(stopped),
-                [from, counting](SQLiteDatabase& database) {
-                    requireTables(database, "visits", "urls", "It is not a Chromium history database.");
-                    const std::string filter =
-                        "FROM visits v JOIN urls u ON u.id = v.url\n"
-                        "WHERE v.visit_time >= ?1\n"
-                        "  AND (v.transition & 536870912) != 0\n"
-                        "  AND (v.transition & 255) NOT IN (3, 4, 10)";
-                    return prepareReading(database, filter, "v.visit_time, u.url, u.title, v.transition",
-                                          "v.visit_time, v.id", from, counting,
-                                          visitRows(ChromiumTime::date, chromiumTransition));
-                });
+                reading(kChromium, since, counting));
 }
 
 std::unique_ptr<HistoryImportReader> HistoryImportReader::firefox(const std::string& file,
@@ -160,22 +212,8 @@ std::unique_ptr<HistoryImportReader> HistoryImportReader::firefox(const std::str
                                                                   std::optional<Date> since, int batchLimit,
                                                                   ExclusionTest isExcluded, Stopped stopped,
                                                                   Counting counting) {
-    std::int64_t from = since ? unixMicroseconds(*since) : 1;
-    return open(
-        file, copiesFolder, batchLimit, std::move(isExcluded), std::move(stopped),
-        [from, counting](SQLiteDatabase& database) {
-            requireTables(database, "moz_historyvisits", "moz_places", "It is not a Firefox history database.");
-            // Embeds, downloads and framed links are no pages the user visited, nor is an address that
-            // redirected (permanently, 5, or temporarily, 6): only the end of a redirect chain counts.
-            const std::string filter =
-                "FROM moz_historyvisits v JOIN moz_places p ON p.id = v.place_id\n"
-                "WHERE v.visit_date >= ?1\n"
-                "  AND v.visit_type NOT IN (4, 7, 8)\n"
-                "  AND NOT EXISTS (SELECT 1 FROM moz_historyvisits r WHERE r.from_visit = v.id AND r.visit_type IN (5, "
-                "6))";
-            return prepareReading(database, filter, "v.visit_date, p.url, p.title, v.visit_type", "v.visit_date, v.id",
-                                  from, counting, visitRows(dateFromUnixMicroseconds, firefoxTransition));
-        });
+    return open(file, copiesFolder, batchLimit, std::move(isExcluded), std::move(stopped),
+                reading(kFirefox, since, counting));
 }
 
 std::unique_ptr<HistoryImportReader> HistoryImportReader::open(const std::string& file, const std::string& copiesFolder,

@@ -15,6 +15,7 @@
 
 #include "core/base/identifiers.h"
 #include "core/history/history_archive.h"
+#include "core/text/split.h"
 #include "core/text/unicode.h"
 
 namespace vesk::history_text {
@@ -182,23 +183,8 @@ bool screenLines(std::string_view, const std::vector<std::string>&, Each&) {
 
 std::vector<std::string> words(std::string_view query) {
     std::string lower = lowered(query);
-    std::vector<std::string> result;
-    std::string current;
-    const char* cursor = lower.c_str();
-    const char* end = cursor + lower.size();
-    while (cursor < end) {
-        gunichar c = g_utf8_get_char_validated(cursor, end - cursor);
-        const char* next = (c == gunichar(-1) || c == gunichar(-2)) ? cursor + 1 : g_utf8_next_char(cursor);
-        if (c != gunichar(-1) && c != gunichar(-2) && unicode::isWhiteSpace(char32_t(c))) {
-            if (!current.empty()) result.push_back(std::move(current));
-            current.clear();
-        } else {
-            current.append(cursor, next);
-        }
-        cursor = next;
-    }
-    if (!current.empty()) result.push_back(std::move(current));
-    return result;
+    auto found = text::words(lower);
+    return {found.begin(), found.end()};
 }
 
 std::string searchText(const HistoryVisit& visit) {

@@ -12,11 +12,7 @@ namespace vesk {
 
 namespace {
 
-constexpr enum_names::Table<PermissionDecision, 3> decisionNames{{
-    {PermissionDecision::ask, "ask"},
-    {PermissionDecision::allow, "allow"},
-    {PermissionDecision::deny, "deny"},
-}};
+constexpr auto decisionNames = enum_names::inOrder<PermissionDecision::deny>({"ask", "allow", "deny"});
 
 constexpr const char* kUnreadable =
     "Saved site permissions could not be read. Sites ask again for the camera, microphone and location. ";

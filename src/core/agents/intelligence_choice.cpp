@@ -5,18 +5,9 @@
 namespace vesk {
 namespace {
 
-constexpr enum_names::Table<IntelligenceOperation, 10> names{{
-    {IntelligenceOperation::routing, "routing"},
-    {IntelligenceOperation::deepRouting, "deepRouting"},
-    {IntelligenceOperation::tabGrouping, "tabGrouping"},
-    {IntelligenceOperation::tabAssignment, "tabAssignment"},
-    {IntelligenceOperation::projectAreas, "projectAreas"},
-    {IntelligenceOperation::timeline, "timeline"},
-    {IntelligenceOperation::historySearch, "historySearch"},
-    {IntelligenceOperation::sinceSummary, "sinceSummary"},
-    {IntelligenceOperation::compareTable, "compareTable"},
-    {IntelligenceOperation::general, "general"},
-}};
+constexpr auto names = enum_names::inOrder<IntelligenceOperation::general>(
+    {"routing", "deepRouting", "tabGrouping", "tabAssignment", "projectAreas", "timeline", "historySearch",
+     "sinceSummary", "compareTable", "general"});
 
 }  // namespace
 

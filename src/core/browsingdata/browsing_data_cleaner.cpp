@@ -9,11 +9,7 @@ namespace vesk {
 
 namespace {
 
-constexpr enum_names::Table<BrowsingDataRange, 3> rangeNames{{
-    {BrowsingDataRange::lastHour, "lastHour"},
-    {BrowsingDataRange::today, "today"},
-    {BrowsingDataRange::allTime, "allTime"},
-}};
+constexpr auto rangeNames = enum_names::inOrder<BrowsingDataRange::allTime>({"lastHour", "today", "allTime"});
 
 std::string counted(int count, const char* one, const char* many) {
     return count == 1 ? std::string("1 ") + one : std::to_string(count) + " " + many;

@@ -34,7 +34,7 @@ const KeyName* punctuation(char32_t character) {
 }  // namespace
 
 KeyCombo::KeyCombo(char32_t character, std::set<Modifier> modifiers)
-    : key_(Special::character), character_(g_unichar_tolower(character)), modifiers_(std::move(modifiers)) {}
+    : key_(Special::none), character_(g_unichar_tolower(character)), modifiers_(std::move(modifiers)) {}
 
 KeyCombo::KeyCombo(Special key, std::set<Modifier> modifiers) : key_(key), modifiers_(std::move(modifiers)) {}
 
@@ -47,31 +47,14 @@ bool KeyCombo::matches(const KeyEvent& event) const {
     if (event.shift != (modifiers_.count(Modifier::shift) > 0)) return false;
     if (event.control != usesControl()) return false;
     if (event.alt != (modifiers_.count(Modifier::option) > 0)) return false;
-    using S = KeyEvent::Special;
-    switch (key_) {
-        case Special::escape: return event.special == S::escape;
-        case Special::tab: return event.special == S::tab || event.special == S::backTab || event.characters == "\t";
-        case Special::upArrow: return event.special == S::upArrow;
-        case Special::downArrow: return event.special == S::downArrow;
-        case Special::leftArrow: return event.special == S::leftArrow;
-        case Special::rightArrow: return event.special == S::rightArrow;
-        case Special::pageUp: return event.special == S::pageUp;
-        case Special::pageDown: return event.special == S::pageDown;
-        case Special::f5: return event.special == S::f5;
-        case Special::returnKey: return event.special == S::returnKey;
-        case Special::f7:
-            return event.special == S::f7;
-        case Special::f11:
-            return event.special == S::f11;
-        case Special::character: {
-            if (event.characters.empty()) return false;
-            gchar* lower = g_utf8_strdown(event.characters.c_str(), -1);
-            bool same = lower == utf8(character_);
-            g_free(lower);
-            return same;
-        }
-    }
-    return false;
+    if (key_ == Special::tab)
+        return event.special == Special::tab || event.special == Special::backTab || event.characters == "\t";
+    if (key_ != Special::none) return event.special == key_;
+    if (event.characters.empty()) return false;
+    gchar* lower = g_utf8_strdown(event.characters.c_str(), -1);
+    bool same = lower == utf8(character_);
+    g_free(lower);
+    return same;
 }
 
 namespace {
@@ -83,7 +66,9 @@ const char* specialName(KeyCombo::Special key) {
         case KeyCombo::Special::downArrow: return "Down";
         case KeyCombo::Special::leftArrow: return "Left";
         case KeyCombo::Special::rightArrow: return "Right";
-        case KeyCombo::Special::tab: return "Tab";
+        case KeyCombo::Special::tab:
+        case KeyCombo::Special::backTab:
+            return "Tab";
         case KeyCombo::Special::escape: return "Escape";
         case KeyCombo::Special::pageUp: return "Page_Up";
         case KeyCombo::Special::pageDown: return "Page_Down";
@@ -93,7 +78,8 @@ const char* specialName(KeyCombo::Special key) {
             return "F7";
         case KeyCombo::Special::f11:
             return "F11";
-        case KeyCombo::Special::character: return nullptr;
+        case KeyCombo::Special::none:
+            return nullptr;
     }
     return nullptr;
 }

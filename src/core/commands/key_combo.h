@@ -41,21 +41,8 @@ public:
     // `command` is Ctrl here and `option` is Alt; `control` alone is Ctrl too, and the command
     // table never pairs it with `command`.
     enum class Modifier { control, option, shift, command };
-    enum class Special {
-        character,
-        upArrow,
-        downArrow,
-        leftArrow,
-        rightArrow,
-        tab,
-        escape,
-        pageUp,
-        pageDown,
-        f5,
-        returnKey,
-        f7,
-        f11
-    };
+    // A press's keys: `none` when the combination is a character, and its `tab` takes back-tab too.
+    using Special = KeyEvent::Special;
 
     KeyCombo(char32_t character, std::set<Modifier> modifiers);
     KeyCombo(Special key, std::set<Modifier> modifiers);
@@ -76,7 +63,7 @@ private:
     bool usesControl() const;
 
     Special key_;
-    char32_t character_ = 0;  // lower case; only for Special::character
+    char32_t character_ = 0;  // lower case; only for Special::none
     std::set<Modifier> modifiers_;
 };
 

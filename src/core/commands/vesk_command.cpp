@@ -1,12 +1,14 @@
 #include "core/commands/vesk_command.h"
 
+#include "core/base/enum_names.h"
+
 namespace vesk::vesk_command {
 namespace {
 
 using M = KeyCombo::Modifier;
 using K = KeyCombo::Special;
 
-constexpr std::array<std::string_view, kCount> kNames = {
+constexpr auto kNames = enum_names::inOrder<VeskCommand::muteTab>({
     "newWindow",
     "newPrivateWindow",
     "newTab",
@@ -58,7 +60,8 @@ constexpr std::array<std::string_view, kCount> kNames = {
     "fullScreen",
     "caretBrowsing",
     "muteTab",
-};
+});
+static_assert(kNames.size() == kCount);
 
 KeyCombo cmd(char32_t c) { return KeyCombo(c, {M::command}); }
 KeyCombo shiftCmd(char32_t c) { return KeyCombo(c, {M::shift, M::command}); }
@@ -83,13 +86,9 @@ const std::array<VeskCommand, kCount>& allCases() {
     return cases;
 }
 
-std::string_view rawValue(VeskCommand command) { return kNames[static_cast<std::size_t>(command)]; }
+std::string_view rawValue(VeskCommand command) { return enum_names::nameOf(kNames, command, ""); }
 
-std::optional<VeskCommand> fromRawValue(std::string_view raw) {
-    for (std::size_t i = 0; i < kCount; ++i)
-        if (kNames[i] == raw) return static_cast<VeskCommand>(i);
-    return std::nullopt;
-}
+std::optional<VeskCommand> fromRawValue(std::string_view raw) { return enum_names::valueOf(kNames, raw); }
 
 // Back, forward, reload and tab switching also take the keys every Linux browser answers, after
 // the combination their menu item shows.

@@ -11,11 +11,7 @@ namespace vesk::filter_lists {
 
 namespace {
 
-constexpr enum_names::Table<CookiePolicy, 3> cookiePolicyNames{{
-    {CookiePolicy::all, "all"},
-    {CookiePolicy::noThirdParty, "noThirdParty"},
-    {CookiePolicy::none, "none"},
-}};
+constexpr auto cookiePolicyNames = enum_names::inOrder<CookiePolicy::none>({"all", "noThirdParty", "none"});
 
 }  // namespace
 

@@ -14,12 +14,8 @@ constexpr const char* kExcludedKey = "VeskHistoryExcludedSites";
 constexpr const char* kRetentionKey = "VeskHistoryRetention";
 constexpr const char* kAutoUpdateKey = "VeskAutoUpdateTimeline";
 
-constexpr enum_names::Table<HistoryRetention, 4> retentionNames{{
-    {HistoryRetention::forever, "forever"},
-    {HistoryRetention::oneYear, "oneYear"},
-    {HistoryRetention::ninetyDays, "ninetyDays"},
-    {HistoryRetention::thirtyDays, "thirtyDays"},
-}};
+constexpr auto retentionNames =
+    enum_names::inOrder<HistoryRetention::thirtyDays>({"forever", "oneYear", "ninetyDays", "thirtyDays"});
 
 std::optional<HistoryRetention> retentionOf(std::string_view raw) { return enum_names::valueOf(retentionNames, raw); }
 

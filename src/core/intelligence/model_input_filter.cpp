@@ -9,21 +9,9 @@
 namespace vesk {
 namespace {
 
-constexpr enum_names::Table<ModelInputSite, 13> kNames{{
-    {ModelInputSite::tabGrouping, "tabGrouping"},
-    {ModelInputSite::tabAssignment, "tabAssignment"},
-    {ModelInputSite::timeline, "timeline"},
-    {ModelInputSite::dayHeadline, "dayHeadline"},
-    {ModelInputSite::historySearch, "historySearch"},
-    {ModelInputSite::routing, "routing"},
-    {ModelInputSite::deepRouting, "deepRouting"},
-    {ModelInputSite::projectAreas, "projectAreas"},
-    {ModelInputSite::taskContext, "taskContext"},
-    {ModelInputSite::pointedElement, "pointedElement"},
-    {ModelInputSite::readingContext, "readingContext"},
-    {ModelInputSite::sinceSummary, "sinceSummary"},
-    {ModelInputSite::compareTable, "compareTable"},
-}};
+constexpr auto kNames = enum_names::inOrder<ModelInputSite::compareTable>(
+    {"tabGrouping", "tabAssignment", "timeline", "dayHeadline", "historySearch", "routing", "deepRouting",
+     "projectAreas", "taskContext", "pointedElement", "readingContext", "sinceSummary", "compareTable"});
 
 bool isSet(const std::optional<bool>& flag) { return flag.value_or(false); }
 

@@ -11,13 +11,8 @@ namespace vesk {
 
 namespace {
 
-constexpr enum_names::Table<SourceRef::Method, 5> kMethods = {{
-    {SourceRef::Method::reactDebugSource, "reactDebugSource"},
-    {SourceRef::Method::vueFile, "vueFile"},
-    {SourceRef::Method::svelteMeta, "svelteMeta"},
-    {SourceRef::Method::inspectorAttributes, "inspectorAttributes"},
-    {SourceRef::Method::gitGrep, "gitGrep"},
-}};
+constexpr auto kMethods = enum_names::inOrder<SourceRef::Method::gitGrep>(
+    {"reactDebugSource", "vueFile", "svelteMeta", "inspectorAttributes", "gitGrep"});
 
 std::optional<std::string> nonEmptyString(const Json& value, std::string_view key) {
     const Json* member = json::member(value, key);

@@ -12,11 +12,7 @@ namespace vesk {
 
 namespace {
 
-constexpr enum_names::Table<PermissionDecision, 3> decisionNames{{
-    {PermissionDecision::ask, "ask"},
-    {PermissionDecision::allow, "allow"},
-    {PermissionDecision::deny, "deny"},
-}};
+constexpr auto decisionNames = enum_names::inOrder<PermissionDecision::deny>({"ask", "allow", "deny"});
 
 constexpr const char* kUnreadable =
     "Saved site permissions could not be read. Sites ask again for the camera, microphone and location. ";
@@ -62,6 +58,26 @@ std::optional<PermissionDecision> optionalDecision(PermissionDecision decision) 
     return decision == PermissionDecision::ask ? std::nullopt : std::optional(decision);
 }
 
+// The field of a kind stored only when decided; camera and microphone, always stored, have none.
+std::optional<PermissionDecision> SitePermissions::*decidedOnly(PermissionKind kind) {
+    switch (kind) {
+        case PermissionKind::location:
+            return &SitePermissions::location;
+        case PermissionKind::automaticDownloads:
+            return &SitePermissions::automaticDownloads;
+        case PermissionKind::adsAndTrackers:
+            return &SitePermissions::adsAndTrackers;
+        case PermissionKind::popups:
+            return &SitePermissions::popups;
+        case PermissionKind::notifications:
+            return &SitePermissions::notifications;
+        case PermissionKind::camera:
+        case PermissionKind::microphone:
+            break;
+    }
+    return nullptr;
+}
+
 std::string describe(const std::exception& error) {
     std::string text = error.what();
     if (!text.empty() && text.back() != '.') text += '.';
@@ -104,20 +120,9 @@ std::optional<PermissionDecision> permissionDecisionFrom(std::string_view raw) {
 }
 
 PermissionDecision SitePermissions::value(PermissionKind kind) const {
-    switch (kind) {
-        case PermissionKind::camera: return camera;
-        case PermissionKind::microphone: return microphone;
-        case PermissionKind::location: return location.value_or(PermissionDecision::ask);
-        case PermissionKind::automaticDownloads:
-            return automaticDownloads.value_or(PermissionDecision::ask);
-        case PermissionKind::adsAndTrackers:
-            return adsAndTrackers.value_or(PermissionDecision::ask);
-        case PermissionKind::popups:
-            return popups.value_or(PermissionDecision::ask);
-        case PermissionKind::notifications:
-            return notifications.value_or(PermissionDecision::ask);
-    }
-    return PermissionDecision::ask;
+    if (kind == PermissionKind::camera) return camera;
+    if (kind == PermissionKind::microphone) return microphone;
+    return (this->*decidedOnly(kind)).value_or(PermissionDecision::ask);
 }
 
 bool SitePermissions::hasDecision() const {
@@ -225,24 +230,12 @@ void PermissionStore::set(PermissionDecision decision, const std::vector<Permiss
     const auto* existing = findSite(sites(), origin);
     SitePermissions site = existing ? *existing : SitePermissions{origin, PermissionDecision::ask, PermissionDecision::ask, std::nullopt, stamp};
     for (auto kind : kinds) {
-        switch (kind) {
-            case PermissionKind::camera: site.camera = decision; break;
-            case PermissionKind::microphone: site.microphone = decision; break;
-            case PermissionKind::location:
-                site.location = optionalDecision(decision);
-                break;
-            case PermissionKind::automaticDownloads:
-                site.automaticDownloads = optionalDecision(decision);
-                break;
-            case PermissionKind::adsAndTrackers:
-                site.adsAndTrackers = optionalDecision(decision);
-                break;
-            case PermissionKind::popups:
-                site.popups = optionalDecision(decision);
-                break;
-            case PermissionKind::notifications:
-                site.notifications = optionalDecision(decision);
-                break;
+        if (kind == PermissionKind::camera) {
+            site.camera = decision;
+        } else if (kind == PermissionKind::microphone) {
+            site.microphone = decision;
+        } else {
+            site.*decidedOnly(kind) = optionalDecision(decision);
         }
     }
     site.updatedAt = stamp;

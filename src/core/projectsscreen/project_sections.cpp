@@ -5,23 +5,22 @@
 #include <cmath>
 #include <map>
 
+#include "core/base/enum_names.h"
 #include "core/text/unicode.h"
 
 namespace vesk::projects_screen {
+namespace {
+
+constexpr auto kEarlierOrderNames = enum_names::inOrder<EarlierOrder::area>({"newest", "alphabetical", "area"});
+
+}  // namespace
 
 EarlierOrder earlierOrder(const std::string& stored) {
-    if (stored == "alphabetical") return EarlierOrder::alphabetical;
-    if (stored == "area") return EarlierOrder::area;
-    return EarlierOrder::newest;
+    return enum_names::valueOf(kEarlierOrderNames, stored).value_or(EarlierOrder::newest);
 }
 
 std::string storedValue(EarlierOrder order) {
-    switch (order) {
-    case EarlierOrder::alphabetical: return "alphabetical";
-    case EarlierOrder::area: return "area";
-    case EarlierOrder::newest: break;
-    }
-    return "newest";
+    return std::string(enum_names::nameOf(kEarlierOrderNames, order, "newest"));
 }
 
 std::string title(EarlierOrder order) {

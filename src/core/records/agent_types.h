@@ -27,11 +27,7 @@ inline std::string_view rawValue(AgentProvider provider) {
 inline std::string_view rawValue(AgentAccess access) {
     return access == AgentAccess::readOnly ? "readOnly" : "projectWrite";
 }
-inline constexpr enum_names::Table<AgentProfile, 3> agentProfileNames{{
-    {AgentProfile::task, "task"},
-    {AgentProfile::classify, "classify"},
-    {AgentProfile::explore, "explore"},
-}};
+inline constexpr auto agentProfileNames = enum_names::inOrder<AgentProfile::explore>({"task", "classify", "explore"});
 
 inline std::string_view rawValue(AgentProfile profile) {
     return enum_names::nameOf(agentProfileNames, profile, "task");

@@ -14,15 +14,8 @@ namespace vesk {
 // How a page was reached. Stored as the case name.
 enum class VisitTransition { link, typed, form, reload, backForward, restored, agent };
 
-inline constexpr enum_names::Table<VisitTransition, 7> visitTransitionNames{{
-    {VisitTransition::link, "link"},
-    {VisitTransition::typed, "typed"},
-    {VisitTransition::form, "form"},
-    {VisitTransition::reload, "reload"},
-    {VisitTransition::backForward, "backForward"},
-    {VisitTransition::restored, "restored"},
-    {VisitTransition::agent, "agent"},
-}};
+inline constexpr auto visitTransitionNames = enum_names::inOrder<VisitTransition::agent>(
+    {"link", "typed", "form", "reload", "backForward", "restored", "agent"});
 
 inline std::string_view rawValue(VisitTransition transition) {
     return enum_names::nameOf(visitTransitionNames, transition, "link");

@@ -15,12 +15,8 @@
 namespace vesk {
 namespace {
 
-constexpr enum_names::Table<RouteDecision::Mode, 4> modeNames{{
-    {RouteDecision::Mode::answer, "answer"},
-    {RouteDecision::Mode::project, "project"},
-    {RouteDecision::Mode::clarify, "clarify"},
-    {RouteDecision::Mode::anywhere, "anywhere"},
-}};
+constexpr auto modeNames =
+    enum_names::inOrder<RouteDecision::Mode::anywhere>({"answer", "project", "clarify", "anywhere"});
 
 const std::string* textMember(const Json& object, const char* key) {
     auto found = object.find(key);

@@ -9,24 +9,10 @@
 namespace vesk {
 namespace {
 
-constexpr enum_names::Table<ToolCall::Kind, 9> kToolKinds{{
-    {ToolCall::Kind::shell, "shell"},
-    {ToolCall::Kind::fileChange, "fileChange"},
-    {ToolCall::Kind::read, "read"},
-    {ToolCall::Kind::search, "search"},
-    {ToolCall::Kind::web, "web"},
-    {ToolCall::Kind::mcp, "mcp"},
-    {ToolCall::Kind::todo, "todo"},
-    {ToolCall::Kind::agent, "agent"},
-    {ToolCall::Kind::other, "other"},
-}};
+constexpr auto kToolKinds = enum_names::inOrder<ToolCall::Kind::other>(
+    {"shell", "fileChange", "read", "search", "web", "mcp", "todo", "agent", "other"});
 
-constexpr enum_names::Table<ToolCall::Status, 4> kToolStatuses{{
-    {ToolCall::Status::running, "running"},
-    {ToolCall::Status::done, "done"},
-    {ToolCall::Status::failed, "failed"},
-    {ToolCall::Status::stopped, "stopped"},
-}};
+constexpr auto kToolStatuses = enum_names::inOrder<ToolCall::Status::stopped>({"running", "done", "failed", "stopped"});
 
 constexpr enum_names::Table<TranscriptItem::Kind, 6> kItemKinds{{
     {TranscriptItem::Kind::assistantText, "text"},

@@ -11,11 +11,7 @@ namespace plate_controls {
 
 namespace {
 
-constexpr enum_names::Table<PlateControls, 3> names{{
-    {PlateControls::current, "current"},
-    {PlateControls::mirrored, "mirrored"},
-    {PlateControls::tucked, "tucked"},
-}};
+constexpr auto names = enum_names::inOrder<PlateControls::tucked>({"current", "mirrored", "tucked"});
 
 }  // namespace
 

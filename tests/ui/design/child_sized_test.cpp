@@ -6,6 +6,7 @@
 #include <gtkmm/label.h>
 
 #include "ui/design/child_sized.h"
+#include "ui/design/measuring.h"
 
 namespace vesk::testing {
 namespace {
@@ -26,16 +27,6 @@ protected:
 private:
     Gtk::Widget* child_ = nullptr;
 };
-
-struct Measured {
-    int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
-};
-
-Measured measure(const Gtk::Widget& widget, Gtk::Orientation orientation, int forSize = -1) {
-    Measured m;
-    widget.measure(orientation, forSize, m.minimum, m.natural, m.minimumBaseline, m.naturalBaseline);
-    return m;
-}
 
 TEST(ChildSized, AsksForNothingWithoutAChild) {
     Frame frame;

@@ -5,6 +5,7 @@
 
 #include "ui/design/fixed_size.h"
 #include "ui/design/live_view.h"
+#include "ui/design/measuring.h"
 
 namespace vesk::testing {
 namespace {
@@ -13,10 +14,7 @@ namespace {
 template <typename Base>
 class Mark : public FixedSizeOf<Base> {
 public:
-    void measureDirectly(Gtk::Orientation orientation, int& minimumBaseline, int& naturalBaseline) const {
-        int minimum = 0, natural = 0;
-        this->measure_vfunc(orientation, -1, minimum, natural, minimumBaseline, naturalBaseline);
-    }
+    using FixedSizeOf<Base>::measure_vfunc;
 
 protected:
     int length(Gtk::Orientation orientation) const override {
@@ -27,19 +25,17 @@ protected:
 template <typename Base>
 void expectFixedLengths(Mark<Base>& mark) {
     for (int forSize : {-1, 5, 400}) {
-        int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
-        mark.measure(Gtk::Orientation::HORIZONTAL, forSize, minimum, natural, minimumBaseline, naturalBaseline);
-        EXPECT_EQ(minimum, 30) << forSize;
-        EXPECT_EQ(natural, 30) << forSize;
-        mark.measure(Gtk::Orientation::VERTICAL, forSize, minimum, natural, minimumBaseline, naturalBaseline);
-        EXPECT_EQ(minimum, 12) << forSize;
-        EXPECT_EQ(natural, 12) << forSize;
+        auto across = measure(mark, Gtk::Orientation::HORIZONTAL, forSize);
+        EXPECT_EQ(across.minimum, 30) << forSize;
+        EXPECT_EQ(across.natural, 30) << forSize;
+        auto down = measure(mark, Gtk::Orientation::VERTICAL, forSize);
+        EXPECT_EQ(down.minimum, 12) << forSize;
+        EXPECT_EQ(down.natural, 12) << forSize;
     }
     for (auto orientation : {Gtk::Orientation::HORIZONTAL, Gtk::Orientation::VERTICAL}) {
-        int minimumBaseline = 7, naturalBaseline = 7;
-        mark.measureDirectly(orientation, minimumBaseline, naturalBaseline);
-        EXPECT_EQ(minimumBaseline, -1);
-        EXPECT_EQ(naturalBaseline, -1);
+        auto measured = measureDirectly(mark, orientation);
+        EXPECT_EQ(measured.minimumBaseline, -1);
+        EXPECT_EQ(measured.naturalBaseline, -1);
     }
 }
 

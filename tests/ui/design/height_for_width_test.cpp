@@ -6,6 +6,7 @@
 #include <gtkmm/label.h>
 
 #include "ui/design/height_for_width.h"
+#include "ui/design/measuring.h"
 
 namespace vesk::testing {
 namespace {
@@ -16,10 +17,7 @@ public:
     static constexpr int kWord = 10, kWords = 10, kLine = 20;
 
     using HeightForWidth::extentOf;
-    void measureDirectly(Gtk::Orientation orientation, int forSize, int& minimumBaseline, int& naturalBaseline) const {
-        int minimum = 0, natural = 0;
-        measure_vfunc(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
-    }
+    using HeightForWidth::measure_vfunc;
 
 protected:
     Extent widths() const override { return {kWord, kWord * kWords}; }
@@ -29,17 +27,6 @@ protected:
         return {lines * kLine, lines * kLine};
     }
 };
-
-struct Measured {
-    int minimum = 0, natural = 0;
-};
-
-Measured measure(Gtk::Widget& widget, Gtk::Orientation orientation, int forSize = -1) {
-    Measured m;
-    int ignored = 0;
-    widget.measure(orientation, forSize, m.minimum, m.natural, ignored, ignored);
-    return m;
-}
 
 TEST(HeightForWidth, GivesItsWidthsAloneAndItsHeightsAtTheWidthGiven) {
     Paragraph paragraph;
@@ -68,10 +55,9 @@ TEST(HeightForWidth, GivesItsWidthsAloneAndItsHeightsAtTheWidthGiven) {
 TEST(HeightForWidth, AsksForNoBaseline) {
     Paragraph paragraph;
     for (auto orientation : {Gtk::Orientation::HORIZONTAL, Gtk::Orientation::VERTICAL}) {
-        int minimumBaseline = 7, naturalBaseline = 7;
-        paragraph.measureDirectly(orientation, 50, minimumBaseline, naturalBaseline);
-        EXPECT_EQ(minimumBaseline, -1);
-        EXPECT_EQ(naturalBaseline, -1);
+        auto measured = measureDirectly(paragraph, orientation, 50);
+        EXPECT_EQ(measured.minimumBaseline, -1);
+        EXPECT_EQ(measured.naturalBaseline, -1);
     }
 }
 

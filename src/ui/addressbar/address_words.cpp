@@ -76,8 +76,6 @@ AddressWords::Widths AddressWords::share(int width, Part host, Part folders, Par
     return {std::clamp(width - folders.least - last.least, host.least, host.natural), folders.least, last.least};
 }
 
-Gtk::SizeRequestMode AddressWords::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
-
 void AddressWords::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
                                  int& naturalBaseline) const {
     minimum = natural = 0;

@@ -30,7 +30,6 @@ public:
     static Widths share(int width, Part host, Part folders, Part last);
 
 protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
                        int& naturalBaseline) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;

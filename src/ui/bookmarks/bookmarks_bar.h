@@ -46,7 +46,6 @@ public:
     const Glib::RefPtr<Gio::SimpleActionGroup>& actions() const { return actions_; }
 
 protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
     int length(Gtk::Orientation orientation) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;

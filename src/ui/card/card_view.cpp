@@ -15,6 +15,7 @@
 #include "ui/design/accessibility.h"
 #include "ui/design/children.h"
 #include "ui/design/design_system.h"
+#include "ui/design/height_for_width.h"
 #include "ui/design/metrics.h"
 #include "web/tab/web_tab.h"
 
@@ -36,7 +37,7 @@ void fill(Gtk::Widget& widget) {
 // The room the toasts stand in: the card, or `width` of it from the leading edge. The toasts,
 // at most 440 wide and 16 from either side, take the first place that covers none of the card's
 // controls: at the bottom in the middle, at either side, or lifted above them.
-class CardView::ToastRoom : public Gtk::Widget {
+class CardView::ToastRoom : public HeightForWidth {
 public:
     static constexpr int kMaxWidth = 440, kInset = 16;
 
@@ -56,22 +57,13 @@ public:
 protected:
     // Only the toasts in it take clicks, the controls beside them keep theirs.
     bool contains_vfunc(double, double) const override { return false; }
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override {
-        minimumBaseline = naturalBaseline = -1;
-        if (orientation == Gtk::Orientation::HORIZONTAL) {
-            minimum = 0;
-            natural = width_ ? static_cast<int>(*width_) : 0;
-            return;
-        }
-        minimum = natural = 0;
-        if (!toasts_.get_visible()) return;
+    Extent widths() const override { return {0, width_ ? static_cast<int>(*width_) : 0}; }
+    Extent heightsFor(int width) const override {
+        if (!toasts_.get_visible()) return {};
         // The overlay asks at widths the toasts cannot take (none yet): their least width then.
-        int least = 0, wide = 0, b1 = 0, b2 = 0;
-        toasts_.measure(Gtk::Orientation::HORIZONTAL, -1, least, wide, b1, b2);
-        int across = forSize < 0 ? kMaxWidth : std::max(toastsWidth(forSize), least);
-        toasts_.measure(Gtk::Orientation::VERTICAL, across, minimum, natural, b1, b2);
+        const int least = extentOf(toasts_, Gtk::Orientation::HORIZONTAL).minimum;
+        const int across = width < 0 ? kMaxWidth : std::max(toastsWidth(width), least);
+        return extentOf(toasts_, Gtk::Orientation::VERTICAL, across);
     }
     void size_allocate_vfunc(int width, int height, int) override {
         int shown = toastsWidth(width);

@@ -42,20 +42,16 @@ double PassageQuote::fullHeight(int width) const { return layout(width)->get_lin
 
 bool PassageQuote::isCut(int width) const { return lines_ * lineHeight_ + 1 < fullHeight(width); }
 
-void PassageQuote::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
-                                 int& minimumBaseline, int& naturalBaseline) const {
-    minimumBaseline = naturalBaseline = -1;
-    if (orientation == Gtk::Orientation::HORIZONTAL) {
-        minimum = static_cast<int>(kInset + 40);
-        int w = 0, h = 0;
-        layout(1 << 20)->get_pixel_size(w, h);
-        // Like wrapping text, a quote takes the width it is given; alone it asks for a reading measure.
-        natural = static_cast<int>(kInset) + std::min(w, 360);
-        return;
-    }
-    int width = forSize > 0 ? forSize : 300;
-    double shown = std::min(lines_ * lineHeight_, fullHeight(width));
-    minimum = natural = static_cast<int>(std::ceil(shown));
+HeightForWidth::Extent PassageQuote::widths() const {
+    int w = 0, h = 0;
+    layout(1 << 20)->get_pixel_size(w, h);
+    // Like wrapping text, a quote takes the width it is given; alone it asks for a reading measure.
+    return {static_cast<int>(kInset + 40), static_cast<int>(kInset) + std::min(w, 360)};
+}
+
+HeightForWidth::Extent PassageQuote::heightsFor(int width) const {
+    const int shown = static_cast<int>(std::ceil(std::min(lines_ * lineHeight_, fullHeight(width > 0 ? width : 300))));
+    return {shown, shown};
 }
 
 void PassageQuote::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

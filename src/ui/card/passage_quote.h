@@ -5,14 +5,14 @@
 
 #include <string>
 
-#include <gtkmm/widget.h>
 #include <pangomm/layout.h>
 
+#include "ui/design/height_for_width.h"
 #include "ui/design/vesk_color.h"
 
 namespace vesk {
 
-class PassageQuote : public Gtk::Widget {
+class PassageQuote : public HeightForWidth {
 public:
     static constexpr double kInset = 10;
     static constexpr double kRule = 2;
@@ -29,9 +29,8 @@ public:
     bool isCut(int width) const;
 
 protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    Extent widths() const override;
+    Extent heightsFor(int width) const override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:

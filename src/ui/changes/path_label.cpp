@@ -48,10 +48,6 @@ void PathLabel::release() {
     if (shortName_.get_parent()) shortName_.unparent();
 }
 
-Gtk::SizeRequestMode PathLabel::get_request_mode_vfunc() const {
-    return Gtk::SizeRequestMode::CONSTANT_SIZE;
-}
-
 void PathLabel::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
                               int& minimumBaseline, int& naturalBaseline) const {
     int fullMinimum = 0, fullNatural = 0, shortMinimum = 0, shortNatural = 0;

@@ -21,7 +21,6 @@ public:
     bool showsFullForm() const { return full_.get_child_visible(); }
 
 protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
                        int& naturalBaseline) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;

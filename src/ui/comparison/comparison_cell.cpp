@@ -141,25 +141,14 @@ FadingLines::FadingLines(const std::string& text, double lineHeight, int lines, 
     label_.set_parent(*this);
 }
 
-Gtk::SizeRequestMode FadingLines::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
+double FadingLines::textHeight(int width) const { return extentOf(label_, Gtk::Orientation::VERTICAL, width).natural; }
 
-double FadingLines::textHeight(int width) const {
-    int minimum = 0, natural = 0, ignored = 0;
-    const_cast<Gtk::Label&>(label_).measure(Gtk::Orientation::VERTICAL, width, minimum, natural, ignored, ignored);
-    return natural;
-}
+HeightForWidth::Extent FadingLines::widths() const { return extentOf(label_, Gtk::Orientation::HORIZONTAL); }
 
-void FadingLines::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                                int& naturalBaseline) const {
-    minimumBaseline = naturalBaseline = -1;
-    if (orientation == Gtk::Orientation::HORIZONTAL) {
-        int ignored = 0;
-        const_cast<Gtk::Label&>(label_).measure(orientation, -1, minimum, natural, ignored, ignored);
-        return;
-    }
+HeightForWidth::Extent FadingLines::heightsFor(int width) const {
     const double clamp = lineHeight_ * lines_;
-    const double shown = std::min(clamp, std::max(lineHeight_, textHeight(forSize)));
-    minimum = natural = static_cast<int>(std::ceil(shown));
+    const int shown = static_cast<int>(std::ceil(std::min(clamp, std::max(lineHeight_, textHeight(width)))));
+    return {shown, shown};
 }
 
 void FadingLines::size_allocate_vfunc(int width, int height, int baseline) {

@@ -15,6 +15,7 @@
 #include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
+#include "ui/design/height_for_width.h"
 #include "ui/design/vesk_color.h"
 
 namespace vesk {
@@ -63,7 +64,7 @@ private:
 // A wrapped text shown at most `lines` lines of `lineHeight` tall; when more follows, the last
 // shown line fades into `surface` over its trailing 16 pt and the tooltip holds the whole text.
 // The font comes from the classes given to `label()`.
-class FadingLines : public Gtk::Widget {
+class FadingLines : public HeightForWidth {
 public:
     FadingLines(const std::string& text, double lineHeight, int lines,
                 VeskColor surface = VeskColor{VeskColor::Token::paperRaised});
@@ -76,9 +77,8 @@ public:
     static constexpr double kFadeWidth = 16;
 
 protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    Extent widths() const override;
+    Extent heightsFor(int width) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 

@@ -111,28 +111,16 @@ ComparisonNotice::ComparisonNotice(const std::string& symbol, const std::string&
     narrow_.set_child_visible(false);
 }
 
-Gtk::SizeRequestMode ComparisonNotice::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
+int ComparisonNotice::wideWidth() const { return extentOf(wide_, Gtk::Orientation::HORIZONTAL).natural; }
 
-int ComparisonNotice::wideWidth() const {
-    int minimum = 0, natural = 0, ignored = 0;
-    const_cast<Gtk::Box&>(wide_).measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
-    return natural;
+HeightForWidth::Extent ComparisonNotice::widths() const {
+    const int minimum = extentOf(narrow_, Gtk::Orientation::HORIZONTAL).minimum;
+    return {minimum, std::max(minimum, wideWidth())};
 }
 
-void ComparisonNotice::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
-                                     int& minimumBaseline, int& naturalBaseline) const {
-    minimumBaseline = naturalBaseline = -1;
-    int ignored = 0;
-    auto& wide = const_cast<Gtk::Box&>(wide_);
-    auto& narrow = const_cast<Gtk::Box&>(narrow_);
-    if (orientation == Gtk::Orientation::HORIZONTAL) {
-        int narrowNatural = 0;
-        narrow.measure(orientation, -1, minimum, narrowNatural, ignored, ignored);
-        natural = std::max(minimum, wideWidth());
-        return;
-    }
-    const bool fits = forSize < 0 || forSize >= wideWidth();
-    (fits ? wide : narrow).measure(orientation, fits ? -1 : forSize, minimum, natural, ignored, ignored);
+HeightForWidth::Extent ComparisonNotice::heightsFor(int width) const {
+    if (width < 0 || width >= wideWidth()) return extentOf(wide_, Gtk::Orientation::VERTICAL);
+    return extentOf(narrow_, Gtk::Orientation::VERTICAL, width);
 }
 
 void ComparisonNotice::size_allocate_vfunc(int width, int height, int baseline) {

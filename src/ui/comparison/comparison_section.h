@@ -18,6 +18,7 @@
 #include "core/comparison/tab_comparison_model.h"
 #include "core/workspace/thread_context.h"
 #include "ui/design/children.h"
+#include "ui/design/height_for_width.h"
 
 namespace vesk {
 
@@ -25,7 +26,7 @@ class ComparisonTable;
 
 // A notice on a rounded wash: icon, sentence and buttons on one line when they fit, else the
 // sentence wrapped beside the icon with the buttons beneath, indented 22 pt.
-class ComparisonNotice : public Gtk::Widget {
+class ComparisonNotice : public HeightForWidth {
 public:
     using Actions = std::function<Gtk::Widget*()>;  // builds the buttons (a managed widget)
 
@@ -34,9 +35,8 @@ public:
     bool wide() const { return wide_.get_child_visible(); }
 
 protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    Extent widths() const override;
+    Extent heightsFor(int width) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:

@@ -20,6 +20,7 @@
 #include "ui/design/controls.h"
 #include "ui/design/design_system.h"
 #include "ui/design/favicon.h"
+#include "ui/design/height_for_width.h"
 #include "ui/design/line_clamp.h"
 #include "ui/design/metrics.h"
 #include "ui/design/text_scale.h"
@@ -72,7 +73,7 @@ private:
 // The grid inside the sideways scroller: lines of a label and one widget per column. Columns
 // are `columnWidth` wide beside the label column; labels sit at the scroll offset, so they stay
 // at the left edge, and are drawn (and hit) above the columns.
-class ComparisonTable::Content : public Gtk::Widget {
+class ComparisonTable::Content : public HeightForWidth {
 public:
     struct Line {
         Gtk::Widget* label;
@@ -102,19 +103,14 @@ public:
     }
 
 protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
-
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override {
-        minimumBaseline = naturalBaseline = -1;
-        if (orientation == Gtk::Orientation::HORIZONTAL) {
-            minimum = natural = static_cast<int>(std::ceil(minimumWidth()));
-            return;
-        }
+    Extent widths() const override {
+        const int width = static_cast<int>(std::ceil(minimumWidth()));
+        return {width, width};
+    }
+    Extent heightsFor(int width) const override {
         // Without a width nothing is asked of the scroller's height: the table sets it.
-        const int height = static_cast<int>(std::ceil(heightFor(forSize < 0 ? minimumWidth() : forSize)));
-        minimum = forSize < 0 ? 0 : height;
-        natural = height;
+        const int height = static_cast<int>(std::ceil(heightFor(width < 0 ? minimumWidth() : width)));
+        return {width < 0 ? 0 : height, height};
     }
 
     void size_allocate_vfunc(int width, int, int) override {

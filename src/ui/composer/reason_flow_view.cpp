@@ -79,23 +79,20 @@ std::vector<FlowLayout::Item> ReasonFlowView::measured() const {
     return out;
 }
 
-Gtk::SizeRequestMode ReasonFlowView::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
-
-void ReasonFlowView::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
-                                   int& minimumBaseline, int& naturalBaseline) const {
-    minimumBaseline = naturalBaseline = -1;
+HeightForWidth::Extent ReasonFlowView::widths() const {
     auto laid = measured();
-    if (orientation == Gtk::Orientation::HORIZONTAL) {
-        double widest = 0;
-        for (const auto& item : laid) widest = std::max(widest, item.width);
-        auto line = FlowLayout::size(laid, std::numeric_limits<double>::infinity(), style_.gap, style_.lineHeight);
-        minimum = static_cast<int>(std::ceil(widest));
-        natural = std::max(minimum, static_cast<int>(std::ceil(line.width)));
-        return;
-    }
-    double width = forSize < 0 ? std::numeric_limits<double>::infinity() : forSize;
-    auto fit = FlowLayout::size(laid, width, style_.gap, style_.lineHeight);
-    minimum = natural = static_cast<int>(std::ceil(fit.height));
+    double widest = 0;
+    for (const auto& item : laid) widest = std::max(widest, item.width);
+    auto line = FlowLayout::size(laid, std::numeric_limits<double>::infinity(), style_.gap, style_.lineHeight);
+    const int minimum = static_cast<int>(std::ceil(widest));
+    return {minimum, std::max(minimum, static_cast<int>(std::ceil(line.width)))};
+}
+
+HeightForWidth::Extent ReasonFlowView::heightsFor(int width) const {
+    double offered = width < 0 ? std::numeric_limits<double>::infinity() : width;
+    auto fit = FlowLayout::size(measured(), offered, style_.gap, style_.lineHeight);
+    const int height = static_cast<int>(std::ceil(fit.height));
+    return {height, height};
 }
 
 void ReasonFlowView::size_allocate_vfunc(int width, int, int) {

@@ -5,15 +5,14 @@
 #include <string>
 #include <vector>
 
-#include <gtkmm/widget.h>
-
 #include "core/base/lifetime.h"
 #include "core/composer/reason_flow.h"
 #include "ui/design/children.h"
+#include "ui/design/height_for_width.h"
 
 namespace vesk {
 
-class ReasonFlowView : public Gtk::Widget {
+class ReasonFlowView : public HeightForWidth {
 public:
     struct Style {
         double fontSize = 13;          // of the words, before the text scale
@@ -29,9 +28,8 @@ public:
     std::vector<Gtk::Widget*> tokenViews() const;
 
 protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    Extent widths() const override;
+    Extent heightsFor(int width) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:

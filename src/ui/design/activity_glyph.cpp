@@ -35,15 +35,6 @@ void draw(cairo_t* cairo, double w, double h, const VeskRGBA& colour) {
 
 }  // namespace activity_glyph
 
-namespace {
-
-void measureSquare(double size, int& minimum, int& natural, int& minimumBaseline, int& naturalBaseline) {
-    minimum = natural = static_cast<int>(std::ceil(size));
-    minimumBaseline = naturalBaseline = -1;
-}
-
-}  // namespace
-
 ActivityGlyph::ActivityGlyph(double size, bool onWall, std::optional<std::string> accessibilityText)
     : size_(size), onWall_(onWall) {
     if (accessibilityText) {
@@ -54,10 +45,7 @@ ActivityGlyph::ActivityGlyph(double size, bool onWall, std::optional<std::string
     }
 }
 
-void ActivityGlyph::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                                  int& naturalBaseline) const {
-    measureSquare(size_, minimum, natural, minimumBaseline, naturalBaseline);
-}
+int ActivityGlyph::length(Gtk::Orientation) const { return static_cast<int>(std::ceil(size_)); }
 
 void ActivityGlyph::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     auto cairo = snapshot->append_cairo(Gdk::Rectangle(0, 0, get_width(), get_height()));
@@ -82,10 +70,7 @@ void LiveActivityGlyph::setEventToken(int token) {
     if (isLive() && !reduceMotion() && flicker_.trigger()) queue_draw();
 }
 
-void LiveActivityGlyph::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                                      int& naturalBaseline) const {
-    measureSquare(size_, minimum, natural, minimumBaseline, naturalBaseline);
-}
+int LiveActivityGlyph::length(Gtk::Orientation) const { return static_cast<int>(std::ceil(size_)); }
 
 void LiveActivityGlyph::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     const double opacity = flicker_.opacity();

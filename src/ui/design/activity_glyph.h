@@ -6,8 +6,8 @@
 #include <string>
 
 #include <cairo.h>
-#include <gtkmm/widget.h>
 
+#include "ui/design/fixed_size.h"
 #include "ui/design/live_view.h"
 
 namespace vesk {
@@ -22,14 +22,13 @@ Geometry geometry(double size);
 void draw(cairo_t* cairo, double w, double h, const VeskRGBA& colour);
 }  // namespace activity_glyph
 
-class ActivityGlyph : public Gtk::Widget {
+class ActivityGlyph : public FixedSize {
 public:
     // Announced as one element with `accessibilityText`; without it left out of the tree.
     ActivityGlyph(double size, bool onWall, std::optional<std::string> accessibilityText = {});
 
 protected:
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    int length(Gtk::Orientation orientation) const override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
@@ -37,7 +36,7 @@ private:
     bool onWall_;
 };
 
-class LiveActivityGlyph : public VeskLiveView {
+class LiveActivityGlyph : public FixedSizeOf<VeskLiveView> {
 public:
     explicit LiveActivityGlyph(double size = 13, int eventToken = 0);
 
@@ -48,8 +47,7 @@ public:
     bool flickering() const { return flicker_.running(); }
 
 protected:
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    int length(Gtk::Orientation orientation) const override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:

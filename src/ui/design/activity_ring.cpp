@@ -175,11 +175,7 @@ ActivityRing::Opacities ActivityRing::opacities() const {
     return {from_.ring + (target.ring - from_.ring) * p, from_.glow + (target.glow - from_.glow) * p};
 }
 
-void ActivityRing::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                                 int& naturalBaseline) const {
-    minimum = natural = static_cast<int>(std::ceil(sealSize_ + 2 * kMargin));
-    minimumBaseline = naturalBaseline = -1;
-}
+int ActivityRing::length(Gtk::Orientation) const { return static_cast<int>(std::ceil(sealSize_ + 2 * kMargin)); }
 
 void ActivityRing::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     const double w = get_width(), h = get_height();

@@ -9,6 +9,7 @@
 #include <gdkmm/texture.h>
 
 #include "core/base/timer.h"
+#include "ui/design/fixed_size.h"
 #include "ui/design/live_view.h"
 
 namespace vesk {
@@ -36,7 +37,7 @@ public:
     static std::string key(double width, double height, GlowBox box, double radius, const VeskRGBA& colour, int scale);
 };
 
-class ActivityRing : public VeskLiveView {
+class ActivityRing : public FixedSizeOf<VeskLiveView> {
 public:
     enum class State { running, quiet };
     static constexpr double kMargin = 22;
@@ -58,8 +59,7 @@ public:
     Opacities opacities() const;
 
 protected:
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    int length(Gtk::Orientation orientation) const override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:

@@ -1,14 +1,18 @@
 #pragma once
 // A widget that asks for a size of its own, whatever it is offered or holds: a drawn mark, or a
 // view that lays out its children by hand and asks for no room. It gives one length for each
-// orientation, as least and natural size, without a baseline.
+// orientation, as least and natural size, without a baseline. `FixedSizeOf` builds the same on
+// another widget base, such as a live view.
 
 #include <gtkmm/widget.h>
 
 namespace vesk {
 
-class FixedSize : public Gtk::Widget {
+template <typename Base>
+class FixedSizeOf : public Base {
 protected:
+    using Base::Base;
+
     // The width (horizontal) or height (vertical) it asks for.
     virtual int length(Gtk::Orientation orientation) const = 0;
 
@@ -18,5 +22,7 @@ protected:
         minimumBaseline = naturalBaseline = -1;
     }
 };
+
+using FixedSize = FixedSizeOf<Gtk::Widget>;
 
 }  // namespace vesk

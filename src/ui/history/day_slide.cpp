@@ -56,17 +56,6 @@ void DaySlide::frame() {
     queue_draw();
 }
 
-Gtk::SizeRequestMode DaySlide::get_request_mode_vfunc() const {
-    return child_ ? child_->get_request_mode() : Gtk::SizeRequestMode::CONSTANT_SIZE;
-}
-
-void DaySlide::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                             int& naturalBaseline) const {
-    minimum = natural = 0;
-    minimumBaseline = naturalBaseline = -1;
-    if (child_) child_->measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
-}
-
 void DaySlide::size_allocate_vfunc(int width, int height, int baseline) {
     if (!child_) return;
     // Springs overshoot; the entering content comes from the offset towards 0.

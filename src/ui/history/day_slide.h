@@ -3,14 +3,14 @@
 // points into place; a still image of the old content fades out moving the same way.
 
 #include <gdkmm/paintable.h>
-#include <gtkmm/widget.h>
 
+#include "ui/design/child_sized.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
 
 namespace vesk {
 
-class DaySlide : public Gtk::Widget {
+class DaySlide : public ChildSized {
 public:
     // The spring a change of day moves with: the content sliding in, the list going back to its top.
     static constexpr VeskAnimation kSpring{VeskAnimation::Curve::spring, 0, 0.26, 0.85};
@@ -30,9 +30,7 @@ public:
     double progress() const;
 
 protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    const Gtk::Widget* sizedBy() const override { return child_; }
     void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 

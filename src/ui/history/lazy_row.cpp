@@ -58,18 +58,11 @@ void LazyRow::drop() {
     content_ = nullptr;
 }
 
-Gtk::SizeRequestMode LazyRow::get_request_mode_vfunc() const {
-    return content_ ? content_->get_request_mode() : Gtk::SizeRequestMode::CONSTANT_SIZE;
-}
-
 void LazyRow::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
                             int& naturalBaseline) const {
-    minimumBaseline = naturalBaseline = -1;
-    if (content_) {
-        content_->measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
-        return;
-    }
-    minimum = natural = orientation == Gtk::Orientation::VERTICAL ? standIn_ : 0;
+    ChildSized::measure_vfunc(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+    // Until its content is built, the height it was bound with stands in.
+    if (!content_ && orientation == Gtk::Orientation::VERTICAL) minimum = natural = standIn_;
 }
 
 bool LazyRow::inSight(int height) {

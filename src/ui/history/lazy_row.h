@@ -6,13 +6,12 @@
 #include <string>
 #include <vector>
 
-#include <gtkmm/widget.h>
-
+#include "ui/design/child_sized.h"
 #include "ui/design/frame_tick.h"
 
 namespace vesk {
 
-class LazyRow : public Gtk::Widget {
+class LazyRow : public ChildSized {
 public:
     using Build = std::function<Gtk::Widget*()>;
     // The row's key and its content's height once laid out.
@@ -38,7 +37,7 @@ public:
     static constexpr int kReach = 32;
 
 protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    const Gtk::Widget* sizedBy() const override { return content_; }
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
                        int& naturalBaseline) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;

@@ -191,8 +191,6 @@ void OnboardingStepArea::dropOutgoing() {
     outgoing_ = nullptr;
 }
 
-Gtk::SizeRequestMode OnboardingStepArea::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
-
 void OnboardingStepArea::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
                                        int& minimumBaseline, int& naturalBaseline) const {
     minimum = natural = 0;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <gtkmm/widget.h>
-
+#include "ui/design/child_sized.h"
 #include "ui/design/children.h"
 #include "ui/projectmap/map_content.h"
 
@@ -10,7 +9,7 @@ namespace vesk {
 // The scrolled document: the content between the working projects' pools and lamps. The lights are
 // children of this widget, so a breath redraws them and this widget while GTK keeps the content's
 // render node.
-class MapLayers : public Gtk::Widget {
+class MapLayers : public ChildSized {
 public:
     MapLayers() { set_overflow(Gtk::Overflow::HIDDEN); }
     void hold(MapContent& content) { content_ = &content; }
@@ -22,13 +21,7 @@ public:
     }
 
 protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override {
-        minimum = natural = 0;
-        minimumBaseline = naturalBaseline = -1;
-        if (content_) content_->measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
-    }
+    const Gtk::Widget* sizedBy() const override { return content_; }
     void size_allocate_vfunc(int width, int height, int baseline) override {
         if (!content_) return;
         content_->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);

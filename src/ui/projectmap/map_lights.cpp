@@ -19,11 +19,6 @@ Rect barShadow(const Rect& bar) { return bar.offsetBy(0, 1).insetBy(-0.5, -0.5);
 constexpr double kDot = 7;
 constexpr double kQuietFade = 0.3;
 
-void measureFixed(double length, int& minimum, int& natural, int& minimumBaseline, int& naturalBaseline) {
-    minimum = natural = static_cast<int>(std::ceil(length));
-    minimumBaseline = naturalBaseline = -1;
-}
-
 void roundedRect(cairo_t* cairo, const Rect& r, double radius) {
     radius = std::min({radius, r.width / 2, r.height / 2});
     cairo_new_sub_path(cairo);
@@ -54,9 +49,7 @@ VeskRGBA PigmentDot::colour(SealPigment pigment, bool dark) {
     return {c.red, c.green, c.blue, 0.8};
 }
 
-void PigmentDot::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline, int& naturalBaseline) const {
-    measureFixed(kDot, minimum, natural, minimumBaseline, naturalBaseline);
-}
+int PigmentDot::length(Gtk::Orientation) const { return static_cast<int>(std::ceil(kDot)); }
 
 void PigmentDots::add(const PigmentDot& dot, const graphene_rect_t& bounds, double opacity) {
     if (opacity > 0) dots_.push_back({dot.pigment(), bounds, opacity});
@@ -138,11 +131,9 @@ double MapLight::lightNow() const {
     return lightOpacity(false) * (1 - quietness());
 }
 
-void MapLight::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                             int& naturalBaseline) const {
+int MapLight::length(Gtk::Orientation orientation) const {
     Rect f = frame({0, 0, node_.width, node_.height});
-    measureFixed(orientation == Gtk::Orientation::HORIZONTAL ? f.width : f.height, minimum, natural, minimumBaseline,
-                 naturalBaseline);
+    return static_cast<int>(std::ceil(orientation == Gtk::Orientation::HORIZONTAL ? f.width : f.height));
 }
 
 void MapLight::drawPool(cairo_t* cairo, bool dark, double opacity) const {

@@ -12,25 +12,24 @@
 #include <cairo.h>
 #include <gdkmm/texture.h>
 #include <gtk/gtk.h>
-#include <gtkmm/widget.h>
 
 #include "core/base/geometry.h"
 #include "core/seals/seal_pigment.h"
+#include "ui/design/fixed_size.h"
 #include "ui/design/live_view.h"
 
 namespace vesk {
 
 // A label's 7-point rounded square in the project's pigment: brighter in dark, at 0.8 in light. The
 // widget holds the dot's place; the map draws the dots through `PigmentDots`.
-class PigmentDot : public Gtk::Widget {
+class PigmentDot : public FixedSize {
 public:
     explicit PigmentDot(SealPigment pigment);
     SealPigment pigment() const { return pigment_; }
     static VeskRGBA colour(SealPigment pigment, bool dark);
 
 protected:
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    int length(Gtk::Orientation orientation) const override;
 
 private:
     const SealPigment pigment_;
@@ -56,7 +55,7 @@ private:
     std::map<Key, Glib::RefPtr<Gdk::Texture>> textures_;
 };
 
-class MapLight : public VeskLiveView {
+class MapLight : public FixedSizeOf<VeskLiveView> {
 public:
     enum class Kind { pool, fixture };
     // The light's frame around a node: 36 points beside it, 30 above, 104 high.
@@ -87,8 +86,7 @@ public:
     double lightNow() const;
 
 protected:
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    int length(Gtk::Orientation orientation) const override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:

@@ -11,20 +11,10 @@
 #include "support/testing.h"
 #include "ui/design/design_system.h"
 #include "ui/design/layouts.h"
+#include "ui/design/measuring.h"
 
 namespace vesk::testing {
 namespace {
-
-struct Measured {
-    int minimum = 0, natural = 0;
-};
-
-Measured measure(Gtk::Widget& widget, Gtk::Orientation orientation, int forSize = -1) {
-    Measured m;
-    int ignored = 0;
-    widget.measure(orientation, forSize, m.minimum, m.natural, ignored, ignored);
-    return m;
-}
 
 // A plain widget holding a layout manager over the given children.
 class Holder : public Gtk::Widget {

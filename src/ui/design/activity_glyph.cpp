@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <gtkmm/snapshot.h>
 
@@ -59,14 +60,12 @@ LiveActivityGlyph::LiveActivityGlyph(double size, int eventToken) : size_(size),
 }
 
 void LiveActivityGlyph::setSize(double size) {
-    if (size == size_) return;
-    size_ = size;
+    if (std::exchange(size_, size) == size) return;
     queue_resize();
 }
 
 void LiveActivityGlyph::setEventToken(int token) {
-    if (token == token_) return;
-    token_ = token;
+    if (std::exchange(token_, token) == token) return;
     if (isLive() && !reduceMotion() && flicker_.trigger()) queue_draw();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include <gtkmm/snapshot.h>
@@ -137,8 +138,7 @@ ActivityRing::ActivityRing(double sealSize, State state, int flickerToken)
 }
 
 void ActivityRing::setSealSize(double sealSize) {
-    if (sealSize == sealSize_) return;
-    sealSize_ = sealSize;
+    if (std::exchange(sealSize_, sealSize) == sealSize) return;
     queue_resize();
 }
 
@@ -153,8 +153,7 @@ void ActivityRing::setState(State state) {
 }
 
 void ActivityRing::setFlickerToken(int token) {
-    if (token == token_) return;
-    token_ = token;
+    if (std::exchange(token_, token) == token) return;
     if (isLive() && state_ == State::running && !reduceMotion() && flicker_.trigger()) queue_draw();
 }
 

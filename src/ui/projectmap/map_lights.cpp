@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <gtkmm/snapshot.h>
 
@@ -100,21 +101,18 @@ MapLight::MapLight(Kind kind, int flickerToken) : kind_(kind), token_(flickerTok
 }
 
 void MapLight::setNode(Size node) {
-    if (node == node_) return;
-    node_ = node;
+    if (std::exchange(node_, node) == node) return;
     queue_resize();
 }
 
 void MapLight::setQuiet(bool quiet) {
-    if (quiet == quiet_) return;
-    quiet_ = quiet;
+    if (std::exchange(quiet_, quiet) == quiet) return;
     quietSince_ = phaseTime();
     queue_draw();
 }
 
 void MapLight::setFlickerToken(int token) {
-    if (token == token_) return;
-    token_ = token;
+    if (std::exchange(token_, token) == token) return;
     if (breathing()) flicker_.trigger();
 }
 

@@ -1,5 +1,7 @@
 #include "ui/transcript/status_pill.h"
 
+#include <utility>
+
 #include "core/atwork/at_work.h"
 #include "core/timeline/thread_format.h"
 #include "core/timeline/thread_timeline.h"
@@ -40,14 +42,12 @@ std::string StatusPill::label(const ThreadStatus& status) {
 }
 
 void StatusPill::setStatus(const ThreadStatus& status) {
-    if (status == status_) return;
-    status_ = status;
+    if (std::exchange(status_, status) == status) return;
     rebuild();
 }
 
 void StatusPill::setShortens(bool shortens) {
-    if (shortens == shortens_) return;
-    shortens_ = shortens;
+    if (std::exchange(shortens_, shortens) == shortens) return;
     rebuild();
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <gdkmm/clipboard.h>
 #include <giomm/menu.h>
@@ -461,14 +462,12 @@ void AtWorkTray::release() {
 }
 
 void AtWorkTray::setCollapsed(bool collapsed) {
-    if (collapsed == collapsed_) return;
-    collapsed_ = collapsed;
+    if (std::exchange(collapsed_, collapsed) == collapsed) return;
     update();
 }
 
 void AtWorkTray::setPanelOpen(bool open) {
-    if (open == panelOpen_) return;
-    panelOpen_ = open;
+    if (std::exchange(panelOpen_, open) == open) return;
     update();
 }
 

@@ -3,6 +3,7 @@
 #include <any>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
@@ -156,14 +157,12 @@ void TabRowView::release() {
 }
 
 void TabRowView::setPicked(bool picked) {
-    if (picked == picked_) return;
-    picked_ = picked;
+    if (std::exchange(picked_, picked) == picked) return;
     refresh();
 }
 
 void TabRowView::setDropHighlight(bool highlight) {
-    if (highlight == dropHighlight_) return;
-    dropHighlight_ = highlight;
+    if (std::exchange(dropHighlight_, highlight) == highlight) return;
     queue_draw();
 }
 

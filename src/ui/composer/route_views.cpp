@@ -98,12 +98,9 @@ void LiftingRows::lift() {
     shown_.set(0, std::nullopt, now);
     shown_.set(1, VeskMotion::chosen(VeskMotion::lift, DesignSystem::shared().reduceMotion()), now);
     queue_draw();
-    if (tick_.running()) return;
-    tick_.start(*this, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    tick_.startIfIdle(*this, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
         queue_draw();
-        if (lifting()) return true;
-        tick_.stop();
-        return false;
+        return lifting();
     });
 }
 

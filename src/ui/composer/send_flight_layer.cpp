@@ -65,13 +65,10 @@ void SendFlightLayer::followFlight() {
     startedAt_.reset();
     if (center_.flight.get() && !pinnedTime_) {
         startedAt_ = g_get_monotonic_time();
-        if (!tick_.running())
-            tick_.start(*this, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
-                queue_draw();
-                if (center_.flight.get()) return true;
-                tick_.stop();
-                return false;
-            });
+        tick_.startIfIdle(*this, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            queue_draw();
+            return center_.flight.get().has_value();
+        });
     }
     queue_draw();
 }

@@ -150,12 +150,10 @@ void CountingLabel::set(const std::string& text, double room, bool animated, boo
         motion_ = VeskFade(1);
     }
     to_ = text;
-    if (tick_.running() || !motion_.moving(now)) return;
-    tick_.start(*this, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    if (!motion_.moving(now)) return;
+    tick_.startIfIdle(*this, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
         queue_draw();
-        if (moving()) return true;
-        tick_.stop();
-        return false;
+        return moving();
     });
 }
 

@@ -28,9 +28,9 @@ bool VeskFade::moving(double now) const { return animation_ && now - start_ < an
 double VeskFade::now() { return g_get_monotonic_time() / 1e6; }
 
 void whileMoving(Gtk::Widget& widget, FrameTick& tick, const VeskFade& fade, std::function<void()> frame) {
-    if (tick.running() || !fade.moving(VeskFade::now())) return;
+    if (!fade.moving(VeskFade::now())) return;
     // Asked before the frame, so the last frame always shows the settled level.
-    tick.start(widget, [&fade, frame = std::move(frame)](const Glib::RefPtr<Gdk::FrameClock>&) {
+    tick.startIfIdle(widget, [&fade, frame = std::move(frame)](const Glib::RefPtr<Gdk::FrameClock>&) {
         bool more = fade.moving(VeskFade::now());
         frame();
         return more;

@@ -1,5 +1,7 @@
 #include "ui/design/frame_tick.h"
 
+#include <utility>
+
 #include <gtk/gtk.h>
 
 namespace vesk {
@@ -26,6 +28,10 @@ void FrameTick::start(Gtk::Widget& widget, Frame frame) {
             if (auto held = state.lock()) held->id = 0;
             return false;
         });
+}
+
+void FrameTick::startIfIdle(Gtk::Widget& widget, Frame frame) {
+    if (!running()) start(widget, std::move(frame));
 }
 
 FrameTick& FrameTick::operator=(FrameTick&& other) noexcept {

@@ -28,6 +28,8 @@ public:
 
     // Calls `frame` on every frame of `widget` until it returns false; a running tick stops first.
     void start(Gtk::Widget& widget, Frame frame);
+    // Starts `frame` as start() does unless a tick already runs, which then goes on as it was.
+    void startIfIdle(Gtk::Widget& widget, Frame frame);
     void stop();
     // Started, and neither stopped, finished nor gone with its widget.
     bool running() const;

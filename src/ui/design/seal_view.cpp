@@ -239,18 +239,15 @@ void SealMarks::setState(SealState state) {
         ring_->setState(ringState);
         if (hasRing(previous_)) changedAt_ = -1;  // the same ring stays; only its state changes
     }
-    if (!tick_.running()) {
-        tick_.start(host_, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
-            host_.queue_draw();
-            if (transitioning()) return true;
-            tick_.stop();
-            if (ring_ && !hasRing(state_)) {
-                ring_->unparent();
-                ring_.reset();
-            }
-            return false;
-        });
-    }
+    tick_.startIfIdle(host_, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        host_.queue_draw();
+        if (transitioning()) return true;
+        if (ring_ && !hasRing(state_)) {
+            ring_->unparent();
+            ring_.reset();
+        }
+        return false;
+    });
     host_.queue_allocate();
     host_.queue_draw();
 }

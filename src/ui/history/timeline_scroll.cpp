@@ -55,8 +55,7 @@ void TimelineScroll::glide(double target, const VeskAnimation& animation, std::s
     glideCentre_ = centre;
     progress_ = VeskFade(0);
     progress_.set(1, animation, VeskFade::now());
-    if (tick_.running()) return;
-    tick_.start(timeline_.scroller, [this, adjustment](const Glib::RefPtr<Gdk::FrameClock>&) {
+    tick_.startIfIdle(timeline_.scroller, [this, adjustment](const Glib::RefPtr<Gdk::FrameClock>&) {
         double now = VeskFade::now();
         bool moving = progress_.moving(now);
         double level = moving ? progress_.level(now) : 1;
@@ -67,9 +66,7 @@ void TimelineScroll::glide(double target, const VeskAnimation& animation, std::s
             value = adjustment->get_value() + *offset - (glideTo_ - glideFrom_) * (1 - level);
         adjustment->set_value(
             std::clamp(value, adjustment->get_lower(), adjustment->get_upper() - adjustment->get_page_size()));
-        if (moving) return true;
-        tick_.stop();
-        return false;
+        return moving;
     });
 }
 

@@ -183,8 +183,7 @@ void MapContentMotion::dropFaded(double now) {
 }
 
 void MapContentMotion::watch() {
-    if (tick_.running()) return;
-    tick_.start(widget_, [this](const Glib::RefPtr<Gdk::FrameClock>&) { return step(); });
+    tick_.startIfIdle(widget_, [this](const Glib::RefPtr<Gdk::FrameClock>&) { return step(); });
 }
 
 bool MapContentMotion::step() {

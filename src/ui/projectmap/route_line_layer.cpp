@@ -157,8 +157,7 @@ void RouteLineLayer::draw(const std::optional<std::string>& id) {
 
 // Grows the line over the route animation, then springs the landing dot in.
 void RouteLineLayer::animate() {
-    if (tick_.running()) return;
-    tick_.start(*this, life_.guard([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    tick_.startIfIdle(*this, life_.guard([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
         gint64 now = clock->get_frame_time();
         if (growStart_ < 0) growStart_ = now;
         double grown = static_cast<double>(now - growStart_) / 1e6;
@@ -170,7 +169,6 @@ void RouteLineLayer::animate() {
             landingScale_ = rest ? 1.0 : 0.01 + 0.99 * kLanding.progress(landed);
             if (rest) {
                 queue_draw();
-                tick_.stop();
                 return false;
             }
         }

@@ -196,16 +196,13 @@ void ProjectsStatusRow::swap(Gtk::Widget* next, bool nextSlides) {
     next->set_can_target(true);
     found->fade.set(1, VeskMotion::swap, now);
     frame();
-    if (!tick_.running() &&
-        std::any_of(fades_.begin(), fades_.end(), [now](const Fade& f) { return f.fade.moving(now); })) {
+    if (std::any_of(fades_.begin(), fades_.end(), [now](const Fade& f) { return f.fade.moving(now); })) {
         // Asked before the frame, so the last frame settles every fade and drops what left.
-        tick_.start(stage_, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        tick_.startIfIdle(stage_, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
             double at = VeskFade::now();
             bool more = std::any_of(fades_.begin(), fades_.end(), [at](const Fade& f) { return f.fade.moving(at); });
             frame();
-            if (more) return true;
-            tick_.stop();
-            return false;
+            return more;
         });
     }
 }

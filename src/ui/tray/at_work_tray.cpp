@@ -120,12 +120,9 @@ double LiftedMark::popScale(double t) {
 
 void LiftedMark::pop() {
     popStart_ = VeskFade::now();
-    if (tick_.running()) return;
-    tick_.start(*this, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
+    tick_.startIfIdle(*this, [this](const Glib::RefPtr<Gdk::FrameClock>&) {
         queue_allocate();
-        if (popping()) return true;
-        tick_.stop();
-        return false;
+        return popping();
     });
 }
 

@@ -44,6 +44,24 @@ TEST(FrameTick, RunsUntilTheFrameSaysStopAndARestartReplacesIt) {
     window.destroy();
 }
 
+TEST(FrameTick, StartIfIdleLeavesARunningTickAndStartsOnceItEnds) {
+    Gtk::Window window;
+    window.present();
+    FrameTick tick;
+    int first = 0, second = 0;
+    tick.startIfIdle(window, [&](const Glib::RefPtr<Gdk::FrameClock>&) { return ++first < 3; });
+    EXPECT_TRUE(tick.running()) << "an idle tick starts";
+    tick.startIfIdle(window, [&](const Glib::RefPtr<Gdk::FrameClock>&) { return ++second > 0; });
+    ASSERT_TRUE(runUntil([&] { return !tick.running(); }));
+    EXPECT_EQ(first, 3) << "the running tick goes on to its own end";
+    EXPECT_EQ(second, 0);
+
+    tick.startIfIdle(window, [&](const Glib::RefPtr<Gdk::FrameClock>&) { return ++second < 2; });
+    ASSERT_TRUE(runUntil([&] { return !tick.running(); }));
+    EXPECT_EQ(second, 2) << "a tick that has ended starts again";
+    window.destroy();
+}
+
 TEST(FrameTick, StopsWithItsHolderAndOutlivesItsWidget) {
     Gtk::Window window;
     auto* box = Gtk::make_managed<Gtk::Box>();

@@ -3,7 +3,9 @@
 
 #include <concepts>
 #include <utility>
+#include <vector>
 
+#include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
 namespace vesk {
@@ -43,5 +45,11 @@ private:
     T value_{};
     sigc::signal<void()> changed_;
 };
+
+// Calls `slot` when any of `values` changes: one connection each, to be held together.
+template <class... Values>
+std::vector<sigc::connection> observeAll(const sigc::slot<void()>& slot, Values&... values) {
+    return {values.observe(slot)...};
+}
 
 }  // namespace vesk

@@ -1,5 +1,7 @@
 #include "core/cardscreen/card_page.h"
 
+#include "core/base/published.h"
+
 namespace vesk {
 
 CardPage::CardPage(BrowserModel& browser) : browser_(browser) {
@@ -31,12 +33,8 @@ void CardPage::follow(const TabPointer& tab) {
     }
     agentDriven_ = tab->agentOwner.has_value();
     auto changed = [this] { tabChanged(); };
-    tabObservation_ += tab->url.observe(changed);
-    tabObservation_ += tab->pinned.observe(changed);
-    tabObservation_ += tab->pageFailure.observe(changed);
-    tabObservation_ += tab->requestedURL.observe(changed);
-    tabObservation_ += tab->loading.observe(changed);
-    tabObservation_ += tab->title.observe(changed);
+    tabObservation_ +=
+        observeAll(changed, tab->url, tab->pinned, tab->pageFailure, tab->requestedURL, tab->loading, tab->title);
     tabChanged();
 }
 

@@ -16,6 +16,7 @@
 #include <gtkmm/viewport.h>
 
 #include "core/base/next_turn.h"
+#include "core/base/published.h"
 #include "core/commands/vesk_command.h"
 #include "core/wallscreen/tab_texts.h"
 #include "ui/design/accessibility.h"
@@ -116,9 +117,7 @@ Gtk::Widget* bandPin(const TabPointer& tab, WallModel& wall, const TabMenus& men
         pin->set_tooltip_text(shown->title.get());
         accessibility::label(*pin, tab_texts::title(*shown));
     };
-    links += tab->selection.isSelected.observe(refresh);
-    links += tab->favicon.observe(refresh);
-    links += tab->title.observe(refresh);
+    links += observeAll(refresh, tab->selection.isSelected, tab->favicon, tab->title);
     refresh();
     return pin;
 }
@@ -339,11 +338,7 @@ void BandView::buildDestinations() {
 void BandView::observeWall() {
     BrowserModel* browser = &wall_.browser();
     auto soon = [this] { rebuildSoon(); };
-    links_ += wall_.items.observe(soon);
-    links_ += wall_.pins.observe(soon);
-    links_ += wall_.multiSelection.observe(soon);
-    links_ += browser->tabs.observe(soon);
-    links_ += browser->manualGroups.observe(soon);
+    links_ += observeAll(soon, wall_.items, wall_.pins, wall_.multiSelection, browser->tabs, browser->manualGroups);
     links_ += browser->selected.observe([this] {
         followActive();
         keepSelectionInView();
@@ -395,10 +390,7 @@ void BandView::followActive() {
     active_ = selected ? wall_.browser().tab(*selected) : nullptr;
     if (active_) {
         auto refresh = [this] { refreshNavigation(); };
-        activeLinks_ += active_->canGoBack.observe(refresh);
-        activeLinks_ += active_->canGoForward.observe(refresh);
-        activeLinks_ += active_->loading.observe(refresh);
-        activeLinks_ += active_->url.observe(refresh);
+        activeLinks_ += observeAll(refresh, active_->canGoBack, active_->canGoForward, active_->loading, active_->url);
     }
     refreshNavigation();
 }
@@ -583,9 +575,7 @@ BandTab::BandTab(TabPointer tab, WallModel& wall, std::optional<std::string> gro
         title->set_text(tab_->isEmptyStartTab() ? "New tab" : tab_texts::title(*tab_));
         refresh();
     };
-    links_ += tab_->title.observe(update);
-    links_ += tab_->url.observe(update);
-    links_ += tab_->favicon.observe(update);
+    links_ += observeAll(update, tab_->title, tab_->url, tab_->favicon);
     auto showSelection = [this, icon] {
         icon->setSurface(
             VeskColor{tab_->selection.isSelected.get() ? VeskColor::Token::label : VeskColor::Token::wall});

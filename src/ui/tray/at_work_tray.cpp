@@ -13,6 +13,7 @@
 #include "core/atwork/at_work_wording.h"
 #include "core/base/main_loop.h"
 #include "core/base/next_turn.h"
+#include "core/base/published.h"
 #include "core/commands/key_combo.h"
 #include "core/composer/composer_model.h"
 #include "core/desktop/desktop_folder.h"
@@ -442,12 +443,8 @@ AtWorkTray::AtWorkTray(TrayServices shared, BrowserModel& browser)
             if (updatePending_) update();
         }));
     };
-    links_ += model_.rows.observe(soon);
-    links_ += hub_.threads.observe(soon);
-    links_ += hub_.selectedThreadID.observe(soon);
-    links_ += flight_.holdingRowsSince.observe(soon);
-    links_ += flight_.landing.observe(soon);
-    links_ += flight_.undoableThreadID.observe(soon);
+    links_ += observeAll(soon, model_.rows, hub_.threads, hub_.selectedThreadID, flight_.holdingRowsSince,
+                         flight_.landing, flight_.undoableThreadID);
     update();
 }
 

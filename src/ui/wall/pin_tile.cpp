@@ -10,6 +10,7 @@
 #include <gtkmm/image.h>
 #include <gtkmm/overlay.h>
 
+#include "core/base/published.h"
 #include "core/wallscreen/tab_texts.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/context_menu.h"
@@ -96,15 +97,8 @@ PinTile::PinTile(TabPointer tab, WallModel& wall, Gtk::Widget& wallSpace)
     context_menu::attach(*this, [this] { return wall_menus::tabRowMenu(tab_, wall_, std::nullopt); });
     vesk_controls::activateOnKeys(*this, [this] { wall_.pressRow(tab_, {}); });
     auto update = [this] { refresh(); };
-    links_ += tab_->title.observe(update);
-    links_ += tab_->url.observe(update);
-    links_ += tab_->favicon.observe(update);
-    links_ += tab_->loading.observe(update);
-    links_ += tab_->requestedURL.observe(update);
-    links_ += tab_->selection.isSelected.observe(update);
-    links_ += tab_->selection.hasUnread.observe(update);
-    links_ += tab_->isPlayingAudio.observe(update);
-    links_ += tab_->audioMuted.observe(update);
+    links_ += observeAll(update, tab_->title, tab_->url, tab_->favicon, tab_->loading, tab_->requestedURL,
+                         tab_->selection.isSelected, tab_->selection.hasUnread, tab_->isPlayingAudio, tab_->audioMuted);
     refresh();
 }
 

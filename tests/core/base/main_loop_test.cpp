@@ -1,5 +1,6 @@
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include <sigc++/trackable.h>
 
 #include "core/base/async.h"
+#include "core/base/lifetime.h"
 #include "core/base/main_loop.h"
 #include "core/base/next_turn.h"
 #include "core/base/published.h"
@@ -125,6 +127,26 @@ TEST(Published, EmitsOnlyOnChange) {
     value.update([](int& v) { v = 3; });
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(value.get(), 3);
+}
+
+TEST(Published, ObserveAllCallsForAChangeOfAnyUntilCut) {
+    Published<int> number(1);
+    Published<std::string> word("a");
+    Published<bool> flag(false);
+    int calls = 0;
+    Subscriptions links;
+    links += observeAll([&] { ++calls; }, number, word, flag);
+    number.set(1);
+    EXPECT_EQ(calls, 0);
+    number.set(2);
+    word.set("b");
+    flag.set(true);
+    EXPECT_EQ(calls, 3);
+    links.cut();
+    number.set(3);
+    word.set("c");
+    flag.set(false);
+    EXPECT_EQ(calls, 3);
 }
 
 TEST(OwnedTimer, FiresOnceAndCancelsWithItsOwner) {

@@ -122,13 +122,19 @@ Gtk::Widget* bandPin(const TabPointer& tab, WallModel& wall, const TabMenus& men
     return pin;
 }
 
+// A frameless button of the band, centred on its line; a click leaves the focus where it was.
+Gtk::Button* bandButton(const char* cssClass) {
+    auto* button = Gtk::make_managed<Gtk::Button>();
+    button->add_css_class(cssClass);
+    button->set_has_frame(false);
+    button->set_focus_on_click(false);
+    button->set_valign(Gtk::Align::CENTER);
+    return button;
+}
+
 // A manual group's chip: its name (and tab count while collapsed) on its pigment.
 Gtk::Widget* groupChip(const ManualTabGroup& group, WallModel& wall, const TabMenus& menus) {
-    auto* chip = Gtk::make_managed<Gtk::Button>();
-    chip->add_css_class("vesk-band-chip");
-    chip->set_has_frame(false);
-    chip->set_focus_on_click(false);
-    chip->set_valign(Gtk::Align::CENTER);
+    auto* chip = bandButton("vesk-band-chip");
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
     auto* name = Gtk::make_managed<Gtk::Label>(group.name);
     name->add_css_class("vesk-band-chip-name");
@@ -152,17 +158,9 @@ Gtk::Widget* groupChip(const ManualTabGroup& group, WallModel& wall, const TabMe
 }
 
 Gtk::Button* destination(const std::string& title, const std::string& symbol, const std::string& shortcut) {
-    auto* button = Gtk::make_managed<Gtk::Button>();
-    button->add_css_class("vesk-band-destination");
-    button->set_has_frame(false);
-    button->set_focus_on_click(false);
-    button->set_valign(Gtk::Align::CENTER);
+    auto* button = bandButton("vesk-band-destination");
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-    auto* image = Gtk::make_managed<Gtk::Image>();
-    image->set_from_icon_name(symbols::iconName(symbol));
-    image->set_pixel_size(13);
-    accessibility::hide(*image);
-    line->append(*image);
+    line->append(*vesk_controls::iconGlyph(symbol, 13));
     line->append(*Gtk::make_managed<Gtk::Label>(title));
     button->set_child(*line);
     button->set_tooltip_text(title + "  " + shortcut);
@@ -597,15 +595,11 @@ BandTab::BandTab(TabPointer tab, WallModel& wall, std::optional<std::string> gro
 }
 
 void BandTab::buildClose() {
-    auto* close = Gtk::make_managed<Gtk::Button>();
-    close->add_css_class("vesk-band-close");
-    close->set_has_frame(false);
-    close->set_focus_on_click(false);
+    auto* close = bandButton("vesk-band-close");
     auto* mark = Gtk::make_managed<Gtk::Image>();
     mark->set_from_icon_name(symbols::iconName("xmark"));
     mark->set_pixel_size(9);
     close->set_child(*mark);
-    close->set_valign(Gtk::Align::CENTER);
     close->set_margin_end(6);
     accessibility::label(*close, "Close tab");
     close->signal_clicked().connect([this] {

@@ -8,9 +8,7 @@
 #include "core/addressbar/page_error_copy.h"
 #include "core/trust/certificate_error_copy.h"
 #include "core/wording/calendar.h"
-#include "ui/design/accessibility.h"
 #include "ui/design/controls.h"
-#include "ui/design/symbols.h"
 #include "ui/design/text_scale.h"
 
 namespace vesk {
@@ -43,11 +41,8 @@ Gtk::Label* wrapped(const std::string& text, const std::string& kind, int maxWid
 }
 
 Gtk::Image* symbol(const std::string& name) {
-    auto* image = Gtk::make_managed<Gtk::Image>();
-    image->set_from_icon_name(symbols::iconName(name));
-    image->set_pixel_size(static_cast<int>(std::lround(vesk_text_scale::pt(22))));
+    auto* image = vesk_controls::iconGlyph(name, vesk_text_scale::pt(22));
     image->add_css_class("symbol");
-    accessibility::hide(*image);
     return image;
 }
 

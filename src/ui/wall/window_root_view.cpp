@@ -509,18 +509,15 @@ void WindowRootView::dragWallSeam(double pointerX) {
 }
 
 void WindowRootView::endWallSeamDrag() {
-    if (!liveWallWidth_) return;
-    double width = *liveWallWidth_;
+    if (liveWallWidth_) keepWallWidth(*liveWallWidth_);
+}
+
+void WindowRootView::resetWallWidth() { keepWallWidth(WindowLayout::defaultWallWidth); }
+
+void WindowRootView::keepWallWidth(double width) {
     liveWallWidth_.reset();
     preferences_.set(kWallWidthKey, width);
     models_->browser->setWallWidth(width);
-    relayout();
-}
-
-void WindowRootView::resetWallWidth() {
-    liveWallWidth_.reset();
-    preferences_.set(kWallWidthKey, WindowLayout::defaultWallWidth);
-    models_->browser->setWallWidth(WindowLayout::defaultWallWidth);
     relayout();
 }
 
@@ -531,16 +528,14 @@ void WindowRootView::dragPanelSeam(double pointerX) {
 
 // The panel follows the pointer; the preference is written once, when the drag ends.
 void WindowRootView::endPanelSeamDrag() {
-    if (!livePanelWidth_) return;
-    double width = *livePanelWidth_;
-    livePanelWidth_.reset();
-    preferences_.set(kPanelWidthKey, width);
-    relayout();
+    if (livePanelWidth_) keepPanelWidth(*livePanelWidth_);
 }
 
-void WindowRootView::resetPanelWidth() {
+void WindowRootView::resetPanelWidth() { keepPanelWidth(WindowLayout::panelWidth); }
+
+void WindowRootView::keepPanelWidth(double width) {
     livePanelWidth_.reset();
-    preferences_.set(kPanelWidthKey, WindowLayout::panelWidth);
+    preferences_.set(kPanelWidthKey, width);
     relayout();
 }
 

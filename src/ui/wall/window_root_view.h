@@ -136,6 +136,9 @@ private:
     // content queues while being placed (the start page's margins, the wall's new rows) leaves
     // them marked unallocated with no frame to take it up, so the window stays blank.
     void relayout();
+    // Keeps `width` in place of a dragged one: written to the preferences and laid out again.
+    void keepWallWidth(double width);
+    void keepPanelWidth(double width);
     // The regions Tab goes round, as shown now: the wall (full, rail, overlay or band), the card
     // with its strip and page, the composer's note, the threads panel.
     std::vector<Gtk::Widget*> focusRegions() const;

@@ -288,10 +288,7 @@ void PasswordSaveBar::rebuild() {
     }
     row->append(*texts);
     row->append(*spacer(8));
-    auto answer = [this](TabPasswords::Choice choice) {
-        // The bar may be rebuilt by the answer: answer once the click has returned.
-        main_loop::post(life_.guard([passwords = passwords_, choice] { passwords->answer(choice); }));
-    };
+    auto answer = afterClick(&TabPasswords::answer);
     if (!confirming) {
         auto* never = textButton("Never for This Site", VeskButtonStyle::Kind::quiet);
         never->signal_clicked().connect([answer] { answer(TabPasswords::Choice::never); });
@@ -299,6 +296,13 @@ void PasswordSaveBar::rebuild() {
     }
     endAskingRow(*row, confirming ? "Save Anyway" : offer->isUpdate ? "Update" : "Save", offer->question(), answer);
     append(*row);
+}
+
+std::function<void(TabPasswords::Choice)> PasswordSaveBar::afterClick(
+    void (TabPasswords::*answer)(TabPasswords::Choice)) {
+    return [this, answer](TabPasswords::Choice choice) {
+        main_loop::post(life_.guard([passwords = passwords_, answer, choice] { (passwords->*answer)(choice); }));
+    };
 }
 
 void PasswordSaveBar::showAddress(const AddressOffer& offer) {
@@ -314,11 +318,7 @@ void PasswordSaveBar::showAddress(const AddressOffer& offer) {
     texts->append(*name);
     row->append(*texts);
     row->append(*spacer(8));
-    auto answer = [this](TabPasswords::Choice choice) {
-        // The bar may be rebuilt by the answer: answer once the click has returned.
-        main_loop::post(life_.guard([passwords = passwords_, choice] { passwords->answerAddress(choice); }));
-    };
-    endAskingRow(*row, "Save", question, answer);
+    endAskingRow(*row, "Save", question, afterClick(&TabPasswords::answerAddress));
     append(*row);
 }
 

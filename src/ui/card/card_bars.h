@@ -75,6 +75,9 @@ public:
 private:
     void rebuild();
     void showAddress(const AddressOffer& offer);
+    // Calls `answer` on the shown tab's passwords once the click has returned, since the answer
+    // may rebuild the bar.
+    std::function<void(TabPasswords::Choice)> afterClick(void (TabPasswords::*answer)(TabPasswords::Choice));
 
     TabPasswords* passwords_ = nullptr;
     std::optional<PasswordOffer> shown_;

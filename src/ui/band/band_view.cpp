@@ -175,9 +175,7 @@ Gtk::Button* destination(const std::string& title, const std::string& symbol, co
 BandView::BandView(WallModel& wall, TabMenus menus) : wall_(wall), menus_(std::move(menus)) {
     install();
     add_css_class("vesk-band");
-    add_css_class("vesk-on-wall");
-    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
-    accessibility::label(*this, "Tabs");
+    tab_layout_parts::readAsTabs(*this);
     line_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     line_->set_margin_start(static_cast<int>(kStartInset));
     line_->set_margin_end(static_cast<int>(kEndInset));

@@ -195,9 +195,7 @@ RailView::RailView(WallModel& wall, GalleryModel* gallery, TabMenus menus)
     : Glib::ObjectBase("VeskRail"), wall_(wall), gallery_(gallery), menus_(std::move(menus)) {
     install();
     add_css_class("vesk-rail");
-    add_css_class("vesk-on-wall");
-    g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
-    accessibility::label(*this, "Tabs");
+    tab_layout_parts::readAsTabs(*this);
     stack_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 6);
     stack_->set_parent(*this);
     BrowserModel* browser = &wall.browser();

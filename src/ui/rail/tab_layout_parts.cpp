@@ -61,6 +61,12 @@ void explainPrivateWindow(Gtk::Widget& mark) {
     accessibility::label(mark, "Private window");
 }
 
+void readAsTabs(Gtk::Widget& view) {
+    view.add_css_class("vesk-on-wall");
+    g_object_set(view.gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_GROUP, nullptr);
+    accessibility::label(view, "Tabs");
+}
+
 Gtk::Box* privateWindowLabel(int eyeInset) {
     auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
     auto* eye = Gtk::make_managed<Gtk::Image>();

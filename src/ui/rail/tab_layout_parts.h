@@ -1,7 +1,7 @@
 #pragma once
 // Small pieces the rail, the band and the wall share: a command's shortcut text, the wall's
-// modifiers of a press, the selected look and state of a tile, a rebuild deferred to a coming turn
-// and the mark of a private window.
+// modifiers of a press, the selected look and state of a tile, a rebuild deferred to a coming turn,
+// the mark of a private window and the group the tabs are read as.
 
 #include <functional>
 #include <string>
@@ -33,5 +33,7 @@ void soon(Gtk::Widget& view, sigc::connection& idle, std::function<void()> work)
 void explainPrivateWindow(Gtk::Widget& mark);
 // An eye `eyeInset` points from the leading edge and "Private window" beside it, explained as above.
 Gtk::Box* privateWindowLabel(int eyeInset = 0);
+// Reads `view`, the rail or the band, as the group "Tabs", in the wall's colours.
+void readAsTabs(Gtk::Widget& view);
 
 }  // namespace vesk::tab_layout_parts

@@ -8,7 +8,7 @@
 
 namespace vesk::web {
 
-using tab_addresses::viewURI;
+using tab_addresses::shownAddress;
 
 void PagePopups::install() {
     popup_watch::install(page_.contentManager(), [this, alive = page_.alive()](const std::string& url) {
@@ -37,7 +37,7 @@ void PagePopups::committed(const std::string& uri) {
 
 void PagePopups::allow() {
     BrowserTab& tab = page_.tab();
-    auto origin = SiteOrigin::fromURL(tab.committedURL.value_or(viewURI(page_.view())));
+    auto origin = SiteOrigin::fromURL(shownAddress(tab, page_.view()));
     if (!origin || !tab.permissions) return;
     tab.permissions->set(PermissionDecision::allow, {PermissionKind::popups}, *origin);
     popup_watch::letPagesOpenWindows(page_.view(), true);

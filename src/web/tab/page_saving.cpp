@@ -31,7 +31,7 @@ void PageSaving::downloadStarted(WebKitDownload* download) {
     bool byUser = byCommand || (userAction && (now() - *userAction).count() < kUserDownloadSeconds);
     // The page's first download of its own goes ahead; later ones wait for the site's permission.
     if (byUser || unpromptedDownloads_++ == 0) return adoptDownload_(download, tab, asks);
-    auto origin = SiteOrigin::fromURL(tab.committedURL.value_or(viewURI(page_.view())));
+    auto origin = SiteOrigin::fromURL(shownAddress(tab, page_.view()));
     if (!origin || !tab.mediaCaptureHandler) return webkit_download_cancel(download);
     auto held = std::make_shared<HeldDownload>(download);
     tab.mediaCaptureHandler(MediaCaptureAsk{tab.id(), *origin, std::nullopt, {PermissionKind::automaticDownloads}},

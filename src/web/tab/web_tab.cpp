@@ -52,16 +52,15 @@ std::string viewURI(WebKitWebView* view) {
     return uri ? uri : "";
 }
 
+std::string shownAddress(const BrowserTab& tab, WebKitWebView* view) {
+    return tab.committedURL.value_or(viewURI(view));
+}
+
 }  // namespace tab_addresses
 
 using namespace tab_addresses;
 
 namespace {
-
-template <class Function>
-gulong connect(gpointer instance, const char* signal, Function function, gpointer data) {
-    return g_signal_connect(instance, signal, G_CALLBACK(function), data);
-}
 
 // The file name of a document the engine shows by itself (a PDF): the name its server suggests, or
 // the last part of its address. None for a web page.
@@ -212,170 +211,127 @@ void WebTab::build() {
     updateHistory();
 }
 
+template <class Handler>
+void WebTab::listen(gpointer instance, const char* signal, Handler handler) {
+    handlers_.emplace_back(instance, g_signal_connect(instance, signal, G_CALLBACK(handler), this));
+}
+
 // Policy, new views, menus and the load's course.
 void WebTab::connectNavigation() {
-    handlers_.emplace_back(
-        view_, connect(
-                   view_, "decide-policy",
-                   +[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                       WebTab* self) -> gboolean {
-                       if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
-                           return self->navigation_.decideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
-                       return self->navigation_.decideAction(WEBKIT_NAVIGATION_POLICY_DECISION(decision),
-                                                             type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
-                   },
-                   this));
-    handlers_.emplace_back(view_, connect(
-                                      view_, "create",
-                                      +[](WebKitWebView*, WebKitNavigationAction* action, WebTab* self) -> GtkWidget* {
-                                          return GTK_WIDGET(self->navigation_.createView(action));
-                                      },
-                                      this));
-    handlers_.emplace_back(
-        view_,
-        connect(
-            view_, "map", +[](WebKitWebView* view, WebTab*) { web_configuration::keepHelpersQuiet(view); }, this));
-    handlers_.emplace_back(
-        view_, connect(
-                   view_, "close", +[](WebKitWebView*, WebTab* self) { self->tab_.pageRequestedClose(); }, this));
-    handlers_.emplace_back(
-        view_, connect(
-                   view_, "context-menu",
-                   +[](WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult* hit, WebTab* self) -> gboolean {
-                       ContextMenuTarget target;
-                       if (webkit_hit_test_result_context_is_link(hit))
-                           target.link = webkit_hit_test_result_get_link_uri(hit);
-                       if (webkit_hit_test_result_context_is_image(hit))
-                           target.image = webkit_hit_test_result_get_image_uri(hit);
-                       target.point = self->menuPoint(menu);
-                       page_commands::editMenu(*self, menu, target);
-                       return FALSE;
-                   },
-                   this));
-    handlers_.emplace_back(
-        view_, connect(
-                   view_, "load-changed",
-                   +[](WebKitWebView*, WebKitLoadEvent event, WebTab* self) { self->loadChanged(event); }, this));
-    handlers_.emplace_back(view_, connect(
-                                      view_, "load-failed",
-                                      +[](WebKitWebView*, WebKitLoadEvent event, const char* uri, GError* error,
-                                          WebTab* self) -> gboolean {
-                                          processGroups().answered(self->view_);
-                                          self->load_.failed(uri ? uri : "", error, event == WEBKIT_LOAD_COMMITTED);
-                                          return TRUE;
-                                      },
-                                      this));
-    handlers_.emplace_back(view_, connect(
-                                      view_, "load-failed-with-tls-errors",
-                                      +[](WebKitWebView*, const char* uri, GTlsCertificate* certificate,
-                                          GTlsCertificateFlags errors, WebTab* self) -> gboolean {
-                                          processGroups().answered(self->view_);
-                                          self->load_.failedWithCertificate(uri ? uri : "", certificate, errors);
-                                          return TRUE;
-                                      },
-                                      this));
+    listen(
+        view_, "decide-policy",
+        +[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, WebTab* self) -> gboolean {
+            if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+                return self->navigation_.decideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+            return self->navigation_.decideAction(WEBKIT_NAVIGATION_POLICY_DECISION(decision),
+                                                  type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION);
+        });
+    listen(
+        view_, "create", +[](WebKitWebView*, WebKitNavigationAction* action, WebTab* self) -> GtkWidget* {
+            return GTK_WIDGET(self->navigation_.createView(action));
+        });
+    listen(
+        view_, "map", +[](WebKitWebView* view, WebTab*) { web_configuration::keepHelpersQuiet(view); });
+    listen(
+        view_, "close", +[](WebKitWebView*, WebTab* self) { self->tab_.pageRequestedClose(); });
+    listen(
+        view_, "context-menu",
+        +[](WebKitWebView*, WebKitContextMenu* menu, WebKitHitTestResult* hit, WebTab* self) -> gboolean {
+            ContextMenuTarget target;
+            if (webkit_hit_test_result_context_is_link(hit)) target.link = webkit_hit_test_result_get_link_uri(hit);
+            if (webkit_hit_test_result_context_is_image(hit)) target.image = webkit_hit_test_result_get_image_uri(hit);
+            target.point = self->menuPoint(menu);
+            page_commands::editMenu(*self, menu, target);
+            return FALSE;
+        });
+    listen(
+        view_, "load-changed", +[](WebKitWebView*, WebKitLoadEvent event, WebTab* self) { self->loadChanged(event); });
+    listen(
+        view_, "load-failed",
+        +[](WebKitWebView*, WebKitLoadEvent event, const char* uri, GError* error, WebTab* self) -> gboolean {
+            processGroups().answered(self->view_);
+            self->load_.failed(uri ? uri : "", error, event == WEBKIT_LOAD_COMMITTED);
+            return TRUE;
+        });
+    listen(
+        view_, "load-failed-with-tls-errors",
+        +[](WebKitWebView*, const char* uri, GTlsCertificate* certificate, GTlsCertificateFlags errors,
+            WebTab* self) -> gboolean {
+            processGroups().answered(self->view_);
+            self->load_.failedWithCertificate(uri ? uri : "", certificate, errors);
+            return TRUE;
+        });
 }
 
 // What the page asks of the user: sign-ins, dialogs, permissions, notifications; and its end.
 void WebTab::connectPageRequests() {
-    handlers_.emplace_back(
-        view_, connect(
-                   view_, "authenticate",
-                   +[](WebKitWebView*, WebKitAuthenticationRequest* request, WebTab* self) -> gboolean {
-                       if (self->tab_.agentOwner) return FALSE;
-                       if (!SignInRequest::asksForPassword(request) && !SignInRequest::asksForCertificate(request))
-                           return FALSE;
-                       self->signIns_.ask(request);
-                       return TRUE;
-                   },
-                   this));
-    handlers_.emplace_back(
-        view_, connect(
-                   view_, "script-dialog",
-                   +[](WebKitWebView*, WebKitScriptDialog* dialog, WebTab* self) -> gboolean {
-                       if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
-                           return FALSE;
-                       self->dialogs_.add(dialog);
-                       return TRUE;
-                   },
-                   this));
-    handlers_.emplace_back(view_, connect(
-                                      view_, "permission-request",
-                                      +[](WebKitWebView*, WebKitPermissionRequest* request, WebTab* self) -> gboolean {
-                                          std::string page = self->tab_.committedURL.value_or(viewURI(self->view_));
-                                          return tab_permissions::decide(self->tab_, self->weak_from_this(), page,
-                                                                         request);
-                                      },
-                                      this));
-    handlers_.emplace_back(view_, connect(
-                                      view_, "user-message-received",
-                                      +[](WebKitWebView*, WebKitUserMessage* message, WebTab* self) -> gboolean {
-                                          if (!blocked_loads::isBlockedLoad(message)) return FALSE;
-                                          ++self->blockedLoads_;
-                                          self->refreshBlockedFact();
-                                          return TRUE;
-                                      },
-                                      this));
-    handlers_.emplace_back(view_, connect(
-                                      view_, "show-notification",
-                                      +[](WebKitWebView*, WebKitNotification* notification, WebTab* self) -> gboolean {
-                                          std::string page = self->tab_.committedURL.value_or(viewURI(self->view_));
-                                          site_notifications::show(self->tab_, page, notification);
-                                          return TRUE;
-                                      },
-                                      this));
-    handlers_.emplace_back(
-        view_,
-        connect(
-            view_, "web-process-terminated",
-            +[](WebKitWebView*, WebKitWebProcessTerminationReason, WebTab* self) { self->processEnded(); }, this));
+    listen(
+        view_, "authenticate", +[](WebKitWebView*, WebKitAuthenticationRequest* request, WebTab* self) -> gboolean {
+            if (self->tab_.agentOwner) return FALSE;
+            if (!SignInRequest::asksForPassword(request) && !SignInRequest::asksForCertificate(request)) return FALSE;
+            self->signIns_.ask(request);
+            return TRUE;
+        });
+    listen(
+        view_, "script-dialog", +[](WebKitWebView*, WebKitScriptDialog* dialog, WebTab* self) -> gboolean {
+            if (webkit_script_dialog_get_dialog_type(dialog) == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+                return FALSE;
+            self->dialogs_.add(dialog);
+            return TRUE;
+        });
+    listen(
+        view_, "permission-request", +[](WebKitWebView*, WebKitPermissionRequest* request, WebTab* self) -> gboolean {
+            std::string page = shownAddress(self->tab_, self->view_);
+            return tab_permissions::decide(self->tab_, self->weak_from_this(), page, request);
+        });
+    listen(
+        view_, "user-message-received", +[](WebKitWebView*, WebKitUserMessage* message, WebTab* self) -> gboolean {
+            if (!blocked_loads::isBlockedLoad(message)) return FALSE;
+            ++self->blockedLoads_;
+            self->refreshBlockedFact();
+            return TRUE;
+        });
+    listen(
+        view_, "show-notification", +[](WebKitWebView*, WebKitNotification* notification, WebTab* self) -> gboolean {
+            std::string page = shownAddress(self->tab_, self->view_);
+            site_notifications::show(self->tab_, page, notification);
+            return TRUE;
+        });
+    listen(
+        view_, "web-process-terminated",
+        +[](WebKitWebView*, WebKitWebProcessTerminationReason, WebTab* self) { self->processEnded(); });
 }
 
 // The page's title, address, load, media and history follow into the tab; its downloads are taken.
 void WebTab::connectState() {
-    handlers_.emplace_back(
-        view_, connect(
-                   view_, "notify::title", +[](GObject*, GParamSpec*, WebTab* self) { self->syncTitle(); }, this));
-    handlers_.emplace_back(
-        view_, connect(
-                   view_, "notify::uri", +[](GObject*, GParamSpec*, WebTab* self) { self->syncAddress(true); }, this));
-    handlers_.emplace_back(view_, connect(
-                                      view_, "notify::is-loading",
-                                      +[](GObject*, GParamSpec*, WebTab* self) {
-                                          self->tab_.loading.set(webkit_web_view_is_loading(self->view_));
-                                      },
-                                      this));
-    handlers_.emplace_back(view_,
-                           connect(
-                               view_, "notify::estimated-load-progress",
-                               +[](GObject*, GParamSpec*, WebTab* self) {
-                                   self->tab_.progress.set(webkit_web_view_get_estimated_load_progress(self->view_));
-                               },
-                               this));
-    handlers_.emplace_back(view_, connect(
-                                      view_, "notify::is-playing-audio",
-                                      +[](GObject*, GParamSpec*, WebTab* self) { self->syncAudio(); }, this));
+    listen(
+        view_, "notify::title", +[](GObject*, GParamSpec*, WebTab* self) { self->syncTitle(); });
+    listen(
+        view_, "notify::uri", +[](GObject*, GParamSpec*, WebTab* self) { self->syncAddress(true); });
+    listen(
+        view_, "notify::is-loading",
+        +[](GObject*, GParamSpec*, WebTab* self) { self->tab_.loading.set(webkit_web_view_is_loading(self->view_)); });
+    listen(
+        view_, "notify::estimated-load-progress", +[](GObject*, GParamSpec*, WebTab* self) {
+            self->tab_.progress.set(webkit_web_view_get_estimated_load_progress(self->view_));
+        });
+    listen(
+        view_, "notify::is-playing-audio", +[](GObject*, GParamSpec*, WebTab* self) { self->syncAudio(); });
     for (const char* capture : {"notify::camera-capture-state", "notify::microphone-capture-state"})
-        handlers_.emplace_back(
-            view_, connect(
-                       view_, capture, +[](GObject*, GParamSpec*, WebTab* self) { self->syncCapture(); }, this));
+        listen(
+            view_, capture, +[](GObject*, GParamSpec*, WebTab* self) { self->syncCapture(); });
     WebKitBackForwardList* history = webkit_web_view_get_back_forward_list(view_);
-    handlers_.emplace_back(history, connect(
-                                        history, "changed",
-                                        +[](WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer,
-                                            WebTab* self) { self->updateHistory(); },
-                                        this));
-    handlers_.emplace_back(session_, connect(
-                                         session_, "download-started",
-                                         +[](WebKitNetworkSession*, WebKitDownload* download, WebTab* self) {
-                                             if (webkit_download_get_web_view(download) == self->view_)
-                                                 self->saving_.downloadStarted(download);
-                                         },
-                                         this));
+    listen(
+        history, "changed",
+        +[](WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, WebTab* self) { self->updateHistory(); });
+    listen(
+        session_, "download-started", +[](WebKitNetworkSession*, WebKitDownload* download, WebTab* self) {
+            if (webkit_download_get_web_view(download) == self->view_) self->saving_.downloadStarted(download);
+        });
 }
 
 void WebTab::refreshBlockedFact() {
-    std::string page = tab_.committedURL.value_or(viewURI(view_));
+    std::string page = shownAddress(tab_, view_);
     bool allowed = context_.contentFilters && context_.contentFilters->allows && context_.contentFilters->allows(page);
     if (!allowed && blockedLoads_ == 0) return tab_.removeAddressFact(AddressChipFact::Kind::blockedContent);
     AddressChipFact fact;
@@ -395,7 +351,7 @@ void WebTab::installScripts() {
         sensitive_fields::install(manager_, [weak](const SensitiveFieldReport& report) {
             auto self = weak.lock();
             if (!self) return;
-            auto pageOrigin = SiteOrigin::fromURL(self->tab_.committedURL.value_or(viewURI(self->view_)));
+            auto pageOrigin = SiteOrigin::fromURL(shownAddress(self->tab_, self->view_));
             bool marks = !report.isMainFrame || !report.frameOrigin || (pageOrigin && *report.frameOrigin == *pageOrigin);
             if (marks) self->tab_.isSensitivePage.set(true);
             if (self->tab_.agentOwner) return;

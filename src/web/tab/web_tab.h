@@ -185,6 +185,9 @@ private:
     WebTab(BrowserTab& tab, const WebTabContext& context);
     std::shared_ptr<PasswordPage> passwordPage_;
     void build();
+    // Connects `handler` to `instance`'s `signal`, with the tab as its data, until the tab ends.
+    template <class Handler>
+    void listen(gpointer instance, const char* signal, Handler handler);
     void connectNavigation();
     void connectPageRequests();
     void connectState();

@@ -40,10 +40,6 @@ void SendFlightLayer::release() {
     ack_ = nullptr;
 }
 
-bool SendFlightLayer::contains_vfunc(double, double) const { return false; }
-
-int SendFlightLayer::length(Gtk::Orientation) const { return 0; }
-
 void SendFlightLayer::size_allocate_vfunc(int width, int, int) {
     if (!ack_) return;
     int min = 0, nat = 0, b1 = 0, b2 = 0;

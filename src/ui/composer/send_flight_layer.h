@@ -15,12 +15,12 @@
 #include "core/composer/send_flight_center.h"
 #include "ui/design/children.h"
 #include "ui/design/fade.h"
-#include "ui/design/fixed_size.h"
 #include "ui/design/frame_tick.h"
+#include "ui/design/pass_through_layer.h"
 
 namespace vesk {
 
-class SendFlightLayer : public FixedSize {
+class SendFlightLayer : public PassThroughLayer {
 public:
     SendFlightLayer(SendFlightCenter& center, std::optional<double> pinnedTime, std::function<bool()> isShown);
 
@@ -29,8 +29,6 @@ public:
     Gtk::Widget* acknowledgment() const { return ack_; }
 
 protected:
-    bool contains_vfunc(double x, double y) const override;
-    int length(Gtk::Orientation orientation) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 

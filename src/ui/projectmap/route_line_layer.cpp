@@ -205,8 +205,6 @@ void RouteLineLayer::revealTarget() {
     map_.reveal(found->second.offsetBy(MapDocument::leading, MapDocument::top), kRevealInset, true);
 }
 
-int RouteLineLayer::length(Gtk::Orientation) const { return 0; }
-
 void RouteLineLayer::size_allocate_vfunc(int, int, int) {
     plan_.reset();
     if (!reveal_) return;

@@ -20,13 +20,13 @@
 #include "core/projectmap/route_line.h"
 #include "ui/design/children.h"
 #include "ui/design/fade.h"
-#include "ui/design/fixed_size.h"
 #include "ui/design/frame_tick.h"
+#include "ui/design/pass_through_layer.h"
 #include "ui/projectmap/project_map_view.h"
 
 namespace vesk {
 
-class RouteLineLayer : public FixedSize {
+class RouteLineLayer : public PassThroughLayer {
 public:
     // Lay it over the whole screen (a `Gtk::Overlay` child) while the map shows; it must not outlive
     // the map. The map's top and left in the layer come from where the map widget sits.
@@ -47,10 +47,8 @@ public:
     Gtk::Button& revealButton() { return *reveal_; }
 
 protected:
-    int length(Gtk::Orientation orientation) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
-    bool contains_vfunc(double, double) const override { return false; }
 
 private:
     void changed();

@@ -134,10 +134,6 @@ double ComposerNoteLayer::noteLevel() const { return note_ || leaving_ ? noteFad
 
 std::optional<Rect> ComposerNoteLayer::noteFrame() const { return frame_; }
 
-bool ComposerNoteLayer::contains_vfunc(double, double) const { return false; }
-
-int ComposerNoteLayer::length(Gtk::Orientation) const { return 0; }
-
 void ComposerNoteLayer::size_allocate_vfunc(int width, int height, int) {
     auto layout = layout_();
     Rect card = layout ? layout->card : Rect{0, 0, static_cast<double>(width), static_cast<double>(height)};

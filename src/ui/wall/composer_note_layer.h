@@ -21,8 +21,8 @@
 #include "core/wallscreen/window_layout.h"
 #include "ui/design/children.h"
 #include "ui/design/fade.h"
-#include "ui/design/fixed_size.h"
 #include "ui/design/frame_tick.h"
+#include "ui/design/pass_through_layer.h"
 
 namespace vesk {
 
@@ -32,7 +32,7 @@ struct ComposerWorkspace;
 
 class PointSlip;
 
-class ComposerNoteLayer : public FixedSize {
+class ComposerNoteLayer : public PassThroughLayer {
 public:
     ComposerNoteLayer(ComposerModel& composer, ComposerWorkspace& workspace, sigc::signal<void()>& frontDidChange,
                       std::shared_ptr<BrowserModel> browser, std::function<std::optional<WindowLayout>()> layout);
@@ -51,8 +51,6 @@ public:
     std::function<void(std::function<void(std::optional<AgentProject>)>)> chooseFolder;
 
 protected:
-    bool contains_vfunc(double x, double y) const override;
-    int length(Gtk::Orientation orientation) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 

@@ -178,12 +178,15 @@ void monogram(cairo_t* cairo, const std::string& text, double size, double lift,
 }  // namespace
 
 AgentMark::AgentMark(Options options, const AgentArtwork* artwork)
-    : options_(std::move(options)),
+    : AgentMark(options, options.caption ? agent_model_name::caption(options.model, options.provider) : std::nullopt,
+                artwork) {}
+
+AgentMark::AgentMark(Options options, std::optional<std::string> caption, const AgentArtwork* artwork)
+    : MarkedFace({options.size, options.onWall, options.surface, caption.has_value()}, options.state,
+                 options.flickerToken),
+      options_(std::move(options)),
       artwork_(artwork ? *artwork : AgentArtwork::installed()),
-      caption_(options_.caption ? agent_model_name::caption(options_.model, options_.provider) : std::nullopt),
-      marks_(*this, {options_.size, options_.onWall, options_.surface, caption_.has_value()}, options_.state) {
-    set_overflow(Gtk::Overflow::VISIBLE);
-    marks_.setFlickerToken(options_.flickerToken);
+      caption_(std::move(caption)) {
     if (options_.spoken) {
         g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_IMG, nullptr);
         accessibility::label(*this, agent_model_name::label(options_.provider, options_.model));
@@ -191,12 +194,6 @@ AgentMark::AgentMark(Options options, const AgentArtwork* artwork)
         accessibility::hide(*this);
     }
 }
-
-void AgentMark::setState(SealState state) { marks_.setState(state); }
-
-int AgentMark::length(Gtk::Orientation) const { return static_cast<int>(std::ceil(options_.size)); }
-
-void AgentMark::size_allocate_vfunc(int, int, int) { marks_.allocate(); }
 
 void AgentMark::drawTile(cairo_t* cairo, bool dark) const {
     const double s = options_.size, r = seal_view::cornerRadius(s);
@@ -299,19 +296,17 @@ void AgentMark::drawPill(cairo_t* cairo, const VeskAppearance& look) const {
     g_object_unref(layout);
 }
 
+GdkTexture* AgentMark::face() const {
+    return tileTexture(VeskWindowRoot::appearanceOf(*this).dark, get_scale_factor());
+}
+
 void AgentMark::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    const VeskAppearance look = VeskWindowRoot::appearanceOf(*this);
-    marks_.snapshotBehind(snapshot);
+    MarkedFace::snapshot_vfunc(snapshot);
+    if (!caption_) return;
     const int margin = 14;
-    const float side = static_cast<float>(std::ceil(options_.size));
-    const graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, side, side);
-    gtk_snapshot_append_texture(snapshot->gobj(), tileTexture(look.dark, get_scale_factor()), &bounds);
-    marks_.snapshotFront(snapshot);
-    if (caption_) {
-        auto pill = snapshot->append_cairo(
-            Gdk::Rectangle(-margin, -margin, get_width() + 2 * margin, get_height() + 2 * margin));
-        drawPill(pill->cobj(), look);
-    }
+    auto pill =
+        snapshot->append_cairo(Gdk::Rectangle(-margin, -margin, get_width() + 2 * margin, get_height() + 2 * margin));
+    drawPill(pill->cobj(), VeskWindowRoot::appearanceOf(*this));
 }
 
 }  // namespace vesk

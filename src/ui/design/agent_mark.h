@@ -13,7 +13,6 @@
 #include <gtkmm/widget.h>
 
 #include "core/records/agent_types.h"
-#include "ui/design/fixed_size.h"
 #include "ui/design/seal_view.h"
 
 namespace vesk {
@@ -52,7 +51,7 @@ struct PillMetrics {
 PillMetrics pill(double size);
 }  // namespace agent_mark
 
-class AgentMark : public FixedSize {
+class AgentMark : public MarkedFace {
 public:
     struct Options {
         AgentProvider provider = AgentProvider::claude;
@@ -68,18 +67,17 @@ public:
     // Without `artwork` the machine's own.
     explicit AgentMark(Options options, const AgentArtwork* artwork = nullptr);
 
-    void setState(SealState state);
-    void setFlickerToken(int token) { marks_.setFlickerToken(token); }
     // The caption shown in the pill, if any.
     std::optional<std::string> caption() const { return caption_; }
-    const SealMarks& marks() const { return marks_; }
 
 protected:
-    int length(Gtk::Orientation orientation) const override;
-    void size_allocate_vfunc(int width, int height, int baseline) override;
+    GdkTexture* face() const override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
+    // The marks leave room for the caption, so it is known before they are built.
+    AgentMark(Options options, std::optional<std::string> caption, const AgentArtwork* artwork);
+
     void drawTile(cairo_t* cairo, bool dark) const;
     // The tile drawn once and kept; owned by the cache.
     GdkTexture* tileTexture(bool dark, int scale) const;
@@ -88,7 +86,6 @@ private:
     Options options_;
     const AgentArtwork& artwork_;
     std::optional<std::string> caption_;
-    SealMarks marks_;
 };
 
 }  // namespace vesk

@@ -337,31 +337,31 @@ void SealMarks::snapshotFront(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     drawMark(state_, true);
 }
 
-Seal::Seal(SealPigment pigment, seal_view::Options options, int flickerToken)
-    : pigment_(pigment),
-      options_(std::move(options)),
-      marks_(*this, {options_.size, options_.onWall, options_.surface, false}, options_.state) {
-    accessibility::hide(*this);
+MarkedFace::MarkedFace(SealMarks::Options options, SealState state, int flickerToken)
+    : side_(static_cast<int>(std::ceil(options.size))), marks_(*this, options, state) {
     set_overflow(Gtk::Overflow::VISIBLE);
     marks_.setFlickerToken(flickerToken);
 }
 
-void Seal::setState(SealState state) {
-    options_.state = state;
-    marks_.setState(state);
-}
+int MarkedFace::length(Gtk::Orientation) const { return side_; }
 
-int Seal::length(Gtk::Orientation) const { return static_cast<int>(std::ceil(options_.size)); }
+void MarkedFace::size_allocate_vfunc(int, int, int) { marks_.allocate(); }
 
-void Seal::size_allocate_vfunc(int, int, int) { marks_.allocate(); }
-
-void Seal::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+void MarkedFace::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     marks_.snapshotBehind(snapshot);
-    const auto side = static_cast<float>(std::ceil(options_.size));
+    const auto side = static_cast<float>(side_);
     const graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, side, side);
-    gtk_snapshot_append_texture(snapshot->gobj(),
-                                seal_view::faceTexture(pigment_, options_, drawnPixelsPerPoint(*this)), &bounds);
+    gtk_snapshot_append_texture(snapshot->gobj(), face(), &bounds);
     marks_.snapshotFront(snapshot);
 }
+
+Seal::Seal(SealPigment pigment, seal_view::Options options, int flickerToken)
+    : MarkedFace({options.size, options.onWall, options.surface, false}, options.state, flickerToken),
+      pigment_(pigment),
+      options_(std::move(options)) {
+    accessibility::hide(*this);
+}
+
+GdkTexture* Seal::face() const { return seal_view::faceTexture(pigment_, options_, drawnPixelsPerPoint(*this)); }
 
 }  // namespace vesk

@@ -99,25 +99,42 @@ private:
     Subscriptions hostDestroyed_;
 };
 
-class Seal : public FixedSize {
+// A square face of a fixed size with the state marks of a seal around it: the marks behind, the
+// face's texture, then the marks in front.
+class MarkedFace : public FixedSize {
 public:
-    Seal(SealPigment pigment, seal_view::Options options, int flickerToken = 0);
-
-    void setState(SealState state);
-    SealPigment pigment() const { return pigment_; }
-    const std::string& monogram() const { return options_.monogram; }
+    void setState(SealState state) { marks_.setState(state); }
     void setFlickerToken(int token) { marks_.setFlickerToken(token); }
     const SealMarks& marks() const { return marks_; }
 
 protected:
+    MarkedFace(SealMarks::Options options, SealState state, int flickerToken);
+
+    // The face, drawn over the square of the marks' size rounded up to whole points.
+    virtual GdkTexture* face() const = 0;
+
     int length(Gtk::Orientation orientation) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
+    int side_;
+    SealMarks marks_;
+};
+
+class Seal : public MarkedFace {
+public:
+    Seal(SealPigment pigment, seal_view::Options options, int flickerToken = 0);
+
+    SealPigment pigment() const { return pigment_; }
+    const std::string& monogram() const { return options_.monogram; }
+
+protected:
+    GdkTexture* face() const override;
+
+private:
     SealPigment pigment_;
     seal_view::Options options_;
-    SealMarks marks_;
 };
 
 }  // namespace vesk

@@ -18,12 +18,10 @@ DiffStatView::DiffStatView(std::int64_t additions, std::int64_t deletions)
     accessibility::hide(*this);
 }
 
-void DiffStatView::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                                 int& naturalBaseline) const {
-    minimumBaseline = naturalBaseline = -1;
-    minimum = natural = orientation == Gtk::Orientation::HORIZONTAL
-                            ? static_cast<int>(DiffStat::kBlocks * kBlock + (DiffStat::kBlocks - 1) * kGap)
-                            : static_cast<int>(kBlock);
+int DiffStatView::length(Gtk::Orientation orientation) const {
+    return orientation == Gtk::Orientation::HORIZONTAL
+               ? static_cast<int>(DiffStat::kBlocks * kBlock + (DiffStat::kBlocks - 1) * kGap)
+               : static_cast<int>(kBlock);
 }
 
 void DiffStatView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

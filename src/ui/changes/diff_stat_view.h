@@ -8,18 +8,18 @@
 #include <gtkmm/widget.h>
 
 #include "core/diff/diff_stat.h"
+#include "ui/design/fixed_size.h"
 
 namespace vesk {
 
-class DiffStatView : public Gtk::Widget {
+class DiffStatView : public FixedSize {
 public:
     DiffStatView(std::int64_t additions, std::int64_t deletions);
 
     DiffStat::Blocks blocks() const { return blocks_; }
 
 protected:
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    int length(Gtk::Orientation orientation) const override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:

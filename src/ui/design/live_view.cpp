@@ -183,11 +183,7 @@ void Spinner::on_unmap() {
     VeskLiveView::on_unmap();
 }
 
-void Spinner::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                            int& naturalBaseline) const {
-    minimum = natural = static_cast<int>(std::ceil(diameter_));
-    minimumBaseline = naturalBaseline = -1;
-}
+int Spinner::length(Gtk::Orientation) const { return static_cast<int>(std::ceil(diameter_)); }
 
 void Spinner::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     if (!revealed_) return;

@@ -11,6 +11,7 @@
 
 #include "core/base/lifetime.h"
 #include "core/base/timer.h"
+#include "ui/design/fixed_size.h"
 #include "ui/design/frame_tick.h"
 #include "ui/design/vesk_color.h"
 
@@ -76,7 +77,7 @@ private:
 
 // A faint circle with a brass quarter arc turning once per 1.1 s; under reduced motion a
 // three-quarter arc pulsing between full and 0.55 opacity. Announced as "Loading".
-class Spinner : public VeskLiveView {
+class Spinner : public FixedSizeOf<VeskLiveView> {
 public:
     explicit Spinner(double diameter = 14, bool onWall = false, bool delayed = false);
 
@@ -90,8 +91,7 @@ public:
     static double pulseAt(double time);
 
 protected:
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    int length(Gtk::Orientation orientation) const override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
     void on_map() override;
     void on_unmap() override;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 
 #include "core/base/identifiers.h"
 #include "core/base/json.h"
@@ -102,6 +103,16 @@ bool optional(const Json& object, const char* key, Read read) {
     return read(*found);
 }
 
+// An optional key of one JSON kind, handed to `take`; a value of another kind fails the line.
+template <class T, class Take>
+bool optionalOf(const Json& object, const char* key, bool (Json::*isKind)() const noexcept, Take take) {
+    return optional(object, key, [&](const Json& v) {
+        if (!(v.*isKind)()) return false;
+        take(v.get<T>());
+        return true;
+    });
+}
+
 bool requiredText(const Json& object, const char* key, std::string& out) {
     auto found = object.find(key);
     if (found == object.end() || !found->is_string()) return false;
@@ -134,38 +145,25 @@ std::optional<HistoryVisit> decodeLine(std::string_view line) {
         return std::nullopt;
     visit.visitedAt = *visitedAt;
     visit.lastVisitedAt = *visitedAt;
-    bool ok = optional(object, "lastVisitedAt", [&](const Json& v) {
-                  auto date = wholeSecondDate(v);
-                  if (date) visit.lastVisitedAt = *date;
-                  return date.has_value();
-              }) &&
-              optional(object, "visitCount", [&](const Json& v) {
-                  if (!v.is_number_integer()) return false;
-                  visit.visitCount = std::max<std::int64_t>(1, v.get<std::int64_t>());
-                  return true;
-              }) &&
-              optional(object, "tabID", [&](const Json& v) { return (visit.tabID = uuid(v)).has_value(); }) &&
-              optional(object, "openerTabID", [&](const Json& v) { return (visit.openerTabID = uuid(v)).has_value(); }) &&
-              optional(object, "transition", [&](const Json& v) {
-                  if (!v.is_string()) return false;
-                  visit.transition = visitTransition(v.get_ref<const std::string&>());
-                  return true;
-              }) &&
-              optional(object, "source", [&](const Json& v) {
-                  if (!v.is_string()) return false;
-                  visit.source = v.get<std::string>();
-                  return true;
-              }) &&
-              optional(object, "sensitive", [&](const Json& v) {
-                  if (!v.is_boolean()) return false;
-                  visit.markSensitive(v.get<bool>());
-                  return true;
-              }) &&
-              optional(object, "foregroundSeconds", [&](const Json& v) {
-                  if (!v.is_number_integer()) return false;
-                  visit.foregroundSeconds = v.get<std::int64_t>();
-                  return true;
-              });
+    bool ok =
+        optional(object, "lastVisitedAt",
+                 [&](const Json& v) {
+                     auto date = wholeSecondDate(v);
+                     if (date) visit.lastVisitedAt = *date;
+                     return date.has_value();
+                 }) &&
+        optionalOf<std::int64_t>(object, "visitCount", &Json::is_number_integer,
+                                 [&](std::int64_t count) { visit.visitCount = std::max<std::int64_t>(1, count); }) &&
+        optional(object, "tabID", [&](const Json& v) { return (visit.tabID = uuid(v)).has_value(); }) &&
+        optional(object, "openerTabID", [&](const Json& v) { return (visit.openerTabID = uuid(v)).has_value(); }) &&
+        optionalOf<std::string>(object, "transition", &Json::is_string,
+                                [&](const std::string& raw) { visit.transition = visitTransition(raw); }) &&
+        optionalOf<std::string>(object, "source", &Json::is_string,
+                                [&](std::string source) { visit.source = std::move(source); }) &&
+        optionalOf<bool>(object, "sensitive", &Json::is_boolean,
+                         [&](bool sensitive) { visit.markSensitive(sensitive); }) &&
+        optionalOf<std::int64_t>(object, "foregroundSeconds", &Json::is_number_integer,
+                                 [&](std::int64_t seconds) { visit.foregroundSeconds = seconds; });
     if (!ok) return std::nullopt;
     return visit;
 }

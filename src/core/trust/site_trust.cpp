@@ -12,6 +12,7 @@
 #include "core/files/library_paths.h"
 #include "core/files/private_files.h"
 #include "core/text/join.h"
+#include "core/text/split.h"
 #include "core/text/unicode.h"
 
 namespace vesk {
@@ -29,18 +30,6 @@ const std::set<std::string, std::less<>> kPreloadedDomains{
     "facebook.com",  "github.com",    "dropbox.com",  "stripe.com",   "mozilla.org",  "wikipedia.org",
     "apple.com",     "icloud.com",    "microsoft.com", "live.com",    "linkedin.com", "amazon.com",
     "cloudflare.com", "torproject.org", "signal.org", "proton.me"};
-
-std::vector<std::string> labels(std::string_view host) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= host.size()) {
-        size_t dot = host.find('.', start);
-        if (dot == std::string_view::npos) dot = host.size();
-        if (dot > start) parts.emplace_back(host.substr(start, dot - start));
-        start = dot + 1;
-    }
-    return parts;
-}
 
 bool isAddress(std::string_view key) {
     if (key.find(':') != std::string_view::npos) return true;
@@ -119,7 +108,7 @@ bool SiteTrust::hasAccepted(const std::string& host) const {
 }
 
 bool SiteTrust::isPreloaded(const std::string& lowerHost) {
-    auto parts = labels(lowerHost);
+    auto parts = text::nonEmptyPieces(lowerHost, ".");
     if (parts.empty()) return false;
     if (kPreloadedTopLevelDomains.contains(parts.back())) return true;
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
@@ -134,7 +123,7 @@ bool SiteTrust::isStrict(const std::string& host) const {
     size_t last = key.find_last_not_of('.');
     key = first == std::string::npos ? std::string() : key.substr(first, last - first + 1);
     if (isPreloaded(key)) return true;
-    auto parts = labels(key);
+    auto parts = text::nonEmptyPieces(key, ".");
     Date now = now_();
     for (size_t i = 0; i < parts.size(); ++i) {
         auto entry = strictHosts_.find(text::join(std::span(parts).subspan(i), "."));

@@ -13,6 +13,7 @@
 
 #include "core/commands/key_combo.h"
 #include "core/text/join.h"
+#include "core/text/split.h"
 #include "ui/design/accessibility.h"
 #include "ui/design/cairo_shapes.h"
 #include "ui/design/menu_label.h"
@@ -24,15 +25,8 @@ namespace {
 using Ids = std::vector<std::string>;
 
 Ids splitIDs(const std::string& text) {
-    Ids out;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        auto end = text.find(',', start);
-        if (end == std::string::npos) end = text.size();
-        if (end > start) out.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
+    auto ids = text::nonEmptyPieces(text, ",");
+    return {ids.begin(), ids.end()};
 }
 
 // "first:rest" split at the first colon.

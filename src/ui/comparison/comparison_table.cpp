@@ -170,7 +170,10 @@ private:
 };
 
 ComparisonTable::ComparisonTable(ThreadContext context, std::string threadID, TabComparisonModel& model)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), context_(std::move(context)), threadID_(std::move(threadID)), model_(model) {
+    : HeightForWidthOf(Gtk::Orientation::VERTICAL, 0),
+      context_(std::move(context)),
+      threadID_(std::move(threadID)),
+      model_(model) {
     if (context_.workspace) workspaceAlive_ = context_.workspace->lifetime();
     comparison_styles::install();
     set_layout_manager({});
@@ -451,19 +454,15 @@ Gtk::Widget* ComparisonTable::rowLabel(int row) const {
     return row >= 0 && row < static_cast<int>(labels_.size()) ? labels_[static_cast<std::size_t>(row)] : nullptr;
 }
 
-Gtk::SizeRequestMode ComparisonTable::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH; }
+ComparisonTable::Extent ComparisonTable::widths() const {
+    const int minimum = extentOf(scroller_, Gtk::Orientation::HORIZONTAL).minimum;
+    return {minimum, minimum};
+}
 
-void ComparisonTable::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
-                                    int& minimumBaseline, int& naturalBaseline) const {
-    minimumBaseline = naturalBaseline = -1;
-    if (orientation == Gtk::Orientation::HORIZONTAL) {
-        int ignored = 0;
-        const_cast<Gtk::ScrolledWindow&>(scroller_).measure(orientation, -1, minimum, natural, ignored, ignored);
-        natural = minimum;
-        return;
-    }
-    const double width = forSize < 0 ? (content_ ? content_->minimumWidth() : 0) : forSize;
-    minimum = natural = content_ ? static_cast<int>(std::ceil(content_->heightFor(width))) : 0;
+ComparisonTable::Extent ComparisonTable::heightsFor(int width) const {
+    if (!content_) return {};
+    const int height = static_cast<int>(std::ceil(content_->heightFor(width < 0 ? content_->minimumWidth() : width)));
+    return {height, height};
 }
 
 void ComparisonTable::size_allocate_vfunc(int width, int height, int baseline) {

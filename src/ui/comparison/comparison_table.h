@@ -24,12 +24,13 @@
 #include "ui/design/children.h"
 #include "ui/design/fade.h"
 #include "ui/design/frame_tick.h"
+#include "ui/design/height_for_width.h"
 
 namespace vesk {
 
 class ComparisonCellView;
 
-class ComparisonTable : public Gtk::Box {
+class ComparisonTable : public HeightForWidthOf<Gtk::Box> {
 public:
     using Position = ComparisonGrid::Position;
 
@@ -52,9 +53,9 @@ public:
     Gtk::ScrolledWindow& scroller() { return scroller_; }
 
 protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    // Its width is the label column's and the columns scroll under it; its height is the grid's.
+    Extent widths() const override;
+    Extent heightsFor(int width) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 

@@ -1,14 +1,18 @@
 #pragma once
 // A widget whose height follows the width it is given: wrapping text, a flow of words, a grid of
 // rows. It gives its least and natural width, whatever height it is offered, and its least and
-// natural height at a width, without a baseline.
+// natural height at a width, without a baseline. `HeightForWidthOf` builds the same on another widget
+// base, such as a box.
 
 #include <gtkmm/widget.h>
 
 namespace vesk {
 
-class HeightForWidth : public Gtk::Widget {
+template <typename Base>
+class HeightForWidthOf : public Base {
 protected:
+    using Base::Base;
+
     struct Extent {
         int minimum = 0, natural = 0;
     };
@@ -35,5 +39,7 @@ protected:
         minimumBaseline = naturalBaseline = -1;
     }
 };
+
+using HeightForWidth = HeightForWidthOf<Gtk::Widget>;
 
 }  // namespace vesk

@@ -6,8 +6,6 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/eventcontrollerscroll.h>
-#include <gtkmm/gestureclick.h>
-#include <gtkmm/gesturedrag.h>
 #include <gtkmm/window.h>
 
 #include "core/atwork/tray_rules.h"
@@ -31,6 +29,7 @@
 #include "ui/wall/wall_menus.h"
 #include "ui/wall/wall_style.h"
 #include "ui/wall/wall_view.h"
+#include "ui/wall/width_seam.h"
 
 namespace vesk {
 
@@ -81,12 +80,18 @@ WindowRootView::WindowRootView(std::shared_ptr<Models> models, Services services
     cardFrame_->add_css_class("vesk-card-slot");
     cardFrame_->set_overflow(Gtk::Overflow::HIDDEN);
     cardFrame_->set_parent(*this);
-    wallSeam_ = makeSeam([this](double x) { dragWallSeam(x); }, [this] { endWallSeamDrag(); }, [this] { resetWallWidth(); });
+    wallSeam_ = makeSeam({kWallWidthKey, WindowLayout::defaultWallWidth, WindowLayout::snapWallWidth},
+                         [this](std::optional<double> kept) {
+                             if (kept) models_->browser->setWallWidth(*kept);
+                             relayout();
+                         });
     panel_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
     panel_->add_css_class("vesk-panel-slot");
     panel_->set_overflow(Gtk::Overflow::HIDDEN);
     panel_->set_parent(*this);
-    panelSeam_ = makeSeam([this](double x) { dragPanelSeam(x); }, [this] { endPanelSeamDrag(); }, [this] { resetPanelWidth(); });
+    panelSeam_ = makeSeam({kPanelWidthKey, WindowLayout::panelWidth,
+                           [this](double x) { return WindowLayout::snapPanelWidth(get_width() - 8 - x); }},
+                          [this](std::optional<double>) { relayout(); });
 
     overlayView_ = Gtk::make_managed<WallView>(wall, services_.gallery);
     overlayView_->add_css_class("vesk-overlay-wall");
@@ -172,34 +177,8 @@ void WindowRootView::release() {
     children::unparentAll(*this);
 }
 
-Gtk::Widget* WindowRootView::makeSeam(std::function<void(double)> drag, std::function<void()> end, std::function<void()> reset) {
-    auto* seam = Gtk::make_managed<Gtk::Box>();
-    seam->set_cursor("col-resize");
-    accessibility::hide(*seam);
-    auto gesture = Gtk::GestureDrag::create();
-    // The seam moves with the width it sets, so the pointer is followed in the root's coordinates.
-    auto pointerX = [this, seam, raw = GTK_GESTURE(gesture->gobj())] {
-        double x = 0, y = 0, rootX = 0, rootY = 0;
-        gtk_gesture_get_point(raw, gtk_gesture_single_get_current_sequence(GTK_GESTURE_SINGLE(raw)), &x, &y);
-        seam->translate_coordinates(*this, x, y, rootX, rootY);
-        double scale = std::max(get_scale_factor(), 1);
-        return std::round(rootX * scale) / scale;
-    };
-    auto start = std::make_shared<std::optional<double>>();
-    gesture->signal_drag_begin().connect([start, pointerX](double, double) { *start = pointerX(); });
-    gesture->signal_drag_update().connect([start, pointerX, drag](double, double) {
-        double x = pointerX();
-        if (*start && std::abs(x - **start) < 1) return;  // a drag starts after one point of travel
-        start->reset();
-        drag(x);
-    });
-    gesture->signal_drag_end().connect([end](double, double) { end(); });
-    seam->add_controller(gesture);
-    auto twice = Gtk::GestureClick::create();
-    twice->signal_pressed().connect([reset](int count, double, double) {
-        if (count == 2) reset();
-    });
-    seam->add_controller(twice);
+WidthSeam* WindowRootView::makeSeam(WidthSeam::Width width, WidthSeam::Changed changed) {
+    auto* seam = Gtk::make_managed<WidthSeam>(*this, preferences_, std::move(width), std::move(changed));
     seam->set_parent(*this);
     return seam;
 }
@@ -266,11 +245,9 @@ WindowLayout WindowRootView::makeLayout(Size size) const {
     inputs.threadsPanelOpen = chrome.threadsOpen.get();
     inputs.fullScreen = chrome.fullScreen.get();
     inputs.chromeRevealed = chrome.chromeRevealed.get();
-    inputs.wallWidth = liveWallWidth_.value_or(
-        chrome.wallWidth.get().value_or(preferences_.get<double>(kWallWidthKey, WindowLayout::defaultWallWidth)));
-    inputs.threadsPanelWidth = chrome.widePanel.get()
-                                   ? WindowLayout::maxPanelWidth
-                                   : livePanelWidth_.value_or(preferences_.get<double>(kPanelWidthKey, WindowLayout::panelWidth));
+    inputs.wallWidth = wallSeam_->dragged().value_or(chrome.wallWidth.get().value_or(wallSeam_->kept()));
+    inputs.threadsPanelWidth =
+        chrome.widePanel.get() ? WindowLayout::maxPanelWidth : panelSeam_->dragged().value_or(panelSeam_->kept());
     inputs.plateControls = PlateControls::mirrored;
     return WindowLayout::make(inputs);
 }
@@ -503,41 +480,12 @@ void WindowRootView::followGrain() {
     grain_->setPainting(gallery && !gallery->hidden().get() ? std::optional<GalleryPainting>(gallery->painting()) : std::nullopt);
 }
 
-void WindowRootView::dragWallSeam(double pointerX) {
-    liveWallWidth_ = WindowLayout::snapWallWidth(pointerX);
-    relayout();
-}
-
-void WindowRootView::endWallSeamDrag() {
-    if (liveWallWidth_) keepWallWidth(*liveWallWidth_);
-}
-
-void WindowRootView::resetWallWidth() { keepWallWidth(WindowLayout::defaultWallWidth); }
-
-void WindowRootView::keepWallWidth(double width) {
-    liveWallWidth_.reset();
-    preferences_.set(kWallWidthKey, width);
-    models_->browser->setWallWidth(width);
-    relayout();
-}
-
-void WindowRootView::dragPanelSeam(double pointerX) {
-    livePanelWidth_ = WindowLayout::snapPanelWidth(get_width() - 8 - pointerX);
-    relayout();
-}
-
-// The panel follows the pointer; the preference is written once, when the drag ends.
-void WindowRootView::endPanelSeamDrag() {
-    if (livePanelWidth_) keepPanelWidth(*livePanelWidth_);
-}
-
-void WindowRootView::resetPanelWidth() { keepPanelWidth(WindowLayout::panelWidth); }
-
-void WindowRootView::keepPanelWidth(double width) {
-    livePanelWidth_.reset();
-    preferences_.set(kPanelWidthKey, width);
-    relayout();
-}
+void WindowRootView::dragWallSeam(double pointerX) { wallSeam_->drag(pointerX); }
+void WindowRootView::endWallSeamDrag() { wallSeam_->endDrag(); }
+void WindowRootView::resetWallWidth() { wallSeam_->reset(); }
+void WindowRootView::dragPanelSeam(double pointerX) { panelSeam_->drag(pointerX); }
+void WindowRootView::endPanelSeamDrag() { panelSeam_->endDrag(); }
+void WindowRootView::resetPanelWidth() { panelSeam_->reset(); }
 
 bool WindowRootView::toggleWall() {
     WindowChrome& chrome = models_->chrome;

@@ -29,6 +29,7 @@
 #include "ui/design/fade.h"
 #include "ui/design/fixed_size.h"
 #include "ui/design/frame_tick.h"
+#include "ui/wall/width_seam.h"
 
 namespace vesk {
 
@@ -102,7 +103,7 @@ public:
     Gtk::Widget& wallSeam() { return *wallSeam_; }
     Gtk::Widget& panelSeam() { return *panelSeam_; }
 
-    // The wall width under the pointer while the seam is dragged.
+    // The seams' drags and double clicks.
     void dragWallSeam(double pointerX);
     void endWallSeamDrag();
     void resetWallWidth();
@@ -136,9 +137,6 @@ private:
     // content queues while being placed (the start page's margins, the wall's new rows) leaves
     // them marked unallocated with no frame to take it up, so the window stays blank.
     void relayout();
-    // Keeps `width` in place of a dragged one: written to the preferences and laid out again.
-    void keepWallWidth(double width);
-    void keepPanelWidth(double width);
     // The regions Tab goes round, as shown now: the wall (full, rail, overlay or band), the card
     // with its strip and page, the composer's note, the threads panel.
     std::vector<Gtk::Widget*> focusRegions() const;
@@ -148,7 +146,7 @@ private:
     void followFullScreen();
     void followPointerInFullScreen(Gtk::Window& window);
     void stopFollowingPointer();
-    Gtk::Widget* makeSeam(std::function<void(double)> drag, std::function<void()> end, std::function<void()> reset);
+    WidthSeam* makeSeam(WidthSeam::Width width, WidthSeam::Changed changed);
     // Fades a layer towards shown or hidden: animated when the user's toggle moved it (`toggled`),
     // at once when the window's size did or animations are off.
     void present(VeskFade& fade, bool shown, bool toggled, const VeskAnimation& show, const VeskAnimation& hide);
@@ -187,14 +185,12 @@ private:
     Gtk::Box* cardFrame_ = nullptr;
     Gtk::Widget* card_ = nullptr;
     Gtk::Box* panel_ = nullptr;
-    Gtk::Widget* wallSeam_ = nullptr;
-    Gtk::Widget* panelSeam_ = nullptr;
+    WidthSeam* wallSeam_ = nullptr;
+    WidthSeam* panelSeam_ = nullptr;
     Gtk::Widget* composerLayer_ = nullptr;
     SendFlightLayer* flightLayer_ = nullptr;  // the topmost child
     Gtk::WindowControls* startControls_ = nullptr;
     Gtk::WindowControls* endControls_ = nullptr;
-    std::optional<double> liveWallWidth_;
-    std::optional<double> livePanelWidth_;
     bool toggleHandlerInstalled_ = false;
     sigc::signal<void(const WindowLayout&)> layoutChanged_;
     double cardTrailingInset_ = 0, panelTrailingInset_ = 0;

@@ -1,10 +1,10 @@
 // Tab rows under the real pointer (xdotool): presses select, 3 points of travel stay a click and 4
 // start a drag, the middle button closes in place and the gap closes after the pointer leaves,
-// button 3 and the menu keys open the menus of rows, band and rail tabs and pins, the painting's label shows while the pointer is on the plate, a
-// double click below the rows opens a tab, links, files and text dragged from another window onto
-// the launcher reach the composer, the plate moves the window, the overlay wall over a rail closes
-// when the pointer leaves it, and the wall's and the panel's seams follow the pointer, storing their
-// widths when it lets go.
+// button 3 and the menu keys open the menus of rows, band and rail tabs and pins, the painting's label shows while the
+// pointer is on the plate, a double click below the rows opens a tab, links, files and text dragged from another window
+// onto the launcher reach the composer, the plate moves the window, the overlay wall over a rail closes when the
+// pointer leaves it, and the wall's and the panel's seams follow the pointer, storing their widths when it lets go, and
+// a double click sets a seam's default width back.
 
 #include <cstdlib>
 #include <functional>
@@ -719,6 +719,18 @@ TEST(WallPointer, TheSeamsFollowThePointerAndStoreTheirWidthsWhenReleased) {
     EXPECT_FALSE(root.preferences.contains(WindowRootView::kPanelWidthKey)) << "nothing is written while dragging";
     root.xdotool("mouseup 1");
     EXPECT_EQ(root.preferences.get<double>(WindowRootView::kPanelWidthKey, 0), 420);
+}
+
+TEST(WallPointer, ADoubleClickOnASeamSetsItsDefaultWidthBack) {
+    PointerRoot root("a b", "a");
+    WindowRootView& view = *root.root;
+    auto pointer = [&](double x) { return root.to(view, x, 400); };
+    root.xdotool(pointer(254) + " mousedown 1 " + pointer(310) + " mouseup 1");
+    ASSERT_TRUE(root.laidOut([](const WindowLayout& l) { return l.wallWidth == 310; })) << view.layout()->wallWidth;
+    root.xdotool(pointer(307) + " click --repeat 2 --delay 60 1");
+    EXPECT_TRUE(root.laidOut([](const WindowLayout& l) { return l.wallWidth == WindowLayout::defaultWallWidth; }))
+        << view.layout()->wallWidth;
+    EXPECT_EQ(root.preferences.get<double>(WindowRootView::kWallWidthKey, 0), WindowLayout::defaultWallWidth);
 }
 
 }  // namespace

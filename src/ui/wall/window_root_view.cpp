@@ -1,7 +1,6 @@
 #include "ui/wall/window_root_view.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollermotion.h>

@@ -6,7 +6,6 @@
 // origin. The wall and the overlay wall slide in from the left and the panel from the right as
 // they are toggled (at once with animations off). Installs the window's hooks on its window model.
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>

@@ -170,6 +170,18 @@ protected:
                                          std::to_string(static_cast<int>(y)) + " click 1");
     }
 
+    // Whether a shown popover has taken the keys, which comes a turn or more after it shows: keys
+    // sent before go to the text and move its caret.
+    static bool hasTheKeys(Gtk::Popover& popover) {
+        return runUntil(
+            [&] {
+                auto* root = popover.get_root();
+                Gtk::Widget* focus = root ? root->get_focus() : nullptr;
+                return focus && (focus == &popover || focus->is_ancestor(popover));
+            },
+            3000);
+    }
+
     // Down through an open menu until `item` has the focus, then Return.
     void chooseInMenu(Gtk::Popover& menu, const std::string& item) {
         auto focused = [&] {
@@ -177,6 +189,7 @@ protected:
             Gtk::Widget* focus = root ? root->get_focus() : nullptr;
             return focus && testing::showsLabel(*focus, item);
         };
+        ASSERT_TRUE(hasTheKeys(menu)) << item;
         for (int step = 0; step < 16 && !focused(); ++step) {
             testing::xdotoolLive(window, "key Down");
             EXPECT_TRUE(testing::inputHandled());
@@ -781,6 +794,12 @@ TEST_F(ComposerNoteTest, EveryPopoverOfTheNoteGivesTheKeysBackToTheTextAtItsCare
         chooseInMenu(*menuOf(note->optionsButton()), item);
     };
     auto pickerShows = [&] { return note->picker() && note->picker()->search().has_focus(); };
+    auto shownReason = [&]() -> Gtk::Popover* {
+        for (Gtk::Widget* child = note->optionsButton()->get_first_child(); child; child = child->get_next_sibling())
+            if (child->get_visible() && hasLabel(*child, "Why this destination?"))
+                return dynamic_cast<Gtk::Popover*>(child);
+        return nullptr;
+    };
     auto attachments = [&] { return byLabel(*note, "Add context"); };
     struct Case {
         const char* name;
@@ -810,17 +829,25 @@ TEST_F(ComposerNoteTest, EveryPopoverOfTheNoteGivesTheKeysBackToTheTextAtItsCare
         {"Why this destination?, left by Escape", true,
          [&] {
              fromTheTaskOptions("Why this destination?");
-             ASSERT_TRUE(
-                 runUntil([&] { return testing::showsLabel(*note->optionsButton(), "Why this destination?"); }, 3000));
+             Gtk::Popover* reason = nullptr;
+             ASSERT_TRUE(runUntil([&] { return (reason = shownReason()); }, 3000));
+             ASSERT_TRUE(hasTheKeys(*reason));
              testing::xdotoolLive(window, "key Escape");
          }},
         {"Choose another project in Why this destination?, the picker left by Escape", true,
          [&] {
              fromTheTaskOptions("Why this destination?");
-             Gtk::Widget* other = nullptr;
-             ASSERT_TRUE(
-                 runUntil([&] { return (other = byLabel(*note->optionsButton(), "Choose another project")); }, 3000));
-             for (int step = 0; step < 4 && !other->has_focus(); ++step) testing::xdotoolLive(window, "key Tab");
+             Gtk::Popover* reason = nullptr;
+             ASSERT_TRUE(runUntil([&] { return (reason = shownReason()); }, 3000));
+             ASSERT_TRUE(hasTheKeys(*reason));
+             // The focus may pass from the popover to its first control on a later turn.
+             ASSERT_TRUE(testing::inputHandled());
+             Gtk::Widget* other = byLabel(*reason, "Choose another project");
+             ASSERT_TRUE(other);
+             for (int step = 0; step < 4 && !other->has_focus(); ++step) {
+                 testing::xdotoolLive(window, "key Tab");
+                 EXPECT_TRUE(testing::inputHandled());
+             }
              ASSERT_TRUE(other->has_focus());
              testing::xdotoolLive(window, "key space");
              ASSERT_TRUE(runUntil(pickerShows, 3000));
@@ -830,6 +857,7 @@ TEST_F(ComposerNoteTest, EveryPopoverOfTheNoteGivesTheKeysBackToTheTextAtItsCare
          [&] {
              click(*attachments());
              ASSERT_TRUE(runUntil([&] { return menuOf(attachments())->get_visible(); }, 3000));
+             ASSERT_TRUE(hasTheKeys(*menuOf(attachments())));
              testing::xdotoolLive(window, "key Escape");
          }},
         {"Start a new thread in the task options", false,

@@ -180,6 +180,16 @@ bool inputHandled(int timeoutMs) {
     return runUntilIdle(timeoutMs);
 }
 
+bool hasTheKeys(Gtk::Widget& popover, int timeoutMs) {
+    return runUntil(
+        [&] {
+            auto* root = popover.get_root();
+            Gtk::Widget* focus = root ? root->get_focus() : nullptr;
+            return focus && (focus == &popover || focus->is_ancestor(popover));
+        },
+        timeoutMs);
+}
+
 std::optional<std::array<int, 2>> screenPosition(Gtk::Window& window) {
     gchar* out = nullptr;
     gint status = 0;

@@ -43,6 +43,10 @@ void xdotoolLive(Gtk::Window& window, const std::string& actions);
 // did nothing. False after `timeoutMs`.
 bool inputHandled(int timeoutMs = 5000);
 
+// Waits up to `timeoutMs` for a shown popover to take the keys, which comes a turn or more after
+// it shows, and answers whether it did: keys sent before go to the widget that had them.
+bool hasTheKeys(Gtk::Widget& popover, int timeoutMs = 3000);
+
 // Where the X server shows a window's top-left corner on the screen; none when unreadable.
 std::optional<std::array<int, 2>> screenPosition(Gtk::Window& window);
 

@@ -170,18 +170,6 @@ protected:
                                          std::to_string(static_cast<int>(y)) + " click 1");
     }
 
-    // Whether a shown popover has taken the keys, which comes a turn or more after it shows: keys
-    // sent before go to the text and move its caret.
-    static bool hasTheKeys(Gtk::Popover& popover) {
-        return runUntil(
-            [&] {
-                auto* root = popover.get_root();
-                Gtk::Widget* focus = root ? root->get_focus() : nullptr;
-                return focus && (focus == &popover || focus->is_ancestor(popover));
-            },
-            3000);
-    }
-
     // Down through an open menu until `item` has the focus, then Return.
     void chooseInMenu(Gtk::Popover& menu, const std::string& item) {
         auto focused = [&] {
@@ -189,7 +177,7 @@ protected:
             Gtk::Widget* focus = root ? root->get_focus() : nullptr;
             return focus && testing::showsLabel(*focus, item);
         };
-        ASSERT_TRUE(hasTheKeys(menu)) << item;
+        ASSERT_TRUE(testing::hasTheKeys(menu)) << item;
         for (int step = 0; step < 16 && !focused(); ++step) {
             testing::xdotoolLive(window, "key Down");
             EXPECT_TRUE(testing::inputHandled());
@@ -831,7 +819,7 @@ TEST_F(ComposerNoteTest, EveryPopoverOfTheNoteGivesTheKeysBackToTheTextAtItsCare
              fromTheTaskOptions("Why this destination?");
              Gtk::Popover* reason = nullptr;
              ASSERT_TRUE(runUntil([&] { return (reason = shownReason()); }, 3000));
-             ASSERT_TRUE(hasTheKeys(*reason));
+             ASSERT_TRUE(testing::hasTheKeys(*reason));
              testing::xdotoolLive(window, "key Escape");
          }},
         {"Choose another project in Why this destination?, the picker left by Escape", true,
@@ -839,7 +827,7 @@ TEST_F(ComposerNoteTest, EveryPopoverOfTheNoteGivesTheKeysBackToTheTextAtItsCare
              fromTheTaskOptions("Why this destination?");
              Gtk::Popover* reason = nullptr;
              ASSERT_TRUE(runUntil([&] { return (reason = shownReason()); }, 3000));
-             ASSERT_TRUE(hasTheKeys(*reason));
+             ASSERT_TRUE(testing::hasTheKeys(*reason));
              // The focus may pass from the popover to its first control on a later turn.
              ASSERT_TRUE(testing::inputHandled());
              Gtk::Widget* other = byLabel(*reason, "Choose another project");
@@ -857,7 +845,7 @@ TEST_F(ComposerNoteTest, EveryPopoverOfTheNoteGivesTheKeysBackToTheTextAtItsCare
          [&] {
              click(*attachments());
              ASSERT_TRUE(runUntil([&] { return menuOf(attachments())->get_visible(); }, 3000));
-             ASSERT_TRUE(hasTheKeys(*menuOf(attachments())));
+             ASSERT_TRUE(testing::hasTheKeys(*menuOf(attachments())));
              testing::xdotoolLive(window, "key Escape");
          }},
         {"Start a new thread in the task options", false,

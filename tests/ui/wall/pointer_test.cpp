@@ -241,14 +241,16 @@ TEST(WallPointer, SecondaryClickAndMenuKeysOpenTheRowMenu) {
         EXPECT_LE(menus.size(), 1u);
         return menus.empty() || !menus.front()->get_visible() ? nullptr : menus.front();
     };
-    EXPECT_TRUE(runUntil([&] { return popover(); }));
+    ASSERT_TRUE(runUntil([&] { return popover(); }));
+    ASSERT_TRUE(hasTheKeys(*popover()));
     root.xdotool("key Escape");
     // The keys open the same menu on a focused row.
     for (const char* keys : {"shift+F10", "Menu"}) {
         ASSERT_TRUE(runUntil([&] { return !popover(); })) << keys;
         root.row("b")->grab_focus();
         root.xdotool(std::string("key ") + keys);
-        EXPECT_TRUE(runUntil([&] { return popover(); })) << keys;
+        ASSERT_TRUE(runUntil([&] { return popover(); })) << keys;
+        ASSERT_TRUE(hasTheKeys(*popover())) << keys;
         root.xdotool("key Escape");
     }
 }
@@ -283,10 +285,10 @@ TEST(WallPointer, MenuKeysOpenTheMenuOfAFocusedTabOrPinInEveryLayout) {
         {"band pin", 1280, true, [&](Root& r) { return bandItem(r, "vesk-band-pin", 0); }},
         {"band tab", 1280, true, [](Root& r) -> Gtk::Widget* { return r.root->bandView().tabView(r.window.id("b")); }},
     };
-    auto shownMenu = [](Gtk::Widget& widget) {
+    auto shownMenu = [](Gtk::Widget& widget) -> Gtk::Popover* {
         for (auto* menu : all<Gtk::Popover>(widget))
-            if (menu->get_visible()) return true;
-        return false;
+            if (menu->get_visible()) return menu;
+        return nullptr;
     };
     for (const auto& c : cases) {
         Root root("P* a b", c.width, 700, {}, "a");
@@ -300,7 +302,8 @@ TEST(WallPointer, MenuKeysOpenTheMenuOfAFocusedTabOrPinInEveryLayout) {
             target->grab_focus();
             ASSERT_TRUE(runUntil([&] { return target->has_focus(); })) << c.name;
             xdotoolOn(root, std::string("key ") + keys);
-            EXPECT_TRUE(runUntil([&] { return shownMenu(*target); })) << c.name << ", " << keys;
+            ASSERT_TRUE(runUntil([&] { return shownMenu(*target); })) << c.name << ", " << keys;
+            ASSERT_TRUE(hasTheKeys(*shownMenu(*target))) << c.name << ", " << keys;
             xdotoolOn(root, "key Escape");
             EXPECT_TRUE(runUntil([&] { return !shownMenu(*target); })) << c.name << ", " << keys;
         }
